@@ -52,8 +52,6 @@ const std::map<QString, QString>& unfillable() {
   static const std::map<QString, QString> reasons = {
       {"LiveCenter.guestValues", "filled as the studio's switcher is made, which needs the cameras"},
       {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
-      {"MomentCenter.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
-      {"KitLibraryServices.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
       {"Captions.speakerSlot", "the guest service names no speaking seat yet"},
       {"ShellServices.review", "no review window is built yet: review addresses reach the shell's quiet form"},
       {"VerticalPass.Services.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},

@@ -23,7 +23,7 @@
 #include "kits/scenes/KitPackageScene.h"
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/transition/TransitionLibrary.h"
-#include "live/pageview/PageCenter.h"
+#include "store/client/StoreCenter.h"
 #include "studio/livedata/DataSources.h"
 #include "studio/switcher/Switcher.h"
 #include "support/LogLine.h"
@@ -134,17 +134,18 @@ void wireKitLibrary() {
   s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", false);
   s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", true);
   s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", true);
-  // A page removed while the program is shown in it is taken off the air first.
-  s.ports[QStringLiteral("page")].remove = [inner = s.ports[QStringLiteral("page")].remove](const QString& id) {
-    PageCenter& pc = PageCenter::shared();
-    if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
-    return inner(id);
-  };
   s.ports[QStringLiteral("interaction")] =
       templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", true);
+  // Pages and interactions leave through the store, which takes a page off
+  // the air and ends the interaction's runs before their library lets them go.
+  s.ports[QStringLiteral("page")].remove = [](const QString& id) { return StoreCenter::shared().removePage(id); };
+  s.ports[QStringLiteral("interaction")].remove = [](const QString& id) {
+    return StoreCenter::shared().removeInteraction(id);
+  };
   s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", true);
   s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", true);
   s.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  s.sweepUnused = [](const KitLibraryEntry& removed) { StoreCenter::shared().sweepUnused(removed); };
   s.assignFreeEvents = [](const QString& id, const QStringList& events) {
     QStringList bound;
     for (StreamEvent e : MomentTriggers::shared().bindKit(id, events)) bound << streamEventRaw(e);

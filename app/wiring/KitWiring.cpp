@@ -25,6 +25,7 @@
 #include "kits/shader/KitShader.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "app/wiring/StoreWiring.h"
+#include "store/client/StoreCenter.h"
 #include "studio/compositor/lab/LabBackgrounds.h"
 
 namespace pellavo {
@@ -44,7 +45,8 @@ class StudioTransitionKitLink final : public TransitionKitLink {
     }
     return out;
   }
-  void remove(const QString& id) override { TransitionLibrary::shared().remove(id); }
+  // Through the store, which releases the kit's files once nothing uses them.
+  void remove(const QString& id) override { StoreCenter::shared().removeTransitionPackage(id); }
   // A store kit's creator, as its package on this computer records it.
   std::optional<StoreCreator> creator(const QString& origin) const override {
     const auto creator = storeCreatorOf(origin);

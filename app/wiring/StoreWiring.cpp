@@ -1,11 +1,18 @@
 #include "app/wiring/StoreWiring.h"
 
 #include "app/content/LaunchOptions.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "chat/moments/views/MomentsSection.h"
 #include "editor/panels/EditorEffects.h"
+#include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/library/KitLibraryServices.h"
+#include "kits/page/PageLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "live/account/AccountCenter.h"
+#include "live/pageview/PageCenter.h"
 #include "store/client/StoreCenter.h"
 #include "studio/switcher/Switcher.h"
 #include "support/LogLine.h"
@@ -123,6 +130,43 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
   return store.creatorForSource(origin);
 }
 
+// Store kits leaving this computer: what the store's removals reach beyond
+// the kind libraries' ports, and the moment centre's sweep after a moment went.
+void wireStoreRemoval() {
+  StoreCenter::Removal& r = StoreCenter::shared().removal;
+  r.closePage = [](const QString& id) {
+    PageCenter& pc = PageCenter::shared();
+    if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
+  };
+  r.endRuns = [](const QString& id) {
+    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+    for (interaction::InteractionCenter::Run* run : QList<interaction::InteractionCenter::Run*>(ic.runs()))
+      if (run->item.id == id) ic.end(run);
+  };
+  r.takePage = [](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = PageLibrary::shared().remove(id);
+    return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
+  };
+  r.takeInteraction = [](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = interaction::InteractionLibrary::shared().remove(id);
+    return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
+  };
+  r.takeTransition = [](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = TransitionLibrary::shared().remove(id);
+    return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
+  };
+  r.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  // The scenes as the kit library reads them, so that releases work with or
+  // without the account service (which is what attaches the store); none
+  // until the studio's switcher exists.
+  StoreCenter::shared().setSceneOrigins([]() -> std::optional<std::vector<SceneOrigin>> {
+    const auto& origins = KitLibraryServices::shared().sceneOrigins;
+    return origins ? origins() : std::nullopt;
+  });
+  MomentCenter::shared().setSweepUnused(
+      [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
+}
+
 void wireStore() {
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
@@ -139,7 +183,13 @@ void wireStoreCreators() {
 QStringList storeSeamsUnset() {
   return unsetNames({{"LaunchStore", launchStore() != nullptr},
                      {"EditorEffects.store", EditorEffects::shared().hasStore()},
-                     {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())}});
+                     {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
+                     {"StoreCenter.removal.closePage", bool(StoreCenter::shared().removal.closePage)},
+                     {"StoreCenter.removal.endRuns", bool(StoreCenter::shared().removal.endRuns)},
+                     {"StoreCenter.removal.takePage", bool(StoreCenter::shared().removal.takePage)},
+                     {"StoreCenter.removal.takeInteraction", bool(StoreCenter::shared().removal.takeInteraction)},
+                     {"StoreCenter.removal.takeTransition", bool(StoreCenter::shared().removal.takeTransition)},
+                     {"StoreCenter.removal.raiseRevision", bool(StoreCenter::shared().removal.raiseRevision)}});
 }
 
 }  // namespace pellavo

@@ -77,6 +77,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireEditor();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary();
+  // Removals of kit items end in the store's release of what nothing uses.
+  wireStoreRemoval();
   wireRenderer(commandLine);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.

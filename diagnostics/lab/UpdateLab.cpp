@@ -143,8 +143,8 @@ bool renderOwned(const QString& name, QWidget* view, const QString& folder) {
 std::span<const LabFlag> labFlags() {
   static const LabFlag flags[] = {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
+      {"--removelab", 0, [](const QStringList&) { return removeLab(); }},
       // Their labs drive the store and the settings pages that are not built yet.
-      {"--removelab", 0, nullptr},
       {"--fxlab", 0,
        [](const QStringList&) {
          prepareLabRun();

@@ -272,6 +272,7 @@ void StoreCenter::attach(Switcher& sw) {
 }
 
 std::optional<std::vector<SceneOrigin>> StoreCenter::sceneOrigins() const {
+  if (originsProvider_) return originsProvider_();
   if (!sw_) return std::nullopt;
   std::vector<SceneOrigin> out;
   for (const StudioScene& scene : sw_->scenes())
@@ -297,10 +298,6 @@ QCoro::Task<> StoreCenter::runLoop(QPointer<StoreCenter> self, std::shared_ptr<C
     pause = self->settings_.cycleSeconds;
   }
 }
-
-void StoreCenter::sweepOrphans(bool /*force*/) {}
-
-QCoro::Task<> StoreCenter::restoreBuiltins() { co_return; }
 
 // --- Installed packages.
 

@@ -7,6 +7,7 @@
 // Every request goes through the account service.
 
 #include "kits/library/KitLibrary.h"
+#include "kits/library/KitLibraryEntry.h"
 #include "store/client/StoreWire.h"
 #include "support/Result.h"
 
@@ -108,7 +109,8 @@ class StoreCenter : public QObject {
   // --- The studio: the switcher (held weakly), then the first time the
   // one-time passes and the background loop.
   void attach(Switcher& sw);
-  // The origins of the switcher's scenes; none once it is gone or before attach.
+  // The origins of the studio's scenes (the provider's when one is set, else the
+  // attached switcher's); none once it is gone or before attach.
   std::optional<std::vector<SceneOrigin>> sceneOrigins() const;
 
   // --- The store packages on disk: `installed`, then `published` (which asks
@@ -140,8 +142,37 @@ class StoreCenter : public QObject {
   };
   static FailureText failureText(const Failure& failure);
 
-  // The one-time passes of attach and the loop's restore. They come with the
-  // removal of store kits; until then they do nothing.
+  // --- Store kits leaving this computer (StoreRemoval.cpp). The kind
+  // libraries are reached through the kit library's ports, each of whose
+  // removals ends with sweepUnused; pages, interactions and transitions come
+  // here first, through these, which the studio fills.
+  struct Removal {
+    std::function<void(const QString& pageID)> closePage;       // closes the page view while it shows the page
+    std::function<void(const QString& interactionID)> endRuns;  // ends every running interaction of the item
+    // The library's own removal (its lock, index save and listener); the entry that went.
+    std::function<std::optional<KitLibraryEntry>(const QString& id)> takePage;
+    std::function<std::optional<KitLibraryEntry>(const QString& id)> takeInteraction;
+    std::function<std::optional<KitLibraryEntry>(const QString& id)> takeTransition;
+    std::function<void()> raiseRevision;
+  };
+  Removal removal;
+  // Only packages of library kinds, at least one item: scenes stay with the user.
+  bool canRemoveHere(const QString& item) const;
+  void removeHere(const QString& item);
+  // Whether an entry went.
+  bool removePage(const QString& id);
+  bool removeInteraction(const QString& id);
+  void removeTransitionPackage(const QString& id);
+  // After one entry left its library: its item folder and its store package
+  // go once nothing uses them. Nothing while the scenes are unknown.
+  void sweepUnused(const KitLibraryEntry& removed);
+  // The package's folders; the id is kept in removedHere so nothing brings it back.
+  void deletePackage(const QString& item);
+  // Where scene origins come from instead of the attached switcher (the
+  // removal lab: no scene uses anything). Empty: the switcher again.
+  void setSceneOrigins(std::function<std::optional<std::vector<SceneOrigin>>()> provider);
+  // Once per installation: store packages nothing uses any more (force: again,
+  // flag untouched), and the official backgrounds and pages that were built in.
   void sweepOrphans(bool force);
   QCoro::Task<> restoreBuiltins();
 
@@ -185,6 +216,8 @@ class StoreCenter : public QObject {
   std::shared_ptr<CancelToken> loop_;
   QSet<QString> removedHere_;
   std::map<QString, Creator> creators_;
+  std::function<std::optional<std::vector<SceneOrigin>>()> originsProvider_;
+  std::vector<KitLibraryEntry> allEntries() const;
 };
 
 }  // namespace pellavo

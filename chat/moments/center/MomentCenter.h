@@ -87,6 +87,8 @@ class MomentCenter : public QObject {
   explicit MomentCenter(Services links, QObject* parent = nullptr);
   ~MomentCenter() override;
   const Services& services() const { return links_; }
+  // The store client sits above the moments and joins once it exists.
+  void setSweepUnused(std::function<void(const MomentLibrary::Entry&)> sweep) { links_.sweepUnused = std::move(sweep); }
 
   // --- Settings (each assignment saves, then applies).
   bool voice() const { return voice_; }

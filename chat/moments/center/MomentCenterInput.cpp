@@ -40,7 +40,7 @@ MomentCenter& MomentCenter::shared() {
     links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
     links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };
     links.itemValues = [](const QString& id) { return ItemSettings::shared().values(id); };
-    // No store client yet: nothing to sweep.
+    // sweepUnused: the store client joins from above (setSweepUnused).
     links.alertShown = [](std::function<void(const ChatMessage&)> hook) {
       LiveOverlay::shared().setOnAlertShown(std::move(hook));
     };

@@ -152,6 +152,44 @@ TEST(TransitionLibrary, AddingWritesTheIndexOnlyWhenAskedAndNeverForAMissingDocu
   EXPECT_EQ(changes, 2);
 }
 
+// The settings' removal saves only what the index file listed: an entry kept
+// out of it goes without a write, a listed one is written away; the listener
+// hears both, and an unknown id changes nothing.
+TEST(TransitionLibrary, RemovingRewritesTheIndexOnlyWhenItListedTheEntry) {
+  TransitionPackage pkg;
+  TransitionLibrary lib(pkg.root());
+  int changes = 0;
+  lib.setOnChange([&] { ++changes; });
+  const KitLibraryEntry listed = pkg.transition("perde", TransitionPackage::document());
+  const KitLibraryEntry unlisted = pkg.transition("sis", TransitionPackage::document());
+  ASSERT_TRUE(lib.add(listed, true));
+  ASSERT_TRUE(lib.add(unlisted, false));
+  QFile index(lib.indexPath());
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QByteArray before = index.readAll();
+  index.close();
+  ASSERT_TRUE(QFile::remove(lib.indexPath()));  // a write would bring it back
+  const int heard = changes;
+
+  const auto gone = lib.remove(unlisted.id);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->entry, unlisted);
+  EXPECT_FALSE(gone->persisted);
+  EXPECT_FALSE(QFileInfo::exists(lib.indexPath()));
+  EXPECT_EQ(changes, heard + 1);
+
+  EXPECT_FALSE(lib.remove("kit:local.demo/yok"));
+  EXPECT_EQ(changes, heard + 1);
+
+  ASSERT_TRUE(lib.remove(listed.id));
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QByteArray after = index.readAll();
+  EXPECT_TRUE(before.contains(listed.id.toUtf8()));
+  EXPECT_FALSE(after.contains(listed.id.toUtf8()));
+  EXPECT_EQ(changes, heard + 2);
+  EXPECT_TRUE(lib.entries().empty());
+}
+
 TEST(TransitionLibrary, FeaturesAndAnotherLength) {
   auto shader = std::make_shared<KitTransition>();
   shader->needsPast = true;

@@ -7,6 +7,7 @@
 // Every request goes through the account service.
 
 #include "kits/library/KitLibrary.h"
+#include "kits/library/KitManifest.h"
 #include "store/client/StoreWire.h"
 #include "support/Result.h"
 
@@ -53,6 +54,12 @@ class StoreCenter : public QObject {
     double firstCycleSeconds = 4;
     double cycleSeconds = 60;
     AccountClock* clock = nullptr;  // null: the real one
+    // The store videos of a draft folder, run off the main thread; null: the
+    // kit previews' own renders.
+    std::function<std::optional<QByteArray>(const QString& folder)> promoVideo = nullptr;
+    std::function<std::optional<QByteArray>(const KitManifest::Item& item, const QString& folder,
+                                            const QString& packageID)>
+        itemVideo = nullptr;
   };
 
   static constexpr int kListLimit = 60;
@@ -140,6 +147,36 @@ class StoreCenter : public QObject {
   };
   static FailureText failureText(const Failure& failure);
 
+  // --- Publishing drafts.
+  using DraftState = store::DraftState;
+  using ReviewState = store::ReviewState;
+  using Reviews = store::Reviews;
+  // True once the service asked for its terms to be accepted; lowered by
+  // the next accepted upload.
+  bool needsTerms() const { return needsTerms_; }
+  // SHA-256 over what a listing shows of the manifest: texts, items, file
+  // digests (not the version, provenance or translations).
+  static QString listingDigest(const KitManifest& manifest);
+  // Dotted numbers, at least three; a piece that is no number counts as 0.
+  static std::vector<int64_t> versionParts(const QString& version);
+  // The later of the two by the first three numbers; `a` when equal.
+  static QString laterVersion(const QString& a, const QString& b);
+  // The third number plus one (kept at its largest value).
+  static QString nextPatchVersion(const QString& version);
+  // One multipart/form-data part; quotes and line breaks in the name and file
+  // name are percent-encoded so that no text can end the header line.
+  static void appendFormPart(const QString& name, const std::optional<QString>& fileName, const QString& contentType,
+                             const QByteArray& bytes, QByteArray& body, const QString& boundary);
+  static QString draftKey(const QString& manifestId) { return QStringLiteral("draft:") + manifestId; }
+  // Sends a draft as a new listing or an update; true when its current state
+  // is on the store. Failures land in problems under the draft key.
+  QCoro::Task<bool> publishDraft(Package package, QString notes);
+  DraftState draftState(const Package& package) const;
+  std::optional<ReviewState> reviewState(const Package& package) const;
+  QCoro::Task<> withdrawSubmission(QString submission);
+  // Takes the account's own listing off the store and unlinks its drafts.
+  QCoro::Task<> unpublish(Item item);
+
   // The one-time passes of attach and the loop's restore. They come with the
   // removal of store kits; until then they do nothing.
   void sweepOrphans(bool force);
@@ -185,6 +222,7 @@ class StoreCenter : public QObject {
   std::shared_ptr<CancelToken> loop_;
   QSet<QString> removedHere_;
   std::map<QString, Creator> creators_;
+  bool needsTerms_ = false;
 };
 
 }  // namespace pellavo

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pellavo::testing {
@@ -31,9 +32,27 @@ class StoreServiceStandIn : public QObject {
     QString name;
     QString role;  // "user" or "reviewer"
   };
+  // A version sent for review; the listing's live version stays until it is approved.
+  struct Submission {
+    QString id;          // 36 lower-case hexadecimal characters and hyphens
+    QString status;      // "waiting", "in_review", "approved", "rejected", "withdrawn"
+    QJsonObject item;    // the listing as it would read once approved
+    QByteArray archive;
+    QJsonObject meta;    // the upload's metadata
+    QMap<QString, QByteArray> previews;  // item path → clip
+    QByteArray video;
+  };
   struct Listing {
     QJsonObject item;  // the service's item, without the per-account flags
     QByteArray archive;
+    std::optional<Submission> submission;
+  };
+  // One part of a multipart/form-data body, its name and file name as sent.
+  struct FormPart {
+    QByteArray name;
+    std::optional<QByteArray> fileName;
+    QByteArray contentType;
+    QByteArray bytes;
   };
 
   StoreServiceStandIn();
@@ -57,6 +76,14 @@ class StoreServiceStandIn : public QObject {
   void acquire(const QString& token, const QString& id);
   QStringList acquisitionsOf(const QString& token) const { return acquisitions_.value(token); }
 
+  // The parts of a multipart/form-data body with the boundary of its content
+  // type; none when the body does not read as one.
+  static std::optional<QList<FormPart>> readForm(const QByteArray& body, const QByteArray& contentType);
+  // Refused uploads with "terms_required" while off.
+  bool termsAccepted = true;
+  // Told of every submission received.
+  std::function<void(const QString& listing, const QString& submission)> onSubmission;
+
   bool tamper = false;  // the served archive's last byte flipped
   bool open = true;     // the list's "open"
   bool listMissing = false;  // the list route answers 404
@@ -78,6 +105,8 @@ class StoreServiceStandIn : public QObject {
  private:
   bool serve(QTcpSocket* socket, const StandInRequest& request);
   StandInReply answer(const StandInRequest& request);
+  StandInReply upload(const StandInRequest& request, const Account& account);
+  StandInReply developer(const StandInRequest& request, const Account* account);
   QString bearer(const StandInRequest& request) const;
 
   MakerStandIn maker_;

@@ -133,9 +133,12 @@ QJsonObject StoreServiceStandIn::itemFor(const QString& id, const QString& token
   const bool mine = account && item["creator"].toObject()["id"].toString() == account->userId;
   item["mine"] = mine;
   if (!mine) item.remove("sourceId");
-  if (mine && it->submission)
-    item["review"] = QJsonObject{{"submission", it->submission->id}, {"status", it->submission->status},
-                                 {"version", it->submission->item["version"].toString()}};
+  if (mine && it->submission) {
+    QJsonObject review{{"submission", it->submission->id}, {"status", it->submission->status},
+                       {"version", it->submission->item["version"].toString()}};
+    if (it->submission->reason) review["reason"] = *it->submission->reason;
+    item["review"] = review;
+  }
   return item;
 }
 

@@ -36,6 +36,7 @@ class StoreServiceStandIn : public QObject {
   struct Submission {
     QString id;          // 36 lower-case hexadecimal characters and hyphens
     QString status;      // "waiting", "in_review", "approved", "rejected", "withdrawn"
+    std::optional<QString> reason;  // the reviewer's, with a rejection
     QJsonObject item;    // the listing as it would read once approved
     QByteArray archive;
     QJsonObject meta;    // the upload's metadata

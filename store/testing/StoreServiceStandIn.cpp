@@ -149,7 +149,9 @@ QString StoreServiceStandIn::bearer(const StandInRequest& request) const {
 }
 
 bool StoreServiceStandIn::serve(QTcpSocket* socket, const StandInRequest& request) {
-  if (!request.path.startsWith("/v1/store/") && !request.path.startsWith("/v1/developer/")) return false;
+  if (!request.path.startsWith("/v1/store/") && !request.path.startsWith("/v1/developer/") &&
+      !request.path.startsWith("/v1/review/"))
+    return false;
   if (!holdPath.isEmpty() && request.path == holdPath) {
     held_.append({QPointer<QTcpSocket>(socket), request});
     return true;
@@ -216,6 +218,7 @@ StandInReply StoreServiceStandIn::answer(const StandInRequest& request) {
     return upload(request, *account);
   }
   if (path.startsWith("/v1/developer/")) return developer(request, account);
+  if (path.startsWith("/v1/review/")) return review(request, account);
   const QByteArray prefix = "/v1/store/items/";
   if (path.startsWith(prefix)) {
     const QByteArray rest = path.mid(prefix.size());
@@ -356,6 +359,8 @@ StandInReply StoreServiceStandIn::upload(const StandInRequest& request, const Ac
   submission.status = QStringLiteral("waiting");
   submission.archive = packagePart->bytes;
   submission.meta = meta;
+  submission.developer = account.userId;
+  submission.submittedAt = QStringLiteral("2026-12-29T10:00:00Z");
   for (const FormPart& p : *parts) {
     if (p.name.startsWith("previewVideo:")) submission.previews.insert(QString::fromUtf8(p.name.mid(13)), p.bytes);
     if (p.name == "video") submission.video = p.bytes;
@@ -396,6 +401,85 @@ StandInReply StoreServiceStandIn::developer(const StandInRequest& request, const
       return {409, failureBody("conflict", "Yalnız bekleyen bir gönderim geri çekilebilir.")};
     l.submission->status = QStringLiteral("withdrawn");
     return json({});
+  }
+  return {404, failureBody("not_found", "Böyle bir gönderim yok")};
+}
+
+QJsonObject StoreServiceStandIn::submissionJson(const Listing& l) const {
+  const Submission& s = *l.submission;
+  QJsonObject out{{"id", s.id},
+                  {"itemId", l.item["id"]},
+                  {"itemSlug", l.item["slug"]},
+                  {"itemStatus", l.item["status"]},
+                  {"version", s.item["version"]},
+                  {"kind", s.item["kind"]},
+                  {"title", s.item["title"]},
+                  {"summary", s.item["summary"]},
+                  {"tags", s.item["tags"]},
+                  {"features", s.item["features"]},
+                  {"contents", s.item["contents"]},
+                  {"cover", s.item["cover"]},
+                  {"sha256", s.item["sha256"]},
+                  {"bytes", s.item["bytes"]},
+                  {"releaseNotes", s.meta.value("notes").toString()},
+                  {"checks", QJsonArray{QJsonObject{{"id", "paket"}, {"level", "pass"}, {"title", "Paket okunuyor"}}}},
+                  {"status", s.status},
+                  {"auto", false},
+                  {"submittedAt", s.submittedAt}};
+  if (l.item["status"].toString() == QLatin1String("published")) out["liveVersion"] = l.item["version"];
+  if (s.reason) out["reviewReason"] = *s.reason;
+  for (const Account& a : accounts_)
+    if (a.userId == s.developer) out["developer"] = QJsonObject{{"id", a.userId}, {"name", a.name}};
+  return out;
+}
+
+StandInReply StoreServiceStandIn::review(const StandInRequest& request, const Account* account) {
+  if (!account) return {401, failureBody("unauthorized", "Oturum yok")};
+  if (account->role != QLatin1String("reviewer") && account->role != QLatin1String("admin") &&
+      account->role != QLatin1String("owner"))
+    return {403, failureBody("forbidden", "İnceleme yetkin yok.")};
+  const QByteArray prefix = "/v1/review/submissions";
+  const QByteArray& path = request.path;
+  if (path == prefix && request.method == "GET") {
+    QJsonArray list;
+    for (const QString& id : order_) {
+      const Listing& l = listings_[id];
+      if (l.submission && (l.submission->status == QLatin1String("waiting") ||
+                           l.submission->status == QLatin1String("in_review")))
+        list.append(submissionJson(l));
+    }
+    return json({{"submissions", list}});
+  }
+  if (!path.startsWith(prefix + "/")) return {404, failureBody("not_found", "Yok")};
+  const QList<QByteArray> parts = path.mid(prefix.size() + 1).split('/');
+  const QString id = QUrl::fromPercentEncoding(parts.value(0));
+  const QByteArray action = parts.value(1);
+  for (Listing& l : listings_) {
+    if (!l.submission || l.submission->id != id) continue;
+    Submission& s = *l.submission;
+    if (action.isEmpty() && request.method == "GET") return json({{"submission", submissionJson(l)}});
+    if (action == "package" && request.method == "GET") {
+      StandInReply reply{200, s.archive};
+      reply.contentType = "application/zip";
+      return reply;
+    }
+    if (action == "decision" && request.method == "POST") {
+      if (s.status != QLatin1String("waiting") && s.status != QLatin1String("in_review"))
+        return {409, failureBody("conflict", "Bu gönderim için karar verilmiş.")};
+      const QJsonObject decision = QJsonDocument::fromJson(request.body).object();
+      if (!decision.value("approve").isBool()) return {400, failureBody("bad_request", "Karar okunamadı")};
+      if (decision.value("approve").toBool()) {
+        s.status = QStringLiteral("approved");
+        l.item = s.item;
+        l.item["status"] = "published";
+        l.archive = s.archive;
+      } else {
+        s.status = QStringLiteral("rejected");
+        s.reason = decision.value("reason").toString();
+      }
+      return json({{"submission", submissionJson(l)}});
+    }
+    return {404, failureBody("not_found", "Yok")};
   }
   return {404, failureBody("not_found", "Böyle bir gönderim yok")};
 }

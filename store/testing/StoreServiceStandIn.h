@@ -42,6 +42,8 @@ class StoreServiceStandIn : public QObject {
     QJsonObject meta;    // the upload's metadata
     QMap<QString, QByteArray> previews;  // item path → clip
     QByteArray video;
+    QString developer;  // the sending account's user id
+    QString submittedAt;
   };
   struct Listing {
     QJsonObject item;  // the service's item, without the per-account flags
@@ -108,6 +110,8 @@ class StoreServiceStandIn : public QObject {
   StandInReply answer(const StandInRequest& request);
   StandInReply upload(const StandInRequest& request, const Account& account);
   StandInReply developer(const StandInRequest& request, const Account* account);
+  StandInReply review(const StandInRequest& request, const Account* account);
+  QJsonObject submissionJson(const Listing& listing) const;
   QString bearer(const StandInRequest& request) const;
 
   MakerStandIn maker_;

@@ -55,7 +55,6 @@ const std::map<QString, QString>& unfillable() {
       {"MomentCenter.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
       {"KitLibraryServices.sweepUnused", "the store client that sweeps unused packages waits for its issue"},
       {"Captions.speakerSlot", "the guest service names no speaking seat yet"},
-      {"ShellServices.review", "no review window is built yet: review addresses reach the shell's quiet form"},
       {"VerticalPass.Services.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},
       {"ScreenStreams.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
       {"ScreenPickerView.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},

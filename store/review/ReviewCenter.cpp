@@ -75,6 +75,8 @@ bool ReviewCenter::isSubmissionId(const QString& id) {
   return form.match(id).hasMatch();
 }
 
+void ReviewCenter::setSwitcher(Switcher* sw) { sw_ = sw; }
+
 void ReviewCenter::setPackage(std::optional<KitLibrary::Package> package) {
   package_ = std::move(package);
   emit changed();

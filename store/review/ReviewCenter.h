@@ -128,7 +128,7 @@ class ReviewCenter : public QObject {
   int64_t windowRequest() const { return windowRequest_; }
   const std::vector<QUuid>& triedScenes() const { return triedScenes_; }
   const QStringList& triedMoments() const { return triedMoments_; }
-  void setSwitcher(Switcher* sw) { sw_ = sw; }
+  void setSwitcher(Switcher* sw);
 
   void showQueue();
   void openLink(const QUrl& url);

@@ -5,6 +5,10 @@
 //   signin NAME [reviewer]   a new account; prints the address that finishes
 //                            the studio's sign-in (start it in the studio first)
 //   tamper on|off            serve archives that no longer match their digest
+//   terms on|off             whether the accounts accepted the store's terms
+//                            (off: uploads are refused with "terms_required")
+// Every submission received is printed as "gönderim <id>", the id a review
+// link ("pellavo://review/<id>") takes.
 //   list                     the listings
 //   quit
 
@@ -37,6 +41,9 @@ int main(int argc, char** argv) {
     out << "ürün " << id << " " << item.value("kind").toString() << " " << item.value("title").toString() << Qt::endl;
   }
   out << "adres " << service.base().toString() << Qt::endl;
+  service.onSubmission = [&](const QString& listing, const QString& submission) {
+    out << "gönderim " << submission << "  (ürün " << listing << ")" << Qt::endl;
+  };
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
   QTextStream in(stdin);
   QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -61,6 +68,9 @@ int main(int argc, char** argv) {
     } else if (word == QLatin1String("tamper")) {
       service.tamper = words.value(1) == QLatin1String("on");
       out << "tamper " << (service.tamper ? "on" : "off") << Qt::endl;
+    } else if (word == QLatin1String("terms")) {
+      service.termsAccepted = words.value(1) != QLatin1String("off");
+      out << "terms " << (service.termsAccepted ? "on" : "off") << Qt::endl;
     } else if (word == QLatin1String("list")) {
       for (const QString& id : service.order())
         out << id << " " << service.listing(id)->item.value("title").toString() << Qt::endl;

@@ -177,6 +177,12 @@ class StoreCenter : public QObject {
   // Takes the account's own listing off the store and unlinks its drafts.
   QCoro::Task<> unpublish(Item item);
 
+  // --- Ratings: the last summary read per item id.
+  const std::map<QString, Reviews>& reviews() const { return reviews_; }
+  QCoro::Task<> loadReviews(Item item);
+  // The account's own stars and words as typed; none when saved, else the text to show.
+  QCoro::Task<std::optional<QString>> saveReview(Item item, int64_t rating, QString title, QString text);
+
   // The one-time passes of attach and the loop's restore. They come with the
   // removal of store kits; until then they do nothing.
   void sweepOrphans(bool force);
@@ -223,6 +229,7 @@ class StoreCenter : public QObject {
   QSet<QString> removedHere_;
   std::map<QString, Creator> creators_;
   bool needsTerms_ = false;
+  std::map<QString, Reviews> reviews_;
 };
 
 }  // namespace pellavo

@@ -342,4 +342,48 @@ QCoro::Task<> StoreCenter::unpublish(Item item) {
   endBusy(id);
 }
 
+// --- Ratings.
+
+QCoro::Task<> StoreCenter::loadReviews(Item item) {
+  QPointer<StoreCenter> self(this);
+  const auto path = itemPath(item.id, QStringLiteral("/reviews"));
+  if (!path) co_return;
+  auto reply = co_await account().send(QStringLiteral("GET"), *path, {}, std::nullopt, std::nullopt, kRequestSeconds);
+  if (!self || !reply) co_return;
+  auto read = store::readReviewsReply(reply->body);
+  if (!read) co_return;
+  auto all = reviews_;
+  all[item.id] = std::move(*read);
+  set(reviews_, std::move(all));
+}
+
+QCoro::Task<std::optional<QString>> StoreCenter::saveReview(Item item, int64_t rating, QString title, QString text) {
+  QPointer<StoreCenter> self(this);
+  const auto path = itemPath(item.id, QStringLiteral("/review"));
+  if (!path) co_return localized("Puan kaydedilemedi.");
+  const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("rating"), qint64(rating)},
+                                                    {QStringLiteral("title"), title},
+                                                    {QStringLiteral("body"), text}})
+                              .toJson(QJsonDocument::Compact);
+  auto reply = co_await account().send(QStringLiteral("PUT"), *path, {}, body, std::nullopt, kRequestSeconds);
+  if (!self) co_return localized("Puan kaydedilemedi.");
+  if (!reply) {
+    if (reply.failure().code == AccountCenter::kCancelled) co_return localized("Puan kaydedilemedi.");
+    co_return reply.failure().message;
+  }
+  // Saved on the service; a summary that does not read only means nothing new to show.
+  auto read = store::readReviewsReply(reply->body);
+  if (!read) co_return std::nullopt;
+  auto all = reviews_;
+  all[item.id] = *read;
+  set(reviews_, std::move(all));
+  std::vector<Item> items = items_;
+  if (auto it = std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.id == item.id; });
+      it != items.end()) {
+    it->rating = store::Rating{read->average, read->count};
+    set(items_, std::move(items));
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace pellavo

@@ -237,7 +237,8 @@ StandInReply StoreServiceStandIn::answer(const StandInRequest& request) {
     if (slash < 0) return {404, failureBody("not_found", "Yok")};
     const QString id = QUrl::fromPercentEncoding(rest.left(slash));
     const QByteArray action = rest.mid(slash + 1);
-    if (action != "acquire" && action != "package") return {404, failureBody("not_found", "Yok")};
+    if (action != "acquire" && action != "package" && action != "reviews" && action != "review")
+      return {404, failureBody("not_found", "Yok")};
     if (!account) return unauthorized;
     const Listing* l = listing(id);
     if (!l) return {404, failureBody("not_found", "Böyle bir paket yok")};
@@ -248,6 +249,23 @@ StandInReply StoreServiceStandIn::answer(const StandInRequest& request) {
       acquire(token, id);
       return json({{"acquisition", QJsonObject{{"id", QStringLiteral("edinim-%1").arg(nextAcquisition_++)},
                                                {"item", itemFor(id, token)}}}});
+    }
+    if (action == "reviews" && request.method == "GET") return json(reviewsJson(id, token));
+    if (action == "review" && request.method == "PUT") {
+      if (!acquisitions_.value(token).contains(id))
+        return {403, failureBody("forbidden", "Puanlamak için önce paketi edinmelisin.")};
+      const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
+      const qint64 stars = sent.value("rating").toInteger(-1);
+      if (stars < 1 || stars > 5) return {422, failureBody("invalid", "Puan 1 ile 5 arasında olmalı.")};
+      ratings_[id][token] = QJsonObject{{"id", "puan-" + account->userId},
+                                        {"rating", stars},
+                                        {"title", sent.value("title").toString()},
+                                        {"body", sent.value("body").toString()},
+                                        {"version", l->item["version"]},
+                                        {"author", account->name},
+                                        {"updatedAt", "2026-12-29T10:00:00Z"}};
+      if (reviewReplies.contains(id)) return reviewReplies.value(id);
+      return json(reviewsJson(id, token));
     }
     if (action == "package" && request.method == "GET") {
       if (packageReplies.contains(id)) return packageReplies.value(id);
@@ -403,6 +421,29 @@ StandInReply StoreServiceStandIn::developer(const StandInRequest& request, const
     return json({});
   }
   return {404, failureBody("not_found", "Böyle bir gönderim yok")};
+}
+
+QJsonObject StoreServiceStandIn::reviewsJson(const QString& id, const QString& token) const {
+  const auto ratings = ratings_.value(id);
+  QJsonArray list;
+  QJsonArray histogram{0, 0, 0, 0, 0};
+  double sum = 0;
+  for (auto it = ratings.begin(); it != ratings.end(); ++it) {
+    QJsonObject r = *it;
+    r["mine"] = it.key() == token;
+    list.append(r);
+    const int stars = int(r["rating"].toInteger());
+    histogram[stars - 1] = histogram[stars - 1].toInteger() + 1;
+    sum += stars;
+  }
+  QJsonObject out{{"average", ratings.isEmpty() ? 0.0 : sum / double(ratings.size())},
+                  {"count", qint64(ratings.size())},
+                  {"histogram", histogram},
+                  {"reviews", list},
+                  {"more", false},
+                  {"canRate", acquisitions_.value(token).contains(id)}};
+  if (ratings.contains(token)) out["mine"] = ratings.value(token);
+  return out;
 }
 
 QJsonObject StoreServiceStandIn::submissionJson(const Listing& l) const {

@@ -95,6 +95,8 @@ class StoreServiceStandIn : public QObject {
   std::optional<QJsonArray> libraryOverride;
   // Replies by item id for the package route, served instead of the archive.
   QMap<QString, StandInReply> packageReplies;
+  // Replies by item id for the review save route, served instead of the summary.
+  QMap<QString, StandInReply> reviewReplies;
   // Replies by item id for the acquire route.
   QMap<QString, StandInReply> acquireReplies;
   // Requests to this path wait until release() (none: nothing waits).
@@ -112,6 +114,7 @@ class StoreServiceStandIn : public QObject {
   StandInReply developer(const StandInRequest& request, const Account* account);
   StandInReply review(const StandInRequest& request, const Account* account);
   QJsonObject submissionJson(const Listing& listing) const;
+  QJsonObject reviewsJson(const QString& id, const QString& token) const;
   QString bearer(const StandInRequest& request) const;
 
   MakerStandIn maker_;
@@ -120,6 +123,7 @@ class StoreServiceStandIn : public QObject {
   QList<Account> accounts_;
   QMap<QString, QSet<QString>> purchases_;
   QMap<QString, QStringList> acquisitions_;
+  QMap<QString, QMap<QString, QJsonObject>> ratings_;  // item id → token → review
   QList<QPair<QPointer<QTcpSocket>, StandInRequest>> held_;
   int nextAcquisition_ = 1;
 };

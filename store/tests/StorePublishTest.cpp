@@ -377,4 +377,62 @@ TEST_F(StorePublishTest, WithdrawalAndUnpublishing) {
   EXPECT_EQ(s.published().count("local.diger"), 1u);
 }
 
+TEST_F(StorePublishTest, RatingsLoadAndSave) {
+  const QString id = listTransition("Neon");
+  const QString other = listTransition("Diger");
+  signIn();
+  StoreCenter& s = publisher();
+  finish(s.sync());
+  const StoreCenter::Item item = listed(id);
+
+  // Not acquired yet: the summary says so and a save is refused with the service's text.
+  finish(s.loadReviews(item));
+  ASSERT_EQ(s.reviews().count(id), 1u);
+  EXPECT_FALSE(s.reviews().at(id).canRate);
+  EXPECT_EQ(finish(s.saveReview(item, 5, "Güzel", "")), QString("Puanlamak için önce paketi edinmelisin."));
+  EXPECT_EQ(s.reviews().at(id).count, 0);
+
+  service.acquire(token, id);
+  struct Case {
+    const char* name;
+    int64_t stars;
+    QString title, body;
+    std::optional<QString> answer;
+    int64_t count;  // in the summary kept afterwards
+  };
+  const std::vector<Case> cases = {
+      {"saved", 4, "Güzel", "Geçişler akıcı.", std::nullopt, 1},
+      {"empty texts sent as they are", 5, "", "", std::nullopt, 1},
+      {"out of range", 0, "", "", QString("Puan 1 ile 5 arasında olmalı."), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(finish(s.saveReview(item, c.stars, c.title, c.body)), c.answer) << c.name;
+    EXPECT_EQ(s.reviews().at(id).count, c.count) << c.name;
+    const StandInRequest& sent = service.maker().requests().last();
+    EXPECT_EQ(sent.method, "PUT") << c.name;
+    const QJsonObject body = QJsonDocument::fromJson(sent.body).object();
+    EXPECT_EQ(body.size(), 3) << c.name;
+    EXPECT_EQ(body.value("rating").toInteger(), c.stars) << c.name;
+    EXPECT_EQ(body.value("title").toString(), c.title) << c.name;
+    EXPECT_TRUE(body.value("body").isString()) << c.name;
+  }
+  // The list's rating follows the saved summary; only the first element with the id.
+  const auto shown = std::find_if(s.items().begin(), s.items().end(), [&](const auto& i) { return i.id == id; });
+  ASSERT_NE(shown, s.items().end());
+  ASSERT_TRUE(shown->rating);
+  EXPECT_EQ(shown->rating->count, 1);
+  EXPECT_DOUBLE_EQ(shown->rating->average, 5);
+
+  // Saved on the service but the summary does not read: done, nothing kept.
+  service.acquire(token, other);
+  service.reviewReplies.insert(other, {200, R"({"average":"x"})"});
+  EXPECT_EQ(finish(s.saveReview(listed(other), 3, "", "")), std::nullopt);
+  EXPECT_EQ(s.reviews().count(other), 0u);
+  // A failed load keeps what was there.
+  StoreCenter::Item gone = item;
+  gone.id = "yok";
+  finish(s.loadReviews(gone));
+  EXPECT_EQ(s.reviews().count("yok"), 0u);
+}
+
 }  // namespace pellavo::test

@@ -6,7 +6,7 @@
 // application opens the review window when that changes.
 
 #include "kits/library/KitLibrary.h"
-#include "store/client/StoreWire.h"
+#include "store/review/ReviewRecords.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -31,52 +31,12 @@ class ReviewCenter : public QObject {
   Q_OBJECT
 
  public:
-  struct Person {
-    QString id;
-    QString name;
-    std::optional<QString> email;
-    std::optional<QString> trust;
-    bool operator==(const Person&) const = default;
-  };
-  struct Check {
-    QString id;
-    QString level;  // "pass", "warn", anything else informational
-    QString title;
-    std::optional<QString> detail;
-    bool operator==(const Check&) const = default;
-  };
-  struct Submission {
-    QString id;
-    QString itemId;
-    QString itemSlug;
-    QString itemStatus;
-    std::optional<QString> liveVersion;
-    QString version;
-    QString kind;
-    QString title;
-    QString summary;
-    QStringList tags;
-    QStringList features;
-    std::vector<store::Content> contents;
-    QString cover;
-    std::optional<QString> video;
-    QString sha256;
-    int64_t bytes = 0;
-    QString releaseNotes;
-    std::vector<Check> checks;
-    QString status;  // "waiting", "in_review", "approved", "rejected", …
-    bool automatic = false;  // "auto" on the wire
-    std::optional<QString> reviewReason;
-    QString submittedAt;
-    std::optional<Person> developer;
-    std::optional<Person> reviewer;
-    std::optional<int64_t> queue;
-    bool operator==(const Submission&) const = default;
-  };
-  // Strict readers of the review replies: any broken rule anywhere fails the whole reply.
-  static std::optional<Submission> readSubmission(const QJsonValue& json);
-  static std::optional<std::vector<Submission>> readList(const QByteArray& body);
-  static std::optional<Submission> readDetail(const QByteArray& body);
+  using Person = review::Person;
+  using Check = review::Check;
+  using Submission = review::Submission;
+  static std::optional<Submission> readSubmission(const QJsonValue& json) { return review::readSubmission(json); }
+  static std::optional<std::vector<Submission>> readList(const QByteArray& body) { return review::readList(body); }
+  static std::optional<Submission> readDetail(const QByteArray& body) { return review::readDetail(body); }
 
   struct Loading {
     QString step;

@@ -2,7 +2,7 @@
 // null or of another kind, an optional one of another kind, or one bad list
 // element, and the whole reply is unreadable.
 
-#include "store/review/ReviewCenter.h"
+#include "store/review/ReviewRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace pellavo {
+namespace pellavo::review {
 
 namespace {
 
@@ -106,9 +106,9 @@ std::optional<T> done(const Reader& r, T value) {
   return value;
 }
 
-std::optional<ReviewCenter::Person> readPerson(const QJsonValue& json) {
+std::optional<Person> readPerson(const QJsonValue& json) {
   Reader r(json);
-  ReviewCenter::Person p;
+  Person p;
   p.id = r.text("id");
   p.name = r.text("name");
   p.email = r.optText("email");
@@ -116,9 +116,9 @@ std::optional<ReviewCenter::Person> readPerson(const QJsonValue& json) {
   return done(r, p);
 }
 
-std::optional<ReviewCenter::Check> readCheck(const QJsonValue& json) {
+std::optional<Check> readCheck(const QJsonValue& json) {
   Reader r(json);
-  ReviewCenter::Check c;
+  Check c;
   c.id = r.text("id");
   c.level = r.text("level");
   c.title = r.text("title");
@@ -135,7 +135,7 @@ std::optional<QJsonValue> bodyJson(const QByteArray& body) {
 
 }  // namespace
 
-std::optional<ReviewCenter::Submission> ReviewCenter::readSubmission(const QJsonValue& json) {
+std::optional<Submission> readSubmission(const QJsonValue& json) {
   Reader r(json);
   Submission s;
   s.id = r.text("id");
@@ -166,7 +166,7 @@ std::optional<ReviewCenter::Submission> ReviewCenter::readSubmission(const QJson
   return done(r, s);
 }
 
-std::optional<std::vector<ReviewCenter::Submission>> ReviewCenter::readList(const QByteArray& body) {
+std::optional<std::vector<Submission>> readList(const QByteArray& body) {
   const auto json = bodyJson(body);
   if (!json) return std::nullopt;
   Reader r(*json);
@@ -174,7 +174,7 @@ std::optional<std::vector<ReviewCenter::Submission>> ReviewCenter::readList(cons
   return done(r, std::move(list));
 }
 
-std::optional<ReviewCenter::Submission> ReviewCenter::readDetail(const QByteArray& body) {
+std::optional<Submission> readDetail(const QByteArray& body) {
   const auto json = bodyJson(body);
   if (!json) return std::nullopt;
   Reader r(*json);
@@ -182,4 +182,4 @@ std::optional<ReviewCenter::Submission> ReviewCenter::readDetail(const QByteArra
   return done(r, std::move(submission));
 }
 
-}  // namespace pellavo
+}  // namespace pellavo::review

@@ -8,6 +8,8 @@
 
 #include "test/support/LogCapture.h"
 
+#include <QJsonArray>
+
 namespace pellavo::test {
 
 namespace {
@@ -242,6 +244,69 @@ TEST_F(ReviewCenterTest, ClearingDeletesOnlyInsideTheReviewArea) {
   r.clear();
   EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
   EXPECT_FALSE(r.package());
+}
+
+TEST(ReviewRecords, ReadStrictlyAndWhole) {
+  const QJsonObject base{{"id", "0f8e2c4a-1b3d-4e5f-8a9b-0c1d2e3f4a5b"}, {"itemId", "i1"}, {"itemSlug", "neon"},
+                         {"itemStatus", "pending"}, {"version", "1.0.0"}, {"kind", "scene"}, {"title", "Neon"},
+                         {"summary", ""}, {"tags", QJsonArray{"a", "b"}}, {"features", QJsonArray{}},
+                         {"contents", QJsonArray{QJsonObject{{"type", "scene"}, {"path", "scenes/a.json"}, {"title", "A"}}}},
+                         {"cover", "https://x/c.png"}, {"sha256", QString(64, 'a')}, {"bytes", 1500},
+                         {"releaseNotes", ""}, {"checks", QJsonArray{QJsonObject{{"id", "c"}, {"level", "odd"}, {"title", "T"}}}},
+                         {"status", "approved"}, {"auto", true}, {"submittedAt", "2026-12-29T10:00:00Z"}};
+  const auto list = [](QJsonArray items) {
+    return QJsonDocument(QJsonObject{{"submissions", items}}).toJson(QJsonDocument::Compact);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(QJsonObject&)> change;
+    bool reads;
+  };
+  const std::vector<Case> cases = {
+      {"as sent", [](QJsonObject&) {}, true},
+      {"optional ones null",
+       [](QJsonObject& o) {
+         for (const char* k : {"liveVersion", "video", "reviewReason", "developer", "reviewer", "queue"}) o[k] = QJsonValue();
+       },
+       true},
+      {"developer without e-mail and trust", [](QJsonObject& o) { o["developer"] = QJsonObject{{"id", "u"}, {"name", ""}}; }, true},
+      {"a key added later", [](QJsonObject& o) { o["later"] = 1; }, true},
+      {"developer without name", [](QJsonObject& o) { o["developer"] = QJsonObject{{"id", "u"}}; }, false},
+      {"no tags", [](QJsonObject& o) { o.remove("tags"); }, false},
+      {"a bad check", [](QJsonObject& o) { o["checks"] = QJsonArray{QJsonObject{{"id", "c"}}}; }, false},
+      {"bytes not whole", [](QJsonObject& o) { o["bytes"] = 1.5; }, false},
+      {"underscored keys",
+       [](QJsonObject& o) {
+         o["item_id"] = o.take("itemId");
+       },
+       false},
+      {"optional of another kind", [](QJsonObject& o) { o["queue"] = "3"; }, false},
+  };
+  for (const Case& c : cases) {
+    QJsonObject changed = base;
+    c.change(changed);
+    // One bad submission fails the whole list, the good one beside it too.
+    const auto read = ReviewCenter::readList(list({base, changed}));
+    EXPECT_EQ(read.has_value(), c.reads) << c.name;
+    if (read) {
+      EXPECT_EQ(read->size(), 2u) << c.name;
+      EXPECT_EQ(read->front().bytes, 1500) << c.name;
+      EXPECT_TRUE(read->front().automatic) << c.name;
+    }
+  }
+  EXPECT_EQ(ReviewCenter::readList(list({})), std::vector<ReviewCenter::Submission>{});
+  // Tag order and submission time both count in equality.
+  QJsonObject swapped = base;
+  swapped["tags"] = QJsonArray{"b", "a"};
+  QJsonObject later = base;
+  later["submittedAt"] = "2026-12-30T10:00:00Z";
+  const auto a = ReviewCenter::readSubmission(base), b = ReviewCenter::readSubmission(swapped),
+             t = ReviewCenter::readSubmission(later);
+  ASSERT_TRUE(a && b && t);
+  EXPECT_NE(*a, *b);
+  EXPECT_NE(*a, *t);
+  EXPECT_EQ(*a, *ReviewCenter::readSubmission(base));
+  EXPECT_FALSE(ReviewCenter::readDetail(QJsonDocument(QJsonObject{{"submission", QJsonValue()}}).toJson()));
 }
 
 }  // namespace pellavo::test

@@ -124,8 +124,8 @@ QCoro::Task<> ReviewCenter::open(QString id) {
     co_return;
   }
   QPointer<ReviewCenter> self(this);
-  const int mine = ++opening_;
   clear();
+  const int mine = ++opening_;
   set(problem_, std::optional<QString>());
   set(phase_, Phase(Loading{localized("Gönderim okunuyor…")}));
   const auto fail = [this](const Failure& failure) {
@@ -150,7 +150,12 @@ QCoro::Task<> ReviewCenter::open(QString id) {
   const qint64 size = download->body.size();
   QFuture<Result<QString>> installing = installLater(download->body, id, submission->sha256);
   const Result<QString> folder = co_await installing;
-  if (!self || mine != opening_) co_return;
+  if (!self) co_return;
+  if (mine != opening_) {
+    // Cleared or superseded while unpacking: nothing may stay behind.
+    if (folder) removeTrialFolder(*folder);
+    co_return;
+  }
   if (!folder) co_return fail(folder.failure());
   if (const auto manifest = KitManifest::read(*folder))
     setPackage(KitLibrary::packageScenes(*manifest, *folder));
@@ -173,6 +178,8 @@ QCoro::Task<> ReviewCenter::loadQueue() {
 }
 
 void ReviewCenter::clear() {
+  // An open still under way delivers nothing after this.
+  ++opening_;
   if (Switcher* sw = sw_.data()) {
     for (const QUuid& id : triedScenes_) {
       const auto& scenes = sw->scenes();

@@ -127,7 +127,7 @@ class ReviewCenter : public QObject {
   QStringList triedMoments_;
   int64_t windowRequest_ = 0;
   QPointer<Switcher> sw_;
-  int opening_ = 0;  // the latest open; an earlier one's results are dropped
+  int opening_ = 0;  // the latest open or clear; an earlier open's results are dropped
 };
 
 }  // namespace pellavo

@@ -228,6 +228,22 @@ TEST_F(ReviewCenterTest, APackageNotMatchingItsDigestIsNotInstalled) {
   EXPECT_FALSE(QFileInfo::exists(root() + "/review/" + submission));
 }
 
+TEST_F(ReviewCenterTest, ClearingDuringTheDownloadDropsThatOpen) {
+  const QString submission = sendDraft();
+  signInAs("Ece", "reviewer");
+  ReviewCenter& r = center();
+  service.holdPath = "/v1/review/submissions/" + submission.toUtf8() + "/package";
+  auto opening = r.open(submission);
+  ASSERT_TRUE(waitUntil([&] { return service.held() == 1; }));
+  r.clear();
+  service.holdPath.clear();
+  service.release();
+  finish(std::move(opening));
+  EXPECT_FALSE(r.package());
+  EXPECT_FALSE(r.current());
+  EXPECT_FALSE(QFileInfo::exists(root() + "/review/" + submission));
+}
+
 TEST_F(ReviewCenterTest, ClearingDeletesOnlyInsideTheReviewArea) {
   const QString submission = sendDraft();
   signInAs("Ece", "reviewer");

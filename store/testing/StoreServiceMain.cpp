@@ -22,6 +22,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 using pellavo::testing::StoreServiceStandIn;
 
 int main(int argc, char** argv) {
@@ -44,14 +46,10 @@ int main(int argc, char** argv) {
   service.onSubmission = [&](const QString& listing, const QString& submission) {
     out << "gönderim " << submission << "  (ürün " << listing << ")" << Qt::endl;
   };
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QTextStream in(stdin);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    QString line;
-    if (!in.readLineInto(&line)) {
-      app.quit();
-      return;
-    }
+  // Commands piped in arrive in one read: every whole line of it is run, not
+  // just the first (a buffered stream would keep the rest where no further
+  // notice from the descriptor ever reaches it).
+  const auto run = [&](const QString& line) {
     const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString word = words.value(0);
     if (word == QLatin1String("signin")) {
@@ -78,6 +76,23 @@ int main(int argc, char** argv) {
       app.quit();
     } else if (!word.isEmpty()) {
       out << "bilinmeyen komut: " << word << Qt::endl;
+    }
+  };
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QByteArray pending;
+  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+    char chunk[4096];
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got > 0) pending.append(chunk, got);
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+      const QString line = QString::fromUtf8(pending.left(end));
+      pending.remove(0, end + 1);
+      run(line);
+    }
+    if (got == 0) {
+      input.setEnabled(false);
+      if (!pending.isEmpty()) run(QString::fromUtf8(std::exchange(pending, {})));
+      app.quit();
     }
   });
   return app.exec();

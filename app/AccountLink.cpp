@@ -64,9 +64,10 @@ QWidget* AccountLink::makeGateView() {
   return gate;
 }
 
-void AccountLink::installHeaderButton() {
-  auto make = [](QWidget* parent) -> QWidget* {
+void AccountLink::installHeaderButton(std::function<void()> openReviewQueue) {
+  auto make = [openReviewQueue](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(AccountCenter::shared(), parent);
+    if (openReviewQueue) button->setReviewQueueOpener(openReviewQueue);
     // The update offer sits before the capsule; it hides itself while there is none.
     button->setUpdateButton(new updater::UpdateButton(updater::UpdateCenter::shared(), button));
     return button;

@@ -28,7 +28,8 @@ class AccountLink : public AccountModel {
   static void configure(const Defaults& defaults, std::function<void()> activate);
   // The gate screen for the window contents, the account button for the section headers.
   static QWidget* makeGateView();
-  static void installHeaderButton();
+  // `openReviewQueue`: the account menu's review queue for staff accounts.
+  static void installHeaderButton(std::function<void()> openReviewQueue = nullptr);
 
  private:
   mutable AccountCenter* center_ = nullptr;

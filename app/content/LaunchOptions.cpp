@@ -235,16 +235,14 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     // The store hand-over, on every start.
     LaunchActions::Store* store = actions_.store();
     if (store) store->attach(sw);
-    // Publishing comes with its own part of the store.
-    if (has("storepublish")) absent("storepublish");
-    if (has("storeget") || has("storeadd")) {
+    if (has("storepublish") || has("storeget") || has("storeadd")) {
       if (!store) {
-        for (const char* key : {"storeget", "storeadd"})
+        for (const char* key : {"storepublish", "storeget", "storeadd"})
           if (has(key)) absent(key);
       } else if (!store->testable()) {
         actions_.log(QStringLiteral("[deneme] mağaza denemesi yalnız bir deneme sunucusuyla çalışır"));
       } else {
-        store->runTest(sw, has("storeget"), has("storeadd"));
+        store->runTest(sw, has("storepublish"), has("storeget"), has("storeadd"));
       }
     }
     if (has("kitadd")) kitAdd();

@@ -119,9 +119,10 @@ class LaunchActions {
     virtual void attach(Switcher& sw) = 0;
     // The store test runs only against a test server, never the real service.
     virtual bool testable() const = 0;
-    // The store test in a main-thread task of its own: getting every listed
-    // kit ("storeget"), then adding one package item ("storeadd").
-    virtual void runTest(Switcher& sw, bool get, bool add) = 0;
+    // The store test in a main-thread task of its own: sending every draft
+    // ("storepublish"), getting every listed kit ("storeget"), then adding
+    // one package item ("storeadd").
+    virtual void runTest(Switcher& sw, bool publish, bool get, bool add) = 0;
   };
   virtual Store* store();
 };

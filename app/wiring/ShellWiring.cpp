@@ -21,6 +21,7 @@
 #include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/RemoteWiring.h"
+#include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/ThreeWiring.h"
 #include "audio/devices/AudioDevice.h"
@@ -200,6 +201,9 @@ void wireShell(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
   parts.neighbours.audio = &held.audio;
   parts.neighbours.crash = &held.crashReports;
+  // Review addresses and the review window's requests go to the review centre.
+  wireReview();
+  parts.neighbours.review = studioReviewModel();
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.neighbours.services = &held.start;
   parts.neighbours.editorTools = &held.editorTools;
@@ -252,7 +256,8 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   held.account = std::make_unique<AccountLink>();
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>();
-  AccountLink::installHeaderButton();
+  // Staff accounts find the review queue in the account menu.
+  AccountLink::installHeaderButton(reviewQueueOpener());
   CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
   updater::UpdateCenter::shared().setOffers(&updateOffers);

@@ -69,12 +69,21 @@ class StudioStoreSource final : public EditorStoreSource {
   }
 };
 
-QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool get, bool add) {
+QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool publish, bool get, bool add) {
   AccountCenter& account = AccountCenter::shared();
   StoreCenter& store = StoreCenter::shared();
   if (account.token()) co_await account.hello();
   KitLibrary::shared().reload();
   co_await store.sync();
+  if (publish) {
+    const std::vector<KitLibrary::Package> drafts = KitLibrary::shared().packages();
+    for (const KitLibrary::Package& draft : drafts) {
+      const bool sent = co_await store.publishDraft(draft, QString());
+      const QString outcome = sent ? QStringLiteral("tamam")
+                                   : store.problems().value(StoreCenter::draftKey(draft.manifest.id), QStringLiteral("?"));
+      logLine(QStringLiteral("[mağaza] deneme yayımı: ") + draft.manifest.title + QStringLiteral(" → ") + outcome);
+    }
+  }
   if (get) {
     const std::vector<StoreCenter::Item> listed = store.items();
     for (const StoreCenter::Item& item : listed) {
@@ -114,7 +123,9 @@ class StudioLaunchStore final : public LaunchActions::Store {
     QTimer::singleShot(0, &sw, [] { (void)StoreCenter::shared().sync(); });
   }
   bool testable() const override { return AccountCenter::shared().transient(); }
-  void runTest(Switcher& sw, bool get, bool add) override { (void)runStoreTest(QPointer<Switcher>(&sw), get, add); }
+  void runTest(Switcher& sw, bool publish, bool get, bool add) override {
+    (void)runStoreTest(QPointer<Switcher>(&sw), publish, get, add);
+  }
 
  private:
   bool synced_ = false;

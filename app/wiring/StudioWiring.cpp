@@ -17,6 +17,7 @@
 #include "app/wiring/PageWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/RendererWiring.h"
+#include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScenesWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/SettingsWiring.h"
@@ -88,7 +89,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   wireAccountGate(parts, models, std::move(activate));
   settingsServices().makeAccountButton = [](QWidget* parent) -> QWidget* {
-    return new AccountButton(AccountCenter::shared(), parent);
+    auto* button = new AccountButton(AccountCenter::shared(), parent);
+    button->setReviewQueueOpener(reviewQueueOpener());
+    return button;
   };
   wireGuests();
   wireCaptionGuests();

@@ -8,6 +8,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryEntry.h"
+#include "kits/library/KitManifest.h"
 #include "store/client/StoreWire.h"
 #include "support/Result.h"
 
@@ -54,6 +55,12 @@ class StoreCenter : public QObject {
     double firstCycleSeconds = 4;
     double cycleSeconds = 60;
     AccountClock* clock = nullptr;  // null: the real one
+    // The store videos of a draft folder, run off the main thread; null: the
+    // kit previews' own renders.
+    std::function<std::optional<QByteArray>(const QString& folder)> promoVideo = nullptr;
+    std::function<std::optional<QByteArray>(const KitManifest::Item& item, const QString& folder,
+                                            const QString& packageID)>
+        itemVideo = nullptr;
   };
 
   static constexpr int kListLimit = 60;
@@ -171,6 +178,43 @@ class StoreCenter : public QObject {
   // Where scene origins come from instead of the attached switcher (the
   // removal lab: no scene uses anything). Empty: the switcher again.
   void setSceneOrigins(std::function<std::optional<std::vector<SceneOrigin>>()> provider);
+
+  // --- Publishing drafts.
+  using DraftState = store::DraftState;
+  using ReviewState = store::ReviewState;
+  using Reviews = store::Reviews;
+  // True once the service asked for its terms to be accepted; lowered by
+  // the next accepted upload.
+  bool needsTerms() const { return needsTerms_; }
+  // SHA-256 over what a listing shows of the manifest: texts, items, file
+  // digests (not the version, provenance or translations).
+  static QString listingDigest(const KitManifest& manifest);
+  // Dotted numbers, at least three; a piece that is no number counts as 0.
+  static std::vector<int64_t> versionParts(const QString& version);
+  // The later of the two by the first three numbers; `a` when equal.
+  static QString laterVersion(const QString& a, const QString& b);
+  // The third number plus one (kept at its largest value).
+  static QString nextPatchVersion(const QString& version);
+  // One multipart/form-data part; quotes and line breaks in the name and file
+  // name are percent-encoded so that no text can end the header line.
+  static void appendFormPart(const QString& name, const std::optional<QString>& fileName, const QString& contentType,
+                             const QByteArray& bytes, QByteArray& body, const QString& boundary);
+  static QString draftKey(const QString& manifestId) { return QStringLiteral("draft:") + manifestId; }
+  // Sends a draft as a new listing or an update; true when its current state
+  // is on the store. Failures land in problems under the draft key.
+  QCoro::Task<bool> publishDraft(Package package, QString notes);
+  DraftState draftState(const Package& package) const;
+  std::optional<ReviewState> reviewState(const Package& package) const;
+  QCoro::Task<> withdrawSubmission(QString submission);
+  // Takes the account's own listing off the store and unlinks its drafts.
+  QCoro::Task<> unpublish(Item item);
+
+  // --- Ratings: the last summary read per item id.
+  const std::map<QString, Reviews>& reviews() const { return reviews_; }
+  QCoro::Task<> loadReviews(Item item);
+  // The account's own stars and words as typed; none when saved, else the text to show.
+  QCoro::Task<std::optional<QString>> saveReview(Item item, int64_t rating, QString title, QString text);
+
   // Once per installation: store packages nothing uses any more (force: again,
   // flag untouched), and the official backgrounds and pages that were built in.
   void sweepOrphans(bool force);
@@ -218,6 +262,8 @@ class StoreCenter : public QObject {
   std::map<QString, Creator> creators_;
   std::function<std::optional<std::vector<SceneOrigin>>()> originsProvider_;
   std::vector<KitLibraryEntry> allEntries() const;
+  bool needsTerms_ = false;
+  std::map<QString, Reviews> reviews_;
 };
 
 }  // namespace pellavo

@@ -464,4 +464,6 @@ QByteArray writePublished(const Published& p) {
   return w.finish();
 }
 
+std::optional<Content> readContentOf(const QJsonValue& json) { return readContent(json); }
+
 }  // namespace pellavo::store

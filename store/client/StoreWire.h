@@ -205,6 +205,8 @@ struct Reading {
 };
 
 std::optional<Creator> readCreator(const QJsonValue& json);
+// One content entry, for the review records that carry them.
+std::optional<Content> readContentOf(const QJsonValue& json);
 std::optional<Item> readItem(const QJsonValue& json);
 std::optional<Collection> readCollection(const QJsonValue& json, Reading reading = Reading::application());
 std::optional<Category> readCategory(const QJsonValue& json);

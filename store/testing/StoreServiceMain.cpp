@@ -5,6 +5,10 @@
 //   signin NAME [reviewer]   a new account; prints the address that finishes
 //                            the studio's sign-in (start it in the studio first)
 //   tamper on|off            serve archives that no longer match their digest
+//   terms on|off             whether the accounts accepted the store's terms
+//                            (off: uploads are refused with "terms_required")
+// Every submission received is printed as "gönderim <id>", the id a review
+// link ("pellavo://review/<id>") takes.
 //   list                     the listings
 //   quit
 
@@ -17,6 +21,8 @@
 #include <QTextStream>
 
 #include <unistd.h>
+
+#include <utility>
 
 using pellavo::testing::StoreServiceStandIn;
 
@@ -37,14 +43,13 @@ int main(int argc, char** argv) {
     out << "ürün " << id << " " << item.value("kind").toString() << " " << item.value("title").toString() << Qt::endl;
   }
   out << "adres " << service.base().toString() << Qt::endl;
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QTextStream in(stdin);
-  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-    QString line;
-    if (!in.readLineInto(&line)) {
-      app.quit();
-      return;
-    }
+  service.onSubmission = [&](const QString& listing, const QString& submission) {
+    out << "gönderim " << submission << "  (ürün " << listing << ")" << Qt::endl;
+  };
+  // Commands piped in arrive in one read: every whole line of it is run, not
+  // just the first (a buffered stream would keep the rest where no further
+  // notice from the descriptor ever reaches it).
+  const auto run = [&](const QString& line) {
     const QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString word = words.value(0);
     if (word == QLatin1String("signin")) {
@@ -61,6 +66,9 @@ int main(int argc, char** argv) {
     } else if (word == QLatin1String("tamper")) {
       service.tamper = words.value(1) == QLatin1String("on");
       out << "tamper " << (service.tamper ? "on" : "off") << Qt::endl;
+    } else if (word == QLatin1String("terms")) {
+      service.termsAccepted = words.value(1) != QLatin1String("off");
+      out << "terms " << (service.termsAccepted ? "on" : "off") << Qt::endl;
     } else if (word == QLatin1String("list")) {
       for (const QString& id : service.order())
         out << id << " " << service.listing(id)->item.value("title").toString() << Qt::endl;
@@ -68,6 +76,23 @@ int main(int argc, char** argv) {
       app.quit();
     } else if (!word.isEmpty()) {
       out << "bilinmeyen komut: " << word << Qt::endl;
+    }
+  };
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QByteArray pending;
+  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+    char chunk[4096];
+    const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (got > 0) pending.append(chunk, got);
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+      const QString line = QString::fromUtf8(pending.left(end));
+      pending.remove(0, end + 1);
+      run(line);
+    }
+    if (got == 0) {
+      input.setEnabled(false);
+      if (!pending.isEmpty()) run(QString::fromUtf8(std::exchange(pending, {})));
+      app.quit();
     }
   });
   return app.exec();

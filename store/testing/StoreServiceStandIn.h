@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pellavo::testing {
@@ -31,9 +32,30 @@ class StoreServiceStandIn : public QObject {
     QString name;
     QString role;  // "user" or "reviewer"
   };
+  // A version sent for review; the listing's live version stays until it is approved.
+  struct Submission {
+    QString id;          // 36 lower-case hexadecimal characters and hyphens
+    QString status;      // "waiting", "in_review", "approved", "rejected", "withdrawn"
+    std::optional<QString> reason;  // the reviewer's, with a rejection
+    QJsonObject item;    // the listing as it would read once approved
+    QByteArray archive;
+    QJsonObject meta;    // the upload's metadata
+    QMap<QString, QByteArray> previews;  // item path → clip
+    QByteArray video;
+    QString developer;  // the sending account's user id
+    QString submittedAt;
+  };
   struct Listing {
     QJsonObject item;  // the service's item, without the per-account flags
     QByteArray archive;
+    std::optional<Submission> submission;
+  };
+  // One part of a multipart/form-data body, its name and file name as sent.
+  struct FormPart {
+    QByteArray name;
+    std::optional<QByteArray> fileName;
+    QByteArray contentType;
+    QByteArray bytes;
   };
 
   StoreServiceStandIn();
@@ -57,6 +79,14 @@ class StoreServiceStandIn : public QObject {
   void acquire(const QString& token, const QString& id);
   QStringList acquisitionsOf(const QString& token) const { return acquisitions_.value(token); }
 
+  // The parts of a multipart/form-data body with the boundary of its content
+  // type; none when the body does not read as one.
+  static std::optional<QList<FormPart>> readForm(const QByteArray& body, const QByteArray& contentType);
+  // Refused uploads with "terms_required" while off.
+  bool termsAccepted = true;
+  // Told of every submission received.
+  std::function<void(const QString& listing, const QString& submission)> onSubmission;
+
   bool tamper = false;  // the served archive's last byte flipped
   bool open = true;     // the list's "open"
   bool listMissing = false;  // the list route answers 404
@@ -65,6 +95,8 @@ class StoreServiceStandIn : public QObject {
   std::optional<QJsonArray> libraryOverride;
   // Replies by item id for the package route, served instead of the archive.
   QMap<QString, StandInReply> packageReplies;
+  // Replies by item id for the review save route, served instead of the summary.
+  QMap<QString, StandInReply> reviewReplies;
   // Replies by item id for the acquire route.
   QMap<QString, StandInReply> acquireReplies;
   // Requests to this path wait until release() (none: nothing waits).
@@ -78,6 +110,11 @@ class StoreServiceStandIn : public QObject {
  private:
   bool serve(QTcpSocket* socket, const StandInRequest& request);
   StandInReply answer(const StandInRequest& request);
+  StandInReply upload(const StandInRequest& request, const Account& account);
+  StandInReply developer(const StandInRequest& request, const Account* account);
+  StandInReply review(const StandInRequest& request, const Account* account);
+  QJsonObject submissionJson(const Listing& listing) const;
+  QJsonObject reviewsJson(const QString& id, const QString& token) const;
   QString bearer(const StandInRequest& request) const;
 
   MakerStandIn maker_;
@@ -86,6 +123,7 @@ class StoreServiceStandIn : public QObject {
   QList<Account> accounts_;
   QMap<QString, QSet<QString>> purchases_;
   QMap<QString, QStringList> acquisitions_;
+  QMap<QString, QMap<QString, QJsonObject>> ratings_;  // item id → token → review
   QList<QPair<QPointer<QTcpSocket>, StandInRequest>> held_;
   int nextAcquisition_ = 1;
 };

@@ -422,8 +422,9 @@ class FakeStore final : public LaunchActions::Store {
   explicit FakeStore(std::vector<QString>& calls) : calls_(calls) {}
   void attach(Switcher&) override { calls_.push_back("attach"); }
   bool testable() const override { return testServer; }
-  void runTest(Switcher&, bool get, bool add) override {
-    calls_.push_back(QStringLiteral("test%1%2").arg(get ? " get" : "", add ? " add" : ""));
+  void runTest(Switcher&, bool publish, bool get, bool add) override {
+    calls_.push_back(
+        QStringLiteral("test%1%2%3").arg(publish ? " publish" : "", get ? " get" : "", add ? " add" : ""));
   }
   bool testServer = true;
 
@@ -442,7 +443,7 @@ class StoreActions final : public test::SteppedActions {
 }  // namespace
 
 // The store gets the switcher on every start, options or none; its test runs
-// only against a test server, and publishing is not part of this build.
+// only against a test server.
 TEST_F(LiveLaunchRowsTest, TheStoreIsHandedTheSwitcherAndItsTestRunsOnATestServer) {
   Switcher& sw = start();
   struct Case {
@@ -455,7 +456,9 @@ TEST_F(LiveLaunchRowsTest, TheStoreIsHandedTheSwitcherAndItsTestRunsOnATestServe
       {"storeget", true, {"attach", "test get"}},
       {"storeadd;storeget", true, {"attach", "test get add"}},
       {"storeadd", false, {"attach", "[deneme] mağaza denemesi yalnız bir deneme sunucusuyla çalışır"}},
-      {"storepublish", true, {"attach", "[deneme] storepublish: bu sürümde yok"}},
+      {"storepublish", true, {"attach", "test publish"}},
+      {"storepublish;storeget", true, {"attach", "test publish get"}},
+      {"storepublish", false, {"attach", "[deneme] mağaza denemesi yalnız bir deneme sunucusuyla çalışır"}},
   };
   for (const Case& c : cases) {
     StoreActions actions;

@@ -1,0 +1,94 @@
+#include "app/wiring/ReviewWiring.h"
+
+#include "app/content/StudioContent.h"
+#include "app/shell/Neighbours.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "live/golive/LiveCenter.h"
+#include "store/review/ReviewCenter.h"
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace pellavo {
+
+namespace {
+
+// Whether a link's submission is downloaded and opened: asked every time, as
+// a link can come from anywhere.
+bool confirmReviewLink(const QString& shortId) {
+  QMessageBox box(QMessageBox::Warning, QString(), localized("Gönderim indirilip açılsın mı?"));
+  box.setInformativeText(
+      localized("Bir bağlantı inceleme için bir gönderimi açmak istiyor (%1…). Paket hesabınla indirilir ve inceleme "
+                "alanında açılır. Bağlantıyı yönetim panelinden sen açmadıysan Vazgeç'i seç.")
+          .arg(shortId));
+  QPushButton* open = box.addButton(localized("İndir ve Aç"), QMessageBox::AcceptRole);
+  box.addButton(localized("Vazgeç"), QMessageBox::RejectRole);
+  box.setDefaultButton(open);
+  box.exec();
+  return box.clickedButton() == open;
+}
+
+void raiseMainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("main") && w->isVisible()) {
+      w->raise();
+      w->activateWindow();
+      return;
+    }
+  if (QWidget* active = QApplication::activeWindow()) active->raise();
+}
+
+class StudioReviewModel final : public ReviewModel {
+ public:
+  StudioReviewModel() {
+    connect(&ReviewCenter::shared(), &ReviewCenter::changed, this, &Neighbour::changed);
+  }
+  int64_t windowRequest() const override { return ReviewCenter::shared().windowRequest(); }
+  void setSwitcher(SwitcherModel* model) override {
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(model)) ReviewCenter::shared().setSwitcher(&adapter->switcher());
+  }
+  void openFromURL(const QUrl& url) override { ReviewCenter::shared().openLink(url); }
+};
+
+}  // namespace
+
+void wireReview() {
+  ReviewCenter::Services s;
+  s.confirmLink = confirmReviewLink;
+  s.raiseApplication = raiseMainWindow;
+  s.raiseMainWindow = raiseMainWindow;
+  s.isLive = [] { return LiveCenter::shared().phase().isLive(); };
+  s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
+  s.fireMoment = [](const QString& id) { MomentCenter::shared().fire(id); };
+  s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
+  s.startInteraction = [](const QString& package, const QString& path) {
+    const QString id = interaction::InteractionLibrary::kitID(package, path);
+    const auto item = interaction::InteractionLibrary::shared().item(id);
+    if (!item) return false;
+    interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
+    const QList<interaction::InteractionRun*> running = center.runs();
+    for (interaction::InteractionRun* run : running)
+      if (run->item.id == id) center.end(run);
+    // Simulated chat, nothing posted into the real chat; moments as the item allows.
+    center.start(*item, std::nullopt, true, false, std::nullopt);
+    return true;
+  };
+  ReviewCenter::shared().setServices(std::move(s));
+}
+
+ReviewModel* studioReviewModel() {
+  static StudioReviewModel* model = new StudioReviewModel;
+  return model;
+}
+
+std::function<void()> reviewQueueOpener() {
+  return [] { ReviewCenter::shared().showQueue(); };
+}
+
+}  // namespace pellavo

@@ -1,0 +1,22 @@
+# Runs the real executable's "--aipickerlab" and checks that it wrote all
+# fourteen pictures, each named on its own line, and ended with status 0.
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND "${PELLAVO}" --aipickerlab "${WORK}/pictures"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+message(STATUS "${out}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "--aipickerlab ended with ${status}: ${err}")
+endif()
+if(out MATCHES "yazılamadı")
+  message(FATAL_ERROR "--aipickerlab could not write a picture: ${out}")
+endif()
+foreach(name 1-claude 2-chatgpt 3-otomatik 4-bu-mac 5-isaretler 6-dugme 7-model-acik)
+  foreach(suffix acik koyu)
+    if(NOT EXISTS "${WORK}/pictures/${name}-${suffix}.png")
+      message(FATAL_ERROR "--aipickerlab wrote no ${name}-${suffix}.png")
+    endif()
+  endforeach()
+  if(NOT out MATCHES "yazıldı: ${name}\n")
+    message(FATAL_ERROR "--aipickerlab printed no line for ${name}: ${out}")
+  endif()
+endforeach()

@@ -196,6 +196,7 @@ AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : Q
   trayRow_->setContentsMargins(2, 1, 1, 0);
   trayRow_->setSpacing(8);
   trayScroll_->setWidget(tray_);
+  tray_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
   column->addWidget(trayScroll_);
 
   box_ = new ComposerBox(this);
@@ -248,11 +249,11 @@ QString AgentChatComposer::noticeText() const { return notice_->isHidden() ? QSt
 QString AgentChatComposer::modelLine() const { return model_->text(); }
 
 int AgentChatComposer::tiles() const {
-  return static_cast<int>(tray_->findChildren<TrayTile*>(QString(), Qt::FindDirectChildrenOnly).size());
+  return static_cast<int>(tray_->findChildren<QWidget*>(QStringLiteral("trayTile"), Qt::FindDirectChildrenOnly).size());
 }
 
 int AgentChatComposer::placeholders() const {
-  return static_cast<int>(tray_->findChildren<Placeholder*>(QString(), Qt::FindDirectChildrenOnly).size());
+  return static_cast<int>(tray_->findChildren<QWidget*>(QStringLiteral("preparingPlaceholder"), Qt::FindDirectChildrenOnly).size());
 }
 
 void AgentChatComposer::rebuildTray() {

@@ -126,6 +126,7 @@ AgentChatHistory::AgentChatHistory(AgentChatPanel& panel, QWidget* parent) : QWi
   outer->addWidget(thinking_);
   outer->addStretch(1);
   listScroll_->setWidget(list_);
+  list_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
   stack_->addWidget(listScroll_);
   // Anchored to the bottom: the newest entry shows and growing replies stay in view.
   QScrollBar* bar = listScroll_->verticalScrollBar();
@@ -283,6 +284,7 @@ void AgentChatHistory::rebuildEmpty() {
   column->addWidget(link, 0, Qt::AlignHCenter);
   column->addStretch(1);
   emptyScroll_->setWidget(empty_);
+  empty_->setAutoFillBackground(false);
 }
 
 }  // namespace pellavo

@@ -193,8 +193,15 @@ void AgentText::setReply(const QString& text) {
   updateGeometry();
 }
 
+void AgentText::paintEvent(QPaintEvent* event) {
+  // The window's appearance may change without the application's.
+  if (styledFor_ != appearanceOf(this)) restyle();
+  QTextBrowser::paintEvent(event);
+}
+
 void AgentText::restyle() {
   const Appearance a = appearanceOf(this);
+  styledFor_ = a;
   QPalette p = palette();
   p.setColor(QPalette::Text, Palette::primary(a));
   p.setColor(QPalette::Base, Qt::transparent);

@@ -4,6 +4,7 @@
 // a label in one of the studio's text styles.
 
 #include "platform/gfx/UiFont.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/PressButton.h"
 
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace pellavo {
 
@@ -119,6 +121,7 @@ class AgentText : public QTextBrowser {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  public:
   // Colours the text for the window's appearance again.
@@ -126,6 +129,7 @@ class AgentText : public QTextBrowser {
 
  private:
   QString text_;
+  std::optional<Appearance> styledFor_;
 };
 
 }  // namespace pellavo

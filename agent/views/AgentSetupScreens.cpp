@@ -71,6 +71,7 @@ QWidget* makeMissingScreen(AgentSetup& setup, QWidget* parent) {
   column->addWidget(rescan, 0, Qt::AlignHCenter);
   column->addStretch(1);
   scroll->setWidget(page);
+  page->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
   return scroll;
 }
 

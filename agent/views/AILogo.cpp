@@ -35,23 +35,11 @@ QString brandKey(AIBrand brand) {
   return {};
 }
 
-// The Icon= value of a desktop entry's main group.
 std::optional<QString> desktopEntryIcon(const QString& file) {
   QFile in(file);
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-  bool mainGroup = false;
-  while (!in.atEnd()) {
-    const QString line = QString::fromUtf8(in.readLine(4096)).trimmed();
-    if (line.startsWith(QLatin1Char('['))) {
-      mainGroup = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (mainGroup && line.startsWith(QLatin1String("Icon="))) {
-      const QString value = line.mid(5).trimmed();
-      if (!value.isEmpty()) return value;
-    }
-  }
-  return std::nullopt;
+  if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+  // An application entry is a few lines; a larger file is not one.
+  return AILogo::desktopEntryIcon(in.read(256 * 1024));
 }
 
 std::optional<QIcon> lookUp(AIBrand brand) {
@@ -70,6 +58,22 @@ std::optional<QIcon> lookUp(AIBrand brand) {
 }
 
 }  // namespace
+
+std::optional<QString> AILogo::desktopEntryIcon(const QByteArray& entry) {
+  bool mainGroup = false;
+  for (const QByteArray& raw : entry.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+      mainGroup = line == QLatin1String("[Desktop Entry]");
+      continue;
+    }
+    if (mainGroup && line.startsWith(QLatin1String("Icon="))) {
+      const QString value = line.mid(5).trimmed();
+      if (!value.isEmpty()) return value;
+    }
+  }
+  return std::nullopt;
+}
 
 QStringList AILogo::applicationIds(AIBrand brand) {
   if (brand == AIBrand::device) return {};

@@ -32,6 +32,8 @@ class AILogo : public QWidget {
   static std::optional<QIcon> applicationIcon(AIBrand brand);
   // Forgets the looked-up icons (tests that change the desktop entries).
   static void forgetIconsForTesting();
+  // The Icon= value of a desktop entry's main group.
+  static std::optional<QString> desktopEntryIcon(const QByteArray& entry);
   // The desktop-file ids looked for, from the setting "ai.logo.apps".
   static QStringList applicationIds(AIBrand brand);
 

@@ -243,6 +243,24 @@ TEST(AILogo, SparkRaysHaveTheirLengths) {
   }
 }
 
+TEST(AILogo, DesktopEntryIconComesFromTheMainGroupOnly) {
+  struct Case {
+    QByteArray entry;
+    std::optional<QString> icon;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nName=A\nIcon=app\n", QStringLiteral("app")},
+      {"[Desktop Action New]\nIcon=action\n[Desktop Entry]\nIcon=main\n", QStringLiteral("main")},
+      {"[Desktop Entry]\nIcon=\nIcon= /opt/a/icon.png \n", QStringLiteral("/opt/a/icon.png")},
+      {"Icon=outside\n[Desktop Entry]\nName=A\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.toStdString());
+    EXPECT_EQ(AILogo::desktopEntryIcon(c.entry), c.icon);
+  }
+}
+
 QImage drawn(AIBrand brand) {
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

@@ -56,7 +56,7 @@ void AgentMessageField::keyPressEvent(QKeyEvent* event) {
   QPlainTextEdit::keyPressEvent(event);
 }
 
-class ComposerBox : public QWidget {
+class AgentComposerBox : public QWidget {
  public:
   using QWidget::QWidget;
   bool focused = false;
@@ -150,9 +150,9 @@ class TrayTile : public QWidget {
 
 }  // namespace
 
-class SendButton : public PressButton {
+class AgentSendButton : public PressButton {
  public:
-  explicit SendButton(QWidget* parent) : PressButton(0.95, parent) {
+  explicit AgentSendButton(QWidget* parent) : PressButton(0.95, parent) {
     setObjectName(QStringLiteral("sendStop"));
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
@@ -199,7 +199,7 @@ AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : Q
   tray_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
   column->addWidget(trayScroll_);
 
-  box_ = new ComposerBox(this);
+  box_ = new AgentComposerBox(this);
   box_->setObjectName(QStringLiteral("composerBox"));
   box_->installEventFilter(this);
   auto* row = new QHBoxLayout(box_);
@@ -213,7 +213,7 @@ AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : Q
   connect(field_, &QPlainTextEdit::textChanged, this, [this] { panel_.setDraft(field_->toPlainText()); });
   connect(field_, &AgentMessageField::submitted, this, [this] { panel_.send(); });
   row->addWidget(field_, 1, Qt::AlignVCenter);
-  send_ = new SendButton(box_);
+  send_ = new AgentSendButton(box_);
   connect(send_, &QAbstractButton::clicked, this, [this] {
     if (panel_.chat().phase() != AgentChat::Phase::idle) {
       panel_.chat().stop();

@@ -55,10 +55,10 @@ class AgentChatComposer : public QWidget {
   QWidget* tray_ = nullptr;
   QHBoxLayout* trayRow_ = nullptr;
   QStringList trayKey_;
-  class ComposerBox* box_ = nullptr;
+  class AgentComposerBox* box_ = nullptr;
   QAbstractButton* add_ = nullptr;
   AgentMessageField* field_ = nullptr;
-  class SendButton* send_ = nullptr;
+  class AgentSendButton* send_ = nullptr;
   AgentLabel* model_ = nullptr;
 };
 

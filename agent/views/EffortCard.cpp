@@ -148,9 +148,9 @@ void EffortSlider::paintEvent(QPaintEvent*) {
   p.drawEllipse(knob.adjusted(0.25, 0.25, -0.25, -0.25));
 }
 
-class EffortHeader : public QWidget {
+class AgentEffortHeader : public QWidget {
  public:
-  explicit EffortHeader(QWidget* parent) : QWidget(parent) { setFixedHeight(38); }
+  explicit AgentEffortHeader(QWidget* parent) : QWidget(parent) { setFixedHeight(38); }
   QString title;
   QString model;
   bool automatic = true;
@@ -244,7 +244,7 @@ EffortCard::EffortCard(AgentKind kind, AIChoiceStore& store, QString autoEffort,
   auto* top = new QWidget(this);
   auto* topLayout = new QHBoxLayout(top);
   topLayout->setContentsMargins(0, 0, 0, 0);
-  header_ = new EffortHeader(top);
+  header_ = new AgentEffortHeader(top);
   topLayout->addWidget(header_, 1);
   reset_ = new ResetButton(top);
   reset_->setObjectName(QStringLiteral("resetEffort"));

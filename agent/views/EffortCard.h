@@ -86,7 +86,7 @@ class EffortCard : public QWidget {
   AIChoiceStore& store_;
   QString autoEffort_;
   State state_;
-  class EffortHeader* header_ = nullptr;
+  class AgentEffortHeader* header_ = nullptr;
   EffortSlider* slider_ = nullptr;
   QAbstractButton* reset_ = nullptr;
   QWidget* badge_ = nullptr;

@@ -58,9 +58,9 @@ class ModelRowButton : public PressButton {
 
 }  // namespace
 
-class ModelField : public PressButton {
+class AgentModelField : public PressButton {
  public:
-  ModelField(AgentKind kind, QWidget* parent) : PressButton(0.95, parent), kind_(kind) {
+  AgentModelField(AgentKind kind, QWidget* parent) : PressButton(0.95, parent), kind_(kind) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(26 + 16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -156,7 +156,7 @@ ModelSelect::ModelSelect(AgentKind kind, AIChoiceStore& store, bool startOpen, Q
   header->setFont(spaced);
   header->setContentsMargins(2, 0, 0, 0);
   column->addWidget(header);
-  field_ = new ModelField(kind, this);
+  field_ = new AgentModelField(kind, this);
   field_->setObjectName(QStringLiteral("modelField"));
   connect(field_, &QAbstractButton::clicked, this, [this] { setOpen(!open_); });
   column->addWidget(field_);

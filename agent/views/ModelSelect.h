@@ -45,7 +45,7 @@ class ModelSelect : public QWidget {
   bool shownOnce_ = false;
   bool open_ = false;
   std::vector<Row> rows_;
-  class ModelField* field_ = nullptr;
+  class AgentModelField* field_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* listRows_ = nullptr;
 };

@@ -359,7 +359,7 @@ TEST_F(PanelTest, HistoryFollowsAStreamedTurn) {
 }
 
 TEST_F(PanelTest, ComposerButtonLitAndDisabled) {
-  AgentChatPanel& p = panel({install(AgentKind::claude, true)});
+  AgentChatPanel& p = panel({install(AgentKind::claude, true), install(AgentKind::codex, true)});
   AgentChatComposer* c = p.composer();
   struct Case {
     QString draft;
@@ -373,6 +373,8 @@ TEST_F(PanelTest, ComposerButtonLitAndDisabled) {
     EXPECT_EQ(c->sendButton()->isEnabled(), k.lit);
   }
   EXPECT_EQ(c->modelLine(), localized("%@ · kendi aboneliğinle · yalnız Pellavo araçları", "Claude Code"));
+  p.selectAgent(AgentKind::codex);
+  EXPECT_EQ(c->modelLine(), localized("%@ · kendi aboneliğinle · yalnız Pellavo araçları", "Codex"));
 }
 
 TEST_F(PanelTest, DroppedFilesReachTheTray) {

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,7 +33,7 @@
 namespace pellavo {
 namespace {
 
-QWidget* stepRow(const AgentChat::Entry& step, QWidget* parent) {
+QWidget* stepRow(const AgentChat::Entry& step, const QString& imagesFolder, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +65,8 @@ QWidget* stepRow(const AgentChat::Entry& step, QWidget* parent) {
     auto* pictures = new QHBoxLayout;
     pictures->setSpacing(6);
     for (const QString& path : step.images) {
+      // Result pictures live in the chat's images folder; a history naming other files shows none of them.
+      if (imagesFolder.isEmpty() || QFileInfo(path).absolutePath() != QDir(imagesFolder).absolutePath()) continue;
       auto* picture = new QLabel(row);
       QImageReader reader(path);
       reader.setScaledSize(QSize(120, 68));
@@ -80,8 +84,8 @@ QWidget* stepRow(const AgentChat::Entry& step, QWidget* parent) {
 
 }  // namespace
 
-AgentStepsCard::AgentStepsCard(std::vector<AgentChat::Entry> steps, QWidget* parent)
-    : QWidget(parent), steps_(std::move(steps)) {
+AgentStepsCard::AgentStepsCard(std::vector<AgentChat::Entry> steps, QString imagesFolder, QWidget* parent)
+    : QWidget(parent), steps_(std::move(steps)), imagesFolder_(std::move(imagesFolder)) {
   rows_ = new QVBoxLayout(this);
   rows_->setContentsMargins(12, 10, 12, 10);
   rows_->setSpacing(7);
@@ -109,7 +113,7 @@ void AgentStepsCard::build() {
     delete item;
   }
   const int shown = shownSteps();
-  for (int i = 0; i < shown; ++i) rows_->addWidget(stepRow(steps_[i], this));
+  for (int i = 0; i < shown; ++i) rows_->addWidget(stepRow(steps_[i], imagesFolder_, this));
   if (shown < static_cast<int>(steps_.size())) {
     auto* more = new TextLink(
         localized("%lld adım daha", static_cast<long long>(steps_.size()) - shown), 11.5, this);
@@ -342,7 +346,10 @@ std::vector<AgentConnectList::Row> AgentConnectList::rows(const QString& path) {
   escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
   const QString json = QStringLiteral("{\"mcpServers\": {\"pellavo\": {\"command\": \"") + escaped +
                        QStringLiteral("\", \"args\": [\"--mcp\"]}}}");
-  const QString quoted = QLatin1Char('"') + path + QLatin1Char('"');
+  // Pasted into a shell: double quotes as usual, single quotes when the path holds
+  // a character that double quotes would still expand.
+  static const QRegularExpression expands(QStringLiteral("[\"$`\\\\!]"));
+  const QString quoted = path.contains(expands) ? shellQuoted(path) : QLatin1Char('"') + path + QLatin1Char('"');
   return {
       {localized("Her MCP istemcisi (ayar dosyası)"), json},
       {QStringLiteral("Claude Code"), QStringLiteral("claude mcp add --scope user pellavo -- ") + quoted +

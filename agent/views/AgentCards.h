@@ -23,7 +23,8 @@ class AgentStepsCard : public QWidget {
  public:
   // Collapsed, a card of more steps than this shows only the first ones and a row for the rest.
   static constexpr int kCollapsedSteps = 3;
-  explicit AgentStepsCard(std::vector<AgentChat::Entry> steps, QWidget* parent = nullptr);
+  // `imagesFolder` is the chat's folder of tool-result pictures.
+  AgentStepsCard(std::vector<AgentChat::Entry> steps, QString imagesFolder, QWidget* parent = nullptr);
   bool all() const { return all_; }
   void setAll(bool all);
   // The steps drawn as rows now.
@@ -35,6 +36,7 @@ class AgentStepsCard : public QWidget {
  private:
   void build();
   std::vector<AgentChat::Entry> steps_;
+  QString imagesFolder_;
   bool all_ = false;
   QVBoxLayout* rows_ = nullptr;
 };

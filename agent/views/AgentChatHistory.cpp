@@ -223,7 +223,7 @@ void AgentChatHistory::rebuildBlocks(const std::vector<AgentChatBlock>& blocks) 
         break;
       }
       case AgentChat::Entry::Kind::text: view = new AgentText(first.text, list_); break;
-      case AgentChat::Entry::Kind::step: view = new AgentStepsCard(block.items, list_); break;
+      case AgentChat::Entry::Kind::step: view = new AgentStepsCard(block.items, chat.imagesFolder(), list_); break;
       case AgentChat::Entry::Kind::error:
         view = new ErrorNote(first.text,
                              retryOffered(static_cast<int>(i), static_cast<int>(blocks.size()), chat.phase(), hasInstall),

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -142,6 +143,57 @@ TEST(AgentPanelRules, Thinking) {
   EXPECT_FALSE(retryOffered(1, 3, P::idle, true));
   EXPECT_FALSE(retryOffered(2, 3, P::running, true));
   EXPECT_FALSE(retryOffered(2, 3, P::idle, false));
+}
+
+TEST(AgentConnectList, RowsForTheExecutable) {
+  struct Case {
+    QString path;
+    QString json;
+    QString claude;
+  };
+  const Case cases[] = {
+      {"/opt/Pellavo/pellavo", R"({"mcpServers": {"pellavo": {"command": "/opt/Pellavo/pellavo", "args": ["--mcp"]}}})",
+       R"(claude mcp add --scope user pellavo -- "/opt/Pellavo/pellavo" --mcp)"},
+      // A path that double quotes would still expand goes in single quotes; the JSON escapes its quote.
+      {R"(/home/a"$b/pellavo)", R"({"mcpServers": {"pellavo": {"command": "/home/a\"$b/pellavo", "args": ["--mcp"]}}})",
+       R"(claude mcp add --scope user pellavo -- '/home/a"$b/pellavo' --mcp)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const auto rows = AgentConnectList::rows(c.path);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text.toStdString(), c.json.toStdString());
+    EXPECT_EQ(rows[1].text.toStdString(), c.claude.toStdString());
+    EXPECT_TRUE(rows[2].text.startsWith(QStringLiteral("codex mcp add pellavo -- "))) << rows[2].text.toStdString();
+  }
+}
+
+TEST(AgentStepsCard, CollapsesLongRunsAndShowsOnlyItsOwnPictures) {
+  QTemporaryDir dir;
+  const QString images = dir.filePath(QStringLiteral("images"));
+  ASSERT_TRUE(QDir().mkpath(images));
+  QImage picture(20, 20, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(images + QStringLiteral("/a.png")));
+  ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("outside.png"))));
+  std::vector<AgentChat::Entry> steps;
+  for (int i = 0; i < 6; ++i) steps.push_back(entry(Kind::step, {}, AgentChat::StepState::done));
+  steps[0].images = {images + QStringLiteral("/a.png"), dir.filePath(QStringLiteral("outside.png"))};
+  AgentStepsCard card(steps, images);
+  EXPECT_EQ(card.shownSteps(), AgentStepsCard::kCollapsedSteps);
+  auto* more = card.findChild<QAbstractButton*>(QStringLiteral("moreSteps"));
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->text(), localized("%lld adım daha", 3));
+  more->click();
+  EXPECT_TRUE(card.all());
+  EXPECT_EQ(card.shownSteps(), 6);
+  int pictures = 0;
+  for (QLabel* label : card.findChildren<QLabel*>())
+    if (label->isVisibleTo(&card) && !label->pixmap().isNull()) ++pictures;
+  EXPECT_EQ(pictures, 1);
+  // Four steps are shown whole.
+  steps.resize(4);
+  EXPECT_EQ(AgentStepsCard(steps, images).shownSteps(), 4);
 }
 
 class PanelTest : public ::testing::Test {

@@ -166,7 +166,7 @@ AIPickerButton::AIPickerButton(AIPickerInputs inputs, bool disabled, QWidget* pa
 void AIPickerButton::setEngines(std::vector<AIPickerEngine> engines) {
   if (engines == in_.engines) return;
   in_.engines = std::move(engines);
-  if (popover_) popover_->dismiss();
+  if (isOpen()) popover_->dismiss();
   refresh();
 }
 
@@ -180,7 +180,7 @@ void AIPickerButton::setSelected(const QString& selected) {
 void AIPickerButton::setDisabled(bool disabled) {
   if (disabled_ == disabled) return;
   disabled_ = disabled;
-  if (disabled && popover_) popover_->dismiss();
+  if (disabled && isOpen()) popover_->dismiss();
   refresh();
 }
 
@@ -222,7 +222,7 @@ void AIPickerButton::refresh() {
 
 void AIPickerButton::toggle() {
   if (disabled_) return;
-  if (popover_) {
+  if (isOpen()) {
     popover_->dismiss();
     return;
   }

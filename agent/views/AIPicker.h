@@ -67,7 +67,7 @@ class AIPickerButton : public QWidget {
   void setEngines(std::vector<AIPickerEngine> engines);
   void setSelected(const QString& selected);
   void setDisabled(bool disabled);
-  bool isOpen() const { return popover_ != nullptr; }
+  bool isOpen() const { return popover_ && popover_->isVisible(); }
   // Toggles the popover as a click would; refused while disabled.
   void toggle();
   std::optional<AIPickerEngine> current() const { return pickerButtonCurrent(in_.engines, in_.selected); }

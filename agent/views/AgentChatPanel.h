@@ -59,7 +59,7 @@ class AgentChatPanel : public QWidget {
   // Local files of a drop; true when at least one came.
   bool dropFiles(const QList<QUrl>& urls);
 
-  bool connectOpen() const { return connect_ != nullptr; }
+  bool connectOpen() const { return connect_ && connect_->isVisible(); }
   void setConnect(bool open);
   // The connection menu as it would open now (the caller owns it).
   QMenu* makeConnectionMenu(QWidget* parent);

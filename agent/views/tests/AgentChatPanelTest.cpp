@@ -326,6 +326,16 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
       if (!action->isSeparator()) items << (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text();
     EXPECT_EQ(items, c.items);
   }
+  // "Connect from another app" opens the popover with the connect list.
+  AgentChatPanel& p = panel({});
+  std::unique_ptr<QMenu> menu(p.makeConnectionMenu(nullptr));
+  for (QAction* action : menu->actions())
+    if (action->text() == other) action->trigger();
+  ASSERT_TRUE(p.connectOpen());
+  EXPECT_NE(window_->findChild<AgentConnectList*>(), nullptr);
+  p.setConnect(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(p.connectOpen());
 }
 
 TEST_F(PanelTest, SendRules) {
@@ -458,6 +468,17 @@ TEST_F(PanelTest, DroppedFilesReachTheTray) {
   EXPECT_EQ(c->placeholders(), 0);
   EXPECT_EQ(c->tiles(), 3);
   EXPECT_TRUE(c->sendButton()->isEnabled());
+  // Removing a tile while another file is still being prepared keeps its placeholder.
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  const QString fourth = dir_.filePath(QStringLiteral("p3.png"));
+  ASSERT_TRUE(image.save(fourth));
+  ASSERT_TRUE(p.dropFiles({QUrl::fromLocalFile(fourth)}));
+  chat_->removeAttachment(chat_->pending().front().id);
+  EXPECT_EQ(c->tiles(), 2);
+  EXPECT_EQ(c->placeholders(), 1);
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+  EXPECT_EQ(c->tiles(), 3);
 }
 
 // The panel's screens as pictures, English, light and dark, for looking at.

@@ -29,6 +29,8 @@ AgentMessageField::AgentMessageField(QWidget* parent) : QPlainTextEdit(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setTabChangesFocus(true);
+  // Files dropped on the field go to the chat screen as references, not into the text.
+  setAcceptDrops(false);
   viewport()->setAutoFillBackground(false);
   setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
   document()->setDocumentMargin(0);

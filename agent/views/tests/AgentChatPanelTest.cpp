@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -479,6 +481,52 @@ TEST_F(PanelTest, DroppedFilesReachTheTray) {
   EXPECT_EQ(c->placeholders(), 1);
   ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
   EXPECT_EQ(c->tiles(), 3);
+}
+
+// The whole way: typed in the field, Return, the stand-in's streamed turn in the history.
+TEST_F(PanelTest, AMessageTypedAndSentGetsTheStreamedReply) {
+  const QString script = dir_.filePath(QStringLiteral("script.jsonl"));
+  QFile fixture(QStringLiteral(PELLAVO_AGENT_FIXTURES "/claude-turn.jsonl"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  // The recorded turn's picture is only a signature; a real one shows in the card.
+  QImage result(24, 16, QImage::Format_RGB32);
+  result.fill(Qt::magenta);
+  QBuffer png;
+  png.open(QIODevice::WriteOnly);
+  result.save(&png, "PNG");
+  QList<QJsonObject> steps;
+  for (QByteArray line : fixture.readAll().split('\n')) {
+    line.replace("iVBORw0KGgo=", png.data().toBase64());
+    if (!line.isEmpty()) steps << QJsonObject{{QStringLiteral("out"), QString::fromUtf8(line)}};
+  }
+  ASSERT_FALSE(test::writeAgentScript(script, steps).isEmpty());
+  qputenv("FAKE_AGENT_SCRIPT", QFile::encodeName(script));
+  qputenv("FAKE_AGENT_RECORD", QFile::encodeName(dir_.filePath(QStringLiteral("record.jsonl"))));
+  AgentChatPanel& p = panel({install(AgentKind::claude, true, fakeAgent(QStringLiteral("claude")))});
+  AgentMessageField* field = p.composer()->field();
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("neon bir sahne"));
+  EXPECT_TRUE(p.composer()->sendLit());
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(p.draft(), QString());
+  EXPECT_EQ(chat_->phase(), AgentChat::Phase::running);
+  const bool ended = test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }, 60);
+  qunsetenv("FAKE_AGENT_SCRIPT");
+  qunsetenv("FAKE_AGENT_RECORD");
+  ASSERT_TRUE(ended);
+  const QList<QWidget*> views = p.history()->blockViews();
+  ASSERT_EQ(views.size(), 4);
+  EXPECT_EQ(views[0]->property("blockKind").toInt(), static_cast<int>(Kind::user));
+  ASSERT_NE(qobject_cast<AgentText*>(views[1]), nullptr);
+  EXPECT_EQ(qobject_cast<AgentText*>(views[3])->toPlainText(), QStringLiteral("Saved Neon Scene; it is in Drafts."));
+  auto* card = qobject_cast<AgentStepsCard*>(views[2]);
+  ASSERT_NE(card, nullptr);
+  int pictures = 0;
+  for (QLabel* label : card->findChildren<QLabel*>())
+    if (!label->pixmap().isNull()) ++pictures;
+  EXPECT_EQ(pictures, 1);  // the tool's result picture, from the chat's images folder
+  EXPECT_FALSE(p.history()->thinkingShown());
+  EXPECT_FALSE(p.newChatButton()->isHidden());
 }
 
 // The panel's screens as pictures, English, light and dark, for looking at.

@@ -264,19 +264,19 @@ void AgentChatHistory::rebuildEmpty() {
   column->addSpacing(20);
   column->addWidget(new AgentStarters([this](const QString& prompt) { panel_.send(prompt); }, empty_));
   column->addSpacing(14);
-  auto* hint = new QHBoxLayout;
+  auto* hintBox = new QWidget(empty_);
+  hintBox->setMaximumWidth(380);
+  auto* hint = new QHBoxLayout(hintBox);
+  hint->setContentsMargins(0, 0, 0, 0);
   hint->setSpacing(6);
-  hint->addStretch(1);
-  hint->addWidget(new AgentSymbol(gfx::symbol("photo.on.rectangle.angled"), 11.5, AgentLabel::Tone::secondary, empty_),
+  hint->addWidget(new AgentSymbol(gfx::symbol("photo.on.rectangle.angled"), 11.5, AgentLabel::Tone::secondary, hintBox),
                   0, Qt::AlignTop);
   auto* hintText = new AgentLabel(localized("Referans görsel ya da video da ekleyebilirsin: sürükleyip bırak ya da + "
                                             "düğmesine bas."),
-                                  11.5, gfx::UiWeight::regular, AgentLabel::Tone::secondary, empty_);
+                                  11.5, gfx::UiWeight::regular, AgentLabel::Tone::secondary, hintBox);
   hintText->setWordWrap(true);
-  hintText->setAlignment(Qt::AlignHCenter);
   hint->addWidget(hintText, 1);
-  hint->addStretch(1);
-  column->addLayout(hint);
+  column->addWidget(hintBox, 0, Qt::AlignHCenter);
   column->addSpacing(18);
   auto* link = new TextLink(localized("Başka bir uygulamadan bağlan"), 11.5, empty_);
   link->setObjectName(QStringLiteral("connectLink"));

@@ -1,6 +1,9 @@
 # Runs the real executable's "--aipickerlab" and checks that it wrote all
 # fourteen pictures, each named on its own line, and ended with status 0.
 file(REMOVE_RECURSE "${WORK}")
+# A choice left from an earlier run must be gone afterwards too.
+file(MAKE_DIRECTORY "${CONFIG}/Pellavo")
+file(WRITE "${CONFIG}/Pellavo/defaults.json" "{\"aipickerlab.model.codex\": \"old\"}\n")
 execute_process(COMMAND "${PELLAVO}" --aipickerlab "${WORK}/pictures"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 message(STATUS "${out}")
@@ -20,3 +23,7 @@ foreach(name 1-claude 2-chatgpt 3-otomatik 4-bu-mac 5-isaretler 6-dugme 7-model-
     message(FATAL_ERROR "--aipickerlab printed no line for ${name}: ${out}")
   endif()
 endforeach()
+file(READ "${CONFIG}/Pellavo/defaults.json" defaults)
+if(defaults MATCHES "aipickerlab\\.")
+  message(FATAL_ERROR "--aipickerlab left its choices in the settings: ${defaults}")
+endif()

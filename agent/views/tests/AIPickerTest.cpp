@@ -2,6 +2,7 @@
 #include "agent/views/AIPicker.h"
 #include "agent/views/EffortCard.h"
 #include "agent/views/ModelSelect.h"
+#include "agent/views/lab/AIPickerLab.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,25 @@ TEST(AILogo, AnInstalledApplicationsIconReplacesTheDrawnMark) {
   EXPECT_FALSE(AILogo::applicationIcon(AIBrand::claude).has_value());
   QFile::remove(entry.fileName());
   AILogo::forgetIconsForTesting();
+}
+
+}  // namespace
+}  // namespace pellavo
+
+namespace pellavo {
+namespace {
+
+// A folder that cannot be made: every picture is named as not written, and the run still ends with 0.
+TEST(AIPickerLab, APictureThatCannotBeWrittenIsNamed) {
+  testing::internal::CaptureStdout();
+  const int status = runAIPickerLab(QStringLiteral("/proc/pellavo-no-such/pictures"));
+  const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+  EXPECT_EQ(status, 0);
+  const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 14) << out.toStdString();
+  for (const QString& line : lines) EXPECT_TRUE(line.startsWith(QStringLiteral("yazılamadı: "))) << line.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("yazılamadı: 1-claude"));
+  EXPECT_EQ(lines[7], QStringLiteral("yazılamadı: 1-claude"));
 }
 
 }  // namespace

@@ -181,6 +181,12 @@ AgentChatPanel::AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore
   refresh();
 }
 
+AgentChatPanel::~AgentChatPanel() {
+  // The sheet and the popover belong to the window, which may outlive the panel.
+  if (sheet_) sheet_->dismiss();
+  if (connect_) connect_->dismiss();
+}
+
 void AgentChatPanel::buildHeader(QVBoxLayout* column) {
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("agentHeader"));
@@ -276,7 +282,10 @@ void AgentChatPanel::selectAgent(AgentKind kind) {
     sheet_ = InWindowSheet::confirm(
         this, localized("Yeni bir sohbet başlasın mı?"),
         localized("%@ ayrı bir oturumda başlar; bu sohbet kapanır. Taslakların yerinde kalır.", agentDisplayName(kind)),
-        localized("Yeni Sohbet Başlat"), [this] { confirmSwitch(); },
+        localized("Yeni Sohbet Başlat"),
+        [self = QPointer<AgentChatPanel>(this)] {
+          if (self) self->confirmSwitch();
+        },
         [self = QPointer<AgentChatPanel>(this)] {
           if (self) self->switchTo_.reset();
         });

@@ -33,6 +33,7 @@ class AgentChatPanel : public QWidget {
   AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, QWidget* parent = nullptr);
   // The shared conversation, set-up and choices.
   explicit AgentChatPanel(QWidget* parent = nullptr);
+  ~AgentChatPanel() override;
 
   AgentChat& chat() const { return chat_; }
   AgentSetup& setup() const { return setup_; }

@@ -297,6 +297,20 @@ TEST_F(PanelTest, SwitchingAgentsAsksFirstWhenAConversationExists) {
   EXPECT_EQ(p.chosenRaw(), QStringLiteral("codex"));
 }
 
+TEST_F(PanelTest, APanelThatGoesTakesItsConfirmationWithIt) {
+  seed(AgentKind::codex, {entry(Kind::user, "merhaba")});
+  AgentChatPanel& p = panel({install(AgentKind::claude, true), install(AgentKind::codex, true)});
+  p.selectAgent(AgentKind::claude);
+  QPointer<InWindowSheet> sheet = p.sheet();
+  ASSERT_NE(sheet, nullptr);
+  delete panel_;
+  panel_ = nullptr;
+  EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sheet.isNull());
+  EXPECT_EQ(chat_->entries().size(), 1u);
+}
+
 TEST_F(PanelTest, ARegistrationProblemShowsTheAlertUntilAcknowledged) {
   AgentChatPanel& p = panel({install(AgentKind::claude, true)});
   setup_.setProblemForTesting(QStringLiteral("kayıt olmadı"));

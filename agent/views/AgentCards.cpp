@@ -8,6 +8,7 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 #include "platform/MainThread.h"
 #include "studio/look/TextLink.h"
@@ -25,6 +26,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -233,10 +235,15 @@ class StarterButton : public PressButton {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override { return {260, 34}; }
+  void setFade(double fade) {
+    fade_ = fade;
+    update();
+  }
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
+    painter.setOpacity(std::clamp(fade_, 0.0, 1.0));
     const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
     look::fillRounded(painter, r, 10, Palette::primary(a, hovered() ? 0.07 : 0.045));
     look::strokeInside(painter, r, 10, Palette::primary(a, 0.08), 1);
@@ -250,9 +257,26 @@ class StarterButton : public PressButton {
 
  private:
   AgentStarter starter_;
+  double fade_ = 1;
 };
 
 }  // namespace
+
+void AgentStarters::showEvent(QShowEvent*) {
+  if (shown_) return;
+  shown_ = true;
+  if (StudioMotion::instant()) return;
+  // The starters fade in one after another the first time the empty chat shows.
+  int index = 0;
+  for (PressButton* child : findChildren<PressButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    auto* button = static_cast<StarterButton*>(child);  // its only buttons
+    button->setFade(0);
+    QTimer::singleShot(50 * index++, button, [button] {
+      animate(button, "fade", 0.0, 1.0, Motion{Motion::Kind::spring, 0.4, 1.0, 0},
+              [button](const QVariant& v) { button->setFade(v.toDouble()); });
+    });
+  }
+}
 
 AgentStarters::AgentStarters(std::function<void(const QString&)> send, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);

@@ -79,6 +79,13 @@ class AgentStarters : public QWidget {
  public:
   static std::vector<AgentStarter> starters();
   explicit AgentStarters(std::function<void(const QString&)> send, QWidget* parent = nullptr);
+  bool shown() const { return shown_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool shown_ = false;
 };
 
 class AgentInstallCard : public QWidget {

@@ -6,6 +6,7 @@
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -497,6 +498,22 @@ TEST_F(PanelTest, DroppedFilesReachTheTray) {
   EXPECT_EQ(c->tiles(), 3);
 }
 
+TEST_F(PanelTest, TheStartersFadeInOnceAndSendTheirPrompt) {
+  const QString claude = fakeAgent(QStringLiteral("claude"));
+  AgentChatPanel& p = panel({install(AgentKind::claude, true, claude)});
+  auto* starters = p.findChild<AgentStarters*>();
+  ASSERT_NE(starters, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return starters->shown(); }, 10));
+  p.setDraft(QStringLiteral("yarım"));
+  auto* first = starters->findChild<QAbstractButton*>(QStringLiteral("starter0"));
+  ASSERT_NE(first, nullptr);
+  first->click();
+  ASSERT_FALSE(chat_->entries().empty());
+  EXPECT_EQ(chat_->entries()[0].text, AgentStarters::starters()[0].prompt);
+  EXPECT_EQ(p.draft(), QStringLiteral("yarım"));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->phase() == AgentChat::Phase::idle; }, 60));
+}
+
 // The whole way: typed in the field, Return, the stand-in's streamed turn in the history.
 TEST_F(PanelTest, AMessageTypedAndSentGetsTheStreamedReply) {
   const QString script = dir_.filePath(QStringLiteral("script.jsonl"));
@@ -546,6 +563,8 @@ TEST_F(PanelTest, AMessageTypedAndSentGetsTheStreamedReply) {
 // The panel's screens as pictures, English, light and dark, for looking at.
 TEST_F(PanelTest, Snapshots) {
   QDir().mkpath(QStringLiteral(PELLAVO_SNAPSHOT_DIR));
+  // Pictures of the settled views, not of their entrances.
+  StudioMotion::setInstant(true);
   const auto shoot = [this](const QString& name) {
     for (Appearance a : {Appearance::light, Appearance::dark}) {
       setWindowAppearance(window_.get(), a);
@@ -590,6 +609,7 @@ TEST_F(PanelTest, Snapshots) {
   panel_->setDropping(true);
   shoot(QStringLiteral("birak"));
   panel_->setDropping(false);
+  StudioMotion::setInstant(false);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/CommandLineModes.h"
 
 #include "agent/toolserver/KitCommandLine.h"
+#include "agent/views/lab/AIPickerLab.h"
 #include "app/SilenceUpgradeCheck.h"
 #include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
@@ -98,7 +99,7 @@ ModeEntry entries[] = {
     {"chatLabFlags", chatLabModes},
     {"threeBenchFlags", nullptr},
     {"threeSceneFlags", nullptr},
-    {"aiPickLab", nullptr},
+    {"aiPickLab", aiPickerLabFlags},
     {"avsyncLab", avsyncLab},
     {"shortVideoFlags", nullptr},
     {"shortPerfFlags", nullptr},
@@ -169,7 +170,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"chatLabFlags", "--chatlab", "FOLDER [PICTURE]", 1},
     {"threeBenchFlags", "--threebench", "DOC [SECONDS] [--fps N]", 1},
     {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1},
-    {"aiPickLab", "--aipickerlab", "", 0},
+    {"aiPickLab", "--aipickerlab", "[FOLDER]", 0},
     {"avsyncLab", "--avsynclab", "[PICTURE…]", 0},
     {"shortVideoFlags", "--shortvideo", "", 0},
     {"shortVideoFlags", "--shorttake", "", 0},

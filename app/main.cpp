@@ -23,6 +23,7 @@
 #include "app/shell/PellavoApp.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioMenus.h"
+#include "app/wiring/AgentWiring.h"
 #include "app/wiring/CamerasWiring.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StudioWiring.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   registerAudioPage();
   registerCamerasPage(studioCameraPageHooks());
   registerLivePage();
+  registerAgentPage();
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

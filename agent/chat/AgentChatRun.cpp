@@ -214,6 +214,11 @@ void AgentChat::stop() {
   run_->stopped = true;
   phase_ = Phase::stopping;
   const std::shared_ptr<ProcessBox> box = run_->box;
+  // A run adopted without a process (tests drive events by hand) has nothing to signal.
+  if (!box) {
+    emit changed();
+    return;
+  }
   box->signal(SIGINT);
   // The process is held by its pidfd, so these reach it even after the chat
   // was cleared (and the run forgotten), and never reach anyone once it is gone.

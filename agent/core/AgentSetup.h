@@ -52,6 +52,13 @@ class AgentSetup : public QObject {
   void openLogin(AgentKind kind);
   void clearProblem();
 
+  // Takes a scan's result as if it had just finished (for tests of the views).
+  void adoptScanForTesting(AgentScan result) { applyScan(std::move(result)); }
+  void setProblemForTesting(std::optional<QString> problem) {
+    problem_ = std::move(problem);
+    emit changed();
+  }
+
   // Blocking: background only.
   static AgentScan scan();
   static AgentEnvironment environment(const QString& searchPath) { return agentChildEnvironment(searchPath); }

@@ -2,7 +2,10 @@
 // over the kit library, the plan sheet over the guest rooms and the go-live
 // window's guests tab over the guest centre.
 
+#include "agent/views/AgentChatPanel.h"
+#include "app/content/SectionPages.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestSection.h"
@@ -91,6 +94,16 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_EQ(section->content()->findChildren<KnockRow*>().size(), gc.knocks().size());
   gc.removeKnock(QStringLiteral("kapidaki"));
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
+}
+
+TEST_F(StudioViewsTest, TheStoreSectionShowsTheAgentChat) {
+  Switcher& sw = start();
+  registerAgentPage();
+  QWidget parent;
+  QWidget* page = makeSectionPage(AppSection::market, sw, &parent);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(qobject_cast<AgentChatPanel*>(page), nullptr);
+  registerSectionPage(AppSection::market, {});
 }
 
 }  // namespace

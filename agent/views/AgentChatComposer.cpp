@@ -1,0 +1,309 @@
+#include "agent/views/AgentChatComposer.h"
+
+#include "agent/views/AgentCards.h"
+#include "agent/views/AgentChatPanel.h"
+#include "agent/views/AgentParts.h"
+#include "platform/gfx/Symbols.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/LookPainting.h"
+#include "studio/look/Palette.h"
+#include "studio/look/SpinRing.h"
+#include "support/Localized.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace pellavo {
+
+AgentMessageField::AgentMessageField(QWidget* parent) : QPlainTextEdit(parent) {
+  setObjectName(QStringLiteral("messageField"));
+  setFrameShape(QFrame::NoFrame);
+  setFont(gfx::uiFont(13));
+  setPlaceholderText(localized("Ne üretelim?"));
+  setAccessibleName(localized("Yapay zekaya ileti"));
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setTabChangesFocus(true);
+  // Files dropped on the field go to the chat screen as references, not into the text.
+  setAcceptDrops(false);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+  document()->setDocumentMargin(0);
+  setContentsMargins(0, 5, 0, 5);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
+}
+
+QSize AgentMessageField::sizeHint() const {
+  // One to six lines, growing with the text.
+  const int line = fontMetrics().lineSpacing();
+  int lines = 0;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+  lines = std::clamp(lines, 1, 6);
+  return {200, lines * line + 10};
+}
+
+void AgentMessageField::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+    emit submitted();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+class AgentComposerBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+  bool focused = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    look::fillRounded(p, box, 17, Palette::window.in(a));
+    look::strokeInside(p, box, 17, Palette::primary(a, focused ? 0.24 : 0.11), 1);
+  }
+};
+
+namespace {
+
+class AddButton : public PressButton {
+ public:
+  explicit AddButton(QWidget* parent) : PressButton(0.95, parent) {
+    setObjectName(QStringLiteral("addAttachment"));
+    setFixedSize(28, 28);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(localized("Referans görsel ya da video ekle (sürükleyip bırakabilirsin)"));
+    setAccessibleName(localized("Referans ekle"));
+  }
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override {
+    const Appearance a = appearanceOf(this);
+    look::fillRounded(painter, box, 14, Palette::primary(a, 0.07));
+    const double side = gfx::symbolBoxForText(12);
+    gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                    gfx::symbol("plus"), Palette::primary(a), gfx::UiWeight::semibold);
+  }
+};
+
+// The remove button on a tray tile.
+class RemoveButton : public PressButton {
+ public:
+  RemoveButton(const QString& name, QWidget* parent) : PressButton(0.95, parent) {
+    setObjectName(QStringLiteral("removeAttachment"));
+    setFixedSize(17, 17);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(localized("Kaldır: %@", name));
+    setAccessibleName(toolTip());
+  }
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override {
+    const Appearance a = appearanceOf(this);
+    painter.setPen(QPen(Palette::panel.in(a), 1.5));
+    painter.setBrush(Palette::ink.in(a));
+    painter.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+    gfx::drawSymbol(painter, box.adjusted(5, 5, -5, -5), gfx::symbol("xmark"), Palette::inkInverse.in(a),
+                    gfx::UiWeight::bold);
+  }
+};
+
+class Placeholder : public QWidget {
+ public:
+  explicit Placeholder(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("preparingPlaceholder"));
+    setFixedSize(54, 54);
+    auto* centre = new QVBoxLayout(this);
+    centre->addWidget(new SpinRing(Palette::ink, this), 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    look::fillRounded(p, rect(), 10, Palette::primary(appearanceOf(this), 0.05));
+  }
+};
+
+// A pending attachment with its remove button on the top trailing corner, 5 pt out.
+class TrayTile : public QWidget {
+ public:
+  TrayTile(const AgentChat::Attachment& file, const QString& folder, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("trayTile"));
+    setFixedSize(54 + 5, 54 + 5);
+    thumb = new AgentAttachmentThumb(file, folder, 54, this);
+    thumb->move(0, 5);
+    remove = new RemoveButton(file.name, this);
+    remove->move(54 + 5 - 17, 0);
+  }
+  AgentAttachmentThumb* thumb;
+  RemoveButton* remove;
+};
+
+}  // namespace
+
+class AgentSendButton : public PressButton {
+ public:
+  explicit AgentSendButton(QWidget* parent) : PressButton(0.95, parent) {
+    setObjectName(QStringLiteral("sendStop"));
+    setFixedSize(28, 28);
+    setCursor(Qt::PointingHandCursor);
+  }
+  bool busy = false;
+  bool lit = false;
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override {
+    const Appearance a = appearanceOf(this);
+    look::fillRounded(painter, box, 14, lit ? Palette::ink.in(a) : Palette::primary(a, 0.10));
+    const double px = busy ? 9.5 : 12;
+    const double side = gfx::symbolBoxForText(px);
+    gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                    busy ? gfx::symbol("stop.fill") : gfx::symbol("arrow.up"),
+                    lit ? Palette::inkInverse.in(a) : Palette::secondary(a), gfx::UiWeight::bold);
+  }
+};
+
+AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 8, 12, 12);
+  column->setSpacing(7);
+  notice_ = new AgentLabel(QString(), 11, gfx::UiWeight::regular, AgentLabel::Tone::warning, this);
+  notice_->setObjectName(QStringLiteral("notice"));
+  notice_->setWordWrap(true);
+  notice_->setContentsMargins(4, 0, 0, 0);
+  notice_->setMaximumHeight(notice_->fontMetrics().lineSpacing() * 2 + 2);
+  column->addWidget(notice_);
+
+  trayScroll_ = new QScrollArea(this);
+  trayScroll_->setObjectName(QStringLiteral("tray"));
+  trayScroll_->setFrameShape(QFrame::NoFrame);
+  trayScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  trayScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  trayScroll_->setWidgetResizable(true);
+  trayScroll_->setFixedHeight(54 + 6 + 4);
+  trayScroll_->viewport()->setAutoFillBackground(false);
+  tray_ = new QWidget;
+  trayRow_ = new QHBoxLayout(tray_);
+  trayRow_->setContentsMargins(2, 1, 1, 0);
+  trayRow_->setSpacing(8);
+  trayScroll_->setWidget(tray_);
+  tray_->setAutoFillBackground(false);  // setWidget turns it on; the panel shows through
+  column->addWidget(trayScroll_);
+
+  box_ = new AgentComposerBox(this);
+  box_->setObjectName(QStringLiteral("composerBox"));
+  box_->installEventFilter(this);
+  auto* row = new QHBoxLayout(box_);
+  row->setContentsMargins(6, 6, 6, 6);
+  row->setSpacing(6);
+  add_ = new AddButton(box_);
+  connect(add_, &QAbstractButton::clicked, this, [this] { panel_.pickFiles(); });
+  row->addWidget(add_, 0, Qt::AlignBottom);
+  field_ = new AgentMessageField(box_);
+  field_->installEventFilter(this);
+  connect(field_, &QPlainTextEdit::textChanged, this, [this] { panel_.setDraft(field_->toPlainText()); });
+  connect(field_, &AgentMessageField::submitted, this, [this] { panel_.send(); });
+  row->addWidget(field_, 1, Qt::AlignVCenter);
+  send_ = new AgentSendButton(box_);
+  connect(send_, &QAbstractButton::clicked, this, [this] {
+    if (panel_.chat().phase() != AgentChat::Phase::idle) {
+      panel_.chat().stop();
+    } else {
+      panel_.send();
+    }
+  });
+  row->addWidget(send_, 0, Qt::AlignBottom);
+  column->addWidget(box_);
+
+  model_ = new AgentLabel(QString(), 10.5, gfx::UiWeight::regular, AgentLabel::Tone::tertiary, this);
+  model_->setObjectName(QStringLiteral("modelLine"));
+  model_->setContentsMargins(4, 0, 0, 0);
+  model_->setToolTip(localized("Yapay zeka bu bilgisayardaki komutun kendi oturumuyla çalışır. Yalnız Pellavo'nın taslak "
+                               "araçlarını kullanabilir: kabuk, dosya ve öteki bağlantılar kapalıdır."));
+  column->addWidget(model_);
+  refresh();
+}
+
+bool AgentChatComposer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    box_->focused = event->type() == QEvent::FocusIn;
+    box_->update();
+  }
+  if (watched == box_ && event->type() == QEvent::MouseButtonRelease) field_->setFocus();
+  return QWidget::eventFilter(watched, event);
+}
+
+QAbstractButton* AgentChatComposer::sendButton() const { return send_; }
+bool AgentChatComposer::sendLit() const { return send_->lit; }
+bool AgentChatComposer::trayShown() const { return !trayScroll_->isHidden(); }
+QString AgentChatComposer::noticeText() const { return notice_->isHidden() ? QString() : notice_->text(); }
+QString AgentChatComposer::modelLine() const { return model_->text(); }
+
+int AgentChatComposer::tiles() const {
+  return static_cast<int>(tray_->findChildren<QWidget*>(QStringLiteral("trayTile"), Qt::FindDirectChildrenOnly).size());
+}
+
+int AgentChatComposer::placeholders() const {
+  return static_cast<int>(tray_->findChildren<QWidget*>(QStringLiteral("preparingPlaceholder"), Qt::FindDirectChildrenOnly).size());
+}
+
+void AgentChatComposer::rebuildTray() {
+  const AgentChat& chat = panel_.chat();
+  QStringList key;
+  for (const AgentChat::Attachment& file : chat.pending()) key << file.id.toString();
+  key << QString::number(chat.preparing());
+  if (key == trayKey_) return;
+  trayKey_ = key;
+  while (QLayoutItem* item = trayRow_->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
+    delete item;
+  }
+  for (const AgentChat::Attachment& file : chat.pending()) {
+    auto* tile = new TrayTile(file, chat.attachmentsFolder(), tray_);
+    connect(tile->remove, &QAbstractButton::clicked, this, [this, id = file.id] { panel_.chat().removeAttachment(id); });
+    trayRow_->addWidget(tile);
+  }
+  for (int i = 0; i < chat.preparing(); ++i) trayRow_->addWidget(new Placeholder(tray_));
+  trayRow_->addStretch(1);
+}
+
+void AgentChatComposer::refresh() {
+  const AgentChat& chat = panel_.chat();
+  const bool busy = chat.phase() != AgentChat::Phase::idle;
+  const bool canSend = panel_.canSend();
+  send_->busy = busy;
+  send_->lit = canSend || busy;
+  send_->setEnabled(busy || canSend);
+  send_->setToolTip(busy ? localized("Durdur (Ctrl+.)") : localized("Gönder (↩)"));
+  send_->setAccessibleName(busy ? localized("Durdur") : localized("Gönder"));
+  send_->update();
+  if (field_->toPlainText() != panel_.draft()) field_->setPlainText(panel_.draft());
+  const bool hasNotice = chat.notice().has_value() && !chat.notice()->isEmpty();
+  notice_->setVisible(hasNotice);
+  if (hasNotice) notice_->setText(*chat.notice());
+  const bool tray = !chat.pending().empty() || chat.preparing() > 0;
+  trayScroll_->setVisible(tray);
+  rebuildTray();
+  const std::optional<AgentKind> agent = panel_.agent();
+  model_->setText(localized("%@ · kendi aboneliğinle · yalnız Pellavo araçları",
+                            agentDisplayName(agent.value_or(AgentKind::claude))));
+}
+
+void AgentChatComposer::paintEvent(QPaintEvent*) {}
+
+}  // namespace pellavo

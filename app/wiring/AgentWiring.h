@@ -1,0 +1,9 @@
+#pragma once
+// The agent chat's place in the studio window.
+
+namespace pellavo {
+
+// The store section shows the agent chat panel.
+void registerAgentPage();
+
+}  // namespace pellavo

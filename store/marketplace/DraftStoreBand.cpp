@@ -3,6 +3,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QEvent>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace pellavo {
@@ -89,6 +92,40 @@ void drawMark(QPainter& p, const QRectF& box, bool cross, const QColor& glyph) {
 }
 
 }  // namespace
+
+// The band as it was, laid over the band as it is and fading out: a change
+// of state cross-fades instead of jumping.
+class DraftStoreBandFade final : public QWidget {
+ public:
+  explicit DraftStoreBandFade(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("draftStoreDraftStoreBandFade"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+  void start(QPixmap before) {
+    before_ = std::move(before);
+    opacity_ = 1;
+    setGeometry(QRect(QPoint(0, 0), before_.deviceIndependentSize().toSize()));
+    raise();
+    show();
+  }
+  void setOpacity(double opacity) {
+    opacity_ = opacity;
+    if (opacity_ <= 0) hide();
+    else update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setOpacity(opacity_);
+    p.drawPixmap(0, 0, before_);
+  }
+
+ private:
+  QPixmap before_;
+  double opacity_ = 1;
+};
 
 // --- The road.
 
@@ -218,9 +255,25 @@ DraftStoreBand::DraftStoreBand(DraftStoreStatus status, QWidget* parent) : QWidg
 
 void DraftStoreBand::setStatus(DraftStoreStatus status) {
   if (status == status_) return;
+  // What a person saw a moment ago fades out over the new state.
+  const bool shown = isVisible() && !StudioMotion::instant();
+  QPixmap before;
+  if (shown) {
+    if (fade_) fade_->hide();  // a fade under way is not part of the picture
+    before = grab();
+  }
   status_ = std::move(status);
   refresh();
+  if (before.isNull()) return;
+  if (!fade_) fade_ = new DraftStoreBandFade(this);
+  fade_->start(std::move(before));
+  static constexpr Motion kChange{Motion::Kind::spring, 0.3, 1.0, 0};
+  animate(this, "statusFade", 1.0, 0.0, kChange, [fade = QPointer<DraftStoreBandFade>(fade_)](const QVariant& v) {
+    if (fade) fade->setOpacity(v.toDouble());
+  });
 }
+
+bool DraftStoreBand::fading() const { return fade_ && !fade_->isHidden(); }
 
 void DraftStoreBand::setAction(QWidget* action) {
   if (action_) action_->deleteLater();

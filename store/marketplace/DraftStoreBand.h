@@ -13,6 +13,7 @@ class QLabel;
 namespace pellavo {
 
 class SpinRing;
+class DraftStoreBandFade;
 
 // The road: "Taslak", "Gönderildi", "İnceleniyor", "Yayında".
 class DraftStoreSteps : public QWidget {
@@ -46,6 +47,8 @@ class DraftStoreBand : public QWidget {
   QString versionText() const;  // empty when no pill shows
   QString reasonText() const;   // empty when no reason box shows
   const DraftStoreSteps* steps() const { return steps_; }
+  // While the state before the last change is still fading out.
+  bool fading() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,6 +68,7 @@ class DraftStoreBand : public QWidget {
   QWidget* reasonBox_ = nullptr;
   QLabel* reason_ = nullptr;
   DraftStoreSteps* steps_ = nullptr;
+  DraftStoreBandFade* fade_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -8,9 +8,11 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace pellavo::test {
@@ -200,6 +202,29 @@ TEST(DraftStoreBandPictures, ThreeStatesInEnglishDarkAndLight) {
   }
   StudioAppearance::shared().setAppearance(Appearance::dark);
   forTesting::setRunningLanguage(running);
+}
+
+// A change of state seen by a person fades the old band out over the new one;
+// an equal state, a hidden band or motion turned off changes at once.
+TEST(DraftStoreBandMotion, AChangeOfStateFadesTheOldBandOut) {
+  const bool instant = StudioMotion::instant();
+  StudioMotion::setInstant(false);
+  DraftStoreBand band(S::waiting("1.0.1", true));
+  band.setStatus(S::inReview("1.0.1", true));
+  EXPECT_FALSE(band.fading()) << "not shown: nothing to fade";
+  band.resize(560, 200);
+  band.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&band));
+  band.setStatus(S::inReview("1.0.1", true));
+  EXPECT_FALSE(band.fading()) << "the same state";
+  band.setStatus(S::live("1.0.1"));
+  EXPECT_TRUE(band.fading());
+  EXPECT_EQ(band.titleText(), S::live("1.0.1").title()) << "the new state shows under the fade at once";
+  QTRY_VERIFY_WITH_TIMEOUT(!band.fading(), 10000);
+  StudioMotion::setInstant(true);
+  band.setStatus(S::liveChanged("1.0.1"));
+  EXPECT_FALSE(band.fading());
+  StudioMotion::setInstant(instant);
 }
 
 }  // namespace pellavo::test

@@ -15,6 +15,9 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace pellavo {
 
 struct AIPickerEngine {
@@ -54,8 +57,8 @@ class AIPicker : public QWidget {
  private:
   void rebuild();
   AIPickerInputs in_;
-  class QHBoxLayout* tiles_ = nullptr;
-  class QVBoxLayout* below_ = nullptr;
+  QHBoxLayout* tiles_ = nullptr;
+  QVBoxLayout* below_ = nullptr;
   QString builtFor_;
   bool built_ = false;
 };

@@ -18,6 +18,7 @@
 
 class QMenu;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace pellavo {
 
@@ -93,7 +94,7 @@ class AgentChatPanel : public QWidget {
 
  private:
   void refresh();
-  void buildHeader(class QVBoxLayout* column);
+  void buildHeader(QVBoxLayout* column);
   void showRegistrationAlert();
   void rebuildSignIn();
 

@@ -4,107 +4,19 @@
 
 #include "store/review/ReviewRecords.h"
 
+#include "store/client/StoreFields.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
 
 namespace pellavo::review {
 
 namespace {
 
-class Reader {
- public:
-  explicit Reader(const QJsonValue& v) : ok_(v.isObject()), o_(v.toObject()) {}
-  bool ok() const { return ok_; }
-
-  QString text(const char* key) { return req<QString>(key, asText); }
-  std::optional<QString> optText(const char* key) { return opt<QString>(key, asText); }
-  int64_t integer(const char* key) { return req<int64_t>(key, asInteger); }
-  std::optional<int64_t> optInteger(const char* key) { return opt<int64_t>(key, asInteger); }
-  bool flag(const char* key) { return req<bool>(key, asFlag); }
-  QStringList texts(const char* key) { return req<QStringList>(key, asTexts); }
-  template <class T>
-  std::vector<T> list(const char* key, std::optional<T> (*read)(const QJsonValue&)) {
-    return req<std::vector<T>>(key, [read](const QJsonValue& v) -> std::optional<std::vector<T>> {
-      if (!v.isArray()) return std::nullopt;
-      std::vector<T> out;
-      for (const QJsonValue& e : v.toArray()) {
-        auto value = read(e);
-        if (!value) return std::nullopt;
-        out.push_back(std::move(*value));
-      }
-      return out;
-    });
-  }
-  template <class T>
-  T object(const char* key, std::optional<T> (*read)(const QJsonValue&)) {
-    return req<T>(key, read);
-  }
-  template <class T>
-  std::optional<T> optObject(const char* key, std::optional<T> (*read)(const QJsonValue&)) {
-    return opt<T>(key, read);
-  }
-
- private:
-  static std::optional<QString> asText(const QJsonValue& v) {
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-  }
-  static std::optional<int64_t> asInteger(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-      return std::nullopt;
-    return static_cast<int64_t>(v.toInteger(static_cast<qint64>(d)));
-  }
-  static std::optional<bool> asFlag(const QJsonValue& v) {
-    return v.isBool() ? std::optional<bool>(v.toBool()) : std::nullopt;
-  }
-  static std::optional<QStringList> asTexts(const QJsonValue& v) {
-    if (!v.isArray()) return std::nullopt;
-    QStringList out;
-    for (const QJsonValue& e : v.toArray()) {
-      if (!e.isString()) return std::nullopt;
-      out << e.toString();
-    }
-    return out;
-  }
-  template <class T, class Read>
-  T req(const char* key, Read read) {
-    if (!ok_) return T{};
-    const QJsonValue v = o_.value(QLatin1String(key));
-    std::optional<T> value;
-    if (!v.isUndefined() && !v.isNull())
-      if (auto r = read(v)) value = T(std::move(*r));
-    if (!value) {
-      ok_ = false;
-      return T{};
-    }
-    return std::move(*value);
-  }
-  template <class T, class Read>
-  std::optional<T> opt(const char* key, Read read) {
-    if (!ok_) return std::nullopt;
-    const QJsonValue v = o_.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    auto r = read(v);
-    if (!r) {
-      ok_ = false;
-      return std::nullopt;
-    }
-    return T(std::move(*r));
-  }
-
-  bool ok_;
-  QJsonObject o_;
-};
-
-template <class T>
-std::optional<T> done(const Reader& r, T value) {
-  if (!r.ok()) return std::nullopt;
-  return value;
-}
+using Reader = store::Fields;
+using store::done;
 
 std::optional<Person> readPerson(const QJsonValue& json) {
   Reader r(json);

@@ -144,12 +144,12 @@ std::span<const LabFlag> labFlags() {
   static const LabFlag flags[] = {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
       {"--removelab", 0, [](const QStringList&) { return removeLab(); }},
-      // Their labs drive the store and the settings pages that are not built yet.
       {"--fxlab", 0,
        [](const QStringList&) {
          prepareLabRun();
          return fxLab(printLine);
        }},
+      // Their labs draw the store's pages, which are not built yet.
       {"--storelab", 2, nullptr},
       {"--settingslab", 1, nullptr},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},

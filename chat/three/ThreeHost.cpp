@@ -352,6 +352,10 @@ void ThreeHost::stopAll() {
     slots_.clear();
   }
   for (auto& e : all) e->stop();
+  // An engine still booting holds itself on its own queue; let go there, it
+  // would end on that thread, detached, and could still be drawing while the
+  // process quits. Waiting here makes the last reference ours.
+  for (auto& e : all) e->queue().sync([] {});
 }
 
 bool ThreeHost::hasSlots() {

@@ -265,7 +265,7 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
   }();
   auto* view = new ContentView(adapter->switcher(), *sources_, liveRequest);
   auto actions = std::make_shared<AppLaunchActions>(view, opener);
-  QObject::connect(view, &ContentView::appeared, view, [view, actions, adapter] {
+  QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.
     const auto& options = uiSnapshotOptions();
     applyLaunchOptions(options, adapter->switcher(), *actions);

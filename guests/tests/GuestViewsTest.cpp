@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <qrencode.h>
 

@@ -71,7 +71,8 @@ void fillGuestMenu(QMenu& menu, Guest& guest, GuestCenter& gc) {
   const std::pair<Layer::Backdrop, QString> backdrops[] = {{Layer::Backdrop::keep, localized("Olduğu Gibi")},
                                                           {Layer::Backdrop::blur, localized("Bulanık")},
                                                           {Layer::Backdrop::remove, localized("Kaldır")}};
-  for (const auto& [value, title] : backdrops) {
+  for (const auto& [choice, title] : backdrops) {
+    const Layer::Backdrop value = choice;  // clang before 16 cannot capture a structured binding
     QAction* item = backdrop->addAction(title, on([&gc, value](Guest& x) { gc.setBackdrop(x, value); }));
     item->setCheckable(true);
     item->setChecked(guest.backdrop == value);

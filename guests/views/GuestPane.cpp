@@ -71,7 +71,7 @@ GuestPane::GuestPane(GuestCenter& gc, GuestSectionParts parts, QWidget* parent) 
   column->addWidget(hintBox);
   column->addStretch(1);
   scroll->setWidget(content);
-  auto follow = [this, &gc, hintBox] {
+  auto follow = [&gc, hintBox] {
     hintBox->setVisible(gc.guests().isEmpty() && gc.knocks().isEmpty() && !gc.leftNote());
   };
   for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::knocksChanged, &GuestCenter::leftNoteChanged})

@@ -29,6 +29,15 @@
 
 namespace pellavo {
 
+// Outside the scene class: clang 14 neither compiles nor emits the members of
+// this template when it is nested there.
+template <class State>
+struct PageWidgetCache {
+  State state;
+  double scale = 0;
+  std::optional<Picture> image;
+};
+
 class PageScene {
  public:
   using Action = PageSceneAction;
@@ -81,11 +90,7 @@ class PageScene {
     bool operator==(const BadgeKey&) const = default;
   };
   template <class State>
-  struct WidgetCache {
-    State state;
-    double scale = 0;
-    std::optional<Picture> image;
-  };
+  using WidgetCache = PageWidgetCache<State>;
 
   // (operation, page id, time): "pageOpen" with the id, "pageClose", "pageAct" with the action.
   using Record = std::function<void(const QString& op, const std::optional<QString>& id, double t)>;

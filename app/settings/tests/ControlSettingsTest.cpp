@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QWebSocket>

@@ -15,6 +15,7 @@
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "support/Localized.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 
 #include <cmath>
 

@@ -12,6 +12,7 @@
 #include "support/Localized.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 

@@ -160,10 +160,15 @@ LiveReport demoFailed() {
 
 TEST(ReportSnapshots, SheetsAndHistory) {
   const LiveReport demo = LiveReport::demo(42, QDateTime(QDate(2026, 3, 3), QTime(21, 0), QTimeZone::utc()));
-  for (const auto& [name, report, fresh] : {std::tuple{QStringLiteral("rapor-taze"), demo, true},
-                                            std::tuple{QStringLiteral("rapor-sorunlu"), demoFailed(), true},
-                                            std::tuple{QStringLiteral("rapor-gecmis"), demo, false}}) {
-    const auto images = test::snapshotBoth(name, [&] { return std::make_unique<LiveReportSheet>(report, fresh, [] {}); });
+  struct Case {
+    QString name;
+    LiveReport report;
+    bool fresh;
+  };
+  for (const Case& c : {Case{QStringLiteral("rapor-taze"), demo, true}, Case{QStringLiteral("rapor-sorunlu"), demoFailed(), true},
+                        Case{QStringLiteral("rapor-gecmis"), demo, false}}) {
+    const QString& name = c.name;
+    const auto images = test::snapshotBoth(name, [&] { return std::make_unique<LiveReportSheet>(c.report, c.fresh, [] {}); });
     for (const QImage& image : images) EXPECT_EQ(image.width(), 620 * 2) << name.toStdString();
   }
   // The messages chart with a time under the pointer: bars, rule and read-out.

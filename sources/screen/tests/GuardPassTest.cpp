@@ -10,6 +10,7 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

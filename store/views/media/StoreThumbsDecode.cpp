@@ -1,0 +1,98 @@
+// The decoder and the file reader of the store's pictures. Both read bytes
+// from outside (a picture server, a cache file anybody could have replaced),
+// so the reader's allocation limit stays on: a picture that declares a
+// gigantic size is refused before any pixel memory is taken.
+
+#include "store/views/media/StoreThumbs.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+// The cropped picture, or the picture itself when the rectangle holds nothing.
+QImage cropped(const QImage& picture, const QRect& rect) {
+  if (rect.isEmpty()) return picture;
+  QImage out = picture.copy(rect);
+  return out.isNull() ? picture : out;
+}
+
+// The top panel of a moment sheet's right quarter, less the bottom tenth of its half.
+QRect momentPanel(QSize size) {
+  const int w = size.width();
+  const int h = size.height();
+  return QRect(3 * (w / 4), 0, w / 4, ((h / 2) * 270) / 300);
+}
+
+QRect centredSquare(QSize size) {
+  const int s = std::min(size.width(), size.height());
+  return QRect((size.width() - s) / 2, (size.height() - s) / 2, s, s);
+}
+
+// Longer side at most `largest`, never enlarged, no side below one pixel.
+QSize fitted(QSize size, int largest) {
+  const int longer = std::max(size.width(), size.height());
+  const double f = longer > 0 ? std::min(1.0, double(largest) / double(longer)) : 1.0;
+  const int w = std::max(1, int(std::trunc(size.width() * f)));
+  const int h = std::max(1, int(std::trunc(size.height() * f)));
+  return {w, h};
+}
+
+QImage scaledTo(const QImage& picture, QSize target) {
+  if (target == picture.size()) return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage out = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return out.isNull() ? picture : out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::optional<QImage> readWith(QImageReader& reader) {
+  reader.setAutoTransform(true);
+  QImage picture;
+  if (!reader.read(&picture) || picture.isNull()) return std::nullopt;
+  return picture;
+}
+
+}  // namespace
+
+std::optional<QImage> StoreThumbs::readFile(const QString& file) {
+  QFile input(file);
+  if (!input.open(QIODevice::ReadOnly)) return std::nullopt;
+  QImageReader reader(&input);
+  return readWith(reader);
+}
+
+std::optional<QImage> StoreThumbs::decode(const QByteArray& bytes, bool moment, bool square, int largest) {
+  if (bytes.isEmpty() || largest < 1) return std::nullopt;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+
+  if (!moment && !square) {
+    // A plain picture is decoded straight at its target size where the codec
+    // can (JPEG scales while it decodes), not whole and then reduced.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+      if (const QSize target = fitted(declared, largest); target != declared && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(target);
+    std::optional<QImage> picture = readWith(reader);
+    if (!picture) return std::nullopt;
+    return scaledTo(*picture, fitted(picture->size(), largest));
+  }
+
+  std::optional<QImage> picture = readWith(reader);
+  if (!picture) return std::nullopt;
+  QImage out = *picture;
+  if (moment) out = cropped(out, momentPanel(out.size()));
+  if (square) out = cropped(out, centredSquare(out.size()));
+  return scaledTo(out, fitted(out.size(), largest));
+}
+
+}  // namespace pellavo

@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -73,20 +72,11 @@ std::optional<QImage> StoreThumbs::decode(const QByteArray& bytes, bool moment, 
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
 
-  if (!moment && !square) {
-    // A plain picture is decoded straight at its target size where the codec
-    // can (JPEG scales while it decodes), not whole and then reduced.
-    const QSize declared = reader.size();
-    if (declared.isValid() && !reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
-      if (const QSize target = fitted(declared, largest); target != declared && reader.supportsOption(QImageIOHandler::ScaledSize))
-        reader.setScaledSize(target);
-    std::optional<QImage> picture = readWith(reader);
-    if (!picture) return std::nullopt;
-    return scaledTo(*picture, fitted(picture->size(), largest));
-  }
-
+  // Decoded whole and then reduced, never at a scaled size: the reader checks
+  // its allocation limit against the size it is asked to produce, so a scaled
+  // read would let a picture declaring 30000 × 30000 pixels through to a
+  // decoding of all of them.
   std::optional<QImage> picture = readWith(reader);
   if (!picture) return std::nullopt;
   QImage out = *picture;

@@ -98,18 +98,6 @@ LiveSettingsServices liveLinks() {
   return links;
 }
 
-// With a prepared kit root the second moment is hidden, so the table shows
-// both of its row kinds.
-void hideSecondMoment() {
-  if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) return;
-  MomentLibrary& library = MomentLibrary::shared();
-  const auto entries = library.entries();
-  if (entries.size() < 2) return;
-  if (!library.setHidden(entries[1].id, true)) return;
-  library.save();
-  if (library.onChange) library.onChange();
-}
-
 // The moments page as the settings window lays it out, in a scroll view that
 // opens at its top or scrolled to its middle.
 QWidget* liveWindowContent(bool scrolled) {
@@ -283,11 +271,20 @@ QWidget* itemCardPage(const std::vector<KitSetting>& settings) {
   return page;
 }
 
+void hideSecondMoment(MomentLibrary& library) {
+  const auto entries = library.entries();
+  if (entries.size() < 2) return;
+  if (!library.setHidden(entries[1].id, true)) return;
+  library.save();
+  if (library.onChange) library.onChange();
+}
+
 int settingsLab(const QString& folder) {
   MomentCenter::shared().transient = true;
   MomentTriggers::shared().transient = true;
   StoreCenter::shared().rebuildPackages();
-  hideSecondMoment();
+  // Only a prepared kit root is marked; the user's own library is left alone.
+  if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());
   if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder);
   else writePictures(folder);
   return 0;

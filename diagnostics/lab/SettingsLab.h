@@ -13,6 +13,10 @@
 
 class QWidget;
 
+namespace pellavo {
+class MomentLibrary;
+}
+
 namespace pellavo::UpdateLab {
 
 // Writes the pictures into `folder` (or runs the live windows); 0.
@@ -24,5 +28,8 @@ std::vector<KitSetting> settingsLabSample();
 QWidget* pageHeader(SettingsPane pane);
 // The caption over the item settings card of the item "lab".
 QWidget* itemCardPage(const std::vector<KitSetting>& settings);
+// Hides the library's second moment (saved, listener called) so that the
+// table shows both kinds of row; a library of fewer moments stays as it is.
+void hideSecondMoment(MomentLibrary& library);
 
 }  // namespace pellavo::UpdateLab

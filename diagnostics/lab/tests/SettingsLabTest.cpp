@@ -3,11 +3,16 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
+#include "chat/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/lab/UpdateLab.h"
+#include "kits/library/KitLibraryEntry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -48,6 +53,45 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
   EXPECT_DOUBLE_EQ(slider->value(), 1.3);
   EXPECT_TRUE(card->showsSoundRows());
   EXPECT_TRUE(card->showsLevel());
+}
+
+// A kit root whose moments.json lists `count` installed moments.
+void momentRoot(const QString& root, int count) {
+  std::vector<KitLibraryEntry> entries;
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("an%1").arg(i);
+    const QString folder = root + QStringLiteral("/installed/local.lab/") + QString(12, QChar('1' + i));
+    QDir().mkpath(folder + "/moments");
+    QFile file(folder + "/moments/" + name + ".json");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"kit": 1, "type": "moment", "name": "An", "duration": 1, "tracks": {"gray": [{"t": 0, "v": 1}, {"t": 1, "v": 0}]}})");
+    KitLibraryEntry e;
+    e.id = kitItemID("local.lab", "moments/" + name + ".json");
+    e.origin = {"local.lab", "1.0.0", "moments/" + name + ".json", QString(64, QChar('1' + i))};
+    e.folder = folder;
+    entries.push_back(e);
+  }
+  ASSERT_TRUE(writeKitIndex(root + "/moments.json", entries));
+}
+
+TEST(SettingsLab, HidesTheSecondMomentOnlyWhenThereIsOne) {
+  for (const int count : {0, 1, 3}) {
+    SCOPED_TRACE(count);
+    QTemporaryDir root;
+    momentRoot(root.path(), count);
+    MomentLibrary library(root.path());
+    ASSERT_EQ(int(library.entries().size()), count);
+    int changes = 0;
+    library.setOnChange([&] { ++changes; });
+    UpdateLab::hideSecondMoment(library);
+    EXPECT_EQ(changes, count >= 2 ? 1 : 0);
+    // What the file keeps: the mark on the second entry alone.
+    QFile index(root.filePath("moments.json"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(index.readAll()).array();
+    for (int i = 0; i < int(saved.size()); ++i)
+      EXPECT_EQ(saved[i].toObject().value("hidden").toBool(false), count >= 2 && i == 1) << i;
+  }
 }
 
 }  // namespace

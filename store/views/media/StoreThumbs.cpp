@@ -52,7 +52,7 @@ StoreThumbs::StoreThumbs(QString folder) : folder_(std::move(folder)), network_(
   network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
-StoreThumbs::~StoreThumbs() = default;
+StoreThumbs::~StoreThumbs() { *alive_ = false; }
 
 QString StoreThumbs::defaultFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Pellavo/onizleme");
@@ -101,9 +101,12 @@ QCoro::Task<std::optional<QImage>> StoreThumbs::image(std::optional<QString> add
   inflight_.insert(name, promise->future());
   makeFolder();
   const QString file = QDir(folder_).filePath(fileName(name));
+  const std::shared_ptr<bool> alive = alive_;
   std::optional<QImage> result = co_await fetch(*url, file, moment, square, largest);
-  inflight_.remove(name);
-  if (result) memory_.insert(name, new QImage(*result), 1);
+  if (*alive) {
+    inflight_.remove(name);
+    if (result) memory_.insert(name, new QImage(*result), 1);
+  }
   promise->addResult(result);
   promise->finish();
   co_return result;
@@ -111,9 +114,11 @@ QCoro::Task<std::optional<QImage>> StoreThumbs::image(std::optional<QString> add
 
 QCoro::Task<std::optional<QImage>> StoreThumbs::fetch(QUrl address, QString file, bool moment, bool square,
                                                       int largest) {
+  const std::shared_ptr<bool> alive = alive_;
   // Made outside the co_await expression: GCC mishandles temporaries inside one.
   QFuture<std::optional<QImage>> cached = QtConcurrent::run([file] { return readFile(file); });
   if (std::optional<QImage> found = co_await cached) co_return found;
+  if (!*alive) co_return std::nullopt;
 
   const std::optional<QByteArray> body = co_await download(std::move(address));
   if (!body) co_return std::nullopt;

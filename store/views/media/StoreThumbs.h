@@ -36,7 +36,8 @@ class StoreThumbs {
   // The process's loader, on the user's cache folder; made on first use.
   static StoreThumbs& shared();
 
-  // A loader of its own on `folder` (tests, and a second "run" over the same files).
+  // A loader of its own on `folder` (tests, and a second "run" over the same
+  // files). Loads still running when it goes end with none.
   explicit StoreThumbs(QString folder);
   ~StoreThumbs();
   StoreThumbs(const StoreThumbs&) = delete;
@@ -83,6 +84,8 @@ class StoreThumbs {
   QCache<QString, QImage> memory_;
   QHash<QString, QFuture<std::optional<QImage>>> inflight_;
   std::unique_ptr<QNetworkAccessManager> network_;
+  // Cleared when the loader goes: a load resuming after that touches nothing of it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace pellavo

@@ -16,6 +16,17 @@ namespace pellavo {
 
 namespace {
 
+// The reader's own limit is one setting for the whole process, and other
+// readers raise it for the user's own files. Store pictures keep the default
+// of 128 MB of their own, counted as the 32-bit pixels every picture here is
+// turned into, whatever the file's own pixel format.
+constexpr qint64 kPixelBytes = 128ll * 1024 * 1024;
+
+bool declaresTooMuch(QImageReader& reader) {
+  const QSize declared = reader.size();
+  return declared.isValid() && qint64(declared.width()) * qint64(declared.height()) * 4 > kPixelBytes;
+}
+
 // The cropped picture, or the picture itself when the rectangle holds nothing.
 QImage cropped(const QImage& picture, const QRect& rect) {
   if (rect.isEmpty()) return picture;
@@ -51,6 +62,7 @@ QImage scaledTo(const QImage& picture, QSize target) {
 }
 
 std::optional<QImage> readWith(QImageReader& reader) {
+  if (declaresTooMuch(reader)) return std::nullopt;
   reader.setAutoTransform(true);
   QImage picture;
   if (!reader.read(&picture) || picture.isNull()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "store/views/media/StoreThumbs.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,29 @@ QByteArray claimingSide(uint32_t side) {
   const uint32_t crc = crc32(bytes.mid(ihdr, 4 + 13));
   for (int i = 0; i < 4; ++i) bytes[ihdr + 17 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
   return bytes;
+}
+
+QByteArray chunk(const QByteArray& type, const QByteArray& data) {
+  QByteArray out;
+  const auto be32 = [&out](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char((v >> (24 - 8 * i)) & 0xFF);
+  };
+  be32(uint32_t(data.size()));
+  out += type + data;
+  be32(crc32(type + data));
+  return out;
+}
+
+// A whole, valid grey PNG of side × side pixels: one byte per pixel in the
+// file, small once compressed.
+QByteArray greyPNG(uint32_t side) {
+  QByteArray header;
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 4; ++k) header += char((side >> (24 - 8 * k)) & 0xFF);
+  header += QByteArray("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+  const QByteArray rows(qsizetype(side) * (side + 1), '\0');  // filter byte 0 and black pixels per row
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(rows).mid(4)) +
+         chunk("IEND", {});
 }
 
 }  // namespace
@@ -112,6 +136,22 @@ TEST(StoreThumbsDecode, BytesThatAreNoPictureGiveNone) {
     SCOPED_TRACE(c.name);
     for (const bool flag : {false, true}) EXPECT_FALSE(StoreThumbs::decode(c.bytes, flag, flag, 800));
   }
+}
+
+// Another reader raising the process-wide limit (the go-live cover does, for
+// the user's own files) must not open the store's pictures to larger ones.
+TEST(StoreThumbsDecode, KeepsItsOwnLimitWhenTheReadersAreRaised) {
+  const int before = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1024);
+  const QByteArray large = greyPNG(6000);  // 36 MB as grey, 144 MB as the 32-bit pixels it would become
+  const QByteArray fits = greyPNG(5000);
+  for (const bool flag : {false, true}) {
+    EXPECT_FALSE(StoreThumbs::decode(large, flag, flag, 800));
+    const std::optional<QImage> small = StoreThumbs::decode(fits, flag, flag, 800);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(800, 800));
+  }
+  QImageReader::setAllocationLimit(before);
 }
 
 TEST(StoreThumbsDecode, ReadsAFileOrNothing) {

@@ -223,11 +223,27 @@ TEST_F(StoreThumbsTest, ABodyPastTheLimitIsDroppedWhileItArrives) {
 }
 
 TEST_F(StoreThumbsTest, ARedirectIsFollowedOnlyToAnAcceptedAddress) {
+  // 127.0.0.2 is this computer too, but not an address the loader fetches
+  // plain: a redirect there must not reach it.
+  QTcpServer elsewhere;
+  ASSERT_TRUE(elsewhere.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+  int reached = 0;
+  QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+    ++reached;
+    QTcpSocket* socket = elsewhere.nextPendingConnection();
+    socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(png({50, 50}, Qt::yellow).size()) +
+                  "\r\nConnection: close\r\n\r\n" + png({50, 50}, Qt::yellow));
+    socket->disconnectFromHost();
+  });
+  const QByteArray outside = "http://127.0.0.2:" + QByteArray::number(elsewhere.serverPort()) + "/asil.png";
   server.route("/asil.png", {200, png({50, 50}, Qt::yellow), {}, true});
   server.route("/yonlen.png", {302, {}, {{"Location", server.url("/asil.png").toString().toLatin1()}}, true});
-  server.route("/disari.png", {302, {}, {{"Location", "http://cdn.example.com/asil.png"}}, true});
+  server.route("/disari.png", {302, {}, {{"Location", outside}}, true});
   EXPECT_TRUE(ask(thumbs, address("/yonlen.png")));
   EXPECT_FALSE(ask(thumbs, address("/disari.png")));
+  EXPECT_EQ(reached, 0);
+  EXPECT_FALSE(ask(thumbs, QString::fromLatin1(outside)));  // and asked straight, it is refused unasked
+  EXPECT_EQ(reached, 0);
 }
 
 }  // namespace pellavo::test

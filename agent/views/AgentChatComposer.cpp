@@ -2,6 +2,7 @@
 
 #include "agent/views/AgentCards.h"
 #include "agent/views/AgentChatPanel.h"
+#include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Appearance.h"
@@ -264,9 +265,18 @@ void AgentChatComposer::rebuildTray() {
   for (const AgentChat::Attachment& file : chat.pending()) key << file.id.toString();
   key << QString::number(chat.preparing());
   if (key == trayKey_) return;
+  const QStringList before = trayKey_;
   trayKey_ = key;
+  // Tiles of attachments that went, and placeholders of files done, leave;
+  // the ones that stay are rebuilt where they stand.
+  int placeholdersBefore = 0;
   while (QLayoutItem* item = trayRow_->takeAt(0)) {
     if (QWidget* old = item->widget()) {
+      const QString id = old->property("attachmentId").toString();
+      const bool placeholder = id.isEmpty();
+      if (placeholder) ++placeholdersBefore;
+      if ((placeholder && placeholdersBefore > chat.preparing()) || (!placeholder && !key.contains(id)))
+        motionLeave(old, placeholder ? MotionShape{} : MotionShape{0.85, 0}, AgentMotions::tray, tray_);
       old->hide();
       old->setParent(nullptr);
       old->deleteLater();
@@ -275,10 +285,22 @@ void AgentChatComposer::rebuildTray() {
   }
   for (const AgentChat::Attachment& file : chat.pending()) {
     auto* tile = new TrayTile(file, chat.attachmentsFolder(), tray_);
+    tile->setProperty("attachmentId", file.id.toString());
     connect(tile->remove, &QAbstractButton::clicked, this, [this, id = file.id] { panel_.chat().removeAttachment(id); });
     trayRow_->addWidget(tile);
+    if (!before.contains(file.id.toString())) {
+      tile->show();
+      motionEnter(tile, {0.85, 0}, AgentMotions::tray, tray_);
+    }
   }
-  for (int i = 0; i < chat.preparing(); ++i) trayRow_->addWidget(new Placeholder(tray_));
+  for (int i = 0; i < chat.preparing(); ++i) {
+    auto* placeholder = new Placeholder(tray_);
+    trayRow_->addWidget(placeholder);
+    if (i >= placeholdersBefore) {
+      placeholder->show();
+      motionEnter(placeholder, {}, AgentMotions::tray, tray_);
+    }
+  }
   trayRow_->addStretch(1);
 }
 
@@ -294,10 +316,12 @@ void AgentChatComposer::refresh() {
   send_->update();
   if (field_->toPlainText() != panel_.draft()) field_->setPlainText(panel_.draft());
   const bool hasNotice = chat.notice().has_value() && !chat.notice()->isEmpty();
-  notice_->setVisible(hasNotice);
   if (hasNotice) notice_->setText(*chat.notice());
+  motionShow(notice_, hasNotice, {}, AgentMotions::notice, this);
   const bool tray = !chat.pending().empty() || chat.preparing() > 0;
-  trayScroll_->setVisible(tray);
+  // The tray moves in from below and back down; its picture leaves over the chat screen.
+  motionShow(trayScroll_, tray, {1, static_cast<double>(trayScroll_->height())}, AgentMotions::tray,
+             parentWidget() ? parentWidget() : this);
   rebuildTray();
   const std::optional<AgentKind> agent = panel_.agent();
   model_->setText(localized("%@ · kendi aboneliğinle · yalnız Pellavo araçları",

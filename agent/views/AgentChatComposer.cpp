@@ -7,8 +7,10 @@
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -63,6 +65,16 @@ class AgentComposerBox : public QWidget {
  public:
   using QWidget::QWidget;
   bool focused = false;
+  double focus = 0;  // the border's way from resting (0) to focused (1)
+
+  void setFocused(bool on) {
+    if (on == focused) return;
+    focused = on;
+    animate(this, "focus", focus, on ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15}, [this](const QVariant& v) {
+      focus = v.toDouble();
+      update();
+    });
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -71,7 +83,7 @@ class AgentComposerBox : public QWidget {
     const Appearance a = appearanceOf(this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     look::fillRounded(p, box, 17, Palette::window.in(a));
-    look::strokeInside(p, box, 17, Palette::primary(a, focused ? 0.24 : 0.11), 1);
+    look::strokeInside(p, box, 17, Palette::primary(a, 0.11 + (0.24 - 0.11) * focus), 1);
   }
 };
 
@@ -162,16 +174,26 @@ class AgentSendButton : public PressButton {
   }
   bool busy = false;
   bool lit = false;
+  double light = 0;  // the fill's way from unlit (0) to lit (1)
+
+  void setLit(bool on) {
+    if (on == lit) return;
+    lit = on;
+    animate(this, "lit", light, on ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15}, [this](const QVariant& v) {
+      light = v.toDouble();
+      update();
+    });
+  }
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
-    look::fillRounded(painter, box, 14, lit ? Palette::ink.in(a) : Palette::primary(a, 0.10));
+    look::fillRounded(painter, box, 14, mixed(Palette::primary(a, 0.10), Palette::ink.in(a), light));
     const double px = busy ? 9.5 : 12;
     const double side = gfx::symbolBoxForText(px);
     gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
                     busy ? gfx::symbol("stop.fill") : gfx::symbol("arrow.up"),
-                    lit ? Palette::inkInverse.in(a) : Palette::secondary(a), gfx::UiWeight::bold);
+                    mixed(Palette::secondary(a), Palette::inkInverse.in(a), light), gfx::UiWeight::bold);
   }
 };
 
@@ -238,8 +260,7 @@ AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : Q
 
 bool AgentChatComposer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-    box_->focused = event->type() == QEvent::FocusIn;
-    box_->update();
+    box_->setFocused(event->type() == QEvent::FocusIn);
   }
   if (watched == box_ && event->type() == QEvent::MouseButtonRelease) field_->setFocus();
   return QWidget::eventFilter(watched, event);
@@ -309,7 +330,7 @@ void AgentChatComposer::refresh() {
   const bool busy = chat.phase() != AgentChat::Phase::idle;
   const bool canSend = panel_.canSend();
   send_->busy = busy;
-  send_->lit = canSend || busy;
+  send_->setLit(canSend || busy);
   send_->setEnabled(busy || canSend);
   send_->setToolTip(busy ? localized("Durdur (Ctrl+.)") : localized("Gönder (↩)"));
   send_->setAccessibleName(busy ? localized("Durdur") : localized("Gönder"));

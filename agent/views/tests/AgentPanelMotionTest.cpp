@@ -1,15 +1,21 @@
+#include "agent/views/AgentCards.h"
 #include "agent/views/AgentChatComposer.h"
 #include "agent/views/AgentChatHistory.h"
 #include "agent/views/AgentChatPanel.h"
 #include "agent/views/AgentMotion.h"
+#include "agent/views/EffortCard.h"
+#include "agent/views/ModelSelect.h"
 #include "agent/views/tests/AgentPanelFixture.h"
 #include "studio/look/Appearance.h"
+#include "platform/gfx/WindowPng.h"
 #include "studio/look/StudioMotion.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QTest>
 #include <QUrl>
 #include <QVariantAnimation>
 
@@ -206,6 +212,90 @@ TEST_F(PanelMotionTest, ReducedMotionJumpsToTheEnd) {
   EXPECT_TRUE(p.newChatButton()->isHidden());
   expectSettled(window_.get());
   ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0; }, 30));
+}
+
+// After a release the knob glides from under the pointer to its stop; a stop
+// chosen while it glides is where it ends.
+TEST(AgentPickerMotion, TheKnobGlidesToItsStopAndEndsOnTheLastOne) {
+  QWidget frame;
+  EffortSlider* slider = nullptr;
+  slider = new EffortSlider(5, 0, 0, [&slider](int i) { slider->setStops(5, i, 0); }, &frame);
+  slider->resize(300, 30);
+  frame.setAttribute(Qt::WA_DontShowOnScreen);
+  frame.show();
+  QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(20, 15));
+  QTest::mouseMove(slider, QPoint(170, 15));
+  const double released = *slider->dragX();
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(170, 15));
+  const double resting = slider->knobX();
+  EXPECT_NE(resting, released);
+  EXPECT_DOUBLE_EQ(slider->drawnKnobX(), released);
+  advanceMotions(&frame, 50);
+  const double partWay = slider->drawnKnobX();
+  EXPECT_GT(std::abs(partWay - released), 0.0);
+  EXPECT_GT(std::abs(partWay - resting), 0.0);
+  slider->setStops(5, 4, 0);  // another stop chosen elsewhere while it glides
+  EXPECT_DOUBLE_EQ(slider->drawnKnobX(), partWay);
+  settleMotions(&frame);
+  EXPECT_DOUBLE_EQ(slider->drawnKnobX(), slider->knobX());
+  EXPECT_DOUBLE_EQ(slider->knobX(), 4 * slider->step() + 3);
+}
+
+TEST(AgentPickerMotion, TheModelListFadesInUnlessItStartsOpenAndNeverStaysHalfDrawn) {
+  AIChoiceStore store(QStringLiteral("motiontest"));
+  const auto listDrawn = [](QWidget& root) {
+    for (QWidget* w : root.findChildren<QWidget*>())
+      if (qobject_cast<MotionEffect*>(w->graphicsEffect())) return true;
+    return false;
+  };
+  {
+    ModelSelect select(AgentKind::claude, store, true);
+    select.setAttribute(Qt::WA_DontShowOnScreen);
+    select.show();
+    EXPECT_TRUE(select.isOpen());
+    EXPECT_FALSE(listDrawn(select));  // open from the start, without a transition
+  }
+  ModelSelect select(AgentKind::claude, store, false);
+  select.setAttribute(Qt::WA_DontShowOnScreen);
+  select.show();
+  select.setOpen(true);
+  EXPECT_TRUE(listDrawn(select));
+  advanceMotions(&select, 40);
+  select.choose(0);  // chosen while it still fades in
+  EXPECT_FALSE(select.isOpen());
+  settleMotions(&select);
+  EXPECT_FALSE(listDrawn(select));
+  EXPECT_EQ(runningMotions(&select), 0);
+}
+
+// The panel with every motion run to its end (not switched off), English,
+// light and dark, for looking at.
+TEST_F(PanelMotionTest, SnapshotsAfterTheMotionsSettle) {
+  const QString dir = QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(dir);
+  AgentChatPanel& p = panel({install(AgentKind::claude, true)});
+  startTurn();
+  say(QStringLiteral("Konfeti anı taslaklara kaydedildi."));
+  ASSERT_TRUE(p.dropFiles({picture(2), picture(3)}));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && p.composer()->tiles() == 2; }, 30));
+  for (auto* thumb : p.findChildren<AgentAttachmentThumb*>())
+    ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }, 30));
+  const auto shoot = [&](const QString& name) {
+    settleMotions(window_.get());
+    expectSettled(window_.get());
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+      setWindowAppearance(window_.get(), a);
+      QApplication::processEvents();
+      const QString path =
+          dir + QLatin1Char('/') + name + (a == Appearance::light ? QStringLiteral("-acik.png") : QStringLiteral("-koyu.png"));
+      EXPECT_TRUE(gfx::writeWidgetPng(window_.get(), path)) << path.toStdString();
+    }
+  };
+  shoot(QStringLiteral("hareket-sonu"));
+  p.setDropping(true);
+  shoot(QStringLiteral("hareket-birak"));
+  p.setDropping(false);
+  settleMotions(window_.get());
 }
 
 }  // namespace

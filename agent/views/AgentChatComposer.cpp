@@ -175,6 +175,17 @@ class AgentSendButton : public PressButton {
   bool busy = false;
   bool lit = false;
   double light = 0;  // the fill's way from unlit (0) to lit (1)
+  double swap = 1;   // the symbol's way from the one before (0) to the one now (1)
+
+  // Send turns into stop and back: the old symbol shrinks away as the new one grows in.
+  void setBusy(bool on) {
+    if (on == busy) return;
+    busy = on;
+    animate(this, "busy", 0.0, 1.0, Motion{Motion::Kind::spring, 0.2, 1.0, 0}, [this](const QVariant& v) {
+      swap = v.toDouble();
+      update();
+    });
+  }
 
   void setLit(bool on) {
     if (on == lit) return;
@@ -189,11 +200,20 @@ class AgentSendButton : public PressButton {
   void paintLabel(QPainter& painter, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
     look::fillRounded(painter, box, 14, mixed(Palette::primary(a, 0.10), Palette::ink.in(a), light));
-    const double px = busy ? 9.5 : 12;
-    const double side = gfx::symbolBoxForText(px);
+    const QColor ink = mixed(Palette::secondary(a), Palette::inkInverse.in(a), light);
+    if (swap < 1) drawSymbolOf(painter, box, !busy, 1 - swap, ink);
+    drawSymbolOf(painter, box, busy, swap, ink);
+  }
+
+ private:
+  static void drawSymbolOf(QPainter& painter, const QRectF& box, bool stop, double amount, const QColor& ink) {
+    if (amount <= 0) return;
+    const double side = gfx::symbolBoxForText(stop ? 9.5 : 12) * (0.5 + 0.5 * amount);
+    painter.save();
+    painter.setOpacity(painter.opacity() * amount);
     gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                    busy ? gfx::symbol("stop.fill") : gfx::symbol("arrow.up"),
-                    mixed(Palette::secondary(a), Palette::inkInverse.in(a), light), gfx::UiWeight::bold);
+                    stop ? gfx::symbol("stop.fill") : gfx::symbol("arrow.up"), ink, gfx::UiWeight::bold);
+    painter.restore();
   }
 };
 
@@ -329,7 +349,7 @@ void AgentChatComposer::refresh() {
   const AgentChat& chat = panel_.chat();
   const bool busy = chat.phase() != AgentChat::Phase::idle;
   const bool canSend = panel_.canSend();
-  send_->busy = busy;
+  send_->setBusy(busy);
   send_->setLit(canSend || busy);
   send_->setEnabled(busy || canSend);
   send_->setToolTip(busy ? localized("Durdur (Ctrl+.)") : localized("Gönder (↩)"));

@@ -14,6 +14,7 @@
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -306,17 +307,22 @@ void AgentChatComposer::rebuildTray() {
   for (const AgentChat::Attachment& file : chat.pending()) key << file.id.toString();
   key << QString::number(chat.preparing());
   if (key == trayKey_) return;
-  const QStringList before = trayKey_;
   trayKey_ = key;
   // Tiles of attachments that went, and placeholders of files done, leave;
-  // the ones that stay are rebuilt where they stand.
+  // the tiles that stay are kept as they are, pictures loaded.
   int placeholdersBefore = 0;
+  QHash<QString, QWidget*> staying;
   while (QLayoutItem* item = trayRow_->takeAt(0)) {
     if (QWidget* old = item->widget()) {
       const QString id = old->property("attachmentId").toString();
       const bool placeholder = id.isEmpty();
+      if (!placeholder && key.contains(id)) {
+        staying.insert(id, old);
+        delete item;
+        continue;
+      }
       if (placeholder) ++placeholdersBefore;
-      if ((placeholder && placeholdersBefore > chat.preparing()) || (!placeholder && !key.contains(id)))
+      if (!placeholder || placeholdersBefore > chat.preparing())
         motionLeave(old, placeholder ? MotionShape{} : MotionShape{0.85, 0}, AgentMotions::tray, tray_);
       old->hide();
       old->setParent(nullptr);
@@ -325,14 +331,16 @@ void AgentChatComposer::rebuildTray() {
     delete item;
   }
   for (const AgentChat::Attachment& file : chat.pending()) {
+    if (QWidget* kept = staying.value(file.id.toString())) {
+      trayRow_->addWidget(kept);
+      continue;
+    }
     auto* tile = new TrayTile(file, chat.attachmentsFolder(), tray_);
     tile->setProperty("attachmentId", file.id.toString());
     connect(tile->remove, &QAbstractButton::clicked, this, [this, id = file.id] { panel_.chat().removeAttachment(id); });
     trayRow_->addWidget(tile);
-    if (!before.contains(file.id.toString())) {
-      tile->show();
-      motionEnter(tile, {0.85, 0}, AgentMotions::tray, tray_);
-    }
+    tile->show();
+    motionEnter(tile, {0.85, 0}, AgentMotions::tray, tray_);
   }
   for (int i = 0; i < chat.preparing(); ++i) {
     auto* placeholder = new Placeholder(tray_);

@@ -22,6 +22,17 @@ void place(QPainter& p, const QRectF& box, const MotionShape& shape, double amou
   p.translate(-c);
 }
 
+// A view as drawn over what lies behind it: its own drawing and its
+// children's, without the window colour a plain grab paints underneath.
+QPixmap pictureOf(QWidget* view) {
+  const qreal ratio = view->devicePixelRatioF();
+  QPixmap picture(view->size() * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  view->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  return picture;
+}
+
 bool moves(const QWidget* host) { return host && host->isVisible() && !StudioMotion::instant(); }
 
 // Takes back the pictures of `view` still leaving over `host`; the furthest in.
@@ -124,7 +135,7 @@ void motionLeave(QWidget* view, MotionShape shape, const Motion& motion, QWidget
   QPixmap picture;
   QRect where;
   if (shown && moves(host) && host->isAncestorOf(view)) {
-    picture = view->grab();
+    picture = pictureOf(view);
     where = QRect(view->mapTo(host, QPoint(0, 0)), view->size());
   }
   view->hide();
@@ -164,7 +175,7 @@ void motionCrossFade(QWidget* area, const Motion& motion, const std::function<vo
     return;
   }
   // The picture is of what a person sees: an old cross-fade still under way is part of it.
-  QPixmap before = area->grab();
+  QPixmap before = pictureOf(area);
   for (MotionGhost* ghost : motionGhosts(area))
     if (ghost->of() == area) ghost->setAmount(0);
   change();

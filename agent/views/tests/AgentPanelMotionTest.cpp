@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 #include <QVariantAnimation>
@@ -123,6 +124,29 @@ TEST_F(PanelMotionTest, NewChatButtonScalesInAndOutAndTakesBackAnInterruptedExit
   expectSettled(window_.get());
 }
 
+// What a person sees of the button on its way in: nothing at the start, a
+// fainter button part-way, the whole button at the end.
+TEST_F(PanelMotionTest, AnArrivingViewIsDrawnFromNothingToWhole) {
+  AgentChatPanel& p = panel({install(AgentKind::claude, true)});
+  QWidget* button = p.newChatButton();
+  QWidget* header = button->parentWidget();
+  startTurn();
+  const QRect where = button->geometry();
+  ASSERT_FALSE(where.isEmpty());
+  const QImage start = header->grab(where).toImage();
+  advanceMotions(window_.get(), 60);
+  const QImage partWay = header->grab(where).toImage();
+  settleMotions(window_.get());
+  const QImage whole = header->grab(where).toImage();
+  chat_->clear();
+  settleMotions(window_.get());
+  const QImage without = header->grab(where).toImage();
+  EXPECT_EQ(start, without);
+  EXPECT_NE(partWay, without);
+  EXPECT_NE(partWay, whole);
+  EXPECT_NE(whole, without);
+}
+
 TEST_F(PanelMotionTest, ScreensCrossFadeAndAChangeMidWayEndsOnTheLastScreen) {
   AgentChatPanel& p = panel({});
   settleMotions(window_.get());
@@ -175,6 +199,20 @@ TEST_F(PanelMotionTest, TheTrayComesUpAndGoesDownWholly) {
   ASSERT_NE(tray, nullptr);
   EXPECT_LT(motionAmount(tray), 1.0);
   ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && c->tiles() == 1; }, 30));
+  settleMotions(window_.get());
+  expectSettled(window_.get());
+  // A tile that stays while another goes keeps its loaded picture: it does not flash empty.
+  ASSERT_TRUE(p.dropFiles({picture(4)}));
+  ASSERT_TRUE(test::waitUntil([&] { return chat_->preparing() == 0 && c->tiles() == 2; }, 30));
+  QList<AgentAttachmentThumb*> thumbs = c->findChildren<AgentAttachmentThumb*>();
+  ASSERT_EQ(thumbs.size(), 2);
+  for (auto* thumb : thumbs) ASSERT_TRUE(test::waitUntil([&] { return thumb->loaded(); }, 30));
+  QPointer<AgentAttachmentThumb> second = thumbs[1];
+  chat_->removeAttachment(chat_->pending().front().id);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(second.isNull());
+  EXPECT_TRUE(second->loaded());
+  EXPECT_EQ(c->tiles(), 1);
   settleMotions(window_.get());
   expectSettled(window_.get());
   // The last tile removed: the tray hides at once and its picture leaves

@@ -54,6 +54,10 @@ class AgentSetup : public QObject {
 
   // Takes a scan's result as if it had just finished (for tests of the views).
   void adoptScanForTesting(AgentScan result) { applyScan(std::move(result)); }
+  void setRegisteringForTesting(std::optional<AgentKind> kind) {
+    registering_ = kind;
+    emit changed();
+  }
   void setProblemForTesting(std::optional<QString> problem) {
     problem_ = std::move(problem);
     emit changed();

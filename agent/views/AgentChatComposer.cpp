@@ -2,15 +2,19 @@
 
 #include "agent/views/AgentCards.h"
 #include "agent/views/AgentChatPanel.h"
+#include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -62,6 +66,16 @@ class AgentComposerBox : public QWidget {
  public:
   using QWidget::QWidget;
   bool focused = false;
+  double focus = 0;  // the border's way from resting (0) to focused (1)
+
+  void setFocused(bool on) {
+    if (on == focused) return;
+    focused = on;
+    animate(this, "focus", focus, on ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15}, [this](const QVariant& v) {
+      focus = v.toDouble();
+      update();
+    });
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -70,7 +84,7 @@ class AgentComposerBox : public QWidget {
     const Appearance a = appearanceOf(this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     look::fillRounded(p, box, 17, Palette::window.in(a));
-    look::strokeInside(p, box, 17, Palette::primary(a, focused ? 0.24 : 0.11), 1);
+    look::strokeInside(p, box, 17, Palette::primary(a, 0.11 + (0.24 - 0.11) * focus), 1);
   }
 };
 
@@ -161,16 +175,46 @@ class AgentSendButton : public PressButton {
   }
   bool busy = false;
   bool lit = false;
+  double light = 0;  // the fill's way from unlit (0) to lit (1)
+  double swap = 1;   // the symbol's way from the one before (0) to the one now (1)
+
+  // Send turns into stop and back: the old symbol shrinks away as the new one grows in.
+  void setBusy(bool on) {
+    if (on == busy) return;
+    busy = on;
+    animate(this, "busy", 0.0, 1.0, Motion{Motion::Kind::spring, 0.2, 1.0, 0}, [this](const QVariant& v) {
+      swap = v.toDouble();
+      update();
+    });
+  }
+
+  void setLit(bool on) {
+    if (on == lit) return;
+    lit = on;
+    animate(this, "lit", light, on ? 1.0 : 0.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15}, [this](const QVariant& v) {
+      light = v.toDouble();
+      update();
+    });
+  }
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
-    look::fillRounded(painter, box, 14, lit ? Palette::ink.in(a) : Palette::primary(a, 0.10));
-    const double px = busy ? 9.5 : 12;
-    const double side = gfx::symbolBoxForText(px);
+    look::fillRounded(painter, box, 14, mixed(Palette::primary(a, 0.10), Palette::ink.in(a), light));
+    const QColor ink = mixed(Palette::secondary(a), Palette::inkInverse.in(a), light);
+    if (swap < 1) drawSymbolOf(painter, box, !busy, 1 - swap, ink);
+    drawSymbolOf(painter, box, busy, swap, ink);
+  }
+
+ private:
+  static void drawSymbolOf(QPainter& painter, const QRectF& box, bool stop, double amount, const QColor& ink) {
+    if (amount <= 0) return;
+    const double side = gfx::symbolBoxForText(stop ? 9.5 : 12) * (0.5 + 0.5 * amount);
+    painter.save();
+    painter.setOpacity(painter.opacity() * amount);
     gfx::drawSymbol(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                    busy ? gfx::symbol("stop.fill") : gfx::symbol("arrow.up"),
-                    lit ? Palette::inkInverse.in(a) : Palette::secondary(a), gfx::UiWeight::bold);
+                    stop ? gfx::symbol("stop.fill") : gfx::symbol("arrow.up"), ink, gfx::UiWeight::bold);
+    painter.restore();
   }
 };
 
@@ -237,8 +281,7 @@ AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : Q
 
 bool AgentChatComposer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-    box_->focused = event->type() == QEvent::FocusIn;
-    box_->update();
+    box_->setFocused(event->type() == QEvent::FocusIn);
   }
   if (watched == box_ && event->type() == QEvent::MouseButtonRelease) field_->setFocus();
   return QWidget::eventFilter(watched, event);
@@ -265,8 +308,22 @@ void AgentChatComposer::rebuildTray() {
   key << QString::number(chat.preparing());
   if (key == trayKey_) return;
   trayKey_ = key;
+  // Tiles of attachments that went, and placeholders of files done, leave;
+  // the tiles that stay are kept as they are, pictures loaded.
+  int placeholdersBefore = 0;
+  QHash<QString, QWidget*> staying;
   while (QLayoutItem* item = trayRow_->takeAt(0)) {
     if (QWidget* old = item->widget()) {
+      const QString id = old->property("attachmentId").toString();
+      const bool placeholder = id.isEmpty();
+      if (!placeholder && key.contains(id)) {
+        staying.insert(id, old);
+        delete item;
+        continue;
+      }
+      if (placeholder) ++placeholdersBefore;
+      if (!placeholder || placeholdersBefore > chat.preparing())
+        motionLeave(old, placeholder ? MotionShape{} : MotionShape{0.85, 0}, AgentMotions::tray, tray_);
       old->hide();
       old->setParent(nullptr);
       old->deleteLater();
@@ -274,11 +331,25 @@ void AgentChatComposer::rebuildTray() {
     delete item;
   }
   for (const AgentChat::Attachment& file : chat.pending()) {
+    if (QWidget* kept = staying.value(file.id.toString())) {
+      trayRow_->addWidget(kept);
+      continue;
+    }
     auto* tile = new TrayTile(file, chat.attachmentsFolder(), tray_);
+    tile->setProperty("attachmentId", file.id.toString());
     connect(tile->remove, &QAbstractButton::clicked, this, [this, id = file.id] { panel_.chat().removeAttachment(id); });
     trayRow_->addWidget(tile);
+    tile->show();
+    motionEnter(tile, {0.85, 0}, AgentMotions::tray, tray_);
   }
-  for (int i = 0; i < chat.preparing(); ++i) trayRow_->addWidget(new Placeholder(tray_));
+  for (int i = 0; i < chat.preparing(); ++i) {
+    auto* placeholder = new Placeholder(tray_);
+    trayRow_->addWidget(placeholder);
+    if (i >= placeholdersBefore) {
+      placeholder->show();
+      motionEnter(placeholder, {}, AgentMotions::tray, tray_);
+    }
+  }
   trayRow_->addStretch(1);
 }
 
@@ -286,18 +357,20 @@ void AgentChatComposer::refresh() {
   const AgentChat& chat = panel_.chat();
   const bool busy = chat.phase() != AgentChat::Phase::idle;
   const bool canSend = panel_.canSend();
-  send_->busy = busy;
-  send_->lit = canSend || busy;
+  send_->setBusy(busy);
+  send_->setLit(canSend || busy);
   send_->setEnabled(busy || canSend);
   send_->setToolTip(busy ? localized("Durdur (Ctrl+.)") : localized("Gönder (↩)"));
   send_->setAccessibleName(busy ? localized("Durdur") : localized("Gönder"));
   send_->update();
   if (field_->toPlainText() != panel_.draft()) field_->setPlainText(panel_.draft());
   const bool hasNotice = chat.notice().has_value() && !chat.notice()->isEmpty();
-  notice_->setVisible(hasNotice);
   if (hasNotice) notice_->setText(*chat.notice());
+  motionShow(notice_, hasNotice, {}, AgentMotions::notice, this);
   const bool tray = !chat.pending().empty() || chat.preparing() > 0;
-  trayScroll_->setVisible(tray);
+  // The tray moves in from below and back down; its picture leaves over the chat screen.
+  motionShow(trayScroll_, tray, {1, static_cast<double>(trayScroll_->height())}, AgentMotions::tray,
+             parentWidget() ? parentWidget() : this);
   rebuildTray();
   const std::optional<AgentKind> agent = panel_.agent();
   model_->setText(localized("%@ · kendi aboneliğinle · yalnız Pellavo araçları",

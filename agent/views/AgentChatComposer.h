@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
 

@@ -2,6 +2,7 @@
 
 #include "agent/views/AgentCards.h"
 #include "agent/views/AgentChatPanel.h"
+#include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Appearance.h"
@@ -154,14 +155,18 @@ int AgentChatHistory::retryButtons() const {
 
 void AgentChatHistory::refresh() {
   const AgentChat& chat = panel_.chat();
+  const auto showPage = [this](QWidget* page) {
+    if (stack_->currentWidget() != page)
+      motionCrossFade(stack_, AgentMotions::screen, [this, page] { stack_->setCurrentWidget(page); });
+  };
   if (chat.entries().empty()) {
     rebuildEmpty();
-    stack_->setCurrentWidget(emptyScroll_);
+    showPage(emptyScroll_);
     structure_.clear();
     rebuildBlocks({});
     return;
   }
-  stack_->setCurrentWidget(listScroll_);
+  showPage(listScroll_);
   const std::vector<AgentChatBlock> blocks = chatBlocks(chat.entries());
   const bool hasInstall = panel_.agentInstall().has_value();
   QStringList structure;
@@ -178,7 +183,7 @@ void AgentChatHistory::refresh() {
       if (auto* text = qobject_cast<AgentText*>(views[static_cast<qsizetype>(i)]))
         text->setReply(blocks[i].items.front().text);
   }
-  thinking_->setVisible(chatThinking(chat.phase(), chat.entries()));
+  motionShow(thinking_, chatThinking(chat.phase(), chat.entries()), {}, AgentMotions::thinking, list_);
 }
 
 void AgentChatHistory::rebuildBlocks(const std::vector<AgentChatBlock>& blocks) {
@@ -191,6 +196,10 @@ void AgentChatHistory::rebuildBlocks(const std::vector<AgentChatBlock>& blocks) 
   }
   const AgentChat& chat = panel_.chat();
   const bool hasInstall = panel_.agentInstall().has_value();
+  // Only blocks that were not there before come in; a rebuilt one stands still.
+  QSet<QUuid> ids;
+  for (const AgentChatBlock& block : blocks) ids.insert(block.id);
+  QList<QWidget*> arriving;
   for (size_t i = 0; i < blocks.size(); ++i) {
     const AgentChatBlock& block = blocks[i];
     const AgentChat::Entry& first = block.items.front();
@@ -232,6 +241,12 @@ void AgentChatHistory::rebuildBlocks(const std::vector<AgentChatBlock>& blocks) 
     }
     view->setProperty("blockKind", static_cast<int>(block.kind));
     column_->addWidget(view);
+    if (!blockIds_.contains(block.id)) arriving << view;
+  }
+  blockIds_ = ids;
+  for (QWidget* view : arriving) {
+    view->show();
+    motionEnter(view, {1, 12}, AgentMotions::entries, list_);
   }
 }
 

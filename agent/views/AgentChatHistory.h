@@ -4,6 +4,8 @@
 
 #include "agent/views/AgentPanelRules.h"
 
+#include <QSet>
+#include <QUuid>
 #include <QWidget>
 
 class QScrollArea;
@@ -41,6 +43,7 @@ class AgentChatHistory : public QWidget {
   QWidget* thinking_ = nullptr;
   AgentLabel* thinkingText_ = nullptr;
   QStringList structure_;
+  QSet<QUuid> blockIds_;  // the blocks shown now
   bool followBottom_ = true;
 };
 

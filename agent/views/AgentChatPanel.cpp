@@ -3,6 +3,7 @@
 #include "agent/views/AgentCards.h"
 #include "agent/views/AgentChatComposer.h"
 #include "agent/views/AgentChatHistory.h"
+#include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "agent/views/AgentSetupScreens.h"
 #include "platform/gfx/Symbols.h"
@@ -269,8 +270,8 @@ void AgentChatPanel::setDropping(bool dropping) {
   if (dropping_ == dropping) return;
   dropping_ = dropping;
   overlay_->setGeometry(chatPage_->rect());
-  overlay_->setVisible(dropping);
   overlay_->raise();
+  motionShow(overlay_, dropping, {}, AgentMotions::drop, chatPage_);
 }
 
 void AgentChatPanel::selectAgent(AgentKind kind) {
@@ -489,10 +490,14 @@ void AgentChatPanel::refresh() {
   picker_->setEngines(engines());
   picker_->setSelected(kind == AgentKind::codex ? QStringLiteral("codex") : QStringLiteral("claude"));
   picker_->setDisabled(chat_.phase() != AgentChat::Phase::idle);
-  newChat_->setVisible(!chat_.entries().empty());
+  motionShow(newChat_, !chat_.entries().empty(), {0.9, 0}, AgentMotions::header, newChat_->parentWidget());
   const AgentPanelScreen now = screen();
-  if (now == AgentPanelScreen::signIn) rebuildSignIn();
-  screens_->setCurrentIndex(static_cast<int>(now));
+  const auto show = [this, now] {
+    if (now == AgentPanelScreen::signIn) rebuildSignIn();
+    screens_->setCurrentIndex(static_cast<int>(now));
+  };
+  if (screens_->currentIndex() != static_cast<int>(now)) motionCrossFade(screens_, AgentMotions::screen, show);
+  else show();
   if (now == AgentPanelScreen::chat) {
     const std::optional<AgentInstall> install = agentInstall();
     const bool signedOut = install && install->signedIn == false;

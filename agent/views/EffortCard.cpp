@@ -5,6 +5,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -60,10 +61,29 @@ EffortSlider::EffortSlider(int count, std::optional<int> index, int fallback, st
 }
 
 void EffortSlider::setStops(int count, std::optional<int> index, int fallback) {
+  const double from = drawnKnobX();
+  const bool moved = index.value_or(fallback) != index_.value_or(fallback_) || count != count_;
   count_ = count;
   index_ = index;
   fallback_ = fallback;
+  if (moved && isVisible()) glideFrom(from);
   update();
+}
+
+double EffortSlider::drawnKnobX() const {
+  if (dragX_) return *dragX_;
+  if (glideFrom_) return *glideFrom_ + (knobX() - *glideFrom_) * glide_;
+  return knobX();
+}
+
+void EffortSlider::glideFrom(double from) {
+  // Towards wherever the knob rests at each moment, so a stop chosen while it glides is where it ends.
+  glideFrom_ = from;
+  animate(this, "glide", 0.0, 1.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15}, [this](const QVariant& v) {
+    glide_ = v.toDouble();
+    if (glide_ >= 1) glideFrom_.reset();
+    update();
+  });
 }
 
 double EffortSlider::step() const {
@@ -103,7 +123,9 @@ void EffortSlider::mouseMoveEvent(QMouseEvent* event) {
 void EffortSlider::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const std::optional<int> stop = stopForRelease(event->position().x());
+  const std::optional<double> released = dragX_;
   dragX_.reset();
+  if (released) glideFrom(*released);
   update();
   if (stop && set_) set_(*stop);
 }
@@ -115,7 +137,7 @@ void EffortSlider::paintEvent(QPaintEvent*) {
   const double h = height();
   const double k = knobDiameter();
   const double s = step();
-  const double x = knobX();
+  const double x = drawnKnobX();
   look::fillRounded(p, QRectF(0, 0, width(), h), h / 2, Palette::primary(a, 0.07));
   for (int i = 0; i < count_; ++i) {
     p.setPen(Qt::NoPen);
@@ -156,7 +178,26 @@ class AgentEffortHeader : public QWidget {
   bool automatic = true;
   QColor accent;
 
+  // A new title cross-fades with the one it replaces.
+  void setTitle(const QString& text, bool isAutomatic, const QColor& colour) {
+    if (text != title && isVisible() && !title.isEmpty()) {
+      leaving_ = title;
+      leavingColour_ = titleColour();
+      animate(this, "title", 0.0, 1.0, Motion{Motion::Kind::easeOut, 0, 0, 0.15}, [this](const QVariant& v) {
+        cross_ = v.toDouble();
+        if (cross_ >= 1) leaving_.clear();
+        update();
+      });
+    }
+    title = text;
+    automatic = isAutomatic;
+    accent = colour;
+    update();
+  }
+
  protected:
+  QColor titleColour() const { return automatic ? Palette::primary(appearanceOf(this)) : accent; }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -165,12 +206,26 @@ class AgentEffortHeader : public QWidget {
     gfx::drawSymbol(p, QRectF(0, height() / 2.0 - side / 2, side, side), gfx::symbol("bolt.fill"),
                     automatic ? Palette::secondary(a) : accent);
     p.setFont(gfx::uiFont(15, gfx::UiWeight::semibold));
-    p.setPen(automatic ? Palette::primary(a) : accent);
-    p.drawText(QRectF(0, 0, width(), 21), Qt::AlignHCenter | Qt::AlignBottom, title);
+    const QRectF titleBox(0, 0, width(), 21);
+    const bool crossing = !leaving_.isEmpty();
+    if (crossing) {
+      p.setOpacity(1 - cross_);
+      p.setPen(leavingColour_);
+      p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignBottom, leaving_);
+      p.setOpacity(cross_);
+    }
+    p.setPen(titleColour());
+    p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignBottom, title);
+    p.setOpacity(1);
     p.setFont(gfx::uiFont(11));
     p.setPen(Palette::secondary(a));
     p.drawText(QRectF(0, 22, width(), 16), Qt::AlignHCenter | Qt::AlignTop, model);
   }
+
+ private:
+  QString leaving_;
+  QColor leavingColour_;
+  double cross_ = 1;
 };
 
 namespace {
@@ -281,11 +336,8 @@ bool EffortCard::showsMaxBadge() const {
 void EffortCard::refresh() {
   state_ = stateOf(kind_, store_);
   const AIModels::Choice choice = store_.currentChoice(kind_);
-  header_->title = title();
   header_->model = choice.model ? AIModels::claudeModelLabel(kind_, *choice.model) : AIModels::agentModelTitle(kind_);
-  header_->automatic = state_.automatic;
-  header_->accent = effortAccent(state_.index, static_cast<int>(state_.efforts.size()));
-  header_->update();
+  header_->setTitle(title(), state_.automatic, effortAccent(state_.index, static_cast<int>(state_.efforts.size())));
   reset_->setEnabled(!state_.automatic);
   slider_->setStops(static_cast<int>(state_.efforts.size()), state_.automatic ? std::nullopt : std::optional(state_.index),
                     state_.index);

@@ -38,9 +38,11 @@ class EffortSlider : public QWidget {
 
   double knobDiameter() const { return height() - 6; }
   double step() const;
-  // The knob's leading edge now.
+  // The knob's leading edge: under the pointer while dragged, else on its stop.
   double knobX() const;
   std::optional<double> dragX() const { return dragX_; }
+  // Where the knob is drawn: the pointer while dragged, on its way to its stop after a release or a change.
+  double drawnKnobX() const;
   // The stop a release at pointer x chooses; none without stops.
   std::optional<int> stopForRelease(double pointerX) const;
 
@@ -52,11 +54,14 @@ class EffortSlider : public QWidget {
 
  private:
   double clampedKnob(double pointerX) const;
+  void glideFrom(double from);
   int count_;
   std::optional<int> index_;
   int fallback_;
   std::function<void(int)> set_;
   std::optional<double> dragX_;
+  std::optional<double> glideFrom_;
+  double glide_ = 1;
 };
 
 class EffortCard : public QWidget {

@@ -1,11 +1,14 @@
 #include "agent/views/ModelSelect.h"
 
 #include "agent/views/AILogo.h"
+#include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/LookPainting.h"
+#include "studio/look/MotionSteps.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QPainter>
@@ -13,6 +16,8 @@
 
 namespace pellavo {
 namespace {
+
+constexpr Motion kOpening{Motion::Kind::easeOut, 0, 0, 0.18};
 
 QColor accentColor() { return QColor(10, 132, 255); }
 
@@ -67,13 +72,28 @@ class AgentModelField : public PressButton {
   }
   ModelSelect::Row row;
   bool open = false;
+  double opening = 0;  // the border's and the chevron's way from closed (0) to open (1)
+
+  void setOpen(bool on, bool animated) {
+    open = on;
+    if (!animated) {
+      stopMotion(this, "open");
+      opening = on ? 1 : 0;
+      update();
+      return;
+    }
+    animate(this, "open", opening, on ? 1.0 : 0.0, kOpening, [this](const QVariant& v) {
+      opening = v.toDouble();
+      update();
+    });
+  }
 
  protected:
   void paintLabel(QPainter& painter, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
     const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
     look::fillRounded(painter, r, 11, Palette::primary(a, 0.05));
-    look::strokeInside(painter, r, 11, Palette::primary(a, open ? 0.30 : 0.10), 1);
+    look::strokeInside(painter, r, 11, Palette::primary(a, 0.10 + (0.30 - 0.10) * opening), 1);
     AILogo::paint(painter, QRectF(10, box.center().y() - 13, 26, 26),
                   kind_ == AgentKind::codex ? AIBrand::chatgpt : AIBrand::claude, Palette::primary(a));
     const double textLeft = 10 + 26 + 10;
@@ -89,7 +109,7 @@ class AgentModelField : public PressButton {
     painter.save();
     const QPointF c(box.right() - 10 - chevron / 2, box.center().y());
     painter.translate(c);
-    if (open) painter.rotate(180);
+    painter.rotate(180 * opening);
     gfx::drawSymbol(painter, QRectF(-chevron / 2, -chevron / 2, chevron, chevron), gfx::symbol("chevron.down"),
                     Palette::secondary(a), gfx::UiWeight::semibold);
     painter.restore();
@@ -173,15 +193,18 @@ ModelSelect::ModelSelect(AgentKind kind, AIChoiceStore& store, bool startOpen, Q
 void ModelSelect::showEvent(QShowEvent*) {
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (startOpen_) setOpen(true);
+  if (startOpen_) applyOpen(true, false);
 }
 
-void ModelSelect::setOpen(bool open) {
+void ModelSelect::setOpen(bool open) { applyOpen(open, true); }
+
+void ModelSelect::applyOpen(bool open, bool animated) {
   if (open_ == open) return;
   open_ = open;
-  field_->open = open;
-  field_->update();
+  field_->setOpen(open, animated);
+  // The list fades in; closing takes it away at once, as the popover around it shrinks at once.
   list_->setVisible(open);
+  if (open && animated) motionEnter(list_, {}, kOpening, this);
   updateGeometry();
 }
 

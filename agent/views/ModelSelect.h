@@ -39,6 +39,7 @@ class ModelSelect : public QWidget {
 
  private:
   void rebuild();
+  void applyOpen(bool open, bool animated);
   AgentKind kind_;
   AIChoiceStore& store_;
   bool startOpen_;

@@ -7,6 +7,7 @@
 #include "app/updater/UpdatePanel.h"
 #include "diagnostics/lab/DeckLab.h"
 #include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "live/account/AccountCenter.h"
@@ -149,9 +150,9 @@ std::span<const LabFlag> labFlags() {
          prepareLabRun();
          return fxLab(printLine);
        }},
-      // Their labs draw the store's pages, which are not built yet.
+      // Its lab draws the store's pages, which are not built yet.
       {"--storelab", 2, nullptr},
-      {"--settingslab", 1, nullptr},
+      {"--settingslab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), settingsLab); }},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},
       {"--updatelab", 1,
        [](const QStringList& a) {

@@ -6,6 +6,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
@@ -139,12 +140,16 @@ int runAIPickerLab(const QString& folder) {
          return row;
        }},
   };
+  // Pictures of the views at rest, never of a motion on its way.
+  const bool wasInstant = StudioMotion::instant();
+  StudioMotion::setInstant(true);
   for (Appearance appearance : {Appearance::light, Appearance::dark}) {
     for (const Picture& picture : pictures) {
       if (picture.choose) picture.choose();
       render(folder, picture.name, appearance, picture.make());
     }
   }
+  StudioMotion::setInstant(wasInstant);
   for (const char* agent : {"claude", "codex"}) {
     Defaults::shared().remove(QStringLiteral("aipickerlab.model.") + QLatin1String(agent));
     Defaults::shared().remove(QStringLiteral("aipickerlab.effort.") + QLatin1String(agent));

@@ -1,4 +1,5 @@
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
+#include "agent/views/tests/AgentPanelFixture.h"
 #include "agent/views/AgentCards.h"
 #include "agent/views/AgentChatComposer.h"
 #include "agent/views/AgentChatHistory.h"
@@ -31,21 +32,8 @@ namespace pellavo {
 namespace {
 
 using Kind = AgentChat::Entry::Kind;
-
-AgentInstall install(AgentKind kind, std::optional<bool> signedIn, QString path = QStringLiteral("/nowhere"),
-                     bool registered = false) {
-  return {kind, std::move(path), QStringLiteral("1.0"), signedIn, registered};
-}
-
-AgentChat::Entry entry(Kind kind, const QString& text = {}, std::optional<AgentChat::StepState> state = {}) {
-  AgentChat::Entry e;
-  e.id = QUuid::createUuid();
-  e.kind = kind;
-  e.text = text;
-  e.state = state;
-  if (kind == Kind::step) e.tool = QStringLiteral("save_moment");
-  return e;
-}
+using test::entry;
+using test::install;
 
 TEST(AgentPanelRules, AgentResolution) {
   const auto claudeIn = install(AgentKind::claude, true);
@@ -199,45 +187,7 @@ TEST(AgentStepsCard, CollapsesLongRunsAndShowsOnlyItsOwnPictures) {
   EXPECT_EQ(AgentStepsCard(steps, images).shownSteps(), 4);
 }
 
-class PanelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Defaults::shared().remove(QString::fromLatin1(AgentChatPanel::kAgentKey));
-    folder_ = dir_.filePath(QStringLiteral("AIChat"));
-  }
-  void TearDown() override {
-    window_.reset();
-    if (chat_) chat_->clear();
-  }
-  // A conversation of `agent` with these entries, read back from its history.
-  void seed(std::optional<AgentKind> agent, std::vector<AgentChat::Entry> entries) {
-    QDir().mkpath(folder_);
-    QFile file(folder_ + QStringLiteral("/chat.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(AgentChat::encode({agent, QStringLiteral("s1"), std::move(entries)}));
-  }
-  AgentChatPanel& panel(std::vector<AgentInstall> installs) {
-    if (!chat_) chat_ = std::make_unique<AgentChat>(folder_);
-    window_ = std::make_unique<QWidget>();
-    window_->resize(420, 720);
-    panel_ = new AgentChatPanel(*chat_, setup_, store_, window_.get());
-    panel_->resize(420, 720);
-    // Shown without installs the panel scans; the test's installs replace what that finds.
-    window_->show();
-    EXPECT_TRUE(test::waitUntil([this] { return !setup_.scanning(); }, 60));
-    setup_.adoptScanForTesting({std::move(installs), QStringLiteral("/usr/bin:/bin")});
-    return *panel_;
-  }
-  QString fakeAgent(const QString& name) { return test::linkFakeAgent(dir_.filePath(QStringLiteral("bin")), name); }
-
-  QTemporaryDir dir_;
-  QString folder_;
-  std::unique_ptr<AgentChat> chat_;
-  AgentSetup setup_;
-  AIChoiceStore store_{QStringLiteral("paneltest")};
-  std::unique_ptr<QWidget> window_;
-  AgentChatPanel* panel_ = nullptr;
-};
+class PanelTest : public test::PanelFixture {};
 
 TEST_F(PanelTest, ScreensFollowTheSetup) {
   AgentChatPanel& p = panel({});
@@ -353,6 +303,26 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
   p.setConnect(false);
   QApplication::processEvents();
   EXPECT_FALSE(p.connectOpen());
+}
+
+// While one registration runs neither agent's registration item can start another.
+TEST_F(PanelTest, ARegistrationUnderWayDisablesTheItemForEitherAgent) {
+  const QString claudeItem = localized("Pellavo'yı Claude Code'a Ekle");
+  const QString codexItem = localized("Pellavo'yı Codex'e Ekle");
+  AgentChatPanel& p = panel({install(AgentKind::claude, true), install(AgentKind::codex, true)});
+  const auto itemEnabled = [&p](const QString& text) -> std::optional<bool> {
+    std::unique_ptr<QMenu> menu(p.makeConnectionMenu(nullptr));
+    for (QAction* action : menu->actions())
+      if (action->text() == text) return action->isEnabled();
+    return std::nullopt;
+  };
+  EXPECT_EQ(itemEnabled(claudeItem), true);
+  setup_.setRegisteringForTesting(AgentKind::codex);  // the other agent's registration
+  EXPECT_EQ(itemEnabled(claudeItem), false);
+  p.setChosenRaw(QStringLiteral("codex"));
+  EXPECT_EQ(itemEnabled(codexItem), false);
+  setup_.setRegisteringForTesting(std::nullopt);
+  EXPECT_EQ(itemEnabled(codexItem), true);
 }
 
 TEST_F(PanelTest, SendRules) {

@@ -1,0 +1,78 @@
+#pragma once
+// A chat panel on a shown window over its own conversation folder, set-up and
+// choices, for the panel's tests.
+
+#include "agent/chat/AgentChat.h"
+#include "agent/core/AgentSetup.h"
+#include "agent/testing/fake-agent/FakeAgentFixture.h"
+#include "agent/views/AgentChatPanel.h"
+#include "support/Defaults.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pellavo::test {
+
+inline AgentInstall install(AgentKind kind, std::optional<bool> signedIn, QString path = QStringLiteral("/nowhere"),
+                            bool registered = false) {
+  return {kind, std::move(path), QStringLiteral("1.0"), signedIn, registered};
+}
+
+inline AgentChat::Entry entry(AgentChat::Entry::Kind kind, const QString& text = {},
+                              std::optional<AgentChat::StepState> state = {}) {
+  AgentChat::Entry e;
+  e.id = QUuid::createUuid();
+  e.kind = kind;
+  e.text = text;
+  e.state = state;
+  if (kind == AgentChat::Entry::Kind::step) e.tool = QStringLiteral("save_moment");
+  return e;
+}
+
+class PanelFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Defaults::shared().remove(QString::fromLatin1(AgentChatPanel::kAgentKey));
+    folder_ = dir_.filePath(QStringLiteral("AIChat"));
+  }
+  void TearDown() override {
+    window_.reset();
+    if (chat_) chat_->clear();
+  }
+  // A conversation of `agent` with these entries, read back from its history.
+  void seed(std::optional<AgentKind> agent, std::vector<AgentChat::Entry> entries) {
+    QDir().mkpath(folder_);
+    QFile file(folder_ + QStringLiteral("/chat.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AgentChat::encode({agent, QStringLiteral("s1"), std::move(entries)}));
+  }
+  AgentChatPanel& panel(std::vector<AgentInstall> installs) {
+    if (!chat_) chat_ = std::make_unique<AgentChat>(folder_);
+    window_ = std::make_unique<QWidget>();
+    window_->resize(420, 720);
+    panel_ = new AgentChatPanel(*chat_, setup_, store_, window_.get());
+    panel_->resize(420, 720);
+    // Shown without installs the panel scans; the test's installs replace what that finds.
+    window_->show();
+    EXPECT_TRUE(test::waitUntil([this] { return !setup_.scanning(); }, 60));
+    setup_.adoptScanForTesting({std::move(installs), QStringLiteral("/usr/bin:/bin")});
+    return *panel_;
+  }
+  QString fakeAgent(const QString& name) { return test::linkFakeAgent(dir_.filePath(QStringLiteral("bin")), name); }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<AgentChat> chat_;
+  AgentSetup setup_;
+  AIChoiceStore store_{QStringLiteral("paneltest")};
+  std::unique_ptr<QWidget> window_;
+  AgentChatPanel* panel_ = nullptr;
+};
+
+}  // namespace pellavo::test

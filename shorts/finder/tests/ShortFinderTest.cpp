@@ -5,11 +5,15 @@
 #include "shorts/finder/ShortFinder.h"
 
 #include "output/takes/TakeFormat.h"
+#include "test/support/TurkishTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace pellavo::shorts {
 namespace {
+
+// Texts are compared in their Turkish source form.
+[[maybe_unused]] auto* const turkish = ::testing::AddGlobalTestEnvironment(new testing::TurkishTexts);
 
 SilenceCut::Span word(double start, double end, const char* text) {
   return SilenceCut::Span{start, end, QString::fromUtf8(text), std::nullopt, std::nullopt};

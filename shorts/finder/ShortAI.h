@@ -6,6 +6,7 @@
 // the model reads, the single-pass search, the agent runner and the speaker
 // seats of group shots.
 
+#include "agent/core/AgentSetup.h"
 #include "editor/model/ShortInfo.h"
 #include "shorts/finder/ShortFinder.h"
 
@@ -14,6 +15,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -99,6 +102,23 @@ struct ShortAI : pellavo::ShortAI {
     bool operator==(const Step&) const = default;
   };
   using StepHandler = std::function<void(const Step&)>;
+
+  // The live progress of one streamed call: the partial answer so far.
+  struct StreamReader {
+    std::mutex lock;
+    QString buf;
+    Stream info;
+  };
+  // The readers of one search, in order of creation, by stage.
+  struct Readers {
+    std::mutex lock;
+    std::vector<std::pair<int, std::shared_ptr<StreamReader>>> list;
+    std::optional<QString> lastTitle;
+  };
+  // The reader's progress after one output line; none for lines that are not streamed events.
+  static std::optional<Stream> readStreamLine(const QByteArray& line, StreamReader& reader);
+  // One figure for a stage; the caller holds `readers.lock`.
+  static Stream combineStreams(Readers& readers, int stage);
 
   // Scores -----------------------------------------------------------------
   static std::vector<int> clampScores(const std::vector<int>& scores);
@@ -194,6 +214,16 @@ struct ShortAI : pellavo::ShortAI {
   static std::variant<Found, Failure> findShorts(const Search& search);
   static std::variant<Found, Failure> singlePass(const Search& search, const Transcript& transcript);
 };
+
+// The engines usable now, in order: each agent that is installed and not
+// known to be signed out, then always the device.
+std::vector<ShortEngine> availableShortEngines(const std::vector<AgentInstall>& installs);
+std::vector<ShortEngine> availableShortEngines();  // from the shared agent set-up; main thread
+
+// The text with the fixes applied to its words, joined with single spaces.
+inline QString normalizedText(const std::vector<ShortAI::Fix>& fixes, const QString& text) {
+  return ShortAI::applyFixesToText(fixes, text);
+}
 
 // The creator's remembered judgements, newest first, under "shorts.taste".
 struct ShortTaste {

@@ -207,6 +207,19 @@ bool waitOrStop(ProcessBox& box, std::chrono::steady_clock::time_point deadline)
 
 }  // namespace
 
+std::vector<ShortEngine> availableShortEngines(const std::vector<AgentInstall>& installs) {
+  std::vector<ShortEngine> out;
+  for (AgentKind kind : kAgentKinds) {
+    const auto found = std::find_if(installs.begin(), installs.end(), [&](const AgentInstall& i) { return i.kind == kind; });
+    if (found != installs.end() && found->signedIn != false)
+      out.push_back(kind == AgentKind::claude ? ShortEngine::claude : ShortEngine::codex);
+  }
+  out.push_back(ShortEngine::device);
+  return out;
+}
+
+std::vector<ShortEngine> availableShortEngines() { return availableShortEngines(AgentSetup::shared().installs()); }
+
 std::optional<QByteArray> ShortAI::claudeAnswer(const QList<QByteArray>& lines) {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     QJsonParseError error{};

@@ -46,7 +46,7 @@ QStringList stringList(const QJsonValue& v) {
 
 std::optional<double> optNumber(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
-  if (!v.isDouble()) return std::nullopt;
+  if (!v.isDouble() || !std::isfinite(v.toDouble())) return std::nullopt;
   return v.toDouble();
 }
 
@@ -162,7 +162,7 @@ std::optional<ShortFinder::Candidate> ShortFinder::Candidate::fromJson(const QJs
   c.start = *start;
   c.end = *end;
   c.text = o.value(QStringLiteral("text")).toString();
-  c.signal = o.value(QStringLiteral("signal")).toDouble();
+  c.signal = optNumber(o, "signal").value_or(0);
   c.title = o.value(QStringLiteral("title")).toString();
   c.hookLine = o.value(QStringLiteral("hookLine")).toString();
   c.why = o.value(QStringLiteral("why")).toString();
@@ -181,7 +181,7 @@ std::optional<ShortFinder::Candidate> ShortFinder::Candidate::fromJson(const QJs
     for (const QJsonValue& s : o.value(QStringLiteral("segments")).toArray()) {
       std::vector<double> pair;
       for (const QJsonValue& v : s.toArray())
-        if (v.isDouble()) pair.push_back(v.toDouble());
+        if (v.isDouble() && std::isfinite(v.toDouble())) pair.push_back(v.toDouble());
       segs.push_back(pair);
     }
     c.segments = segs;

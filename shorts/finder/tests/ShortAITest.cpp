@@ -6,6 +6,8 @@
 #include "support/Defaults.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -259,6 +261,88 @@ TEST_F(ShortTasteTest, AShortRunWritesNothingAndAnUnreadableValueIsKept) {
   ShortTaste::record(candidate(QStringLiteral("b")), false, defaults, {});
   ShortTaste::forget(candidate(QStringLiteral("b")), defaults);
   EXPECT_EQ(defaults.value(QStringLiteral("shorts.taste")), QJsonValue(odd));
+}
+
+}  // namespace
+}  // namespace pellavo::shorts
+
+namespace pellavo::shorts {
+namespace {
+
+QByteArray delta(const QString& json) {
+  const QJsonObject line{{QStringLiteral("type"), QStringLiteral("stream_event")},
+                         {QStringLiteral("event"),
+                          QJsonObject{{QStringLiteral("type"), QStringLiteral("content_block_delta")},
+                                      {QStringLiteral("delta"), QJsonObject{{QStringLiteral("type"), QStringLiteral("input_json_delta")},
+                                                                            {QStringLiteral("partial_json"), json}}}}}};
+  return QJsonDocument(line).toJson(QJsonDocument::Compact);
+}
+
+TEST(ShortAIStream, PartialAnswersCountTitledItemsAndFixes) {
+  ShortAI::StreamReader reader;
+  reader.info.stage = 1;
+  const QByteArray thinking =
+      R"({"type":"stream_event","event":{"type":"content_block_start","content_block":{"type":"thinking"}}})";
+  EXPECT_TRUE(ShortAI::readStreamLine(thinking, reader)->thinking);
+  for (const QByteArray& skipped : {QByteArray(), QByteArray(R"({"type":"result","result":"x"})"),
+                                    QByteArray(R"({"type":"stream_event"})"), QByteArray("\"stream_event\" {")})
+    EXPECT_FALSE(ShortAI::readStreamLine(skipped, reader)) << skipped.toStdString();
+  auto s = ShortAI::readStreamLine(delta(QStringLiteral(R"({"clips":[{"title":"Bir \"alıntı\"","parts")")), reader);
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->thinking);
+  EXPECT_EQ(s->items, 1);
+  EXPECT_EQ(s->title, QStringLiteral("Bir \"alıntı\""));
+  s = ShortAI::readStreamLine(delta(QStringLiteral(R"(:[]},{"title": "İki)")), reader);
+  EXPECT_EQ(s->items, 1);  // the second title is not whole yet
+  s = ShortAI::readStreamLine(delta(QStringLiteral(R"("}],"fixes":[{"wrong":"a","right":"b"},{"wrong" :"c")")), reader);
+  EXPECT_EQ(s->items, 2);
+  EXPECT_EQ(s->title, QStringLiteral("İki"));
+  EXPECT_EQ(s->fixes, 2);
+  EXPECT_EQ(s->stage, 1);
+}
+
+TEST(ShortAIStream, AStageCombinesItsReadersAndMovesTheTitleOn) {
+  ShortAI::Readers readers;
+  EXPECT_EQ(ShortAI::combineStreams(readers, 1), ShortAI::Stream{});
+  const auto add = [&](int stage, int items, std::optional<QString> title, bool thinking = false) {
+    auto r = std::make_shared<ShortAI::StreamReader>();
+    r->info = {stage == 2, thinking, items, 1, std::move(title), stage};
+    readers.list.push_back({stage, r});
+  };
+  add(0, 9, QStringLiteral("harita"));
+  add(1, 0, std::nullopt, true);
+  add(1, 0, std::nullopt);
+  ShortAI::Stream s = ShortAI::combineStreams(readers, 1);
+  EXPECT_TRUE(s.thinking);
+  EXPECT_EQ(s.items, 0);
+  EXPECT_EQ(s.fixes, 2);
+  EXPECT_FALSE(s.title);
+  add(1, 2, QStringLiteral("A"));
+  add(1, 2, QStringLiteral("B"));
+  s = ShortAI::combineStreams(readers, 1);
+  EXPECT_EQ(s.items, 4);
+  EXPECT_FALSE(s.thinking);  // items are in, however many still think
+  EXPECT_EQ(s.title, QStringLiteral("B"));
+  EXPECT_EQ(ShortAI::combineStreams(readers, 1).title, QStringLiteral("A"));  // B was shown: the next newest
+  EXPECT_EQ(ShortAI::combineStreams(readers, 1).title, QStringLiteral("B"));
+  add(2, 1, QStringLiteral("R"));
+  EXPECT_TRUE(ShortAI::combineStreams(readers, 2).final);
+  EXPECT_FALSE(ShortAI::combineStreams(readers, 1).final);
+}
+
+TEST(ShortAIEngines, InstalledAgentsNotSignedOutThenTheDevice) {
+  const auto install = [](AgentKind kind, std::optional<bool> signedIn) {
+    AgentInstall i;
+    i.kind = kind;
+    i.path = QStringLiteral("/usr/bin/") + toString(kind);
+    i.signedIn = signedIn;
+    return i;
+  };
+  EXPECT_EQ(availableShortEngines({}), std::vector<ShortEngine>{ShortEngine::device});
+  EXPECT_EQ(availableShortEngines({install(AgentKind::codex, std::nullopt), install(AgentKind::claude, true)}),
+            (std::vector<ShortEngine>{ShortEngine::claude, ShortEngine::codex, ShortEngine::device}));
+  EXPECT_EQ(availableShortEngines({install(AgentKind::claude, false), install(AgentKind::codex, true)}),
+            (std::vector<ShortEngine>{ShortEngine::codex, ShortEngine::device}));
 }
 
 }  // namespace

@@ -192,8 +192,10 @@ bool waitOrStop(ProcessBox& box, std::chrono::steady_clock::time_point deadline)
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0) return !box.isRunning();
+      // Without a pidfd (an old kernel) there is nothing to wait on: look again soon.
+      const int64_t step = box.pidfd() >= 0 ? 60'000 : 100;
       pollfd fd{box.pidfd(), POLLIN, 0};
-      const int ready = ::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), 60'000)));
+      const int ready = ::poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), step)));
       if (ready > 0 || !box.isRunning()) return true;
       if (ready < 0 && errno != EINTR) return !box.isRunning();
     }
@@ -203,6 +205,19 @@ bool waitOrStop(ProcessBox& box, std::chrono::steady_clock::time_point deadline)
   const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(kToolKillGrace * 1000));
   if (!waitUntil(grace)) box.signal(SIGKILL);
   return false;
+}
+
+// The text of claude's failed result line ("is_error"), when it has one.
+std::optional<QString> claudeError(const QList<QByteArray>& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    const QJsonObject o = QJsonDocument::fromJson(*it).object();
+    if (o.value(QStringLiteral("type")).toString() != QLatin1String("result")) continue;
+    if (!o.value(QStringLiteral("is_error")).toBool()) return std::nullopt;
+    const QString text = o.value(QStringLiteral("result")).toString().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text.right(600);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -335,6 +350,9 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   const QString err = errTail.text();
   if (signedOut(err) || signedOut(outTail.text())) return Failure{NotConnected{}};
   logLine(QStringLiteral("[kisa] %1 yanıtsız bitti: çıkış %2").arg(toString(r.engine)).arg(status));
+  if (claude)
+    if (const std::optional<QString> text = claudeError(lines.results()); text && err.trimmed().isEmpty())
+      return Failure{Failed{*text}};
   return Failure{Failed{AgentCommand::exitProblem(err, status)}};
 }
 

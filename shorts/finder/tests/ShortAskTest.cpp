@@ -174,6 +174,12 @@ TEST_F(ShortAskTest, SignedOutFailedAndDeviceAreFailures) {
   ASSERT_TRUE(std::holds_alternative<ShortAI::Failure>(failed));
   EXPECT_EQ(std::get<ShortAI::Failure>(failed), ShortAI::Failure{ShortAI::Failed{QStringLiteral("model overloaded")}});
 
+  writeAgentScript(script(), {result({{QStringLiteral("is_error"), true}, {QStringLiteral("result"), QStringLiteral("Invalid API key · Please run /login")}})});
+  EXPECT_EQ(std::get<ShortAI::Failure>(ShortAI::ask(request(ShortEngine::claude))), ShortAI::Failure{ShortAI::NotConnected{}});
+  writeAgentScript(script(), {result({{QStringLiteral("is_error"), true}, {QStringLiteral("result"), QStringLiteral("Prompt is too long")}})});
+  EXPECT_EQ(std::get<ShortAI::Failure>(ShortAI::ask(request(ShortEngine::claude))),
+            ShortAI::Failure{ShortAI::Failed{QStringLiteral("Prompt is too long")}});
+
   QFile::remove(record());
   ShortAI::Ask device = request(ShortEngine::device);
   const auto refused = ShortAI::ask(device);
@@ -189,6 +195,23 @@ TEST_F(ShortAskTest, AnAgentPastTheLimitIsStoppedAndReported) {
   const auto late = ShortAI::ask(r);
   EXPECT_EQ(std::get<ShortAI::Failure>(late), ShortAI::Failure{ShortAI::Failed{QStringLiteral("Yapay zeka zamanında yanıt vermedi.")}});
   EXPECT_EQ(test::recordedSignals(record()), QList<int>{SIGTERM});
+
+  // One that ignores the request is killed after the grace period.
+  QFile::remove(record());
+  writeAgentScript(script(), {{{QStringLiteral("ignore"), QJsonArray{QStringLiteral("TERM")}}}, {{QStringLiteral("hang"), true}}});
+  EXPECT_TRUE(std::holds_alternative<ShortAI::Failure>(ShortAI::ask(r)));
+  EXPECT_EQ(test::recordedSignals(record()), QList<int>{SIGTERM});
+  for (const QJsonObject& line : readRecord(record())) EXPECT_FALSE(line.contains(QStringLiteral("end")));
+}
+
+TEST_F(ShortAskTest, AnAgentThatCannotStartIsAFailureWithTheReason) {
+  ShortAI::Ask r = request(ShortEngine::claude);
+  r.agentPath = dir.filePath(QStringLiteral("bin/yok"));
+  const auto failed = ShortAI::ask(r);
+  ASSERT_TRUE(std::holds_alternative<ShortAI::Failure>(failed));
+  const auto* reason = std::get_if<ShortAI::Failed>(&std::get<ShortAI::Failure>(failed));
+  ASSERT_TRUE(reason);
+  EXPECT_FALSE(reason->message.isEmpty());
 }
 
 TEST_F(ShortAskTest, TheSinglePassTurnsDesignedClipsIntoPicksAndReportsItsSteps) {

@@ -2,7 +2,12 @@
 
 #include "shorts/finder/ShortAI.h"
 
+#include "platform/picture/ImageCover.h"
 #include "platform/picture/PixelBuffer.h"
+#include "studio/faces/BlazeFaceDetector.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,35 @@ TEST(ShortSeats, OneSteadyPersonOrNoFaceIsNoGroup) {
   one.push_back({3, 0.1, 0.4, 0.1, 0.1, 0});
   EXPECT_FALSE(ShortGroup::findSeats(one, 6));
   EXPECT_FALSE(ShortGroup::findSeats({}, 6));
+}
+
+TEST(ShortSeats, TwoPeopleInAFrameAreTwoFacesInTopLeftFractions) {
+  if (!BlazeFaceDetector().available()) GTEST_SKIP() << "no face model in this tree";
+  const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
+  ASSERT_FALSE(portrait.isNull());
+  QImage image(640, 360, QImage::Format_RGB32);
+  image.fill(QColor(200, 200, 205));
+  {
+    QPainter p(&image);
+    p.drawImage(QRect(20, 0, 240, 240), portrait);     // high on the left
+    p.drawImage(QRect(380, 120, 240, 240), portrait);  // low on the right
+  }
+  const PixelBufferRef picture = PixelBuffer::make(image.width(), image.height(), PixelFormat::bgra);
+  ASSERT_TRUE(picture);
+  drawImageCovering(image, *picture);
+  std::vector<Seen> seen = ShortGroup::frameFaces(*picture, 2.5);
+  ASSERT_EQ(seen.size(), 2u);
+  std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.x < b.x; });
+  EXPECT_DOUBLE_EQ(seen[0].t, 2.5);
+  EXPECT_GT(seen[0].x, 20 / 640.0);
+  EXPECT_LT(seen[0].x, 260 / 640.0);
+  EXPECT_LT(seen[0].y, 0.5);  // the upper portrait
+  EXPECT_GT(seen[1].x, 380 / 640.0);
+  EXPECT_GT(seen[1].y, 0.5);
+  for (const Seen& s : seen) {
+    EXPECT_GT(s.w, 0.05);
+    EXPECT_GE(s.open, 0);
+  }
 }
 
 TEST(ShortSeats, APictureWithoutFacesGivesNone) {

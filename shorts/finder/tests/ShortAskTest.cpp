@@ -5,6 +5,7 @@
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
 #include "support/Defaults.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -99,6 +100,7 @@ TEST_F(ShortAskTest, ClaudeAnswersFromStructuredOutputWithoutAToolServer) {
   EXPECT_FALSE(a.contains(QStringLiteral("--input-format")));
   EXPECT_EQ(s.value(QStringLiteral("stdin")).toString(), QStringLiteral("görev metni"));
   EXPECT_EQ(s.value(QStringLiteral("cwd")).toString(), dir.filePath(QStringLiteral("work")));
+  EXPECT_EQ(s.value(QStringLiteral("env")).toObject().value(QStringLiteral("PATH")).toString(), dir.filePath(QStringLiteral("bin")));
   EXPECT_EQ(Defaults::shared().string(QStringLiteral("ai.seenModel.claude")), QStringLiteral("claude-b"));
 }
 
@@ -162,6 +164,17 @@ TEST_F(ShortAskTest, CodexAnswersFromTheLastMessageFile) {
   // The schema file and the answer file are the call's own and gone afterwards.
   EXPECT_FALSE(QFile::exists(after(a, "--output-schema")));
   EXPECT_FALSE(QFile::exists(after(a, "--output-last-message")));
+}
+
+TEST_F(ShortAskTest, WithoutAWorkFolderTheCallRunsInATemporaryOneThatGoes) {
+  writeAgentScript(script(), {{{QStringLiteral("lastMessage"), QString::fromUtf8(kAnswer)}}});
+  ShortAI::Ask r = request(ShortEngine::codex);
+  r.workFolder.reset();
+  ASSERT_TRUE(std::holds_alternative<QByteArray>(ShortAI::ask(r)));
+  const QString folder = start().value(QStringLiteral("cwd")).toString();
+  EXPECT_TRUE(folder.contains(QStringLiteral("pellavo-kisa-"))) << folder.toStdString();
+  EXPECT_EQ(after(args(start()), "-C"), folder);
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(ShortAskTest, SignedOutFailedAndDeviceAreFailures) {

@@ -23,6 +23,7 @@
 //   {"ignore": ["INT", "TERM"]}  records those signals instead of dying of them
 //   {"hang": true}           waits for ever
 //   {"exit": n}              ends with that status
+//   {"lastMessage": text}    writes text to the file named after --output-last-message
 
 #include <QByteArray>
 #include <QDir>
@@ -152,7 +153,7 @@ int registerServer(bool claude, const QStringList& args) {
   return 0;
 }
 
-int replay(const QString& path) {
+int replay(const QString& path, const QStringList& args) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> lines = file.readAll().split('\n');
@@ -176,6 +177,13 @@ int replay(const QString& path) {
         struct sigaction action {};
         action.sa_handler = noteSignal;
         ::sigaction(signo, &action, nullptr);
+      }
+    } else if (step.contains(QStringLiteral("lastMessage"))) {
+      const qsizetype at = args.indexOf(QStringLiteral("--output-last-message"));
+      if (at >= 0 && at + 1 < args.size()) {
+        QFile answer(args[at + 1]);
+        if (answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
+          answer.write(step.value(QStringLiteral("lastMessage")).toString().toUtf8());
       }
     } else if (step.contains(QStringLiteral("hang"))) {
       for (;;) ::pause();
@@ -231,5 +239,5 @@ int main(int argc, char** argv) {
           {QStringLiteral("cwd"), QDir::currentPath()},
           {QStringLiteral("env"), environment},
           {QStringLiteral("stdin"), QString::fromUtf8(input)}});
-  return replay(env("FAKE_AGENT_SCRIPT"));
+  return replay(env("FAKE_AGENT_SCRIPT"), args);
 }

@@ -47,6 +47,9 @@ class KitToolsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
     qputenv("PELLAVO_KIT_ROOT", (root_.path() + "/Packages").toLocal8Bit());
+    // As the tool server's own loop does: kit names answer in their Turkish
+    // source form whichever test ran before.
+    setKitLanguage(QStringLiteral("tr"));
   }
   void TearDown() override { qunsetenv("PELLAVO_KIT_ROOT"); }
 

@@ -7,6 +7,7 @@
 #include "app/updater/UpdatePanel.h"
 #include "diagnostics/lab/DeckLab.h"
 #include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/lab/StoreLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "live/account/AccountCenter.h"
@@ -149,8 +150,8 @@ std::span<const LabFlag> labFlags() {
          prepareLabRun();
          return fxLab(printLine);
        }},
-      // Their labs draw the store's pages, which are not built yet.
-      {"--storelab", 2, nullptr},
+      {"--storelab", 2, [](const QStringList& a) { return StoreLab::start(a.at(0), a.at(1)); }},
+      // Its lab draws the settings panes with the store's pictures, which are not built yet.
       {"--settingslab", 1, nullptr},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},
       {"--updatelab", 1,

@@ -194,6 +194,7 @@ StoreCarousel::StoreCarousel(std::vector<QWidget*> cards, int perPage, int heigh
   strip_->setAutoFillBackground(false);
   for (QWidget* card : cards_) card->setParent(strip_);
   scroll_->setWidget(strip_);
+  strip_->setAutoFillBackground(false);
 }
 
 void StoreCarousel::resizeEvent(QResizeEvent*) {

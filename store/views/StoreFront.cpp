@@ -269,6 +269,7 @@ StoreSidebar::StoreSidebar(StoreNavigation& nav, Packages packages, QWidget* par
   listLayout_->setContentsMargins(0, 4, 0, 10);
   listLayout_->setSpacing(1);
   scroll->setWidget(list_);
+  list_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   drag->resize(kSidebarWidth, 46);
 

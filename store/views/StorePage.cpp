@@ -193,6 +193,7 @@ StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* pare
   content_->addWidget(head);
 
   scroll_->setWidget(canvas);
+  canvas->setAutoFillBackground(false);  // setWidget turns it on; the page shows its window's ground
   bar_ = new StoreTopBar(header_.title, back_, this);
   bar_->raise();
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &StorePage::scrolled);

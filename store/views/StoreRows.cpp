@@ -293,6 +293,7 @@ StoreCompactGrid::StoreCompactGrid(const std::vector<StoreCenter::Item>& items, 
     columns_.push_back(column);
   }
   scroll_->setWidget(strip_);
+  strip_->setAutoFillBackground(false);
 }
 
 void StoreCompactGrid::resizeEvent(QResizeEvent*) {

@@ -15,7 +15,9 @@
 #include "live/account/AccountCenter.h"
 #include "live/pageview/PageCenter.h"
 #include "store/client/StoreCenter.h"
+#include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
+#include "store/views/media/StoreThumbs.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 #include "support/LogLine.h"
@@ -200,6 +202,9 @@ std::function<QWidget*(QWidget* parent)>& storeMinePage() {
 }
 
 void registerStorePage() {
+  storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
+    return StoreThumbs::shared().image(std::move(address), moment, square, largest);
+  };
   storeListNamed() = [] { StoreNavigation::shared().takeWanted(pendingStoreList()); };
   registerSectionPage(AppSection::market, [](Switcher&, QWidget* parent) -> QWidget* {
     StoreNavigation& nav = StoreNavigation::shared();

@@ -3,7 +3,9 @@
 #include "diagnostics/lab/LabWindowTools.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "store/client/StoreCenter.h"
+#include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
+#include "store/views/media/StoreThumbs.h"
 #include "store/views/StorePage.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
@@ -188,6 +190,9 @@ int start(const QString& fixtures, const QString& out) {
   }
   UpdateLab::prepareLabRun();
   StoreLive::stillsOnly() = true;
+  storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
+    return StoreThumbs::shared().image(std::move(address), moment, square, largest);
+  };
   StoreCenter& shop = StoreCenter::shared();
   // The packages on disk only: the lab reaches no account and no service.
   shop.rebuildPackages();

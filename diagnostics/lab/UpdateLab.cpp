@@ -8,6 +8,7 @@
 #include "diagnostics/lab/DeckLab.h"
 #include "diagnostics/lab/LabWindowTools.h"
 #include "diagnostics/lab/StoreLab.h"
+#include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "live/account/AccountCenter.h"
@@ -151,8 +152,7 @@ std::span<const LabFlag> labFlags() {
          return fxLab(printLine);
        }},
       {"--storelab", 2, [](const QStringList& a) { return StoreLab::start(a.at(0), a.at(1)); }},
-      // Its lab draws the settings panes with the store's pictures, which are not built yet.
-      {"--settingslab", 1, nullptr},
+      {"--settingslab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), settingsLab); }},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},
       {"--updatelab", 1,
        [](const QStringList& a) {

@@ -55,6 +55,13 @@ StoreNavigation::StoreNavigation(StoreCenter& shop, Defaults& defaults, QObject*
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(kSearchPauseMs);
   connect(&searchTimer_, &QTimer::timeout, this, &StoreNavigation::searchPaused);
+  // Another part of the studio may ask for the store or the creations before the section opens
+  // (the new-scene gallery's store link); the value this model writes itself always matches.
+  connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
+    if (key != kTabKey) return;
+    const bool mine = defaults_.string(kTabKey).value_or(QStringLiteral("mine")) == QLatin1String("mine");
+    if (mine != (base_.kind == StoreRoute::Case::mine)) select(mine ? StoreRoute::mine() : StoreRoute::discover());
+  });
 }
 
 void StoreNavigation::move(Motion motion, const std::function<void()>& change) {

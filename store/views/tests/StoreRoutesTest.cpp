@@ -189,6 +189,20 @@ TEST_F(StoreRoutesTest, ThreeQuickLettersSendOneSearchAndAnEmptyFieldGoesBack) {
   EXPECT_EQ(n.current(), StoreRoute::library());
 }
 
+TEST_F(StoreRoutesTest, TheRememberedTabChoosesTheFirstRootAndFollowsARequestForTheStore) {
+  StoreNavigation& first = makeNav();
+  EXPECT_EQ(first.base(), StoreRoute::mine());  // nothing stored: the user's creations
+  first.select(StoreRoute::category("gecisler"));
+  EXPECT_EQ(storeDefaults->string("market.tab"), "store");
+  StoreNavigation again(*store, *storeDefaults);
+  EXPECT_EQ(again.base(), StoreRoute::discover());
+  first.select(StoreRoute::mine());
+  EXPECT_EQ(storeDefaults->string("market.tab"), "mine");
+  // The new-scene gallery's link to the store asks for the store tab.
+  ASSERT_TRUE(storeDefaults->set("market.tab", QStringLiteral("store")).ok());
+  EXPECT_EQ(first.current(), StoreRoute::discover());
+}
+
 TEST_F(StoreRoutesTest, ANamedListOpensAsItsCategoryOnce) {
   addCategories();
   synced();

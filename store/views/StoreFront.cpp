@@ -374,14 +374,21 @@ QStringList StoreFront::signature() const {
   const StoreCenter& shop = nav_.shop();
   const StoreRoute& route = nav_.current();
   QStringList s;
+  s << QString::number(int(route.kind)) + route.payload << QString::number(nav_.stack().size());
+  // The creations page is not the store's: a refresh of the store leaves it (and a chat in it) alone.
+  if (route.kind == StoreRoute::Case::mine) return s;
   s << QString::number(shop.phase().index());
   if (const auto* failed = std::get_if<store::phase::Failed>(&shop.phase())) s << failed->message;
-  s << QString::number(int(route.kind)) + route.payload << QString::number(nav_.stack().size());
-  if (route.kind == StoreRoute::Case::mine) return s;
   s << (storeListCurrent(shop) ? QStringLiteral("current") : QStringLiteral("stale"));
   for (const StoreCenter::Item& i : shop.items()) s << i.id + i.sha256 + i.title;
   s << QString::number(shop.home().has_value());
-  if (shop.home()) s << QString::number(qHash(QString::number(shop.home()->allItems().size())));
+  if (shop.home()) {
+    QStringList home;
+    for (const StoreCenter::Item* i : shop.home()->allItems()) home << i->id + i->sha256 + i->title;
+    for (const auto* list : {&shop.home()->hero, &shop.home()->rows})
+      for (const store::Collection& c : *list) home << c.id + c.title + c.subtitle;
+    s << QString::number(qHash(home.join(QLatin1Char('|'))));
+  }
   for (const StoreCenter::Category& c : shop.categories()) s << c.id + c.title + QString::number(c.count);
   s << (shop.creator() ? shop.creator()->displayName() : QString()) << shop.query().value_or(QString());
   if (route.kind == StoreRoute::Case::library) {

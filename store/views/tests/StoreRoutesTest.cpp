@@ -123,6 +123,11 @@ TEST_F(StoreRoutesTest, FacesFollowThePhaseAndRetryLoadsAgain) {
   button->click();
   EXPECT_EQ(n.current(), StoreRoute::mine());
   ASSERT_TRUE(shows("minePage"));
+  // A refresh of the store leaves the creations page as it is.
+  const int builds = front->builds();
+  service.open = true;
+  finish(store->sync());
+  EXPECT_EQ(front->builds(), builds);
 
   // A failed store shows the service's own words and tries again on the button.
   service.open = true;

@@ -197,6 +197,11 @@ StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* pare
   bar_ = new StoreTopBar(header_.title, back_, this);
   bar_->raise();
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &StorePage::scrolled);
+  if (storePageSnapshotCentre()) {
+    // Anchored at the middle while the page lays itself out and its height settles.
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [bar](int low, int high) { bar->setValue((low + high) / 2); });
+  }
   if (back_) {
     shortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
     shortcut_->setContext(Qt::WindowShortcut);
@@ -221,11 +226,6 @@ void StorePage::showEvent(QShowEvent* e) {
   if (placed_) return;
   placed_ = true;
   content_->addStretch(1);
-  if (storePageSnapshotCentre())
-    QTimer::singleShot(0, this, [this] {
-      QScrollBar* bar = scroll_->verticalScrollBar();
-      bar->setValue((bar->maximum() + bar->minimum()) / 2);
-    });
 }
 
 void StorePage::scrolled() {

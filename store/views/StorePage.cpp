@@ -46,7 +46,7 @@ class BackButton final : public PressButton {
 
 class SymbolMark final : public QWidget {
  public:
-  SymbolMark(QString name, double px, QWidget* parent) : QWidget(parent), name_(std::move(name)), px_(px) {
+  SymbolMark(QString name, double px, QWidget* parent) : QWidget(parent), name_(std::move(name)) {
     const int side = int(std::ceil(gfx::symbolBoxForText(px)));
     setFixedSize(side, side);
   }
@@ -60,7 +60,6 @@ class SymbolMark final : public QWidget {
 
  private:
   QString name_;
-  double px_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "store/views/StorePages.h"
 
+#include "platform/gfx/Symbols.h"
 #include "store/views/StoreCards.h"
 #include "store/views/StoreRows.h"
 #include "store/views/StoreVocabulary.h"

@@ -41,7 +41,6 @@ QStringList laidOut(const QString& text, const QFont& font, double width, int li
   }
   QTextLayout layout(text, font);
   layout.beginLayout();
-  int start = 0;
   while (true) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
@@ -51,10 +50,8 @@ QStringList laidOut(const QString& text, const QFont& font, double width, int li
       break;
     }
     out << text.mid(line.textStart(), line.textLength()).trimmed();
-    start = line.textStart() + line.textLength();
   }
   layout.endLayout();
-  (void)start;
   return out;
 }
 

@@ -9,14 +9,19 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/StudioMotion.h"
 #include "studio/look/WindowDragRegion.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -400,10 +405,40 @@ QStringList StoreFront::signature() const {
   return s;
 }
 
+// The page that goes, as a picture over the new one: it fades out, or, for a
+// push or a pop, slides out towards the leading or the trailing edge.
+void StoreFront::leave(QWidget* old) {
+  if (!old || !old->isVisible() || old->size().isEmpty()) return;
+  auto* ghost = new QLabel(old->parentWidget());
+  ghost->setPixmap(old->grab());
+  ghost->setGeometry(old->geometry());
+  ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* fade = new QGraphicsOpacityEffect(ghost);
+  ghost->setGraphicsEffect(fade);
+  ghost->show();
+  ghost->raise();
+  const StoreNavigation::Motion motion = nav_.motion();
+  const int width = ghost->width();
+  const int left = ghost->x();
+  const Motion curve = motion == StoreNavigation::Motion::fade ? Motion{Motion::Kind::easeOut, 0, 0, 0.16}
+                                                                : Motion{Motion::Kind::spring, 0.34, 1.0, 0};
+  QPointer<QLabel> guard(ghost);
+  auto* run = animate(ghost, "leave", 0.0, 1.0, curve, [guard, fade, motion, width, left](const QVariant& v) {
+    if (!guard) return;
+    const double t = v.toDouble();
+    fade->setOpacity(1 - t);
+    if (motion == StoreNavigation::Motion::push) guard->move(left - int(t * width * 0.3), guard->y());
+    if (motion == StoreNavigation::Motion::pop) guard->move(left + int(t * width * 0.3), guard->y());
+  });
+  if (run) QObject::connect(run, &QAbstractAnimation::finished, ghost, &QObject::deleteLater);
+  else ghost->deleteLater();
+}
+
 void StoreFront::refresh(bool force) {
   const QStringList now = signature();
   if (!force && page_ && now == shown_) return;
   shown_ = now;
+  if (force) leave(page_);
   QWidget* next = nullptr;
   if (nav_.current().kind == StoreRoute::Case::mine) {
     if (parts_.minePage) next = parts_.minePage(this);

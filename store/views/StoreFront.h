@@ -82,6 +82,7 @@ class StoreFront : public QWidget {
 
  private:
   void refresh(bool force);
+  void leave(QWidget* old);
   QStringList signature() const;
 
   StoreNavigation& nav_;

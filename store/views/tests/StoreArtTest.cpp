@@ -1,9 +1,10 @@
 // The store's pure rules: the kind vocabulary, stars and avatar letters,
 // which rows draw a hairline, column and card widths, the category card's
-// pictures and the hero card's tint.
+// pictures and the hero card's tint; and which sections the discover page shows.
 
 #include "store/views/StoreArt.h"
 #include "store/views/StoreCards.h"
+#include "store/views/StorePage.h"
 #include "store/views/StorePages.h"
 #include "store/views/StoreRows.h"
 #include "store/views/StoreVocabulary.h"
@@ -125,6 +126,65 @@ TEST(StoreCardsTest, CategoryPicturesAndTints) {
   const QColor strong = StoreHeroCard::coverTint(red);
   EXPECT_LE(strong.hsvSaturationF(), 0.6 + 1e-3);
   EXPECT_NEAR(strong.valueF(), 0.27, 0.01);
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+TEST(StoreDiscoverTest, SectionsShowAndHideByWhatTheFrontPageHolds) {
+  StoreCenter shop(StoreCenter::Settings{});
+  const auto items = [](int n, const QString& kind) {
+    std::vector<StoreCenter::Item> out;
+    for (int i = 0; i < n; ++i) out.push_back(item(kind + QString::number(i), kind));
+    return out;
+  };
+  StoreCenter::Category open;
+  open.id = "anlar";
+  open.kind = "moment";
+  open.title = "Anlar";
+  open.count = 1;
+  StoreCenter::Category empty = open;
+  empty.id = "bos";
+  empty.count = 0;
+  StoreCenter::Category soon = open;
+  soon.id = "yakinda";
+  soon.soon = true;
+  StoreCenter::Home home;
+  home.hero = {store::Collection{"h", "h", "collection", "Boş", "", {}}};
+  home.editorsChoice = items(1, "scene");
+  home.trending = items(9, "moment");
+  home.fresh = items(6, "look");
+  home.topRated = items(7, "lens");
+  home.rows = {store::Collection{"r", "r", "collection", "Sıra", "", {}}};
+  shop.showLists({}, home, {open, empty, soon}, {});
+  std::unique_ptr<StorePage> page(makeDiscoverPage(home, {}, shop, std::nullopt));
+
+  // Hero collections without items make no hero carousel at all.
+  EXPECT_EQ(page->findChild<StoreCarousel*>(QStringLiteral("storeHeroCarousel")), nullptr);
+  auto* features = page->findChild<StoreCarousel*>(QStringLiteral("storeFeatureCarousel"));
+  ASSERT_NE(features, nullptr);
+  QStringList eyebrows;
+  for (QWidget* card : features->cards()) eyebrows << static_cast<StoreFeatureCard*>(card)->eyebrow();
+  EXPECT_EQ(eyebrows, (QStringList{localized("Editörün Seçimi"), localized("Kategori · %lld", 1), localized("Kendin üret")}));
+  EXPECT_TRUE(features->scrolls());
+
+  QStringList headers, links;
+  for (auto* h : page->findChildren<StoreSectionHeader*>()) {
+    headers << h->title();
+    if (h->link()) links << h->title();
+  }
+  EXPECT_EQ(headers, (QStringList{localized("Şu an popüler"), localized("Yeni"), localized("En beğenilenler"), "Sıra"}));
+  // "See all" on trending always, elsewhere from seven items on.
+  EXPECT_EQ(links, (QStringList{localized("Şu an popüler"), localized("En beğenilenler")}));
+  auto* trending = page->findChild<StoreLargeGrid*>();
+  ASSERT_NE(trending, nullptr);
+  EXPECT_EQ(trending->rows().size(), 4u);
+  const auto grids = page->findChildren<StoreCompactGrid*>();
+  ASSERT_EQ(grids.size(), 3);
+  EXPECT_FALSE(grids[0]->scrolls());  // six items: two columns
+  EXPECT_TRUE(grids[1]->scrolls());   // seven: a third column peeks in
+  EXPECT_EQ(grids[2]->rows().size(), 0u);
 }
 
 }  // namespace pellavo::test

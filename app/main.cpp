@@ -26,6 +26,7 @@
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/CamerasWiring.h"
 #include "app/wiring/ShellWiring.h"
+#include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
   registerCamerasPage(studioCameraPageHooks());
   registerLivePage();
   registerAgentPage();
+  registerStorePage();
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

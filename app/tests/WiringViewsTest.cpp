@@ -7,6 +7,7 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/StoreWiring.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestSection.h"
 #include "guests/views/KnockRow.h"
@@ -16,6 +17,8 @@
 #include "live/golive/LiveCenter.h"
 #include "live/planning/PlanSheet.h"
 #include "live/window/LivePage.h"
+#include "store/views/StoreFront.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "support/Localized.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
@@ -96,13 +99,24 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
 }
 
-TEST_F(StudioViewsTest, TheStoreSectionShowsTheAgentChat) {
+TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatAsTheUsersCreations) {
   Switcher& sw = start();
   registerAgentPage();
+  registerStorePage();
+  StoreNavigation& nav = StoreNavigation::shared();
   QWidget parent;
-  QWidget* page = makeSectionPage(AppSection::market, sw, &parent);
-  ASSERT_NE(page, nullptr);
-  EXPECT_NE(qobject_cast<AgentChatPanel*>(page), nullptr);
+  auto* front = qobject_cast<StoreFront*>(makeSectionPage(AppSection::market, sw, &parent));
+  ASSERT_NE(front, nullptr);
+  nav.select(StoreRoute::discover());
+  nav.select(StoreRoute::mine());
+  EXPECT_NE(qobject_cast<AgentChatPanel*>(front->page()), nullptr);
+  // A list named while the store is on screen is where the store goes, once.
+  pendingStoreList() = QStringLiteral("etkilesimler");
+  ASSERT_TRUE(storeListNamed());
+  storeListNamed()();
+  EXPECT_EQ(nav.current(), StoreRoute::category(QStringLiteral("etkilesimler")));
+  EXPECT_FALSE(pendingStoreList().has_value());
+  nav.select(StoreRoute::mine());
   registerSectionPage(AppSection::market, {});
 }
 

@@ -1,12 +1,12 @@
 #include "app/wiring/AgentWiring.h"
 
 #include "agent/views/AgentChatPanel.h"
-#include "app/content/SectionPages.h"
+#include "app/wiring/StoreWiring.h"
 
 namespace pellavo {
 
 void registerAgentPage() {
-  registerSectionPage(AppSection::market, [](Switcher&, QWidget* parent) { return new AgentChatPanel(parent); });
+  storeMinePage() = [](QWidget* parent) -> QWidget* { return new AgentChatPanel(parent); };
 }
 
 }  // namespace pellavo

@@ -3,7 +3,7 @@
 
 namespace pellavo {
 
-// The store section shows the agent chat panel.
+// The store's own-creations route shows the agent chat panel.
 void registerAgentPage();
 
 }  // namespace pellavo

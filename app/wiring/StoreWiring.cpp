@@ -1,6 +1,7 @@
 #include "app/wiring/StoreWiring.h"
 
 #include "app/content/LaunchOptions.h"
+#include "app/content/SectionPages.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
@@ -14,6 +15,10 @@
 #include "live/account/AccountCenter.h"
 #include "live/pageview/PageCenter.h"
 #include "store/client/StoreCenter.h"
+#include "store/views/StoreArt.h"
+#include "store/views/StoreFront.h"
+#include "store/views/media/StoreThumbs.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
 #include "support/LogLine.h"
 #include "support/UnsetNames.h"
@@ -189,6 +194,25 @@ void wireStoreCreators() {
     const auto entry = MomentLibrary::shared().entry(momentID);
     return entry && storeCreatorOf(entry->origin.package).has_value();
   };
+}
+
+std::function<QWidget*(QWidget* parent)>& storeMinePage() {
+  static std::function<QWidget*(QWidget*)> page;
+  return page;
+}
+
+void registerStorePage() {
+  storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
+    return StoreThumbs::shared().image(std::move(address), moment, square, largest);
+  };
+  storeListNamed() = [] { StoreNavigation::shared().takeWanted(pendingStoreList()); };
+  registerSectionPage(AppSection::market, [](Switcher&, QWidget* parent) -> QWidget* {
+    StoreNavigation& nav = StoreNavigation::shared();
+    nav.takeWanted(pendingStoreList());
+    StoreFront::Parts parts;
+    parts.minePage = [](QWidget* p) { return storeMinePage() ? storeMinePage()(p) : nullptr; };
+    return new StoreFront(nav, std::move(parts), parent);
+  });
 }
 
 QStringList storeSeamsUnset() {

@@ -7,7 +7,10 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace pellavo {
 
@@ -23,6 +26,11 @@ void wireStoreCreators();
 // The creator an installed store kit records, for a kit item's origin
 // package ("store." + item id); none for other origins.
 std::optional<store::Creator> storeCreatorOf(const QString& origin);
+// The store section: the sidebar and store front over the shared store,
+// taking a list someone named (pendingStoreList) whenever it is named.
+void registerStorePage();
+// What the store's own-creations route shows; null: the section notice.
+std::function<QWidget*(QWidget* parent)>& storeMinePage();
 // The store seams still empty, for the start-up wiring check.
 QStringList storeSeamsUnset();
 

@@ -7,6 +7,7 @@
 #include "app/updater/UpdatePanel.h"
 #include "diagnostics/lab/DeckLab.h"
 #include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/lab/StoreLab.h"
 #include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
@@ -150,8 +151,7 @@ std::span<const LabFlag> labFlags() {
          prepareLabRun();
          return fxLab(printLine);
        }},
-      // Its lab draws the store's pages, which are not built yet.
-      {"--storelab", 2, nullptr},
+      {"--storelab", 2, [](const QStringList& a) { return StoreLab::start(a.at(0), a.at(1)); }},
       {"--settingslab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), settingsLab); }},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},
       {"--updatelab", 1,

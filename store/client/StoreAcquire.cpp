@@ -49,6 +49,13 @@ bool StoreCenter::hasUpdate(const Item& item) const {
   return manifest.version != item.version;
 }
 
+std::vector<StoreCenter::Item> StoreCenter::updates() const {
+  std::vector<Item> out;
+  for (const Item& item : library_)
+    if (hasUpdate(item)) out.push_back(item);
+  return out;
+}
+
 QCoro::Task<> StoreCenter::acquireItem(Item item) {
   const QString id = item.id;
   if (busy_.contains(id)) co_return;

@@ -67,7 +67,8 @@ QString StoreCenter::listKey() const {
          QLatin1Char('|') + query_.value_or(QString());
 }
 
-void StoreCenter::browse(std::optional<QString> kind, std::optional<Creator> creator, std::optional<QString> query) {
+void StoreCenter::browse(std::optional<QString> kind, std::optional<Creator> creator, std::optional<QString> query,
+                         bool refresh) {
   if (query) {
     *query = query->trimmed();
     if (query->isEmpty()) query.reset();
@@ -78,7 +79,18 @@ void StoreCenter::browse(std::optional<QString> kind, std::optional<Creator> cre
   creator_ = std::move(creator);
   query_ = std::move(query);
   emit changed();
-  (void)sync();
+  if (refresh) (void)sync();
+}
+
+void StoreCenter::showLists(std::vector<Item> items, std::optional<Home> home, std::vector<Category> categories,
+                            std::vector<Item> library) {
+  items_ = std::move(items);
+  home_ = std::move(home);
+  categories_ = std::move(categories);
+  library_ = std::move(library);
+  phase_ = store::phase::Ready{};
+  listedKey_ = listKey();
+  emit changed();
 }
 
 std::optional<StoreCenter::Item> StoreCenter::item(const QString& id) const {

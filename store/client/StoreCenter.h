@@ -95,7 +95,16 @@ class StoreCenter : public QObject {
   // kind "|" creator slug "|" query, each empty when unset.
   QString listKey() const;
   // Stores changed filters and starts a refresh; nothing when they are the same.
-  void browse(std::optional<QString> kind, std::optional<Creator> creator, std::optional<QString> query);
+  // Without `refresh` the filters change and nothing is asked of the service
+  // (the store lab, which fills the lists itself).
+  void browse(std::optional<QString> kind, std::optional<Creator> creator, std::optional<QString> query,
+              bool refresh = true);
+  // Whether the account holds a token: the store pages' signed-in test.
+  bool signedInHere() const { return signedIn(); }
+  // Lists read from files instead of the service (the store lab): the store
+  // is open and the list counts as loaded for the filters now set.
+  void showLists(std::vector<Item> items, std::optional<Home> home, std::vector<Category> categories,
+                 std::vector<Item> library);
   // The first item with the id in items, library, then the home page.
   std::optional<Item> item(const QString& id) const;
   void endBusy(const QString& key);
@@ -129,6 +138,8 @@ class StoreCenter : public QObject {
   // --- Getting kits.
   QCoro::Task<> acquireItem(Item item);
   bool hasUpdate(const Item& item) const;
+  // The library's items installed here whose listing differs, in library order.
+  std::vector<Item> updates() const;
   // Download, install, bookkeeping, creator record, log line. The failure
   // is the download's or the install's as it came.
   QCoro::Task<Result<void>> downloadAndInstall(Item item);

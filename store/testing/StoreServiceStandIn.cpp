@@ -195,7 +195,7 @@ StandInReply StoreServiceStandIn::answer(const StandInRequest& request) {
                                       {"new", all},
                                       {"rows", QJsonArray()}}}});
   }
-  if (path == "/v1/store/categories") return json({{"categories", QJsonArray()}});
+  if (path == "/v1/store/categories") return json({{"categories", categories}});
   if (path == "/v1/store/mine") {
     if (!account) return unauthorized;
     QJsonArray items;

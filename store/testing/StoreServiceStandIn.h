@@ -87,6 +87,7 @@ class StoreServiceStandIn : public QObject {
   // Told of every submission received.
   std::function<void(const QString& listing, const QString& submission)> onSubmission;
 
+  QJsonArray categories;  // the category list, as sent
   bool tamper = false;  // the served archive's last byte flipped
   bool open = true;     // the list's "open"
   bool listMissing = false;  // the list route answers 404

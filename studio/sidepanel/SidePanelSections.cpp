@@ -37,8 +37,14 @@ std::optional<QString>& pendingStoreList() {
   return list;
 }
 
+std::function<void()>& storeListNamed() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 void openStoreList(Switcher& sw, const QString& list) {
   pendingStoreList() = list;
+  if (storeListNamed()) storeListNamed()();
   showSection(sw, AppSection::market);
 }
 

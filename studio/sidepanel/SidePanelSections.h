@@ -79,5 +79,7 @@ void showSection(Switcher& sw, AppSection section);
 std::optional<QString>& pendingStoreList();
 // Names the store's list, then shows the store section as showSection does.
 void openStoreList(Switcher& sw, const QString& list);
+// Told when a list is named, so that a store already on screen goes there.
+std::function<void()>& storeListNamed();
 
 }  // namespace pellavo

@@ -1,0 +1,31 @@
+#pragma once
+// The store lab: the store's browsing pages filled from three fixture files
+// (home.json, items.json, categories.json, each one object with one key, the
+// shapes the store service's replies carry) instead of the service, written
+// as PNG pages headless, or, with PELLAVO_STORELAB_LIVE set, shown in four
+// real windows that are captured from the screen. Nothing reaches the service.
+
+#include "store/client/StoreWire.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pellavo::StoreLab {
+
+struct Fixtures {
+  store::Home home;
+  std::vector<store::Item> items;
+  std::vector<store::Category> categories;
+};
+// The three files decoded with the store's own readers; none when one is
+// missing, unreadable or of another shape.
+std::optional<Fixtures> readFixtures(const QString& folder);
+// The installed items in fixture order, then the first item not installed
+// titled exactly "Bum", marked owned.
+std::vector<store::Item> labLibrary(const std::vector<store::Item>& items, const std::vector<QString>& installed);
+// "JSON okunamadı" and 2 for unreadable fixtures; 0 once the pages are written.
+int start(const QString& fixtures, const QString& out);
+
+}  // namespace pellavo::StoreLab

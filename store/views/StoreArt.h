@@ -1,0 +1,140 @@
+#pragma once
+// The store's small pictures: item icons (one, or a fanned cluster of up to
+// three), the creator's round avatar, the rating line and the item's picture
+// box. Pictures come from one loader the studio sets; each view keeps its last
+// picture until a newer load answers, and a failed load leaves its backdrop.
+
+#include "store/client/StoreCenter.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+// address, sheet crop (the top frame of a moment sheet's right quarter),
+// square crop, longest side in pixels → the picture, or none.
+using StorePictureLoader = std::function<QCoro::Task<std::optional<QImage>>(std::optional<QString> address, bool sheet,
+                                                                            bool square, int side)>;
+// Empty until the studio or a lab sets it: then every picture stays empty.
+StorePictureLoader& storePictures();
+// Covers of moments and transitions are preview sheets.
+bool storeCoverIsSheet(const StoreCenter::Item& item);
+
+// A view that holds one loaded picture, keyed by its address.
+class StorePictureView : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  const std::optional<QImage>& picture() const { return picture_; }
+  // How many loads answered so far (tests await this).
+  int answered() const { return answered_; }
+
+ signals:
+  void pictureChanged();
+
+ protected:
+  void load(const std::optional<QString>& address, bool sheet, bool square);
+  // Draws the picture scaled to fill `box`, its aspect kept.
+  void paintPicture(QPainter& p, const QRectF& box) const;
+
+ private:
+  std::optional<QString> key_;
+  std::optional<QImage> picture_;
+  int generation_ = 0;
+  int answered_ = 0;
+};
+
+// A rounded square icon: the cover cut square on a placeholder, a faint border.
+class StoreIcon : public StorePictureView {
+  Q_OBJECT
+ public:
+  StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent = nullptr);
+  static double cornerRadius(double size) { return 0.225 * size; }
+  // Whether a moving preview would play over it (never while stills only).
+  bool hasLiveLayer() const;
+  QSize sizeHint() const override;
+  void setItem(const StoreCenter::Item& item);
+  // A circle instead of the rounded square (the feature cards' art).
+  void setRound(bool round);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  StoreCenter::Item item_;
+  double size_;
+  bool live_;
+  bool round_ = false;
+};
+
+// Up to three icons fanned on plates in a 150 × 128 frame; no live layers behind the first.
+class StoreIconCluster : public QWidget {
+  Q_OBJECT
+ public:
+  explicit StoreIconCluster(std::vector<StoreCenter::Item> items, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {150, 128}; }
+  const std::vector<StoreIcon*>& icons() const { return icons_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  std::vector<StoreCenter::Item> items_;
+  std::vector<StoreIcon*> icons_;  // front first, never shown themselves
+};
+
+class CreatorAvatar : public StorePictureView {
+  Q_OBJECT
+ public:
+  CreatorAvatar(StoreCenter::Creator creator, double size, QWidget* parent = nullptr);
+  // The letter shown without a picture: the shown name's first character
+  // after every "@" is gone, upper-cased in the interface's language.
+  static QString initial(const StoreCenter::Creator& creator);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  StoreCenter::Creator creator_;
+  double size_;
+};
+
+class StoreStars : public QWidget {
+  Q_OBJECT
+ public:
+  StoreStars(std::optional<store::Rating> rating, double size, QWidget* parent = nullptr);
+  // "star.fill", "star.leadinghalf.filled" or "star" for star k (0…4).
+  static QString starSymbol(double average, int k);
+  // "%@ yıldız, %lld puan" with the average in `locale`, one fraction digit.
+  static QString accessibleText(const store::Rating& rating, const QLocale& locale);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  std::optional<store::Rating> rating_;
+  double size_;
+};
+
+// The item's cover on a dark backdrop.
+class StoreMedia : public StorePictureView {
+  Q_OBJECT
+ public:
+  StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent = nullptr);
+  bool hasLiveLayer() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  StoreCenter::Item item_;
+  bool play_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,138 @@
+#pragma once
+// The store's two shapes of item lists: the large two-column grid of rich
+// rows, and the compact strip of small rows in columns of three that pages
+// sideways; with the creator byline every row shows.
+
+#include "store/views/StoreRoute.h"
+#include "studio/look/PressButton.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QScrollArea;
+
+namespace pellavo {
+
+class StoreGetButton;
+
+// Text drawn in at most `lines` lines, the last one elided.
+class StoreText : public QWidget {
+  Q_OBJECT
+ public:
+  StoreText(QString text, double px, int weight, bool secondary, int lines, QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return lines_ > 1; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  double px_;
+  int weight_;
+  bool secondary_;
+  int lines_;
+};
+
+// A button whose children are its label: clicks anywhere on it are its own.
+class StoreClickArea : public PressButton {
+  Q_OBJECT
+ public:
+  explicit StoreClickArea(double pressScale, QWidget* parent = nullptr);
+  // Children stop taking the mouse, so the area gets every click.
+  void adopt(QWidget* child);
+
+ protected:
+  void paintLabel(QPainter&, const QRectF&) override {}
+};
+
+class StoreByline : public QWidget {
+  Q_OBJECT
+ public:
+  StoreByline(const StoreCenter::Item& item, std::optional<QString> prefix, QWidget* parent = nullptr);
+  bool sealShown() const { return seal_; }
+  QString text() const;
+
+ private:
+  bool seal_ = false;
+  QString text_;
+};
+
+class StoreLargeRow : public QWidget {
+  Q_OBJECT
+ public:
+  StoreLargeRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator, StoreCenter& shop,
+                QWidget* parent = nullptr);
+  const StoreCenter::Item& item() const { return item_; }
+  bool separator() const { return separator_; }
+  StoreGetButton* getButton() const { return get_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  StoreCenter::Item item_;
+  bool separator_;
+  StoreGetButton* get_ = nullptr;
+  QWidget* texts_ = nullptr;
+};
+
+class StoreLargeGrid : public QWidget {
+  Q_OBJECT
+ public:
+  StoreLargeGrid(const std::vector<StoreCenter::Item>& items, const StoreActions& actions, StoreCenter& shop,
+                 QWidget* parent = nullptr);
+  // Whether the item at `index` of `count` draws the hairline: every row but the last grid row.
+  static bool separatorAt(size_t index, size_t count);
+  const std::vector<StoreLargeRow*>& rows() const { return rows_; }
+
+ private:
+  std::vector<StoreLargeRow*> rows_;
+};
+
+class StoreCompactRow : public QWidget {
+  Q_OBJECT
+ public:
+  StoreCompactRow(const StoreCenter::Item& item, const StoreActions& actions, bool separator, StoreCenter& shop,
+                  QWidget* parent = nullptr);
+  const StoreCenter::Item& item() const { return item_; }
+  bool separator() const { return separator_; }
+  StoreGetButton* getButton() const { return get_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  StoreCenter::Item item_;
+  bool separator_;
+  StoreGetButton* get_ = nullptr;
+};
+
+class StoreCompactGrid : public QWidget {
+  Q_OBJECT
+ public:
+  StoreCompactGrid(const std::vector<StoreCenter::Item>& items, const StoreActions& actions, StoreCenter& shop,
+                   QWidget* parent = nullptr);
+  // Column width for a visible width: half of it less the gap, less the peek with three or more columns.
+  static double columnWidth(double visible, size_t columns);
+  size_t columnCount() const { return columns_.size(); }
+  bool scrolls() const { return columns_.size() >= 3; }
+  const std::vector<StoreCompactRow*>& rows() const { return rows_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+  QScrollArea* scroll_ = nullptr;
+  QWidget* strip_ = nullptr;
+  std::vector<QWidget*> columns_;
+  std::vector<StoreCompactRow*> rows_;
+};
+
+}  // namespace pellavo

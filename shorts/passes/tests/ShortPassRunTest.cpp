@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -527,6 +528,95 @@ TEST_F(ShortPassRunTest, FailedReviewsFallBackToDesignsAndTwoShortsSkipTheRank) 
   EXPECT_TRUE(out->shorts[0].description.isEmpty());
   EXPECT_EQ(count<ShortAI::Step::Ranking>(), 0);
   EXPECT_EQ(tasksSeen().count(QStringLiteral("Task: put these shorts in publishing order (details at the end).")), 0);
+}
+
+TEST_F(ShortPassRunTest, ReviewCallsRunTogetherAndKeepTheirPlaces) {
+  const QString answer = pellavo::test::writeAgentScript(dir.filePath(QStringLiteral("review.jsonl")), {result(review)});
+  const QString failing = pellavo::test::writeAgentScript(dir.filePath(QStringLiteral("fail.jsonl")),
+                                                          {QJsonObject{{QStringLiteral("exit"), 1}}});
+  pellavo::test::writeAgentScript(
+      dir.filePath(QStringLiteral("rules.jsonl")),
+      {QJsonObject{{QStringLiteral("task"), QStringLiteral("Task: review")}, {QStringLiteral("contains"), QStringLiteral("ikinci")},
+                   {QStringLiteral("script"), failing}},
+       QJsonObject{{QStringLiteral("task"), QStringLiteral("Task: review")}, {QStringLiteral("script"), answer}}});
+  std::vector<ShortPasses::ReviewJob> jobs(3);
+  const char* names[] = {"birinci", "ikinci", "üçüncü"};
+  for (int i = 0; i < 3; ++i) jobs[size_t(i)].text = QStringLiteral("Task: review\n") + QString::fromUtf8(names[i]);
+  const ShortPasses::Run r = run();
+  const auto out = ShortPasses::reviewAll(jobs, r.agent, ShortPasses::reviewPrompt(), QStringLiteral("low"));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(out[0] && out[2]);
+  EXPECT_FALSE(out[1]);
+  EXPECT_EQ(out[0]->reviews.size(), 3u);
+  EXPECT_EQ(ShortPasses::reviewAll({jobs[0]}, r.agent, ShortPasses::reviewPrompt(), QStringLiteral("low")).size(), 1u);
+  // The device engine is refused at once: every entry empty.
+  const auto device = ShortPasses::reviewAll(jobs, run(ShortEngine::device).agent, ShortPasses::reviewPrompt(), QStringLiteral("low"));
+  EXPECT_EQ(device, (std::vector<std::optional<ShortPasses::ReviewAnswer>>(3)));
+}
+
+TEST(ShortPassCalls, FramePlanAsksForTheTeaserSentence) {
+  const test::PassFixture f;
+  const std::vector<ShortPasses::Cand> cands{{{{2, 4}}, std::nullopt, {}, {0}}, {{{2, 4}}, std::pair{10, 12}, {}, {0}}};
+  const auto plain = ShortPasses::framePlan(0, cands, f.sentences);
+  EXPECT_EQ(plain, ShortSheets::plan({{8, 19.5}}, std::nullopt));
+  const auto teased = ShortPasses::framePlan(1, cands, f.sentences);
+  EXPECT_EQ(teased, ShortSheets::plan({{8, 19.5}}, std::pair{40.0, 43.5}));  // the teaser's first sentence only
+  EXPECT_EQ(teased.front().label, QStringLiteral("00:41 · teaser"));
+}
+
+TEST_F(ShortPassRunTest, FrameSheetsTravelWithReviewAndRankAndGoAway) {
+  const QString video = dir.filePath(QStringLiteral("program.mp4"));
+  QProcess tool;
+  tool.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                                        QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=green:s=160x90:r=5:d=170"),
+                                        QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                        QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video});
+  ASSERT_TRUE(tool.waitForFinished(60000) && tool.exitCode() == 0);
+  const QString temp = dir.filePath(QStringLiteral("tmp"));
+  QDir().mkpath(temp);
+  const QByteArray oldTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp));
+  script();
+  ShortPasses::Run r = run();
+  r.input.frames = FrameSource{{{0, 170, 0, 1, video}}};
+  const auto out = ShortPasses::runPasses(r);
+  qputenv("TMPDIR", oldTemp);
+  ASSERT_TRUE(out);
+  bool reviewWithFrames = false, rankWithFrames = false;
+  for (const QJsonObject& line : pellavo::test::readRecord(record())) {
+    QStringList args;
+    for (const QJsonValue& v : line.value(QStringLiteral("args")).toArray()) args << v.toString();
+    const QString input = line.value(QStringLiteral("stdin")).toString();
+    const qsizetype at = args.indexOf(QStringLiteral("--append-system-prompt"));
+    if (at < 0) continue;
+    if (input.contains(QStringLiteral("Task: review these candidate shorts"))) {
+      EXPECT_EQ(args[at + 1], ShortPasses::reviewPrompt() + ShortPasses::reviewFramesNote());
+      EXPECT_TRUE(input.contains(QStringLiteral("Frames of candidate 1:")));
+      EXPECT_TRUE(input.contains(QStringLiteral("After this text come the frame sheets")));
+      EXPECT_TRUE(args.contains(QStringLiteral("--input-format")));
+      reviewWithFrames = true;
+    }
+    if (input.contains(QStringLiteral("Task: put these shorts"))) {
+      EXPECT_TRUE(input.contains(QStringLiteral("Frames of short 1:")));
+      rankWithFrames = true;
+    }
+  }
+  EXPECT_TRUE(reviewWithFrames);
+  EXPECT_TRUE(rankWithFrames);
+  EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("pellavo-kare-*")}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(ShortPassRunTest, WithoutSheetsTheReviewPromptStandsAlone) {
+  script();
+  ASSERT_TRUE(ShortPasses::runPasses(run()));
+  for (const QJsonObject& line : pellavo::test::readRecord(record())) {
+    QStringList args;
+    for (const QJsonValue& v : line.value(QStringLiteral("args")).toArray()) args << v.toString();
+    const qsizetype at = args.indexOf(QStringLiteral("--append-system-prompt"));
+    if (at >= 0 && line.value(QStringLiteral("stdin")).toString().startsWith(QStringLiteral("Task: review"))) {
+      EXPECT_EQ(args[at + 1], ShortPasses::reviewPrompt());
+    }
+  }
 }
 
 }  // namespace

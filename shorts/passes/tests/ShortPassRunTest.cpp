@@ -554,6 +554,26 @@ TEST_F(ShortPassRunTest, ReviewCallsRunTogetherAndKeepTheirPlaces) {
   EXPECT_EQ(device, (std::vector<std::optional<ShortPasses::ReviewAnswer>>(3)));
 }
 
+TEST_F(ShortPassRunTest, CodexRunsThePassesWithoutLiveProgress) {
+  const auto write = [&](const QString& name, const QJsonObject& answer) {
+    return pellavo::test::writeAgentScript(
+        dir.filePath(name),
+        {QJsonObject{{QStringLiteral("lastMessage"), QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}}});
+  };
+  pellavo::test::writeAgentScript(
+      dir.filePath(QStringLiteral("rules.jsonl")),
+      {QJsonObject{{QStringLiteral("task"), QStringLiteral("Task: write the map")}, {QStringLiteral("script"), write(QStringLiteral("m"), map)}},
+       QJsonObject{{QStringLiteral("task"), QStringLiteral("Task: design")}, {QStringLiteral("script"), write(QStringLiteral("d"), design)}},
+       QJsonObject{{QStringLiteral("task"), QStringLiteral("Task: review")}, {QStringLiteral("script"), write(QStringLiteral("r"), review)}},
+       QJsonObject{{QStringLiteral("task"), QStringLiteral("Task: put these shorts")},
+                   {QStringLiteral("script"), write(QStringLiteral("k"), rankAnswer)}}});
+  const auto out = ShortPasses::runPasses(run(ShortEngine::codex));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->shorts.size(), 3u);
+  EXPECT_EQ(count<ShortAI::Step::Streaming>(), 0);
+  EXPECT_EQ(count<ShortAI::Step::Ranking>(), 1);
+}
+
 TEST(ShortPassCalls, FramePlanAsksForTheTeaserSentence) {
   const test::PassFixture f;
   const std::vector<ShortPasses::Cand> cands{{{{2, 4}}, std::nullopt, {}, {0}}, {{{2, 4}}, std::pair{10, 12}, {}, {0}}};

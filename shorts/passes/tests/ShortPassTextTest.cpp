@@ -76,6 +76,14 @@ TEST(ShortPassDecoding, StrictTypesCamelKeysAndIgnoredExtras) {
           "hook":4,"standalone":4,"payoff":4,"value":4,"extra":{"x":1}}]})";
   const std::optional<ShortPasses::DesignAnswer> d = ShortPasses::decodeDesign(clip);
   ASSERT_TRUE(d);
+  // The single pass reads design answers on its own; both readers must agree.
+  for (const QByteArray& bytes :
+       {clip, QByteArray(R"({"clips":[]})"), QByteArray(R"({"clips":[{"parts":[]}]})"),
+        QByteArray(R"({"clips":[{"parts":[{"start":1,"end":2}],"story":"s","title":"t","hook_text":"h","reason":"r",)"
+                   R"("tag":"tip","hook":4,"standalone":4,"payoff":4,"value":"4"}]})"),
+        QByteArray(R"({"clips":[{"parts":[{"start":1.5,"end":2}],"story":"s","title":"t","hook_text":"h","reason":"r",)"
+                   R"("tag":"tip","hook":4,"standalone":4,"payoff":4,"value":4}]})")})
+    EXPECT_EQ(ShortPasses::decodeDesign(bytes), ShortAI::decodeDesign(bytes)) << bytes.toStdString();
   EXPECT_EQ(d->clips.at(0).hookText, QStringLiteral("h"));
   EXPECT_EQ(d->clips.at(0).parts.at(0), (ShortPasses::DesignAnswer::Part{3, 9}));
 

@@ -145,6 +145,10 @@ struct ShortAI : pellavo::ShortAI {
   // The design prompt and its answer ---------------------------------------
   static const QString& designPrompt();
   static const QString& designSchema();
+  // Pieces every pass prompt that reads the transcript shares.
+  static const char* dataGuide();
+  static const char* visualGuide();
+  static const char* scoringGuide();
   struct DesignAnswer {
     struct Part {
       int64_t start = 0, end = 0;
@@ -202,6 +206,8 @@ struct ShortAI : pellavo::ShortAI {
     QString agentPath, searchPath;
     std::optional<QString> model, effort;
     std::optional<QString> workFolder;
+    std::optional<QString> cacheFolder;  // where the map of the passes is kept between searches
+    std::optional<std::vector<Taste>> taste;  // none: the creator's remembered taste
     StepHandler progress;
   };
   struct Found {
@@ -210,7 +216,9 @@ struct ShortAI : pellavo::ShortAI {
     QString content;
     bool operator==(const Found&) const = default;
   };
-  // The passes (once they exist) or the single-pass method. Blocks: background only.
+  // The four passes, or the single-pass method when "PELLAVO_SHORTS_LEGACY"
+  // is set or the passes give nothing. Defined with the passes
+  // (pellavo_shorts_passes), which build on this library. Blocks: background only.
   static std::variant<Found, Failure> findShorts(const Search& search);
   static std::variant<Found, Failure> singlePass(const Search& search, const Transcript& transcript);
 };

@@ -219,6 +219,10 @@ void report(const ShortAI::StepHandler& progress, ShortAI::Step::Value value) {
 
 }  // namespace
 
+const char* ShortAI::dataGuide() { return kDataGuide; }
+const char* ShortAI::visualGuide() { return kVisualGuide; }
+const char* ShortAI::scoringGuide() { return kScoringGuide; }
+
 const QString& ShortAI::designPrompt() {
   static const QString prompt = QString::fromUtf8(kDesignRole) + QString::fromUtf8(kDataGuide) + QLatin1Char('\n') +
                                 QString::fromUtf8(kVisualGuide) + QString::fromUtf8(kShortRules) +
@@ -313,14 +317,6 @@ std::vector<ShortAI::Picked> ShortAI::picksFromDesign(const DesignAnswer& answer
     out.push_back(std::move(p));
   }
   return out;
-}
-
-std::variant<ShortAI::Found, ShortAI::Failure> ShortAI::findShorts(const Search& search) {
-  if (search.sentences.empty()) return Failure{Failed{localized("Konuşma bulunamadı.")}};
-  const Transcript t = transcript(search.sentences, search.input);
-  // The four passes are not part of this finder yet, so every search is the
-  // single-pass one (which "PELLAVO_SHORTS_LEGACY" asks for by name).
-  return singlePass(search, t);
 }
 
 std::variant<ShortAI::Found, ShortAI::Failure> ShortAI::singlePass(const Search& s, const Transcript& t) {

@@ -6,6 +6,7 @@
 // that scores sentences and windows without any language model.
 
 #include "editor/visualtrack/VisualTrack.h"
+#include "shorts/finder/FrameSource.h"
 #include "speech/silencecut/SilenceCut.h"
 
 #include <QJsonObject>
@@ -120,6 +121,7 @@ struct ShortFinder {
     std::vector<AudioEvent> audioEvents;
     std::optional<VisualTrack> visual;
     std::optional<OffDevice> offDevice;
+    std::optional<FrameSource> frames;  // where pictures of the recording can be grabbed
     bool operator==(const Input&) const = default;
 
     // The off-device lists in place of the full ones, the part dropped; the

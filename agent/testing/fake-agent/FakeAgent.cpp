@@ -11,6 +11,13 @@
 //                                     chat turn ("-p" or "exec"; not with
 //                                     FAKE_AGENT_SKIP_STDIN), then FAKE_AGENT_SCRIPT is replayed
 //
+// FAKE_AGENT_SCRIPTS names a file of rules, one JSON object per line:
+// {"task": prefix, "contains": text (optional), "script": path}. A turn whose
+// task text (the first text of a stream-json message, or standard input as
+// it is) has a first line starting with the prefix, and holds the text when
+// one is given, replays that script; the first matching rule wins, and
+// without one FAKE_AGENT_SCRIPT is replayed.
+//
 // FAKE_AGENT_RECORD names a file that gets one JSON line per start (arguments,
 // working folder, environment, standard input), one per signal received and
 // one when the replay has ended.
@@ -24,6 +31,10 @@
 //   {"hang": true}           waits for ever
 //   {"exit": n}              ends with that status
 //   {"lastMessage": text}    writes text to the file named after --output-last-message
+//   {"stream": text or object, "pieces": n}  the text (objects written compactly) as claude's
+//                            streamed answer: a content block start, then n input_json_delta
+//                            lines of about equal length (n defaults to 3)
+//   {"thinking": true}       a thinking content block starts
 
 #include <QByteArray>
 #include <QDir>
@@ -39,6 +50,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +197,32 @@ int replay(const QString& path, const QStringList& args) {
         if (answer.open(QIODevice::WriteOnly | QIODevice::Truncate))
           answer.write(step.value(QStringLiteral("lastMessage")).toString().toUtf8());
       }
+    } else if (step.contains(QStringLiteral("stream"))) {
+      const QJsonValue value = step.value(QStringLiteral("stream"));
+      const QString text = value.isObject() ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+                                            : value.toString();
+      const qsizetype pieces = std::max<qsizetype>(1, step.value(QStringLiteral("pieces")).toInt(3));
+      const auto event = [](const QJsonObject& e) {
+        const QJsonObject line{{QStringLiteral("type"), QStringLiteral("stream_event")}, {QStringLiteral("event"), e}};
+        writeAll(STDOUT_FILENO, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+      };
+      event({{QStringLiteral("type"), QStringLiteral("content_block_start")},
+             {QStringLiteral("index"), 0},
+             {QStringLiteral("content_block"), QJsonObject{{QStringLiteral("type"), QStringLiteral("tool_use")}}}});
+      const qsizetype size = (text.size() + pieces - 1) / pieces;
+      for (qsizetype at = 0; at < text.size(); at += std::max<qsizetype>(size, 1))
+        event({{QStringLiteral("type"), QStringLiteral("content_block_delta")},
+               {QStringLiteral("index"), 0},
+               {QStringLiteral("delta"), QJsonObject{{QStringLiteral("type"), QStringLiteral("input_json_delta")},
+                                                    {QStringLiteral("partial_json"), text.mid(at, size)}}}});
+    } else if (step.contains(QStringLiteral("thinking"))) {
+      const QJsonObject line{
+          {QStringLiteral("type"), QStringLiteral("stream_event")},
+          {QStringLiteral("event"), QJsonObject{{QStringLiteral("type"), QStringLiteral("content_block_start")},
+                                                {QStringLiteral("index"), 0},
+                                                {QStringLiteral("content_block"),
+                                                 QJsonObject{{QStringLiteral("type"), QStringLiteral("thinking")}}}}}};
+      writeAll(STDOUT_FILENO, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     } else if (step.contains(QStringLiteral("hang"))) {
       for (;;) ::pause();
     } else if (step.contains(QStringLiteral("exit"))) {
@@ -194,6 +232,32 @@ int replay(const QString& path, const QStringList& args) {
   }
   record({{QStringLiteral("end"), true}});
   return 0;
+}
+
+// The task text of a turn: the first text of a stream-json user message, or the input as it is.
+QString taskText(const QByteArray& input) {
+  const QJsonObject line = QJsonDocument::fromJson(input.split('\n').first()).object();
+  for (const QJsonValue& part : line.value(QStringLiteral("message")).toObject().value(QStringLiteral("content")).toArray())
+    if (part.toObject().value(QStringLiteral("type")).toString() == QLatin1String("text"))
+      return part.toObject().value(QStringLiteral("text")).toString();
+  return QString::fromUtf8(input);
+}
+
+QString scriptFor(const QByteArray& input) {
+  const QString rules = env("FAKE_AGENT_SCRIPTS");
+  if (rules.isEmpty()) return env("FAKE_AGENT_SCRIPT");
+  QFile file(rules);
+  if (!file.open(QIODevice::ReadOnly)) return env("FAKE_AGENT_SCRIPT");
+  const QString task = taskText(input);
+  const QString first = task.section(QLatin1Char('\n'), 0, 0);
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QJsonObject rule = QJsonDocument::fromJson(line).object();
+    if (rule.isEmpty() || !first.startsWith(rule.value(QStringLiteral("task")).toString())) continue;
+    const QString contains = rule.value(QStringLiteral("contains")).toString();
+    if (!contains.isEmpty() && !task.contains(contains)) continue;
+    return rule.value(QStringLiteral("script")).toString();
+  }
+  return env("FAKE_AGENT_SCRIPT");
 }
 
 }  // namespace
@@ -239,5 +303,5 @@ int main(int argc, char** argv) {
           {QStringLiteral("cwd"), QDir::currentPath()},
           {QStringLiteral("env"), environment},
           {QStringLiteral("stdin"), QString::fromUtf8(input)}});
-  return replay(env("FAKE_AGENT_SCRIPT"), args);
+  return replay(scriptFor(input), args);
 }

@@ -32,6 +32,7 @@ class ShortAskTest : public ::testing::Test {
   void TearDown() override {
     qunsetenv("FAKE_AGENT_SCRIPT");
     qunsetenv("FAKE_AGENT_RECORD");
+    qunsetenv("PELLAVO_SHORTS_LEGACY");
   }
   QString script() const { return dir.filePath(QStringLiteral("script.jsonl")); }
   QString record() const { return dir.filePath(QStringLiteral("record.jsonl")); }
@@ -233,6 +234,7 @@ TEST_F(ShortAskTest, TheSinglePassTurnsDesignedClipsIntoPicksAndReportsItsSteps)
       {"parts":[{"start":1,"end":1}],"story":"s","title":"Kısa","hook_text":"K","reason":"N","tag":"tip","hook":5,
       "standalone":5,"payoff":5,"value":5}]})";
   writeAgentScript(script(), {result({{QStringLiteral("structured_output"), QJsonDocument::fromJson(design).object()}})});
+  qputenv("PELLAVO_SHORTS_LEGACY", "1");  // the single pass alone, without the four passes before it
   ShortAI::Search s;
   for (int i = 0; i < 6; ++i)
     s.sentences.push_back({i * 10.0, i * 10.0 + 9, QStringLiteral("cümle %1").arg(i), 2, false});

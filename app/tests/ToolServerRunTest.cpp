@@ -341,7 +341,7 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
                 {"alert-kart-sayfa.jpg", {1920, 1170}}};
   for (const auto& sheet : sheets) {
     EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme sayfası: ").toUtf8() + QDir(out).filePath(sheet.file).toUtf8()))
-        << sheet.file << run.out.constData();
+        << sheet.file << run.out.constData() << run.err.constData();
     EXPECT_EQ(QImage(QDir(out).filePath(sheet.file)).size(), sheet.size) << sheet.file;
   }
   // A chat look also reports what it costs each frame.

@@ -292,7 +292,7 @@ std::optional<KitTransitionItem> parseTransitionItem(const KitManifest::Item& it
     return KitLibrary::assetURL(folder, name);
   };
   const auto report = std::make_shared<KitReport>();
-  auto parsed = KitTransitionItem::parse(*document, id, lookup, report);
+  auto parsed = KitTransitionItem::parse(*document, id, lookup, report, KitTransitionItem::Timing::untimed);
   if (!parsed || !report->isValid()) return std::nullopt;
   return parsed;
 }

@@ -93,7 +93,7 @@ bool kitTransitionFlashesTooOften(int swings, double seconds) {
   return seconds >= 1 ? swings / seconds > 6 : swings > 6;
 }
 
-void KitTransitionItem::qualityCheck(KitReport& report) const {
+void KitTransitionItem::qualityCheck(KitReport& report, Timing timing) const {
   if (!shader) return;
   // Drawn once: every measured render reads the same two pictures.
   auto drawnOnce = [](const Picture& picture) {
@@ -197,7 +197,8 @@ void KitTransitionItem::qualityCheck(KitReport& report) const {
   }
 
   // 6. Settings variants and frame time.
-  double cost = renderCost(defaults.values, defaults.text);
+  const bool timed = timing == Timing::timed;
+  double cost = timed ? renderCost(defaults.values, defaults.text) : 0;
   for (const QJsonObject& variant : KitSetting::variations(settings)) {
     const Inputs in = inputsFor(settings, variant);
     if (pictureDifference(render(0.001, in, neutral, std::nullopt), fromBytes) > kEndTolerance ||
@@ -206,10 +207,11 @@ void KitTransitionItem::qualityCheck(KitReport& report) const {
                        QStringLiteral("with ") + KitSetting::variantLabel(variant).join(QString()) +
                            QStringLiteral(" the transition no longer starts on FROM and ends on TO"));
     }
-    cost = std::max(cost, renderCost(in.values, in.text));
+    if (timed) cost = std::max(cost, renderCost(in.values, in.text));
   }
 
   // 7. Speed.
+  if (!timed) return;
   const QString ms = QString::number(cost, 'f', 0);
   if (cost > 120) {
     KitObject::error(report, QStringLiteral("shader"),

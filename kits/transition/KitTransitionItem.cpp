@@ -78,7 +78,8 @@ std::optional<KitPastTrack> readPastTrack(KitObject& object, const QString& key,
 
 std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& document, const QString& id,
                                                           const AssetLookup& lookup,
-                                                          const std::shared_ptr<KitReport>& report) {
+                                                          const std::shared_ptr<KitReport>& report,
+                                                          Timing timing) {
   if (!document.isObject()) {
     KitObject::error(*report, QString(), QStringLiteral("the transition must be a JSON object"));
     return std::nullopt;
@@ -229,7 +230,7 @@ std::optional<KitTransitionItem> KitTransitionItem::parse(const QJsonValue& docu
                                       "\"v\": 2}]"));
   }
 
-  item.qualityCheck(*report);
+  item.qualityCheck(*report, timing);
   if (hasErrors(*report)) return std::nullopt;
   return item;
 }

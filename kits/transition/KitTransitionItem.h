@@ -48,8 +48,12 @@ struct KitTransitionItem {
   std::vector<KitSetting> settings;
   std::vector<std::optional<KitPastTrack>> past;
 
+  // Whether the check times the shader on this computer. Drawing a package's
+  // previews only draws: a busy machine must not make a sound item vanish there.
+  enum class Timing { timed, untimed };
   static std::optional<KitTransitionItem> parse(const QJsonValue& document, const QString& id,
-                                                const AssetLookup& lookup, const std::shared_ptr<KitReport>& report);
+                                                const AssetLookup& lookup, const std::shared_ptr<KitReport>& report,
+                                                Timing timing = Timing::timed);
 
   // One frame as RGBA bytes (width × height × 4, sRGB): FROM at progress 0
   // or less and TO at 1 or more without running the kernel; FROM while a
@@ -62,7 +66,7 @@ struct KitTransitionItem {
   double renderCost(const std::optional<std::vector<float>>& settingsVector,
                     const std::optional<KitTextAtlas::Request>& text) const;
   // Plays the transition between the test pictures and adds the findings.
-  void qualityCheck(KitReport& report) const;
+  void qualityCheck(KitReport& report, Timing timing = Timing::timed) const;
 
   static const QString& takesVideoSignature();
 

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QTimeZone>
 #include <QUrl>
 
 namespace pellavo::shorts {
@@ -42,7 +41,6 @@ ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QO
   engine_ = shortEngineFromString(d.string(QLatin1String(kEngineKey)).value_or(QString())).value_or(ShortEngine::claude);
 
   startedAt = stepStartedAt = QDateTime::currentDateTimeUtc();
-  heardAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
   existing = ShortInfo::list(document.takeFolder());
 }
 

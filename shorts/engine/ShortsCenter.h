@@ -117,6 +117,15 @@ class ShortsCenter final : public QObject {
   std::optional<PosterRequest> posterRequest() const;
   SilenceCutter& cutter() const;
 
+  // ---- Progress of a run's long operations onto the live line. Each applies
+  // only in the phase it belongs to, so late reports change nothing.
+  void showAnalysisProgress(const SilenceCut::Progress& progress, const QString& prefix);
+  void showHeard(const std::optional<QString>& text);
+  QString visualSuffix() const;
+  void showVisualProgress(double fraction);
+  void showAIStep(const ShortAI::Step& step, int spokenWords);
+  void showDeviceStep(const QString& text);
+
   // ---- What the panel observes; `changed` follows every change made here.
   ShortsState state;
   std::vector<ShortFinder::Candidate> results;
@@ -153,7 +162,7 @@ class ShortsCenter final : public QObject {
   // ---- Plain fields the later steps reuse.
   std::vector<SilenceCut::Span> words;
   QString resultsKey;
-  QDateTime heardAt;
+  double heardAt = -1e300;  // media-clock seconds of the last heard text
   std::optional<double> visualFraction;
   bool visualShown = false;
 

@@ -29,6 +29,21 @@ ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QO
   if (!env_.defaults) env_.defaults = &Defaults::shared();
   if (!env_.engines) env_.engines = [] { return availableShortEngines(); };
   if (!env_.refreshAgents) env_.refreshAgents = refreshSharedAgents;
+  if (!env_.agentPath)
+    env_.agentPath = [](ShortEngine engine) -> std::optional<QString> {
+      if (engine == ShortEngine::device) return std::nullopt;
+      const auto install =
+          AgentSetup::shared().findInstall(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
+      if (!install) return std::nullopt;
+      return install->path;
+    };
+  if (!env_.searchPath) env_.searchPath = [] { return AgentSetup::shared().path(); };
+  if (!env_.choice)
+    env_.choice = [](ShortEngine engine) {
+      if (engine == ShortEngine::device) return AIModels::Choice{};
+      return AIChoiceStore::shorts().currentChoice(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
+    };
+  if (!env_.findShorts) env_.findShorts = [](const ShortAI::Search& search) { return ShortAI::findShorts(search); };
   if (env_.arguments.isEmpty() && QCoreApplication::instance()) env_.arguments = QCoreApplication::arguments();
 
   const Defaults& d = *env_.defaults;

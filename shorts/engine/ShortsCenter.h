@@ -4,12 +4,14 @@
 // find run, the candidates of the last run and what the panel shows about
 // them. Main thread only.
 
+#include "agent/core/AIModels.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ShortInfo.h"
 #include "shorts/finder/ShortAI.h"
 #include "shorts/finder/ShortFinder.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace pellavo {
@@ -68,6 +71,12 @@ struct ShortsEnvironment {
   std::function<std::vector<ShortEngine>()> engines;  // the usable engines, in order
   std::function<void()> refreshAgents;                // scans for agents when the list may be stale
   QStringList arguments;                              // the process arguments (the taste ignores "--short" runs)
+  // The agent's program for an engine (none: not installed), the folders
+  // searched for agent tools, the chosen model and effort, and the passes.
+  std::function<std::optional<QString>(ShortEngine)> agentPath;
+  std::function<QString()> searchPath;
+  std::function<AIModels::Choice(ShortEngine)> choice;
+  std::function<std::variant<ShortAI::Found, ShortAI::Failure>(const ShortAI::Search&)> findShorts;
 };
 
 class ShortsCenter final : public QObject {
@@ -125,6 +134,11 @@ class ShortsCenter final : public QObject {
   void showVisualProgress(double fraction);
   void showAIStep(const ShortAI::Step& step, int spokenWords);
   void showDeviceStep(const QString& text);
+
+  // The last step of a run: the passes (or the on-device finder, as fallback)
+  // choose the candidates; the run ends done.
+  QCoro::Task<> findCandidates(ShortFinder::Input input, ShortFinder::Length length, QString query, QString language,
+                               QString title);
 
   // ---- What the panel observes; `changed` follows every change made here.
   ShortsState state;

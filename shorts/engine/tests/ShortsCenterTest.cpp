@@ -77,7 +77,7 @@ class ShortsCenterTest : public ::testing::Test {
   int scans = 0;
 
   ShortsCenter::Environment environment() {
-    return {&defaults, [this] { return engines; }, [this] { ++scans; }, {QStringLiteral("pellavo")}};
+    return {&defaults, [this] { return engines; }, [this] { ++scans; }, {QStringLiteral("pellavo")}, {}, {}, {}, {}};
   }
 };
 

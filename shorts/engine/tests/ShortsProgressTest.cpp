@@ -10,6 +10,7 @@
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
+#include "test/support/TurkishTexts.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@ using namespace pellavo;
 using namespace pellavo::shorts;
 
 namespace {
+
+// The texts are compared in their Turkish source form.
+[[maybe_unused]] auto* const turkish = ::testing::AddGlobalTestEnvironment(new pellavo::testing::TurkishTexts);
 
 using Stage = SilenceCut::Progress::Stage;
 
@@ -34,7 +38,7 @@ class ShortsProgressTest : public ::testing::Test {
     doc = EditorDocument::open(dir.path());
     ASSERT_TRUE(doc);
     center = std::make_unique<ShortsCenter>(
-        *doc, ShortsEnvironment{&defaults, [] { return std::vector<ShortEngine>{}; }, [] {}, {"pellavo"}});
+        *doc, ShortsEnvironment{&defaults, [] { return std::vector<ShortEngine>{}; }, [] {}, {"pellavo"}, {}, {}, {}, {}});
     center->state = ShortsState::working("Konuşma çözümleniyor…");
   }
 

@@ -135,6 +135,15 @@ class ShortsCenter final : public QObject {
   void showAIStep(const ShortAI::Step& step, int spokenWords);
   void showDeviceStep(const QString& text);
 
+  // A take's log as the finder's input, in take time (seconds from the
+  // document's clock start). Waits until the reader's frame lines are loaded.
+  // Background; `momentTitle` names a library moment (the shared library when unset).
+  static ShortFinder::Input readTakeSignals(double duration, std::vector<SilenceCut::Span> words,
+                                            std::vector<ShortFinder::AudioEvent> events, std::optional<VisualTrack> visual,
+                                            std::optional<FrameSource> frames, const TakeReader& reader,
+                                            double clockStart,
+                                            std::function<std::optional<QString>(const QString&)> momentTitle = {});
+
   // The last step of a run: the passes (or the on-device finder, as fallback)
   // choose the candidates; the run ends done.
   QCoro::Task<> findCandidates(ShortFinder::Input input, ShortFinder::Length length, QString query, QString language,

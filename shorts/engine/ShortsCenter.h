@@ -144,6 +144,20 @@ class ShortsCenter final : public QObject {
                                             double clockStart,
                                             std::function<std::optional<QString>(const QString&)> momentTitle = {});
 
+  // ---- The heat map over the recording and where candidates' pictures come from.
+  static constexpr int kHeatBins = 160;
+  void buildHeatMap(const ShortFinder::Input& input);
+  // The values scaled to 0…1 between the 20th and 95th percentile.
+  static std::vector<double> normalizeBins(const std::vector<double>& bins);
+  struct ThumbSource {
+    QUuid id;
+    QString video;
+    double time = 0;
+    bool operator==(const ThumbSource&) const = default;
+  };
+  // The movie and its time a candidate's thumbnail is grabbed at; none when no clip plays there.
+  std::optional<ThumbSource> thumbnailSource(const ShortFinder::Candidate& candidate) const;
+
   // The last step of a run: the passes (or the on-device finder, as fallback)
   // choose the candidates; the run ends done.
   QCoro::Task<> findCandidates(ShortFinder::Input input, ShortFinder::Length length, QString query, QString language,

@@ -120,6 +120,7 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
   std::stable_sort(outcome.candidates.begin(), outcome.candidates.end(),
                    [](const ShortFinder::Candidate& x, const ShortFinder::Candidate& y) { return x.score > y.score; });
   results = std::move(outcome.candidates);
+  buildHeatMap(input);
   usedAI = outcome.usedAI;
   usedEngine = outcome.usedEngine;
   usedChoice = usedEngine == ShortEngine::device

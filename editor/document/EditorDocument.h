@@ -114,6 +114,9 @@ class EditorDocument final : public QObject {
   const QString& takeFolder() const { return takeFolder_; }
   const TakeReader* reader() const { return reader_.get(); }
   const std::optional<EditorShortInfo>& shortInfo() const { return short_; }
+  // The shorts controller, made by the shorts engine on first use; opaque here
+  // because the editor cannot see the engine. It lives as long as the document.
+  std::shared_ptr<QObject> shortsCenter;
   double fps() const { return fps_; }
   double clockStart() const { return clockStart_; }
   double length() const { return length_; }

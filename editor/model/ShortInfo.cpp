@@ -1,10 +1,13 @@
 #include "editor/model/ShortInfo.h"
 
+#include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/WhisperWords.h"
+#include "support/LogLine.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -184,17 +187,171 @@ ShortInfo ShortInfo::fromJson(const QJsonObject& o) {
   s.punchIn = optBool(o, "punchIn");
   s.showChat = optBool(o, "showChat");
   s.language = optText(o, "language");
+  s.format = o.value(QLatin1String("format")).toInt(1);
+  s.created = QDateTime::fromString(o.value(QLatin1String("created")).toString(), Qt::ISODate);
+  s.post = optText(o, "post");
+  s.hashtags = optTexts(o, "hashtags");
+  if (const QJsonValue v = o.value(QLatin1String("score")); v.isDouble()) s.score = v.toInt();
   return s;
+}
+
+namespace {
+
+bool hasNumbers(const QJsonValue& v, std::initializer_list<const char*> keys) {
+  if (!v.isObject()) return false;
+  const QJsonObject o = v.toObject();
+  return std::all_of(keys.begin(), keys.end(), [&](const char* k) { return o.value(QLatin1String(k)).isDouble(); });
+}
+
+// Every list in the map holds objects with all of `keys` as numbers.
+bool keyListsWhole(const QJsonValue& map, std::initializer_list<const char*> keys) {
+  const QJsonObject o = map.toObject();
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    if (!it.value().isArray()) return false;
+    for (const QJsonValue& x : it.value().toArray())
+      if (!hasNumbers(x, keys)) return false;
+  }
+  return true;
+}
+
+QJsonArray textsJson(const std::vector<QString>& list) {
+  QJsonArray a;
+  for (const QString& x : list) a.append(x);
+  return a;
+}
+
+QJsonObject faceMapJson(const QMap<QString, std::vector<ShortInfo::FaceKey>>& map) {
+  QJsonObject o;
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    QJsonArray a;
+    for (const ShortInfo::FaceKey& k : it.value())
+      a.append(QJsonObject{{"t", k.t}, {"x", k.x}, {"y", k.y}, {"w", k.w}, {"h", k.h}});
+    o.insert(it.key(), a);
+  }
+  return o;
+}
+
+QJsonObject seatJson(const ShortGroup::Seat& s) {
+  QJsonArray cell, talk;
+  for (double c : s.cell) cell.append(c);
+  for (const ShortGroup::Talk& t : s.talk) talk.append(QJsonObject{{"t", t.t}, {"v", t.v}});
+  return QJsonObject{{"x", s.x}, {"y", s.y}, {"w", s.w}, {"h", s.h}, {"cell", cell}, {"talk", talk}};
+}
+
+}  // namespace
+
+std::optional<ShortInfo> ShortInfo::decode(const QJsonObject& o) {
+  const auto is = [&](const char* key, QJsonValue::Type type) { return o.value(QLatin1String(key)).type() == type; };
+  using T = QJsonValue::Type;
+  if (!is("format", T::Double) || !is("title", T::String) || !is("hookLine", T::String) || !is("take", T::String) ||
+      !is("a", T::Double) || !is("b", T::Double) || !is("created", T::String) || !is("style", T::String) ||
+      !is("faces", T::Object) || !is("words", T::Array) || !is("prepared", T::Bool))
+    return std::nullopt;
+  if (!QDateTime::fromString(o.value(QLatin1String("created")).toString(), Qt::ISODate).isValid()) return std::nullopt;
+  if (!keyListsWhole(o.value(QLatin1String("faces")), {"t", "x", "y", "w", "h"})) return std::nullopt;
+  for (const char* key : {"subjects"})
+    if (is(key, T::Object) && !keyListsWhole(o.value(QLatin1String(key)), {"t", "x", "y", "w", "h"})) return std::nullopt;
+  if (is("activity", T::Object) && !keyListsWhole(o.value(QLatin1String("activity")), {"t", "x", "y", "e"}))
+    return std::nullopt;
+  for (const QJsonValue& w : o.value(QLatin1String("words")).toArray())
+    if (!silencecutjson::spanFromJson(w).ok()) return std::nullopt;
+  return fromJson(o);
 }
 
 QJsonObject ShortInfo::toJson() const {
   QJsonObject o = raw;
-  o.insert(QStringLiteral("prepared"), prepared);
+  const auto put = [&](const char* key, const QJsonValue& v) { o.insert(QLatin1String(key), v); };
+  const auto optional = [&](const char* key, bool set, const auto& make) {
+    if (set)
+      o.insert(QLatin1String(key), make());
+    else
+      o.remove(QLatin1String(key));
+  };
+  put("format", format);
+  put("title", title);
+  put("hookLine", hookLine);
+  put("take", take);
+  put("a", a);
+  put("b", b);
+  if (created.isValid()) put("created", created.toUTC().toString(Qt::ISODate));
+  put("style", style);
+  // The keys as read (a rewrite changes nothing in them), else the ones a writer filled in.
+  put("faces", !faces.isEmpty() || faceKeys.isEmpty() ? faces : faceMapJson(faceKeys));
+  QJsonArray wordList;
+  for (const SilenceCut::Span& w : words) wordList.append(silencecutjson::toJson(w));
+  put("words", wordList);
+  put("prepared", prepared);
+
+  const auto filled = [](const auto& x) { return x && !x->empty(); };
+  optional("project", project, [] { return QJsonValue(true); });
+  optional("showChat", showChat.has_value(), [&] { return QJsonValue(*showChat); });
+  optional("language", language.has_value(), [&] { return QJsonValue(*language); });
+  optional("silence", silence.has_value(), [&] { return QJsonValue(*silence); });
+  optional("keepCase", filled(keepCase), [&] { return QJsonValue(textsJson(*keepCase)); });
+  optional("post", post && !post->isEmpty(), [&] { return QJsonValue(*post); });
+  optional("hashtags", filled(hashtags), [&] { return QJsonValue(textsJson(*hashtags)); });
+  optional("punchIn", punchIn.has_value(), [&] { return QJsonValue(*punchIn); });
+  optional("keywords", filled(keywords), [&] { return QJsonValue(textsJson(*keywords)); });
+  optional("captionPreset", captionPreset.has_value(), [&] { return QJsonValue(*captionPreset); });
+  optional("activity", activity && !activity->isEmpty(), [&] {
+    QJsonObject m;
+    for (auto it = activity->begin(); it != activity->end(); ++it) {
+      QJsonArray list;
+      for (const ActivityKey& k : it.value()) list.append(QJsonObject{{"t", k.t}, {"x", k.x}, {"y", k.y}, {"e", k.e}});
+      m.insert(it.key(), list);
+    }
+    return QJsonValue(m);
+  });
+  optional("coldA", coldA.has_value(), [&] { return QJsonValue(*coldA); });
+  optional("coldB", coldB.has_value(), [&] { return QJsonValue(*coldB); });
+  optional("segments", filled(segments), [&] {
+    QJsonArray list;
+    for (const std::vector<double>& pair : *segments) {
+      QJsonArray p;
+      for (double x : pair) p.append(x);
+      list.append(p);
+    }
+    return QJsonValue(list);
+  });
+  optional("subjects", subjects && !subjects->isEmpty(), [&] { return QJsonValue(faceMapJson(*subjects)); });
+  optional("seats", seats && !seats->isEmpty(), [&] {
+    QJsonObject m;
+    for (auto it = seats->begin(); it != seats->end(); ++it) {
+      QJsonArray list;
+      for (const ShortGroup::Seat& s : it.value()) list.append(seatJson(s));
+      m.insert(it.key(), list);
+    }
+    return QJsonValue(m);
+  });
+  optional("score", score.has_value(), [&] { return QJsonValue(*score); });
   return o;
 }
 
+std::vector<ListedShort> ShortInfo::list(const QString& recordingFolder) {
+  const QDir shorts(QDir(recordingFolder).filePath(QStringLiteral("Kısa Videolar")));
+  std::vector<ListedShort> out;
+  const QStringList names = shorts.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& name : names) {
+    const QString folder = shorts.filePath(name);
+    const auto json = readJsonFile(QDir(folder).filePath(QStringLiteral("kisa.json")));
+    if (!json.ok() || !json.value().isObject()) continue;
+    if (auto info = decode(json.value().toObject())) out.push_back({folder, std::move(*info)});
+  }
+  // Equal seconds keep the folders' name order, which is the writers' number order.
+  std::stable_sort(out.begin(), out.end(), [](const ListedShort& x, const ListedShort& y) { return x.info.created < y.info.created; });
+  return out;
+}
+
 bool ShortMaker::saveInfo(const QString& folder, const ShortInfo& info) {
-  return writeJsonFile(QDir(folder).filePath(QStringLiteral("kisa.json")), info.toJson()).ok();
+  // The writer below would make the folder; a short whose folder went away stays gone.
+  if (!QFileInfo(folder).isDir()) {
+    logLine(QStringLiteral("[kısa] kisa.json yazılamadı, klasör yok: ") + folder);
+    return false;
+  }
+  const auto written = writeJsonFile(QDir(folder).filePath(QStringLiteral("kisa.json")), info.toJson());
+  if (!written.ok())
+    logLine(QStringLiteral("[kısa] kisa.json yazılamadı: ") + folder + QStringLiteral(": ") + written.failure().detail);
+  return written.ok();
 }
 
 double medianValue(std::vector<double> values) {

@@ -8,6 +8,7 @@
 #include "studio/model/Geometry.h"
 #include "studio/model/StudioScene.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -58,6 +59,8 @@ struct ShortInfo {
 
   // Everything read, so that keys this program does not know survive a rewrite.
   QJsonObject raw;
+  int format = 1;
+  QDateTime created;
   bool prepared = false;
   QString take;
   bool project = false;
@@ -79,14 +82,31 @@ struct ShortInfo {
   std::optional<bool> punchIn;
   std::optional<bool> showChat;
   std::optional<QString> language;
+  std::optional<QString> post;
+  std::optional<std::vector<QString>> hashtags;
+  std::optional<int> score;
 
+  // Lenient: whatever can be read, for opening a short's folder.
   static ShortInfo fromJson(const QJsonObject& o);
-  // The object read with `prepared` brought up to date.
+  // Strict: none when a required key (or a key of a face or activity key) is missing.
+  static std::optional<ShortInfo> decode(const QJsonObject& o);
+  // Every known field written over `raw`: required ones always, optional ones
+  // only when they hold something, so unknown keys survive and a record made
+  // in memory is whole.
   QJsonObject toJson() const;
+
+  // The readable records in the recording's "Kısa Videolar", oldest first.
+  static std::vector<struct ListedShort> list(const QString& recordingFolder);
+};
+
+struct ListedShort {
+  QString url;  // the short's folder
+  ShortInfo info;
 };
 
 struct ShortMaker {
-  // Pretty-printed, sorted keys, replaced atomically; false when the write failed.
+  // Pretty-printed, sorted keys, replaced atomically; false (and one log line)
+  // when the write failed. A folder that does not exist is not made.
   static bool saveInfo(const QString& folder, const ShortInfo& info);
 
   struct Split {

@@ -94,15 +94,21 @@ void upgrade(const QByteArray& bytes) {
 
 }  // namespace
 
-// `kisa.json`: whatever reads keeps every key it had when written back.
+// `kisa.json`: a rewrite keeps every key the record does not know, and a
+// record that reads strictly still does after it was written back.
 void shortInfo(const QByteArray& bytes) {
   auto json = pellavo::decodeJson(bytes);
   if (!json || !json->isObject()) return;
   const QJsonObject read = json->toObject();
   const pellavo::ShortInfo info = pellavo::ShortInfo::fromJson(read);
   const QJsonObject written = info.toJson();
+  const QJsonObject known = pellavo::ShortInfo().toJson();
+  static const QStringList optional{"project", "showChat", "language", "silence", "keepCase", "post", "hashtags",
+                                    "punchIn", "keywords", "captionPreset", "activity", "coldA", "coldB", "segments",
+                                    "subjects", "seats", "score", "created"};
   for (auto it = read.begin(); it != read.end(); ++it)
-    if (it.key() != QLatin1String("prepared") && written.value(it.key()) != it.value()) std::abort();
+    if (!known.contains(it.key()) && !optional.contains(it.key()) && written.value(it.key()) != it.value()) std::abort();
+  if (pellavo::ShortInfo::decode(read) && !pellavo::ShortInfo::decode(written)) std::abort();
   for (const auto& keys : info.faceKeys) (void)pellavo::interpolatedFaceBox(keys, 1);
 }
 

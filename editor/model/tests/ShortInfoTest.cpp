@@ -79,5 +79,9 @@ TEST(ShortInfo, UnknownKeysSurviveTheRewrite) {
   info.prepared = true;
   QJsonObject expected = o;
   expected.insert("prepared", true);
+  // The required keys the old record lacked are written with their empty values.
+  for (const char* key : {"title", "hookLine", "style"}) expected.insert(key, "");
+  expected.insert("format", 1);
+  expected.insert("words", QJsonArray{});
   EXPECT_EQ(info.toJson(), expected);
 }

@@ -1,0 +1,197 @@
+#include "shorts/engine/ShortsCenter.h"
+
+#include "agent/core/AgentSetup.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/model/EditorCoding.h"
+#include "editor/silence/SilenceCutter.h"
+#include "output/takes/TakeReader.h"
+#include "support/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+
+namespace pellavo::shorts {
+
+namespace {
+
+constexpr double kWide = 16.0 / 9;
+
+void refreshSharedAgents() {
+  AgentSetup& setup = AgentSetup::shared();
+  if (setup.phase() != AgentSetup::Phase::done || setup.installs().empty()) setup.startScan();
+}
+
+}  // namespace
+
+ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QObject* parent)
+    : QObject(parent), doc_(&document), env_(std::move(environment)) {
+  if (!env_.defaults) env_.defaults = &Defaults::shared();
+  if (!env_.engines) env_.engines = [] { return availableShortEngines(); };
+  if (!env_.refreshAgents) env_.refreshAgents = refreshSharedAgents;
+  if (!env_.agentPath)
+    env_.agentPath = [](ShortEngine engine) -> std::optional<QString> {
+      if (engine == ShortEngine::device) return std::nullopt;
+      const auto install =
+          AgentSetup::shared().findInstall(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
+      if (!install) return std::nullopt;
+      return install->path;
+    };
+  if (!env_.searchPath) env_.searchPath = [] { return AgentSetup::shared().path(); };
+  if (!env_.choice)
+    env_.choice = [](ShortEngine engine) {
+      if (engine == ShortEngine::device) return AIModels::Choice{};
+      return AIChoiceStore::shorts().currentChoice(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
+    };
+  if (!env_.findShorts) env_.findShorts = [](const ShortAI::Search& search) { return ShortAI::findShorts(search); };
+  if (env_.arguments.isEmpty() && QCoreApplication::instance()) env_.arguments = QCoreApplication::arguments();
+
+  const Defaults& d = *env_.defaults;
+  openingTitle_ = d.boolean(QLatin1String(kOpeningTitleKey)).value_or(true);
+  coldOpen_ = d.boolean(QLatin1String(kColdOpenKey)).value_or(true);
+  punchIn_ = d.boolean(QLatin1String(kPunchInKey)).value_or(true);
+  genre_ = shortGenreFromString(d.string(QLatin1String(kGenreKey)).value_or(QString())).value_or(ShortGenre::auto_);
+  captionPreset_ = captionPresetFromString(d.string(QLatin1String(kCaptionPresetKey)).value_or(QString()))
+                       .value_or(EditorEdit::CaptionStyle::Preset::classic);
+  engine_ = shortEngineFromString(d.string(QLatin1String(kEngineKey)).value_or(QString())).value_or(ShortEngine::claude);
+
+  startedAt = stepStartedAt = QDateTime::currentDateTimeUtc();
+  existing = ShortInfo::list(document.takeFolder());
+}
+
+ShortsCenter::~ShortsCenter() = default;
+
+void ShortsCenter::writeBool(const char* key, bool value) { (void)env_.defaults->set(QLatin1String(key), value); }
+void ShortsCenter::writeText(const char* key, const QString& value) {
+  (void)env_.defaults->set(QLatin1String(key), value);
+}
+
+void ShortsCenter::setOpeningTitle(bool on) {
+  openingTitle_ = on;
+  writeBool(kOpeningTitleKey, on);
+  emit changed();
+}
+
+void ShortsCenter::setColdOpen(bool on) {
+  coldOpen_ = on;
+  writeBool(kColdOpenKey, on);
+  emit changed();
+}
+
+void ShortsCenter::setPunchIn(bool on) {
+  punchIn_ = on;
+  writeBool(kPunchInKey, on);
+  emit changed();
+}
+
+void ShortsCenter::setGenre(ShortGenre genre) {
+  genre_ = genre;
+  writeText(kGenreKey, toString(genre));
+  emit changed();
+}
+
+void ShortsCenter::setCaptionPreset(EditorEdit::CaptionStyle::Preset preset) {
+  captionPreset_ = preset;
+  writeText(kCaptionPresetKey, toString(preset));
+  emit changed();
+}
+
+void ShortsCenter::setEngine(ShortEngine engine) {
+  engine_ = engine;
+  writeText(kEngineKey, toString(engine));
+  emit changed();
+}
+
+SilenceCutter& ShortsCenter::cutter() const {
+  if (!cutter_) {
+    SilenceCutter::Options options;
+    options.defaults = env_.defaults;
+    cutter_ = std::make_unique<SilenceCutter>(*doc_, std::move(options));
+  }
+  return *cutter_;
+}
+
+bool ShortsCenter::isTake() const {
+  const EditorDocument* doc = doc_.data();
+  return doc && doc->reader() && cutter().speechLane().has_value();
+}
+
+bool ShortsCenter::canRun() const {
+  const EditorDocument* doc = doc_.data();
+  if (!doc || doc->shortInfo()) return false;
+  if (isTake()) return true;
+  return !SilenceCutter::mediaItems(*doc).empty();
+}
+
+QString ShortsCenter::currentResultsKey() const {
+  const EditorDocument* doc = doc_.data();
+  if (!doc) return {};
+  if (isTake()) return QStringLiteral("take");
+  QStringList parts;
+  for (const EditorEdit::Clip& c : doc->edit().clips)
+    if (c.media)
+      parts << c.media->toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('@') +
+                   QString::number(static_cast<long long>(c.a * 10)) + QLatin1Char('-') +
+                   QString::number(static_cast<long long>(c.b * 10));
+  return parts.join(QLatin1Char('|'));
+}
+
+ShortEngine ShortsCenter::activeEngine() const {
+  const std::vector<ShortEngine> available = env_.engines();
+  if (std::find(available.begin(), available.end(), engine_) != available.end()) return engine_;
+  return available.empty() ? ShortEngine::device : available.front();
+}
+
+std::optional<PosterRequest> ShortsCenter::posterRequest() const {
+  const EditorDocument* doc = doc_.data();
+  if (!doc) return std::nullopt;
+  if (isTake() && doc->reader()->manifest().program)
+    return PosterRequest{QDir(doc->takeFolder()).filePath(doc->reader()->manifest().program->file), doc->length() / 3,
+                         kWide};
+  for (const EditorEdit::Clip& c : doc->edit().clips) {
+    if (!c.media) continue;
+    const auto item = doc->mediaItem(*c.media);
+    if (!item || item->image.value_or(false)) return std::nullopt;
+    const double aspect = item->height < 1 ? kWide : double(item->width) / double(item->height);
+    return PosterRequest{item->path, c.a + (c.b - c.a) / 3, aspect};
+  }
+  return std::nullopt;
+}
+
+void ShortsCenter::bind() {
+  env_.refreshAgents();
+  EditorDocument* doc = doc_.data();
+  existing = doc ? ShortInfo::list(doc->takeFolder()) : std::vector<ListedShort>{};
+  // A run that is working keeps everything: its results belong to the content it started on.
+  if (!resultsKey.isEmpty() && resultsKey != currentResultsKey() && state.kind != ShortsState::Kind::working) {
+    results.clear();
+    thumbs.clear();
+    made.clear();
+    fixes.clear();
+    note.reset();
+    selected.reset();
+    query.clear();
+    state = {};
+    resultsKey.clear();
+  }
+  emit changed();
+}
+
+void ShortsCenter::vote(const ShortFinder::Candidate& candidate, bool up) {
+  const auto it = votes.constFind(candidate.id);
+  if (it != votes.constEnd() && it.value() == up) {
+    votes.remove(candidate.id);
+    ShortTaste::forget(candidate, *env_.defaults);
+  } else {
+    votes.insert(candidate.id, up);
+    ShortTaste::record(candidate, up, *env_.defaults, env_.arguments);
+  }
+  emit changed();
+}
+
+ShortsCenter& shortsCenter(EditorDocument& document) {
+  if (!document.shortsCenter) document.shortsCenter = std::make_shared<ShortsCenter>(document);
+  return *static_cast<ShortsCenter*>(document.shortsCenter.get());
+}
+
+}  // namespace pellavo::shorts

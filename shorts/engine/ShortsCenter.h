@@ -1,0 +1,226 @@
+#pragma once
+// The shorts controller of one editor document: the user's choices for
+// finding and making shorts (six of them kept in the defaults), the state of a
+// find run, the candidates of the last run and what the panel shows about
+// them. Main thread only.
+
+#include "agent/core/AIModels.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/model/EditorEdit.h"
+#include "editor/model/ShortInfo.h"
+#include "shorts/finder/ShortAI.h"
+#include "shorts/finder/ShortFinder.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace pellavo {
+
+class Defaults;
+class SilenceCutter;
+
+namespace shorts {
+
+struct ShortsState {
+  enum class Kind { idle, working, done, failed };
+  Kind kind = Kind::idle;
+  QString text;  // the status line while working, the reason when failed
+  bool operator==(const ShortsState&) const = default;
+  static ShortsState working(QString text) { return {Kind::working, std::move(text)}; }
+  static ShortsState failed(QString text) { return {Kind::failed, std::move(text)}; }
+};
+
+struct ShortsLive {
+  QString sub;
+  std::optional<double> fraction;  // none: indeterminate
+  QString detail;
+  QString heard;
+  bool operator==(const ShortsLive&) const = default;
+};
+
+struct ShortsPoster {
+  QImage image;
+  double cx = 0.5;  // horizontal centre of the widest face
+  double aspect = 16.0 / 9;
+};
+
+// Where the poster frame comes from: a movie, a time in it, its aspect.
+struct PosterRequest {
+  QString video;
+  double time = 0;
+  double aspect = 16.0 / 9;
+  bool operator==(const PosterRequest&) const = default;
+};
+
+// What the controller needs of the world; the studio's own when unset.
+struct ShortsEnvironment {
+  Defaults* defaults = nullptr;
+  std::function<std::vector<ShortEngine>()> engines;  // the usable engines, in order
+  std::function<void()> refreshAgents;                // scans for agents when the list may be stale
+  QStringList arguments;                              // the process arguments (the taste ignores "--short" runs)
+  // The agent's program for an engine (none: not installed), the folders
+  // searched for agent tools, the chosen model and effort, and the passes.
+  std::function<std::optional<QString>(ShortEngine)> agentPath;
+  std::function<QString()> searchPath;
+  std::function<AIModels::Choice(ShortEngine)> choice;
+  std::function<std::variant<ShortAI::Found, ShortAI::Failure>(const ShortAI::Search&)> findShorts;
+};
+
+class ShortsCenter final : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool openingTitle READ openingTitle WRITE setOpeningTitle NOTIFY changed)
+  Q_PROPERTY(bool coldOpen READ coldOpen WRITE setColdOpen NOTIFY changed)
+  Q_PROPERTY(bool punchIn READ punchIn WRITE setPunchIn NOTIFY changed)
+  Q_PROPERTY(bool canRun READ canRun NOTIFY changed)
+
+ public:
+  using Environment = ShortsEnvironment;
+
+  static constexpr const char* kOpeningTitleKey = "shorts.openingTitle";
+  static constexpr const char* kColdOpenKey = "shorts.coldOpen";
+  static constexpr const char* kPunchInKey = "shorts.punchIn";
+  static constexpr const char* kGenreKey = "shorts.genre";
+  static constexpr const char* kCaptionPresetKey = "shorts.captionPreset";
+  static constexpr const char* kEngineKey = "shorts.engine";
+
+  explicit ShortsCenter(EditorDocument& document, Environment environment = {}, QObject* parent = nullptr);
+  ~ShortsCenter() override;
+
+  // ---- Saved settings: read once, written on every assignment.
+  bool openingTitle() const { return openingTitle_; }
+  void setOpeningTitle(bool on);
+  bool coldOpen() const { return coldOpen_; }
+  void setColdOpen(bool on);
+  bool punchIn() const { return punchIn_; }
+  void setPunchIn(bool on);
+  ShortGenre genre() const { return genre_; }
+  void setGenre(ShortGenre genre);
+  EditorEdit::CaptionStyle::Preset captionPreset() const { return captionPreset_; }
+  void setCaptionPreset(EditorEdit::CaptionStyle::Preset preset);
+  ShortEngine engine() const { return engine_; }
+  void setEngine(ShortEngine engine);
+
+  // ---- The document
+  EditorDocument* document() const { return doc_.data(); }
+  bool isTake() const;
+  bool canRun() const;
+  QString currentResultsKey() const;
+  ShortEngine activeEngine() const;
+  // Brings the controller up to date with its document; the panel calls it when shown.
+  void bind();
+  void vote(const ShortFinder::Candidate& candidate, bool up);
+  // The poster's movie and time; none when the document has no usable video.
+  std::optional<PosterRequest> posterRequest() const;
+  SilenceCutter& cutter() const;
+
+  // ---- Progress of a run's long operations onto the live line. Each applies
+  // only in the phase it belongs to, so late reports change nothing.
+  void showAnalysisProgress(const SilenceCut::Progress& progress, const QString& prefix);
+  void showHeard(const std::optional<QString>& text);
+  QString visualSuffix() const;
+  void showVisualProgress(double fraction);
+  void showAIStep(const ShortAI::Step& step, int spokenWords);
+  void showDeviceStep(const QString& text);
+
+  // A take's log as the finder's input, in take time (seconds from the
+  // document's clock start). Waits until the reader's frame lines are loaded.
+  // Background; `momentTitle` names a library moment (the shared library when unset).
+  static ShortFinder::Input readTakeSignals(double duration, std::vector<SilenceCut::Span> words,
+                                            std::vector<ShortFinder::AudioEvent> events, std::optional<VisualTrack> visual,
+                                            std::optional<FrameSource> frames, const TakeReader& reader,
+                                            double clockStart,
+                                            std::function<std::optional<QString>(const QString&)> momentTitle = {});
+
+  // ---- The heat map over the recording and where candidates' pictures come from.
+  static constexpr int kHeatBins = 160;
+  void buildHeatMap(const ShortFinder::Input& input);
+  // The values scaled to 0…1 between the 20th and 95th percentile.
+  static std::vector<double> normalizeBins(const std::vector<double>& bins);
+  struct ThumbSource {
+    QUuid id;
+    QString video;
+    double time = 0;
+    bool operator==(const ThumbSource&) const = default;
+  };
+  // The movie and its time a candidate's thumbnail is grabbed at; none when no clip plays there.
+  std::optional<ThumbSource> thumbnailSource(const ShortFinder::Candidate& candidate) const;
+
+  // The last step of a run: the passes (or the on-device finder, as fallback)
+  // choose the candidates; the run ends done.
+  QCoro::Task<> findCandidates(ShortFinder::Input input, ShortFinder::Length length, QString query, QString language,
+                               QString title);
+
+  // ---- What the panel observes; `changed` follows every change made here.
+  ShortsState state;
+  std::vector<ShortFinder::Candidate> results;
+  bool usedAI = false;
+  QHash<QUuid, QImage> thumbs;
+  QHash<QUuid, QString> made;
+  QSet<QUuid> making;
+  std::vector<ListedShort> existing;
+  ShortFinder::Length length = ShortFinder::Length::auto_;
+  QString query;
+  bool cutSilences = true;
+  std::vector<double> heat;
+  struct Mark {
+    double t = 0;
+    QString kind;
+    bool operator==(const Mark&) const = default;
+  };
+  std::vector<Mark> marks;
+  double mapLength = 0;
+  QHash<QUuid, ShortInfo::FaceKey> faceBoxes;
+  bool creatingAll = false;
+  QHash<QUuid, bool> votes;
+  ShortEngine usedEngine = ShortEngine::device;
+  std::optional<QString> note;
+  std::vector<ShortAI::Fix> fixes;
+  std::optional<QUuid> selected;
+  int phase = 0;
+  std::optional<ShortsPoster> poster;
+  ShortsLive live;
+  QDateTime startedAt, stepStartedAt;
+  std::map<int, QString> stepNotes;
+  QString usedChoice;
+
+  // ---- Plain fields the later steps reuse.
+  std::vector<SilenceCut::Span> words;
+  QString resultsKey;
+  double heardAt = -1e300;  // media-clock seconds of the last heard text
+  std::optional<double> visualFraction;
+  bool visualShown = false;
+
+ signals:
+  void changed();
+
+ private:
+  void writeBool(const char* key, bool value);
+  void writeText(const char* key, const QString& value);
+
+  QPointer<EditorDocument> doc_;
+  Environment env_;
+  mutable std::unique_ptr<SilenceCutter> cutter_;
+  bool openingTitle_ = true, coldOpen_ = true, punchIn_ = true;
+  ShortGenre genre_ = ShortGenre::auto_;
+  EditorEdit::CaptionStyle::Preset captionPreset_ = EditorEdit::CaptionStyle::Preset::classic;
+  ShortEngine engine_ = ShortEngine::claude;
+};
+
+// The document's controller, made on first use and kept by the document.
+ShortsCenter& shortsCenter(EditorDocument& document);
+
+}  // namespace shorts
+}  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "diagnostics/lab/LabWindowTools.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "store/client/StoreCenter.h"
+#include "store/views/media/StoreLive.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
 #include "store/views/media/StoreThumbs.h"

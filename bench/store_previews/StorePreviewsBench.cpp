@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -28,10 +29,12 @@ double threadSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// Sleeps in the event loop between events, as the studio does: a busy loop
+// would count as the page's own time.
 void pump(double seconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < seconds * 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QEventLoop loop;
+  QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 StoreCenter::Item item(int i, const QString& video) {

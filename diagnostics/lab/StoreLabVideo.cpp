@@ -7,6 +7,7 @@
 #include "diagnostics/lab/StoreLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "store/views/StoreFront.h"
+#include "store/views/StoreWall.h"
 #include "store/views/media/StoreLive.h"
 #include "store/views/media/StoreLiveView.h"
 #include "studio/look/Appearance.h"
@@ -16,7 +17,9 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -176,7 +179,23 @@ int measurePreviews(StoreNavigation& nav, const QString& out) {
     UpdateLab::captureFrame(i, window, frames);
     UpdateLab::pumpEvents(0.12);
   }
-  // The collection wall's hover frames (100 to 105) come with the wall.
+  // The first collection wall: the pointer comes in, lights the tile under it, goes.
+  if (const QList<QWidget*> walls = findViews<StoreWallView>({window}); !walls.isEmpty()) {
+    QWidget* wall = walls.front();
+    const QPointF at(wall->width() / 2.0 + 60, wall->height() / 2.0);
+    QEnterEvent enter(at, wall->mapTo(window, at), wall->mapToGlobal(at));
+    QCoreApplication::sendEvent(wall, &enter);
+    QMouseEvent move(QEvent::MouseMove, at, wall->mapToGlobal(at), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(wall, &move);
+    UpdateLab::pumpEvents(0.4);
+    for (int i = 100; i <= 105; ++i) {
+      UpdateLab::captureFrame(i, window, frames);
+      UpdateLab::pumpEvents(0.3);
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(wall, &leave);
+    printLine(QStringLiteral("duvar: üstüne gelindi, çıkıldı"));
+  }
   if (tallestScrollView(window)) {
     scrollTo(window, 900);
     UpdateLab::pumpEvents(3);

@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreArt.h"
+#include "store/views/StoreCarousel.h"
 #include "store/views/StoreRows.h"
 #include "store/views/StoreWall.h"
 #include "store/views/media/StoreLive.h"
@@ -314,7 +315,9 @@ StoreFeatureCard::StoreFeatureCard(const QString& eyebrow, const QString& title,
     icon->setRound(true);
     artView_ = icon;
   } else if (const auto* icons = std::get_if<Icons>(&art_)) {
-    artView_ = new StoreIconCluster(icons->items, this);
+    // While stills only, the still fan stands in for the turning one.
+    if (StoreLive::stillsOnly()) artView_ = new StoreIconCluster(icons->items, this);
+    else artView_ = new StoreIconCarousel(icons->items, this);
   } else {
     artView_ = new SymbolArt(std::get<Symbol>(art_).name, this);
   }

@@ -13,12 +13,15 @@
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "live/account/AccountCenter.h"
+#include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
 #include "store/client/StoreCenter.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
+#include "store/views/media/StoreLive.h"
 #include "store/views/media/StoreThumbs.h"
 #include "studio/sidepanel/SidePanelSections.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/switcher/Switcher.h"
 #include "support/LogLine.h"
 #include "support/UnsetNames.h"
@@ -186,6 +189,15 @@ void wireStoreRemoval() {
 void wireStore() {
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
+  // Store previews hold still while the studio streams or records: they must
+  // not take the machine's time from the programme.
+  StoreLive::studioBusy() = [] {
+    return !LiveCenter::shared().phase().isIdle() || RecordCenter::shared().isRecording();
+  };
+  QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, &StoreLive::shared(),
+                   [] { StoreLive::shared().schedule(); });
+  QObject::connect(&RecordCenter::shared(), &RecordCenter::changed, &StoreLive::shared(),
+                   [] { StoreLive::shared().schedule(); });
 }
 
 void wireStoreCreators() {
@@ -217,6 +229,7 @@ void registerStorePage() {
 
 QStringList storeSeamsUnset() {
   return unsetNames({{"LaunchStore", launchStore() != nullptr},
+                     {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
                      {"EditorEffects.store", EditorEffects::shared().hasStore()},
                      {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
                      {"StoreCenter.removal.closePage", bool(StoreCenter::shared().removal.closePage)},

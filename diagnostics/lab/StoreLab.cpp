@@ -3,6 +3,7 @@
 #include "diagnostics/lab/LabWindowTools.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "store/client/StoreCenter.h"
+#include "store/views/media/StoreLive.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
 #include "store/views/media/StoreThumbs.h"
@@ -48,22 +49,6 @@ std::optional<std::vector<store::Item>> readItems(const QByteArray& bytes) {
 }
 
 // The sidebar beside the store front for one route; clicks go nowhere.
-QWidget* storeFront(StoreNavigation& nav, const StoreRoute& route, std::optional<StoreBack> back) {
-  // The lists are already set for this route's filters, so choosing it asks nothing of the service.
-  nav.select(route);
-  auto* front = new QWidget;
-  auto* row = new QHBoxLayout(front);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(new StoreSidebar(nav, [] { return std::vector<KitLibrary::Package>{}; }, front));
-  StoreActions idle;
-  idle.open = [](const StoreCenter::Item&) {};
-  idle.go = [](const StoreRoute&) {};
-  QWidget* tab = makeStoreTab(route, idle, nav.shop(), std::move(back), front);
-  if (tab) row->addWidget(tab, 1);
-  return front;
-}
-
 QWidget* labWindow(QWidget* content, bool dark, int width, int height) {
   auto* window = new QWidget;
   const Appearance a = dark ? Appearance::dark : Appearance::light;
@@ -151,6 +136,22 @@ int liveWindows(StoreNavigation& nav, const QString& out) {
 
 }  // namespace
 
+QWidget* storeFront(StoreNavigation& nav, const StoreRoute& route, std::optional<StoreBack> back) {
+  // The lists are already set for this route's filters, so choosing it asks nothing of the service.
+  nav.select(route);
+  auto* front = new QWidget;
+  auto* row = new QHBoxLayout(front);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(new StoreSidebar(nav, [] { return std::vector<KitLibrary::Package>{}; }, front));
+  StoreActions idle;
+  idle.open = [](const StoreCenter::Item&) {};
+  idle.go = [](const StoreRoute&) {};
+  QWidget* tab = makeStoreTab(route, idle, nav.shop(), std::move(back), front);
+  if (tab) row->addWidget(tab, 1);
+  return front;
+}
+
 std::optional<Fixtures> readFixtures(const QString& folder) {
   const QDir dir(folder);
   const auto home = readFile(dir.filePath(QStringLiteral("home.json")));
@@ -199,6 +200,7 @@ int start(const QString& fixtures, const QString& out) {
   putFixtures(shop, *f, f->items);
   Defaults defaults(QDir(out).filePath(QStringLiteral(".storelab-defaults.json")), {});
   StoreNavigation nav(shop, defaults);
+  if (qEnvironmentVariableIsSet("PELLAVO_STORELAB_VIDEO")) return measurePreviews(nav, out);
   if (qEnvironmentVariableIsSet("PELLAVO_STORELAB_LIVE")) return liveWindows(nav, out);
   return pageSnapshots(shop, nav, *f, out);
 }

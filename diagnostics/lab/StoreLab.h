@@ -6,11 +6,18 @@
 // real windows that are captured from the screen. Nothing reaches the service.
 
 #include "store/client/StoreWire.h"
+#include "store/views/StoreRoute.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
+
+class QWidget;
+
+namespace pellavo {
+class StoreNavigation;
+}
 
 namespace pellavo::StoreLab {
 
@@ -27,5 +34,9 @@ std::optional<Fixtures> readFixtures(const QString& folder);
 std::vector<store::Item> labLibrary(const std::vector<store::Item>& items, const std::vector<QString>& installed);
 // "JSON okunamadı" and 2 for unreadable fixtures; 0 once the pages are written.
 int start(const QString& fixtures, const QString& out);
+// The sidebar beside the page of `route`, whose clicks go nowhere.
+QWidget* storeFront(StoreNavigation& nav, const StoreRoute& route, std::optional<StoreBack> back);
+// The preview measurement in one real window (PELLAVO_STORELAB_VIDEO); 0.
+int measurePreviews(StoreNavigation& nav, const QString& out);
 
 }  // namespace pellavo::StoreLab

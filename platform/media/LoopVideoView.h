@@ -26,10 +26,17 @@ class LoopVideoView : public QWidget {
   explicit LoopVideoView(Gravity gravity, QWidget* parent = nullptr);
   ~LoopVideoView() override;
 
-  // Plays `path` from its start; the same path again changes nothing.
+  // Plays `path` from its start; the same path again changes nothing, except
+  // after pause(), when it resumes at the time of the picture on screen.
   void play(const QString& path);
-  // Back to idle: no player, no path. Harmless when idle.
+  // Ends the player but keeps the path and the picture on screen. Harmless
+  // when idle or paused.
+  void pause();
+  // Back to idle: no player, no path, no picture. Harmless when idle.
   void stop();
+  bool paused() const { return paused_; }
+  // Stream time of the picture on screen (0 before the first).
+  double currentTime() const { return imageTime_; }
 
   const QString& path() const { return path_; }
   Gravity gravity() const { return gravity_; }
@@ -45,7 +52,8 @@ class LoopVideoView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void present(uint64_t generation, QImage image);
+  void present(uint64_t generation, QImage image, double time);
+  void start(double startAt);
 
   const Gravity gravity_;
   std::unique_ptr<Player> player_;
@@ -53,6 +61,8 @@ class LoopVideoView : public QWidget {
   QImage image_;
   uint64_t generation_ = 0;
   int64_t framesShown_ = 0;
+  double imageTime_ = 0;
+  bool paused_ = false;
 };
 
 }  // namespace pellavo

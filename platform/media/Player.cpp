@@ -12,8 +12,14 @@
 
 namespace pellavo {
 
-Player::Player(QString path, FrameHandler onFrame, Options options)
+Player::Player(QString path, TimedFrameHandler onFrame, Options options)
     : path_(std::move(path)), onFrame_(std::move(onFrame)), options_(options) {}
+
+Player::Player(QString path, FrameHandler onFrame, Options options)
+    : Player(std::move(path), TimedFrameHandler([onFrame = std::move(onFrame)](const PixelBufferRef& picture, double) {
+               onFrame(picture);
+             }),
+             options) {}
 
 Player::~Player() { stop(); }
 
@@ -62,12 +68,17 @@ void Player::run() {
     return;
   }
   const double frameLength = stream.frameRate.num > 0 ? 1.0 / stream.frameRate.toDouble() : 1.0 / 30;
+  // A resume: the seek lands on the key picture before startAt, and the
+  // pictures up to it are skipped (half a picture of tolerance for rounding).
+  double skipBefore = 0;
+  if (options_.startAt > 0 && (*demuxer)->seek(options_.startAt, index)) skipBefore = options_.startAt - frameLength / 2;
 
   double base = 0;           // timeline when the first picture was ready
   double passStart = 0;      // media-clock offset of the current pass
-  double firstTime = -1;     // stream time of the first picture of the file
+  double firstTime = -1;     // stream time of the first picture shown in this pass
   double lastTime = 0;       // stream time of the last picture shown in this pass
   bool shownThisPass = false;
+  bool clockStarted = false;
   DecodedOutput out;
   for (;;) {
     auto next = (*demuxer)->read();
@@ -79,26 +90,34 @@ void Player::run() {
       return;
     }
     for (const VideoFrame& frame : out.video) {
+      if (frame.time < skipBefore) continue;
       if (firstTime < 0) {
-        // Counted from the first picture, not from start(): opening the file
-        // takes a while, and the first pictures would otherwise come in a burst.
         firstTime = frame.time;
-        base = MediaClock::timeline();
+        if (!clockStarted) {
+          // Counted from the first picture, not from start(): opening the file
+          // takes a while, and the first pictures would otherwise come in a burst.
+          clockStarted = true;
+          base = MediaClock::timeline();
+        }
       }
       if (!waitUntil(base + passStart + (frame.time - firstTime))) return;
       lastTime = frame.time;
       shownThisPass = true;
-      onFrame_(frame.picture);
+      onFrame_(frame.picture, frame.time);
     }
     if (!end) continue;
 
     ++passes_;
-    if (!options_.loop || !shownThisPass) {
+    // A resume point past the last picture only skips to the next pass.
+    const bool resumedPastEnd = !shownThisPass && skipBefore > 0 && options_.loop;
+    if (!resumedPastEnd && (!options_.loop || !shownThisPass)) {
       if (!shownThisPass) failed_ = true;
       return;
     }
+    skipBefore = 0;
     // The next pass starts one picture after the last one of this pass.
-    passStart += (lastTime - firstTime) + frameLength;
+    if (shownThisPass) passStart += (lastTime - firstTime) + frameLength;
+    firstTime = -1;
     shownThisPass = false;
     if (!(*demuxer)->seek(0, index)) {
       failed_ = true;

@@ -19,11 +19,17 @@ class Player {
  public:
   // Called on the player's thread with each picture when it is due.
   using FrameHandler = std::function<void(const PixelBufferRef&)>;
+  // The same, with the picture's time on the stream's clock.
+  using TimedFrameHandler = std::function<void(const PixelBufferRef&, double time)>;
 
   struct Options {
     bool loop = true;
+    // Stream time of the first picture shown: the file is sought there and
+    // earlier pictures are decoded but not shown. Later passes start at 0.
+    double startAt = 0;
   };
 
+  Player(QString path, TimedFrameHandler onFrame, Options options);
   Player(QString path, FrameHandler onFrame, Options options);
   Player(QString path, FrameHandler onFrame) : Player(std::move(path), std::move(onFrame), Options{}) {}
   // Stops and waits for the thread.
@@ -49,7 +55,7 @@ class Player {
   bool waitUntil(double due);
 
   const QString path_;
-  const FrameHandler onFrame_;
+  const TimedFrameHandler onFrame_;
   const Options options_;
   std::mutex lock_;
   std::condition_variable wake_;

@@ -3,6 +3,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreRoute.h"
+#include "store/views/media/StoreLiveView.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
@@ -71,10 +72,20 @@ void StorePictureView::paintPicture(QPainter& p, const QRectF& box) const {
 
 // --- Icon
 
+std::optional<QString> storePreviewAddress(const StoreCenter::Item& item) {
+  for (const StoreCenter::Content& c : item.contents)
+    if (c.previewVideo) return c.previewVideo;
+  return item.video;
+}
+
 StoreIcon::StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent)
     : StorePictureView(parent), item_(item), size_(size), live_(live) {
   setFixedSize(sizeHint());
   load(item_.cover, storeCoverIsSheet(item_), true);
+  if (hasLiveLayer()) {
+    liveLayer_ = new StoreLiveVideo(storePreviewAddress(item_), false, this);
+    liveLayer_->view()->setCornerRadius(cornerRadius(size_));
+  }
 }
 
 QSize StoreIcon::sizeHint() const {
@@ -88,10 +99,12 @@ void StoreIcon::setItem(const StoreCenter::Item& item) {
   const bool coverChanged = item.cover != item_.cover;
   item_ = item;
   if (coverChanged) load(item_.cover, storeCoverIsSheet(item_), true);
+  if (liveLayer_) liveLayer_->setAddress(storePreviewAddress(item_));
 }
 
 void StoreIcon::setRound(bool round) {
   round_ = round;
+  if (liveLayer_) liveLayer_->view()->setCornerRadius(round_ ? size_ / 2 : cornerRadius(size_));
   update();
 }
 
@@ -254,6 +267,8 @@ void StoreStars::paintEvent(QPaintEvent*) {
 StoreMedia::StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent)
     : StorePictureView(parent), item_(item), play_(play) {
   load(item_.cover, storeCoverIsSheet(item_), false);
+  // The box plays the real video, outside the budget of the small previews.
+  if (hasLiveLayer()) liveLayer_ = new StoreLiveVideo(item_.video, true, this);
 }
 
 bool StoreMedia::hasLiveLayer() const { return play_ && !StoreLive::stillsOnly(); }

@@ -23,6 +23,10 @@ using StorePictureLoader = std::function<QCoro::Task<std::optional<QImage>>(std:
 StorePictureLoader& storePictures();
 // Covers of moments and transitions are preview sheets.
 bool storeCoverIsSheet(const StoreCenter::Item& item);
+// The preview an icon plays: the first content's preview video, else the item's video.
+std::optional<QString> storePreviewAddress(const StoreCenter::Item& item);
+
+class StoreLiveVideo;
 
 // A view that holds one loaded picture, keyed by its address.
 class StorePictureView : public QWidget {
@@ -54,8 +58,9 @@ class StoreIcon : public StorePictureView {
  public:
   StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent = nullptr);
   static double cornerRadius(double size) { return 0.225 * size; }
-  // Whether a moving preview would play over it (never while stills only).
+  // Whether a moving preview plays over it (never while stills only).
   bool hasLiveLayer() const;
+  StoreLiveVideo* liveLayer() const { return liveLayer_; }
   QSize sizeHint() const override;
   void setItem(const StoreCenter::Item& item);
   // A circle instead of the rounded square (the feature cards' art).
@@ -69,6 +74,7 @@ class StoreIcon : public StorePictureView {
   double size_;
   bool live_;
   bool round_ = false;
+  StoreLiveVideo* liveLayer_ = nullptr;
 };
 
 // Up to three icons fanned on plates in a 150 × 128 frame; no live layers behind the first.
@@ -128,6 +134,7 @@ class StoreMedia : public StorePictureView {
  public:
   StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent = nullptr);
   bool hasLiveLayer() const;
+  StoreLiveVideo* liveLayer() const { return liveLayer_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -135,6 +142,7 @@ class StoreMedia : public StorePictureView {
  private:
   StoreCenter::Item item_;
   bool play_;
+  StoreLiveVideo* liveLayer_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -3,7 +3,10 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreArt.h"
+#include "store/views/StoreCarousel.h"
 #include "store/views/StoreRows.h"
+#include "store/views/StoreWall.h"
+#include "store/views/media/StoreLive.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "support/Localized.h"
@@ -267,6 +270,8 @@ StoreHeroCard::StoreHeroCard(const QString& eyebrow, const QString& title, const
       fade_->update();
     });
     media_->installEventFilter(this);
+    // The drifting wall lies over the still, which still gives the panel its tint.
+    if (!StoreLive::stillsOnly()) wall_ = new StoreWallView(items_, open_, action, this);
   }
   fade_ = new PanelFade(this);
 }
@@ -285,6 +290,7 @@ QColor StoreHeroCard::panelColour() const { return tint_.value_or(grey(0.18)); }
 void StoreHeroCard::resizeEvent(QResizeEvent*) {
   panel_->setGeometry(0, 0, int(kPanelWidth), height());
   if (media_) media_->setGeometry(int(kPanelWidth), 0, width() - int(kPanelWidth), height());
+  if (wall_) wall_->setGeometry(int(kPanelWidth), 0, width() - int(kPanelWidth), height());
   fade_->setGeometry(int(kPanelWidth), 0, int(kFadeWidth), height());
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), 16, 16);
@@ -309,7 +315,9 @@ StoreFeatureCard::StoreFeatureCard(const QString& eyebrow, const QString& title,
     icon->setRound(true);
     artView_ = icon;
   } else if (const auto* icons = std::get_if<Icons>(&art_)) {
-    artView_ = new StoreIconCluster(icons->items, this);
+    // While stills only, the still fan stands in for the turning one.
+    if (StoreLive::stillsOnly()) artView_ = new StoreIconCluster(icons->items, this);
+    else artView_ = new StoreIconCarousel(icons->items, this);
   } else {
     artView_ = new SymbolArt(std::get<Symbol>(art_).name, this);
   }

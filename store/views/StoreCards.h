@@ -40,6 +40,8 @@ class StoreCarousel : public QWidget {
   QWidget* strip_ = nullptr;
 };
 
+class StoreWallView;
+
 class StoreHeroCard : public QWidget {
   Q_OBJECT
  public:
@@ -53,6 +55,8 @@ class StoreHeroCard : public QWidget {
   QColor panelColour() const;
   QAbstractButton* panel() const { return panel_; }
   StoreMedia* media() const { return media_; }
+  // The collection's moving wall over the still (none while stills only).
+  StoreWallView* wall() const { return wall_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -65,6 +69,7 @@ class StoreHeroCard : public QWidget {
   std::optional<QColor> tint_;
   QAbstractButton* panel_ = nullptr;
   StoreMedia* media_ = nullptr;
+  StoreWallView* wall_ = nullptr;
   QWidget* fade_ = nullptr;
 };
 

@@ -10,11 +10,6 @@ namespace {
 const QString kTabKey = QStringLiteral("market.tab");
 }
 
-bool& StoreLive::stillsOnly() {
-  static bool on = true;
-  return on;
-}
-
 QString storeRouteName(const StoreRoute& route, const StoreCenter& shop) {
   using C = StoreRoute::Case;
   switch (route.kind) {

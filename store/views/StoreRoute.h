@@ -46,10 +46,4 @@ struct StoreBack {
 // The name of a route as a back step shows it.
 QString storeRouteName(const StoreRoute& route, const StoreCenter& shop);
 
-// Switch for still pictures: while on, no store picture gets a moving
-// preview. Moving previews are not part of this build, so it stays on.
-struct StoreLive {
-  static bool& stillsOnly();
-};
-
 }  // namespace pellavo

@@ -58,3 +58,43 @@ TEST(LoopVideoView, PlaysSameFileOnceAndLoops) {
   while (t.elapsed() < 80) QCoreApplication::processEvents();
   EXPECT_EQ(view.framesShown(), shown);
 }
+
+TEST(LoopVideoView, PauseKeepsThePictureAndPlayResumesAtItsTime) {
+  QTemporaryDir dir;
+  const QString a = dir.filePath("a.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(a, 2.0, 64, 48, 30));
+
+  LoopVideoView view(LoopVideoView::Gravity::resizeAspectFill);
+  view.resize(100, 100);
+  view.pause();  // idle: nothing happens
+  EXPECT_FALSE(view.paused());
+
+  view.play(a);
+  ASSERT_TRUE(pumpUntil([&] { return view.currentTime() >= 0.5; }));
+  view.pause();
+  EXPECT_TRUE(view.paused());
+  EXPECT_EQ(view.player(), nullptr);
+  EXPECT_EQ(view.path(), a);
+  EXPECT_FALSE(view.currentImage().isNull());
+  const double pausedAt = view.currentTime();
+  const int64_t shown = view.framesShown();
+  QCoreApplication::processEvents();  // a picture queued before the pause is dropped
+  EXPECT_EQ(view.framesShown(), shown);
+  EXPECT_EQ(view.currentTime(), pausedAt);
+
+  view.play(a);
+  EXPECT_FALSE(view.paused());
+  ASSERT_NE(view.player(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return view.framesShown() > shown; }));
+  // The first picture after the resume is the one that was on screen, not the file's start.
+  EXPECT_NEAR(view.currentTime(), pausedAt, 1.0 / 30 + 1e-3);
+
+  // A resume near the end still loops back to the start.
+  ASSERT_TRUE(pumpUntil([&] { return view.player() && view.player()->passes() >= 1 && view.currentTime() < 0.5; }));
+
+  view.pause();
+  view.stop();  // a paused view stops like a playing one
+  EXPECT_FALSE(view.paused());
+  EXPECT_TRUE(view.path().isEmpty());
+  EXPECT_TRUE(view.currentImage().isNull());
+}

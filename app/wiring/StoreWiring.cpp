@@ -206,11 +206,12 @@ void registerStorePage() {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
   storeListNamed() = [] { StoreNavigation::shared().takeWanted(pendingStoreList()); };
-  registerSectionPage(AppSection::market, [](Switcher&, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [](Switcher& sw, QWidget* parent) -> QWidget* {
     StoreNavigation& nav = StoreNavigation::shared();
     nav.takeWanted(pendingStoreList());
     StoreFront::Parts parts;
     parts.minePage = [](QWidget* p) { return storeMinePage() ? storeMinePage()(p) : nullptr; };
+    parts.switcher = &sw;
     return new StoreFront(nav, std::move(parts), parent);
   });
 }

@@ -1,5 +1,7 @@
 #include "store/views/item/StoreDetail.h"
 
+#include "store/views/item/StoreRatings.h"
+
 #include "kits/previews/KitCost.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -229,6 +231,7 @@ void StoreDetail::build() {
   column->addWidget(media);
   column->addWidget(header(*item));
   column->addWidget(contents(*item));
+  column->addWidget(new StoreRatings(*item, shop_, body));
   column->addStretch(1);
   scroll->setWidget(body);
   v->addWidget(scroll, 1);
@@ -359,7 +362,7 @@ QWidget* StoreDetail::contents(const StoreCenter::Item& item) {
   const Appearance a = appearanceOf(this);
   auto* box = new QWidget(this);
   auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(22, 20, 22, 18);
+  v->setContentsMargins(22, 20, 22, 0);
   v->setSpacing(8);
   v->addWidget(eyebrow(localized("İÇİNDEKİLER"), box));
   for (const StoreCenter::Content& content : item.contents) {

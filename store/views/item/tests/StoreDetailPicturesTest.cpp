@@ -3,7 +3,9 @@
 // pictures are for looking at; the test checks what they show.
 
 #include "platform/gfx/WindowPng.h"
+#include "store/views/SmallPill.h"
 #include "store/views/item/StoreDetail.h"
+#include "store/views/item/StoreRatings.h"
 #include "store/views/tests/StoreViewsFixture.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/HeaderButton.h"
@@ -112,6 +114,34 @@ TEST_F(StoreDetailPicturesTest, InstalledWithTheRemovalConfirmation) {
     remove->click();
   });
   EXPECT_TRUE(page->confirmRemove());
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+TEST_F(StoreDetailPicturesTest, TheRatingsFormOverRatedItem) {
+  const QString id = listTransition("Puanli");
+  signIn();
+  service.acquire(token, id);
+  synced();
+  // A rating of the account's own to show the summary, the list and the pill.
+  ASSERT_FALSE(finish(store->saveReview(*store->item(id), 5, "Lovely", "Smooth transitions, easy to set up.")));
+  QWidget window;
+  window.resize(900, 760);
+  window.show();
+  auto* page = new StoreDetail(nullptr, id, {}, {}, *store, KitLibrary::shared());
+  InWindowSheet::open(&window, page);
+  picture(&window, "puan", [&] {
+    auto* ratings = page->findChild<StoreRatings*>();
+    ASSERT_TRUE(ratings);
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<SmallPill*>("storeRatePill") != nullptr; }));
+    ratings->openForm();
+    QCoreApplication::processEvents();
+    auto* scroll = page->findChild<QScrollArea*>("storeDetailScroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  });
+  EXPECT_TRUE(page->findChild<StoreRatings*>()->composing());
 }
 
 }  // namespace pellavo::test

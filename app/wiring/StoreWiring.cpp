@@ -17,9 +17,12 @@
 #include "store/client/StoreCenter.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
+#include "store/views/item/PublishSheet.h"
 #include "store/views/media/StoreThumbs.h"
+#include "studio/look/InWindowSheet.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/Switcher.h"
+#include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 #include "support/UnsetNames.h"
 
@@ -212,7 +215,24 @@ void registerStorePage() {
     StoreFront::Parts parts;
     parts.minePage = [](QWidget* p) { return storeMinePage() ? storeMinePage()(p) : nullptr; };
     parts.switcher = &sw;
-    return new StoreFront(nav, std::move(parts), parent);
+    auto* front = new StoreFront(nav, std::move(parts), parent);
+    // Until the creations page sends drafts itself, the snapshot option shows
+    // the publish sheet for the first draft once the section is on screen.
+    if (uiSnapshotOptions().contains(QStringLiteral("publishsheet"))) {
+      QTimer::singleShot(0, front, [front] {
+        const auto& drafts = KitLibrary::shared().packages();
+        if (drafts.empty()) return;
+        auto holder = std::make_shared<QPointer<InWindowSheet>>();
+        auto* sheet = new PublishSheet(
+            drafts.front().manifest.id,
+            [holder] {
+              if (*holder) (*holder)->dismiss();
+            },
+            KitLibrary::shared(), StoreCenter::shared(), AccountCenter::shared());
+        *holder = InWindowSheet::open(front, sheet);
+      });
+    }
+    return front;
   });
 }
 

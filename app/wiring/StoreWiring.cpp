@@ -18,11 +18,14 @@
 #include "store/client/StoreCenter.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreFront.h"
+#include "store/views/item/PublishSheet.h"
 #include "store/views/media/StoreLive.h"
 #include "store/views/media/StoreThumbs.h"
+#include "studio/look/InWindowSheet.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/switcher/Switcher.h"
+#include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 #include "support/UnsetNames.h"
 
@@ -218,12 +221,30 @@ void registerStorePage() {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
   storeListNamed() = [] { StoreNavigation::shared().takeWanted(pendingStoreList()); };
-  registerSectionPage(AppSection::market, [](Switcher&, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [](Switcher& sw, QWidget* parent) -> QWidget* {
     StoreNavigation& nav = StoreNavigation::shared();
     nav.takeWanted(pendingStoreList());
     StoreFront::Parts parts;
     parts.minePage = [](QWidget* p) { return storeMinePage() ? storeMinePage()(p) : nullptr; };
-    return new StoreFront(nav, std::move(parts), parent);
+    parts.switcher = &sw;
+    auto* front = new StoreFront(nav, std::move(parts), parent);
+    // Until the creations page sends drafts itself, the snapshot option shows
+    // the publish sheet for the first draft once the section is on screen.
+    if (uiSnapshotOptions().contains(QStringLiteral("publishsheet"))) {
+      QTimer::singleShot(0, front, [front] {
+        const auto& drafts = KitLibrary::shared().packages();
+        if (drafts.empty()) return;
+        auto holder = std::make_shared<QPointer<InWindowSheet>>();
+        auto* sheet = new PublishSheet(
+            drafts.front().manifest.id,
+            [holder] {
+              if (*holder) (*holder)->dismiss();
+            },
+            KitLibrary::shared(), StoreCenter::shared(), AccountCenter::shared());
+        *holder = InWindowSheet::open(front, sheet);
+      });
+    }
+    return front;
   });
 }
 

@@ -212,6 +212,7 @@ constexpr SymbolRow kSymbols[] = {
     {"rectangle.portrait.fill", "rectangle-vertical-filled.svg"},
     {"rectangle.split.3x1", "layout-columns.svg"},
     {"rectangle.stack", "stack-2.svg"},
+    {"rosette", "pv-seal-check.svg"},
     {"rotate.left", "pv-rotate-left.svg"},
     {"rotate.right", "pv-rotate-right.svg"},
     {"safari", "pv-compass.svg"},

@@ -1,5 +1,8 @@
 #include "store/views/StoreFront.h"
 
+#include "store/views/item/StoreDetail.h"
+#include "studio/look/InWindowSheet.h"
+
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/marketplace/DraftStoreStatus.h"
@@ -372,7 +375,35 @@ StoreFront::StoreFront(StoreNavigation& nav, Parts parts, QWidget* parent)
   row->addWidget(area, 1);
   QObject::connect(&nav_, &StoreNavigation::routeChanged, this, [this] { refresh(true); });
   QObject::connect(&nav_.shop(), &StoreCenter::changed, this, [this] { refresh(false); });
+  QObject::connect(&nav_, &StoreNavigation::itemOpened, this, [this] { openItem(); });
   refresh(true);
+}
+
+StoreDetail* StoreFront::detail() const {
+  return sheet_ ? qobject_cast<StoreDetail*>(sheet_->content()) : nullptr;
+}
+
+// The opened item's page as a sheet over the window; one at a time, a newer
+// opening replaces it.
+void StoreFront::openItem() {
+  const auto& opened = nav_.opened();
+  if (!opened) return;
+  if (sheet_) sheet_->dismiss();
+  auto holder = std::make_shared<QPointer<InWindowSheet>>();
+  auto close = [holder] {
+    if (*holder) (*holder)->dismiss();
+  };
+  auto showCreator = [this, close](const StoreCenter::Creator& creator) {
+    close();
+    nav_.showCreator(creator);
+  };
+  auto* page = new StoreDetail(parts_.switcher, opened->id, close, showCreator, nav_.shop(), KitLibrary::shared());
+  QPointer<StoreFront> self(this);
+  InWindowSheet* sheet = InWindowSheet::open(this, page, [self, holder] {
+    if (self && self->sheet_ == *holder) self->sheet_ = nullptr;
+  });
+  *holder = sheet;
+  sheet_ = sheet;
 }
 
 QStringList StoreFront::signature() const {

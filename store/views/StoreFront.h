@@ -7,7 +7,9 @@
 
 #include "kits/library/KitLibrary.h"
 #include "store/views/StoreNavigation.h"
+#include "studio/look/InWindowSheet.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +20,9 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace pellavo {
+
+class StoreDetail;
+class Switcher;
 
 // The face or page the store front shows for `route`; `mine` gives null
 // (the host draws the user's creations).
@@ -68,6 +73,8 @@ class StoreFront : public QWidget {
     // The user's own creations for the `mine` route; null: the notice.
     std::function<QWidget*(QWidget* parent)> minePage;
     StoreSidebar::Packages packages;  // null: the kit library's
+    // The studio's, for the item page's contents; null: they show no state.
+    Switcher* switcher = nullptr;
   };
   StoreFront(StoreNavigation& nav, Parts parts, QWidget* parent = nullptr);
   StoreSidebar* sidebar() const { return sidebar_; }
@@ -75,6 +82,8 @@ class StoreFront : public QWidget {
   QWidget* page() const { return page_; }
   // How many times the content was made (tests: a change that leaves it alone).
   int builds() const { return builds_; }
+  // The opened item's page while it is up.
+  StoreDetail* detail() const;
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -82,6 +91,7 @@ class StoreFront : public QWidget {
 
  private:
   void refresh(bool force);
+  void openItem();
   void leave(QWidget* old);
   QStringList signature() const;
 
@@ -93,6 +103,7 @@ class StoreFront : public QWidget {
   QStringList shown_;
   bool loaded_ = false;
   int builds_ = 0;
+  QPointer<InWindowSheet> sheet_;
 };
 
 }  // namespace pellavo

@@ -111,6 +111,14 @@ void StoreNavigation::open(const StoreCenter::Item& item) {
   emit itemOpened();
 }
 
+void StoreNavigation::showCreator(const StoreCenter::Creator& creator) {
+  opened_.reset();
+  shop_.browse(std::nullopt, creator, std::nullopt);
+  // A creator page on top showed another creator: it gives way to the new one.
+  if (!stack_.empty() && stack_.back().kind == StoreRoute::Case::creator) stack_.pop_back();
+  if (current().kind != StoreRoute::Case::creator) go(StoreRoute::creator());
+}
+
 void StoreNavigation::setSearch(const QString& text) {
   if (text == search_) return;
   search_ = text;

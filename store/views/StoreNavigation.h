@@ -51,6 +51,8 @@ class StoreNavigation : public QObject {
   // The page opened by a click; none until something was opened.
   const std::optional<StoreCenter::Item>& opened() const { return opened_; }
   void open(const StoreCenter::Item& item);
+  // The item page's creator link: that creator's list, one creator page on top at most.
+  void showCreator(const StoreCenter::Creator& creator);
 
   // Asks the store for what the current route lists (on show and every change).
   void load();

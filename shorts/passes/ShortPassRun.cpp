@@ -157,9 +157,11 @@ std::optional<ShortPasses::Result> ShortPasses::runPasses(const Run& run) {
     std::vector<std::function<std::optional<RankAnswer>()>> rankCalls;
     for (const std::vector<int>* o : std::initializer_list<const std::vector<int>*>{&orderA, &orderB}) {
       const QString task = rankText(*o, video, picked, run.sentences, lines, reviewed.sheets);
-      auto [images, labels] = rankFrames(*o, reviewed.sheets);
+      auto frames = rankFrames(*o, reviewed.sheets);
       LineHandler handler = makeStreamReader(kRank, engine, run.progress, readers);
-      rankCalls.emplace_back([&run, task, rankEffort, images, labels, handler]() -> std::optional<RankAnswer> {
+      // Not a structured binding: clang before 16 cannot capture one.
+      rankCalls.emplace_back([&run, task, rankEffort, images = std::move(frames.first), labels = std::move(frames.second),
+                              handler]() -> std::optional<RankAnswer> {
         const std::variant<QByteArray, ShortAI::Failure> asked = askRank(run.agent, task, rankEffort, images, labels, handler);
         if (const QByteArray* bytes = std::get_if<QByteArray>(&asked)) return decodeRank(*bytes);
         return std::nullopt;

@@ -32,25 +32,6 @@ namespace pellavo {
 
 namespace {
 
-// The last bytes the agent wrote to standard error.
-class ErrorTail {
- public:
-  static constexpr qsizetype kLimit = 8192;
-  void append(const char* data, size_t size) {
-    std::lock_guard<std::mutex> hold(lock_);
-    data_.append(data, static_cast<qsizetype>(size));
-    if (data_.size() > kLimit) data_ = data_.right(kLimit);
-  }
-  QString text() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return QString::fromUtf8(data_);
-  }
-
- private:
-  mutable std::mutex lock_;
-  QByteArray data_;
-};
-
 // Writes the message and closes the pipe. A child that is already gone makes
 // the write fail with EPIPE; the signal that comes with it is blocked on this
 // thread and taken here, so it never reaches the studio.
@@ -174,7 +155,7 @@ void AgentChat::launch(const QString& prompt, const QStringList& pictures, const
   const QByteArray payload = picturesOnInput ? AgentCommand::imagePayload(prompt, pictures) : prompt.toUtf8();
   std::thread(writeInput, input[1], payload).detach();
 
-  auto tail = std::make_shared<ErrorTail>();
+  auto tail = std::make_shared<ChildOutputTail>(8192);  // the last of standard error
   QPointer<AgentChat> self(this);
   std::thread([self, run, tail, out = output[0], err = errors[0],
                parser = AgentParser(install.kind, imagesFolder())]() mutable {

@@ -37,25 +37,6 @@ namespace pellavo::shorts {
 
 namespace {
 
-// The last bytes of a stream, for the sign-in check and the failure text.
-class Tail {
- public:
-  static constexpr qsizetype kLimit = 16384;
-  void append(const char* data, size_t size) {
-    std::lock_guard<std::mutex> hold(lock_);
-    data_.append(data, static_cast<qsizetype>(size));
-    if (data_.size() > kLimit) data_ = data_.right(kLimit);
-  }
-  QString text() const {
-    std::lock_guard<std::mutex> hold(lock_);
-    return QString::fromUtf8(data_);
-  }
-
- private:
-  mutable std::mutex lock_;
-  QByteArray data_;
-};
-
 // Splits a stream into lines for the caller's handler and keeps claude's
 // result lines. A line without a line feed is bounded like the chat's.
 class Lines {
@@ -309,7 +290,7 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   const std::shared_ptr<ProcessBox> box = started.value();
   logLine(QStringLiteral("[kisa] %1 çalıştı").arg(toString(r.engine)));
 
-  Tail errTail, outTail;
+  ChildOutputTail errTail(16384), outTail(16384);
   Lines lines(r.onLine);
   std::thread errReader([&, fd = errors[0]] {
     readChildOutput(fd, *box, [&](const char* d, size_t n) { errTail.append(d, n); });

@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShortAI::StreamReader reader;
   for (const QByteArray& line : lines)
     if (const auto s = ShortAI::readStreamLine(line, reader))
-      if (s->items < 0 || s->fixes < 0 || (s->items > 0) != s->title.has_value()) std::abort();
+      // Items may come without a title (the newest one's text did not decode),
+      // never a title without items.
+      if (s->items < 0 || s->fixes < 0 || (s->items == 0 && s->title.has_value())) std::abort();
 
   static const std::vector<ShortFinder::Sentence> sentences = [] {
     std::vector<ShortFinder::Sentence> s;

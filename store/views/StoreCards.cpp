@@ -18,7 +18,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -43,20 +42,7 @@ double drawLines(QPainter& p, const QString& text, const QFont& font, const QCol
                  double width, int lines) {
   if (text.isEmpty()) return 0;
   const QFontMetricsF m(font);
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  QStringList out;
-  while (true) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    if (int(out.size()) == lines - 1) {
-      out << m.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-      break;
-    }
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
+  const QStringList out = storeLaidOut(text, font, width, lines);
   p.setFont(font);
   p.setPen(colour);
   double y = top;
@@ -69,17 +55,7 @@ double drawLines(QPainter& p, const QString& text, const QFont& font, const QCol
 
 double linesHeight(const QString& text, const QFont& font, double width, int lines) {
   if (text.isEmpty()) return 0;
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  int n = 0;
-  while (n < lines) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    ++n;
-  }
-  layout.endLayout();
-  return n * QFontMetricsF(font).lineSpacing();
+  return storeLaidOut(text, font, width, lines).size() * QFontMetricsF(font).lineSpacing();
 }
 
 QFont spaced(double px, gfx::UiWeight weight, double spacing) {

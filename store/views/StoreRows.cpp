@@ -24,15 +24,8 @@
 
 namespace pellavo {
 
-namespace {
-
-constexpr double kColumnGap = 28;
-constexpr int kCompactRowHeight = 82;
-
-QFont fontOf(double px, int weight) { return gfx::uiFont(px, gfx::UiWeight(weight)); }
-
 // The lines of `text` in `width`, at most `lines`, the last one elided.
-QStringList laidOut(const QString& text, const QFont& font, double width, int lines) {
+QStringList storeLaidOut(const QString& text, const QFont& font, double width, int lines) {
   QStringList out;
   const QFontMetricsF m(font);
   if (lines <= 1 || width <= 0) {
@@ -54,6 +47,13 @@ QStringList laidOut(const QString& text, const QFont& font, double width, int li
   layout.endLayout();
   return out;
 }
+
+namespace {
+
+constexpr double kColumnGap = 28;
+constexpr int kCompactRowHeight = 82;
+
+QFont fontOf(double px, int weight) { return gfx::uiFont(px, gfx::UiWeight(weight)); }
 
 class Seal final : public QWidget {
  public:
@@ -93,7 +93,7 @@ QSize StoreText::minimumSizeHint() const { return {10, int(std::ceil(QFontMetric
 
 int StoreText::heightForWidth(int width) const {
   const QFont font = fontOf(px_, weight_);
-  return int(std::ceil(laidOut(text_, font, width, lines_).size() * QFontMetricsF(font).lineSpacing()));
+  return int(std::ceil(storeLaidOut(text_, font, width, lines_).size() * QFontMetricsF(font).lineSpacing()));
 }
 
 void StoreText::paintEvent(QPaintEvent*) {
@@ -104,7 +104,7 @@ void StoreText::paintEvent(QPaintEvent*) {
   p.setPen(secondary_ ? Palette::secondary(a) : Palette::primary(a));
   const double spacing = QFontMetricsF(font).lineSpacing();
   double y = 0;
-  for (const QString& line : laidOut(text_, font, width(), lines_)) {
+  for (const QString& line : storeLaidOut(text_, font, width(), lines_)) {
     p.drawText(QRectF(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
     y += spacing;
   }

@@ -6,6 +6,8 @@
 #include "store/views/StoreRoute.h"
 #include "studio/look/PressButton.h"
 
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -61,6 +63,9 @@ class StoreByline : public QWidget {
   bool seal_ = false;
   QString text_;
 };
+
+// The lines of `text` in `width`, at most `lines`, the last one elided.
+QStringList storeLaidOut(const QString& text, const QFont& font, double width, int lines);
 
 class StoreLargeRow : public QWidget {
   Q_OBJECT

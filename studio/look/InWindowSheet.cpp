@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,6 +47,11 @@ InWindowSheet* InWindowSheet::open(QWidget* host, QWidget* content, std::functio
   auto* sheet = new InWindowSheet(window);
   sheet->closed_ = std::move(closed);
   sheet->panel_ = new SheetPanel(sheet);
+  // The panel paints itself in the window's appearance; its labels take their
+  // ink from the same place, not from an application palette that may lag it.
+  QPalette palette = sheet->panel_->palette();
+  palette.setColor(QPalette::WindowText, Palette::ink.of(window));
+  sheet->panel_->setPalette(palette);
   auto* layout = new QVBoxLayout(sheet->panel_);
   layout->setContentsMargins(0, 0, 0, 0);
   content->setParent(sheet->panel_);

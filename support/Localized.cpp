@@ -164,8 +164,11 @@ QString runningLanguage() {
 }
 
 const QLocale& appLocale() {
-  static const QLocale locale(runningLanguage() == kTurkish ? QStringLiteral("tr_TR") : QStringLiteral("en_US"));
-  return locale;
+  // Follows the running language rather than its value at first use: a
+  // process that switches it (the views' English check, tests) formats
+  // numbers and dates in the language it shows.
+  static const QLocale turkish(QStringLiteral("tr_TR")), english(QStringLiteral("en_US"));
+  return runningLanguage() == kTurkish ? turkish : english;
 }
 
 void applyAppLanguage() {

@@ -121,6 +121,8 @@ class ShortsCenter final : public QObject {
   ShortEngine activeEngine() const;
   // Brings the controller up to date with its document; the panel calls it when shown.
   void bind();
+  // Starts a find run; does nothing while one is working.
+  void run();
   void vote(const ShortFinder::Candidate& candidate, bool up);
   // The poster's movie and time; none when the document has no usable video.
   std::optional<PosterRequest> posterRequest() const;

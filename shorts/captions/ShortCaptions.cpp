@@ -1,9 +1,9 @@
 #include "shorts/captions/ShortCaptions.h"
 
 #include "editor/model/CaptionPhrases.h"
+#include "platform/gfx/UiFont.h"
 #include "speech/whisper/WhisperWords.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -171,7 +171,7 @@ std::optional<QImage> ShortCaptions::renderPhrase(size_t index, size_t spoken, i
   const double V = look.size * H / 1920.0 * style_.scale;
   if (!(V > 0)) return std::nullopt;
   // Sizes in pixels, so that the measures and the glyph outlines agree whatever the screen's resolution.
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font(gfx::uiFamily());
   const double pixels = 84 * V;
   font.setPixelSize(std::max(1, int(std::lround(pixels))));
   font.setWeight(look.weight);

@@ -3,6 +3,8 @@
 
 #include "shorts/captions/ShortCaptions.h"
 
+#include "platform/picture/PictureRenderer.h"
+
 #include <QPainter>
 
 #include <functional>
@@ -269,10 +271,11 @@ TEST(ShortCaptions, EachPresetDrawsItsOwnLook) {
     outlines[p.preset] = darkPixels;
     if (p.outlinePixels) {
       EXPECT_GT(darkPixels, 2000) << int(p.preset);
-      // The outline rings the letters: dark just left of the leftmost fill.
-      EXPECT_TRUE(dark(image->pixelColor(text.left() - 2, text.center().y())) ||
-                  dark(image->pixelColor(text.left() - 3, text.center().y())))
-          << int(p.preset);
+      // The outline rings the letters: dark within a few pixels left of the leftmost fill, none far out.
+      const QRect ring = boundsOf(*image, dark);
+      EXPECT_GE(text.left() - ring.left(), 3) << int(p.preset);
+      EXPECT_LE(text.left() - ring.left(), 12) << int(p.preset);
+      EXPECT_GE(ring.bottom() - text.bottom(), 3) << int(p.preset);
     }
     if (p.shadow) {
       EXPECT_EQ(darkPixels, 0) << "no outline, no box";
@@ -355,6 +358,31 @@ TEST(ShortCaptions, PopInGrowsFromNinetyFivePercentAboutTheCaptionLine) {
     for (int x = b.left(); x <= b.right(); ++x) strongest = std::max(strongest, early->pixelColor(x, y).alpha());
   EXPECT_NEAR(strongest, 0.45 * 255, 12);
   EXPECT_EQ(captions.renders(), 1) << "the pop-in reuses the rendered phrase";
+}
+
+TEST(ShortCaptions, ThePictureAndThePixelsAgree) {
+  // The editor composes the picture, the preview shows the pixels: both the
+  // same, popping in or not, whichever way up each counts its rows.
+  ShortCaptions captions({word(1.0, 1.4, "merhaba"), word(1.45, 1.9, "dünya")}, std::nullopt, Style{});
+  PictureRenderer renderer(WorkingSpace::srgb);
+  for (double t : {1.03, 1.2, 1.6}) {
+    const auto picture = captions.drawPhrase(t, 360, 640);
+    const auto pixels = captions.drawImage(t, 360, 640);
+    ASSERT_TRUE(picture && pixels) << t;
+    const RectF e = picture->extent();
+    EXPECT_TRUE(e.minX() >= 0 && e.minY() >= 0 && e.maxX() <= 360 && e.maxY() <= 640) << t << ": inside the frame";
+    const QImage drawn = renderer.renderImage(*picture, RectF{0, 0, 360, 640});
+    ASSERT_EQ(drawn.size(), pixels->size());
+    int differing = 0, covered = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QColor a = drawn.pixelColor(x, y), b = pixels->pixelColor(x, y);
+        covered += b.alpha() > 0;
+        differing += std::abs(a.alpha() - b.alpha()) > 40;
+      }
+    EXPECT_GT(covered, 500) << t;
+    EXPECT_LT(differing, covered / 50) << t;
+  }
 }
 
 // Set SHORT_CAPTIONS_KEEP to a folder to get a caption of every preset over a grey 9:16 picture.

@@ -222,6 +222,42 @@ TEST_F(ShortPreview, ReframingFollowsTheThumbnailsFace) {
   EXPECT_FALSE(landscape.crop());
 }
 
+TEST_F(ShortPreview, AHeldUpObjectFarFromTheFaceSplitsTheShort) {
+  if (!BlazeFaceDetector().available()) GTEST_SKIP() << "no face model in this tree";
+  const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
+  QImage thumb(1280, 720, QImage::Format_RGB32);
+  thumb.fill(QColor(60, 60, 60));
+  QPainter(&thumb).drawImage(QRect(660, 100, 600, 600), portrait);
+  const double aspect = 16.0 / 9.0;
+  const auto loadWith = [&](ShortPreviewModel& model, double subjectX) {
+    const std::vector<ShortInfo::FaceKey> subjects = {
+        {0, subjectX, 0.5, 0.1, 0.2}, {1, subjectX, 0.5, 0.1, 0.2}, {2, subjectX, 0.5, 0.1, 0.2}};
+    model.load({{{video, 0, 4, 0, 1}}, ShortPreviewModel::Vertical{aspect, thumb}, {word(1, 1.3, "bir")}, video, "tr",
+                4, {}, {}, {}, subjects});
+  };
+  ShortPreviewModel far;
+  loadWith(far, 0.15);
+  ASSERT_TRUE(far.split()) << "the object and the face do not fit one window";
+  EXPECT_DOUBLE_EQ(far.splitTop(), 0.6);
+  EXPECT_DOUBLE_EQ(far.captionStyle().y, 0.6);
+  // The screen window centres on the object.
+  EXPECT_NEAR(far.split()->screen.x + far.split()->screen.w / 2, std::max(0.15, far.split()->screen.w / 2), 1e-6);
+  far.seek(1.2);
+  ASSERT_TRUE(far.captionImage());
+  // A late thumbnail with the same large face: no split is wanted any more; the caption goes back to 0.65.
+  far.reframe(thumb);
+  EXPECT_FALSE(far.split());
+  EXPECT_DOUBLE_EQ(far.captionStyle().y, 0.65);
+
+  // An object beside the face: one window over both.
+  ShortPreviewModel near;
+  loadWith(near, 0.62);
+  EXPECT_FALSE(near.split());
+  ASSERT_TRUE(near.crop());
+  EXPECT_GT(near.crop()->cx, 0.55);
+  EXPECT_LT(near.crop()->cx, 0.85);
+}
+
 TEST_F(ShortPreview, TwoSpeakersStackInNineByEightCrops) {
   const double aspect = 16.0 / 9.0;
   struct Case {

@@ -46,8 +46,13 @@ ShortPreviewModel::ShortPreviewModel(std::optional<AudioDevice> device, QObject*
   player_->onRate = [this] {
     if (player_->rate() == 0 && playing_) setPlaying(false);
   };
-  FrameStore::shared().watch(outputID_, [this](const PixelBufferRef&, double) {
-    QMetaObject::invokeMethod(this, [this] { emit frameChanged(); }, Qt::QueuedConnection);
+  // Pictures arrive on the player's present thread; the model may be gone by
+  // the time the main thread hears of one.
+  std::weak_ptr<int> alive = life_;
+  FrameStore::shared().watch(outputID_, [this, alive](const PixelBufferRef&, double) {
+    onMain([this, alive] {
+      if (!alive.expired()) emit frameChanged();
+    });
   });
 }
 

@@ -1,12 +1,14 @@
 #include "shorts/captions/ShortCaptions.h"
 
 #include "editor/model/CaptionPhrases.h"
+#include "platform/gfx/UiFont.h"
 #include "speech/whisper/WhisperWords.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -49,12 +51,41 @@ QImage transparentImage(int width, int height) {
   return image;
 }
 
-// A soft copy: shrunk and grown back smoothly, about `radius` pixels wide.
-QImage blurred(const QImage& image, double radius) {
-  const double factor = std::max(1.0, radius / 2);
-  const QSize small(std::max(1, int(image.width() / factor)), std::max(1, int(image.height() / factor)));
-  return image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-      .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+// Each of red, green, blue and alpha multiplied by k.
+PictureColorMatrix fade(double k) {
+  PictureColorMatrix m;
+  for (int i = 0; i < 4; ++i) m.m[size_t(i)][size_t(i)] = k;
+  return m;
+}
+
+// A mask grown by `radius` pixels in every direction (a round pen's stroke
+// with round joins, around the filled shape), within `roi`.
+void dilate(QImage& mask, QRect roi, double radius) {
+  roi &= mask.rect();
+  if (roi.isEmpty() || radius <= 0) return;
+  cv::Mat rows(mask.height(), mask.width(), CV_8UC1, mask.bits(), size_t(mask.bytesPerLine()));
+  cv::Mat part = rows(cv::Rect(roi.x(), roi.y(), roi.width(), roi.height()));
+  const int size = std::max(1, int(std::lround(radius * 2))) | 1;
+  cv::dilate(part, part, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size)));
+}
+
+void gaussian(QImage& mask, QRect roi, double sigma) {
+  roi &= mask.rect();
+  if (roi.isEmpty() || sigma <= 0) return;
+  cv::Mat rows(mask.height(), mask.width(), CV_8UC1, mask.bits(), size_t(mask.bytesPerLine()));
+  cv::Mat part = rows(cv::Rect(roi.x(), roi.y(), roi.width(), roi.height()));
+  cv::GaussianBlur(part, part, cv::Size(0, 0), sigma);
+}
+
+// Black at `opacity` wherever the mask is set.
+void paintMask(QImage& image, const QImage& mask, QRect roi, double opacity) {
+  roi &= image.rect();
+  for (int y = roi.top(); y <= roi.bottom(); ++y) {
+    const uchar* m = mask.constScanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = roi.left(); x <= roi.right(); ++x)
+      if (m[x]) out[x] = qRgba(0, 0, 0, int(std::lround(m[x] * opacity)));
+  }
 }
 
 }  // namespace
@@ -110,13 +141,7 @@ int ShortCaptions::renders() const {
   return renders_;
 }
 
-std::optional<Picture> ShortCaptions::drawPhrase(double t, double width, double height) {
-  auto image = drawImage(t, width, height);
-  if (!image) return std::nullopt;
-  return Picture::fromImage(*image);
-}
-
-std::optional<QImage> ShortCaptions::drawImage(double t, double width, double height) {
+std::optional<ShortCaptions::Shown> ShortCaptions::shownAt(double t, double width, double height) const {
   if (!std::isfinite(t) || !std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1 ||
       width > 16384 || height > 16384)
     return std::nullopt;
@@ -126,52 +151,95 @@ std::optional<QImage> ShortCaptions::drawImage(double t, double width, double he
   const size_t index = size_t(after - phrases_.begin()) - 1;
   const Phrase& phrase = phrases_[index];
   if (t > phrase.end + 0.3 || (after != phrases_.end() && t > after->start)) return std::nullopt;
-  size_t spoken = 0;
+  Shown shown;
+  shown.phrase = index;
   for (size_t w = 0; w < phrase.words.size(); ++w)
-    if (phrase.words[w].start <= t + 0.02) spoken = w;
-  const int W = int(width), H = int(height);
-  const QString key = QStringLiteral("%1|%2|%3x%4").arg(index).arg(spoken).arg(W).arg(H);
-  QImage picture;
-  {
-    std::lock_guard guard(lock_);
-    picture = cache_.value(key);
-  }
-  if (picture.isNull()) {
-    auto made = renderPhrase(index, spoken, W, H);
-    std::lock_guard guard(lock_);
-    ++renders_;
-    if (!made) return std::nullopt;
-    if (cache_.size() >= 65) cache_.clear();
-    cache_.insert(key, *made);
-    picture = *made;
-  }
-  const double e = t - phrase.start;
-  if (e < 0 || e >= 0.11) return picture;
-  const double k = 1 - std::pow(1 - e / 0.11, 3);
-  const double s = 0.95 + 0.05 * k;
-  QImage popped = transparentImage(W, H);
-  if (popped.isNull()) return std::nullopt;
-  QPainter p(&popped);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setOpacity(k);
-  const QPointF centre(W / 2.0, style_.y * H);
-  p.translate(centre);
-  p.scale(s, s);
-  p.translate(-centre);
-  p.drawImage(0, 0, picture);
-  p.end();
-  return popped;
+    if (phrase.words[w].start <= t + 0.02) shown.spoken = w;
+  shown.width = int(width);
+  shown.height = int(height);
+  shown.since = t - phrase.start;
+  shown.key = QStringLiteral("%1|%2|%3x%4").arg(index).arg(shown.spoken).arg(shown.width).arg(shown.height);
+  return shown;
 }
 
-std::optional<QImage> ShortCaptions::renderPhrase(size_t index, size_t spoken, int W, int H) const {
-  QImage image = transparentImage(W, H);
-  if (image.isNull()) return std::nullopt;
+std::shared_ptr<const ShortCaptions::Band> ShortCaptions::band(const Shown& shown) {
+  {
+    std::lock_guard guard(lock_);
+    if (auto hit = cache_.value(shown.key)) return hit;
+  }
+  // Rendered without the lock: two threads may render the same phrase; the later store wins.
+  auto made = renderPhrase(shown.phrase, shown.spoken, shown.width, shown.height);
+  std::shared_ptr<const Band> band = made ? std::make_shared<const Band>(std::move(*made)) : nullptr;
+  std::lock_guard guard(lock_);
+  ++renders_;
+  if (!band) return nullptr;
+  if (cache_.size() >= 65) cache_.clear();
+  cache_.insert(shown.key, band);
+  return band;
+}
+
+std::optional<double> ShortCaptions::popIn(double since) {
+  if (since < 0 || since >= 0.11) return std::nullopt;
+  return 1 - std::pow(1 - since / 0.11, 3);
+}
+
+std::optional<Picture> ShortCaptions::drawPhrase(double t, double width, double height) {
+  const auto shown = shownAt(t, width, height);
+  if (!shown) return std::nullopt;
+  const auto made = band(*shown);
+  if (!made) return std::nullopt;
+  const double W = shown->width, H = shown->height;
+  Picture picture = made->picture;
+  if (const auto k = popIn(shown->since)) {
+    // Grown from 95 % about the caption line, faded in: on the cached picture, never rendered again.
+    const double s = 0.95 + 0.05 * *k, cx = W / 2, cy = (1 - style_.y) * H;
+    picture = picture.transformed(AffineTransform{s, 0, 0, s, cx - s * cx, cy - s * cy})
+                  .colorMatrix(fade(*k));
+  }
+  // Transparent everywhere else in the frame.
+  return picture.cropped(RectF{0, 0, W, H});
+}
+
+std::optional<QImage> ShortCaptions::drawImage(double t, double width, double height) {
+  const auto shown = shownAt(t, width, height);
+  if (!shown) return std::nullopt;
+  const auto made = band(*shown);
+  if (!made) return std::nullopt;
+  const auto k = popIn(shown->since);
+  if (!k) {
+    std::lock_guard guard(lock_);
+    if (wholeKey_ == shown->key && !whole_.isNull()) return whole_;
+  }
+  QImage whole = transparentImage(shown->width, shown->height);
+  if (whole.isNull()) return std::nullopt;
+  {
+    QPainter p(&whole);
+    if (k) {
+      const double s = 0.95 + 0.05 * *k;
+      const QPointF centre(shown->width / 2.0, style_.y * shown->height);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.setOpacity(*k);
+      p.translate(centre);
+      p.scale(s, s);
+      p.translate(-centre);
+    }
+    p.drawImage(0, made->top, made->image);
+  }
+  if (!k) {
+    std::lock_guard guard(lock_);
+    wholeKey_ = shown->key;
+    whole_ = whole;
+  }
+  return whole;
+}
+
+std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, size_t spoken, int W, int H) const {
   const Phrase& phrase = phrases_[index];
   const PresetLook look = presetLook(style_.preset);
   const double V = look.size * H / 1920.0 * style_.scale;
   if (!(V > 0)) return std::nullopt;
   // Sizes in pixels, so that the measures and the glyph outlines agree whatever the screen's resolution.
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font(gfx::uiFamily());
   const double pixels = 84 * V;
   font.setPixelSize(std::max(1, int(std::lround(pixels))));
   font.setWeight(look.weight);
@@ -236,8 +304,21 @@ std::optional<QImage> ShortCaptions::renderPhrase(size_t index, size_t spoken, i
   const double u = fh / 2;
   const double boxHeight = std::ceil(fh) + 4;
   const double centre = std::min(H - u - 8, std::max((1 - style_.y) * H, 8 + u));
-  const double bottom = centre - u;               // from the bottom edge
-  const double top = H - (bottom + boxHeight);    // in image rows
+  const double bottom = centre - u;               // of the text rectangle, from the bottom edge
+  const double rectTop = H - (bottom + boxHeight);  // in picture rows
+
+  // The rows drawn into: the text rectangle with room for the outline, the
+  // shadow and the box around it.
+  const int margin = int(std::ceil(40 * V)) + 4;
+  const int bandTop = std::clamp(int(std::floor(rectTop)) - margin, 0, H - 1);
+  const int bandBottom = std::clamp(int(std::ceil(rectTop + boxHeight)) + margin, bandTop + 1, H);
+  Band band;
+  band.top = bandTop;
+  band.width = W;
+  band.height = H;
+  band.image = transparentImage(W, bandBottom - bandTop);
+  if (band.image.isNull()) return std::nullopt;
+  const double top = rectTop - bandTop;  // in band rows
 
   std::vector<double> widths;
   for (const auto& row : laid) {
@@ -259,49 +340,70 @@ std::optional<QImage> ShortCaptions::renderPhrase(size_t index, size_t spoken, i
       x += metrics.horizontalAdvance(texts[i]) + space;
     }
   }
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor outlineColour = QColor::fromRgbF(0, 0, 0, 0.9f);
+  const QImage::Format maskFormat = QImage::Format_Alpha8;
+  const auto filledMask = [&](QPointF offset) {
+    QImage mask(band.image.size(), maskFormat);
+    if (mask.isNull()) return mask;
+    mask.fill(0);
+    QPainter m(&mask);
+    m.setRenderHint(QPainter::Antialiasing);
+    m.setPen(Qt::NoPen);
+    m.setBrush(Qt::black);
+    m.translate(offset);
+    m.drawPath(all);
+    return mask;
+  };
+  const QRect textBounds = all.boundingRect().toAlignedRect();
   switch (look.effect) {
     case PresetLook::Effect::outline: {
-      QPen pen(outlineColour, look.outline * V, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-      p.setPen(pen);
-      p.setBrush(outlineColour);
-      p.drawPath(all);
+      // Stroked with round joins before the fill, which covers its inner half:
+      // the same as the filled letters grown by half the stroke's width.
+      const double radius = look.outline * V / 2;
+      QImage mask = filledMask({});
+      if (mask.isNull()) return std::nullopt;
+      const int grow = int(std::ceil(radius)) + 2;
+      const QRect roi = textBounds.adjusted(-grow, -grow, grow, grow);
+      dilate(mask, roi, radius);
+      paintMask(band.image, mask, roi, 0.9);
       break;
     }
     case PresetLook::Effect::shadow: {
-      QImage shadow = transparentImage(W, H);
-      if (shadow.isNull()) return std::nullopt;
-      {
-        QPainter s(&shadow);
-        s.setRenderHint(QPainter::Antialiasing);
-        s.setPen(Qt::NoPen);
-        s.setBrush(QColor::fromRgbF(0, 0, 0, 0.55f));
-        s.translate(0, 3 * V);
-        s.drawPath(all);
-      }
-      p.drawImage(0, 0, blurred(shadow, 8 * V));
+      const double sigma = 8 * V / 2;
+      QImage mask = filledMask({0, 3 * V});
+      if (mask.isNull()) return std::nullopt;
+      const int spread = int(std::ceil(3 * sigma + 3 * V)) + 2;
+      const QRect roi = textBounds.adjusted(-spread, -spread, spread, spread);
+      gaussian(mask, roi, sigma);
+      paintMask(band.image, mask, roi, 0.55);
       break;
     }
     case PresetLook::Effect::box: {
       const double tw = widths.empty() ? maxW : *std::max_element(widths.begin(), widths.end());
       const double P = 26 * V;
       const double height = boxHeight + 0.9 * P;
-      const double y = bottom - 0.55 * P;
+      const double boxTop = top + boxHeight + 0.55 * P - height;  // its bottom 0.55 P below the text rectangle's
+      QPainter p(&band.image);
+      p.setRenderHint(QPainter::Antialiasing);
       p.setPen(Qt::NoPen);
       p.setBrush(QColor::fromRgbF(0.05f, 0.05f, 0.06f, 0.82f));
-      p.drawRoundedRect(QRectF((W - tw) / 2 - P, H - (y + height), tw + 2 * P, height), 22 * V, 22 * V);
+      p.drawRoundedRect(QRectF((W - tw) / 2 - P, boxTop, tw + 2 * P, height), 22 * V, 22 * V);
       break;
     }
   }
-  p.setPen(Qt::NoPen);
-  for (const auto& [path, colour] : words) {
-    p.setBrush(colour);
-    p.drawPath(path);
+  {
+    QPainter p(&band.image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (const auto& [path, colour] : words) {
+      p.setBrush(colour);
+      p.drawPath(path);
+    }
   }
-  p.end();
-  return image;
+  // Placed in the picture, whose rows count from the bottom.
+  band.picture = Picture::fromImage(band.image)
+                     .transformed(AffineTransform::translation(0, H - (bandTop + band.image.height())));
+  if (band.picture.isEmpty()) return std::nullopt;
+  return band;
 }
 
 }  // namespace pellavo

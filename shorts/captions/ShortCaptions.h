@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -48,7 +49,25 @@ class ShortCaptions {
   int renders() const;
 
  private:
-  std::optional<QImage> renderPhrase(size_t phrase, size_t spoken, int width, int height) const;
+  // The rows of the W x H picture that the caption covers: drawing, blurring
+  // and copying only those keeps a render within a frame's time.
+  struct Band {
+    QImage image;   // W wide, transparent around the caption
+    int top = 0;    // its first row in the W x H picture
+    int width = 0, height = 0;
+    Picture picture;  // the band placed in the W x H picture
+  };
+  struct Shown {
+    size_t phrase = 0, spoken = 0;
+    int width = 0, height = 0;
+    double since = 0;  // seconds since the phrase began
+    QString key;
+  };
+  std::optional<Shown> shownAt(double t, double width, double height) const;
+  std::shared_ptr<const Band> band(const Shown& shown);
+  std::optional<Band> renderPhrase(size_t phrase, size_t spoken, int width, int height) const;
+  // Ease-out of the pop-in, 0 to 1; none once it is over.
+  static std::optional<double> popIn(double since);
 
   std::vector<Phrase> phrases_;
   EditorEdit::CaptionStyle style_;
@@ -56,8 +75,12 @@ class ShortCaptions {
   QLocale locale_;
   std::map<size_t, size_t> emphasized_;
   mutable std::mutex lock_;
-  QHash<QString, QImage> cache_;
+  QHash<QString, std::shared_ptr<const Band>> cache_;
   int renders_ = 0;
+  // The last whole picture handed out as pixels, so that asking again for the
+  // same phrase, word and size gives the same image.
+  QString wholeKey_;
+  QImage whole_;
 };
 
 // The opaque colour of an accent.

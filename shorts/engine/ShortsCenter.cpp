@@ -158,6 +158,8 @@ std::optional<PosterRequest> ShortsCenter::posterRequest() const {
   return std::nullopt;
 }
 
+void ShortsCenter::run() {}
+
 void ShortsCenter::bind() {
   env_.refreshAgents();
   EditorDocument* doc = doc_.data();

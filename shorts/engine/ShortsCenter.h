@@ -30,6 +30,7 @@
 namespace pellavo {
 
 class Defaults;
+class ShortPreviewModel;
 class SilenceCutter;
 
 namespace shorts {
@@ -121,6 +122,8 @@ class ShortsCenter final : public QObject {
   ShortEngine activeEngine() const;
   // Brings the controller up to date with its document; the panel calls it when shown.
   void bind();
+  // Starts a find run; does nothing while one is working.
+  void run();
   void vote(const ShortFinder::Candidate& candidate, bool up);
   // The poster's movie and time; none when the document has no usable video.
   std::optional<PosterRequest> posterRequest() const;
@@ -157,6 +160,13 @@ class ShortsCenter final : public QObject {
   };
   // The movie and its time a candidate's thumbnail is grabbed at; none when no clip plays there.
   std::optional<ThumbSource> thumbnailSource(const ShortFinder::Candidate& candidate) const;
+
+  // ---- Choice and preview
+  // The candidate whose id is `selected`, else the first; none without results.
+  std::optional<ShortFinder::Candidate> selectedCandidate() const;
+  // Fills the preview with what the short of `candidate` would play; the
+  // preview keeps what it had when the document or the candidate's media are missing.
+  void loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate);
 
   // The last step of a run: the passes (or the on-device finder, as fallback)
   // choose the candidates; the run ends done.

@@ -8,9 +8,11 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
+#include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/EditorRendererServices.h"
 #include "kits/transition/TransitionLibrary.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/content/DrawnContent.h"
 #include "studio/editor/EditorServices.h"
@@ -23,6 +25,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +239,62 @@ TEST_P(EditorWiring, TheEditsCaptionsAreBurnedIn) {
     EXPECT_EQ(spoken, 0) << "no drawer, no captions";
   }
   EXPECT_EQ(bright(imageOf(renderer.renderFrame(3.0, 320, 568))), 0);
+}
+
+TEST_P(EditorWiring, AnExportedShortDrawsItsCaptions) {
+  // A vertical short made by hand: one dark video, two spoken words.
+  const QString video = dir.filePath("kisa.mp4");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "color=c=0x141414:size=360x640:rate=25:duration=3", "-c:v", "libx264",
+                                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", video}));
+  auto snap = std::make_shared<EditorSnapshot>();
+  snap->folder = dir.path();
+  const EditorEdit::MediaItem item{QUuid::createUuid(), video, "kisa", 3, 360, 640, 25, true, false, std::nullopt,
+                                   std::nullopt};
+  snap->media = {item};
+  snap->clips = {mediaClip(item, 0, 3)};
+  snap->duration = snap->storyEnd = 3;
+  snap->fps = 25;
+  snap->captionMedia = item.id;
+  snap->captions = {{1.0, 1.4, "merhaba", {}, {}}, {1.45, 1.9, "dünya", {}, {}}};
+  snap->captionLanguage = "tr_TR";
+  snap->captionKey = captionKey(snap->captions, snap->captionStyle);
+  const QString out = dir.filePath("cikti.mp4");
+  ExportJob job(nullptr, snap, out, QSize(360, 640), ExportJob::Codec::h264, 25);
+  bool ok = false;
+  EditorExport::run(job, [&](bool done, const std::optional<QString>&) { ok = done; });
+  ASSERT_TRUE(ok);
+  // Frames 12 (0.48 s, nothing said) and 40 (1.6 s, the second word lit).
+  const auto frame = [&](int n) {
+    const QString png = dir.filePath(QStringLiteral("kare-%1.png").arg(n));
+    mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-i", out, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(n),
+                                  "-frames:v", "1", png});
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+  };
+  const auto brightRows = [](const QImage& image) {
+    int top = image.height(), bottom = -1, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) > 150) {
+          ++n;
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    return std::tuple{n, top, bottom};
+  };
+  const QImage quiet = frame(12), spoken = frame(40);
+  ASSERT_FALSE(quiet.isNull());
+  ASSERT_FALSE(spoken.isNull());
+  EXPECT_EQ(std::get<0>(brightRows(quiet)), 0);
+  const auto [n, top, bottom] = brightRows(spoken);
+  if (!wired()) {
+    EXPECT_EQ(n, 0) << "no drawer, no captions";
+    return;
+  }
+  EXPECT_GT(n, 300);
+  // On the caption line at 0.65 of the height.
+  EXPECT_LT(top, 0.65 * 640);
+  EXPECT_GT(bottom, 0.65 * 640);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorWiring, EditorWiring, ::testing::Bool(),

@@ -1,6 +1,6 @@
 // The main face of a still picture: the widest, y from the top; none without one.
 
-#include "shorts/engine/ShortsFaces.h"
+#include "shorts/preview/ShortsFaces.h"
 
 #include "studio/faces/BlazeFaceDetector.h"
 

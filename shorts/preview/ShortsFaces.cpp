@@ -1,4 +1,4 @@
-#include "shorts/engine/ShortsFaces.h"
+#include "shorts/preview/ShortsFaces.h"
 
 #include "platform/picture/ImageCover.h"
 #include "platform/picture/PixelBuffer.h"

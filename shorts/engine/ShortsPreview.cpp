@@ -1,0 +1,151 @@
+// The chosen candidate, and what the preview plays of it: the same pieces,
+// cold open and caption settings a made short gets, without writing anything.
+
+#include "shorts/engine/ShortsCenter.h"
+
+#include "editor/document/EditorSnapshot.h"
+#include "editor/silence/SilenceCutter.h"
+#include "output/takes/TakeReader.h"
+#include "shorts/preview/ShortPreviewModel.h"
+#include "support/Defaults.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace pellavo::shorts {
+
+namespace {
+
+// Words of the fixes' right texts written with capitals, digits or marks
+// that upper-casing would spoil ("iPhone", "GPT-4", "x.com").
+std::vector<QString> keepCaseOf(const std::vector<ShortAI::Fix>& fixes) {
+  static const QRegularExpression marked(QStringLiteral("[\\p{Lu}\\d\\-./_]"));
+  QSet<QString> seen;
+  std::vector<QString> out;
+  for (const ShortAI::Fix& fix : fixes)
+    for (const QString& word : fix.right.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      if (word.contains(marked) && !seen.contains(word)) {
+        seen.insert(word);
+        out.push_back(word);
+      }
+  return out;
+}
+
+// The live captions' language, as the captions store it.
+QString captionLanguage(const Defaults& defaults) {
+  const QJsonValue settings = defaults.value(QStringLiteral("captions"));
+  if (const QJsonValue v = settings.toObject().value(QStringLiteral("language")); v.isString() && !v.toString().isEmpty())
+    return v.toString();
+  return QStringLiteral("tr_TR");
+}
+
+}  // namespace
+
+std::optional<ShortFinder::Candidate> ShortsCenter::selectedCandidate() const {
+  if (results.empty()) return std::nullopt;
+  if (selected)
+    for (const ShortFinder::Candidate& c : results)
+      if (c.id == *selected) return c;
+  return results.front();
+}
+
+void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate) {
+  EditorDocument* doc = doc_.data();
+  if (!doc) return;
+  const std::vector<QString> keep = keepCaseOf(fixes);
+  const QString language = captionLanguage(*env_.defaults);
+  using Segment = ShortPreviewModel::Segment;
+  const bool cold = coldOpen_ && candidate.coldStart && candidate.coldEnd;
+
+  if (isTake()) {
+    const TakeReader* reader = doc->reader();
+    if (!reader || !reader->manifest().program || reader->manifest().program->file.isEmpty()) return;
+    const QString url = QDir(doc->takeFolder()).filePath(reader->manifest().program->file);
+    std::vector<Segment> pieces;
+    double cursor = 0;
+    if (cold) {
+      pieces.push_back(Segment{url, *candidate.coldStart, *candidate.coldEnd, 0, 1});
+      cursor = *candidate.coldEnd - *candidate.coldStart;
+    }
+    for (const auto& [start, end] : candidate.pieceRanges()) {
+      pieces.push_back(Segment{url, start, end, cursor, 1});
+      cursor += end - start;
+    }
+    preview.load({std::move(pieces), std::nullopt, ShortAI::applyFixes(fixes, words), url, language, 0, keep,
+                  captionPreset_, std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
+    return;
+  }
+
+  // A project of imported videos: the candidate's story ranges through the
+  // timeline's clips to their files, with the pauses cut where asked.
+  const auto snap = doc->snapshot();
+  if (!snap) return;
+  const bool fillers = env_.defaults->boolean(QStringLiteral("editor.silence.fillers")).value_or(false);
+  const auto& analyses = cutter().mediaAnalyses();
+  const auto video = [&](const EditorSnapshot::Clip& clip) -> std::optional<EditorEdit::MediaItem> {
+    if (!clip.media) return std::nullopt;
+    auto item = doc->mediaItem(*clip.media);
+    if (!item || item->image.value_or(false)) return std::nullopt;
+    return item;
+  };
+  std::vector<Segment> pieces;
+  double cursor = 0;
+  if (cold) {
+    const double cs = *candidate.coldStart, ce = *candidate.coldEnd;
+    for (const EditorSnapshot::Clip& clip : snap->clips) {
+      if (!clip.media || !(clip.ds <= cs && cs < clip.de)) continue;
+      if (const auto item = video(clip)) {
+        const double rate = clip.rate > 0 ? clip.rate : 1;
+        const double a = (cs - clip.ds) * rate + clip.a, b = (std::min(clip.de, ce) - clip.ds) * rate + clip.a;
+        pieces.push_back(Segment{item->path, a, b, 0, rate});
+        cursor = (b - a) / rate;
+      }
+      break;
+    }
+  }
+  std::optional<EditorEdit::MediaItem> first;
+  for (const auto& [start, end] : candidate.pieceRanges())
+    for (const EditorSnapshot::Clip& clip : snap->clips) {
+      if (!(clip.de > start && clip.ds < end)) continue;
+      const auto item = video(clip);
+      if (!item) continue;
+      const double rate = clip.rate > 0 ? clip.rate : 1;
+      const double lo = std::max(start, clip.ds), hi = std::min(clip.de, end);
+      const double sa = (lo - clip.ds) * rate + clip.a, sb = (hi - clip.ds) * rate + clip.a;
+      if (!(sb - sa > 0.2)) continue;
+      if (!first) first = item;
+      std::vector<std::pair<double, double>> kept;
+      const auto analysis = analyses.find(item->id);
+      if (cutSilences && analysis != analyses.end()) {
+        double c = sa;
+        for (const SilenceCut::Span& cut : SilenceCut::cuts(analysis->second, SilenceCut::Preset::balanced, {}, fillers)) {
+          if (!(cut.end > sa && cut.start < sb)) continue;
+          if (cut.start > c + 0.1) kept.emplace_back(c, cut.start);
+          c = std::max(c, cut.end);
+        }
+        if (sb > c + 0.1) kept.emplace_back(c, sb);
+      } else {
+        kept.emplace_back(sa, sb);
+      }
+      for (const auto& [x, y] : kept) {
+        pieces.push_back(Segment{item->path, x, y, cursor, rate});
+        cursor += (y - x) / rate;
+      }
+    }
+  if (!first) return;
+  const double aspect = first->width > 0 && first->height > 0 ? double(first->width) / double(first->height) : 16.0 / 9.0;
+  std::optional<QImage> thumbnail;
+  if (const auto it = thumbs.constFind(candidate.id); it != thumbs.constEnd()) thumbnail = *it;
+  std::vector<SilenceCut::Span> mediaWords;
+  if (const auto analysis = analyses.find(first->id); analysis != analyses.end()) mediaWords = analysis->second.words;
+  const double firstLength = pieces.empty() ? 0 : pieces.front().b - pieces.front().a;
+  preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, mediaWords),
+                first->path, language, firstLength, keep, captionPreset_,
+                std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
+}
+
+}  // namespace pellavo::shorts

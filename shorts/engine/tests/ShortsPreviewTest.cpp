@@ -1,0 +1,211 @@
+// The chosen candidate and what the preview plays of it: pieces of the take's
+// program or of the project's files, the cold open first, the caption inputs.
+
+#include "shorts/engine/ShortsCenter.h"
+
+#include "editor/document/EditorDocument.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "editor/model/EditorCoding.h"
+#include "editor/model/ProjectInfo.h"
+#include "shorts/preview/ShortPreviewModel.h"
+#include "support/Defaults.h"
+#include "support/JsonFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pellavo;
+using namespace pellavo::shorts;
+using namespace pellavo::editortest;
+
+namespace {
+
+using Segment = ShortPreviewModel::Segment;
+
+struct Clip {
+  QUuid media;
+  double a, b;
+  double speed = 1;
+};
+
+// A project of 1920x1080 movies (or 1280x720 ones where asked) played by `clips` in order.
+std::unique_ptr<EditorDocument> project(const QTemporaryDir& dir, const std::vector<QUuid>& media,
+                                        const std::vector<Clip>& clips, const QSet<QUuid>& smaller = {}) {
+  ProjectInfo p;
+  p.title = "Proje";
+  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+  EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
+  EditorEdit e;
+  for (const QUuid& id : media) {
+    EditorEdit::MediaItem m;
+    m.id = id;
+    m.path = dir.filePath(id.toString(QUuid::WithoutBraces) + ".mp4");
+    m.duration = 120;
+    m.width = smaller.contains(id) ? 1280 : 1920;
+    m.height = smaller.contains(id) ? 960 : 1080;
+    m.hasVideo = true;
+    m.hasAudio = true;
+    e.media.push_back(m);
+  }
+  for (const Clip& c : clips) {
+    EditorEdit::Clip clip;
+    clip.id = QUuid::createUuid();
+    clip.media = c.media;
+    clip.a = c.a;
+    clip.b = c.b;
+    if (c.speed != 1) clip.speed = c.speed;
+    e.clips.push_back(clip);
+  }
+  EXPECT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
+  return EditorDocument::open(dir.path());
+}
+
+std::unique_ptr<EditorDocument> take(const QTemporaryDir& dir) {
+  writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {160, 0}}, [](TakeFormat::Manifest& m) {
+    m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
+    m.program = TakeFormat::Manifest::Program{};
+  });
+  QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
+  return EditorDocument::open(dir.path());
+}
+
+ShortFinder::Candidate candidate(std::vector<std::vector<double>> segments, std::optional<double> coldStart = {},
+                                 std::optional<double> coldEnd = {}) {
+  ShortFinder::Candidate c;
+  c.id = QUuid::createUuid();
+  c.start = segments.front().front();
+  c.end = segments.back().back();
+  c.segments = std::move(segments);
+  c.coldStart = coldStart;
+  c.coldEnd = coldEnd;
+  c.keywords = {"harika"};
+  return c;
+}
+
+void expectSegments(const std::vector<Segment>& got, const std::vector<Segment>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].url, want[i].url) << what << " " << i;
+    EXPECT_NEAR(got[i].a, want[i].a, 1e-9) << what << " " << i;
+    EXPECT_NEAR(got[i].b, want[i].b, 1e-9) << what << " " << i;
+    EXPECT_NEAR(got[i].at, want[i].at, 1e-9) << what << " " << i;
+    EXPECT_NEAR(got[i].rate, want[i].rate, 1e-9) << what << " " << i;
+  }
+}
+
+class ShortsPreviewTest : public ::testing::Test {
+ protected:
+  QTemporaryDir home;
+  Defaults defaults{QDir(home.path()).filePath("defaults.json"), {}};
+  ShortsCenter::Environment environment() {
+    return {&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {}, {"pellavo"}, {}, {}, {}, {}};
+  }
+};
+
+}  // namespace
+
+TEST_F(ShortsPreviewTest, TheSelectedCandidateOrTheFirst) {
+  QTemporaryDir dir;
+  auto doc = project(dir, {}, {});
+  ShortsCenter center(*doc, environment());
+  EXPECT_FALSE(center.selectedCandidate());
+  const auto a = candidate({{10, 20}}), b = candidate({{30, 40}});
+  center.results = {a, b};
+  EXPECT_EQ(center.selectedCandidate(), a) << "nothing selected";
+  center.selected = b.id;
+  EXPECT_EQ(center.selectedCandidate(), b);
+  center.selected = QUuid::createUuid();
+  EXPECT_EQ(center.selectedCandidate(), a) << "a selection no longer in the results";
+}
+
+TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
+  QTemporaryDir dir;
+  auto doc = take(dir);
+  ASSERT_TRUE(doc);
+  ShortsCenter center(*doc, environment());
+  ASSERT_TRUE(center.isTake());
+  const QString program = QDir(dir.path()).filePath("program.mp4");
+  center.words = {{12, 12.4, "harika", {}, {}}, {12.5, 12.9, "ayfon", {}, {}}};
+  center.fixes = {{"ayfon", "iPhone"}, {"yapay zeka", "GPT-4 ile"}};
+  struct Row {
+    const char* what;
+    bool coldOpen;
+    ShortFinder::Candidate candidate;
+    std::vector<Segment> segments;
+  };
+  const std::vector<Row> rows = {
+      {"cold open of 4 s first",
+       true,
+       candidate({{10, 20}, {30, 35}}, 50, 54),
+       {{program, 50, 54, 0, 1}, {program, 10, 20, 4, 1}, {program, 30, 35, 14, 1}}},
+      {"no cold end: no cold open", true, candidate({{10, 20}}, 50), {{program, 10, 20, 0, 1}}},
+      {"cold open turned off", false, candidate({{10, 20}}, 50, 54), {{program, 10, 20, 0, 1}}},
+  };
+  for (const Row& row : rows) {
+    center.setColdOpen(row.coldOpen);
+    ShortPreviewModel preview;
+    center.loadPreview(preview, row.candidate);
+    expectSegments(preview.segments(), row.segments, row.what);
+    EXPECT_FALSE(preview.crop()) << "a take previews in landscape";
+  }
+  // The caption words with the fixes applied, in short time; the fixes' marked words keep their case.
+  ShortPreviewModel preview;
+  center.setColdOpen(false);
+  center.loadPreview(preview, candidate({{10, 20}}));
+  ASSERT_EQ(preview.captionWords().size(), 2u);
+  EXPECT_EQ(preview.captionWords()[1].text, "iPhone");
+  EXPECT_NEAR(preview.captionWords()[0].start, 2, 1e-9);
+  std::vector<QString> keep = preview.captionStyle().keepCase;
+  std::sort(keep.begin(), keep.end());
+  EXPECT_EQ(keep, (std::vector<QString>{"GPT-4", "iPhone"}));
+  EXPECT_EQ(preview.captionStyle().emphasis, (std::vector<QString>{"harika"}));
+}
+
+TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
+  QTemporaryDir dir;
+  const QUuid one = QUuid::createUuid(), two = QUuid::createUuid();
+  // Story: [0, 10) plays one from 5 s; [10, 15) plays two from 0 s at double speed.
+  auto doc = project(dir, {one, two}, {{one, 5, 15}, {two, 0, 10, 2}}, {two});
+  ASSERT_TRUE(doc);
+  ShortsCenter center(*doc, environment());
+  center.cutSilences = false;
+  const QString a = doc->mediaItem(one)->path, b = doc->mediaItem(two)->path;
+  struct Row {
+    const char* what;
+    bool coldOpen;
+    ShortFinder::Candidate candidate;
+    std::vector<Segment> segments;
+    double aspect;
+  };
+  const std::vector<Row> rows = {
+      {"one range over one clip", false, candidate({{2, 6}}), {{a, 7, 11, 0, 1}}, 1920.0 / 1080},
+      {"a range across both clips, the second at rate 2",
+       false,
+       candidate({{8, 13}}),
+       {{a, 13, 15, 0, 1}, {b, 0, 6, 2, 2}},
+       1920.0 / 1080},
+      {"a range too short on one clip is skipped", false, candidate({{9.9, 12}}), {{b, 0, 4, 0, 2}}, 1280.0 / 960},
+      {"cold open on the other file",
+       true,
+       candidate({{2, 6}}, 11, 12),
+       {{b, 2, 4, 0, 2}, {a, 7, 11, 1, 1}},
+       1920.0 / 1080},
+  };
+  for (const Row& row : rows) {
+    center.setColdOpen(row.coldOpen);
+    ShortPreviewModel preview;
+    center.loadPreview(preview, row.candidate);
+    expectSegments(preview.segments(), row.segments, row.what);
+    ASSERT_TRUE(preview.crop()) << row.what;
+    EXPECT_NEAR(preview.crop()->aspect, row.aspect, 1e-9) << row.what << ": the first body media's";
+  }
+  // Nothing under the candidate: the preview keeps what it showed.
+  ShortPreviewModel preview;
+  center.setColdOpen(false);
+  center.loadPreview(preview, candidate({{2, 6}}));
+  center.loadPreview(preview, candidate({{40, 50}}));
+  expectSegments(preview.segments(), {{a, 7, 11, 0, 1}}, "kept");
+}

@@ -166,7 +166,7 @@ std::optional<QString> writeProject(const ProjectShort& r, FaceFinder* finder) {
   return folder;
 }
 
-QString writeTakeShort(const TakeShort& r, const TakeReader& reader, FaceFinder* finder) {
+QString writeTakeShort(const TakeShort& r, const TakeReader* reader, FaceFinder* finder) {
   const ShortFinder::Candidate& c = r.candidate;
   const QString folder = shortFolderPath(r.recordingFolder, r.number, c.title);
   QDir().mkpath(folder);
@@ -180,7 +180,7 @@ QString writeTakeShort(const TakeShort& r, const TakeReader& reader, FaceFinder*
   info.b = c.end;
   info.created = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
   info.style = QStringLiteral("auto");
-  info.faceKeys = takeFaceTracks(reader, r.clockStart, c.start, c.end, finder);
+  if (reader) info.faceKeys = takeFaceTracks(*reader, r.clockStart, c.start, c.end, finder);
   info.language = r.language;
   info.silence = r.silence;
   info.prepared = false;

@@ -74,9 +74,10 @@ struct TakeShort {
   QString captionPreset;
 };
 
-// Writes the folder's "kisa.json", pointing back to the take two folders up;
-// the folder is returned even when a write failed.
-QString writeTakeShort(const TakeShort& request, const TakeReader& reader, FaceFinder* finder = nullptr);
+// Writes the folder's "kisa.json", pointing back to the take two folders up,
+// with the face tracks of the take's cameras (none without a reader); the
+// folder is returned even when a write failed.
+QString writeTakeShort(const TakeShort& request, const TakeReader* reader, FaceFinder* finder = nullptr);
 
 }  // namespace shorts
 }  // namespace pellavo

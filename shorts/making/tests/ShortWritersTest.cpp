@@ -262,7 +262,7 @@ TEST(ShortWriters, TakeShortRecord) {
     r.coldOpen = c.coldOpen;
     r.candidate.segments = c.segments;
     FixedFinder none(std::nullopt);
-    const QString folder = writeTakeShort(r, **reader, &none);
+    const QString folder = writeTakeShort(r, reader->get(), &none);
     EXPECT_EQ(folder, QDir(take.path()).filePath("Kısa Videolar/01 Take kısa"));
     const auto info = ShortInfo::decode(readObject(QDir(folder).filePath(kShortInfoFile)));
     ASSERT_TRUE(info);
@@ -284,7 +284,7 @@ TEST(ShortWriters, TakeShortRecord) {
   // An unwritable place still gives the folder.
   r.recordingFolder = "/proc/yok";
   FixedFinder none(std::nullopt);
-  EXPECT_EQ(writeTakeShort(r, **reader, &none), QStringLiteral("/proc/yok/Kısa Videolar/01 Take kısa"));
+  EXPECT_EQ(writeTakeShort(r, reader->get(), &none), QStringLiteral("/proc/yok/Kısa Videolar/01 Take kısa"));
 }
 
 }  // namespace

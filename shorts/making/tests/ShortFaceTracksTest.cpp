@@ -240,11 +240,17 @@ TEST_F(MediaFiles, TakeCamerasAreReadThroughTheirSegments) {
   ASSERT_TRUE(log.open(QIODevice::Append));
   // Frames every 1/30 s of the take; one line names a segment the camera does not have.
   for (int i = 0; i < 60; ++i) {
+    if (i == 11) {
+      // Three numbers for the camera: not a picture of it, and the sampling does not move on.
+      log.write(R"({"k":"frame","s":0,"t":)" + QByteArray::number(clock + i / 30.0, 'g', 17) +
+                R"(,"src":{"kamera":[0,33000,1]}})" "\n");
+      continue;
+    }
     TakeFormat::Line l;
     l.k = "frame";
     l.s = 0;
     l.t = clock + i / 30.0;
-    const int64_t segment = i == 19 ? 4 : 0;
+    const int64_t segment = i == 20 ? 4 : 0;
     l.src = std::map<QString, std::array<int64_t, 2>>{{"kamera", {segment, int64_t(i) * 3000}}, {"ekran", {0, 0}}};
     log.write(*TakeFormat::encodeLine(l) + "\n");
   }
@@ -254,9 +260,10 @@ TEST_F(MediaFiles, TakeCamerasAreReadThroughTheirSegments) {
   FixedFinder finder(VerticalLayout::Face{0.7, 0.3, 0.2, 0.3});
   const auto tracks = takeFaceTracks(**reader, clock, 0.1, 1.0, &finder);
   ASSERT_EQ(tracks.keys(), QStringList{"kamera"});
-  // 0.1, 0.3667; the line at 0.6333 (segment 4) moves the next time on but adds nothing: 0.9.
+  // 0.1, then 0.4 (the line at 0.3667 does not count); the line at 0.6667
+  // (segment 4) moves the next time on but adds nothing: 0.9333.
   const std::vector<Key>& track = tracks.value("kamera");
-  const double expected[] = {clock + 3 / 30.0, clock + 11 / 30.0, clock + 27 / 30.0};
+  const double expected[] = {clock + 3 / 30.0, clock + 12 / 30.0, clock + 28 / 30.0};
   ASSERT_EQ(track.size(), std::size(expected));
   for (size_t i = 0; i < track.size(); ++i) EXPECT_NEAR(track[i].t, expected[i], 1e-9);
   EXPECT_DOUBLE_EQ(track[0].x, 0.7);

@@ -116,7 +116,7 @@ TEST(ShortLayout, SplitSceneWindows) {
     const StudioScene scene = ShortMaker::layoutScene(c.face, c.screenX, c.sourceAspect, kTall);
     ASSERT_EQ(scene.layers.size(), 2u);
     const NRect s = scene.layers[0].crop, f = scene.layers[1].crop;
-    // The Part's figures are given to four places.
+    // The figures to check are known to four places.
     EXPECT_NEAR(s.x, c.screen.x, 1e-4);
     EXPECT_NEAR(s.w, c.screen.w, 1e-4);
     EXPECT_NEAR(s.y, c.screen.y, 1e-9);

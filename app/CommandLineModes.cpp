@@ -2,6 +2,7 @@
 
 #include "agent/toolserver/KitCommandLine.h"
 #include "agent/views/lab/AIPickerLab.h"
+#include "app/ShortFramingCheck.h"
 #include "app/SilenceUpgradeCheck.h"
 #include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
@@ -72,14 +73,18 @@ std::optional<int> silenceLabModes(const CommandLine& line) {
   return SilenceLab::dispatchSilence(line);
 }
 
-// The speech checks in their order; "--upgradetest" needs the editor's
-// per-video analysis, which is above the speech tools, so it is handled here
-// in its place after the Whisper check.
+// The speech checks in their order. "--framingtest" (after the Whisper
+// merge) and "--upgradetest" (after the Whisper check) need the editor's
+// model, which is above the speech tools, so they are handled here in their
+// places.
 std::optional<int> speechLabModes(const CommandLine& line) {
-  static const std::pair<const char*, int> before[] = {
-      {"--analyzefile", 2}, {"--whisperalign", 3}, {"--whispermerge", 4}, {"--whispertest", 1}};
-  for (const auto& [flag, count] : before)
+  static const std::pair<const char*, int> beforeFraming[] = {
+      {"--analyzefile", 2}, {"--whisperalign", 3}, {"--whispermerge", 4}};
+  for (const auto& [flag, count] : beforeFraming)
     if (SilenceLab::flagArguments(line, QString::fromLatin1(flag), count)) return SilenceLab::dispatchChecks(line);
+  if (auto status = shortFramingCheck(line)) return status;
+  if (line.has(QStringLiteral("--hallutest")) || SilenceLab::flagArguments(line, QStringLiteral("--whispertest"), 1))
+    return SilenceLab::dispatchChecks(line);
   if (auto status = silenceUpgradeCheck(line)) return status;
   return SilenceLab::dispatchChecks(line);
 }
@@ -181,6 +186,8 @@ constexpr ModeFlag kModeFlags[] = {
     {"speechLabFlags", "--analyzefile", "AUDIO OUT", 2},
     {"speechLabFlags", "--whisperalign", "TRANSCRIPT ANALYSIS OUT", 3},
     {"speechLabFlags", "--whispermerge", "TRANSCRIPT ANALYSIS AUDIO OUT", 4},
+    {"speechLabFlags", "--framingtest", "", 0},
+    {"speechLabFlags", "--hallutest", "", 0},
     {"speechLabFlags", "--whispertest", "AUDIO", 1},
     {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3},
     {"speechLabFlags", "--audioevents", "AUDIO", 1},

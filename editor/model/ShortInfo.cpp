@@ -361,17 +361,16 @@ double medianValue(std::vector<double> values) {
 
 ShortInfo::FaceKey interpolatedFaceBox(const std::vector<ShortInfo::FaceKey>& keys, double t) {
   if (keys.empty()) return {};
-  if (t <= keys.front().t) return keys.front();
-  if (t >= keys.back().t) return keys.back();
-  for (size_t i = 1; i < keys.size(); ++i) {
-    const ShortInfo::FaceKey& p = keys[i - 1];
-    const ShortInfo::FaceKey& n = keys[i];
-    if (t > n.t) continue;
-    const double u = std::clamp((t - p.t) / std::max(n.t - p.t, 0.001), 0.0, 1.0);
-    const auto mix = [u](double x, double y) { return x + (y - x) * u; };
-    return {t, mix(p.x, n.x), mix(p.y, n.y), mix(p.w, n.w), mix(p.h, n.h)};
-  }
-  return keys.back();
+  // The first key after t; keys sharing a time resolve to the last of them.
+  const auto after =
+      std::upper_bound(keys.begin(), keys.end(), t, [](double v, const ShortInfo::FaceKey& k) { return v < k.t; });
+  if (after == keys.begin()) return keys.front();
+  if (after == keys.end()) return keys.back();
+  const ShortInfo::FaceKey& p = *(after - 1);
+  const ShortInfo::FaceKey& n = *after;
+  const double u = (t - p.t) / std::max(n.t - p.t, 0.001);
+  const auto mix = [u](double x, double y) { return x + (y - x) * u; };
+  return {t, mix(p.x, n.x), mix(p.y, n.y), mix(p.w, n.w), mix(p.h, n.h)};
 }
 
 ShortMaker::Plan ShortMaker::framingPlan(const std::optional<ShortInfo::FaceKey>& face,
@@ -424,7 +423,8 @@ StudioScene ShortMaker::layoutScene(const ShortInfo::FaceKey& face, std::optiona
   const double tw = std::min(outputAspect / 0.6 / sourceAspect, 1.0);
   double cx = screenX ? *screenX : (face.x > 0.5 ? 0.5 - face.w : face.w + 0.5);
   cx = std::clamp(cx, tw / 2, 1 - tw / 2);
-  double h = std::min(2.6 * face.w, 1.0);
+  // Tall enough for the head and shoulders: a multiple of the face's height.
+  double h = std::min(2.6 * face.h, 1.0);
   double w = (outputAspect / 0.4) * h / sourceAspect;
   if (w > 1) {
     w = 1;

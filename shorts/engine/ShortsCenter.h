@@ -8,8 +8,10 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ShortInfo.h"
+#include "editor/visualtrack/VisualTrack.h"
 #include "shorts/finder/ShortAI.h"
 #include "shorts/finder/ShortFinder.h"
+#include "shorts/making/ShortWriters.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -30,6 +32,7 @@
 namespace pellavo {
 
 class Defaults;
+class FaceFinder;
 class ShortPreviewModel;
 class SilenceCutter;
 
@@ -206,6 +209,30 @@ class ShortsCenter final : public QObject {
   std::map<int, QString> stepNotes;
   QString usedChoice;
 
+  // ---- Making shorts
+  // Each media item's transcript words (in its own time) and visual track,
+  // as the find run of a plain project leaves them.
+  QHash<QUuid, std::vector<SilenceCut::Span>> mediaWords;
+  QHash<QUuid, VisualTrack> mediaVisual;
+  // Seams for tests: where a made short opens (the editor's window when
+  // unset), the live captions' language, and a fresh face detector per make
+  // (the on-device one when unset).
+  std::function<void(const QString& folder)> openFolder;
+  std::function<QString()> captionLanguage;
+  std::function<std::unique_ptr<FaceFinder>()> faceFinders;
+  // The candidate's made short opened, or made first and then opened.
+  void openInEditor(const ShortFinder::Candidate& candidate);
+  // Makes the candidate's short once; nothing while it is being made or made.
+  QCoro::Task<> make(ShortFinder::Candidate candidate, bool open);
+  // Makes every listed candidate without a short, one after another.
+  void makeAll();
+  // Records the outcome of a make: `folder` none leaves everything as it was.
+  void finishMaking(const ShortFinder::Candidate& candidate, const std::optional<QString>& folder,
+                    const QString& baseFolder, bool open);
+  // The story times of a project candidate as pieces of its media files, a
+  // cold-open piece first; none when no media clip lies under it.
+  std::vector<ShortPiece> projectPieces(const ShortFinder::Candidate& candidate) const;
+
   // ---- Plain fields the later steps reuse.
   std::vector<SilenceCut::Span> words;
   QString resultsKey;
@@ -217,6 +244,7 @@ class ShortsCenter final : public QObject {
   void changed();
 
  private:
+  QCoro::Task<> makeEach();
   void writeBool(const char* key, bool value);
   void writeText(const char* key, const QString& value);
 

@@ -2,48 +2,21 @@
 // cold open and caption settings a made short gets, without writing anything.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "shorts/making/ShortWriters.h"
 
 #include "editor/document/EditorSnapshot.h"
 #include "editor/silence/SilenceCutter.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "speech/captions/Captions.h"
 #include "support/Defaults.h"
 
 #include <QDir>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 
 namespace pellavo::shorts {
-
-namespace {
-
-// Words of the fixes' right texts written with capitals, digits or marks
-// that upper-casing would spoil ("iPhone", "GPT-4", "x.com").
-std::vector<QString> keepCaseOf(const std::vector<ShortAI::Fix>& fixes) {
-  static const QRegularExpression marked(QStringLiteral("[\\p{Lu}\\d\\-./_]"));
-  QSet<QString> seen;
-  std::vector<QString> out;
-  for (const ShortAI::Fix& fix : fixes)
-    for (const QString& word : fix.right.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-      if (word.contains(marked) && !seen.contains(word)) {
-        seen.insert(word);
-        out.push_back(word);
-      }
-  return out;
-}
-
-// The live captions' language, as the captions store it.
-QString captionLanguage(const Defaults& defaults) {
-  const QJsonValue settings = defaults.value(QStringLiteral("captions"));
-  if (const QJsonValue v = settings.toObject().value(QStringLiteral("language")); v.isString() && !v.toString().isEmpty())
-    return v.toString();
-  return QStringLiteral("tr_TR");
-}
-
-}  // namespace
 
 std::optional<ShortFinder::Candidate> ShortsCenter::selectedCandidate() const {
   if (results.empty()) return std::nullopt;
@@ -56,8 +29,8 @@ std::optional<ShortFinder::Candidate> ShortsCenter::selectedCandidate() const {
 void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Candidate& candidate) {
   EditorDocument* doc = doc_.data();
   if (!doc) return;
-  const std::vector<QString> keep = keepCaseOf(fixes);
-  const QString language = captionLanguage(*env_.defaults);
+  const std::vector<QString> keep = keepCaseWords(fixes);
+  const QString language = captionLanguage ? captionLanguage() : Captions::shared().language();
   using Segment = ShortPreviewModel::Segment;
   const bool cold = coldOpen_ && candidate.coldStart && candidate.coldEnd;
 

@@ -48,6 +48,13 @@ struct SilenceLab {
   };
   static const std::vector<Sentence>& sentences();
 
+  // ---- The check of invented words
+
+  // The text's words (split at blanks) 0.3 s apart and 0.25 s long from `start`.
+  static std::vector<SilenceCut::Span> wordsFromText(const QString& text, double start);
+  // One line per built-in case: "✓"/"✗", the label and the words kept.
+  static QStringList hallucinationCheck();
+
   // ---- The command-line entries, tried in this order
   static std::optional<int> dispatchFiller(const CommandLine& line);
   static std::optional<int> dispatchChecks(const CommandLine& line);

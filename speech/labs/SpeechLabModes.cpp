@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -189,6 +190,80 @@ int whisperMerge(const QString& transcript, const QString& analysisFile, const Q
 
 }  // namespace
 
+// ---- --hallutest
+
+namespace {
+
+struct HalluCase {
+  const char* label;
+  const char* whisper;
+  const char* expected;
+};
+
+// What Whisper is made to have written, and what must be left of it.
+constexpr HalluCase kHalluCases[] = {
+    {"ortada imza", "senden daha iyi yapıyorum ama Altyazı B .N. dedi ben sen", "senden daha iyi yapıyorum ama dedi ben sen"},
+    {"tek parça imza", "evet Altyazı B.N. tamam", "evet tamam"},
+    {"iki noktalı", "Altyazı: B. N. sonra", "sonra"},
+    {"gerçek altyazı sözü", "altyazı stilini değiştirdim", "altyazı stilini değiştirdim"},
+    {"altyazı Bu", "altyazı Bu çok iyi", "altyazı Bu çok iyi"},
+    {"iç içe", "Bu Altyazı bir B .N. sıkıntı olmaz yani", "Bu bir sıkıntı olmaz yani"},
+    {"altyazı AI", "altyazı AI ile yazılıyor", "altyazı AI ile yazılıyor"},
+    {"kapanış, Apple duydu", "evet İzlediğiniz için teşekkürler", "evet İzlediğiniz için teşekkürler"},
+    {"kapanış, Apple duymadı", "görüşürüz İzlediğiniz için teşekkürler", "görüşürüz"},
+};
+
+// The one case whose reference heard only its first word.
+constexpr const char* kUnheardClosing = "kapanış, Apple duymadı";
+
+// Word texts the platform recogniser never hears: they stand for credits
+// Whisper writes over silence.
+bool isCreditToken(const QString& text) {
+  static const QStringList tokens{QStringLiteral("Altyazı"), QStringLiteral("B"),  QStringLiteral(".N."),
+                                  QStringLiteral("B.N."),    QStringLiteral("Altyazı:"), QStringLiteral("B."),
+                                  QStringLiteral("N.")};
+  return tokens.contains(text, Qt::CaseSensitive);
+}
+
+}  // namespace
+
+std::vector<Span> SilenceLab::wordsFromText(const QString& text, double start) {
+  std::vector<Span> out;
+  const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (qsizetype k = 0; k < parts.size(); ++k) {
+    Span s;
+    s.start = start + 0.3 * double(k);
+    s.end = s.start + 0.25;
+    s.text = parts[k];
+    out.push_back(s);
+  }
+  return out;
+}
+
+QStringList SilenceLab::hallucinationCheck() {
+  QStringList lines;
+  for (const HalluCase& c : kHalluCases) {
+    const QString label = QString::fromUtf8(c.label), expected = QString::fromUtf8(c.expected);
+    const std::vector<Span> words = wordsFromText(QString::fromUtf8(c.whisper), 0);
+    std::vector<Span> reference;
+    if (label == QString::fromUtf8(kUnheardClosing)) {
+      reference.assign(words.begin(), words.begin() + std::min<ptrdiff_t>(1, ptrdiff_t(words.size())));
+    } else {
+      for (const Span& w : words)
+        if (!isCreditToken(w.text.value_or(QString()))) reference.push_back(w);
+    }
+    QStringList kept;
+    for (const Span& w : dropHallucinations(joinPieces(words), reference, false))
+      if (w.text) kept << *w.text;
+    const QString actual = kept.join(QLatin1Char(' '));
+    QString line = (actual == expected ? QStringLiteral("✓ ") : QStringLiteral("✗ ")) + label + QStringLiteral(": '") +
+                   actual + QStringLiteral("'");
+    if (actual != expected) line += QStringLiteral(" (beklenen '") + expected + QStringLiteral("')");
+    lines << line;
+  }
+  return lines;
+}
+
 void labPrint(const QString& line) {
   const QByteArray bytes = line.toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
@@ -235,7 +310,12 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
   if (auto a = flagArguments(line, QStringLiteral("--whisperalign"), 3)) return whisperAlign(a->at(0), a->at(1), a->at(2));
   if (auto a = flagArguments(line, QStringLiteral("--whispermerge"), 4))
     return whisperMerge(a->at(0), a->at(1), a->at(2), a->at(3));
-  // The framing and hallucination checks come with the shorts engine.
+  // The framing check sits between these two, in the studio's own entry: it needs the editor's model.
+  if (line.has(QStringLiteral("--hallutest"))) {
+    unbufferedOutput();
+    for (const QString& l : hallucinationCheck()) labPrint(l);
+    return 0;
+  }
   if (auto a = flagArguments(line, QStringLiteral("--whispertest"), 1)) {
     unbufferedOutput();
     return runHeadless([a] { whisperTest(a->at(0)); });

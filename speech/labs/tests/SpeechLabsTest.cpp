@@ -210,5 +210,30 @@ TEST(SpeechLabs, FillerSoundsDependOnlyOnTheirSeedAndFadeInAndOut) {
   EXPECT_EQ(FillerLab::percentile({4, 1, 3, 2}, 0.75), 3.0f);
 }
 
+TEST(SpeechLabs, WordsFromTextAreSpacedAndCarryNoMarks) {
+  const auto words = SilenceLab::wordsFromText(QStringLiteral("  bir   iki üç "), 2);
+  ASSERT_EQ(words.size(), 3u);
+  const char* texts[] = {"bir", "iki", "üç"};
+  for (size_t k = 0; k < words.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(words[k].text, QString::fromUtf8(texts[k]));
+    EXPECT_NEAR(words[k].start, 2 + 0.3 * double(k), 1e-12);
+    EXPECT_NEAR(words[k].end, words[k].start + 0.25, 1e-12);
+    EXPECT_FALSE(words[k].brk);
+    EXPECT_FALSE(words[k].glue);
+  }
+  EXPECT_TRUE(SilenceLab::wordsFromText(QStringLiteral("   "), 0).empty());
+}
+
+TEST(SpeechLabs, InventedWordCheckMarksEveryCaseAsExpected) {
+  const QStringList lines = SilenceLab::hallucinationCheck();
+  ASSERT_EQ(lines.size(), 9);
+  for (const QString& line : lines) EXPECT_TRUE(line.startsWith(QStringLiteral("✓ "))) << line.toStdString();
+  // The thanks stay where the reference heard them, and go where it did not.
+  EXPECT_EQ(lines[7], QStringLiteral("✓ kapanış, Apple duydu: 'evet İzlediğiniz için teşekkürler'"));
+  EXPECT_EQ(lines[8], QStringLiteral("✓ kapanış, Apple duymadı: 'görüşürüz'"));
+  EXPECT_EQ(lines[1], QStringLiteral("✓ tek parça imza: 'evet tamam'"));
+}
+
 }  // namespace
 }  // namespace pellavo

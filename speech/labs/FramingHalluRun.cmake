@@ -1,0 +1,21 @@
+# Runs "--framingtest" and "--hallutest" and fails on any "✗", on a status
+# other than 0, or when a mode printed fewer case lines than it has cases.
+foreach(mode framingtest:4 hallutest:9)
+  string(REPLACE ":" ";" parts "${mode}")
+  list(GET parts 0 flag)
+  list(GET parts 1 cases)
+  execute_process(COMMAND "${PELLAVO}" --${flag}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  message(STATUS "--${flag}:\n${out}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "--${flag} ended with ${status}: ${err}")
+  endif()
+  if(out MATCHES "✗")
+    message(FATAL_ERROR "--${flag} marked a case as failed")
+  endif()
+  string(REGEX MATCHALL "(^|\n)✓ [^\n]+" marks "${out}")
+  list(LENGTH marks count)
+  if(NOT count EQUAL cases)
+    message(FATAL_ERROR "--${flag} printed ${count} marked lines, not ${cases}")
+  endif()
+endforeach()

@@ -10,7 +10,9 @@ they compile, in one combined file they would not. Each source's names declared
 at namespace scope (not qualified, not inside a body) and its macros are read
 here; a source goes into the first combined file that holds none of its names.
 Reading more names than needed only changes how files are grouped, so the
-reading is simple and errs on the side of a clash.
+reading is simple and errs on the side of a clash. An alias (`using Kind =
+Lane::Kind;`) clashes only with a name that is not the same alias of the same
+type, since C++ lets a scope declare one alias twice.
 
 Prints one line per combined file (its sources separated by ','), and one line
 "apart,FILE" for each source that must compile alone: one whose
@@ -87,6 +89,8 @@ def drop_template_heads(s):
 
 
 TESTS = False
+# Marks an alias among a source's names: ALIAS name ALIAS type.
+ALIAS = '@'
 # Directives every test file may pass on to the next.
 COMMON_DIRECTIVES = {'pellavo', 'pellavo::test', 'pellavo::testing'}
 
@@ -101,9 +105,10 @@ def declared_name(segment, opens_body):
         return None
     if re.search(r'\boperator\b', s):
         return None
-    m = re.match(r'using\s+(\w+)\s*=', s)
+    m = re.match(r'using\s+(\w+)\s*=\s*(.*)$', s, re.S)
     if m:
-        return [m.group(1)]
+        # The same alias of the same type may be declared twice in one scope.
+        return [ALIAS + m.group(1) + ALIAS + re.sub(r'\s+', '', m.group(2))]
     if s.startswith('using '):
         return None
     m = re.match(r'(?:typedef\b.*\b)(\w+)\s*$', s)
@@ -206,6 +211,22 @@ def local_names(path):
     return names, apart, frozenset(directives)
 
 
+def split_aliases(names):
+    plain = {n for n in names if not n.startswith(ALIAS)}
+    aliases = dict(n[1:].split(ALIAS, 1) for n in names if n.startswith(ALIAS))
+    return plain, aliases
+
+
+def clash(a, b):
+    """Whether two sets of names can not share a combined file: a name defined
+    in both, unless both alias it to the same type."""
+    plain_a, aliases_a = split_aliases(a)
+    plain_b, aliases_b = split_aliases(b)
+    if plain_a & plain_b or plain_a & aliases_b.keys() or aliases_a.keys() & plain_b:
+        return True
+    return any(aliases_b[n] != t for n, t in aliases_a.items() if n in aliases_b)
+
+
 def main():
     global TESTS
     args = sys.argv[1:]
@@ -231,7 +252,7 @@ def main():
     for f, names, directives in read:
         for b in batches:
             fits = not directives or b[2] is None or b[2] == directives
-            if len(b[0]) < room and fits and not (b[1] & names):
+            if len(b[0]) < room and fits and not clash(b[1], names):
                 b[0].append((f, directives))
                 b[1].update(names)
                 if directives:

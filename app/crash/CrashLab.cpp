@@ -33,7 +33,7 @@ namespace pellavo {
 
 namespace {
 
-void print(const QString& text) {
+void printLine(const QString& text) {
   const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
@@ -51,7 +51,7 @@ void runLoop(int milliseconds) {
 struct Checks {
   bool passed = true;
   void line(bool ok, const QString& text, bool counts = true) {
-    print(QString::fromUtf8(ok ? "  \u2713 " : "  \u2717 ") + text);
+    printLine(QString::fromUtf8(ok ? "  \u2713 " : "  \u2717 ") + text);
     if (counts && !ok) passed = false;
   }
 };
@@ -183,7 +183,7 @@ int crashPromptShot(const QString& path) {
       break;
     }
   if (!panel) {
-    print(QStringLiteral("panel yok"));
+    printLine(QStringLiteral("panel yok"));
     return 1;
   }
   QPixmap picture(panel->size() * 2);
@@ -191,10 +191,10 @@ int crashPromptShot(const QString& path) {
   picture.fill(Qt::transparent);
   panel->render(&picture);
   if (!picture.save(path, "PNG")) {
-    print(QStringLiteral("yazılamadı: ") + path);
+    printLine(QStringLiteral("yazılamadı: ") + path);
     return 1;
   }
-  print(QStringLiteral("yazıldı: ") + QFileInfo(path).fileName() + QStringLiteral(" · ") +
+  printLine(QStringLiteral("yazıldı: ") + QFileInfo(path).fileName() + QStringLiteral(" · ") +
         QString::number(panel->width()) + QString::fromUtf8("\u00d7") + QString::number(panel->height()));
   return 0;
 }
@@ -211,10 +211,10 @@ int crashLab(const QStringList& videos) {
   renderClosureIdentity(checks);
   unequalPictures(checks);
   if (checks.passed) {
-    print(QStringLiteral("SONUÇ: hepsi geçti"));
+    printLine(QStringLiteral("SONUÇ: hepsi geçti"));
     return 0;
   }
-  print(QStringLiteral("SONUÇ: başarısız olan var"));
+  printLine(QStringLiteral("SONUÇ: başarısız olan var"));
   return 2;
 }
 

@@ -28,7 +28,7 @@
 namespace pellavo {
 namespace {
 
-void write(const QString& path, const QByteArray& bytes) {
+void writeKitFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -89,8 +89,8 @@ class KitItemLibraries : public ::testing::Test {
 
   // The kind's document at `path` inside the package, its assets beside it in assets/.
   KitLibraryEntry entry(const Kind& kind, const QString& path) {
-    write(QDir(package).filePath(path), kind.document);
-    for (const auto& [name, bytes] : kind.assets) write(package + "/assets/" + name, bytes);
+    writeKitFile(QDir(package).filePath(path), kind.document);
+    for (const auto& [name, bytes] : kind.assets) writeKitFile(package + "/assets/" + name, bytes);
     KitLibraryEntry e;
     e.id = kitItemID("pkg", path);
     e.origin = {"pkg", "1.0", path, "r1"};
@@ -104,7 +104,7 @@ TEST_F(KitItemLibraries, AnIndexThatDoesNotReadIsKeptAsideNotSavedOver) {
     SCOPED_TRACE(kind.name);
     const QString index = QDir(root).filePath(kind.indexFile);
     const QByteArray broken = R"([{"id": "kit:pkg/yarim")";
-    write(index, broken);
+    writeKitFile(index, broken);
     test::LogCapture log;
     const auto [loaded, installed] = kind.run(root, entry(kind, "items/bir.json"));
     EXPECT_EQ(loaded, 0u);

@@ -62,7 +62,7 @@ SwitchRow* captionSwitch(const QString& title, bool on) {
   return s;
 }
 
-QHBoxLayout* labelledRow(const QString& title, const EditorPalette& p) {
+QHBoxLayout* captionLabelledRow(const QString& title, const EditorPalette& p) {
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
   row->addWidget(inspector::text(title, 12, inspector::secondary(p)), 0, Qt::AlignVCenter);
@@ -121,7 +121,7 @@ void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
 }
 
 void EditorInspector::captionPresetRow(QVBoxLayout* column, const Style& style) {
-  QHBoxLayout* row = labelledRow(localized("Stil"), p_);
+  QHBoxLayout* row = captionLabelledRow(localized("Stil"), p_);
   std::vector<inspector::MenuPicker::Option> options;
   for (const PresetName& preset : kPresets)
     options.push_back({captionPresetTitle(preset.preset), QString::fromLatin1(preset.name)});
@@ -142,7 +142,7 @@ void EditorInspector::captionPresetRow(QVBoxLayout* column, const Style& style) 
 }
 
 void EditorInspector::captionAccentRow(QVBoxLayout* column, const Style& style) {
-  QHBoxLayout* row = labelledRow(localized("Vurgu"), p_);
+  QHBoxLayout* row = captionLabelledRow(localized("Vurgu"), p_);
   for (const AccentSwatch& swatch : kAccents) {
     const bool current = swatch.accent == style.accent;
     const EditorPalette p = p_;

@@ -11,7 +11,7 @@ namespace pellavo {
 
 namespace {
 
-constexpr RectF kFrame{0, 0, 1920, 1080};
+constexpr RectF kBackgroundSheetFrame{0, 0, 1920, 1080};
 
 // Light colours a user may pick, to show that the drawing follows them.
 constexpr RGBA kLightBase{242.0 / 255, 241.0 / 255, 238.0 / 255, 1};
@@ -30,7 +30,7 @@ std::optional<Picture> renderBackground(const KitBackgroundItem& item, double t,
   const auto picture = player.render(item, simulatedRequest(item, t, playing, std::move(settings), base, accent));
   if (!picture) return std::nullopt;
   // Kept as pixels: the player's textures are not the sheet's to hold.
-  const QImage image = KitPreview::bitmap(picture->cropped(kFrame), kFrame);
+  const QImage image = KitPreview::bitmap(picture->cropped(kBackgroundSheetFrame), kBackgroundSheetFrame);
   if (image.isNull()) return std::nullopt;
   return Picture::fromImage(image);
 }

@@ -15,7 +15,7 @@ using interaction::InteractionReplay;
 
 namespace {
 
-constexpr RectF kFrame{0, 0, 1920, 1080};
+constexpr RectF kInteractionSheetFrame{0, 0, 1920, 1080};
 
 // A copy in pixels, so that later ticks of the replay cannot change it.
 Picture kept(const Picture& picture, const RectF& rect) {
@@ -54,7 +54,7 @@ Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& pi
   std::lock_guard guard(previewLock());
   if (!box) {
     replay.drawThree(1000000, 1920, 1080);
-    return replay.composite(picture, false, 1920, 1080).cropped(kFrame);
+    return replay.composite(picture, false, 1920, 1080).cropped(kInteractionSheetFrame);
   }
   // Drawn larger first, so that a small place stays sharp on the whole cover.
   const double k = std::max(1920 / box->width(), 1.0);
@@ -68,7 +68,7 @@ Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& pi
                             .translated(-crop.x(), -crop.y())
                             .transformed(AffineTransform::scale(s, s))
                             .compositedOver(Picture::fromImage(KitPreview::backdrop()));
-  return cover.cropped(kFrame);
+  return cover.cropped(kInteractionSheetFrame);
 }
 
 KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& item, const QString& source,
@@ -87,7 +87,7 @@ KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& ite
   auto advance = [&](double t) { replay.advance(t, QSize(1920, 1080), QSize(1080, 1920)); };
   auto wide = [&](const QString& caption) {
     replay.drawThree(1000000, 1920, 1080);
-    run.pictures.push_back({caption, kept(replay.composite(wideBack, false, 1920, 1080).cropped(kFrame), kFrame)});
+    run.pictures.push_back({caption, kept(replay.composite(wideBack, false, 1920, 1080).cropped(kInteractionSheetFrame), kInteractionSheetFrame)});
   };
   advance(1.2);
   wide(QStringLiteral("1 s: just started"));
@@ -101,7 +101,7 @@ KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& ite
     place = replay.place;
   }
   run.pictures.push_back({QStringLiteral("store cover at 8 s (framed on the interaction's place box)"),
-                          kept(interactionFrame(replay, wideBack, interactionCoverBox(place)), kFrame)});
+                          kept(interactionFrame(replay, wideBack, interactionCoverBox(place)), kInteractionSheetFrame)});
   const RectF tallFrame{0, 0, 1080, 1920};
   run.pictures.push_back({QStringLiteral("portrait (9:16) output at 8 s"),
                           kept(replay.composite(tallBack, true, 1080, 1920).cropped(tallFrame), tallFrame)});

@@ -14,7 +14,7 @@ namespace pellavo {
 
 namespace {
 
-constexpr RectF kFrame{0, 0, 1920, 1080};
+constexpr RectF kPromoBackgroundFrame{0, 0, 1920, 1080};
 
 // One run of a background: its player and the phase the frames push on.
 struct BackgroundRun {
@@ -37,7 +37,7 @@ struct BackgroundRun {
     player.debugPhase = phase;
     const auto picture = player.render(item, request);
     if (!picture) return std::nullopt;
-    return KitPreview::fitFrame(KitPreview::bitmap(picture->cropped(kFrame), kFrame), width, height);
+    return KitPreview::fitFrame(KitPreview::bitmap(picture->cropped(kPromoBackgroundFrame), kPromoBackgroundFrame), width, height);
   }
 };
 
@@ -49,7 +49,7 @@ std::optional<std::function<std::optional<QImage>(double)>> threeShotFrames(cons
   return [source = std::move(*source), width, height](double t) -> std::optional<QImage> {
     const Picture picture = source(t);
     if (picture.isEmpty()) return std::nullopt;
-    return KitPreview::fitFrame(KitPreview::bitmap(picture.cropped(kFrame), kFrame), width, height);
+    return KitPreview::fitFrame(KitPreview::bitmap(picture.cropped(kPromoBackgroundFrame), kPromoBackgroundFrame), width, height);
   };
 }
 

@@ -16,7 +16,7 @@ using interaction::InteractionReplay;
 
 namespace {
 
-constexpr RectF kFrame{0, 0, 1920, 1080};
+constexpr RectF kPromoInteractionFrame{0, 0, 1920, 1080};
 
 std::optional<QRectF> coverBox(InteractionReplay& replay) {
   InteractionPlace place;
@@ -31,7 +31,7 @@ std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, 
                                   int width, int height) {
   const Picture camera = Picture::fromImage(KitStandin::cameraFrames(cameraTime).first);
   const Picture frame = KitSheets::interactionFrame(replay, camera, box);
-  return KitPreview::fitFrame(KitPreview::bitmap(frame, kFrame), width, height);
+  return KitPreview::fitFrame(KitPreview::bitmap(frame, kPromoInteractionFrame), width, height);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
+#include "studio/look/StudioMotion.h"
 
+#include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -52,6 +56,12 @@ QWidget* padded(QWidget* view, int width, QMargins padding) {
   return frame;
 }
 
+bool moving(const QWidget& host) {
+  for (const auto* motion : host.findChildren<QAbstractAnimation*>())
+    if (motion->state() == QAbstractAnimation::Running) return true;
+  return false;
+}
+
 }  // namespace
 
 bool TargetLab::snapshot(const QString& name, QWidget* view, std::optional<QSize> size, bool dark,
@@ -65,10 +75,17 @@ bool TargetLab::snapshot(const QString& name, QWidget* view, std::optional<QSize
   host->move(-6000, -6000);
   host->resize(size.value_or(QSize(560, 500)));
   host->show();
-  for (int round = 0; round < 3; ++round) {
+  // The layout gets its rounds (a fitted height changes what wraps), each with
+  // the events it posts; a motion that did not jump to its end (one of Qt's
+  // own) is waited for, up to the second the pictures used to wait.
+  QElapsedTimer waited;
+  waited.start();
+  for (int round = 0; round < 3 || (moving(*host) && waited.elapsed() < 1050); ++round) {
     host->layout()->activate();
     if (!size) host->resize(host->fitting());
-    runMainLoop(0.35);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (round >= 2 && moving(*host)) runMainLoop(0.02);
   }
   const QString file = name + QStringLiteral(".png");
   // Only a picture that reached the disk is reported as written.
@@ -92,6 +109,9 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
     DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(links), links.connectAccountChats, nullptr};
     return new DestinationSheet(lc, start, [] {}, sheetLinks);
   };
+  // Pictures of the views at rest, never of a motion on its way.
+  const bool wasInstant = StudioMotion::instant();
+  StudioMotion::setInstant(true);
   int missed = 0;
   auto draw = [&](const QString& name, QWidget* view, std::optional<QSize> size, bool dark) {
     if (!TargetLab::snapshot(name, view, size, dark, folder)) ++missed;
@@ -110,6 +130,7 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
     draw(QStringLiteral("hedefler") + tail, padded(strip, 600, QMargins(20, 20, 20, 20)), std::nullopt, dark);
     lc.setFormat(OutputFormat::both);
   }
+  StudioMotion::setInstant(wasInstant);
   return missed;
 }
 

@@ -27,7 +27,7 @@ Picture kernel(Kind kind, std::initializer_list<Picture> inputs, const RectF& ex
 int roundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
 // Output buffers of the guided filter, one pool per size in use.
-PixelBufferRef alphaBuffer(int w, int h) {
+PixelBufferRef makeAlphaBuffer(int w, int h) {
   static std::mutex lock;
   static std::shared_ptr<PixelBufferPool> pool;
   std::lock_guard<std::mutex> guard(lock);
@@ -234,7 +234,7 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
       acrossSums(b.data(), w, r, line, acrossB.ptr<float>(y));
     }
   });
-  PixelBufferRef out = alphaBuffer(W, H);
+  PixelBufferRef out = makeAlphaBuffer(W, H);
   if (!out) return std::nullopt;
   // The coefficients are enlarged and applied row by row in one pass over
   // the frame, so no full-size float planes are made for each mask. Each

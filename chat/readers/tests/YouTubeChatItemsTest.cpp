@@ -13,7 +13,7 @@
 namespace pellavo {
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+const QDateTime kItemsNow(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 QJsonObject item(const QString& type, const QJsonObject& extraSnippet = {}, const QJsonObject& author = {}) {
   QJsonObject snippet{{QStringLiteral("type"), type},
@@ -64,7 +64,7 @@ TEST_F(YouTubeItems, KindsTextsAndSupport) {
        ChatMessage::Gift{QStringLiteral("5 üyelik hediye etti")}, QString(), S{U::membership, 5, std::nullopt, 1}},
   };
   for (const Case& c : cases) {
-    const auto m = youtube::parseItem(c.item, kNow);
+    const auto m = youtube::parseItem(c.item, kItemsNow);
     ASSERT_TRUE(m);
     SCOPED_TRACE(c.item.value(QStringLiteral("snippet")).toObject().value(QStringLiteral("type")).toString().toStdString());
     EXPECT_EQ(m->kind, c.kind);
@@ -80,15 +80,15 @@ TEST_F(YouTubeItems, FallBacksAndUnknownTypes) {
   QJsonObject bare{{QStringLiteral("id"), QStringLiteral("i2")},
                    {QStringLiteral("snippet"), QJsonObject{{QStringLiteral("type"), QStringLiteral("textMessageEvent")},
                                                            {QStringLiteral("publishedAt"), QStringLiteral("dün")}}}};
-  const auto m = youtube::parseItem(bare, kNow);
+  const auto m = youtube::parseItem(bare, kItemsNow);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->author, QStringLiteral("?"));
-  EXPECT_EQ(m->time, kNow);
+  EXPECT_EQ(m->time, kItemsNow);
   EXPECT_FALSE(m->owner || m->mod || m->sender || m->avatar);
-  EXPECT_FALSE(youtube::parseItem(item(QStringLiteral("pollEvent")), kNow));
+  EXPECT_FALSE(youtube::parseItem(item(QStringLiteral("pollEvent")), kItemsNow));
   QJsonObject noID = item(QStringLiteral("textMessageEvent"));
   noID.remove(QStringLiteral("id"));
-  EXPECT_FALSE(youtube::parseItem(noID, kNow));
+  EXPECT_FALSE(youtube::parseItem(noID, kItemsNow));
 
   EXPECT_EQ(youtube::youtubeDate(QStringLiteral("2026-03-01T12:00:05Z")), QDateTime(QDate(2026, 3, 1), QTime(12, 0, 5), Qt::UTC));
   EXPECT_EQ(youtube::youtubeDate(QStringLiteral("2026-03-01T15:00:05.5+03:00")),
@@ -99,10 +99,11 @@ TEST_F(YouTubeItems, AvatarsOnlyOverHttpsToOutsideHosts) {
   for (const char* bad : {"file:///etc/passwd", "http://yt3.ggpht.com/a.jpg", "https://127.0.0.1/a.jpg", "https://localhost/a.jpg",
                           "https://192.168.1.2/a.jpg", "https://[::1]/a.jpg", "https://user@yt3.ggpht.com/a.jpg"}) {
     const auto m = youtube::parseItem(item(QStringLiteral("textMessageEvent"), {},
-                                           QJsonObject{{QStringLiteral("profileImageUrl"), QString::fromLatin1(bad)}}), kNow);
+                                           QJsonObject{{QStringLiteral("profileImageUrl"), QString::fromLatin1(bad)}}),
+                                      kItemsNow);
     EXPECT_FALSE(m->avatar) << bad;
   }
-  const auto good = youtube::parseItem(item(QStringLiteral("textMessageEvent")), kNow);
+  const auto good = youtube::parseItem(item(QStringLiteral("textMessageEvent")), kItemsNow);
   EXPECT_EQ(good->avatar, QUrl(QStringLiteral("https://yt3.ggpht.com/a.jpg")));
 }
 
@@ -112,11 +113,11 @@ TEST_F(YouTubeItems, DeletionsAndBansAreReadFromEveryItem) {
       json(R"({"id":"d","snippet":{"type":"messageDeletedEvent","messageDeletedDetails":{"deletedMessageId":"i0"}}})"),
       json(R"({"snippet":{"userBannedDetails":{"bannedUserDetails":{"channelId":"UC9"}}}})"),
   };
-  const youtube::Batch batch = youtube::parseItems(items, kNow);
+  const youtube::Batch batch = youtube::parseItems(items, kItemsNow);
   EXPECT_EQ(batch.messages.size(), 1);
   EXPECT_EQ(batch.deleted, QStringList{QStringLiteral("i0")});
   EXPECT_EQ(batch.banned, QStringList{QStringLiteral("UC9")});
-  EXPECT_EQ(youtube::parseItems({}, kNow), youtube::Batch{});
+  EXPECT_EQ(youtube::parseItems({}, kItemsNow), youtube::Batch{});
 }
 
 TEST(YouTubeQuota, OnlyA403ThatSpeaksOfTheQuota) {

@@ -30,7 +30,7 @@ using namespace pellavo::editortest;
 namespace {
 
 using Span = SilenceCut::Span;
-using Kind = SilenceCutter::State::Kind;
+using StateKind = SilenceCutter::State::Kind;
 
 struct SilenceSettings {
   QTemporaryDir dir;
@@ -158,32 +158,32 @@ TEST(SilenceCutter, SpeechLaneIsTheMicrophoneElseTheFirstFileLane) {
 struct ApplyRow {
   const char* name;
   std::function<void(SilenceProject&)> setup;
-  Kind kind;
+  StateKind kind;
   int64_t count;
   double removed;
 };
 
 TEST(SilenceCutter, AppliesTheCutsWithinScopeAroundProtectedItems) {
   const std::vector<ApplyRow> rows{
-      {"whole timeline", [](SilenceProject&) {}, Kind::done, 3, 7.64},
+      {"whole timeline", [](SilenceProject&) {}, StateKind::done, 3, 7.64},
       {"0.05 s after clamping is kept", [](SilenceProject& sp) { sp.p->setInPoint(0); sp.p->setOutPoint(0.05); },
-       Kind::nothing, 0, 0},
-      {"0.051 s is cut", [](SilenceProject& sp) { sp.p->setInPoint(0); sp.p->setOutPoint(0.051); }, Kind::done, 1,
+       StateKind::nothing, 0, 0},
+      {"0.051 s is cut", [](SilenceProject& sp) { sp.p->setInPoint(0); sp.p->setOutPoint(0.051); }, StateKind::done, 1,
        0.051},
-      {"in and out swapped", [](SilenceProject& sp) { sp.p->setInPoint(3.5); sp.p->setOutPoint(2.5); }, Kind::done, 1,
+      {"in and out swapped", [](SilenceProject& sp) { sp.p->setInPoint(3.5); sp.p->setOutPoint(2.5); }, StateKind::done, 1,
        1.0},
-      {"an in point alone limits nothing", [](SilenceProject& sp) { sp.p->setInPoint(2.5); }, Kind::done, 3, 7.64},
-      {"a title covering a pause", [](SilenceProject& sp) { sp.p.addTitle(20, 5); }, Kind::done, 2, 2.79},
-      {"a title splits a pause, slivers dropped", [](SilenceProject& sp) { sp.p.addTitle(20.12, 2); }, Kind::done, 3,
+      {"an in point alone limits nothing", [](SilenceProject& sp) { sp.p->setInPoint(2.5); }, StateKind::done, 3, 7.64},
+      {"a title covering a pause", [](SilenceProject& sp) { sp.p.addTitle(20, 5); }, StateKind::done, 2, 2.79},
+      {"a title splits a pause, slivers dropped", [](SilenceProject& sp) { sp.p.addTitle(20.12, 2); }, StateKind::done, 3,
        0.94 + 1.85 + (24.94 - 22.12)},
-      {"double speed", [](SilenceProject& sp) { sp.p->setClipSpeed(sp.p.clip(0), 2); }, Kind::done, 3, 3.82},
+      {"double speed", [](SilenceProject& sp) { sp.p->setClipSpeed(sp.p.clip(0), 2); }, StateKind::done, 3, 3.82},
       {"selected clips only",
        [](SilenceProject& sp) {
          sp.p->setPlayhead(10);
          sp.p->splitAtPlayhead();
          sp.p->setSelection({EditorItem::clip(sp.p.clip(1))});
        },
-       Kind::done, 1, 4.85},
+       StateKind::done, 1, 4.85},
   };
   for (const ApplyRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -200,7 +200,7 @@ TEST(SilenceCutter, AppliesTheCutsWithinScopeAroundProtectedItems) {
     EXPECT_EQ(sp.cutter->state().count, row.count);
     EXPECT_NEAR(sp.cutter->state().removed, row.removed, 1e-9);
     EXPECT_NEAR(sp.p->duration(), duration - row.removed, 1e-6);
-    if (row.kind != Kind::done) {
+    if (row.kind != StateKind::done) {
       EXPECT_FALSE(sp.cutter->appliedRevision());
       continue;
     }
@@ -261,10 +261,10 @@ TEST(SilenceCutter, ReCutsOnlyACurrentResultAndRevertsIt) {
   EXPECT_NEAR(sp.cutter->state().removed, 0.968 + 1.92 + 4.92, 1e-9);
 
   sp.cutter->revert();
-  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
   EXPECT_EQ(sp.p.edit(), original);
   sp.cutter->analyze();  // after a revert it cuts again without analysing
-  EXPECT_EQ(sp.cutter->state().kind, Kind::done);
+  EXPECT_EQ(sp.cutter->state().kind, StateKind::done);
 
   sp.p->removeRange(30, 31);  // another edit: the result is no longer current
   const EditorEdit edited = sp.p.edit();
@@ -275,7 +275,7 @@ TEST(SilenceCutter, ReCutsOnlyACurrentResultAndRevertsIt) {
   EXPECT_EQ(sp.p.edit(), edited);
   sp.cutter->revert();
   EXPECT_EQ(sp.p.edit(), edited);
-  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
 }
 
 TEST(SilenceCutter, CacheNamesAndTheTwoFolders) {
@@ -298,7 +298,7 @@ TEST(SilenceCutter, CacheNamesAndTheTwoFolders) {
   {
     SilenceProject sp(false);
     EXPECT_FALSE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));
-    EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+    EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
     const QString parent = QDir::cleanPath(sp.p.dir.path() + "/../..");
     const QString url = SilenceCutter::videoCacheURL(sp.item(), parent);
     SilenceCutter::saveAnalysis(silenceAnalysis(), url);
@@ -329,12 +329,12 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   const size_t depth = sp.p->undoDepth();
   QSignalSpy spy(sp.cutter.get(), &SilenceCutter::stateChanged);
   sp.cutter->analyze();
-  EXPECT_EQ(sp.cutter->state().kind, Kind::analyzing);
+  EXPECT_EQ(sp.cutter->state().kind, StateKind::analyzing);
   sp.cutter->revert();  // idle while the run goes on: a second run is refused
   sp.cutter->analyze();
-  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
   ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }, 60));
-  ASSERT_EQ(sp.cutter->state().kind, Kind::done);
+  ASSERT_EQ(sp.cutter->state().kind, StateKind::done);
   EXPECT_EQ(sp.cutter->state().count, 1);
   EXPECT_NEAR(sp.cutter->state().removed, 2 - 0.15, 0.15);
   EXPECT_EQ(sp.p->undoDepth(), depth + 1);
@@ -418,7 +418,7 @@ TEST(SilenceResultBar, CloseHidesTheBarWithoutUndoing) {
   const EditorEdit cut = sp.p.edit();
   auto* close = bar.findChildren<QAbstractButton*>().last();
   close->click();
-  EXPECT_EQ(sp.cutter->state().kind, Kind::idle);
+  EXPECT_EQ(sp.cutter->state().kind, StateKind::idle);
   EXPECT_FALSE(sp.cutter->showsResult());
   EXPECT_EQ(sp.p.edit(), cut);
 }
@@ -517,12 +517,12 @@ TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
     // The second session reads the stored analysis, which a quick queue may
     // have finished before the run even waits for it.
     if (session == 0) {
-      EXPECT_EQ(cutter.state().kind, Kind::analyzing);
+      EXPECT_EQ(cutter.state().kind, StateKind::analyzing);
     } else {
-      EXPECT_TRUE(cutter.state().kind == Kind::analyzing || cutter.state().kind == Kind::done);
+      EXPECT_TRUE(cutter.state().kind == StateKind::analyzing || cutter.state().kind == StateKind::done);
     }
     ASSERT_TRUE(test::waitUntil([&] { return !cutter.running(); }, 60));
-    ASSERT_EQ(cutter.state().kind, Kind::done) << session;
+    ASSERT_EQ(cutter.state().kind, StateKind::done) << session;
     EXPECT_EQ(cutter.state().count, 1);
     EXPECT_NEAR(cutter.state().removed, 2.5 - 0.15, 0.1);
     QFile in(cache);
@@ -557,7 +557,7 @@ TEST(SilenceCutter, CountsTheFillerSoundsAmongTheCuts) {
   EXPECT_EQ(sp.cutter->state(), SilenceCutter::State::done(1, 4 - 2.59, 0));
   sp.cutter->chooseFillers(true);
   const auto& s = sp.cutter->state();
-  EXPECT_EQ(s.kind, Kind::done);
+  EXPECT_EQ(s.kind, StateKind::done);
   EXPECT_EQ(s.count, 1);
   EXPECT_EQ(s.fillers, 1);
   EXPECT_NEAR(s.removed, (1.54 - 1.09) + (4 - 2.59), 1e-9);

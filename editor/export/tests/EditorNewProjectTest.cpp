@@ -37,12 +37,12 @@ struct ProjectsFolder {
   QString root() const { return qEnvironmentVariable("PELLAVO_PROJECTS_DIR"); }
 };
 
-struct Alerts {
+struct ProjectAlerts {
   QStringList seen;
-  Alerts() {
+  ProjectAlerts() {
     VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}});
   }
-  ~Alerts() {
+  ~ProjectAlerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;
     VideoEditorWindows::setHooks({});
   }
@@ -68,7 +68,7 @@ void answerPanel(QStringList* titles, const QStringList& choose) {
   });
 }
 
-QString makeVideo(const QString& file, const char* size) {
+QString makeProjectVideo(const QString& file, const char* size) {
   if (!mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                                      QStringLiteral("testsrc2=size=%1:rate=25:duration=1").arg(size), "-c:v", "libx264",
                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", file}))
@@ -78,7 +78,7 @@ QString makeVideo(const QString& file, const char* size) {
 
 TEST(EditorNewProject, AnEmptyProjectIsMadeInTheProjectsFolderAndOpened) {
   ProjectsFolder projects;
-  Alerts alerts;
+  ProjectAlerts alerts;
   EditorWindow* first = VideoEditorWindows::newProject();
   ASSERT_NE(first, nullptr) << alerts.seen.join('\n').toStdString();
   EXPECT_TRUE(alerts.seen.isEmpty());
@@ -100,12 +100,12 @@ TEST(EditorNewProject, AProjectsFolderThatCannotBeMadeIsSaid) {
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   ProjectsFolder projects(dir.filePath("dosya/Projeler"));
-  Alerts alerts;
+  ProjectAlerts alerts;
   EXPECT_EQ(VideoEditorWindows::newProject(), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
                                      localized("Videolar klasörüne yazılamıyor olabilir.")});
   alerts.seen.clear();
-  const QString video = makeVideo(dir.filePath("ton.mp4"), "320x180");
+  const QString video = makeProjectVideo(dir.filePath("ton.mp4"), "320x180");
   ASSERT_FALSE(video.isEmpty());
   EXPECT_EQ(VideoEditorWindows::createProjectWithMedia({video}), nullptr);
   EXPECT_EQ(alerts.seen, QStringList{localized("Proje oluşturulamadı.") + " / " +
@@ -115,10 +115,10 @@ TEST(EditorNewProject, AProjectsFolderThatCannotBeMadeIsSaid) {
 
 TEST(EditorNewProject, ChosenVideosBecomeAProjectNamedAfterTheFirst) {
   ProjectsFolder projects;
-  Alerts alerts;
+  ProjectAlerts alerts;
   QTemporaryDir media;
-  const QString wide = makeVideo(media.filePath("Gezi günü.mp4"), "320x180");
-  const QString tall = makeVideo(media.filePath("dikey.mp4"), "180x320");
+  const QString wide = makeProjectVideo(media.filePath("Gezi günü.mp4"), "320x180");
+  const QString tall = makeProjectVideo(media.filePath("dikey.mp4"), "180x320");
   ASSERT_FALSE(wide.isEmpty());
   ASSERT_FALSE(tall.isEmpty());
 

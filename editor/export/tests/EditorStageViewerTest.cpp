@@ -39,7 +39,7 @@
 namespace pellavo {
 namespace {
 
-void snapshot(QWidget* w, const QString& name) {
+void viewerSnapshot(QWidget* w, const QString& name) {
   const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   if (dir.isEmpty()) return;
   // The player's still comes in (longer when asked, for a rebuilt composition).
@@ -47,7 +47,7 @@ void snapshot(QWidget* w, const QString& name) {
   EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
 }
 
-QString makeVideo(const QString& file, const char* size, bool sound) {
+QString makeViewerVideo(const QString& file, const char* size, bool sound) {
   QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=2").arg(size)};
   if (sound) args << QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=48000", "-c:a", "aac"};
   args << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-shortest", file};
@@ -61,7 +61,7 @@ class StageProject : public ::testing::Test {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
     VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}});
-    const QString file = makeVideo(dir.filePath("ton.mp4"), size, sound);
+    const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
     ASSERT_TRUE(folder);
@@ -141,7 +141,7 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   doc.undo();
   // Once its entrance has played, the picture's title lies in its outline.
   doc.setPlayhead(1.9);
-  snapshot(w, "editor-stage-title-dark");
+  viewerSnapshot(w, "editor-stage-title-dark");
   doc.setPlayhead(0.5);
 
   // A click on the title picks it over the clip under it; beside it, the clip.
@@ -202,7 +202,7 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
     EXPECT_NEAR(right ? f.x : f.x + f.w, right ? full.x : full.x + full.w, 1e-6);
     EXPECT_NEAR(bottom ? f.y : f.y + f.h, bottom ? full.y : full.y + full.h, 1e-6);
     EXPECT_EQ(doc.undoDepth(), depth + 1);
-    if (c.width < full.w && c.width > 0.1) snapshot(w, "editor-stage-clip-dark");
+    if (c.width < full.w && c.width > 0.1) viewerSnapshot(w, "editor-stage-clip-dark");
     doc.undo();
   }
   EXPECT_EQ(doc.clipMotion(id).frame, full);
@@ -249,9 +249,9 @@ TEST_F(StageProject, TheFormatOfferFitsTheProjectToTheVideoOrKeepsItAndIsRemembe
   w->silence().setState(SilenceCutter::State::nothing());
   QApplication::processEvents();
   EXPECT_TRUE(silence->isHidden());
-  snapshot(w, "editor-format-offer-dark");
+  viewerSnapshot(w, "editor-format-offer-dark");
   w->view().setDark(false);
-  snapshot(w, "editor-format-offer-light");
+  viewerSnapshot(w, "editor-format-offer-light");
   w->view().setDark(true);
 
   // "Böyle Kalsın": the output stays, and the answer holds for the next opening.
@@ -337,7 +337,7 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
   for (int i = 0; i < 100; ++i) wheel({-120, -120});
   EXPECT_NEAR(viewer.pictureBox().right(), viewer.width() - 28, 1);
   EXPECT_NEAR(viewer.pictureBox().bottom(), viewer.height() - 60, 1);
-  snapshot(w, "editor-viewer-zoomed-dark");
+  viewerSnapshot(w, "editor-viewer-zoomed-dark");
   // The floating controls stay above the enlarged picture and its handles.
   auto* cut = viewer.findChild<QWidget*>("silenceStart");
   ASSERT_NE(cut, nullptr);
@@ -380,7 +380,7 @@ TEST_F(StageProject, ASoundDeviceThatKeepsDroppingOutIsShownInTheTransport) {
     ASSERT_TRUE(center.unstableDevice());
     EXPECT_FALSE(mark->isHidden());
     EXPECT_TRUE(mark->toolTip().startsWith("Titrek Mikrofon")) << mark->toolTip().toStdString();
-    snapshot(w, "editor-viewer-unstable-device-dark");
+    viewerSnapshot(w, "editor-viewer-unstable-device-dark");
     time.advance(61);
     center.checkFlapping(without);
     ASSERT_FALSE(center.unstableDevice());

@@ -57,11 +57,7 @@ void press(QWidget* w, Qt::Key key) {
   QApplication::sendEvent(w, &down);
 }
 
-void snapshot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  if (dir.isEmpty()) return;
-  EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
-}
+using inspectortest::snapshot;
 
 CaptionTextEditor* sheetEditor(Column& column) {
   QWidget* sheet = column->captionTextSheet();

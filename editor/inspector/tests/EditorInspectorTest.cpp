@@ -21,17 +21,8 @@ using inspectortest::Column;
 using inspectortest::PlainProject;
 using inspectortest::RecordingProject;
 
-void snapshot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  if (dir.isEmpty()) return;
-  EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
-}
-
-QStringList titles(std::initializer_list<const char*> turkish) {
-  QStringList out;
-  for (const char* t : turkish) out << localized(t);
-  return out;
-}
+using inspectortest::snapshot;
+using inspectortest::titles;
 
 TEST(EditorInspector, EachSelectionShowsItsInspector) {
   PlainProject project;

@@ -9,9 +9,11 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/ProjectInfo.h"
+#include "platform/gfx/WindowPng.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/StudioSlider.h"
 #include "support/JsonFile.h"
+#include "support/Localized.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -199,6 +201,20 @@ inline void drag(StudioSlider* s, double lower, double upper, const std::vector<
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(s, &release);
   QCoreApplication::processEvents();
+}
+
+// Writes the widget's picture into $PELLAVO_SNAPSHOTS, when it is set, for a look by eye.
+inline void snapshot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+  if (dir.isEmpty()) return;
+  EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
+}
+
+// The titles as the interface shows them, from their Turkish keys.
+inline QStringList titles(std::initializer_list<const char*> turkish) {
+  QStringList out;
+  for (const char* t : turkish) out << localized(t);
+  return out;
 }
 
 }  // namespace pellavo::inspectortest

@@ -36,11 +36,7 @@ QStringList fields(Column& column) {
   return out;
 }
 
-void snapshot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  if (dir.isEmpty()) return;
-  EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
-}
+using inspectortest::snapshot;
 
 // A held moment "tut" (0.2 s in, 0.5 s out) and a plain one "zip".
 struct Moments {

@@ -27,17 +27,8 @@ using inspectortest::Column;
 using inspectortest::drag;
 using inspectortest::PlainProject;
 
-void snapshot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
-  if (dir.isEmpty()) return;
-  EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png"));
-}
-
-QStringList titles(std::initializer_list<const char*> turkish) {
-  QStringList out;
-  for (const char* t : turkish) out << localized(t);
-  return out;
-}
+using inspectortest::snapshot;
+using inspectortest::titles;
 
 void expectRect(const NRect& got, const NRect& want, double tolerance = 1e-6) {
   EXPECT_NEAR(got.x, want.x, tolerance);

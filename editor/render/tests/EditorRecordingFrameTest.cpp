@@ -52,7 +52,7 @@ StudioScene sceneOf(const QString& name, bool camera) {
   return s;
 }
 
-QImage imageOf(const PixelBufferRef& buffer) {
+QImage recordingImage(const PixelBufferRef& buffer) {
   PictureRenderer ctx(WorkingSpace::srgb);
   return ctx.renderImage(Picture::fromBuffer(buffer), RectF{0, 0, double(buffer->width()), double(buffer->height())})
       .convertToFormat(QImage::Format_RGB32);
@@ -116,7 +116,7 @@ TEST_F(RecordedTake, RecordingClipFramesMatchTheTakesOwnRedraw) {
     if (i % 7 != 3) return;
     const PixelBufferRef mine = renderer.renderFrame(t - document->clockStart(), 640, 360);
     ASSERT_TRUE(mine) << t;
-    const QImage a = imageOf(recorded), b = imageOf(mine);
+    const QImage a = recordingImage(recorded), b = recordingImage(mine);
     worst = std::max(worst, maxDifference(a, b));
     if (i == 10) {
       keep(b, "editor-recording-clip");
@@ -150,9 +150,9 @@ TEST_F(RecordedTake, EditedRecordingDissolvesCarriesOverlaysAndTitlesAndStandsTa
   snap->clips[1].transition = EditorEdit::Transition{std::nullopt, 0.6, {}, {}, {}};
   {
     EditorRenderer renderer(document->reader(), snap, false);
-    const QImage before = imageOf(renderer.renderFrame(cut - 0.35, 640, 360));
-    const QImage middle = imageOf(renderer.renderFrame(cut, 640, 360));
-    const QImage after = imageOf(renderer.renderFrame(cut + 0.35, 640, 360));
+    const QImage before = recordingImage(renderer.renderFrame(cut - 0.35, 640, 360));
+    const QImage middle = recordingImage(renderer.renderFrame(cut, 640, 360));
+    const QImage after = recordingImage(renderer.renderFrame(cut + 0.35, 640, 360));
     keep(middle, "editor-dissolve");
     const QRect camera(100, 60, 440, 240);
     const double whole = meanDifference(before, after, camera), half = meanDifference(middle, after, camera);
@@ -186,7 +186,7 @@ TEST_F(RecordedTake, EditedRecordingDissolvesCarriesOverlaysAndTitlesAndStandsTa
   snap->titles = {title};
   {
     EditorRenderer renderer(document->reader(), snap, false);
-    const QImage pip = imageOf(renderer.renderFrame(0.5, 640, 360));
+    const QImage pip = recordingImage(renderer.renderFrame(0.5, 640, 360));
     keep(pip, "editor-pip-title");
     const QRgb inside = pip.pixel(int(0.81 * 640), int(0.2 * 360));
     EXPECT_GT(qRed(inside), 230);
@@ -200,7 +200,7 @@ TEST_F(RecordedTake, EditedRecordingDissolvesCarriesOverlaysAndTitlesAndStandsTa
     EditorRenderer renderer(document->reader(), snap, false);
     const PixelBufferRef tall = renderer.renderFrame(0.5, 360, 640);
     ASSERT_TRUE(tall);
-    const QImage image = imageOf(tall);
+    const QImage image = recordingImage(tall);
     keep(image, "editor-vertical-short");
     // The camera fills the tall picture: at its left edge there is camera, not the scene's background.
     QImage background(image.size(), QImage::Format_RGB32);

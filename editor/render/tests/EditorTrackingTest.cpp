@@ -56,7 +56,7 @@ EditorSnapshot::Clip pictureClip(const EditorEdit::MediaItem& item, double ds, d
   return c;
 }
 
-QImage imageOf(const PixelBufferRef& buffer) {
+QImage trackingImage(const PixelBufferRef& buffer) {
   if (!buffer) return {};
   QImage out(buffer->width(), buffer->height(), QImage::Format_ARGB32);
   for (int y = 0; y < buffer->height(); ++y) std::memcpy(out.scanLine(y), buffer->row(y), size_t(buffer->width()) * 4);
@@ -139,7 +139,7 @@ TEST_F(EditorTracking, AShaderThatWantsTheFaceSeesItWhereTheFrameHasIt) {
   const Step steps[] = {{2, 0.24}, {9.8, 0.24}, {10.2, 0.74}, {2, 0.24}, {12, 0.74}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.t);
-    const QRgb px = imageOf(r.renderFrame(s.t, kW, kH)).pixel(kW / 2, kH / 2);
+    const QRgb px = trackingImage(r.renderFrame(s.t, kW, kH)).pixel(kW / 2, kH / 2);
     EXPECT_GT(qGreen(px), 240) << "a face is seen";
     EXPECT_NEAR(qRed(px) / 255.0, s.faceX, 0.05);
   }
@@ -171,8 +171,8 @@ TEST_F(EditorTracking, AnEditorMadeMomentCoversTheFaceOfItsFrame) {
   };
   for (const Case& c : {Case{2, 32 + 124}, Case{12, 352 + 124}}) {
     SCOPED_TRACE(c.t);
-    EXPECT_LT(flatness(imageOf(plain.renderFrame(c.t, kW, kH)), c.faceX, y), 0.5);
-    EXPECT_GT(flatness(imageOf(r.renderFrame(c.t, kW, kH)), c.faceX, y), 0.8);
+    EXPECT_LT(flatness(trackingImage(plain.renderFrame(c.t, kW, kH)), c.faceX, y), 0.5);
+    EXPECT_GT(flatness(trackingImage(r.renderFrame(c.t, kW, kH)), c.faceX, y), 0.8);
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(EditorTracking, PastFramesAreKeptOnlyForMomentsThatLookBack) {
     const PixelBufferRef buffer = PixelBuffer::make(kW, kH, PixelFormat::bgra);
     ASSERT_TRUE(PictureRenderer(WorkingSpace::srgb).render(*kept, *buffer));
     // The portrait on the left, the grey ground on the right.
-    EXPECT_NEAR(qGray(imageOf(buffer).pixel(600, 20)), 200, 6);
+    EXPECT_NEAR(qGray(trackingImage(buffer).pixel(600, 20)), 200, 6);
     // A seek back starts the history afresh.
     r.renderFrame(0, kW, kH);
     EXPECT_LE(r.history()->count(), 1);

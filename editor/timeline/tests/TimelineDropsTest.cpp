@@ -60,7 +60,7 @@ std::unique_ptr<QMimeData> fileDrag(const QStringList& paths) {
   return mime;
 }
 
-void snapshot(QWidget& w, const QString& name) {
+void dropSnapshot(QWidget& w, const QString& name) {
   const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
   if (!dir.isEmpty()) {
     EXPECT_TRUE(w.grab().save(dir + "/" + name + ".png"));
@@ -292,7 +292,7 @@ TEST_F(DropRecording, ATransitionFindsTheNearestCutWithinReachAndNothingFarther)
     panel->setDark(dark);
     ASSERT_TRUE(move(*wipe, {x(3) + 20, 40}));
     settle();
-    snapshot(*panel, QString("timeline-drop-transition-") + (dark ? "dark" : "light"));
+    dropSnapshot(*panel, QString("timeline-drop-transition-") + (dark ? "dark" : "light"));
   }
   panel->setDark(true);
 
@@ -479,7 +479,7 @@ TEST_F(DropRecording, FilesGoToTheNearestCutAboveTheTrackAsOverlaysAndSoundToThe
   for (bool dark : {true, false}) {
     panel->setDark(dark);
     ASSERT_TRUE(move(*movie, {x(near1), titlesTop + 4}));
-    snapshot(*panel, QString("timeline-drop-media-") + (dark ? "dark" : "light"));
+    dropSnapshot(*panel, QString("timeline-drop-media-") + (dark ? "dark" : "light"));
   }
   panel->setDark(true);
   const size_t overlays = doc->edit().overlays.size();

@@ -22,11 +22,11 @@
 namespace pellavo {
 namespace {
 
-const QString kHead =
+const QString kApplyHead =
     QStringLiteral("float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k");
 
 KitLensItem itemOf(const QString& body, std::vector<KitLensItem::Blur> blurs = {}) {
-  auto c = KitLensShader::compile(kHead + QStringLiteral(") {\n") + body + QStringLiteral("\n}\n"));
+  auto c = KitLensShader::compile(kApplyHead + QStringLiteral(") {\n") + body + QStringLiteral("\n}\n"));
   KitLensItem item;
   if (auto* failure = std::get_if<QString>(&c)) {
     ADD_FAILURE() << failure->toStdString();

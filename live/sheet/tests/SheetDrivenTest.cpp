@@ -32,7 +32,7 @@ T* shown(QWidget* root, const char* name) {
   return nullptr;
 }
 
-void type(QLineEdit* field, const QString& text) {
+void typeInto(QLineEdit* field, const QString& text) {
   field->setFocus();
   QTest::keyClicks(field, text);
 }
@@ -88,8 +88,8 @@ TEST(SheetKeys, ReturnPressesTheDefaultButtonAndEscapeCancels) {
     auto sheet = shownSheet(f, std::nullopt);
     sheet->choose(Platform::tiktok);
     QTest::keyClick(focusIn(*sheet), Qt::Key_Return);
-    type(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://ingest.example/app"));
-    type(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("gizli"));
+    typeInto(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://ingest.example/app"));
+    typeInto(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("gizli"));
     ASSERT_EQ(QApplication::focusWidget(), shown<QLineEdit>(sheet.get(), "key"));
     QTest::keyClick(focusIn(*sheet), Qt::Key_Return);
     EXPECT_EQ(f.dones, 1);
@@ -100,8 +100,8 @@ TEST(SheetKeys, ReturnPressesTheDefaultButtonAndEscapeCancels) {
     SCOPED_TRACE("key set-up: Escape in a field closes and switches nothing on");
     SheetFixture f;
     auto sheet = shownSheet(f, Platform::tiktok);
-    type(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://ingest.example/app"));
-    type(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("gizli"));
+    typeInto(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://ingest.example/app"));
+    typeInto(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("gizli"));
     QTest::keyClick(focusIn(*sheet), Qt::Key_Escape);
     EXPECT_EQ(f.dones, 1);
     EXPECT_FALSE(f.a(Platform::tiktok).enabled());
@@ -126,7 +126,7 @@ TEST(SheetKeys, ATypedStreamKeyIsWrittenOnceAndARefusalIsShown) {
     pellavo::testing::KeychainStandIn keychain;
     keychain.setRefusing(c.refuse);
     auto sheet = shownSheet(f, Platform::custom);
-    type(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://127.0.0.1/live"));
+    typeInto(shown<QLineEdit>(sheet.get(), "server"), QStringLiteral("rtmp://127.0.0.1/live"));
     const QString key = QStringLiteral("benim-gizli-anahtarim");
     // Key by key into whatever has the focus, as a person types: the panel
     // rebuilds itself when the destination becomes ready and moves the focus.
@@ -165,7 +165,7 @@ TEST(SheetKeys, ClosingWithTheKeyFieldFocusedWritesTheKeyOnce) {
   (void)keychainRead(QStringLiteral("custom.streamKey"));  // the fixture's own clearing writes land first
   pellavo::testing::KeychainStandIn keychain;
   auto sheet = shownSheet(f, Platform::custom);
-  type(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("anahtar"));
+  typeInto(shown<QLineEdit>(sheet.get(), "key"), QStringLiteral("anahtar"));
   sheet.reset();
   ASSERT_TRUE(test::waitUntil([&] { return keychain.writes(QStringLiteral("custom.streamKey")) == 1; }));
   EXPECT_EQ(keychainRead(QStringLiteral("custom.streamKey")), QStringLiteral("anahtar"));

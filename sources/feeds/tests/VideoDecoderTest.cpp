@@ -10,7 +10,7 @@ using namespace pellavo::feedtest;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values) {
+QByteArray byteString(std::initializer_list<int> values) {
   QByteArray b;
   for (int v : values) b.append(char(v));
   return b;
@@ -22,7 +22,7 @@ QByteArray without(const QByteArray& unit, FeedCodec codec, std::initializer_lis
   for (const QByteArray& nal : VideoDecoder::nalUnits(unit)) {
     const int b = static_cast<uint8_t>(nal[0]);
     const int type = codec == FeedCodec::h264 ? (b & 0x1F) : ((b >> 1) & 0x3F);
-    if (std::find(drop.begin(), drop.end(), type) == drop.end()) out += bytes({0, 0, 0, 1}) + nal;
+    if (std::find(drop.begin(), drop.end(), type) == drop.end()) out += byteString({0, 0, 0, 1}) + nal;
   }
   return out;
 }
@@ -35,14 +35,14 @@ TEST(VideoDecoder, SplitsAnnexBIntoNalUnits) {
     std::vector<QByteArray> units;
   };
   const Case cases[] = {
-      {bytes({0, 0}), {}},
-      {bytes({1, 2, 3, 4}), {}},                                            // no start code
-      {bytes({9, 9, 0, 0, 1, 0x67, 1}), {bytes({0x67, 1})}},                // leading bytes dropped
-      {bytes({0, 0, 0, 1, 0x67, 1, 0, 0, 0, 1, 0x68}), {bytes({0x67, 1}), bytes({0x68})}},  // four-byte codes
-      {bytes({0, 0, 1, 0x41, 0, 0, 0, 0, 1, 0x41}), {bytes({0x41, 0}), bytes({0x41})}},  // one zero only
-      {bytes({0, 0, 1, 0, 0, 1, 0x65}), {QByteArray(), bytes({0x65})}},      // adjacent start codes
-      {bytes({0, 0, 1}), {}},                                               // nothing after the code
-      {bytes({0, 0, 1, 0x65, 0x88, 0, 0}), {bytes({0x65, 0x88, 0, 0})}},    // the last unit keeps its trailing zeros
+      {byteString({0, 0}), {}},
+      {byteString({1, 2, 3, 4}), {}},                                            // no start code
+      {byteString({9, 9, 0, 0, 1, 0x67, 1}), {byteString({0x67, 1})}},                // leading bytes dropped
+      {byteString({0, 0, 0, 1, 0x67, 1, 0, 0, 0, 1, 0x68}), {byteString({0x67, 1}), byteString({0x68})}},  // four-byte codes
+      {byteString({0, 0, 1, 0x41, 0, 0, 0, 0, 1, 0x41}), {byteString({0x41, 0}), byteString({0x41})}},  // one zero only
+      {byteString({0, 0, 1, 0, 0, 1, 0x65}), {QByteArray(), byteString({0x65})}},      // adjacent start codes
+      {byteString({0, 0, 1}), {}},                                               // nothing after the code
+      {byteString({0, 0, 1, 0x65, 0x88, 0, 0}), {byteString({0x65, 0x88, 0, 0})}},    // the last unit keeps its trailing zeros
   };
   for (const Case& c : cases) EXPECT_EQ(VideoDecoder::nalUnits(c.input), c.units) << c.input.toHex().toStdString();
 }
@@ -107,7 +107,7 @@ TEST(VideoDecoder, LogsARepeatedFailureOnce) {
   LogCapture log;
   decoder.decode(units[0].bytes, units[0].pts, units[0].codec);
   // Picture units whose slice headers are nonsense.
-  QByteArray broken = bytes({0, 0, 0, 1, 0x65});
+  QByteArray broken = byteString({0, 0, 0, 1, 0x65});
   broken += QByteArray(64, char(0xFF));
   for (int i = 0; i < 100; ++i) decoder.decode(broken, std::nullopt, FeedCodec::h264);
   EXPECT_GE(decoder.errorCount(), 100);

@@ -15,7 +15,7 @@ using namespace pellavo::contenttest;
 
 namespace {
 
-QImage imageOf(const PixelBufferRef& buffer) {
+QImage metricImage(const PixelBufferRef& buffer) {
   return QImage(buffer->plane(0), buffer->width(), buffer->height(), buffer->bytesPerRow(0),
                 QImage::Format_ARGB32_Premultiplied)
       .convertToFormat(QImage::Format_ARGB32);
@@ -61,7 +61,7 @@ TEST(MetricDrawing, BarFillStartsAsAFullCapsuleAndFollowsProgress) {
   const Case cases[] = {{0, -1, 10}, {0.01, 26, 40}, {0.125, 90, 110}, {0.75, 590, 610}};
   for (const Case& c : cases) {
     const MetricFrame frame{QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("+0"), c.progress, 1e9, 0};
-    const QImage image = imageOf(drawMetric(m, frame, 800, 60, 1));
+    const QImage image = metricImage(drawMetric(m, frame, 800, 60, 1));
     image.save(rendertest::outputFolder() + QStringLiteral("/metric-bar-%1.png").arg(c.progress));
     const int row = 60 - 6;  // near the bar's bottom, under the percent mark
     for (int x = 10; x <= c.filledUpTo; x += 4) EXPECT_TRUE(isAccent(image.pixel(x, row))) << c.progress << " " << x;
@@ -77,7 +77,7 @@ TEST(MetricDrawing, PercentMarkRoundsHalvesUp) {
 TEST(MetricDrawing, BarWithoutRoomForTextFillsTheHeight) {
   const Metric m = plainMetric(Metric::Display::bar);
   const MetricFrame frame{QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("+0"), 0, 1e9, 0};
-  const QImage image = imageOf(drawMetric(m, frame, 800, 40, 1));  // 3F = 48 > 40
+  const QImage image = metricImage(drawMetric(m, frame, 800, 40, 1));  // 3F = 48 > 40
   EXPECT_TRUE(isTrack(image.pixel(400, 3)));
   EXPECT_TRUE(isTrack(image.pixel(400, 36)));
 }
@@ -85,12 +85,12 @@ TEST(MetricDrawing, BarWithoutRoomForTextFillsTheHeight) {
 TEST(MetricDrawing, RingAtOneIsAFullAccentCircle) {
   const Metric m = plainMetric(Metric::Display::ring);
   const MetricFrame full{QString(), QString(), QString(), 1, 1e9, 0};
-  const QImage image = imageOf(drawMetric(m, full, 300, 200, 1));
+  const QImage image = metricImage(drawMetric(m, full, 300, 200, 1));
   // D = 200, B = 17, R = 89.5 about (150, 100).
   for (const QPoint p : {QPoint(150, 11), QPoint(150, 189), QPoint(61, 100), QPoint(239, 100)})
     EXPECT_TRUE(isAccent(image.pixel(p))) << p.x() << "," << p.y();
   const MetricFrame none{QString(), QString(), QString(), 0, 1e9, 0};
-  const QImage empty = imageOf(drawMetric(m, none, 300, 200, 1));
+  const QImage empty = metricImage(drawMetric(m, none, 300, 200, 1));
   EXPECT_TRUE(isTrack(empty.pixel(150, 11)));
 }
 
@@ -99,7 +99,7 @@ TEST(MetricDrawing, PulseScalesTheFigureAndSettles) {
   m.pulse = true;
   auto widthAt = [&](double t, double change) {
     const MetricFrame f{QStringLiteral("8888"), QString(), QStringLiteral("+5"), 0, t, change};
-    const auto [first, last] = inkedColumns(imageOf(drawMetric(m, f, 600, 200, 1)));
+    const auto [first, last] = inkedColumns(metricImage(drawMetric(m, f, 600, 200, 1)));
     return double(last - first + 1);
   };
   const double still = widthAt(1e9, 0);
@@ -110,7 +110,7 @@ TEST(MetricDrawing, PulseScalesTheFigureAndSettles) {
     const MetricFrame f{QStringLiteral("8888"), QString(), QStringLiteral("+5"), 0, t, 5};
     Metric bare = m;
     bare.track = RGBA{0, 0, 0, 0};
-    const auto [first, last] = inkedColumns(imageOf(drawMetric(bare, f, 400, 400, 1)));
+    const auto [first, last] = inkedColumns(metricImage(drawMetric(bare, f, 400, 400, 1)));
     return double(last - first + 1);
   };
   EXPECT_NEAR(ringInk(0) / ringInk(0.8), 1.14, 0.03);
@@ -121,7 +121,7 @@ TEST(MetricDrawing, ChangesTintUpGreenAndDownRed) {
   m.arrow = true;
   auto dominant = [&](double change) {
     const MetricFrame f{QStringLiteral("88"), QString(), QStringLiteral("+5"), 0, 0, change};
-    const QImage image = imageOf(drawMetric(m, f, 300, 200, 1));
+    const QImage image = metricImage(drawMetric(m, f, 300, 200, 1));
     double red = 0, green = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
@@ -145,19 +145,19 @@ TEST(MetricDrawing, ChangesTintUpGreenAndDownRed) {
     number.label = QStringLiteral("Takipçi");
     number.bubble = number.style.shadow = true;
     const MetricFrame up{QStringLiteral("1.240"), QString(), QStringLiteral("+12"), 0, 0.5, 12};
-    p.drawImage(0, 0, imageOf(drawMetric(number, up, 400, 260, 1)));
+    p.drawImage(0, 0, metricImage(drawMetric(number, up, 400, 260, 1)));
     Metric ring = plainMetric(Metric::Display::ring);
     ring.label = QStringLiteral("Hedef");
     ring.bubble = true;
     ring.track = RGBA{1, 1, 1, 0.16};
     const MetricFrame down{QStringLiteral("%62"), QString(), QStringLiteral("−4"), 0.62, 0.4, -4};
-    p.drawImage(400, 0, imageOf(drawMetric(ring, down, 400, 260, 1)));
+    p.drawImage(400, 0, metricImage(drawMetric(ring, down, 400, 260, 1)));
     Metric bar = plainMetric(Metric::Display::bar);
     bar.label = QStringLiteral("Bağış");
     bar.bubble = bar.style.shadow = true;
     bar.track = RGBA{1, 1, 1, 0.16};
     const MetricFrame rise{QStringLiteral("₺750"), QStringLiteral("₺1.000"), QStringLiteral("+50"), 0.75, 0.5, 50};
-    p.drawImage(400 * 2 + 10, 100, imageOf(drawMetric(bar, rise, 380, 60, 1)));
+    p.drawImage(400 * 2 + 10, 100, metricImage(drawMetric(bar, rise, 380, 60, 1)));
   }
   sheet.save(rendertest::outputFolder() + QStringLiteral("/metric-samples.png"));
   EXPECT_EQ(metricUpColor(), QColor::fromRgbF(0.19f, 0.82f, 0.35f));

@@ -21,7 +21,7 @@ using namespace pellavo::test;
 
 namespace {
 
-const CameraDevice kAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
+const CameraDevice kViewAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
 
 // A link whose phase the test sets, as the go-live engine would.
 class TestLink : public LiveLink {
@@ -90,7 +90,7 @@ TEST_F(StageViewTest, FormatPickerChoosesTheMonitors) {
 }
 
 TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
-  cameras.connected = {kAlfa};  // known, but not capturing
+  cameras.connected = {kViewAlfa};  // known, but not capturing
   StudioScene plain = makeScene("Düz", {textLayer("a")});
   StudioScene onCamera = makeScene("Konuşma", {sourceLayer("av:a")});
   writeScenes({plain, onCamera});

@@ -13,7 +13,7 @@
 namespace pellavo {
 namespace {
 
-struct Lines {
+struct TrackLabLines {
   QStringList said;
   LabSay say() {
     return [this](const QString& line) { said << line; };
@@ -73,7 +73,7 @@ TEST(TrackLab, RefusesAKitWithoutALensAndAFolderWithoutJpegs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Lines lines;
+    TrackLabLines lines;
     EXPECT_EQ(runTrackLab(c.frames, c.kit, out, 30, false, {}, lines.say()), 2);
     EXPECT_EQ(lines.said, QStringList{c.line});
   }
@@ -94,7 +94,7 @@ TEST(TrackLab, WritesAFrameAndARowForEveryReadableFrameInNameOrder) {
     broken.write("not a picture");
   }
   const QString out = root.filePath(QStringLiteral("cikti/iz"));
-  Lines lines;
+  TrackLabLines lines;
   // Settings that are not an object apply nothing, and do not stop the run.
   EXPECT_EQ(runTrackLab(frames, glassesKit(root), out, 240, false, QStringLiteral("[1, 2]"), lines.say()), 0);
   ASSERT_EQ(lines.said.size(), 1);

@@ -53,7 +53,7 @@ void writeFrames(const QDir& folder, int count, int faceless = -1) {
   }
 }
 
-struct Lines {
+struct VideoLabLines {
   QStringList said;
   Say say() {
     return [this](const QString& line) { said << line; };
@@ -71,7 +71,7 @@ TEST(VerticalVideoLab, WritesTheCropAndTheReferenceFaceOfEveryFrame) {
   QFile(QDir(frames).filePath(QStringLiteral("000.png"))).copy(QDir(frames).filePath(QStringLiteral("extra.JPG")));
   QFile(QDir(frames).filePath(QStringLiteral("000.png"))).copy(QDir(frames).filePath(QStringLiteral("extra.jpeg")));
   const QString out = root.filePath(QStringLiteral("sonuc"));
-  Lines lines;
+  VideoLabLines lines;
   runVideoLab(out, frames, lines.say(), std::make_shared<YellowFinder>());
 
   ASSERT_EQ(lines.said.size(), 1);
@@ -127,7 +127,7 @@ TEST(VerticalVideoLab, TenFramesAreNotEnough) {
   QTemporaryDir dir;
   const QString frames = QDir(dir.path()).filePath(QStringLiteral("az"));
   writeFrames(QDir(frames), 10);
-  Lines lines;
+  VideoLabLines lines;
   runVideoLab(QDir(dir.path()).filePath(QStringLiteral("out")), frames, lines.say(), std::make_shared<YellowFinder>());
   EXPECT_EQ(lines.said, QStringList{QStringLiteral("video: kare yok (") + frames + QLatin1Char(')')});
   EXPECT_FALSE(QDir(QDir(dir.path()).filePath(QStringLiteral("out"))).exists());

@@ -40,7 +40,7 @@ struct ProjectsFolder {
 struct Alerts {
   QStringList seen;
   Alerts() {
-    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}});
+    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}, {}, {}});
   }
   ~Alerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

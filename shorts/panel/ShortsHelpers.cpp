@@ -60,13 +60,16 @@ std::optional<QString> saidText(const ShortsCenter& center, double a, double b) 
 }
 
 std::optional<QString> candidateKindLabel(const QString& kind) {
-  static const std::pair<const char*, const char*> labels[] = {
-      {"tip", "İpucu"},       {"story", "Hikâye"},      {"opinion", "Görüş"},  {"funny", "Komik"},
-      {"surprise", "Sürpriz"}, {"emotional", "Duygusal"}, {"reaction", "Tepki"}, {"reveal", "Ortaya çıkış"},
-      {"fail", "Hata anı"},   {"clutch", "Kritik an"},  {"answer", "Cevap"},
+  const std::pair<const char*, QString> labels[] = {
+      {"tip", localized("İpucu")},         {"story", localized("Hikâye")},
+      {"opinion", localized("Görüş")},     {"funny", localized("Komik")},
+      {"surprise", localized("Sürpriz")},  {"emotional", localized("Duygusal")},
+      {"reaction", localized("Tepki")},    {"reveal", localized("Ortaya çıkış")},
+      {"fail", localized("Hata anı")},     {"clutch", localized("Kritik an")},
+      {"answer", localized("Cevap")},
   };
   for (const auto& [key, label] : labels)
-    if (kind == QLatin1String(key)) return localized(label);
+    if (kind == QLatin1String(key)) return label;
   return std::nullopt;
 }
 

@@ -117,7 +117,11 @@ QWidget* makeIntro(ShortsPanel& panel, QWidget* parent) {
   outer->setContentsMargins(32, 32, 32, 32);
   auto* body = new QWidget(page);
   body->setMaximumWidth(460);
-  outer->addWidget(body, 0, Qt::AlignLeft | Qt::AlignTop);
+  // A row rather than an alignment, so the wrapping texts get their height for the width.
+  auto* line = new QHBoxLayout();
+  line->addWidget(body, 1);
+  line->addStretch(0);
+  outer->addLayout(line);
   outer->addStretch(1);
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);

@@ -35,21 +35,21 @@ void ShortsHeader::buildOptions() {
 
   struct Switch {
     const char* name;
-    const char* text;
+    QString text;
     std::function<void(bool)> set;
   };
   const Switch switches[] = {
-      {"openingTitle", "Açılış başlığı", [&c](bool on) { c.setOpeningTitle(on); }},
-      {"coldOpen", "Soğuk açılış", [&c](bool on) { c.setColdOpen(on); }},
-      {"punchIn", "Kesmelerde yakınlaştır", [&c](bool on) { c.setPunchIn(on); }},
-      {"cutSilences", "Sessizlikleri kes",
+      {"openingTitle", localized("Açılış başlığı"), [&c](bool on) { c.setOpeningTitle(on); }},
+      {"coldOpen", localized("Soğuk açılış"), [&c](bool on) { c.setColdOpen(on); }},
+      {"punchIn", localized("Kesmelerde yakınlaştır"), [&c](bool on) { c.setPunchIn(on); }},
+      {"cutSilences", localized("Sessizlikleri kes"),
        [&c](bool on) {
          c.cutSilences = on;
          emit c.changed();
        }},
   };
   for (const Switch& s : switches) {
-    QAction* a = optionsMenu_->addAction(localized(s.text));
+    QAction* a = optionsMenu_->addAction(s.text);
     a->setObjectName(QString::fromLatin1(s.name));
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, s.set);

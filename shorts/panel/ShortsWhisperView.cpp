@@ -69,7 +69,7 @@ QWidget* compilePhases(const WhisperModel::Detail& d, double now, const EditorPa
   col->setSpacing(8);
   auto* phases = new QVBoxLayout();
   phases->setSpacing(5);
-  const char* names[3] = {"Ses özellikleri", "Metin çözücü", "Ses kodlayıcı (en uzunu)"};
+  const QString names[3] = {localized("Ses özellikleri"), localized("Metin çözücü"), localized("Ses kodlayıcı (en uzunu)")};
   const int s = d.step;
   for (int i = 0; i < 3; ++i) {
     auto* row = new QHBoxLayout();
@@ -88,7 +88,7 @@ QWidget* compilePhases(const WhisperModel::Detail& d, double now, const EditorPa
       dot->setFixedWidth(12);
       row->addWidget(dot);
     }
-    row->addWidget(makeLabel(localized(names[i]), 12, i == s ? gfx::UiWeight::semibold : gfx::UiWeight::regular,
+    row->addWidget(makeLabel(names[i], 12, i == s ? gfx::UiWeight::semibold : gfx::UiWeight::regular,
                              i > s ? dimColor(p) : inkColor(p), box));
     row->addStretch(1);
     if (const auto took = d.stepTimes.find(i); took != d.stepTimes.end())
@@ -177,7 +177,11 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
   outer->setContentsMargins(32, 32, 32, 32);
   auto* body = new QWidget(page);
   body->setMaximumWidth(500);
-  outer->addWidget(body, 0, Qt::AlignLeft | Qt::AlignTop);
+  // A row rather than an alignment, so the wrapping texts get their height for the width.
+  auto* line = new QHBoxLayout();
+  line->addWidget(body, 1);
+  line->addStretch(0);
+  outer->addLayout(line);
   outer->addStretch(1);
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
+#include "studio/look/Appearance.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
 
@@ -54,6 +55,7 @@ class ShortsPictures : public ::testing::Test {
       env.run = [](ShortsCenter&) {};
       ShortsPanel p(c, nullptr, EditorPalette{dark}, [] {}, std::move(env));
       p.resize(1320, 880);
+      setWindowAppearance(&p, dark ? Appearance::dark : Appearance::light);  // the editor window's, here the panel's own
       write(&p, name + (dark ? "-dark" : "-light"));
       if (extra) extra(p);
     }
@@ -93,7 +95,14 @@ TEST_F(ShortsPictures, Panel) {
   b.title = QStringLiteral("The one setting everybody gets wrong about streaming at night");
   b.a = 300;
   b.b = 342;
-  c.existing = {{QStringLiteral("/tmp/a"), a}, {QStringLiteral("/tmp/b"), b}};
+  // The panel lists the made shorts from the recording's folder when it is shown.
+  int n = 0;
+  for (ShortInfo* info : {&a, &b}) {
+    info->created = QDateTime(QDate(2026, 12, 1), QTime(10, n), Qt::UTC);
+    const QString folder = QDir(f.doc->takeFolder()).filePath(QStringLiteral("Kısa Videolar/%1").arg(++n));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeJsonFile(QDir(folder).filePath(kShortInfoFile), info->toJson()).ok());
+  }
   both(c, m, QStringLiteral("shorts-intro-made"));
   both(c, m, QStringLiteral("shorts-options"), [this](ShortsPanel& p) {
     QMenu* menu = p.header()->optionsMenu();

@@ -5,6 +5,7 @@
 #include "platform/gfx/Symbols.h"
 #include "shorts/panel/ShortsHeader.h"
 #include "shorts/panel/ShortsHelpers.h"
+#include "shorts/panel/ShortsWhisperTexts.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,6 +70,10 @@ ShortsButton* stepButton(ShortsPanel& panel, int by, QWidget* parent) {
   return b;
 }
 
+double secondsSince(const QDateTime& at) {
+  return at.isValid() ? std::max(0.0, double(at.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0) : 0.0;
+}
+
 bool hasCover(const ShortsCenter& c) {
   const ShortFinder::Candidate* s = selectedCandidate(c);
   return s && c.thumbs.contains(s->id);
@@ -107,8 +113,15 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalet
   tick_.setInterval(1000);
   connect(&tick_, &QTimer::timeout, this, [this] {
     emit ticked();
-    // Only a working run has running times on screen.
-    if (center_.state.kind == ShortsState::Kind::working) rebuildContent();
+    // Only the running times change each second; the rest follows the models' changes.
+    if (builtFor_ == Content::progress && content_) {
+      if (auto* timer = content_->findChild<DigitLabel*>(QStringLiteral("stepTimer")))
+        timer->setText(formatMinutesSeconds(secondsSince(center_.stepStartedAt)));
+      if (auto* total = content_->findChild<DigitLabel*>(QStringLiteral("total")))
+        total->setText(localized("Toplam %@", formatMinutesSeconds(secondsSince(center_.startedAt))));
+    } else if (builtFor_ == Content::whisperSetup) {
+      rebuildContent();
+    }
   });
   connect(&center_, &ShortsCenter::changed, this, &ShortsPanel::controllerChanged);
   connect(whisper_, &WhisperModel::stateChanged, this, &ShortsPanel::controllerChanged);
@@ -262,6 +275,10 @@ void ShortsPanel::controllerChanged() {
 void ShortsPanel::rebuildContent() {
   const Content now = content();
   const bool layoutChanged = !builtFor_ || ((*builtFor_ == Content::results) != (now == Content::results));
+  // A set-up view redrawn for its timers keeps where it was scrolled to.
+  std::optional<int> scrolled;
+  if (auto* old = qobject_cast<QScrollArea*>(content_.data()); old && builtFor_ == now)
+    scrolled = old->verticalScrollBar()->value();
   builtFor_ = now;
   if (content_) content_->deleteLater();
   content_.clear();
@@ -300,6 +317,12 @@ void ShortsPanel::rebuildContent() {
       scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       scroll->setWidget(now == Content::intro ? makeIntro(*this, scroll) : makeWhisperSetup(*this, scroll));
       scroll->widget()->setAutoFillBackground(false);
+      if (scrolled) {
+        QPointer<QScrollArea> guard(scroll);
+        QTimer::singleShot(0, scroll, [guard, value = *scrolled] {
+          if (guard) guard->verticalScrollBar()->setValue(value);
+        });
+      }
       inner = scroll;
       break;
     }
@@ -327,9 +350,10 @@ void ShortsPanel::rebuildContent() {
   if (inner->objectName().isEmpty()) inner->setObjectName(QStringLiteral("stateContent"));
   content_ = inner;
   content_->show();
-  const bool working = center_.state.kind == ShortsState::Kind::working;
-  if (working && !tick_.isActive()) tick_.start();
-  if (!working) tick_.stop();
+  const bool running = (now == Content::progress) ||
+                       (now == Content::whisperSetup && whisperWorking(whisper_->state().phase));
+  if (running && !tick_.isActive()) tick_.start();
+  if (!running) tick_.stop();
   relayout();
   if (layoutChanged && isVisible() && !StudioMotion::instant()) {
     // The switch between the start and results layouts fades the card's content in.

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,29 @@ TEST_F(ShortsPanelTest, EveryStartPausesThePreviewFirst) {
   EXPECT_TRUE(p.header()->topic()->isEnabled());
   QTest::keyClick(p.header()->topic(), Qt::Key_Return);
   EXPECT_EQ(calls, (QStringList{"pause", "run"})) << "the controller itself refuses a second run";
+}
+
+TEST_F(ShortsPanelTest, RunningTimesRedrawEachSecond) {
+  ShortsCenter& c = f.takeCenter();
+  c.state = ShortsState::working("x");
+  c.startedAt = c.stepStartedAt = QDateTime::currentDateTimeUtc();
+  ShortsPanel& p = make(c);
+  ASSERT_TRUE(p.tick().isActive());
+  auto* total = p.contentWidget()->findChild<DigitLabel*>("total");
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->text(), "Toplam 0:00");
+  // The controller does not change, yet the clock moves on.
+  c.startedAt = c.stepStartedAt = QDateTime::currentDateTimeUtc().addSecs(-83);
+  QSignalSpy ticks(&p, &ShortsPanel::ticked);
+  ASSERT_TRUE(ticks.wait(5000));
+  EXPECT_EQ(p.contentWidget()->findChild<DigitLabel*>("total"), total) << "only the texts change";
+  EXPECT_TRUE(total->text().startsWith("Toplam 1:2")) << total->text().toStdString();
+  EXPECT_TRUE(p.contentWidget()->findChild<DigitLabel*>("stepTimer")->text().startsWith("1:2"));
+
+  c.state = {ShortsState::Kind::done, {}};
+  emit c.changed();
+  QApplication::processEvents();
+  EXPECT_FALSE(p.tick().isActive()) << "nothing runs once the run ends";
 }
 
 TEST_F(ShortsPanelTest, ClosingPausesFirstAndOnlyTheBackdropCloses) {

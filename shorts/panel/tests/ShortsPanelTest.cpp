@@ -121,6 +121,32 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
   StudioMotion::setInstant(false);
 }
 
+TEST(ShortsEditorSide, TheEditorsKeysDoNotActBehindThePanel) {
+  StudioMotion::setInstant(true);
+  EditorHooks hooks;
+  VideoEditorWindows::installKeyMonitor();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("Kayıt");
+  writeSpeechTake(folder);
+  EditorWindow* w = VideoEditorWindows::open(folder);
+  ASSERT_TRUE(w);
+  w->document().setInPoint(4.0);
+  w->view().shortsButton()->click();
+  ASSERT_TRUE(w->view().shortsPanel());
+  // Keys go where the desktop would send them: the focus widget, else the window.
+  auto press = [w] {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == w ? focus : static_cast<QWidget*>(w), Qt::Key_Escape);
+  };
+  press();
+  EXPECT_EQ(w->document().inPoint(), std::optional<double>(4.0)) << "Escape over the panel leaves the editor as it is";
+  qobject_cast<ShortsPanel*>(w->view().shortsPanel())->dismiss();
+  ASSERT_FALSE(w->view().shortsPanel());
+  press();
+  EXPECT_EQ(w->document().inPoint(), std::nullopt) << "with the panel gone the editor takes its keys again";
+  StudioMotion::setInstant(false);
+}
+
 // ---- Which content the card shows
 
 TEST(ShortsPanelContent, FollowsTheControllerAndTheSpeechModel) {

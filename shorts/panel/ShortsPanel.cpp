@@ -252,7 +252,7 @@ void ShortsPanel::controllerChanged() {
   }
   if (const bool cover = hasCover(center_); cover != lastHasCover_) {
     lastHasCover_ = cover;
-    (void)cover;  // applying the cover belongs to the preview area
+    if (cover && env_.applyCover) env_.applyCover(center_.thumbs.value(selectedCandidate(center_)->id));
   }
   if (center_.cutSilences != lastCutSilences_ || center_.coldOpen() != lastColdOpen_) {
     lastCutSilences_ = center_.cutSilences;

@@ -54,6 +54,7 @@ struct ShortsPanelEnvironment {
   std::function<void()> pausePreview;
   std::function<void(const ShortFinder::Candidate&)> loadPreview;
   std::function<void(EditorEdit::CaptionStyle::Preset)> restylePreview;
+  std::function<void(const QImage& cover)> applyCover;  // the selected candidate's cover, once it has one
   std::function<void(double)> seekPreview;
   std::function<bool()> previewLandscape;  // the candidate plays as recorded, without a crop
   // The results layout's candidate list, card and video map.

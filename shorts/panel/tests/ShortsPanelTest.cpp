@@ -49,6 +49,7 @@ class ShortsPanelTest : public ::testing::Test {
     env.run = [this](ShortsCenter&) { calls << "run"; };
     env.loadPreview = [this](const ShortFinder::Candidate& cand) { calls << "load " + cand.title; };
     env.restylePreview = [this](EditorEdit::CaptionStyle::Preset) { calls << "restyle"; };
+    env.applyCover = [this](const QImage& image) { calls << QStringLiteral("cover %1").arg(image.width()); };
     env.seekPreview = [this](double t) { calls << "seek " + QString::number(t); };
     env.openFolder = [this](const QString& folder) { calls << "open " + folder; };
     panel = std::make_unique<ShortsPanel>(c, nullptr, EditorPalette{true}, [this] { ++closes; }, std::move(env));
@@ -364,6 +365,15 @@ TEST_F(ShortsPanelTest, ReactionsKeepThePreviewInStep) {
   calls.clear();
   c.setCaptionPreset(EditorEdit::CaptionStyle::Preset::bold);
   EXPECT_EQ(calls, QStringList{"restyle"}) << "a caption style only restyles";
+
+  calls.clear();
+  c.thumbs.insert(c.results[0].id, QImage(8, 8, QImage::Format_RGB32));
+  emit c.changed();
+  EXPECT_TRUE(calls.isEmpty()) << "a cover for a candidate that is not selected";
+  c.thumbs.insert(c.results[1].id, QImage(16, 9, QImage::Format_RGB32));
+  emit c.changed();
+  emit c.changed();
+  EXPECT_EQ(calls, QStringList{"cover 16"}) << "once, when the selected candidate gets its cover";
 
   calls.clear();
   c.state = ShortsState::working("x");

@@ -197,10 +197,15 @@ TEST_F(ShortsSections, HeaderChoicesWriteTheController) {
   EXPECT_EQ(h.lengthButton()->text(), "30–60 sn");
 
   EXPECT_EQ(h.enginePicker()->current()->id, "claude");
-  c.setEngine(ShortEngine::device);
-  refresh(c);
+  p.show();
+  h.enginePicker()->toggle();
+  ASSERT_TRUE(h.enginePicker()->isOpen());
+  h.enginePicker()->picker()->clickTile(2);  // "Bu bilgisayar"
+  EXPECT_EQ(c.engine(), ShortEngine::device);
   EXPECT_EQ(f.defaults.string(ShortsCenter::kEngineKey), std::optional<QString>("device"));
+  refresh(c);
   EXPECT_EQ(h.enginePicker()->current()->id, "device");
+  h.enginePicker()->toggle();
 
   EXPECT_EQ(h.findButton()->text(), "Anları Bul");
   c.results = {candidate("a")};

@@ -274,6 +274,7 @@ void ShortsPanel::controllerChanged() {
 
 void ShortsPanel::rebuildContent() {
   const Content now = content();
+  const std::optional<Content> before = builtFor_;
   const bool layoutChanged = !builtFor_ || ((*builtFor_ == Content::results) != (now == Content::results));
   // A set-up view redrawn for its timers keeps where it was scrolled to.
   std::optional<int> scrolled;
@@ -327,6 +328,8 @@ void ShortsPanel::rebuildContent() {
       break;
     }
     case Content::progress:
+      previousLive_ = before == Content::progress ? shownLive_ : ShortsLive{};
+      shownLive_ = center_.live;
       inner = makeProgressView(*this, this);
       break;
     case Content::results: {

@@ -106,6 +106,8 @@ class ShortsPanel final : public QWidget {
   QWidget* previewColumn() const { return previewColumn_; }
   // The one-second tick the running times redraw on.
   QTimer& tick() { return tick_; }
+  // The live line the steps showed before this drawing, so that what changed can move.
+  const ShortsLive& previousLive() const { return previousLive_; }
 
  signals:
   void ticked();
@@ -143,6 +145,7 @@ class ShortsPanel final : public QWidget {
   QRectF card_;
   double scale_ = 1;  // the card's scale while it comes in
   bool rebuildQueued_ = false;
+  ShortsLive previousLive_, shownLive_;
   bool bound_ = false;
   bool closing_ = false;
   // What the reactions compare with.

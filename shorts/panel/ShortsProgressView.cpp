@@ -7,7 +7,11 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWidgets.h"
+#include "studio/look/StudioMotion.h"
 #include "support/Localized.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,16 +27,28 @@ double secondsSince(const QDateTime& at) {
   return at.isValid() ? std::max(0.0, double(at.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0) : 0.0;
 }
 
-// The thin bar of the live block: a track and a fill at least 4 wide.
+double clampFraction(double f) { return std::isfinite(f) && f >= 0 ? std::min(f, 1.0) : 0.0; }
+
+// The thin bar of the live block: a track and a fill at least 4 wide; the
+// fill grows from where the last drawing left it.
 class ProgressBar final : public QWidget {
  public:
-  ProgressBar(double fraction, const EditorPalette& p, QWidget* parent)
-      : QWidget(parent), fraction_(std::isfinite(fraction) && fraction >= 0 ? std::min(fraction, 1.0) : 0.0), p_(p) {
+  ProgressBar(double fraction, std::optional<double> from, const EditorPalette& p, QWidget* parent)
+      : QWidget(parent), fraction_(clampFraction(fraction)), p_(p) {
     setObjectName(QStringLiteral("progressBar"));
     setFixedHeight(4);
     setMaximumWidth(360);
     setMinimumWidth(120);
     setProperty("fraction", fraction_);
+    if (from && clampFraction(*from) != fraction_) {
+      shown_ = clampFraction(*from);
+      animate(this, "fill", shown_, fraction_, Motion{Motion::Kind::easeOut, 0, 0, 0.3}, [this](const QVariant& v) {
+        shown_ = v.toDouble();
+        update();
+      });
+    } else {
+      shown_ = fraction_;
+    }
   }
 
  protected:
@@ -43,15 +59,26 @@ class ProgressBar final : public QWidget {
     p.setBrush(faintColor(p_));
     p.drawRoundedRect(rect(), 2, 2);
     p.setBrush(shade(p_, 0.85, 0.85));
-    p.drawRoundedRect(QRectF(0, 0, std::max(4.0, width() * fraction_), 4), 2, 2);
+    p.drawRoundedRect(QRectF(0, 0, std::max(4.0, width() * shown_), 4), 2, 2);
   }
 
  private:
-  double fraction_;
+  double fraction_, shown_ = 0;
   EditorPalette p_;
 };
 
-QWidget* liveBlock(const ShortsCenter& c, const EditorPalette& p, QWidget* parent) {
+// A text that replaced another fades in over `seconds`.
+void fadeIn(QWidget* w, double seconds) {
+  if (StudioMotion::instant()) return;
+  auto* fx = new QGraphicsOpacityEffect(w);
+  w->setGraphicsEffect(fx);
+  QPointer<QGraphicsOpacityEffect> guard(fx);
+  animate(w, "fade", 0.0, 1.0, Motion{Motion::Kind::easeInOut, 0, 0, seconds}, [guard](const QVariant& v) {
+    if (guard) guard->setOpacity(v.toDouble());
+  });
+}
+
+QWidget* liveBlock(const ShortsCenter& c, const ShortsLive& before, const EditorPalette& p, QWidget* parent) {
   auto* block = new QWidget(parent);
   block->setObjectName(QStringLiteral("liveBlock"));
   auto* col = new QVBoxLayout(block);
@@ -61,6 +88,7 @@ QWidget* liveBlock(const ShortsCenter& c, const EditorPalette& p, QWidget* paren
   if (!live.sub.isEmpty()) {
     auto* sub = makeLabel(live.sub, 12.5, gfx::UiWeight::regular, secondaryColor(p), block, true);
     sub->setObjectName(QStringLiteral("liveSub"));
+    if (live.sub != before.sub) fadeIn(sub, 0.2);
     col->addWidget(sub);
   }
   if (!live.fraction) {
@@ -72,7 +100,7 @@ QWidget* liveBlock(const ShortsCenter& c, const EditorPalette& p, QWidget* paren
   } else {
     auto* measured = new QVBoxLayout();
     measured->setSpacing(5);
-    measured->addWidget(new ProgressBar(*live.fraction, p, block));
+    measured->addWidget(new ProgressBar(*live.fraction, before.fraction, p, block));
     if (!live.detail.isEmpty()) {
       auto* detail = new DigitLabel(live.detail, 11, gfx::UiWeight::regular, dimColor(p), block);
       detail->setObjectName(QStringLiteral("liveDetail"));
@@ -84,6 +112,7 @@ QWidget* liveBlock(const ShortsCenter& c, const EditorPalette& p, QWidget* paren
     const QString quote = (c.phase == 0 ? QStringLiteral("“…") : QStringLiteral("“")) + live.heard + QStringLiteral("”");
     auto* heard = makeLabel(quote, 13, gfx::UiWeight::regular, shade(p, 0.96, 0.9, 0.78), block, true);
     heard->setObjectName(QStringLiteral("liveHeard"));
+    if (live.heard != before.heard) fadeIn(heard, 0.25);
     heard->setMaximumWidth(400);
     // At most two lines.
     heard->setMaximumHeight(QFontMetrics(heard->font()).lineSpacing() * 2 + 2);
@@ -92,7 +121,8 @@ QWidget* liveBlock(const ShortsCenter& c, const EditorPalette& p, QWidget* paren
   return block;
 }
 
-QWidget* stepRow(const ShortsCenter& c, const EditorPalette& p, int i, const QString& title, QWidget* parent) {
+QWidget* stepRow(const ShortsCenter& c, const ShortsLive& before, const EditorPalette& p, int i, const QString& title,
+                 QWidget* parent) {
   const bool done = i < c.phase, current = i == c.phase, last = i == 2;
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("step%1").arg(i));
@@ -144,7 +174,7 @@ QWidget* stepRow(const ShortsCenter& c, const EditorPalette& p, int i, const QSt
       col->addWidget(noteLabel);
     }
   }
-  if (current) col->addWidget(liveBlock(c, p, row));
+  if (current) col->addWidget(liveBlock(c, before, p, row));
   h->addLayout(col, 1);
   return row;
 }
@@ -177,7 +207,7 @@ QWidget* makeProgressView(ShortsPanel& panel, QWidget* parent) {
   auto* col = new QVBoxLayout(list);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  for (int i = 0; i < 3; ++i) col->addWidget(stepRow(c, p, i, i < c.phase ? finished[i] : running[i], list));
+  for (int i = 0; i < 3; ++i) col->addWidget(stepRow(c, panel.previousLive(), p, i, i < c.phase ? finished[i] : running[i], list));
   col->addSpacing(4);
   auto* total = new DigitLabel(localized("Toplam %@", formatMinutesSeconds(secondsSince(c.startedAt))), 11.5,
                                gfx::UiWeight::regular, dimColor(p), list);

@@ -363,8 +363,11 @@ void ShortsPanel::rebuildContent() {
     auto* fx = new QGraphicsOpacityEffect(content_);
     content_->setGraphicsEffect(fx);
     QPointer<QGraphicsOpacityEffect> guard(fx);
-    animate(content_, "switch", 0.0, 1.0, Motion{Motion::Kind::easeInOut, 0, 0, 0.25}, [guard](const QVariant& v) {
-      if (guard) guard->setOpacity(v.toDouble());
+    QPointer<QWidget> shown(content_);
+    animate(content_, "switch", 0.0, 1.0, Motion{Motion::Kind::easeInOut, 0, 0, 0.25}, [guard, shown](const QVariant& v) {
+      if (!guard || !shown) return;
+      guard->setOpacity(v.toDouble());
+      if (v.toDouble() >= 1) shown->setGraphicsEffect(nullptr);  // drawn plainly once it is in
     });
   }
 }

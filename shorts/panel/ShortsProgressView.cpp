@@ -73,8 +73,11 @@ void fadeIn(QWidget* w, double seconds) {
   auto* fx = new QGraphicsOpacityEffect(w);
   w->setGraphicsEffect(fx);
   QPointer<QGraphicsOpacityEffect> guard(fx);
-  animate(w, "fade", 0.0, 1.0, Motion{Motion::Kind::easeInOut, 0, 0, seconds}, [guard](const QVariant& v) {
-    if (guard) guard->setOpacity(v.toDouble());
+  QPointer<QWidget> shown(w);
+  animate(w, "fade", 0.0, 1.0, Motion{Motion::Kind::easeInOut, 0, 0, seconds}, [guard, shown](const QVariant& v) {
+    if (!guard || !shown) return;
+    guard->setOpacity(v.toDouble());
+    if (v.toDouble() >= 1) shown->setGraphicsEffect(nullptr);
   });
 }
 

@@ -13,6 +13,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/look/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
+#include "test/support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -331,6 +332,19 @@ TEST_F(ShortsPanelTest, ClosingPausesFirstAndOnlyTheBackdropCloses) {
   QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(calls.value(0), "pause");
+}
+
+TEST_F(ShortsPanelTest, ComesInAndGoesWithItsMotion) {
+  StudioMotion::setInstant(false);
+  ShortsCenter& c = f.takeCenter();
+  ShortsPanel& p = make(c);
+  p.show();
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return p.graphicsEffect() == nullptr; })) << "the fade-in ends";
+  EXPECT_EQ(p.card().size(), ShortsPanel::cardRect(p.size()).size()) << "at full scale";
+  p.dismiss();
+  p.dismiss();  // a second close while going changes nothing
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return closes > 0; }));
+  EXPECT_EQ(closes, 1);
 }
 
 TEST_F(ShortsPanelTest, SeekNoticeTakesOnlySeconds) {

@@ -132,6 +132,13 @@ TEST_F(ShortsPictures, Panel) {
   c.state = ShortsState::failed(QStringLiteral("The sound file could not be opened: mic.wav is unreadable."));
   both(c, m, QStringLiteral("shorts-failed"));
 
+  // The results layout's frame: its slots wait for the list, card and map.
+  c.results = {candidate(QStringLiteral("One")), candidate(QStringLiteral("Two"))};
+  c.state = {ShortsState::Kind::done, {}};
+  c.usedEngine = ShortEngine::claude;
+  both(c, m, QStringLiteral("shorts-results-frame"));
+  c.results.clear();
+
   c.state = {};
   m.setEnabled(true);
   m.prepare();  // no download source: fails at once

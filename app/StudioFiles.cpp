@@ -38,7 +38,12 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
 }
 
 FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {
-  VideoEditorWindows::setHooks({desktop_.alert, desktop_.chooseExport, desktop_.soundDevice});
+  // The shorts members come from the shorts wiring and stay as they are.
+  VideoEditorWindows::Services services = VideoEditorWindows::services();
+  services.alert = desktop_.alert;
+  services.chooseExport = desktop_.chooseExport;
+  services.soundDevice = desktop_.soundDevice;
+  VideoEditorWindows::setHooks(std::move(services));
 }
 
 FolderVideoEditor::~FolderVideoEditor() {

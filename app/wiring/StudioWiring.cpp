@@ -7,6 +7,7 @@
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/EditorWiring.h"
+#include "app/wiring/ShortsWiring.h"
 #include "app/wiring/GuardWiring.h"
 #include "app/wiring/GuestWiring.h"
 #include "app/wiring/InteractionWiring.h"
@@ -76,6 +77,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor();
+  // The editor's shorts button and the shorts panel over its window.
+  wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary();
   // Removals of kit items end in the store's release of what nothing uses.

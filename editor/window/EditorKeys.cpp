@@ -38,6 +38,8 @@ class EditorKeyFilter final : public QObject {
     // A sheet over the window (the caption text editor) keeps the keys to itself.
     for (const InWindowSheet* sheet : w->findChildren<InWindowSheet*>(Qt::FindDirectChildrenOnly))
       if (sheet->isVisible()) return false;
+    // So does the shorts panel laid over the content: a key must not cut or delete behind it.
+    if (const QWidget* shorts = w->view().shortsPanel(); shorts && !shorts->isHidden()) return false;
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
         qobject_cast<QAbstractSpinBox*>(focus))
       return false;

@@ -15,7 +15,7 @@ class EditorNotices final : public QObject {
  signals:
   void fit(EditorDocument* doc);     // the timeline zooms to fit
   void exportAsked(EditorDocument* doc);
-  void shorts(EditorDocument* doc);  // the shorts panel (not yet in this build)
+  void shorts(EditorDocument* doc);  // the shorts panel opens over the document's window
   void importAudio(EditorDocument* doc);  // the timeline's music import
   // "pellavo.editor.captionText": an inspector showing the document's captions opens their text editor.
   void captionText(EditorDocument* doc);

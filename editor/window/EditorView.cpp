@@ -64,7 +64,10 @@ class EditorBarButton final : public QAbstractButton {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    if (symbol_.isEmpty()) {
+    if (!symbol_.isEmpty() && !text.isEmpty()) {  // a capsule with a symbol and a text
+      const QFontMetrics fm(gfx::uiFont(12.5, gfx::UiWeight::medium));
+      setFixedSize(int(std::ceil(fm.horizontalAdvance(text) + gfx::symbolBoxForText(12.5) + 6 + 24)), 28);
+    } else if (symbol_.isEmpty()) {
       const QFontMetrics fm(gfx::uiFont(12.5, gfx::UiWeight::semibold));
       setFixedSize(fm.horizontalAdvance(text) + 28, 28);
     } else {
@@ -88,6 +91,20 @@ class EditorBarButton final : public QAbstractButton {
     if (isDown()) {  // the press look: 95 %
       const QPointF c = r.center();
       r = QRectF(c.x() - r.width() * 0.475, c.y() - r.height() * 0.475, r.width() * 0.95, r.height() * 0.95);
+    }
+    if (!symbol_.isEmpty() && !text().isEmpty()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(palette_.faint());
+      p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+      const QColor ink = palette_.dark ? QColor::fromRgbF(1, 1, 1, 0.96f) : QColor::fromRgbF(0, 0, 0, 0.9f);
+      const double side = gfx::symbolBoxForText(12.5);
+      const QRectF inner = r.adjusted(12 * r.width() / width(), 0, -12 * r.width() / width(), 0);
+      gfx::drawSymbol(p, QRectF(inner.left(), r.center().y() - side / 2, side, side), symbol_, ink,
+                      gfx::UiWeight::medium);
+      p.setPen(ink);
+      p.setFont(gfx::uiFont(12.5, gfx::UiWeight::medium));
+      p.drawText(inner.adjusted(side + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+      return;
     }
     if (symbol_.isEmpty()) {
       const bool dark = palette_.dark;
@@ -201,6 +218,12 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   exp->setObjectName(QStringLiteral("export"));
   exp->setToolTip(localized("Videoyu dışa aktar (%@)", linuxShortcutText(QStringLiteral("⌘E"))));
   export_button_ = exp;
+  auto* shorts = new EditorBarButton(gfx::symbol("rectangle.portrait.on.rectangle.portrait"), localized("Kısa Videolar"),
+                                     false, this);
+  shorts->setObjectName(QStringLiteral("shorts"));
+  shorts->setToolTip(
+      localized("Kaydın öne çıkan anlarını bulur ve dikey kısa videolar yapar (Shorts, TikTok, Reels)."));
+  shorts_ = shorts;
   title_ = new QLabel(this);
   title_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
   info_ = new QLabel(this);
@@ -235,6 +258,10 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   connect(exp, &QAbstractButton::clicked, this, &EditorView::openExport);
   connect(&EditorNotices::shared(), &EditorNotices::exportAsked, this, [this](EditorDocument* d) {
     if (d == &doc_) openExport();
+  });
+  connect(shorts, &QAbstractButton::clicked, this, [this] { emit EditorNotices::shared().shorts(&doc_); });
+  connect(&EditorNotices::shared(), &EditorNotices::shorts, this, [this](EditorDocument* d) {
+    if (d == &doc_) openShorts();
   });
   connect(&EditorNotices::shared(), &EditorNotices::fit, this, [this](EditorDocument* d) {
     if (d == &doc_) timeline_->fit();
@@ -271,7 +298,7 @@ void EditorView::setDark(bool dark) {
   pal.setColor(QPalette::Window, palette_.window());
   pal.setColor(QPalette::WindowText, palette_.text());
   setPalette(pal);
-  for (QAbstractButton* b : {libraryToggle_, undo_, redo_, inspectorToggle_, export_button_})
+  for (QAbstractButton* b : {libraryToggle_, undo_, redo_, inspectorToggle_, export_button_, shorts_})
     static_cast<EditorBarButton*>(b)->setPaletteOf(palette_);
   QPalette dim = pal;
   dim.setColor(QPalette::WindowText, palette_.dim());
@@ -283,7 +310,44 @@ void EditorView::setDark(bool dark) {
   update();
 }
 
+void EditorView::refreshShortsButton() {
+  const auto& canFind = VideoEditorWindows::services().canFindShorts;
+  const bool shown = canFind && canFind(doc_);
+  if (shown != !shorts_->isHidden()) {
+    shorts_->setVisible(shown);
+    relayout();
+  }
+}
+
+void EditorView::openShorts() {
+  if (shortsPanel_) {
+    shortsPanel_->raise();
+    return;
+  }
+  const auto& make = VideoEditorWindows::services().shortsPanel;
+  if (!make) return;
+  QPointer<EditorView> self(this);
+  shortsPanel_ = make(doc_, player_, palette_, [self] {
+    if (self) self->closeShorts();
+  }, this);
+  if (!shortsPanel_) return;
+  shortsPanel_->setObjectName(QStringLiteral("shortsPanel"));
+  shortsPanel_->setGeometry(rect());
+  shortsPanel_->show();
+  shortsPanel_->raise();
+  shortsPanel_->setFocus();
+}
+
+void EditorView::closeShorts() {
+  if (QWidget* panel = shortsPanel_.data()) {
+    shortsPanel_.clear();
+    panel->hide();
+    panel->deleteLater();
+  }
+}
+
 void EditorView::refreshBar() {
+  refreshShortsButton();
   undo_->setEnabled(doc_.canUndo());
   redo_->setEnabled(doc_.canRedo());
   title_->setText(doc_.projectTitle());
@@ -362,6 +426,10 @@ void EditorView::relayout() {
   int rightX = int(W) - 12;
   rightX -= export_button_->width();
   export_button_->move(rightX, mid - export_button_->height() / 2);
+  if (!shorts_->isHidden()) {
+    rightX -= 12 + shorts_->width();
+    shorts_->move(rightX, mid - shorts_->height() / 2);
+  }
   rightX -= 12 + inspectorToggle_->width();
   inspectorToggle_->move(rightX, mid - inspectorToggle_->height() / 2);
   rightX -= 12 + redo_->width();
@@ -373,6 +441,7 @@ void EditorView::relayout() {
   info_->setGeometry(left, mid + 1, titleW, 15);
   static_cast<EditorBarButton*>(libraryToggle_)->setHighlighted(l.libraryShown);
   static_cast<EditorBarButton*>(inspectorToggle_)->setHighlighted(l.inspectorShown);
+  if (shortsPanel_) shortsPanel_->setGeometry(rect());
   update();
 }
 

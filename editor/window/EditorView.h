@@ -83,6 +83,13 @@ class EditorView final : public QWidget {
   // The sheet shows its choices (Escape belongs to it then).
   bool exportSheetShown() const;
 
+  // The shorts panel over the content: opened by the top bar's button (through
+  // the shorts notice for this document), closed by the panel itself.
+  void openShorts();
+  void closeShorts();
+  QWidget* shortsPanel() const { return shortsPanel_.data(); }
+  QAbstractButton* shortsButton() const { return shorts_; }
+
   // The panel rectangles of the last layout (tests).
   struct Layout {
     QRectF topBar, library, viewer, inspector, timeline;
@@ -104,6 +111,7 @@ class EditorView final : public QWidget {
  private:
   void relayout();
   void refreshBar();
+  void refreshShortsButton();
 
   EditorDocument& doc_;
   EditorPlayer& player_;
@@ -118,6 +126,8 @@ class EditorView final : public QWidget {
   QAbstractButton* redo_ = nullptr;
   QAbstractButton* inspectorToggle_ = nullptr;
   QAbstractButton* export_button_ = nullptr;
+  QAbstractButton* shorts_ = nullptr;
+  QPointer<QWidget> shortsPanel_;
   QLabel* title_ = nullptr;
   QLabel* info_ = nullptr;
   EditorLibraryPanel* library_ = nullptr;

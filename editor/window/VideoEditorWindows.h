@@ -9,6 +9,7 @@
 #include "audio/devices/AudioDevice.h"
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
+#include "editor/inspector/EditorPalette.h"
 #include "editor/window/EditorNotices.h"
 
 #include <QObject>
@@ -63,10 +64,19 @@ struct Services {
   std::function<void(const QString& message, const QString& detail)> alert;
   EditorExportView::ChoosePath chooseExport;
   std::function<std::optional<AudioDevice>()> soundDevice;
+  // The shorts feature sits above the editor: whether a document's recording
+  // can be searched for shorts (the top bar's button), and the panel laid
+  // over the window's content; `close` takes it away again.
+  std::function<bool(EditorDocument&)> canFindShorts;
+  std::function<QWidget*(EditorDocument&, EditorPlayer&, EditorPalette, std::function<void()> close, QWidget* parent)>
+      shortsPanel;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames(
-        {{"alert", bool(alert)}, {"chooseExport", bool(chooseExport)}, {"soundDevice", bool(soundDevice)}});
+    return unsetNames({{"alert", bool(alert)},
+                       {"chooseExport", bool(chooseExport)},
+                       {"soundDevice", bool(soundDevice)},
+                       {"canFindShorts", bool(canFindShorts)},
+                       {"shortsPanel", bool(shortsPanel)}});
   }
 };
 void setHooks(Services hooks);

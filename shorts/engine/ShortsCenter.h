@@ -103,6 +103,11 @@ class ShortsCenter final : public QObject {
   explicit ShortsCenter(EditorDocument& document, Environment environment = {}, QObject* parent = nullptr);
   ~ShortsCenter() override;
 
+  // ---- The editor's shorts button: false for a short's own project or a
+  // document that is gone; true when the recording's speech lane can be
+  // analysed or analysed speech is at hand. (Defined with the panel.)
+  bool canFindShorts() const;
+
   // ---- Saved settings: read once, written on every assignment.
   bool openingTitle() const { return openingTitle_; }
   void setOpeningTitle(bool on);
@@ -127,6 +132,7 @@ class ShortsCenter final : public QObject {
   void bind();
   // Starts a find run; does nothing while one is working.
   void run();
+
   void vote(const ShortFinder::Candidate& candidate, bool up);
   // The poster's movie and time; none when the document has no usable video.
   std::optional<PosterRequest> posterRequest() const;

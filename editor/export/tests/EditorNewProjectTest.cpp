@@ -40,7 +40,7 @@ struct ProjectsFolder {
 struct ProjectAlerts {
   QStringList seen;
   ProjectAlerts() {
-    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}});
+    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}, {}, {}});
   }
   ~ProjectAlerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

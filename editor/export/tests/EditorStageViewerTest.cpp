@@ -60,7 +60,7 @@ class StageProject : public ::testing::Test {
   void open(const char* size, bool sound = false) {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
-    VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}});
+    VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}});
     const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
@@ -216,7 +216,7 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
 
 TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
   installRendererContent(RendererServices::shared());
-  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}});
+  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   EditorWindow* w = VideoEditorWindows::open(dir.path(), QRect(80, 60, 1440, 900));

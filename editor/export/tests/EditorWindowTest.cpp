@@ -48,7 +48,7 @@ struct Alerts {
   QString exportTo;
   Alerts() {
     VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; },
-                                  [this](QWidget*, const QString&) { return exportTo; }, {}});
+                                  [this](QWidget*, const QString&) { return exportTo; }, {}, {}, {}});
   }
   ~Alerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

@@ -77,7 +77,7 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   RendererServices::shared().looks = makeLayerLooks();
   LookSource::install(std::make_shared<GreyLooks>());
   EditorKitItems::shared().looks = [] { return std::vector<EditorKitItem>{{"kit:deneme/gri", "Gri", {}, 0, {}}}; };
-  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}});
+  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}});
 
   QTemporaryDir dir;
   const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");

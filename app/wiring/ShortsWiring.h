@@ -1,0 +1,10 @@
+#pragma once
+// The editor window's shorts seams filled from the shorts feature: the top
+// bar's button condition and the panel laid over the window. Main thread,
+// before the first editor opens.
+
+namespace pellavo {
+
+void wireShorts();
+
+}  // namespace pellavo

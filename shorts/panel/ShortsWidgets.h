@@ -1,0 +1,103 @@
+#pragma once
+// The small pieces the shorts panel's sections are made of: its colours,
+// labels (with equal-width digits for times), symbol labels, press buttons
+// in the panel's looks and the step marks of its timelines.
+
+#include "editor/inspector/EditorPalette.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/look/PressButton.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QWidget>
+
+namespace pellavo::shorts {
+
+// White at `a` on a dark palette, black at `b` on a light one, times `k`.
+QColor shade(const EditorPalette& p, double a, double b, double k = 1);
+inline QColor inkColor(const EditorPalette& p) { return shade(p, 0.96, 0.9); }
+inline QColor secondaryColor(const EditorPalette& p) { return shade(p, 0.66, 0.62); }
+inline QColor dimColor(const EditorPalette& p) { return shade(p, 0.42, 0.42); }
+inline QColor faintColor(const EditorPalette& p) { return shade(p, 0.1, 0.11); }
+
+QLabel* makeLabel(const QString& text, double px, gfx::UiWeight weight, const QColor& color, QWidget* parent,
+                  bool wrap = false);
+
+// A one-line text drawn with digit cells, so a running time does not jitter.
+class DigitLabel final : public QWidget {
+  Q_OBJECT
+ public:
+  DigitLabel(const QString& text, double px, gfx::UiWeight weight, const QColor& color, QWidget* parent);
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  QFont font_;
+  QColor color_;
+};
+
+// A symbol followed by a text on one line (or wrapping, when asked).
+class SymbolLabel final : public QWidget {
+  Q_OBJECT
+ public:
+  SymbolLabel(const QString& symbol, const QString& text, double px, const QColor& color, QWidget* parent,
+              bool wrap = false);
+  QString text() const { return label_->text(); }
+  QLabel* label() const { return label_; }
+
+ private:
+  QLabel* label_;
+};
+
+// The panel's buttons: a filled rounded shape (the start and install
+// buttons, rows), a bordered or borderless text, or a round icon.
+class ShortsButton final : public PressButton {
+  Q_OBJECT
+ public:
+  enum class Look { filled, bordered, borderless, round };
+  ShortsButton(Look look, const QString& symbol, const QString& text, const EditorPalette& palette, QWidget* parent);
+  void setColors(const QColor& text, const QColor& fill);
+  void setMetrics(double px, gfx::UiWeight weight, double height, double padding, double radius);
+  void setLabel(const QString& symbol, const QString& text);
+  QString symbolName() const { return symbol_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+
+ private:
+  Look look_;
+  QString symbol_;
+  EditorPalette palette_;
+  QColor text_, fill_;
+  double px_ = 12.5, height_ = 26, padding_ = 10, radius_ = 6;
+  gfx::UiWeight weight_ = gfx::UiWeight::medium;
+};
+
+// The marker column of a step row: the mark in a 20 × 20 frame at the top and,
+// unless it is the last row, the connecting line down to the row's bottom.
+class StepMark final : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Kind { done, failed, active, pending };
+  StepMark(Kind kind, bool last, const QColor& lineColor, const QColor& activeColor, const EditorPalette& palette,
+           QWidget* parent);
+  Kind kind() const { return kind_; }
+  QSize sizeHint() const override { return {20, 20}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Kind kind_;
+  bool last_;
+  QColor line_, active_;
+  EditorPalette palette_;
+};
+
+}  // namespace pellavo::shorts

@@ -384,6 +384,7 @@ void DraftDetail::build(const KitLibrary::Package& package) {
   column->addLayout(contents);
   column->addStretch(1);
   scroll->setWidget(content);
+  content->setAutoFillBackground(false);
   outer->addWidget(scroll, 1);
   outer->addWidget(new Separator(body_));
 

@@ -25,6 +25,8 @@ namespace review_view {
 
 Text::Text(const QString& text, double px, UiWeight weight, Tone tone, QWidget* parent)
     : QLabel(text, parent), tone_(tone) {
+  // Inside a button a label would take the button's text role.
+  setForegroundRole(QPalette::WindowText);
   setFont(uiFont(px, weight));
   setTextFormat(Qt::PlainText);
 }

@@ -148,6 +148,9 @@ class WellField : public QPlainTextEdit {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, Palette::primary(appearanceOf(this)));
+    if (pal != palette()) setPalette(pal);
     {
       QPainter p(viewport());
       p.setRenderHint(QPainter::Antialiasing);
@@ -214,6 +217,7 @@ ReviewWindow::ReviewWindow(ReviewCenter& center, std::function<bool()> isLive, Q
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(0);
   scroll->setWidget(rows_);
+  rows_->setAutoFillBackground(false);
   queueColumn->addWidget(scroll, 1);
   row->addWidget(queue);
   row->addWidget(new Line(Qt::Vertical, this));
@@ -368,6 +372,7 @@ void ReviewWindow::rebuildSubmission() {
   QWidget* column = review_view::makeSections(s, center_.package(), center_.problem(), live,
                                               [center](const KitLibrary::Scene& scene) { center->tryItem(scene); });
   scroll->setWidget(column);
+  column->setAutoFillBackground(false);
   scroll_ = scroll;
   submissionLayout_->addWidget(scroll, 1);
   submissionLayout_->addWidget(new Line(Qt::Horizontal, submission_));
@@ -408,6 +413,7 @@ QWidget* ReviewWindow::makeDecisionPane() {
   }
   chipRow->addStretch(1);
   chipScroll->setWidget(chips_);
+  chips_->setAutoFillBackground(false);
   chipScroll->setWidgetResizable(true);
   column->addWidget(chipScroll);
 

@@ -2,7 +2,9 @@
 // by a reviewer in the queue, opened with its items to try, decided through
 // the pane, and the trial installation gone when the window closes.
 
+#include "platform/gfx/WindowPng.h"
 #include "store/review/views/ReviewWindow.h"
+#include "studio/look/Appearance.h"
 #include "store/tests/StoreFixture.h"
 #include "store/views/SmallPill.h"
 #include "studio/look/HeaderButton.h"
@@ -228,6 +230,33 @@ TEST_F(ReviewWindowTest, ClosingTheWindowClearsTheTrial) {
   ReviewWindow& again = window();
   EXPECT_EQ(again.reason(), "");
   for (const auto& row : again.queueRows()) EXPECT_FALSE(row.selected);
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// The window with an open submission and its decision pane, in English, dark and light.
+TEST_F(ReviewWindowTest, PictureWithAnOpenSubmission) {
+  const QString language = runningLanguage();
+  forTesting::setRunningLanguage("en");
+  reviewer();
+  openFirst();
+  shown->choosePreset(2);
+  shown->setNote("Checked on the small laptop");
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(dir);
+  for (Appearance a : {Appearance::dark, Appearance::light}) {
+    StudioAppearance::shared().setAppearance(a);
+    setWindowAppearance(shown.get(), a);
+    shown->refresh();
+    waitUntil([] { return false; }, 0.1);
+    const QString path = dir + "/inceleme" + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
+    ASSERT_TRUE(gfx::writeWindowPng(shown.get(), path).ok()) << path.toStdString();
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  forTesting::setRunningLanguage(language);
 }
 
 }  // namespace pellavo::test

@@ -327,7 +327,8 @@ DraftStatusChip::DraftStatusChip(DraftStoreStatus status, QWidget* parent) : QWi
   setAccessibleName(status_.title());
   setFixedSize(sizeHint());
   if (status_.kind() == Case::sending) {
-    spinner_ = new SpinRing(Palette::ink, this);
+    // The chip is always dark: a white ring in either appearance.
+    spinner_ = new SpinRing(AdaptiveColor{0xFFFFFFFF, 0xFFFFFFFF}, this);
     spinner_->setGeometry(8, 7, 8, 8);
   }
 }

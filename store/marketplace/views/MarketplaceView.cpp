@@ -63,6 +63,14 @@ MarketplaceView::MarketplaceView(Switcher* sw, Services services, QWidget* paren
   front_ = new StoreFront(*nav_, std::move(parts), this);
   row->addWidget(front_);
 
+  // The account button over the store pages' corner; the mine page holds its own.
+  if (services_.accountButton) corner_ = services_.accountButton(this);
+  if (corner_) {
+    corner_->setFixedHeight(46);
+    connect(nav_.get(), &StoreNavigation::routeChanged, this, &MarketplaceView::placeCorner);
+    placeCorner();
+  }
+
   refresh_.setInterval(kLibraryRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, [this] { lib_.reload(); });
   connect(&account_, &AccountCenter::changed, this, &MarketplaceView::accountChanged);
@@ -122,6 +130,19 @@ void MarketplaceView::publish(const QString& id) {
     if (self && self->publishSheet_ == *holder) self->publishing_.reset();
   });
   publishSheet_ = *holder;
+}
+
+void MarketplaceView::placeCorner() {
+  if (!corner_) return;
+  corner_->setVisible(nav_->current().kind != StoreRoute::Case::mine);
+  corner_->adjustSize();
+  corner_->move(width() - corner_->width() - 12, 0);
+  corner_->raise();
+}
+
+void MarketplaceView::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeCorner();
 }
 
 void MarketplaceView::showEvent(QShowEvent* e) {

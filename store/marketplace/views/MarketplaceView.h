@@ -78,9 +78,11 @@ class MarketplaceView : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* makeMine(QWidget* parent);
+  void placeCorner();
   void appeared();
   void accountChanged();
   QCoro::Task<> syncStore();
@@ -93,6 +95,7 @@ class MarketplaceView : public QWidget {
   Defaults& defaults_;
   std::unique_ptr<StoreNavigation> nav_;
   StoreFront* front_ = nullptr;
+  QWidget* corner_ = nullptr;
   QPointer<MyCreationsView> mine_;
   std::optional<QString> problem_;
   std::optional<QString> publishing_;

@@ -410,7 +410,9 @@ void MyCreationsView::rebuild(bool force) {
     hint->setObjectName(QStringLiteral("mineEmptyHint"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setMaximumWidth(320);
+    // A fixed width, so that the wrapped text gets the height of all its lines.
+    hint->setFixedWidth(320);
+    hint->setMinimumHeight(hint->heightForWidth(320));
     stack->addWidget(hint, 0, Qt::AlignHCenter);
     empty_ = empty;
     column->addWidget(empty);

@@ -18,7 +18,7 @@ namespace {
 class MarketplaceViewTest : public MarketplaceFixture {
  protected:
   void TearDown() override { MarketplaceView::pendingRoute().reset(); }
-  MarketplaceView& market(QHash<QString, QString> snapshot = {}) {
+  MarketplaceView& market(QHash<QString, QString> snapshot = {}, bool accountButton = false) {
     if (!store) makeStore();
     MarketplaceView::Services s;
     s.lib = &lib;
@@ -26,6 +26,12 @@ class MarketplaceViewTest : public MarketplaceFixture {
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.snapshot = std::move(snapshot);
+    if (accountButton)
+      s.accountButton = [](QWidget* parent) {
+        auto* button = new QWidget(parent);
+        button->setObjectName(QStringLiteral("account"));
+        return button;
+      };
     view = std::make_unique<MarketplaceView>(sw, s);
     view->resize(1400, 900);
     view->show();
@@ -151,6 +157,20 @@ TEST_F(MarketplaceViewTest, PublishOpensTheSheetOfTheDraftAndTheSnapshotOptionDo
   EXPECT_EQ(*m.publishing(), lib.packages().front().manifest.id);
   m.publish(spark);
   EXPECT_EQ(m.publishing(), spark);
+}
+
+TEST_F(MarketplaceViewTest, AccountButtonOverTheStorePagesOnly) {
+  MarketplaceView& m = market({}, true);
+  QWidget* account = nullptr;
+  for (QWidget* w : m.findChildren<QWidget*>(QStringLiteral("account")))
+    if (w->parentWidget() == &m) account = w;
+  ASSERT_TRUE(account);
+  // The mine page has its own corner, with the chat toggle.
+  EXPECT_TRUE(account->isHidden());
+  m.navigation().select(StoreRoute::discover());
+  EXPECT_FALSE(account->isHidden());
+  m.navigation().go(StoreRoute::collection("new"));
+  EXPECT_FALSE(account->isHidden());
 }
 
 }  // namespace pellavo::test

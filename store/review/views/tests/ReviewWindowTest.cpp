@@ -1,8 +1,11 @@
 // The review window against the stand-in: a draft sent by one account, seen
 // by a reviewer in the queue, opened with its items to try, decided through
-// the pane, and the trial installation gone when the window closes.
+// the pane, the trial installation gone when the window closes, and the
+// creator's card live once approved.
 
 #include "platform/gfx/WindowPng.h"
+#include "store/marketplace/views/DraftCards.h"
+#include "store/marketplace/views/MyCreationsView.h"
 #include "store/review/views/ReviewWindow.h"
 #include "studio/look/Appearance.h"
 #include "store/tests/StoreFixture.h"
@@ -257,6 +260,39 @@ TEST_F(ReviewWindowTest, PictureWithAnOpenSubmission) {
   }
   StudioAppearance::shared().setAppearance(Appearance::dark);
   forTesting::setRunningLanguage(language);
+}
+
+}  // namespace pellavo::test
+
+
+namespace pellavo::test {
+
+// The whole road: the creator's card waits for approval, the reviewer
+// approves in the window, and after the creator's next sync the card is live.
+TEST_F(ReviewWindowTest, AnApprovedDraftsCardTurnsLive) {
+  KitLibrary lib;
+  ReviewWindow& w = reviewer();
+  lib.reload();
+  ASSERT_EQ(lib.packages().size(), 1u);
+  finish(store->sync());
+  MyCreationsView::Hooks h;
+  h.status = [&](const KitLibrary::Scene& s, const KitLibrary::Package& p) { return lib.itemStatus(s, p, *sw); };
+  MyCreationsView mine(h, lib, *store, *storeDefaults);
+  mine.resize(1200, 800);
+  mine.show();
+  ASSERT_EQ(mine.cards().size(), 1u);
+  ASSERT_TRUE(mine.cards().front()->chip());
+  EXPECT_EQ(mine.cards().front()->chip()->label(), "Onay bekliyor");
+
+  openFirst();
+  w.approveButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return w.resultText() == "Onaylandı · yayında"; }));
+  shown.reset();  // the trial goes with the window
+  finish(store->sync());
+  ASSERT_EQ(mine.cards().size(), 1u);
+  ASSERT_TRUE(mine.cards().front()->chip());
+  EXPECT_EQ(mine.cards().front()->chip()->label(), "Yayında");
+  EXPECT_EQ(mine.cards().front()->storeText(), "");
 }
 
 }  // namespace pellavo::test

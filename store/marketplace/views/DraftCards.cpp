@@ -24,6 +24,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pellavo {
 
 using Case = DraftStoreStatus::Case;
@@ -378,6 +381,9 @@ DraftFilterBar::DraftFilterBar(std::map<Group, int> counts, int total, std::opti
   }
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
+  // The bar takes the width it is offered and chooses its form by it.
+  row->setSizeConstraint(QLayout::SetNoConstraint);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   tabs_ = new SegmentedTabs(entries_, entries_[selected], [this](const QString& entry) {
     choose(int(entries_.indexOf(entry)));
   });
@@ -408,9 +414,19 @@ void DraftFilterBar::resizeEvent(QResizeEvent* e) {
   fit();
 }
 
-// The segmented picker when it fits the offered width, else the menu.
+// The segmented picker when it fits the offered width, else the menu. Its
+// segments share the width equally: the natural width gives every segment
+// room for the longest entry.
 void DraftFilterBar::fit() {
-  const bool fits = tabs_->sizeHint().width() <= width();
+  const QFontMetricsF fm(uiFont(11.5, UiWeight::semibold));
+  double longest = 0, sum = 0;
+  for (const QString& e : entries_) {
+    longest = std::max(longest, fm.horizontalAdvance(e));
+    sum += fm.horizontalAdvance(e);
+  }
+  const int natural = int(std::ceil(tabs_->sizeHint().width() - sum + longest * entries_.size()));
+  tabs_->setFixedWidth(natural);
+  const bool fits = natural <= width();
   tabs_->setVisible(fits);
   menu_->setVisible(!fits);
 }

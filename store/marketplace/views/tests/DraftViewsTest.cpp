@@ -179,6 +179,21 @@ TEST_F(DraftViewsTest, FilterCountsAndWhatAFilterLeaves) {
   EXPECT_EQ(v.subtitle(), "3 taslak paket · 4 öğe");
 }
 
+TEST_F(DraftViewsTest, NarrowFilterBarGivesWayToTheMenu) {
+  DraftFilterBar bar({{Group::live, 2}}, 5, std::nullopt);
+  EXPECT_EQ(bar.entries().at(3), "Yayında · 2");
+  EXPECT_EQ(bar.entries().at(4), "Reddedildi · 0");
+  bar.resize(1400, 30);
+  bar.show();
+  EXPECT_TRUE(bar.segmented());
+  bar.resize(240, 30);
+  EXPECT_FALSE(bar.segmented());
+  std::optional<Group> chosen;
+  QObject::connect(&bar, &DraftFilterBar::filterChosen, [&](std::optional<Group> g) { chosen = g; });
+  bar.choose(2);
+  EXPECT_EQ(chosen, Group::pending);
+}
+
 TEST_F(DraftViewsTest, CardControlsPerState) {
   SetUpSwitcher();
   struct Row {

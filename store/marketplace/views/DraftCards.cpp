@@ -53,7 +53,7 @@ QString displaySummary(const KitManifest& manifest) {
 
 QString contentsCaption(const KitLibrary::Package& package) {
   if (package.scenes.size() == 1) return storeKindLabel(package.scenes.front().item.type);
-  return localized("%lld öğe").replace(QLatin1String("%lld"), QString::number(package.scenes.size()));
+  return localized("%lld öğe", int64_t(package.scenes.size()));
 }
 
 std::optional<QDateTime> updatedAt(const KitManifest& manifest) {
@@ -370,7 +370,7 @@ DraftFilterBar::DraftFilterBar(std::map<Group, int> counts, int total, std::opti
     : QWidget(parent), filter_(filter) {
   setObjectName(QStringLiteral("draftFilter"));
   setAccessibleName(localized("Durum"));
-  entries_ << localized("Tümü · %lld").replace(QLatin1String("%lld"), QString::number(total));
+  entries_ << localized("Tümü · %lld", int64_t(total));
   int selected = 0;
   const std::vector<Group> groups = DraftStoreStatus::groups();
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -445,7 +445,7 @@ DraftGalleryCard::DraftGalleryCard(KitLibrary::Package package, std::optional<Dr
 
   auto* cover = new DraftCover(draft::cover(package_), fresh_, int(package_.scenes.size()), this);
   cover->setToolTip(localized("Ayrıntıları aç"));
-  cover->setAccessibleName(localized("%@ ayrıntıları").replace(QLatin1String("%@"), title));
+  cover->setAccessibleName(localized("%@ ayrıntıları", title));
   connect(cover, &QAbstractButton::clicked, this, [this] {
     if (actions_.open) actions_.open();
   });

@@ -118,7 +118,7 @@ QString kindLineOf(const KitLibrary::Package& package) { return draft::contentsC
 QString madeByOf(const KitLibrary::Package& package) {
   QStringList parts;
   if (const auto& client = package.manifest.provenance.client)
-    parts << localized("%@ ile hazırlandı").replace(QLatin1String("%@"), clientDisplayName(*client));
+    parts << localized("%@ ile hazırlandı", clientDisplayName(*client));
   else parts << localized("Taslak");
   if (const auto at = draft::updatedAt(package.manifest))
     parts << relativeTime(*at, QDateTime::currentDateTimeUtc(), appLocale());
@@ -419,7 +419,7 @@ void DraftDetail::askTrash() {
   const QString id = id_;
   const auto close = hooks_.close;
   confirm_ = InWindowSheet::confirm(
-      this, localized("%@ Çöp'e taşınsın mı?").replace(QLatin1String("%@"), title),
+      this, localized("%@ Çöp'e taşınsın mı?", title),
       localized("Bu taslaktan eklediğin anlar, geçişler, filtreler, mercekler, sohbet görünümleri ve uyarılar da "
                 "kaldırılır; sahnelerin yerinde kalır. Taslağı Çöp'ten geri alabilirsin."),
       localized("Çöp'e Taşı"), [lib, id, close] {

@@ -233,8 +233,8 @@ QString MyCreationsView::subtitle() const {
   size_t items = 0;
   for (const KitLibrary::Package& p : lib_.packages()) items += p.scenes.size();
   if (items == 0) return localized("Kendi yapay zekanla hazırladığın taslaklar");
-  return localized("%lld taslak paket").replace(QLatin1String("%lld"), QString::number(lib_.packages().size())) +
-         QStringLiteral(" · ") + localized("%lld öğe").replace(QLatin1String("%lld"), QString::number(items));
+  return localized("%lld taslak paket", int64_t(lib_.packages().size())) +
+         QStringLiteral(" · ") + localized("%lld öğe", int64_t(items));
 }
 
 void MyCreationsView::setFilter(std::optional<Group> filter) {
@@ -346,7 +346,7 @@ void MyCreationsView::rebuild(bool force) {
     }
     const auto list = shown();
     if (filter_ && list.empty()) {
-      auto* none = new Tone(localized("%@ durumunda taslak yok.").replace(QLatin1String("%@"), DraftStoreStatus::groupTitle(*filter_)),
+      auto* none = new Tone(localized("%@ durumunda taslak yok.", DraftStoreStatus::groupTitle(*filter_)),
                             12.5, UiWeight::regular, Tone::secondary, body);
       none->setObjectName(QStringLiteral("mineNoMatch"));
       none->setAlignment(Qt::AlignCenter);
@@ -593,7 +593,7 @@ void MyCreationsView::askTrash(const QString& id) {
   const QString title = p ? draft::displayTitle(p->manifest) : QString();
   KitLibrary* lib = &lib_;
   trashConfirm_ = InWindowSheet::confirm(
-      this, localized("%@ Çöp'e taşınsın mı?").replace(QLatin1String("%@"), title),
+      this, localized("%@ Çöp'e taşınsın mı?", title),
       localized("Bu taslaktan eklediğin anlar, geçişler, filtreler, mercekler, sohbet görünümleri ve uyarılar da "
                 "kaldırılır; sahnelerin yerinde kalır. Taslağı Çöp'ten geri alabilirsin."),
       localized("Çöp'e Taşı"), [lib, id] {

@@ -200,7 +200,7 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, QWidget* parent) {
   version->setFont(monoFont(11.5));
   titleRow->addWidget(version);
   if (s.liveVersion)
-    titleRow->addWidget(new Text(localized("yayında %@").replace(QLatin1String("%@"), *s.liveVersion), 11,
+    titleRow->addWidget(new Text(localized("yayında %@", *s.liveVersion), 11,
                                  UiWeight::regular, Tone::tertiary, header));
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
@@ -223,7 +223,7 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, QWidget* parent) {
   add(QLocale(appLocale()).formattedDataSize(s.bytes, 1, QLocale::DataSizeSIFormat), Tone::secondary);
   if (s.queue && undecided(s.status)) {
     add(QStringLiteral("·"), Tone::tertiary);
-    add(localized("kuyrukta %lld.").replace(QLatin1String("%lld"), QString::number(*s.queue)), Tone::secondary);
+    add(localized("kuyrukta %lld.", int64_t(*s.queue)), Tone::secondary);
   }
   metaRow->addStretch(1);
   texts->addWidget(meta);

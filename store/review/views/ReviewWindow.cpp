@@ -484,7 +484,7 @@ QWidget* ReviewWindow::makeResultBar(const ReviewCenter::Submission& s) {
   text->setObjectName(QStringLiteral("resultOutcome"));
   row->addWidget(text);
   if (s.reviewReason && !s.reviewReason->isEmpty()) {
-    auto* reason = new Text(localized("· %@").replace(QLatin1String("%@"), *s.reviewReason), 11.5, UiWeight::regular,
+    auto* reason = new Text(localized("· %@", *s.reviewReason), 11.5, UiWeight::regular,
                             Tone::secondary, bar);
     reason->setObjectName(QStringLiteral("resultReason"));
     reason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

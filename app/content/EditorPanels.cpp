@@ -5,6 +5,7 @@
 #include "chat/onair/ChatOnAir.h"
 #include "chat/three/ThreeHost.h"
 #include "chat/three/views/ThreeLayerEditor.h"
+#include "store/marketplace/views/MarketplaceView.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/shell/InspectorColumn.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -47,12 +48,17 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
   };
   // "Add a look from the store" leaves the editor for the store's chat looks.
   auto* panel = makeChatLayerEditor(std::move(binding), parent, [owner] {
-    if (owner) openStoreList(*owner, QStringLiteral("sohbetler"));
+    if (owner) openMarketCategory(*owner, QStringLiteral("sohbetler"));
   });
   panel->setObjectName(QStringLiteral("chatLayerPanel"));
   // An undo or another view may change the box while the panel is open.
   QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
+}
+
+void openMarketCategory(Switcher& sw, const QString& category) {
+  MarketplaceView::setSwitcher(&sw);
+  MarketplaceView::showMarket(StoreRoute::category(category));
 }
 
 QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent) {
@@ -88,7 +94,7 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
 
 void openThreeStore(Switcher& sw) {
   // 3D packages are sold among the store's interactions.
-  openStoreList(sw, QStringLiteral("etkilesimler"));
+  openMarketCategory(sw, QStringLiteral("etkilesimler"));
 }
 
 void installEditorPanels() {

@@ -19,6 +19,8 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
 QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent);
 // The store on its list of interactions, where 3D packages are sold.
 void openThreeStore(Switcher& sw);
+// Leaves editing for the store section, which opens on that category when it shows.
+void openMarketCategory(Switcher& sw, const QString& category);
 
 // Registers the chat and 3D panels with the layer inspector, and the chat's content
 // test with the canvas.

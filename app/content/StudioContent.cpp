@@ -248,6 +248,16 @@ void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 StudioContents::StudioContents() = default;
 StudioContents::~StudioContents() = default;
 
+std::function<QWidget*()>& StudioContents::reviewWindowMaker() {
+  static std::function<QWidget*()> maker;
+  return maker;
+}
+
+QWidget* StudioContents::makeReviewWindow() {
+  if (QWidget* made = reviewWindowMaker() ? reviewWindowMaker()() : nullptr) return made;
+  return WindowContents::makeReviewWindow();
+}
+
 QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);

@@ -6,6 +6,7 @@
 #include "app/shell/AppWindows.h"
 #include "app/shell/Neighbours.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellavo {
@@ -60,6 +61,9 @@ class StudioContents : public WindowContents {
   QWidget* makeContentView(SwitcherModel& sw, WindowOpener& opener) override;
   // The scene editor as the editor window's whole content.
   QWidget* makeSceneEditor(SwitcherModel& sw, int inspectorWidth) override;
+  // The staff review window's content, as the review wiring makes it.
+  QWidget* makeReviewWindow() override;
+  static std::function<QWidget*()>& reviewWindowMaker();
 
  private:
   std::unique_ptr<RailSources> sources_;

@@ -17,7 +17,10 @@
 #include "live/golive/LiveCenter.h"
 #include "live/planning/PlanSheet.h"
 #include "live/window/LivePage.h"
+#include "store/marketplace/views/MarketplaceView.h"
+#include "store/marketplace/views/MyCreationsView.h"
 #include "store/views/StoreFront.h"
+#include "store/views/StoreNavigation.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "support/Localized.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
@@ -99,23 +102,27 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
 }
 
-TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatAsTheUsersCreations) {
+TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
   registerAgentPage();
   registerStorePage();
-  StoreNavigation& nav = StoreNavigation::shared();
   QWidget parent;
-  auto* front = qobject_cast<StoreFront*>(makeSectionPage(AppSection::market, sw, &parent));
-  ASSERT_NE(front, nullptr);
+  auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
+  ASSERT_NE(market, nullptr);
+  parent.resize(1400, 900);
+  parent.show();
+  StoreNavigation& nav = market->navigation();
   nav.select(StoreRoute::discover());
   nav.select(StoreRoute::mine());
-  EXPECT_NE(qobject_cast<AgentChatPanel*>(front->page()), nullptr);
-  // A list named while the store is on screen is where the store goes, once.
-  pendingStoreList() = QStringLiteral("etkilesimler");
-  ASSERT_TRUE(storeListNamed());
-  storeListNamed()();
+  ASSERT_NE(market->mine(), nullptr);
+  EXPECT_NE(market->mine()->chatColumn()->findChild<AgentChatPanel*>(), nullptr);
+  // A list named while the store is on screen is where the store goes at its next showing, once.
+  MarketplaceView::pendingRoute() = StoreRoute::category(QStringLiteral("etkilesimler"));
+  EXPECT_EQ(nav.current(), StoreRoute::mine());
+  market->hide();
+  market->show();
   EXPECT_EQ(nav.current(), StoreRoute::category(QStringLiteral("etkilesimler")));
-  EXPECT_FALSE(pendingStoreList().has_value());
+  EXPECT_FALSE(MarketplaceView::pendingRoute().has_value());
   nav.select(StoreRoute::mine());
   registerSectionPage(AppSection::market, {});
 }

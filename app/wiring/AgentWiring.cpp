@@ -6,7 +6,7 @@
 namespace pellavo {
 
 void registerAgentPage() {
-  storeMinePage() = [](QWidget* parent) -> QWidget* { return new AgentChatPanel(parent); };
+  marketChatPanel() = [](QWidget* parent) -> QWidget* { return new AgentChatPanel(parent); };
 }
 
 }  // namespace pellavo

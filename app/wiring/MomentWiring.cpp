@@ -23,6 +23,7 @@
 #include "chat/moments/views/MomentsSection.h"
 #include "output/takes/Take.h"
 #include "speech/captions/Captions.h"
+#include "store/marketplace/views/MarketplaceView.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
@@ -168,7 +169,13 @@ void wireMoments() {
     return page;
   });
   registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    LiveSettingsServices links = liveSettingsLinks([&sw] { openStore(sw); }, parent);
+    // The alert rows open the store on its alerts.
+    LiveSettingsServices links = liveSettingsLinks(
+        [&sw] {
+          MarketplaceView::setSwitcher(&sw);
+          MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
+        },
+        parent);
     return new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });

@@ -8,6 +8,7 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "live/golive/LiveCenter.h"
 #include "store/review/ReviewCenter.h"
+#include "store/review/views/ReviewWindow.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -80,6 +81,12 @@ void wireReview() {
     return true;
   };
   ReviewCenter::shared().setServices(std::move(s));
+  // The review window's content over the shared review; a moment cannot be tried on air.
+  StudioContents::reviewWindowMaker() = []() -> QWidget* {
+    auto* window = new ReviewWindow(ReviewCenter::shared(), [] { return LiveCenter::shared().phase().isLive(); });
+    QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, window, &ReviewWindow::refresh);
+    return window;
+  };
 }
 
 ReviewModel* studioReviewModel() {

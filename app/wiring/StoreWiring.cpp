@@ -12,16 +12,16 @@
 #include "kits/library/KitLibraryServices.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
+#include "app/wiring/ReviewWiring.h"
 #include "live/account/AccountCenter.h"
+#include "live/account/views/AccountButton.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
 #include "store/client/StoreCenter.h"
 #include "store/views/StoreArt.h"
-#include "store/views/StoreFront.h"
-#include "store/views/item/PublishSheet.h"
+#include "store/marketplace/views/MarketplaceView.h"
 #include "store/views/media/StoreLive.h"
 #include "store/views/media/StoreThumbs.h"
-#include "studio/look/InWindowSheet.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/switcher/Switcher.h"
@@ -128,6 +128,7 @@ class StudioLaunchStore final : public LaunchActions::Store {
  public:
   void attach(Switcher& sw) override {
     StoreCenter::shared().attach(sw);
+    MarketplaceView::setSwitcher(&sw);
     if (synced_) return;
     synced_ = true;
     // The kit library reloads as the switcher is made, in a step queued before this one.
@@ -211,40 +212,27 @@ void wireStoreCreators() {
   };
 }
 
-std::function<QWidget*(QWidget* parent)>& storeMinePage() {
-  static std::function<QWidget*(QWidget*)> page;
-  return page;
+std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
+  static std::function<QWidget*(QWidget*)> panel;
+  return panel;
 }
 
 void registerStorePage() {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  storeListNamed() = [] { StoreNavigation::shared().takeWanted(pendingStoreList()); };
   registerSectionPage(AppSection::market, [](Switcher& sw, QWidget* parent) -> QWidget* {
-    StoreNavigation& nav = StoreNavigation::shared();
-    nav.takeWanted(pendingStoreList());
-    StoreFront::Parts parts;
-    parts.minePage = [](QWidget* p) { return storeMinePage() ? storeMinePage()(p) : nullptr; };
-    parts.switcher = &sw;
-    auto* front = new StoreFront(nav, std::move(parts), parent);
-    // Until the creations page sends drafts itself, the snapshot option shows
-    // the publish sheet for the first draft once the section is on screen.
-    if (uiSnapshotOptions().contains(QStringLiteral("publishsheet"))) {
-      QTimer::singleShot(0, front, [front] {
-        const auto& drafts = KitLibrary::shared().packages();
-        if (drafts.empty()) return;
-        auto holder = std::make_shared<QPointer<InWindowSheet>>();
-        auto* sheet = new PublishSheet(
-            drafts.front().manifest.id,
-            [holder] {
-              if (*holder) (*holder)->dismiss();
-            },
-            KitLibrary::shared(), StoreCenter::shared(), AccountCenter::shared());
-        *holder = InWindowSheet::open(front, sheet);
-      });
-    }
-    return front;
+    MarketplaceView::setSwitcher(&sw);
+    MarketplaceView::Services s;
+    s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
+    s.accountButton = [](QWidget* p) -> QWidget* {
+      auto* button = new AccountButton(AccountCenter::shared(), p);
+      button->setReviewQueueOpener(reviewQueueOpener());
+      return button;
+    };
+    // The harness's "markettab", "publishsheet" and "storedetail" are the section's to answer.
+    s.snapshot = uiSnapshotOptions();
+    return new MarketplaceView(&sw, std::move(s), parent);
   });
 }
 

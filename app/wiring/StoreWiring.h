@@ -26,11 +26,11 @@ void wireStoreCreators();
 // The creator an installed store kit records, for a kit item's origin
 // package ("store." + item id); none for other origins.
 std::optional<store::Creator> storeCreatorOf(const QString& origin);
-// The store section: the sidebar and store front over the shared store,
-// taking a list someone named (pendingStoreList) whenever it is named.
+// The store section: the store's pages and the user's drafts, opening on the
+// page another pane asked for (MarketplaceView::pendingRoute) when it shows.
 void registerStorePage();
-// What the store's own-creations route shows; null: the section notice.
-std::function<QWidget*(QWidget* parent)>& storeMinePage();
+// The agent chat panel of the drafts page's chat column; null: an empty column.
+std::function<QWidget*(QWidget* parent)>& marketChatPanel();
 // The store seams still empty, for the start-up wiring check.
 QStringList storeSeamsUnset();
 

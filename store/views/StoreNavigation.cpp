@@ -156,7 +156,14 @@ void StoreNavigation::load() {
     case StoreRoute::Case::search: shop_.browse(std::nullopt, std::nullopt, search_); break;
     default: shop_.browse(std::nullopt, std::nullopt, std::nullopt); break;
   }
+  if (tabHeld_) return;
   (void)defaults_.set(kTabKey, base_.kind == StoreRoute::Case::mine ? QStringLiteral("mine") : QStringLiteral("store"));
+}
+
+void StoreNavigation::holdTab(const QString& tab) {
+  tabHeld_ = true;
+  base_ = tab == QLatin1String("mine") ? StoreRoute::mine() : StoreRoute::discover();
+  stack_.clear();
 }
 
 void StoreNavigation::takeWanted(std::optional<QString>& wanted) {

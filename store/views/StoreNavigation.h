@@ -58,6 +58,9 @@ class StoreNavigation : public QObject {
   void load();
   // A list someone else asked for (a category id): its root, once.
   void takeWanted(std::optional<QString>& wanted);
+  // Starts on the tab `tab` ("mine" or the store) and never stores the tab
+  // (UI snapshots pick their tab without changing the user's).
+  void holdTab(const QString& tab);
 
  signals:
   void routeChanged();
@@ -76,6 +79,7 @@ class StoreNavigation : public QObject {
   QString search_;
   QTimer searchTimer_;
   std::optional<StoreCenter::Item> opened_;
+  bool tabHeld_ = false;
 };
 
 }  // namespace pellavo

@@ -32,20 +32,4 @@ void showSection(Switcher& sw, AppSection section) {
   sw.setSection(section);
 }
 
-std::optional<QString>& pendingStoreList() {
-  static std::optional<QString> list;
-  return list;
-}
-
-std::function<void()>& storeListNamed() {
-  static std::function<void()> hook;
-  return hook;
-}
-
-void openStoreList(Switcher& sw, const QString& list) {
-  pendingStoreList() = list;
-  if (storeListNamed()) storeListNamed()();
-  showSection(sw, AppSection::market);
-}
-
 }  // namespace pellavo

@@ -74,12 +74,5 @@ SidePanelServices& sidePanelServices();
 // first, then show `section`.
 void showSection(Switcher& sw, AppSection section);
 
-// The store list the store opens at next ("etkilesimler": its interactions);
-// the store takes it, leaving none, when it is shown.
-std::optional<QString>& pendingStoreList();
-// Names the store's list, then shows the store section as showSection does.
-void openStoreList(Switcher& sw, const QString& list);
-// Told when a list is named, so that a store already on screen goes there.
-std::function<void()>& storeListNamed();
 
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 #include "chat/three/views/ThreePicker.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
+#include "store/marketplace/views/MarketplaceView.h"
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorPanelParts.h"
 #include "studio/editor/inspector/TextBox.h"
@@ -127,8 +128,8 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   store->click();
   EXPECT_FALSE(s.isEditing());
   EXPECT_EQ(s.section(), AppSection::market);
-  EXPECT_EQ(pendingStoreList(), QStringLiteral("sohbetler"));
-  pendingStoreList().reset();
+  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("sohbetler")));
+  MarketplaceView::pendingRoute().reset();
 }
 
 TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
@@ -268,6 +269,6 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   three::ThreeStoreButton::openStore() = nullptr;
   EXPECT_FALSE(s.isEditing());
   EXPECT_EQ(s.section(), AppSection::market);
-  EXPECT_EQ(pendingStoreList(), QStringLiteral("etkilesimler"));
-  pendingStoreList().reset();
+  EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("etkilesimler")));
+  MarketplaceView::pendingRoute().reset();
 }

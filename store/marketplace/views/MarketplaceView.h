@@ -1,0 +1,109 @@
+#pragma once
+// The main window's store section: the store's pages and the user's own
+// drafts ("mine") under one navigation, beside the store sidebar. It keeps
+// the drafts fresh from disk while shown, syncs the store for the signed-in
+// user, opens the publish sheet of a draft and the item page of a listing,
+// and opens the page another part of the studio asked for when it is next
+// shown.
+
+#include "kits/library/KitLibrary.h"
+#include "store/client/StoreCenter.h"
+#include "store/views/StoreRoute.h"
+#include "studio/switcher/Switcher.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellavo {
+
+class AccountCenter;
+class Defaults;
+class InWindowSheet;
+class MyCreationsView;
+class StoreFront;
+class StoreNavigation;
+class Switcher;
+
+class MarketplaceView : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kLibraryRefreshMs = 1500;
+
+  struct Services {
+    KitLibrary* lib = nullptr;        // null: the shared ones
+    StoreCenter* shop = nullptr;
+    AccountCenter* account = nullptr;
+    Defaults* defaults = nullptr;
+    // The agent chat panel of the mine page's chat column.
+    std::function<QWidget*(QWidget* parent)> chatPanel;
+    // The account button over the pages' corner.
+    std::function<QWidget*(QWidget* parent)> accountButton;
+    // The UI-snapshot options in force (none outside the harness).
+    QHash<QString, QString> snapshot;
+  };
+  MarketplaceView(Switcher* sw, Services services, QWidget* parent = nullptr);
+  ~MarketplaceView() override;
+
+  // The page to open at the next appearance; kept across views.
+  static std::optional<StoreRoute>& pendingRoute();
+  // The switcher showMarket works on (held weakly).
+  static void setSwitcher(Switcher* sw);
+  // Leaves scene editing and shows the market section; nothing without a switcher.
+  static void showMarket();
+  // Writes the pending route, then shows the market section.
+  static void showMarket(const StoreRoute& route);
+
+  StoreNavigation& navigation() const { return *nav_; }
+  StoreFront* front() const { return front_; }
+  // The mine page while it is shown; null on a store page.
+  MyCreationsView* mine() const;
+  // The draft whose publish sheet is up; none when no sheet is.
+  const std::optional<QString>& publishing() const { return publishing_; }
+  const std::optional<QString>& problem() const { return problem_; }
+  void publish(const QString& id);
+  // How many store syncs this view ran (on showing and on each sign-in change).
+  int syncs() const { return syncs_; }
+  bool refreshing() const { return refresh_.isActive(); }
+
+ signals:
+  void synced();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* makeMine(QWidget* parent);
+  void placeCorner();
+  void appeared();
+  void accountChanged();
+  QCoro::Task<> syncStore();
+
+  QPointer<Switcher> sw_;
+  Services services_;
+  KitLibrary& lib_;
+  StoreCenter& shop_;
+  AccountCenter& account_;
+  Defaults& defaults_;
+  std::unique_ptr<StoreNavigation> nav_;
+  StoreFront* front_ = nullptr;
+  QWidget* corner_ = nullptr;
+  QPointer<MyCreationsView> mine_;
+  std::optional<QString> problem_;
+  std::optional<QString> publishing_;
+  QPointer<InWindowSheet> publishSheet_;
+  QTimer refresh_;
+  std::optional<QString> userKey_;
+  bool keyKnown_ = false;
+  int syncs_ = 0;
+};
+
+}  // namespace pellavo

@@ -164,8 +164,9 @@ class WellField : public QPlainTextEdit {
 
 }  // namespace
 
-const std::vector<ReviewWindow::Preset>& ReviewWindow::reasonPresets() {
-  static const std::vector<Preset> presets{
+std::vector<ReviewWindow::Preset> ReviewWindow::reasonPresets() {
+  // Built on each call, not once: their texts are in the language shown now.
+  return {
       {localized("Çalışmıyor"), localized("Paket denendiğinde düzgün çalışmadı (sahne açılmadı, an oynamadı ya da "
                                           "shader derlenmedi). Düzeltip yeniden gönder.")},
       {localized("Yüzü kapatıyor"), localized("Efekt yayıncının yüzünü kapatıyor ya da yazılar dikey yayında "
@@ -178,7 +179,6 @@ const std::vector<ReviewWindow::Preset>& ReviewWindow::reasonPresets() {
        localized("Mağaza kurallarına aykırı içerik var (nefret, cinsellik, şiddet ya da kumar).")},
       {localized("Yanıltıcı tanıtım"), localized("Ad, açıklama ya da önizleme paketin yaptığını doğru anlatmıyor.")},
       {localized("Kalite"), localized("Paket bitmemiş görünüyor (boş sahne, yer tutucu ya da bariz bozukluk).")}};
-  return presets;
 }
 
 ReviewWindow::ReviewWindow(ReviewCenter& center, std::function<bool()> isLive, QWidget* parent)
@@ -405,8 +405,9 @@ QWidget* ReviewWindow::makeDecisionPane() {
   auto* chipRow = new QHBoxLayout(chips_);
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(6);
-  for (size_t i = 0; i < reasonPresets().size(); ++i) {
-    auto* chip = new PresetChip(reasonPresets()[i].title, chips_);
+  const std::vector<Preset> presets = reasonPresets();
+  for (size_t i = 0; i < presets.size(); ++i) {
+    auto* chip = new PresetChip(presets[i].title, chips_);
     chip->setObjectName(QStringLiteral("presetChip"));
     connect(chip, &QAbstractButton::clicked, this, [this, i] { choosePreset(int(i)); });
     chipRow->addWidget(chip);
@@ -433,9 +434,10 @@ QWidget* ReviewWindow::makeDecisionPane() {
   noteField_->setObjectName(QStringLiteral("noteField"));
   connect(reasonField_, &QPlainTextEdit::textChanged, this, [this] {
     const QString text = reasonField_->toPlainText();
+    const std::vector<Preset> presets = reasonPresets();
     for (PresetChip* chip : chips_->findChildren<PresetChip*>()) {
       const int index = chips_->layout()->indexOf(chip);
-      chip->setChosen(index >= 0 && size_t(index) < reasonPresets().size() && reasonPresets()[size_t(index)].reason == text);
+      chip->setChosen(index >= 0 && size_t(index) < presets.size() && presets[size_t(index)].reason == text);
     }
     reject_->setEnabled(!center_.deciding() && !text.trimmed().isEmpty());
   });
@@ -500,8 +502,9 @@ QString ReviewWindow::note() const { return noteField_->toPlainText(); }
 void ReviewWindow::setNote(const QString& text) { noteField_->setPlainText(text); }
 
 void ReviewWindow::choosePreset(int index) {
-  if (index < 0 || size_t(index) >= reasonPresets().size()) return;
-  setReason(reasonPresets()[size_t(index)].reason);
+  const std::vector<Preset> presets = reasonPresets();
+  if (index < 0 || size_t(index) >= presets.size()) return;
+  setReason(presets[size_t(index)].reason);
 }
 
 int ReviewWindow::highlightedPreset() const {

@@ -51,7 +51,7 @@ class ReviewWindow : public QWidget {
     QString title, reason;
   };
   // The ready-made rejection reasons, in order.
-  static const std::vector<Preset>& reasonPresets();
+  static std::vector<Preset> reasonPresets();
   // Whether trying a moment is refused now (the studio is on air); none: never.
   ReviewWindow(ReviewCenter& center, std::function<bool()> isLive = {}, QWidget* parent = nullptr);
   ~ReviewWindow() override;

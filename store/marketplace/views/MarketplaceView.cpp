@@ -189,9 +189,12 @@ void MarketplaceView::accountChanged() {
 
 QCoro::Task<> MarketplaceView::syncStore() {
   QPointer<MarketplaceView> self(this);
-  StoreCenter* shop = &shop_;
+  // The store may go while its sync is under way (the view closing, the
+  // studio quitting): the library load after it needs both still there.
+  QPointer<StoreCenter> shop(&shop_);
   ++syncs_;
   co_await shop->sync();
+  if (!self || !shop) co_return;
   co_await shop->syncLibrary();
   if (self) emit self->synced();
 }

@@ -238,10 +238,10 @@ TEST_F(ShortsVideoRunTest, ThreeSpokenVideosAreAnalysedInTurnWithTheirChatReplay
   QObject::connect(center.get(), &ShortsCenter::changed, [&] {
     if (center->live.detail.startsWith("Video ")) prefixes << center->live.detail.left(12);
   });
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   center->run();
   const bool finished = ended();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(finished);
   ASSERT_EQ(center->state.kind, ShortsState::Kind::done) << center->state.text.toStdString();
   EXPECT_EQ(prefixes, (QSet<QString>{"Video 1/3 · ", "Video 2/3 · ", "Video 3/3 · "}));

@@ -133,11 +133,14 @@ TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASec
   EXPECT_FALSE(QFile::exists(programCache()));
 }
 
-TEST_F(ShortsRunTest, ATakeWithoutAProgramRecordingHasNoPictureStep) {
+TEST_F(ShortsRunTest, ATakeWithoutAProgramRecordingHasNoPictureStepAndTheRunKeepsItsStartingChoices) {
   open(C, false, analysis({word(1.0, 1.4, "hello")}));
   bool pictureLine = false;
   QObject::connect(center.get(), &ShortsCenter::changed, [&] { pictureLine = pictureLine || center->visualShown; });
   center->run();
+  // The running take path keeps the length and topic it started with.
+  center->length = ShortFinder::Length::long_;
+  center->query = "robot";
   ASSERT_TRUE(ended());
   EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
   EXPECT_FALSE(pictureLine);
@@ -147,6 +150,8 @@ TEST_F(ShortsRunTest, ATakeWithoutAProgramRecordingHasNoPictureStep) {
   EXPECT_FALSE(asked[0].input.frames);
   EXPECT_FALSE(asked[0].input.visual);
   EXPECT_DOUBLE_EQ(asked[0].input.words.at(0).start, 1.0);
+  EXPECT_EQ(asked[0].query, "");
+  EXPECT_EQ(std::pair(asked[0].minLength, asked[0].maxLength), ShortFinder::lengthRange(ShortFinder::Length::auto_));
 }
 
 TEST_F(ShortsRunTest, SoundThatCannotBeAnalysedFailsAndCancelsThePictureTask) {

@@ -8,7 +8,10 @@
 // then again with the caches the first run left. Target for a whole run:
 // under 2 minutes on 8 cores.
 //
-//   shorts_engine_bench [--runs N] [--steps-only]
+//   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached]
+//
+// --speech-cached stores the speech analysis (the words above) before the
+// whole runs, so that they time everything but the recogniser.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -121,8 +124,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
-  bool stepsOnly = false;
+  bool stepsOnly = false, speechCached = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--steps-only") == 0) stepsOnly = true;
   }
@@ -172,6 +176,18 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
   auto take = EditorDocument::open(dir.path());
   if (!take) return 1;
+  if (speechCached) {
+    SilenceCut::Analysis analysis;
+    analysis.duration = kLength;
+    analysis.words = words;
+    analysis.usedTranscript = true;
+    analysis.version = SilenceCut::analysisVersion;
+    analysis.levels = std::vector<float>(size_t(kLength * 2), 0.4f);
+    const auto lane = ShortsCenter(*take, env).cutter().speechLane();
+    if (!lane) return 1;
+    SilenceCutter::saveAnalysis(analysis, SilenceCutter::laneCacheURL(dir.path(), *lane));
+    std::printf("speech analysis stored beforehand: the runs below leave the recogniser out\n");
+  }
   for (const char* pass : {"empty caches", "caches of the run before"}) {
     QString why;
     const double seconds = findRun(*take, env, found, why);

@@ -1,10 +1,17 @@
-// Seconds of the shorts engine's steps on a 30-minute take: the take's log
-// (a frame line every 1/30 s with its sound levels, chat, alerts) read as the
-// finder's input, and the on-device choice with the heat map. The speech of
-// the take is given as words (2.5 a second, English), as the speech analysis
-// would hand them over. Target for a whole run: under 2 minutes on 8 cores.
+// Seconds of the shorts engine on a 30-minute take. First its steps alone:
+// the take's log (a frame line every 1/30 s with its sound levels, chat,
+// alerts) read as the finder's input, and the on-device choice with the heat
+// map, with the speech given as words (2.5 a second, English). Then a whole
+// heuristic find run on the same take with an English speech lane (spoken by
+// espeak-ng) and a 720p program recording: speech analysis beside the picture
+// track, the log, the choice and the thumbnails, first with empty caches and
+// then again with the caches the first run left. Target for a whole run:
+// under 2 minutes on 8 cores.
 //
-//   shorts_engine_bench [--runs N]
+//   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached]
+//
+// --speech-cached stores the speech analysis (the words above) before the
+// whole runs, so that they time everything but the recogniser.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -15,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -33,7 +41,10 @@ constexpr double kLength = 30 * 60;
 constexpr double kClock = 1000;
 
 void writeLog(const QString& folder) {
-  editortest::writeTake(folder, {editortest::stateLine(0, QUuid::createUuid())}, {});
+  editortest::writeTake(folder, {editortest::stateLine(0, QUuid::createUuid())}, {}, [](TakeFormat::Manifest& m) {
+    m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", kClock});
+    m.program = TakeFormat::Manifest::Program{};
+  });
   QFile log(QDir(folder).filePath("log.jsonl"));
   (void)log.open(QIODevice::Append);
   std::mt19937 random(3);
@@ -66,13 +77,59 @@ std::vector<SilenceCut::Span> englishWords() {
   return words;
 }
 
+bool tool(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(program, arguments);
+  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The speech lane (an English talk repeated for the whole take) and the program recording.
+bool writeMedia(const QString& folder) {
+  const QString talk = QDir(folder).filePath("talk.wav");
+  const QString text =
+      "Hello everyone and welcome back. Today we build a small robot from old parts, and then we teach it to walk "
+      "across the table. Look at this motor: it is tiny, but it is strong enough to lift the whole frame. "
+      "Why does it shake? Because the battery sits too high. Let us move it down and try again. Amazing, it walks!";
+  return tool("espeak-ng", {"-v", "en-us", "-s", "160", "-w", talk, text}) &&
+         tool("ffmpeg", {"-v", "error", "-y", "-stream_loop", "-1", "-i", talk, "-t", QString::number(kLength), "-ar",
+                         "48000", "-ac", "1", QDir(folder).filePath("mic.wav")}) &&
+         tool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                         QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(kLength), "-c:v", "libx264",
+                         "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p", QDir(folder).filePath("program.mp4")});
+}
+
+// One whole find run; its seconds, or a negative figure when it did not end done.
+double findRun(EditorDocument& doc, const ShortsEnvironment& env, size_t& found, QString& why) {
+  ShortsCenter center(doc, env);
+  center.setEngine(ShortEngine::device);
+  center.speechSide.modelBusy = [] { return false; };
+  center.speechSide.language = [] { return QStringLiteral("en_US"); };
+  center.speechSide.tools = [] { return SilenceCutter::Tools::offline(); };
+  const auto start = std::chrono::steady_clock::now();
+  center.run();
+  while (center.state.kind == ShortsState::Kind::working)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps until the run posts its next step
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  found = center.results.size();
+  why = center.state.text;
+  // The picture task may outlive a failed run; the next run must not find it half done.
+  if (center.pictureTask) center.pictureTask->future.waitForFinished();
+  return center.state.kind == ShortsState::Kind::done ? seconds : -seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  bool stepsOnly = false, speechCached = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--steps-only") == 0) stepsOnly = true;
+  }
   QTemporaryDir dir;
   writeLog(dir.path());
   auto doc = EditorDocument::open(dir.path());
@@ -100,7 +157,7 @@ int main(int argc, char** argv) {
     center.state = ShortsState::working("bench");
     start = std::chrono::steady_clock::now();
     (void)center.findCandidates(input, ShortFinder::Length::auto_, {}, "en_US", "Bench");
-    while (center.state.kind != ShortsState::Kind::done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (center.state.kind != ShortsState::Kind::done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     chooseMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     found = center.results.size();
   }
@@ -108,5 +165,39 @@ int main(int argc, char** argv) {
               supports, found);
   printFigures("take log read as the finder's input, 30 min", readMs);
   printFigures("on-device choice with the heat map, 30 min", chooseMs);
+  if (stepsOnly) return 0;
+
+  const auto made = std::chrono::steady_clock::now();
+  if (!writeMedia(dir.path())) {
+    std::printf("the take's media could not be made (espeak-ng, ffmpeg)\n");
+    return 1;
+  }
+  std::printf("media of the take made in %.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
+  auto take = EditorDocument::open(dir.path());
+  if (!take) return 1;
+  if (speechCached) {
+    SilenceCut::Analysis analysis;
+    analysis.duration = kLength;
+    analysis.words = words;
+    analysis.usedTranscript = true;
+    analysis.version = SilenceCut::analysisVersion;
+    analysis.levels = std::vector<float>(size_t(kLength * 2), 0.4f);
+    const auto lane = ShortsCenter(*take, env).cutter().speechLane();
+    if (!lane) return 1;
+    SilenceCutter::saveAnalysis(analysis, SilenceCutter::laneCacheURL(dir.path(), *lane));
+    std::printf("speech analysis stored beforehand: the runs below leave the recogniser out\n");
+  }
+  for (const char* pass : {"empty caches", "caches of the run before"}) {
+    QString why;
+    const double seconds = findRun(*take, env, found, why);
+    if (seconds < 0) {
+      std::printf("whole find run, 30 min, %s: ended without candidates after %.1f s (%s)\n", pass, -seconds,
+                  why.toUtf8().constData());
+      return 1;
+    }
+    std::printf("whole heuristic find run, 30 min English take, %s: %.1f s (target under 120 s on 8 cores), %zu candidates\n",
+                pass, seconds, found);
+  }
   return 0;
 }

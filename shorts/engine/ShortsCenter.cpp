@@ -158,10 +158,9 @@ std::optional<PosterRequest> ShortsCenter::posterRequest() const {
   return std::nullopt;
 }
 
-void ShortsCenter::run() {}
-
 void ShortsCenter::bind() {
   env_.refreshAgents();
+  loadPoster();
   EditorDocument* doc = doc_.data();
   existing = doc ? ShortInfo::list(doc->takeFolder()) : std::vector<ListedShort>{};
   // A run that is working keeps everything: its results belong to the content it started on.

@@ -8,12 +8,14 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ShortInfo.h"
+#include "editor/silence/SilenceCutter.h"
 #include "editor/visualtrack/VisualTrack.h"
 #include "shorts/finder/ShortAI.h"
 #include "shorts/finder/ShortFinder.h"
 #include "shorts/making/ShortWriters.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -22,6 +24,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +38,10 @@ class Defaults;
 class FaceFinder;
 class ShortPreviewModel;
 class SilenceCutter;
+
+namespace ChatReplay {
+struct Message;
+}
 
 namespace shorts {
 
@@ -138,6 +145,70 @@ class ShortsCenter final : public QObject {
   std::optional<PosterRequest> posterRequest() const;
   SilenceCutter& cutter() const;
 
+  // ---- The find run: its start, the take path and the plain-video path.
+  // What a run asks of the speech side, the studio's where unset: whether
+  // the on-device speech model is still on its way (the run waits meanwhile),
+  // the recognition language, and the analysis tools.
+  struct SpeechSide {
+    std::function<bool()> modelBusy;
+    std::function<QString()> language;
+    std::function<SilenceCutter::Tools()> tools;
+  };
+  SpeechSide speechSide;
+  // A movie whose visual track is wanted, the file it is cached in, and a
+  // file whose track is taken over when it is valid (a take's own scan).
+  struct VideoPair {
+    QString video;
+    QString cache;
+    QString reuse;
+  };
+  using Tracks = std::vector<std::optional<VisualTrack>>;
+  // One track per pair in order (fewer once `cancelled` turns true); reports
+  // the whole share of the pairs to `progress`. Blocking; any thread.
+  static Tracks analyseVisualTracks(const std::vector<VideoPair>& pairs, const std::function<void(double)>& progress,
+                                    int count, const std::atomic<bool>* cancelled = nullptr);
+  // The replayed live chat of the videos (id, file) through the clips that
+  // show them, in timeline time, sorted. Blocking; any thread.
+  static std::vector<ChatReplay::Message> readChatReplays(const std::vector<std::pair<QUuid, QString>>& videos,
+                                                          const std::vector<EditorClip>& clips);
+  static std::vector<SilenceCut::Span> mediaWordsOf(const SilenceCut::Analysis& analysis);
+  // The analyses of each media item, in its own time, through the clips onto
+  // the timeline (the finder input's words, levels and sound events).
+  static ShortFinder::Input mapMedia(const std::map<QUuid, SilenceCut::Analysis>& analyses,
+                                     const std::map<QUuid, std::vector<SilenceCut::Span>>& words,
+                                     const std::vector<EditorClip>& clips);
+  // The tracks of the videos (in video order) through the slow-enough clips; none when no clip shows any.
+  static std::optional<VisualTrack> mapVisual(const std::vector<std::pair<QUuid, VisualTrack>>& tracks,
+                                              const std::vector<EditorClip>& clips);
+  // The project title and the media names without extension, each once.
+  static QString videosTitle(const QString& projectTitle, const std::vector<EditorEdit::MediaItem>& items);
+  // The picture task of the running run: what `awaitVisual` waits for.
+  struct PictureTask {
+    QFuture<Tracks> future;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+  };
+  QCoro::Task<Tracks> awaitVisual(PictureTask task);
+  void noteTranscription(const std::vector<SilenceCut::Span>& words);
+  // The last run's picture task (tests wait for it to end).
+  std::optional<PictureTask> pictureTask;
+  std::map<QUuid, SilenceCut::Analysis> mediaAnalyses;
+  std::map<QUuid, std::vector<SilenceCut::Span>> mediaWords;
+  std::map<QUuid, VisualTrack> mediaVisual;
+
+  // ---- The poster and the candidates' pictures.
+  // Starts the poster grab once; a grab that fails leaves it for the next bind.
+  void loadPoster();
+  struct Thumb {
+    QImage img;
+    std::optional<ShortInfo::FaceKey> face;
+  };
+  // A frame of the movie at `time`, at most `side` pixels on its long side,
+  // upright. Blocking; any thread.
+  static std::optional<QImage> grabFrame(const QString& video, double time, int side);
+  static std::optional<Thumb> grabThumbnail(const QString& video, double time);
+  // The thumbnails and face boxes of `results`, one after the other.
+  QCoro::Task<> makeThumbnails();
+
   // ---- Progress of a run's long operations onto the live line. Each applies
   // only in the phase it belongs to, so late reports change nothing.
   void showAnalysisProgress(const SilenceCut::Progress& progress, const QString& prefix);
@@ -215,11 +286,8 @@ class ShortsCenter final : public QObject {
   std::map<int, QString> stepNotes;
   QString usedChoice;
 
-  // ---- Making shorts
-  // Each media item's transcript words (in its own time) and visual track,
-  // as the find run of a plain project leaves them.
-  QHash<QUuid, std::vector<SilenceCut::Span>> mediaWords;
-  QHash<QUuid, VisualTrack> mediaVisual;
+  // ---- Making shorts (from `mediaWords` and `mediaVisual`, which the find
+  // run of a plain project leaves)
   // Seams for tests: where a made short opens (the editor's window when
   // unset), the live captions' language, and a fresh face detector per make
   // (the on-device one when unset).
@@ -253,6 +321,21 @@ class ShortsCenter final : public QObject {
   QCoro::Task<> makeEach();
   void writeBool(const char* key, bool value);
   void writeText(const char* key, const QString& value);
+
+  // The steps of a find run.
+  struct VideoRun {
+    std::vector<EditorEdit::MediaItem> items;
+    QString folder, language;
+    std::vector<EditorClip> clips;  // those with media, in list order
+    double duration = 0;
+    ShortFinder::Length length = ShortFinder::Length::auto_;
+    QString query, projectTitle;
+  };
+  QCoro::Task<> runTask();
+  QCoro::Task<> analyseTake();
+  QCoro::Task<> analyseVideos(VideoRun run);
+  PictureTask startPictureTask(std::vector<VideoPair> pairs, int count);
+  bool posterLoading_ = false;
 
   QPointer<EditorDocument> doc_;
   Environment env_;

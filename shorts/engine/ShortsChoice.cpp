@@ -138,6 +138,9 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
   phase = 2;
   stepStartedAt = QDateTime::currentDateTimeUtc();
   live = {localized("Kareler alınıyor, yüzler bulunuyor"), 0.0, QStringLiteral("0/%1").arg(results.size()), {}};
+  emit changed();
+  co_await makeThumbnails();
+  if (!self) co_return;
 
   selected = results.empty() ? std::nullopt : std::optional<QUuid>(results.front().id);
   resultsKey = currentResultsKey();

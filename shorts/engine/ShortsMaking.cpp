@@ -136,7 +136,8 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
     request.recordingFolder = base;
     request.pieces = pieces;
     request.candidate = copy;
-    request.words = ShortAI::applyFixes(fixes, mediaWords.value(pieces.front().media.id));
+    if (const auto spoken = mediaWords.find(pieces.front().media.id); spoken != mediaWords.end())
+      request.words = ShortAI::applyFixes(fixes, spoken->second);
     request.fps = doc->fps();
     request.number = number;
     request.silence = silence;
@@ -145,9 +146,9 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
     request.punchIn = punchIn_;
     request.captionPreset = preset;
     for (const ShortPiece& p : pieces) {
-      const auto track = mediaVisual.constFind(p.media.id);
-      if (track == mediaVisual.constEnd()) continue;
-      for (const VisualTrack::Frame& frame : track->framesNear(p.a - 0.5, p.b + 0.5)) {
+      const auto track = mediaVisual.find(p.media.id);
+      if (track == mediaVisual.end()) continue;
+      for (const VisualTrack::Frame& frame : track->second.framesNear(p.a - 0.5, p.b + 0.5)) {
         if (frame.t < p.a || frame.t > p.b) continue;
         if (const auto held = frame.heldObject()) {
           const auto& [x, y, w, h] = *held;

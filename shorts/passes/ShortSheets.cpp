@@ -5,112 +5,18 @@
 #include "shorts/passes/ShortPasses.h"
 
 #include "platform/gfx/UiFont.h"
-#include "platform/media/Decoder.h"
-#include "platform/media/Demuxer.h"
-#include "platform/media/PictureScaler.h"
-#include "platform/picture/PixelBuffer.h"
+#include "shorts/passes/FrameGrabber.h"
 
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 namespace pellavo::shorts {
-
-namespace {
-
-constexpr double kTolerance = 0.25;
-
-// One open movie file: its video stream, a decoder and a scaler kept for every frame asked of it.
-class Grabber {
- public:
-  static std::unique_ptr<Grabber> open(const QString& path) {
-    Result<std::unique_ptr<Demuxer>> demuxer = Demuxer::open(path);
-    if (!demuxer) return nullptr;
-    const int stream = (*demuxer)->bestStream(MediaKind::video);
-    if (stream < 0) return nullptr;
-    const StreamInfo* info = nullptr;
-    for (const StreamInfo& s : (*demuxer)->streams())
-      if (s.index == stream) info = &s;
-    if (!info) return nullptr;
-    DecoderOptions options;
-    options.pictureFormat = PixelFormat::bgra;
-    Result<std::unique_ptr<Decoder>> decoder = Decoder::create(*info, options);
-    if (!decoder) return nullptr;
-    auto g = std::unique_ptr<Grabber>(new Grabber);
-    g->demuxer_ = std::move(demuxer.value());
-    g->decoder_ = std::move(decoder.value());
-    g->stream_ = stream;
-    g->rotation_ = info->rotation;
-    g->start_ = info->start;
-    return g;
-  }
-
-  // The upright picture within the tolerance of `seconds` (else the nearest decoded), fitted to a tile.
-  std::optional<QImage> grab(double seconds) {
-    const double target = seconds + start_;
-    if (!demuxer_->seek(std::max(0.0, target - kTolerance), stream_)) return std::nullopt;
-    decoder_->reset();
-    std::optional<VideoFrame> best;
-    const auto consider = [&](DecodedOutput& out) {
-      for (VideoFrame& f : out.video)
-        if (f.picture && (!best || std::abs(f.time - target) < std::abs(best->time - target))) best = f;
-      out.clear();
-    };
-    const auto within = [&] { return best && std::abs(best->time - target) <= kTolerance; };
-    DecodedOutput out;
-    bool past = false;
-    for (int packets = 0; packets < 2000 && !past && !within(); ++packets) {
-      Result<std::optional<DemuxedPacket>> read = demuxer_->read();
-      if (!read || !read.value()) {
-        if (decoder_->decode(nullptr, out)) consider(out);
-        break;
-      }
-      if (read.value()->stream != stream_) continue;
-      if (!decoder_->decode(&read.value()->packet, out)) continue;
-      for (const VideoFrame& f : out.video)
-        if (f.time > target + kTolerance) past = true;
-      consider(out);
-    }
-    if (!best) return std::nullopt;
-    return fitted(*best->picture);
-  }
-
- private:
-  Grabber() = default;
-
-  std::optional<QImage> fitted(const PixelBuffer& picture) {
-    const bool sideways = rotation_ == 90 || rotation_ == 270;
-    const int uprightW = sideways ? picture.height() : picture.width();
-    const int uprightH = sideways ? picture.width() : picture.height();
-    if (uprightW <= 0 || uprightH <= 0) return std::nullopt;
-    const double scale = std::min({double(ShortSheets::kTileWidth) / uprightW, double(ShortSheets::kTileHeight) / uprightH, 1.0});
-    const int fitW = std::max(2, int(std::lround(uprightW * scale))), fitH = std::max(2, int(std::lround(uprightH * scale)));
-    const int w = sideways ? fitH : fitW, h = sideways ? fitW : fitH;
-    PixelBufferRef small = PixelBuffer::make(w, h, PixelFormat::bgra);
-    if (!small || !scaler_.scale(picture, *small, PictureScaler::Fit::stretch)) return std::nullopt;
-    QImage image(w, h, QImage::Format_RGB32);
-    if (image.isNull()) return std::nullopt;
-    for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), small->row(y), size_t(w) * 4);
-    if (rotation_ != 0) image = image.transformed(QTransform().rotate(rotation_));
-    return image;
-  }
-
-  std::unique_ptr<Demuxer> demuxer_;
-  std::unique_ptr<Decoder> decoder_;
-  PictureScaler scaler_;
-  int stream_ = -1;
-  int rotation_ = 0;
-  double start_ = 0;
-};
-
-}  // namespace
 
 QString ShortSheets::label(double t) {
   const int64_t w = static_cast<int64_t>(std::trunc(t));
@@ -194,16 +100,17 @@ std::vector<std::optional<QString>> ShortSheets::write(const FrameSource& source
   std::vector<std::optional<QString>> out(lists.size());
   if (source.pieces.empty()) return out;
   QDir().mkpath(folder);  // a failure shows as sheets that cannot be written
-  std::map<QString, std::unique_ptr<Grabber>> grabbers;  // null: the file cannot be opened
+  std::map<QString, std::unique_ptr<FrameGrabber>> grabbers;  // null: the file cannot be opened
   for (size_t i = 0; i < lists.size(); ++i) {
     std::vector<std::pair<QImage, QString>> kept;
     for (const Tile& tile : lists[i]) {
       const std::optional<std::pair<QString, double>> at = source.locate(tile.t);
       if (!at) continue;
       auto it = grabbers.find(at->first);
-      if (it == grabbers.end()) it = grabbers.emplace(at->first, Grabber::open(at->first)).first;
+      if (it == grabbers.end()) it = grabbers.emplace(at->first, FrameGrabber::open(at->first)).first;
       if (!it->second) continue;
-      if (std::optional<QImage> picture = it->second->grab(at->second)) kept.emplace_back(std::move(*picture), tile.label);
+      if (std::optional<QImage> picture = it->second->grab(at->second, kTileWidth, kTileHeight))
+        kept.emplace_back(std::move(*picture), tile.label);
     }
     if (kept.empty()) continue;
     const std::optional<QImage> sheet = render(kept);

@@ -235,7 +235,7 @@ TEST_F(ShortsMakingTest, ProjectShortsAreWrittenOrLeaveNoTrace) {
   w.start = 11;
   w.end = 12;
   w.text = "söz";
-  c->mediaWords.insert(m1, {w});
+  c->mediaWords[m1] = {w};
 
   // No clip under the candidate: nothing happens, it is not even marked as being made.
   ShortFinder::Candidate outside = candidate();

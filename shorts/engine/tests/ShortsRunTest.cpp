@@ -1,0 +1,231 @@
+// A find run on a take: the wait for the speech model, the speech lane's
+// words and sound events in take time, the picture track beside the speech
+// (taken over from the studio's own scan, cached, cancelled when the sound
+// cannot be analysed) and the input handed to the engine step.
+
+#include "shorts/engine/ShortsCenter.h"
+
+#include "editor/document/EditorDocument.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "editor/visualtrack/TakeVisualTracks.h"
+#include "platform/MediaClock.h"
+#include "support/Defaults.h"
+#include "test/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace pellavo;
+using namespace pellavo::shorts;
+using namespace pellavo::editortest;
+
+namespace {
+
+constexpr double C = 100;  // the take's clock start
+
+SilenceCut::Span word(double start, double end, const char* text) { return {start, end, QString::fromUtf8(text), {}, {}}; }
+
+// A speech analysis as the silence cutter caches it.
+SilenceCut::Analysis analysis(std::vector<SilenceCut::Span> words, std::vector<SilenceCut::Span> events = {}) {
+  SilenceCut::Analysis a;
+  a.duration = 30;
+  a.words = std::move(words);
+  a.usedTranscript = !a.words.empty();
+  a.version = SilenceCut::analysisVersion;
+  a.levels = std::vector<float>(60, 0.3f);
+  a.events = std::move(events);
+  return a;
+}
+
+bool makeMovie(const QString& path, double seconds) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                          QStringLiteral("testsrc=size=320x180:rate=10:duration=%1").arg(seconds), "-pix_fmt", "yuv420p",
+                          path});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+std::optional<VisualTrack> readTrack(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  return VisualTrack::fromJson(f.readAll());
+}
+
+class ShortsRunTest : public ::testing::Test {
+ protected:
+  QTemporaryDir home, dir;
+  Defaults defaults{QDir(home.path()).filePath("defaults.json"), {}};
+  std::mutex mutex;
+  std::vector<shorts::ShortAI::Search> asked;
+  std::unique_ptr<EditorDocument> doc;
+  std::unique_ptr<ShortsCenter> center;
+
+  // A take of 30 s whose microphone lane starts `laneClock` on the take clock.
+  void open(double laneClock, bool program, const std::optional<SilenceCut::Analysis>& speech) {
+    writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{C, 0}, {C + 30, 0}}, [&](TakeFormat::Manifest& m) {
+      m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", laneClock});
+      if (program) m.program = TakeFormat::Manifest::Program{};
+    });
+    QFile(QDir(dir.path()).filePath("mic.wav")).open(QIODevice::WriteOnly);
+    doc = EditorDocument::open(dir.path());
+    ASSERT_TRUE(doc);
+    // The stand-in agent sees the finder's input, then proposes nothing, so the on-device finder chooses.
+    ShortsEnvironment env{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::claude}; }, [] {}, {"pellavo"},
+                          {}, {}, {}, {}};
+    env.agentPath = [](ShortEngine) -> std::optional<QString> { return QStringLiteral("/opt/claude"); };
+    env.searchPath = [] { return QStringLiteral("/opt"); };
+    env.choice = [](ShortEngine) { return AIModels::Choice{}; };
+    env.findShorts = [this](const shorts::ShortAI::Search& search) -> std::variant<shorts::ShortAI::Found, shorts::ShortAI::Failure> {
+      std::lock_guard lock(mutex);
+      asked.push_back(search);
+      return shorts::ShortAI::Found{};
+    };
+    center = std::make_unique<ShortsCenter>(*doc, env);
+    center->setEngine(ShortEngine::claude);
+    center->speechSide.modelBusy = [] { return false; };
+    center->speechSide.language = [] { return QStringLiteral("en_US"); };
+    center->speechSide.tools = [] { return SilenceCutter::Tools::offline(); };
+    ASSERT_TRUE(center->isTake());
+    if (speech) SilenceCutter::saveAnalysis(*speech, SilenceCutter::laneCacheURL(dir.path(), *center->cutter().speechLane()));
+  }
+
+  QString programCache() const { return QDir(dir.path()).filePath(".editor/gorsel-program.json"); }
+
+  bool ended() {
+    return test::waitUntil([&] { return center->state.kind != ShortsState::Kind::working; }, 120);
+  }
+};
+
+TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASecondPressIsIgnored) {
+  open(C + 2.5, true,
+       analysis({word(1.0, 1.4, "hello"), word(1.5, 1.9, "world.")}, {word(3.0, 4.0, "kahkaha")}));
+  center->run();
+  EXPECT_EQ(center->state, ShortsState::working("Konuşma çözümleniyor…"));
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
+
+  ASSERT_EQ(center->words.size(), 2u);
+  EXPECT_DOUBLE_EQ(center->words[0].start, 3.5);
+  EXPECT_DOUBLE_EQ(center->words[1].end, 4.4);
+  EXPECT_EQ(center->words[1].text, "world.");
+  EXPECT_TRUE(center->stepNotes[0].startsWith("2 kelime · ")) << center->stepNotes[0].toStdString();
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(asked.size(), 1u);
+  const ShortFinder::Input& input = asked[0].input;
+  ASSERT_EQ(input.audioEvents.size(), 1u);
+  EXPECT_DOUBLE_EQ(input.audioEvents[0].t, 5.5);
+  EXPECT_DOUBLE_EQ(input.audioEvents[0].end, 6.5);
+  EXPECT_EQ(input.audioEvents[0].name, "kahkaha");
+  // The program recording is read whole, without shift; its scan found no movie to read.
+  ASSERT_TRUE(input.frames);
+  ASSERT_EQ(input.frames->pieces.size(), 1u);
+  EXPECT_EQ(input.frames->pieces[0].url, QDir(dir.path()).filePath("program.mp4"));
+  EXPECT_EQ(input.frames->pieces[0].de, std::numeric_limits<double>::infinity());
+  EXPECT_FALSE(input.visual);
+  EXPECT_FALSE(QFile::exists(programCache()));
+}
+
+TEST_F(ShortsRunTest, ATakeWithoutAProgramRecordingHasNoPictureStepAndTheRunKeepsItsStartingChoices) {
+  open(C, false, analysis({word(1.0, 1.4, "hello")}));
+  bool pictureLine = false;
+  QObject::connect(center.get(), &ShortsCenter::changed, [&] { pictureLine = pictureLine || center->visualShown; });
+  center->run();
+  // The running take path keeps the length and topic it started with.
+  center->length = ShortFinder::Length::long_;
+  center->query = "robot";
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
+  EXPECT_FALSE(pictureLine);
+  EXPECT_FALSE(center->pictureTask);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].input.frames);
+  EXPECT_FALSE(asked[0].input.visual);
+  EXPECT_DOUBLE_EQ(asked[0].input.words.at(0).start, 1.0);
+  EXPECT_EQ(asked[0].query, "");
+  EXPECT_EQ(std::pair(asked[0].minLength, asked[0].maxLength), ShortFinder::lengthRange(ShortFinder::Length::auto_));
+}
+
+TEST_F(ShortsRunTest, SoundThatCannotBeAnalysedFailsAndCancelsThePictureTask) {
+  open(C, true, std::nullopt);  // an empty sound file and no cached analysis
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state, ShortsState::failed("Ses çözümlenemedi."));
+  ASSERT_TRUE(center->pictureTask);
+  EXPECT_TRUE(center->pictureTask->cancelled->load());
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ShortsRunTest, MusicWithoutWordsFailsWhileThePictureTrackIsStillCached) {
+  open(C, true, analysis({}));
+  ASSERT_TRUE(makeMovie(QDir(dir.path()).filePath("program.mp4"), 3));
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
+  EXPECT_TRUE(center->words.empty());
+  ASSERT_TRUE(center->pictureTask);
+  EXPECT_FALSE(center->pictureTask->cancelled->load());
+  ASSERT_TRUE(test::waitUntil([&] { return center->pictureTask->future.isFinished(); }, 120));
+  const auto cached = readTrack(programCache());
+  ASSERT_TRUE(cached);
+  EXPECT_GE(cached->v, 2);
+  EXPECT_FALSE(cached->frames.empty());
+}
+
+TEST_F(ShortsRunTest, TheStudiosOwnTrackOfTheTakeIsTakenOverInsteadOfScanning) {
+  open(C, true, analysis({word(1.0, 1.4, "hello")}));
+  VisualTrack studio;
+  studio.frames.push_back({});
+  studio.frames[0].t = 1.25;
+  studio.frames[0].screen = 0.75;
+  studio.cuts = {4.5};
+  QFile file(TakeVisualTracks::trackFile(dir.path()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(studio.toJson());
+  file.close();
+  // There is no movie to scan: the track can only come from the studio's file.
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
+  EXPECT_EQ(readTrack(programCache()), studio);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].input.visual, studio);
+}
+
+TEST_F(ShortsRunTest, TheRunWaitsWhileTheSpeechModelIsOnItsWay) {
+  FakeMediaClock clock;
+  open(C, false, analysis({word(1.0, 1.4, "hello")}));
+  std::atomic<bool> busy{true};
+  std::atomic<int> looks{0};
+  center->speechSide.modelBusy = [&] {
+    ++looks;
+    return busy.load();
+  };
+  center->run();
+  for (int i = 1; i <= 3; ++i) {
+    clock.advance(0.31);  // a hair past the sleep, whatever the rounding of its deadline
+    ASSERT_TRUE(test::waitUntil([&] { return looks.load() > i; }));
+  }
+  EXPECT_EQ(center->state, ShortsState::working("Konuşma çözümleniyor…"));
+  EXPECT_EQ(center->live.sub, "Ses dosyası açılıyor");
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(asked.empty());
+  }
+  busy = false;
+  clock.advance(0.31);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
+}
+
+}  // namespace

@@ -340,7 +340,9 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   EXPECT_EQ(sp.p->undoDepth(), depth + 1);
   const QString cache = SilenceCutter::videoCacheURL(sp.item(), sp.p.dir.path());
   ASSERT_TRUE(QFile::exists(cache));
-  const QStringList waves = QDir(QDir::tempPath()).entryList({"sessizlik-sessizlik-video-*"});
+  // Only this video's waves: other tests may be analysing videos in the same temporary folder.
+  const QString ownWaves = "sessizlik-" + QFileInfo(cache).completeBaseName() + "-*";
+  const QStringList waves = QDir(QDir::tempPath()).entryList({ownWaves});
   EXPECT_TRUE(waves.isEmpty()) << waves.join(' ').toStdString();
 
   // An up-to-date file while Whisper is off: returned as it stands, bytes untouched.
@@ -378,7 +380,7 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   EXPECT_EQ(upgraded->version, SilenceCut::analysisVersion);
   EXPECT_EQ(upgraded->speech, five.speech);  // upgraded, not analysed again
   EXPECT_EQ(SilenceCutter::readAnalysis(cache), upgraded);
-  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"sessizlik-sessizlik-video-*"}).isEmpty());
+  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({ownWaves}).isEmpty());
 
   // A gone video gives nothing, and a run with nothing at all fails.
   EditorEdit::MediaItem gone = sp.item();

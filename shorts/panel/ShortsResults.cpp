@@ -153,7 +153,7 @@ int& renders() {
 }
 }  // namespace
 
-int forTesting::captionPresetRenders() { return renders(); }
+int captionPresetRenders() { return renders(); }
 
 std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset preset) {
   static std::map<EditorEdit::CaptionStyle::Preset, QImage> cache;

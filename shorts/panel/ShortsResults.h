@@ -76,10 +76,8 @@ QRectF posterRect(QSizeF column, const ShortsPoster& poster);
 // A small picture of a caption drawn in `preset`, with the same renderer the
 // shorts use; made once per preset for the process. None when nothing draws.
 std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset preset);
-namespace forTesting {
-// How many sample pictures were drawn since the process started.
+// How many sample pictures were drawn since the process started (for tests).
 int captionPresetRenders();
-}
 
 // ---- Views
 class CandidateList final : public QWidget {

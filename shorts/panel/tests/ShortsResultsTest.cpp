@@ -151,14 +151,14 @@ TEST(ShortsResultsParts, SafeZonesAndPoster) {
 }
 
 TEST(ShortsResultsParts, CaptionSamplesAreDrawnOncePerPreset) {
-  const int before = forTesting::captionPresetRenders();
+  const int before = captionPresetRenders();
   const auto first = captionPresetPreview(Preset::box);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), QSize(520, 190));
-  const int drawn = forTesting::captionPresetRenders();
+  const int drawn = captionPresetRenders();
   EXPECT_EQ(drawn, before + 1);
   const auto again = captionPresetPreview(Preset::box);
-  EXPECT_EQ(forTesting::captionPresetRenders(), drawn);
+  EXPECT_EQ(captionPresetRenders(), drawn);
   EXPECT_EQ(again->cacheKey(), first->cacheKey());
   // The caption is drawn inside the band, not beside it.
   bool inked = false;

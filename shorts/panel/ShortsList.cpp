@@ -175,8 +175,13 @@ bool CandidateList::event(QEvent* e) {
       const QRectF r = rows_[size_t(i)];
       const QRectF area = listArea();
       const double y = help->pos().y() - area.top() + bar_->value() - r.top();
-      if (y < kPad + kTopLine + 2 && help->pos().x() > area.left() + r.left() + kPad + kThumbW + kGap) {
-        QToolTip::showText(help->globalPos(), localized("Puan (0–99): bir tahmin, izlenme sözü değil"), this);
+      const double tx = area.left() + r.left() + kPad + kThumbW + kGap;
+      const double mark = tx + gfx::digitTextWidth(gfx::uiFont(10.5, gfx::UiWeight::semibold), twoDigits(i + 1)) + 4;
+      const bool made = center_.made.contains(center_.results[size_t(i)].id);
+      if (y < kPad + kTopLine + 2 && help->pos().x() > tx) {
+        const bool onMark = made && help->pos().x() >= mark && help->pos().x() < mark + 14;
+        QToolTip::showText(help->globalPos(),
+                           onMark ? localized("Oluşturuldu") : localized("Puan (0–99): bir tahmin, izlenme sözü değil"), this);
         return true;
       }
     }

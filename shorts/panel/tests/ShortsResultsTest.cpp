@@ -4,6 +4,7 @@
 // bar and the video map.
 
 #include "shorts/panel/ShortsResults.h"
+#include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
@@ -11,12 +12,14 @@
 #include "studio/look/StudioMotion.h"
 #include "studio/vertical/AutoFramer.h"
 #include "test/support/WaitUntil.h"
+#include "platform/media/tests/MediaTestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QPainter>
+#include <QSlider>
 #include <QTest>
 
 #include <cmath>
@@ -448,6 +451,42 @@ TEST_F(ShortsResultsTest, PreviewHeaderCountsTheFirstWhenNothingIsChosen) {
   changed();
   EXPECT_TRUE(area.findChild<QWidget*>("previewHeader")->isHidden());
   EXPECT_TRUE(area.playerView()->isHidden());
+}
+
+TEST_F(ShortsResultsTest, TheScrubberSeeksAndTheSafeZonesCoverTheBands) {
+  const QString movie = QDir(f.home.path()).filePath("pattern.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(movie, 4, 320, 180, 30));
+  ShortPreviewModel::LoadArgs args;
+  args.pieces = {ShortPreviewModel::Segment{movie, 0, 4, 0, 1}};
+  args.vertical = ShortPreviewModel::Vertical{16.0 / 9, std::nullopt};
+  args.framingLength = 4;
+  preview.load(args);
+  ASSERT_TRUE(pellavo::test::waitUntil([&] { return preview.ready(); }));
+  PreviewArea area(*c, preview, nullptr);
+  area.resize(400, 700);
+  area.show();
+  QApplication::processEvents();
+  auto* slider = area.findChild<QSlider*>("scrubber");
+  ASSERT_TRUE(slider->isEnabled());
+  slider->setValue(500);  // the middle of the short
+  EXPECT_NEAR(preview.time(), preview.duration() / 2, 0.05);
+  EXPECT_EQ(area.findChild<DigitLabel*>("timeNow")->text(), formatMinutesSeconds(preview.time()));
+  // The switch darkens the three covered bands and leaves the safe middle alone.
+  EXPECT_FALSE(area.findChild<QWidget*>("safeZoneSwitch")->isHidden());
+  EXPECT_EQ(area.layoutName(), "Yüz kadrajı");
+  auto* overlay = area.findChild<QWidget*>("playerOverlay");
+  const auto shade = [&](QPoint at) {
+    QImage shot(overlay->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    overlay->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(shot.pixel(at));
+  };
+  const QPoint top(overlay->width() / 2, 3), middle(overlay->width() / 3, overlay->height() / 2);
+  EXPECT_EQ(shade(top), 0);
+  area.findChild<QAbstractButton*>("safeZoneSwitch")->click();
+  EXPECT_TRUE(area.safeZones());
+  EXPECT_GT(shade(top), 90);
+  EXPECT_EQ(shade(middle), 0);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class ShortsResultsPictures : public ::testing::Test {
     preview.scrub(1.0);
     pellavo::test::waitUntil([&] { return bool(preview.frame()); }, 5);
   }
-  void panels(ShortPreviewModel& preview, const QString& name) {
+  void panels(ShortPreviewModel& preview, const QString& name, bool zones = false) {
     for (bool dark : {true, false}) {
       ShortsPanel::Environment env;
       env.whisper = &f.makeWhisper();
@@ -122,6 +122,7 @@ class ShortsResultsPictures : public ::testing::Test {
       ShortsPanel p(*c, nullptr, EditorPalette{dark}, [] {}, std::move(env));
       p.resize(1320, 880);
       setWindowAppearance(&p, dark ? Appearance::dark : Appearance::light);
+      if (auto* area = p.findChild<PreviewArea*>(); area && zones) area->setSafeZones(true);
       write(&p, name + (dark ? "-dark" : "-light"));
     }
   }
@@ -189,7 +190,14 @@ TEST_F(ShortsResultsPictures, GroupPreview) {
   ShortGroup::Seat right{0.72, 0.45, 0.12, 0.22, {0.5, 0, 1, 1}, {{3, 0.2}}};
   preview.showGroup({left, right}, 0, 5, 16.0 / 9);
   QApplication::processEvents();
-  panels(preview, "shorts-group");
+  panels(preview, "shorts-group", true);
+}
+
+TEST_F(ShortsResultsPictures, PlaceholderOverThePoster) {
+  ShortPreviewModel preview;
+  c->poster = ShortsPoster{c->thumbs.value(c->results[0].id), 1300.0 / 1920, 16.0 / 9};
+  c->state = ShortsState{};
+  panels(preview, "shorts-placeholder");
 }
 
 }  // namespace

@@ -307,6 +307,14 @@ class ShortsCenter final : public QObject {
   // cold-open piece first; none when no media clip lies under it.
   std::vector<ShortPiece> projectPieces(const ShortFinder::Candidate& candidate) const;
 
+  // ---- Seats of multi-camera talks: found ones per candidate (an id without
+  // an entry is not known yet), and the detection run off the main thread
+  // (detectGroupSeats on the file when unset).
+  QHash<QUuid, std::vector<ShortGroup::Seat>> groupSeats;
+  std::function<std::optional<std::vector<ShortGroup::Seat>>(const QString& file,
+                                                             const std::vector<std::pair<double, double>>& pieces)>
+      seatDetector;
+
   // ---- Plain fields the later steps reuse.
   std::vector<SilenceCut::Span> words;
   QString resultsKey;

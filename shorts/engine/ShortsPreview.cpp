@@ -3,6 +3,7 @@
 
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/making/ShortWriters.h"
+#include "shorts/engine/ShortsSeats.h"
 
 #include "editor/document/EditorSnapshot.h"
 #include "editor/silence/SilenceCutter.h"
@@ -12,6 +13,9 @@
 #include "support/Defaults.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -116,9 +120,46 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   std::vector<SilenceCut::Span> mediaWords;
   if (const auto analysis = analyses.find(first->id); analysis != analyses.end()) mediaWords = analysis->second.words;
   const double firstLength = pieces.empty() ? 0 : pieces.front().b - pieces.front().a;
+  // The seats are read from the pieces of the first body file, as the made short's layout is.
+  std::optional<Segment> firstPiece;
+  std::vector<std::pair<double, double>> filePieces;
+  for (const Segment& s : pieces)
+    if (s.url == first->path) {
+      if (!firstPiece) firstPiece = s;
+      filePieces.emplace_back(s.a, s.b);
+    }
+  const std::optional<Segment> shownFirst = pieces.empty() ? std::nullopt : std::optional<Segment>(pieces.front());
   preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, mediaWords),
                 first->path, language, firstLength, keep, captionPreset_,
                 std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
+  if (!firstPiece || !shownFirst) return;
+  if (const auto known = groupSeats.constFind(candidate.id); known != groupSeats.constEnd()) {
+    preview.showGroup(*known, firstPiece->a, firstPiece->b, aspect);
+    return;
+  }
+  using Seats = std::optional<std::vector<ShortGroup::Seat>>;
+  const auto detector = seatDetector;
+  const QString file = first->path;
+  QFuture<Seats> job = QtConcurrent::run(QThreadPool::globalInstance(), [detector, file, filePieces]() -> Seats {
+    return detector ? detector(file, filePieces) : detectGroupSeats(file, filePieces);
+  });
+  auto* watcher = new QFutureWatcher<Seats>(this);
+  QPointer<ShortPreviewModel> shown(&preview);
+  const QUuid id = candidate.id;
+  const Segment at = *shownFirst, body = *firstPiece;
+  connect(watcher, &QFutureWatcher<Seats>::finished, this, [this, watcher, shown, id, at, body, aspect] {
+    watcher->deleteLater();
+    const Seats seats = watcher->result();
+    if (!seats) return;  // not found: nothing cached, the next load tries again
+    groupSeats.insert(id, *seats);
+    emit changed();
+    // Only while the preview still shows this candidate: a later choice is left alone.
+    if (!shown || shown->segments().empty()) return;
+    const Segment& now = shown->segments().front();
+    if (now.url != at.url || now.a != at.a) return;
+    shown->showGroup(*seats, body.a, body.b, aspect);
+  });
+  watcher->setFuture(job);
 }
 
 }  // namespace pellavo::shorts

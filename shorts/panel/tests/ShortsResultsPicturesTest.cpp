@@ -1,0 +1,204 @@
+// Pictures of the shorts panel's results in English, dark and light, for
+// looking at: the results layout with a selected candidate playing, the card
+// with a cold open and a vote, the caption style samples, the video map with
+// marks, the multi-camera preview and the making bar while making and when
+// made. Written only when PELLAVO_SNAPSHOTS names a folder.
+
+#include "shorts/panel/ShortsResults.h"
+#include "shorts/panel/tests/ShortsFixture.h"
+
+#include "platform/gfx/WindowPng.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "studio/look/Appearance.h"
+#include "studio/look/StudioMotion.h"
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::shorts {
+namespace {
+
+using namespace test;
+using Preset = EditorEdit::CaptionStyle::Preset;
+
+class ShortsResultsPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
+    if (dir.isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS names no folder";
+    StudioMotion::setInstant(true);
+    StudioMotion::setFrozenClock(0.35);
+    forTesting::setRunningLanguage(QStringLiteral("en"));
+    c = &f.takeCenter();
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    {
+      QPainter p(&picture);
+      QLinearGradient g(0, 0, 1920, 1080);
+      g.setColorAt(0, QColor(40, 60, 110));
+      g.setColorAt(1, QColor(150, 80, 60));
+      p.fillRect(picture.rect(), g);
+      p.setBrush(QColor(230, 190, 160));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(1300, 420), 120, 150);
+    }
+    const char* titles[] = {"Why the first minute decides everything", "The microphone that almost ruined the show",
+                            "Three rules for a calm live stream", "A question from chat nobody expected",
+                            "How we fixed the sound in five minutes"};
+    for (int i = 0; i < 5; ++i) {
+      ShortFinder::Candidate k = candidate(QString::fromLatin1(titles[i]), 88 - 7 * i, 40 + 100 * i, 75 + 100 * i);
+      k.kind = i == 0 ? "funny" : i == 1 ? "story" : "tip";
+      k.text = "We tried everything before the stream, and then the one thing we did not test broke.";
+      c->results.push_back(k);
+      c->thumbs.insert(k.id, picture);
+      c->faceBoxes.insert(k.id, ShortInfo::FaceKey{0, 1300.0 / 1920, 420.0 / 1080, i == 2 ? 0.05 : 0.12, 0.28});
+    }
+    ShortFinder::Candidate& first = c->results[1];
+    first.segments = std::vector<std::vector<double>>{{140, 160}, {200, 215}};
+    first.subscores = std::vector<int>{4, 3, 5, 2};
+    first.why = "A clear setup and a funny payoff, with the chat reacting at the end.";
+    first.hookLine = "It worked in rehearsal";
+    first.coldStart = 230;
+    first.coldEnd = 233;
+    first.postText = "The one thing we did not test before going live.";
+    first.hashtags = {"livestream", "behindthescenes"};
+    c->words = {{229.9, 230.8, QStringLiteral("and"), {}, {}},
+                {230.9, 231.6, QStringLiteral("then"), {}, {}},
+                {231.7, 232.9, QStringLiteral("silence"), {}, {}}};
+    c->selected = first.id;
+    c->votes.insert(first.id, true);
+    c->made.insert(c->results[0].id, QDir(f.home.path()).filePath("made"));
+    c->note = QStringLiteral("Two moments were shorter than asked.");
+    c->state = ShortsState{ShortsState::Kind::done, {}};
+    c->mapLength = 600;
+    for (int i = 0; i < ShortsCenter::kHeatBins; ++i)
+      c->heat.push_back(0.5 + 0.4 * std::sin(i * 0.21) * std::cos(i * 0.05));
+    c->marks = {{95, "laugh"}, {150, "laugh"}, {210, "support"}, {420, "support"}, {480, "chat"}};
+    video = QDir(f.home.path()).filePath("pattern.mp4");
+    haveVideo = mediatest::makeTestVideo(video, 6, 1280, 720, 30);
+  }
+  void TearDown() override {
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+    StudioMotion::setFrozenClock(std::nullopt);
+    StudioMotion::setInstant(false);
+  }
+
+  void write(QWidget* w, const QString& name) {
+    w->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png").ok()) << name.toStdString();
+  }
+  // The preview plays the pattern movie as a vertical short with captions.
+  void loadPreview(ShortPreviewModel& preview) {
+    if (!haveVideo) return;
+    ShortPreviewModel::LoadArgs args;
+    args.pieces = {ShortPreviewModel::Segment{video, 0, 5, 0, 1}};
+    args.vertical = ShortPreviewModel::Vertical{16.0 / 9, c->thumbs.value(c->results[1].id)};
+    args.words = {{0.2, 0.8, QStringLiteral("It"), {}, {}},
+                  {0.9, 1.5, QStringLiteral("worked"), {}, {}},
+                  {1.6, 2.3, QStringLiteral("in"), {}, {}},
+                  {2.4, 3.2, QStringLiteral("rehearsal"), {}, {}}};
+    args.wordsSource = video;
+    args.language = QStringLiteral("en");
+    args.framingLength = 5;
+    preview.load(args);
+    pellavo::test::waitUntil([&] { return preview.ready(); });
+    preview.scrub(1.0);
+    pellavo::test::waitUntil([&] { return bool(preview.frame()); }, 5);
+  }
+  void panels(ShortPreviewModel& preview, const QString& name, bool zones = false) {
+    for (bool dark : {true, false}) {
+      ShortsPanel::Environment env;
+      env.whisper = &f.makeWhisper();
+      env.engines = [this] { return f.engines; };
+      env.run = [](ShortsCenter&) {};
+      installResults(env, *c, preview, EditorPalette{dark});
+      env.loadPreview = [](const ShortFinder::Candidate&) {};  // the pattern movie stays loaded
+      ShortsPanel p(*c, nullptr, EditorPalette{dark}, [] {}, std::move(env));
+      p.resize(1320, 880);
+      setWindowAppearance(&p, dark ? Appearance::dark : Appearance::light);
+      if (auto* area = p.findChild<PreviewArea*>(); area && zones) area->setSafeZones(true);
+      write(&p, name + (dark ? "-dark" : "-light"));
+    }
+  }
+  // The card column alone, at the width the panel gives it.
+  void cards(ShortPreviewModel& preview, const QString& name) {
+    for (bool dark : {true, false}) {
+      QWidget frame;
+      frame.setAutoFillBackground(true);
+      QPalette pal = frame.palette();
+      pal.setColor(QPalette::Window, EditorPalette{dark}.hexColor("#18181B", "#FAFAFC"));
+      frame.setPalette(pal);
+      frame.resize(372, 1060);
+      auto* card = new CandidateCard(*c, preview, EditorPalette{dark}, &frame);
+      card->setGeometry(frame.rect());
+      setWindowAppearance(&frame, dark ? Appearance::dark : Appearance::light);
+      write(&frame, name + (dark ? "-dark" : "-light"));
+    }
+  }
+
+  QString dir, video;
+  bool haveVideo = false;
+  Fixture f;
+  ShortsCenter* c = nullptr;
+};
+
+TEST_F(ShortsResultsPictures, ResultsCardMapAndMaking) {
+  ShortPreviewModel preview;
+  loadPreview(preview);
+  panels(preview, "shorts-results");
+  cards(preview, "shorts-card");
+  // The map alone, wide.
+  for (bool dark : {true, false}) {
+    QWidget frame;
+    frame.setAutoFillBackground(true);
+    QPalette pal = frame.palette();
+    pal.setColor(QPalette::Window, EditorPalette{dark}.hexColor("#18181B", "#FAFAFC"));
+    frame.setPalette(pal);
+    frame.resize(1000, 81);
+    auto* map = new VideoMap(*c, EditorPalette{dark}, [](const QUuid&) {}, &frame);
+    map->setGeometry(18, 10, 964, 61);
+    write(&frame, QStringLiteral("shorts-map") + (dark ? "-dark" : "-light"));
+  }
+  // Making the selected candidate while all are made, then all made.
+  c->making.insert(c->selected.value());
+  c->creatingAll = true;
+  cards(preview, "shorts-card-making");
+  c->making.clear();
+  c->creatingAll = false;
+  for (const ShortFinder::Candidate& k : c->results) c->made.insert(k.id, QDir(f.home.path()).filePath(k.title));
+  cards(preview, "shorts-card-made");
+  // The caption style samples as drawn.
+  for (Preset preset : {Preset::classic, Preset::bold, Preset::clean, Preset::box})
+    if (const auto sample = captionPresetPreview(preset)) {
+      QImage shown(sample->size(), QImage::Format_ARGB32);
+      shown.fill(QColor(30, 30, 30));
+      QPainter(&shown).drawImage(0, 0, *sample);
+      EXPECT_TRUE(shown.save(dir + "/shorts-caption-" + presetTitle(preset).toLower() + ".png"));
+    }
+}
+
+TEST_F(ShortsResultsPictures, GroupPreview) {
+  ShortPreviewModel preview;
+  loadPreview(preview);
+  ShortGroup::Seat left{0.3, 0.45, 0.12, 0.22, {0, 0, 0.5, 1}, {{1, 0.9}, {2, 0.8}}};
+  ShortGroup::Seat right{0.72, 0.45, 0.12, 0.22, {0.5, 0, 1, 1}, {{3, 0.2}}};
+  preview.showGroup({left, right}, 0, 5, 16.0 / 9);
+  QApplication::processEvents();
+  panels(preview, "shorts-group", true);
+}
+
+TEST_F(ShortsResultsPictures, PlaceholderOverThePoster) {
+  ShortPreviewModel preview;
+  c->poster = ShortsPoster{c->thumbs.value(c->results[0].id), 1300.0 / 1920, 16.0 / 9};
+  c->state = ShortsState{};
+  panels(preview, "shorts-placeholder");
+}
+
+}  // namespace
+}  // namespace pellavo::shorts

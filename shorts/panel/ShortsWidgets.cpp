@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "studio/look/SpinRing.h"
+#include "studio/look/SymbolGlyph.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -52,38 +53,13 @@ void DigitLabel::paintEvent(QPaintEvent*) {
   gfx::drawDigitText(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
-namespace {
-
-// The symbol drawn in the label's colour, as big as its text.
-class SymbolIcon final : public QWidget {
- public:
-  SymbolIcon(const QString& symbol, double px, const QColor& color, QWidget* parent)
-      : QWidget(parent), symbol_(symbol), color_(color) {
-    const int side = int(std::ceil(gfx::symbolBoxForText(px)));
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, rect(), symbol_, color_);
-  }
-
- private:
-  QString symbol_;
-  QColor color_;
-};
-
-}  // namespace
-
 SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, double px, const QColor& color, QWidget* parent,
                          bool wrap)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
-  row->addWidget(new SymbolIcon(symbol, px, color, this), 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
+  row->addWidget(new SymbolGlyph(symbol, px, color, this), 0, wrap ? Qt::AlignTop : Qt::AlignVCenter);
   label_ = makeLabel(text, px, gfx::UiWeight::regular, color, this, wrap);
   row->addWidget(label_, 1);
 }

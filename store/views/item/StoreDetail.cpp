@@ -16,6 +16,7 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/look/InWindowSheet.h"
 #include "studio/look/Palette.h"
+#include "studio/look/SymbolGlyph.h"
 #include "studio/look/SpinRing.h"
 #include "support/LogLine.h"
 #include "support/Localized.h"
@@ -59,33 +60,13 @@ QLabel* eyebrow(const QString& s, QWidget* parent) {
   return label;
 }
 
-class SymbolView final : public QWidget {
- public:
-  SymbolView(QString name, double px, QColor color, QWidget* parent)
-      : QWidget(parent), name_(std::move(name)), color_(std::move(color)) {
-    const int side = int(std::ceil(gfx::symbolBoxForText(px)));
-    setFixedSize(side, side);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    gfx::drawSymbol(p, rect(), name_, color_);
-  }
-
- private:
-  QString name_;
-  QColor color_;
-};
-
 // A symbol and a text in one row, the symbol on the text's first line.
 QWidget* symbolLine(const QString& symbol, double symbolPx, const QColor& color, QLabel* label, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(7);
-  auto* mark = new SymbolView(symbol, symbolPx, color, row);
+  auto* mark = new SymbolGlyph(symbol, symbolPx, color, row);
   label->setParent(row);
   h->addWidget(mark, 0, Qt::AlignTop);
   h->addWidget(label, 1);
@@ -288,8 +269,8 @@ QWidget* StoreDetail::header(const StoreCenter::Item& item) {
                               text(item.creator.displayName(), 12.5, gfx::UiWeight::medium, Palette::primary(a), false,
                                    link)};
   if (item.creator.official.value_or(false))
-    parts.push_back(new SymbolView(QStringLiteral("checkmark.seal.fill"), 11, Palette::secondary(a), link));
-  parts.push_back(new SymbolView(QStringLiteral("chevron.right"), 9, Palette::tertiary(a), link));
+    parts.push_back(new SymbolGlyph(QStringLiteral("checkmark.seal.fill"), 11, Palette::secondary(a), link));
+  parts.push_back(new SymbolGlyph(QStringLiteral("chevron.right"), 9, Palette::tertiary(a), link));
   for (QWidget* part : parts) {
     link->adopt(part);
     lh->addWidget(part);
@@ -473,7 +454,7 @@ void StoreDetail::fillActions(const StoreCenter::Item& item) {
       auto* lh = new QHBoxLayout(label);
       lh->setContentsMargins(0, 0, 0, 0);
       lh->setSpacing(5);
-      lh->addWidget(new SymbolView(QStringLiteral("checkmark"), 12, Palette::secondary(a), label));
+      lh->addWidget(new SymbolGlyph(QStringLiteral("checkmark"), 12, Palette::secondary(a), label));
       lh->addWidget(text(localized("Bu bilgisayarda kurulu"), 12, gfx::UiWeight::medium, Palette::secondary(a), false,
                          label));
       actions_->addWidget(label);
@@ -527,7 +508,7 @@ void StoreDetail::fillStates(const StoreCenter::Item& item) {
         auto* dh = new QHBoxLayout(done);
         dh->setContentsMargins(0, 0, 0, 0);
         dh->setSpacing(4);
-        dh->addWidget(new SymbolView(QStringLiteral("checkmark"), 11, Palette::secondary(a), done));
+        dh->addWidget(new SymbolGlyph(QStringLiteral("checkmark"), 11, Palette::secondary(a), done));
         dh->addWidget(text(localized("Eklendi"), 11, gfx::UiWeight::medium, Palette::secondary(a), false, done));
         slot->addWidget(done);
         break;

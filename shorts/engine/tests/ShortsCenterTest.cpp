@@ -2,6 +2,7 @@
 // falls back to, what binding resets, votes, and where the poster comes from.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "shorts/engine/tests/ShortsDocuments.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -22,52 +23,8 @@ using namespace pellavo::editortest;
 
 namespace {
 
-struct Clip {
-  QUuid media;
-  double a, b;
-};
-
-// A plain project whose clips play `clips`; every media item is a 1920×1080 movie unless `still`.
-std::unique_ptr<EditorDocument> project(const QTemporaryDir& dir, const std::vector<QUuid>& media,
-                                        const std::vector<Clip>& clips, bool still = false) {
-  ProjectInfo p;
-  p.title = "Proje";
-  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-  EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
-  EditorEdit e;
-  for (const QUuid& id : media) {
-    EditorEdit::MediaItem m;
-    m.id = id;
-    m.path = dir.filePath(id.toString(QUuid::WithoutBraces) + ".mp4");
-    m.duration = 120;
-    m.width = 1920;
-    m.height = 1080;
-    m.hasVideo = true;
-    m.hasAudio = true;
-    if (still) m.image = true;
-    e.media.push_back(m);
-  }
-  for (const Clip& c : clips) {
-    EditorEdit::Clip clip;
-    clip.id = QUuid::createUuid();
-    clip.media = c.media;
-    clip.a = c.a;
-    clip.b = c.b;
-    e.clips.push_back(clip);
-  }
-  EXPECT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-  return EditorDocument::open(dir.path());
-}
-
-// A take with a microphone lane (so its speech can be analysed) and a program recording.
-std::unique_ptr<EditorDocument> take(const QTemporaryDir& dir) {
-  writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}}, [](TakeFormat::Manifest& m) {
-    m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
-    m.program = TakeFormat::Manifest::Program{};
-  });
-  QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
-  return EditorDocument::open(dir.path());
-}
+using shortstest::micTake;
+using shortstest::project;
 
 class ShortsCenterTest : public ::testing::Test {
  protected:
@@ -151,7 +108,7 @@ TEST_F(ShortsCenterTest, ResultsKeysAndWhoCanRun) {
   const QString A = a.toString(QUuid::WithoutBraces).toUpper(), B = b.toString(QUuid::WithoutBraces).toUpper();
   struct Row {
     const char* what;
-    std::vector<Clip> clips;
+    std::vector<shortstest::ProjectClip> clips;
     QString key;
     bool canRun;
   };
@@ -173,7 +130,7 @@ TEST_F(ShortsCenterTest, ResultsKeysAndWhoCanRun) {
   EXPECT_FALSE(ShortsCenter(*nothing, environment()).canRun());
 
   QTemporaryDir takeDir;
-  auto t = take(takeDir);
+  auto t = micTake(takeDir, 130);
   ASSERT_TRUE(t);
   ShortsCenter onTake(*t, environment());
   EXPECT_TRUE(onTake.isTake());
@@ -243,7 +200,7 @@ TEST_F(ShortsCenterTest, BindResetsOnlyOnAChangedKeyAndNeverWhileWorking) {
 
 TEST_F(ShortsCenterTest, BindListsTheShortsAlreadyMade) {
   QTemporaryDir dir;
-  auto doc = take(dir);
+  auto doc = micTake(dir, 130);
   ShortsCenter c(*doc, environment());
   EXPECT_TRUE(c.existing.empty());
   ShortInfo info;
@@ -276,7 +233,7 @@ TEST_F(ShortsCenterTest, VotingTwiceTakesTheVoteBackAndForgetsIt) {
 
 TEST_F(ShortsCenterTest, ThePosterComesFromTheProgramOrTheFirstMovieClip) {
   QTemporaryDir takeDir;
-  auto t = take(takeDir);
+  auto t = micTake(takeDir, 130);
   const auto fromTake = ShortsCenter(*t, environment()).posterRequest();
   ASSERT_TRUE(fromTake);
   EXPECT_EQ(fromTake->video, QDir(takeDir.path()).filePath("program.mp4"));
@@ -291,7 +248,7 @@ TEST_F(ShortsCenterTest, ThePosterComesFromTheProgramOrTheFirstMovieClip) {
   EXPECT_DOUBLE_EQ(fromClip->aspect, 1920.0 / 1080);
 
   QTemporaryDir stillDir;
-  auto still = project(stillDir, {m}, {{m, 0, 5}}, true);
+  auto still = project(stillDir, {m}, {{m, 0, 5}}, {m});
   EXPECT_FALSE(ShortsCenter(*still, environment()).posterRequest());
 }
 

@@ -2,6 +2,7 @@
 // of shorts made one after another or together, make-all, and opening.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "shorts/engine/tests/ShortsDocuments.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -29,53 +30,8 @@ class NoFaces : public FaceFinder {
   std::vector<VerticalLayout::Face> find(const PixelBuffer&) override { return {}; }
 };
 
-struct Clip {
-  QUuid media;
-  double a, b;
-  std::optional<double> speed;
-};
-
-std::unique_ptr<EditorDocument> project(const QTemporaryDir& dir, const std::vector<QUuid>& media,
-                                        const std::vector<Clip>& clips, const QSet<QUuid>& stills = {}) {
-  ProjectInfo p;
-  p.title = "Proje";
-  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-  EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
-  EditorEdit e;
-  for (const QUuid& id : media) {
-    EditorEdit::MediaItem m;
-    m.id = id;
-    m.path = dir.filePath(id.toString(QUuid::WithoutBraces) + ".mp4");
-    m.duration = 120;
-    m.width = 1920;
-    m.height = 1080;
-    m.hasVideo = true;
-    m.hasAudio = true;
-    if (stills.contains(id)) m.image = true;
-    e.media.push_back(m);
-  }
-  for (const Clip& c : clips) {
-    EditorEdit::Clip clip;
-    clip.id = QUuid::createUuid();
-    clip.media = c.media;
-    clip.a = c.a;
-    clip.b = c.b;
-    clip.speed = c.speed;
-    e.clips.push_back(clip);
-  }
-  EXPECT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-  return EditorDocument::open(dir.path());
-}
-
-std::unique_ptr<EditorDocument> take(const QTemporaryDir& dir) {
-  writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {160, 0}}, [](TakeFormat::Manifest& m) {
-    m.clockStart = 100;
-    m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
-    m.program = TakeFormat::Manifest::Program{};
-  });
-  QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
-  return EditorDocument::open(dir.path());
-}
+using shortstest::micTake;
+using shortstest::project;
 
 ShortFinder::Candidate candidate(const QString& title = "Başlık") {
   ShortFinder::Candidate c;
@@ -114,7 +70,7 @@ QJsonObject record(const QString& folder) {
 
 TEST_F(ShortsMakingTest, TakeShortsAreNumberedAndFollowTheSettings) {
   QTemporaryDir dir;
-  auto doc = take(dir);
+  auto doc = micTake(dir, 160, 100);
   ASSERT_TRUE(doc);
   auto c = center(*doc);
   ASSERT_TRUE(c->isTake());
@@ -155,7 +111,7 @@ TEST_F(ShortsMakingTest, TakeShortsAreNumberedAndFollowTheSettings) {
 
 TEST_F(ShortsMakingTest, TwoMakesAtOnceGetTwoFolders) {
   QTemporaryDir dir;
-  auto doc = take(dir);
+  auto doc = micTake(dir, 160, 100);
   ASSERT_TRUE(doc);
   auto c = center(*doc);
   const ShortFinder::Candidate a = candidate(), b = candidate();  // the same title
@@ -278,7 +234,7 @@ TEST_F(ShortsMakingTest, ProjectShortsAreWrittenOrLeaveNoTrace) {
 
 TEST_F(ShortsMakingTest, MakeAllWalksOnceAndOpeningAMakingCandidateDoesNothing) {
   QTemporaryDir dir;
-  auto doc = take(dir);
+  auto doc = micTake(dir, 160, 100);
   ASSERT_TRUE(doc);
   auto c = center(*doc);
   const ShortFinder::Candidate byHand = candidate("Elle"), a = candidate("Bir"), b = candidate("İki");

@@ -2,6 +2,7 @@
 // program or of the project's files, the cold open first, the caption inputs.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "shorts/engine/tests/ShortsDocuments.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -25,52 +26,8 @@ namespace {
 
 using Segment = ShortPreviewModel::Segment;
 
-struct Clip {
-  QUuid media;
-  double a, b;
-  double speed = 1;
-};
-
-// A project of 1920x1080 movies (or 1280x720 ones where asked) played by `clips` in order.
-std::unique_ptr<EditorDocument> project(const QTemporaryDir& dir, const std::vector<QUuid>& media,
-                                        const std::vector<Clip>& clips, const QSet<QUuid>& smaller = {}) {
-  ProjectInfo p;
-  p.title = "Proje";
-  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-  EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
-  EditorEdit e;
-  for (const QUuid& id : media) {
-    EditorEdit::MediaItem m;
-    m.id = id;
-    m.path = dir.filePath(id.toString(QUuid::WithoutBraces) + ".mp4");
-    m.duration = 120;
-    m.width = smaller.contains(id) ? 1280 : 1920;
-    m.height = smaller.contains(id) ? 960 : 1080;
-    m.hasVideo = true;
-    m.hasAudio = true;
-    e.media.push_back(m);
-  }
-  for (const Clip& c : clips) {
-    EditorEdit::Clip clip;
-    clip.id = QUuid::createUuid();
-    clip.media = c.media;
-    clip.a = c.a;
-    clip.b = c.b;
-    if (c.speed != 1) clip.speed = c.speed;
-    e.clips.push_back(clip);
-  }
-  EXPECT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-  return EditorDocument::open(dir.path());
-}
-
-std::unique_ptr<EditorDocument> take(const QTemporaryDir& dir) {
-  writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {160, 0}}, [](TakeFormat::Manifest& m) {
-    m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
-    m.program = TakeFormat::Manifest::Program{};
-  });
-  QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
-  return EditorDocument::open(dir.path());
-}
+using shortstest::micTake;
+using shortstest::project;
 
 ShortFinder::Candidate candidate(std::vector<std::vector<double>> segments, std::optional<double> coldStart = {},
                                  std::optional<double> coldEnd = {}) {
@@ -123,7 +80,7 @@ TEST_F(ShortsPreviewTest, TheSelectedCandidateOrTheFirst) {
 
 TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
   QTemporaryDir dir;
-  auto doc = take(dir);
+  auto doc = micTake(dir, 160);
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
   ASSERT_TRUE(center.isTake());
@@ -168,7 +125,7 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
   QTemporaryDir dir;
   const QUuid one = QUuid::createUuid(), two = QUuid::createUuid();
   // Story: [0, 10) plays one from 5 s; [10, 15) plays two from 0 s at double speed.
-  auto doc = project(dir, {one, two}, {{one, 5, 15}, {two, 0, 10, 2}}, {two});
+  auto doc = project(dir, {one, two}, {{one, 5, 15}, {two, 0, 10, 2}}, {}, {two});
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
   center.cutSilences = false;

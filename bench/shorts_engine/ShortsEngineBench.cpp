@@ -8,10 +8,15 @@
 // then again with the caches the first run left. Target for a whole run:
 // under 2 minutes on 8 cores.
 //
-//   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached]
+//   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached] [--minutes M]
+//                       [--keep-speech FILE] [--speech FILE]
 //
 // --speech-cached stores the speech analysis (the words above) before the
-// whole runs, so that they time everything but the recogniser.
+// whole runs, so that they time everything but the recogniser. --keep-speech
+// copies the speech analysis the first whole run made (the recogniser's own
+// words) to FILE; --speech stores such a kept analysis beforehand instead of
+// the made-up words, to work on the finder with real recogniser output without
+// waiting for the recogniser again. --minutes makes a shorter take.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -37,7 +42,7 @@ using namespace pellavo::shorts;
 
 namespace {
 
-constexpr double kLength = 30 * 60;
+double kLength = 30 * 60;
 constexpr double kClock = 1000;
 
 void writeLog(const QString& folder) {
@@ -125,10 +130,14 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
   bool stepsOnly = false, speechCached = false;
+  QString keepSpeech, keptSpeech;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--steps-only") == 0) stepsOnly = true;
+    if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) kLength = std::max(1.0, std::atof(argv[i + 1])) * 60;
+    if (std::strcmp(argv[i], "--keep-speech") == 0 && i + 1 < argc) keepSpeech = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc) keptSpeech = QString::fromLocal8Bit(argv[i + 1]);
   }
   QTemporaryDir dir;
   writeLog(dir.path());
@@ -163,8 +172,9 @@ int main(int argc, char** argv) {
   }
   std::printf("words: %zu, chats: %zu, levels: %zu, supports: %zu, candidates: %zu\n", words.size(), chats, levels,
               supports, found);
-  printFigures("take log read as the finder's input, 30 min", readMs);
-  printFigures("on-device choice with the heat map, 30 min", chooseMs);
+  const QByteArray minutes = QByteArray::number(kLength / 60, 'f', 0) + " min";
+  printFigures(("take log read as the finder's input, " + minutes).constData(), readMs);
+  printFigures(("on-device choice with the heat map, " + minutes).constData(), chooseMs);
   if (stepsOnly) return 0;
 
   const auto made = std::chrono::steady_clock::now();
@@ -176,28 +186,42 @@ int main(int argc, char** argv) {
               std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
   auto take = EditorDocument::open(dir.path());
   if (!take) return 1;
-  if (speechCached) {
+  const auto lane = ShortsCenter(*take, env).cutter().speechLane();
+  if (!lane) return 1;
+  const QString laneCache = SilenceCutter::laneCacheURL(dir.path(), *lane);
+  if (!keptSpeech.isEmpty()) {
+    const auto kept = SilenceCutter::readAnalysis(keptSpeech);
+    if (!kept) {
+      std::printf("the kept speech analysis %s did not decode\n", keptSpeech.toUtf8().constData());
+      return 1;
+    }
+    SilenceCutter::saveAnalysis(*kept, laneCache);
+    std::printf("kept speech analysis stored beforehand: %zu recognised words\n", kept->words.size());
+  } else if (speechCached) {
     SilenceCut::Analysis analysis;
     analysis.duration = kLength;
     analysis.words = words;
     analysis.usedTranscript = true;
     analysis.version = SilenceCut::analysisVersion;
     analysis.levels = std::vector<float>(size_t(kLength * 2), 0.4f);
-    const auto lane = ShortsCenter(*take, env).cutter().speechLane();
-    if (!lane) return 1;
-    SilenceCutter::saveAnalysis(analysis, SilenceCutter::laneCacheURL(dir.path(), *lane));
+    SilenceCutter::saveAnalysis(analysis, laneCache);
     std::printf("speech analysis stored beforehand: the runs below leave the recogniser out\n");
   }
   for (const char* pass : {"empty caches", "caches of the run before"}) {
     QString why;
     const double seconds = findRun(*take, env, found, why);
+    if (!keepSpeech.isEmpty() && QFile::exists(laneCache)) {
+      QFile::remove(keepSpeech);
+      if (QFile::copy(laneCache, keepSpeech)) std::printf("speech analysis kept in %s\n", keepSpeech.toUtf8().constData());
+      keepSpeech.clear();
+    }
     if (seconds < 0) {
-      std::printf("whole find run, 30 min, %s: ended without candidates after %.1f s (%s)\n", pass, -seconds,
+      std::printf("whole find run, %.0f min, %s: ended without candidates after %.1f s (%s)\n", kLength / 60, pass, -seconds,
                   why.toUtf8().constData());
       return 1;
     }
-    std::printf("whole heuristic find run, 30 min English take, %s: %.1f s (target under 120 s on 8 cores), %zu candidates\n",
-                pass, seconds, found);
+    std::printf("whole heuristic find run, %.0f min English take, %s: %.1f s (target for 30 min: under 120 s on 8 cores), "
+                "%zu candidates\n", kLength / 60, pass, seconds, found);
   }
   return 0;
 }

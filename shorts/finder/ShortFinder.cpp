@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo::shorts {
@@ -256,36 +257,66 @@ void ShortFinder::fillChats(Input& input, const std::vector<TakeFormat::Chat>& i
 }
 
 std::vector<ShortFinder::Sentence> ShortFinder::sentences(const std::vector<SilenceCut::Span>& words) {
-  std::vector<Sentence> out;
-  std::optional<Sentence> current;
-  double lastEnd = 0;
-  bool nextCont = false;
-  const auto close = [&] {
-    if (current && current->words > 0) out.push_back(*current);
-    current.reset();
+  struct Heard {
+    double start = 0, end = 0;
+    QString text;
+    bool glue = false;
   };
+  std::vector<Heard> heard;
   for (const SilenceCut::Span& w : words) {
     if (!w.text) continue;
-    const QString text = w.text->trimmed();
-    if (text.isEmpty()) continue;
-    // Recognisers without punctuation still pause between thoughts; a long
-    // sentence is split there so that a short can start or end on it.
-    if (current && w.start - lastEnd >= 0.8 && (current->words >= 6 || lastEnd - current->start >= 12)) {
-      close();
-      nextCont = true;
-    }
-    if (!current) {
-      current = Sentence{w.start, w.end, QString(), 0, nextCont};
-      nextCont = false;
-    }
-    if (!current->text.isEmpty() && !w.glue.value_or(false)) current->text += QLatin1Char(' ');
-    current->text += text;
-    current->words += 1;
-    current->end = std::max(current->end, w.end);
-    lastEnd = w.end;
-    if (endsSentence(text)) close();
+    QString text = w.text->trimmed();
+    if (!text.isEmpty()) heard.push_back({w.start, w.end, std::move(text), w.glue.value_or(false)});
   }
-  close();
+  // Some recognisers write no punctuation at all. Their pauses are then the
+  // only sentence ends there are, and a short may start on one; in a
+  // punctuated transcript a pause only breaks a sentence that goes on.
+  const bool marked = std::any_of(heard.begin(), heard.end(), [](const Heard& h) { return endsSentence(h.text); });
+  // Without a mark or a long pause a sentence would run on for minutes and no
+  // short could start or end inside it; past this it ends at its widest gap.
+  constexpr double kLongest = 15;
+
+  std::vector<Sentence> out;
+  std::vector<Heard> current;
+  bool cont = false;
+  const auto emitFirst = [&](size_t count) {
+    Sentence s{current.front().start, current.front().end, QString(), 0, cont};
+    for (size_t k = 0; k < count; ++k) {
+      if (!s.text.isEmpty() && !current[k].glue) s.text += QLatin1Char(' ');
+      s.text += current[k].text;
+      s.end = std::max(s.end, current[k].end);
+    }
+    s.words = static_cast<int>(count);
+    out.push_back(std::move(s));
+    current.erase(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
+  };
+  for (Heard& h : heard) {
+    if (!current.empty()) {
+      const double lastEnd = current.back().end;
+      // Recognisers without punctuation still pause between thoughts; a long
+      // sentence is split there so that a short can start or end on it.
+      if (h.start - lastEnd >= 0.8 && (current.size() >= 6 || lastEnd - current.front().start >= 12)) {
+        emitFirst(current.size());
+        cont = marked;
+      }
+      while (!current.empty() && h.end - current.front().start > kLongest) {
+        size_t cut = current.size();  // the gap before the new word
+        double widest = h.start - current.back().end;
+        for (size_t k = current.size() - 1; k >= 1; --k) {
+          if (const double gap = current[k].start - current[k - 1].end; gap > widest) widest = gap, cut = k;
+        }
+        emitFirst(cut);
+        cont = marked;
+      }
+    }
+    const bool ends = endsSentence(h.text);
+    current.push_back(std::move(h));
+    if (ends) {
+      emitFirst(current.size());
+      cont = false;
+    }
+  }
+  if (!current.empty()) emitFirst(current.size());
   return out;
 }
 

@@ -138,7 +138,7 @@ struct ShortFinder {
     double start = 0, end = 0;
     QString text;
     int words = 0;
-    bool cont = false;  // split off the previous one at a pause
+    bool cont = false;  // split off the previous one at a pause, in a punctuated transcript
     bool operator==(const Sentence&) const = default;
   };
 

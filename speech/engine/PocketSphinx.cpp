@@ -19,7 +19,6 @@ namespace pellavo {
 namespace {
 
 constexpr double kFrameSeconds = 0.01;
-constexpr int kRate = 16000;
 
 QString modelDir() {
   const QByteArray env = qgetenv("PELLAVO_POCKETSPHINX_MODEL");
@@ -56,10 +55,8 @@ class SphinxSession final : public SpeechRecognizer::Session {
     if (!started_) {
       if (ps_start_utt(ps_) < 0) return engineFailure(QStringLiteral("ps_start_utt failed"));
       started_ = true;
-      uttStart_ = fed_;
     }
     if (ps_process_raw(ps_, pcm_.data(), count, FALSE, FALSE) < 0) return engineFailure(QStringLiteral("ps_process_raw failed"));
-    fed_ += static_cast<int64_t>(count);
     const bool inSpeech = ps_get_in_speech(ps_) != 0;
     if (inSpeech) {
       heardSpeech_ = true;
@@ -88,7 +85,6 @@ class SphinxSession final : public SpeechRecognizer::Session {
     heardSpeech_ = false;
     RecognitionResult r;
     r.final = true;
-    const double offset = static_cast<double>(uttStart_) / kRate;
     for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
       const char* word = ps_seg_word(seg);
       if (isFiller(word)) continue;
@@ -98,7 +94,8 @@ class SphinxSession final : public SpeechRecognizer::Session {
       QString text = QString::fromUtf8(word);
       // The dictionary's pronunciation variants are marked "word(2)".
       if (const qsizetype paren = text.indexOf(QLatin1Char('(')); paren > 0) text.truncate(paren);
-      r.words.push_back(RecognizedWord{text, offset + sf * kFrameSeconds, offset + (ef + 1) * kFrameSeconds});
+      // Frames count from the start of the session's sound, not of the utterance.
+      r.words.push_back(RecognizedWord{text, sf * kFrameSeconds, (ef + 1) * kFrameSeconds});
     }
     QStringList texts;
     for (const auto& w : r.words) texts << w.text;
@@ -111,8 +108,6 @@ class SphinxSession final : public SpeechRecognizer::Session {
   std::vector<int16> pcm_;
   bool started_ = false;
   bool heardSpeech_ = false;
-  int64_t fed_ = 0;
-  int64_t uttStart_ = 0;
 };
 
 class PocketSphinx final : public SpeechRecognizer {
@@ -129,6 +124,9 @@ class PocketSphinx final : public SpeechRecognizer {
     const QByteArray hmm = dir + "/en-us";
     const QByteArray lm = dir + "/en-us.lm.bin";
     const QByteArray dict = dir + "/cmudict-en-us.dict";
+    // Sessions may be opened from several threads at once; the library's set-up is not known to be safe for that.
+    static std::mutex setUp;
+    std::lock_guard<std::mutex> hold(setUp);
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                                    dict.constData(), "-samprate", "16000", nullptr);
     if (!config) return engineFailure(QStringLiteral("pocketsphinx configuration failed"));

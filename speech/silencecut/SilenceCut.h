@@ -116,6 +116,15 @@ struct SilenceCut {
                                               const ProgressFn& progress = {});
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
                                               const SpeechRecognizer& recognizer);
+  // With at most `sessions` recogniser sessions at once, each on chunks of at
+  // least `shortestChunk` seconds (and about two chunks per session); progress
+  // then follows the sound fed, and only grows.
+  static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
+                                              const SpeechRecognizer& recognizer, int sessions, double shortestChunk);
+  // Where 16 kHz sound is cut into chunks of about `seconds`: the first
+  // sample of each chunk, 0 first; each cut in the longest pause within a
+  // quarter chunk of the even cut. One chunk for sound under two chunks long.
+  static std::vector<size_t> speechChunks(const std::vector<float>& samples, double seconds);
 
   // ---- The vowel layer: sustained voiced sounds and quiet stretches
 

@@ -145,5 +145,52 @@ TEST(ShortHeuristic, ALengthAndAQueryShapeTheChoiceAndNoSpeechGivesNothing) {
   EXPECT_TRUE(ShortFinder::findOnDevice(tooShort, ShortFinder::Length::auto_, {}, {}).first.empty());
 }
 
+// Five minutes of a recogniser that writes no punctuation: lower-case words,
+// 0.1 s apart, a little more every ninth word and, when `pauseEvery` is set,
+// a pause of a second after every so many words.
+ShortFinder::Input unpunctuated(int pauseEvery) {
+  ShortFinder::Input in;
+  in.duration = 300;
+  const QStringList vocabulary{QStringLiteral("today"), QStringLiteral("we"),    QStringLiteral("build"),
+                               QStringLiteral("a"),     QStringLiteral("small"), QStringLiteral("robot"),
+                               QStringLiteral("and"),   QStringLiteral("it"),    QStringLiteral("walks")};
+  double t = 0.2;
+  for (int k = 0; t < 299; ++k) {
+    in.words.push_back({t, t + 0.25, vocabulary[(k * 5) % vocabulary.size()], std::nullopt, std::nullopt});
+    t += 0.35;
+    if (k % 9 == 8) t += 0.3;
+    if (pauseEvery > 0 && k % pauseEvery == pauseEvery - 1) t += 0.9;
+  }
+  return in;
+}
+
+TEST(ShortHeuristic, RecogniserWordsWithoutPunctuationStillGiveShortsOfTheLength) {
+  struct Case {
+    const char* name;
+    int pauseEvery;
+    ShortFinder::Length length;
+    double shortest, longest;
+  };
+  const std::vector<Case> cases{
+      {"pauses between thoughts", 20, ShortFinder::Length::auto_, 20, 60},
+      {"pauses between thoughts, short", 20, ShortFinder::Length::short_, 12, 30},
+      {"no pause a second long", 0, ShortFinder::Length::auto_, 20, 60},
+      {"no pause a second long, long", 0, ShortFinder::Length::long_, 60, 90},
+  };
+  for (const Case& c : cases) {
+    const ShortFinder::Input in = unpunctuated(c.pauseEvery);
+    const auto list = ShortFinder::sentences(in.words);
+    for (const ShortFinder::Sentence& s : list) EXPECT_LE(s.end - s.start, 15) << c.name;
+    const auto found = ShortFinder::findOnDevice(in, c.length, {}, QStringLiteral("en_US")).first;
+    ASSERT_EQ(found.size(), 2u) << c.name;  // one per started 150 s
+    for (const ShortFinder::Candidate& a : found) {
+      EXPECT_GE(a.end - a.start, c.shortest) << c.name;
+      EXPECT_LE(a.end - a.start, c.longest + 0.35) << c.name;
+      EXPECT_FALSE(a.text.startsWith(QStringLiteral("and "))) << c.name;
+    }
+    EXPECT_TRUE(found[0].end <= found[1].start || found[1].end <= found[0].start) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pellavo::shorts

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -135,6 +136,193 @@ TEST_F(Transcribe, PocketSphinxTimesTheWordsOfSynthesisedEnglish) {
   EXPECT_EQ(analysis->words, SilenceCut::capWordLengths(*words));
   ASSERT_FALSE(analysis->speech.empty());
   EXPECT_LE(analysis->speech.front().start, words->front().start);
+}
+
+// A recogniser that hears loud bursts: each burst is a word named by its
+// length in 10 ms frames, timed from the start of its own session, and given
+// when the sound after it is quiet again; sessions fail when asked to.
+class BurstRecognizer final : public SpeechRecognizer {
+ public:
+  explicit BurstRecognizer(bool failing = false) : failing_(failing) {}
+  bool hasModel(const QString&) const override { return true; }
+  Result<std::unique_ptr<Session>> open(const QString&) const override {
+    if (failing_) return Failure{QStringLiteral("kapalı"), {}, {}, 0, {}};
+    return std::unique_ptr<Session>(std::make_unique<Bursts>());
+  }
+
+ private:
+  class Bursts final : public Session {
+   public:
+    Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) override {
+      for (size_t i = 0; i < count; ++i, ++fed_) {
+        const bool loud = std::abs(samples[i]) > 0.05f;
+        if (loud) {
+          if (!start_) start_ = fed_;
+          last_ = fed_;
+        } else if (start_ && fed_ - last_ > 800) {
+          end(out);
+        }
+      }
+      return {};
+    }
+    Result<void> finish(std::vector<RecognitionResult>& out) override {
+      if (start_) end(out);
+      return {};
+    }
+
+   private:
+    void end(std::vector<RecognitionResult>& out) {
+      RecognitionResult r;
+      r.final = true;
+      const size_t frames = (last_ + 1 - *start_ + 80) / 160;
+      r.words = {{QStringLiteral("b%1").arg(frames), *start_ / 16000.0, (last_ + 1) / 16000.0}};
+      out.push_back(r);
+      start_.reset();
+    }
+    size_t fed_ = 0, last_ = 0;
+    std::optional<size_t> start_;
+  };
+  bool failing_;
+};
+
+// 16 kHz sound of loud bursts: {start, length} in seconds; quiet elsewhere.
+std::vector<float> bursts(double seconds, const std::vector<std::pair<double, double>>& loud) {
+  std::vector<float> out(size_t(seconds * 16000), 0.001f);
+  for (const auto& [at, length] : loud)
+    for (size_t i = size_t(at * 16000); i < size_t((at + length) * 16000) && i < out.size(); ++i)
+      out[i] = (i % 32 < 16) ? 0.5f : -0.5f;
+  return out;
+}
+
+void writeWave(const QString& file, const std::vector<float>& samples) {
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const auto le32 = [&](quint32 v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto le16 = [&](quint16 v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF");
+  le32(quint32(36 + samples.size() * 4));
+  f.write("WAVEfmt ");
+  le32(16), le16(3), le16(1), le32(16000), le32(64000), le16(4), le16(32);
+  f.write("data");
+  le32(quint32(samples.size() * 4));
+  f.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * 4));
+}
+
+TEST(TranscribeChunks, CutsGoIntoTheLongestPauseNearEachEvenCut) {
+  // Speech everywhere but for the pauses listed.
+  const auto talk = [](double seconds, const std::vector<std::pair<double, double>>& pauses) {
+    std::vector<std::pair<double, double>> loud;
+    double t = 0;
+    for (const auto& [at, length] : pauses) loud.push_back({t, at - t}), t = at + length;
+    loud.push_back({t, seconds - t});
+    return bursts(seconds, loud);
+  };
+  struct Case {
+    const char* name;
+    std::vector<float> samples;
+    double chunk;
+    std::vector<double> cuts;  // seconds, 0 first
+  };
+  const std::vector<Case> cases{
+      {"under two chunks stays whole", talk(39, {{20, 1}}), 20, {0}},
+      {"a pause near each even cut", talk(60, {{19, 1}, {41.5, 0.6}}), 20, {0, 19.5, 41.8}},
+      {"the longer of two pauses in reach", talk(50, {{18, 0.3}, {22, 1.2}}), 20, {0, 22.6}},
+      {"a pause out of reach is not used", talk(49, {{10, 2}}), 20, {0, 20}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<size_t> got = SilenceCut::speechChunks(c.samples, c.chunk);
+    ASSERT_EQ(got.size(), c.cuts.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i] / 16000.0, c.cuts[i], 0.2) << c.name << " cut " << i;
+  }
+}
+
+TEST_F(Transcribe, ParallelSessionsGiveTheWordsOfOneInTimeOrder) {
+  std::vector<std::pair<double, double>> loud;
+  for (int k = 0; k < 40; ++k) loud.push_back({1.0 + k * 2.2, 0.3 + (k % 7) * 0.1});
+  const QString file = dir.filePath(QStringLiteral("bursts.wav"));
+  writeWave(file, bursts(90, loud));
+  BurstRecognizer recognizer;
+  auto whole = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, recognizer, 1, 10);
+  ASSERT_TRUE(whole.ok());
+  ASSERT_EQ(whole->size(), 40u);
+  std::vector<SilenceCut::Progress> reports;
+  auto split = SilenceCut::transcribe(
+      file, QStringLiteral("en_US"), [&](const SilenceCut::Progress& p) { reports.push_back(p); }, recognizer, 4, 10);
+  ASSERT_TRUE(split.ok());
+  ASSERT_EQ(split->size(), whole->size());
+  for (size_t i = 0; i < whole->size(); ++i) {
+    EXPECT_EQ((*split)[i].text, (*whole)[i].text) << i;
+    EXPECT_NEAR((*split)[i].start, (*whole)[i].start, 1e-6) << i;
+    EXPECT_NEAR((*split)[i].end, (*whole)[i].end, 1e-6) << i;
+  }
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), (SilenceCut::Progress{SilenceCut::Progress::Stage::transcribe, 0.0, 0.0, 90.0, {}}));
+  for (size_t i = 1; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].stage, SilenceCut::Progress::Stage::transcribe);
+    EXPECT_GT(*reports[i].fraction, *reports[i - 1].fraction) << i;
+  }
+  EXPECT_DOUBLE_EQ(*reports.back().fraction, 1.0);
+  EXPECT_DOUBLE_EQ(*reports.back().at, 90.0);
+  EXPECT_FALSE(reports.back().heard->isEmpty());
+
+  BurstRecognizer failing(true);
+  auto failed = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, failing, 4, 10);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.failure().message, QStringLiteral("kapalı"));
+}
+
+TEST_F(Transcribe, PocketSphinxSplitAtPausesHearsWhatOneSessionHears) {
+  if (!SpeechRecognizer::system().hasModel(QStringLiteral("en-US"))) GTEST_SKIP() << "no pocketsphinx model";
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QStringList sentences{"Today we build a small robot from old parts.",
+                              "Look at this motor, it is tiny but strong.", "The battery sits too high, so it shakes.",
+                              "Let us move it down and try again."};
+  QStringList parts;
+  for (int i = 0; i < sentences.size(); ++i) {
+    const QString part = dir.filePath(QStringLiteral("s%1.wav").arg(i));
+    run(QStringLiteral("espeak-ng"), {"-v", "en-us", "-s", "150", "-w", part, sentences[i]});
+    parts << part;
+  }
+  // The four sentences twice, a second of silence after each.
+  QStringList args{"-v", "error", "-y"};
+  QString graph;
+  for (int k = 0; k < 8; ++k) {
+    args << "-i" << parts[k % 4];
+    graph += QStringLiteral("[%1:a]aresample=16000,apad=pad_dur=1[p%1];").arg(k);
+  }
+  for (int k = 0; k < 8; ++k) graph += QStringLiteral("[p%1]").arg(k);
+  graph += QStringLiteral("concat=n=8:v=0:a=1[out]");
+  const QString talk = dir.filePath(QStringLiteral("talk.wav"));
+  args << "-filter_complex" << graph << "-map"
+       << "[out]"
+       << "-ac"
+       << "1" << talk;
+  run(QStringLiteral("ffmpeg"), args);
+
+  auto whole = SilenceCut::transcribe(talk, QStringLiteral("en_US"), {}, SpeechRecognizer::system(), 1, 8);
+  auto split = SilenceCut::transcribe(talk, QStringLiteral("en_US"), {}, SpeechRecognizer::system(), 4, 8);
+  ASSERT_TRUE(whole.ok() && split.ok());
+  // Each session times its words from the start of the file, every utterance
+  // alike.
+  const double duration = double(SilenceCut::readMono16k(talk)->size()) / 16000;
+  for (const auto* words : {&*whole, &*split}) {
+    double previousEnd = 0;
+    for (const Span& w : *words) {
+      EXPECT_GE(w.start, previousEnd - 1e-9);
+      previousEnd = w.end;
+    }
+    EXPECT_LE(previousEnd, duration);
+    EXPECT_GE(previousEnd, duration - 6);
+  }
+  // Words in common, in order (the longest common subsequence); a session
+  // that starts at a cut may hear its first words a little differently.
+  const size_t n = whole->size(), m = split->size();
+  std::vector<std::vector<size_t>> common(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j)
+      common[i][j] = (*whole)[i - 1].text == (*split)[j - 1].text ? common[i - 1][j - 1] + 1
+                                                                  : std::max(common[i - 1][j], common[i][j - 1]);
+  EXPECT_GE(double(common[n][m]), 0.8 * double(std::max(n, m))) << common[n][m] << " of " << n << " and " << m;
 }
 
 }  // namespace

@@ -359,9 +359,10 @@ TEST_F(ShortsResultsTest, MakingBarMakesThenOpens) {
   ASSERT_TRUE(make());
   EXPECT_EQ(make()->text(), "Oluştur");
   make()->click();
-  QApplication::processEvents();
-  // While it is made there is no button to press a second time.
+  // While it is made there is no button to press a second time. Looked at
+  // before any event is handled: the worker may finish within the next round.
   ASSERT_TRUE(c->making.contains(c->results[0].id));
+  card.rebuild();
   EXPECT_TRUE(card.findChild<QWidget*>("making"));
   EXPECT_FALSE(make());
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return c->making.isEmpty(); }));
@@ -382,8 +383,9 @@ TEST_F(ShortsResultsTest, MakeAllShowsProgressAndEndsAllMade) {
   auto* all = card.findChild<ShortsButton*>("makeAllButton");
   ASSERT_TRUE(all);
   all->click();
-  QApplication::processEvents();
+  // Looked at before any event is handled, as above.
   EXPECT_TRUE(c->creatingAll);
+  card.rebuild();
   auto* count = card.findChild<DigitLabel*>("madeCount");
   ASSERT_TRUE(count);
   EXPECT_EQ(count->text(), QStringLiteral("%1/3").arg(c->made.size()));

@@ -225,9 +225,14 @@ TEST_F(ShortsMakingTest, ProjectShortsAreWrittenOrLeaveNoTrace) {
   wall.close();
   auto d = center(*blocked);
   const ShortFinder::Candidate failing = candidate();
+  // A writer that fails at once may end the make before make() returns: the
+  // making set is watched as it changes.
+  bool wasMaking = false;
+  QObject::connect(d.get(), &ShortsCenter::changed, [&] { wasMaking = wasMaking || d->making.contains(failing.id); });
   (void)d->make(failing, true);
-  EXPECT_TRUE(d->making.contains(failing.id));
   ASSERT_TRUE(test::waitUntil([&] { return settled(*d); }));
+  EXPECT_TRUE(wasMaking);
+  EXPECT_FALSE(d->making.contains(failing.id));
   EXPECT_TRUE(d->made.isEmpty());
   EXPECT_TRUE(opened.isEmpty());
 }

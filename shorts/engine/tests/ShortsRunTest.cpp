@@ -105,8 +105,16 @@ class ShortsRunTest : public ::testing::Test {
 TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASecondPressIsIgnored) {
   open(C + 2.5, true,
        analysis({word(1.0, 1.4, "hello"), word(1.5, 1.9, "world.")}, {word(3.0, 4.0, "kahkaha")}));
+  // The first state the run shows; by the time run() returns, work that
+  // finished at once may have moved it on.
+  std::optional<ShortsState> first;
+  QObject::connect(center.get(), &ShortsCenter::changed, [&] {
+    if (!first) first = center->state;
+  });
   center->run();
-  EXPECT_EQ(center->state, ShortsState::working("Konuşma çözümleniyor…"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, ShortsState::working("Konuşma çözümleniyor…"));
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::working);
   center->run();
   ASSERT_TRUE(ended());
   EXPECT_EQ(center->state.kind, ShortsState::Kind::done);

@@ -110,22 +110,10 @@ QWidget* makeIntro(ShortsPanel& panel, QWidget* parent) {
   const EditorPalette& p = panel.palette();
   ShortsCenter& c = panel.center();
   const ShortEngine engine = c.activeEngine();
-  auto* page = new QWidget(parent);
-  page->setObjectName(QStringLiteral("intro"));
-  page->setMinimumHeight(520);
-  auto* outer = new QVBoxLayout(page);
-  outer->setContentsMargins(32, 32, 32, 32);
-  auto* body = new QWidget(page);
-  body->setMaximumWidth(460);
-  // A row rather than an alignment, so the wrapping texts get their height for the width.
-  auto* line = new QHBoxLayout();
-  line->addWidget(body, 1);
-  line->addStretch(0);
-  outer->addLayout(line);
-  outer->addStretch(1);
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(24);
+  const StartPage sheet = makeStartPage(QStringLiteral("intro"), 460, 24, parent);
+  QWidget* page = sheet.page;
+  QWidget* body = sheet.body;
+  QVBoxLayout* col = sheet.column;
 
   auto* heading = new QVBoxLayout();
   heading->setSpacing(6);

@@ -170,22 +170,10 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
   const double now = MediaClock::now();
   const QColor stateColor = whisperStateColor(state, p.dark);
 
-  auto* page = new QWidget(parent);
-  page->setObjectName(QStringLiteral("whisperSetup"));
-  page->setMinimumHeight(520);
-  auto* outer = new QVBoxLayout(page);
-  outer->setContentsMargins(32, 32, 32, 32);
-  auto* body = new QWidget(page);
-  body->setMaximumWidth(500);
-  // A row rather than an alignment, so the wrapping texts get their height for the width.
-  auto* line = new QHBoxLayout();
-  line->addWidget(body, 1);
-  line->addStretch(0);
-  outer->addLayout(line);
-  outer->addStretch(1);
-  auto* col = new QVBoxLayout(body);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(22);
+  const StartPage sheet = makeStartPage(QStringLiteral("whisperSetup"), 500, 22, parent);
+  QWidget* page = sheet.page;
+  QWidget* body = sheet.body;
+  QVBoxLayout* col = sheet.column;
 
   auto* wave = new WhisperWave(AdaptiveColor{stateColor.rgba(), stateColor.rgba()}, working, body);
   wave->setFixedHeight(52);

@@ -5,6 +5,7 @@
 #include "studio/look/SymbolGlyph.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,6 +52,26 @@ void DigitLabel::paintEvent(QPaintEvent*) {
   p.setFont(font_);
   p.setPen(color_);
   gfx::drawDigitText(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+}
+
+StartPage makeStartPage(const QString& objectName, int maxWidth, int spacing, QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(objectName);
+  page->setMinimumHeight(520);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(32, 32, 32, 32);
+  auto* body = new QWidget(page);
+  body->setMaximumWidth(maxWidth);
+  // A row rather than an alignment, so the wrapping texts get their height for the width.
+  auto* line = new QHBoxLayout();
+  line->addWidget(body, 1);
+  line->addStretch(0);
+  outer->addLayout(line);
+  outer->addStretch(1);
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(spacing);
+  return {page, body, col};
 }
 
 SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, double px, const QColor& color, QWidget* parent,

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace pellavo::shorts {
@@ -24,6 +25,15 @@ QLabel* makeLabel(const QString& text, double px, gfx::UiWeight weight, const QC
                   bool wrap = false);
 
 // A one-line text drawn with digit cells, so a running time does not jitter.
+// A page of the start layout: padded 32, a column of at most `maxWidth` at the
+// left with the given spacing, the room below it empty.
+struct StartPage {
+  QWidget* page;
+  QWidget* body;           // the column's widget, parent of what goes in it
+  QVBoxLayout* column;
+};
+StartPage makeStartPage(const QString& objectName, int maxWidth, int spacing, QWidget* parent);
+
 class DigitLabel final : public QWidget {
   Q_OBJECT
  public:

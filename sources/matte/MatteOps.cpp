@@ -397,9 +397,27 @@ Picture blurBackdrop(const Picture& F, const Picture& A) {
   const Picture bw = kernel(Kind::bWeigh, {F, A}, E);
   const Picture cut = cutOutWith(F, A, kernel(Kind::fWeigh, {F, A}, E), bw);
   if (bw.isEmpty()) return cut.compositedOver(F);
-  Picture bg = kernel(Kind::wNormalize, {bw.clampedToExtent().gaussianBlurred(0.018 * E.height()).cropped(E)}, E);
-  if (bg.isEmpty()) bg = F;
-  bg = bg.colorControls(0.9, -0.03, 1).cropped(E);
+  // The backdrop's blur is far wider than a quarter-size picture's pixels,
+  // so it is blurred, normalised and toned at a quarter of the size (each
+  // pixel the average of a 4 × 4 block) and stretched back once: the two
+  // per-pixel steps then touch a sixteenth of the pixels.
+  const Picture moved = bw.translated(-E.minX(), -E.minY());
+  const Picture half = moved.transformed(AffineTransform::scale(0.5, 0.5));
+  const Picture halfCropped = half.cropped(half.extent());
+  const Picture quarter = halfCropped.transformed(AffineTransform::scale(0.5, 0.5));
+  const RectF e4 = quarter.extent();
+  Picture small = kernel(Kind::wNormalize,
+                         {quarter.cropped(e4).clampedToExtent().gaussianBlurred(0.018 * E.height() / 4).cropped(e4)}, e4);
+  Picture bg;
+  if (!small.isEmpty() && e4.width() > 0 && e4.height() > 0) {
+    small = small.colorControls(0.9, -0.03, 1).cropped(e4);
+    bg = small.clampedToExtent()
+             .transformed(AffineTransform::scale(E.width() / e4.width(), E.height() / e4.height())
+                              .then(AffineTransform::translation(E.minX(), E.minY())))
+             .cropped(E);
+  } else {
+    bg = F.colorControls(0.9, -0.03, 1).cropped(E);
+  }
   return cut.compositedOver(bg);
 }
 

@@ -173,6 +173,51 @@ TEST(MatteOpsTest, CutOutKeepsThePersonAndDropsTheRoom) {
   EXPECT_NEAR(pixel(cutOut(frame, flat(0, e)), 10, 10)[3], 0, 0.01);
 }
 
+// A room red left of x = 60 and blue right of it, a green person at x 140…180
+// with a hard mask: the person stays as shot, the room is toned and blurred
+// across its own edge, and the person's colour does not bleed into the room
+// beside it (the backdrop is normalised by its own weight).
+TEST(MatteOpsTest, BlurredBackdropKeepsThePersonAndBlursOnlyTheRoom) {
+  const int w = 320, h = 180;
+  auto frame = PixelBuffer::make(w, h, PixelFormat::bgra);
+  auto mask = PixelBuffer::make(w, h, PixelFormat::bgra);
+  auto inPerson = [](int x, int y) { return x >= 140 && x < 180 && y >= 40 && y < 140; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = frame->row(y) + 4 * x;
+      const bool person = inPerson(x, y);
+      const uint8_t r = person ? 51 : x < 60 ? 204 : 51, g = person ? 230 : 51, b = person ? 77 : x < 60 ? 51 : 204;
+      p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
+      uint8_t* m = mask->row(y) + 4 * x;
+      m[0] = m[1] = m[2] = person ? 255 : 0;
+      m[3] = 255;
+    }
+  frame->setOpaque(true);
+  const RectF e(0, 0, w, h);
+  const Picture out = blurBackdrop(Picture::fromBuffer(frame), Picture::fromBuffer(mask));
+  auto toned = [&](double r, double g, double b) {
+    return pixel(Picture::color({r, g, b, 1}).cropped(e).colorControls(0.9, -0.03, 1), 10, 10);
+  };
+  const auto red = toned(0.8, 0.2, 0.2), blue = toned(0.2, 0.2, 0.8);
+  struct Probe {
+    double x;
+    std::vector<float> expected;
+  };
+  for (const Probe& c : {Probe{160, {0.2f, 0.9f, 0.3f}}, Probe{20, red}, Probe{100, blue}, Probe{137, blue},
+                         Probe{190, blue}, Probe{300, blue}}) {
+    SCOPED_TRACE(c.x);
+    const auto got = pixel(out, c.x, 90);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.expected[k], 0.03) << k;
+    EXPECT_NEAR(got[3], 1, 1e-3);
+  }
+  // On the room's own edge the two colours are mixed.
+  const auto edge = pixel(out, 60, 90);
+  EXPECT_GT(edge[0], blue[0] + 0.1);
+  EXPECT_LT(edge[0], red[0] - 0.1);
+  EXPECT_GT(edge[2], red[2] + 0.1);
+  EXPECT_LT(edge[2], blue[2] - 0.1);
+}
+
 TEST(MatteOpsTest, GrainAmountsAndSeeds) {
   const RectF e(0, 0, 16, 16);
   const Picture grey = flat(0.5, e);

@@ -1,7 +1,8 @@
 // A 1080p30 camera with backdrop blur and the full colour look, on the real
 // clock, as the studio draws it: the camera sends a new picture every frame,
 // the person matte segments it on its own queue at its automatic level, and
-// the drawing tick refines the newest mask, blurs the backdrop and applies
+// the drawing tick refines the newest mask and blurs the backdrop once per
+// new mask (the renderer keeps the matte of one picture and mask), and applies
 // the look, in low power when the engine's rule says so. Prints, every five
 // seconds and at the end, the frames held per second against 30, the tick's
 // time against the 33.3 ms budget, the segmentation level and the look's mode.
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
   int64_t slot = 0;
   int64_t missedSlots = 0;
   int64_t masked = 0;
+  int64_t matteRenders = 0;
+  auto matted = PixelBuffer::make(1920, 1080, PixelFormat::bgra);
+  PixelBufferRef mattedFrame, mattedMask;
   while (true) {
     const double tickAt = start + static_cast<double>(slot) / kFps;
     const double now0 = MediaClock::now();
@@ -158,8 +162,17 @@ int main(int argc, char** argv) {
     service->lowPower = lowPower;
     Picture picture = Picture::fromBuffer(camera.buffer);
     if (auto r = service->mask(source, options)) {
-      if (auto alpha = matte::refineMask(r->mask, r->frame, r->refined, r->region)) {
-        picture = matte::blurBackdrop(Picture::fromBuffer(r->frame), *alpha);
+      // As the scene renderer does: the matte of one picture and mask is
+      // rendered once into a buffer of its own and reused until either changes.
+      if (r->frame != mattedFrame || r->mask != mattedMask) {
+        if (auto alpha = matte::refineMask(r->mask, r->frame, r->refined, r->region)) {
+          renderer.render(matte::blurBackdrop(Picture::fromBuffer(r->frame), *alpha), *matted);
+          mattedFrame = r->frame, mattedMask = r->mask;
+          ++matteRenders;
+        }
+      }
+      if (r->frame == mattedFrame && r->mask == mattedMask) {
+        picture = Picture::fromBuffer(matted);
         ++masked;
       }
     }
@@ -199,7 +212,10 @@ int main(int argc, char** argv) {
               percentile(last10.ms, 0.5) / kBudgetMs);
   std::printf("levels chosen: segmentation %s (%.1f ms a picture), look %s\n", levelName(status),
               status ? status->second : 0.0, last10.lowPowerTicks * 2 > last10.ticks ? "low power" : "full");
-  std::printf("whole run: %zu ticks, %lld frame slots missed, %lld ticks with a mask, load average %.2f at end\n",
-              all.size(), static_cast<long long>(missedSlots), static_cast<long long>(masked), loadAverage());
+  std::printf(
+      "whole run: %zu ticks, %lld frame slots missed, %lld ticks with a mask, %lld mattes drawn, load average %.2f "
+      "at end\n",
+      all.size(), static_cast<long long>(missedSlots), static_cast<long long>(masked),
+      static_cast<long long>(matteRenders), loadAverage());
   return 0;
 }

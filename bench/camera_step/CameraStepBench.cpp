@@ -80,6 +80,12 @@ int usableCores() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
 }
 
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double loadAverage() {
   double l[1] = {0};
   return getloadavg(l, 1) == 1 ? l[0] : -1;
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
   matte::Options options;  // quality auto: the level follows the measured time
 
   const double start = MediaClock::now();
+  const double cpuAtStart = processCpuSeconds();
   LowPowerRule rule(start);
   std::printf("camera step 1080p%d: backdrop blur + full look, %d cores, load average %.2f at start\n", kFps,
               usableCores(), loadAverage());
@@ -205,6 +212,8 @@ int main(int argc, char** argv) {
       windowStart = t1;
     }
   }
+  const double cpuSeconds = processCpuSeconds() - cpuAtStart;
+  const double wallSeconds = MediaClock::now() - start;
   service->drain();
   const auto status = service->status(source);
   std::printf("over the last 10 s: %.1f fps held of %d, tick p50 %.1f ms p99 %.1f ms against %.1f ms (%.2fx)\n",
@@ -217,5 +226,9 @@ int main(int argc, char** argv) {
       "at end\n",
       all.size(), static_cast<long long>(missedSlots), static_cast<long long>(masked),
       static_cast<long long>(matteRenders), loadAverage());
+  // On a machine that others load the wall figures above include the wait
+  // for a core; the CPU time of all threads tells the work itself.
+  std::printf("cpu time of all threads: %.1f ms a tick, %.2f cores busy over the run\n",
+              cpuSeconds * 1000 / std::max<size_t>(all.size(), 1), cpuSeconds / std::max(wallSeconds, 1e-9));
   return 0;
 }

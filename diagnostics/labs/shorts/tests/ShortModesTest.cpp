@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Run {
+struct ModeRun {
   int status = -1;
   QString out, err;
 };
@@ -24,7 +24,7 @@ class ShortModes : public ::testing::Test {
  protected:
   QTemporaryDir home;
 
-  Run pellavo(const QStringList& args, int seconds) {
+  ModeRun pellavo(const QStringList& args, int seconds) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
@@ -33,7 +33,7 @@ class ShortModes : public ::testing::Test {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PELLAVO_BINARY), QStringList{"-app.language", "en"} + args);
-    Run r;
+    ModeRun r;
     if (!p.waitForFinished(seconds * 1000)) {
       p.kill();
       p.waitForFinished();
@@ -55,14 +55,14 @@ class ShortModes : public ::testing::Test {
 };
 
 TEST_F(ShortModes, TheCloudCheckPassesOnItsFixture) {
-  const Run r = pellavo({"--shortcloudcheck"}, 120);
+  const ModeRun r = pellavo({"--shortcloudcheck"}, 120);
   EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
   EXPECT_EQ(r.out, "[shortcloudcheck] GEÇTİ: bulut girdisinde YouTube verisi yok\n") << r.err.toStdString();
 }
 
 TEST_F(ShortModes, TheLabRunsTheShortsRoadAndDrawsThePanel) {
   const QString folder = home.filePath("lab");
-  const Run r = pellavo({"--shortlab", folder}, 800);
+  const ModeRun r = pellavo({"--shortlab", folder}, 800);
   const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty()) << r.err.toStdString();
   EXPECT_EQ(lines.last(), "SONUÇ: hepsi geçti") << r.out.toStdString() << r.err.toStdString();
@@ -83,7 +83,7 @@ TEST_F(ShortModes, TheLabRunsTheShortsRoadAndDrawsThePanel) {
 
 TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndItsExportIsTimed) {
   const QString folder = home.filePath("perf");
-  const Run perf = pellavo({"--shortperf", folder}, 800);
+  const ModeRun perf = pellavo({"--shortperf", folder}, 800);
   ASSERT_EQ(perf.status, 0) << perf.out.toStdString() << perf.err.toStdString();
   static const QRegularExpression timing(R"(^  \d+\.\d sn video: kurulum \d+\.\d sn, kareler \d+\.\d sn$)",
                                          QRegularExpression::MultilineOption);
@@ -92,7 +92,7 @@ TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndItsExportIsTimed) {
 
   // The talk the timing made is the video the user turns into shorts.
   const QString out = home.filePath("out");
-  const Run r = pellavo({"--shortvideo", QDir(folder).filePath("konusma.mp4"), out, "1"}, 800);
+  const ModeRun r = pellavo({"--shortvideo", QDir(folder).filePath("konusma.mp4"), out, "1"}, 800);
   ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
   static const QRegularExpression written(R"(\[kısa\] yazıldı: (\S+) \d\d:\d\d\.\d–\d\d:\d\d\.\d)");
   const QRegularExpressionMatch m = written.match(r.out);
@@ -105,7 +105,7 @@ TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndItsExportIsTimed) {
   EXPECT_EQ(QDir(QDir(out).filePath("proje.pellavo/Kısa Videolar")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
   // Nothing to make from: a failure, never a success.
-  const Run none = pellavo({"--shortvideo", home.filePath("yok.mp4"), home.filePath("out2")}, 120);
+  const ModeRun none = pellavo({"--shortvideo", home.filePath("yok.mp4"), home.filePath("out2")}, 120);
   EXPECT_EQ(none.status, 1);
   EXPECT_TRUE(none.out.startsWith("[kısa] KALDI: ")) << none.out.toStdString();
 }

@@ -1,13 +1,19 @@
 // The shorts modes as a user runs them, the studio's own program with a
 // private home: the cloud check, the lab on synthesised speech with its two
-// panel pictures, and shorts rendered from a talk video with the export
-// timed. Each run's lines are checked; the movies are probed with ffprobe.
+// panel pictures, the failure of a run with nothing to make, and (when asked
+// for) shorts rendered from a talk video and a take with the export timed.
+// Each run's lines are checked; the movies are probed with ffprobe.
+
+#include "editor/document/testing/TakeFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -81,7 +87,22 @@ TEST_F(ShortModes, TheLabRunsTheShortsRoadAndDrawsThePanel) {
   EXPECT_LT(qGray(dark.pixel(400, 1200)), qGray(light.pixel(400, 1200)));
 }
 
-TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndItsExportIsTimed) {
+TEST_F(ShortModes, NothingToMakeShortsFromEndsInFailureNeverSuccess) {
+  const ModeRun video = pellavo({"--shortvideo", home.filePath("yok.mp4"), home.filePath("out")}, 120);
+  EXPECT_EQ(video.status, 1);
+  EXPECT_TRUE(video.out.startsWith("[kısa] KALDI: ")) << video.out.toStdString();
+  // A folder that is no take.
+  QDir().mkpath(home.filePath("bos"));
+  const ModeRun take = pellavo({"--shorttake", home.filePath("bos"), home.filePath("out"), "2"}, 120);
+  EXPECT_EQ(take.status, 1);
+  EXPECT_TRUE(take.out.startsWith("[kısa] KALDI: ")) << take.out.toStdString();
+}
+
+// Three to four minutes on two cores (two find runs on a minute of talk and
+// three exports at 1080 × 1920), so only when PELLAVO_SHORTS_RENDER is set;
+// bench/shorts-export.sh times the same road.
+TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndATakeAndItsExportIsTimed) {
+  if (qEnvironmentVariableIsEmpty("PELLAVO_SHORTS_RENDER")) GTEST_SKIP() << "PELLAVO_SHORTS_RENDER is not set";
   const QString folder = home.filePath("perf");
   const ModeRun perf = pellavo({"--shortperf", folder}, 800);
   ASSERT_EQ(perf.status, 0) << perf.out.toStdString() << perf.err.toStdString();
@@ -104,10 +125,27 @@ TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndItsExportIsTimed) {
   // The project stays for the editor, with its short under "Kısa Videolar".
   EXPECT_EQ(QDir(QDir(out).filePath("proje.pellavo/Kısa Videolar")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
-  // Nothing to make from: a failure, never a success.
-  const ModeRun none = pellavo({"--shortvideo", home.filePath("yok.mp4"), home.filePath("out2")}, 120);
-  EXPECT_EQ(none.status, 1);
-  EXPECT_TRUE(none.out.startsWith("[kısa] KALDI: ")) << none.out.toStdString();
+  // The same talk recorded as a take: its microphone lane and program recording.
+  const QString take = home.filePath("take");
+  pellavo::editortest::writeTake(take, {pellavo::editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {160, 0}},
+                                 [](pellavo::TakeFormat::Manifest& m) {
+                                   m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
+                                   m.program = pellavo::TakeFormat::Manifest::Program{};
+                                 });
+  ASSERT_TRUE(QFile::copy(QDir(folder).filePath("cumleler/konusma.wav"), QDir(take).filePath("mic.wav")));
+  ASSERT_TRUE(QFile::copy(QDir(folder).filePath("konusma.mp4"), QDir(take).filePath("program.mp4")));
+  const QString takeOut = home.filePath("take-out");
+  const ModeRun t = pellavo({"--shorttake", take, takeOut, "1"}, 800);
+  ASSERT_EQ(t.status, 0) << t.out.toStdString() << t.err.toStdString();
+  EXPECT_TRUE(t.out.contains("[kısa] yazıldı: " + QDir(takeOut).filePath("kisa-01.mp4") + " ")) << t.out.toStdString();
+  EXPECT_EQ(probe(QDir(takeOut).filePath("kisa-01.mp4"), "v:0", "stream=width,height"), (QStringList{"1080", "1920"}));
+  // A take's shorts are folders of its own, prepared once they are opened.
+  const QStringList shorts = QDir(QDir(take).filePath("Kısa Videolar")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(shorts.size(), 1);
+  QFile record(QDir(take).filePath("Kısa Videolar/" + shorts[0] + "/kisa.json"));
+  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QJsonDocument::fromJson(record.readAll()).object().value("prepared").toBool());
+
 }
 
 }  // namespace

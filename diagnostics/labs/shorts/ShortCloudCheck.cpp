@@ -166,12 +166,12 @@ QStringList ShortCloudCheck::failures(const ShortFinder::Input& input, const std
 
   QStringList out;
   const std::vector<Sent> sent = sentTexts(input);
-  for (const Secret& s : secrets)
+  for (const Secret& s : secrets) {
+    QStringList where;
     for (const Sent& text : sent)
-      if (text.text.contains(s.value)) {
-        out << QStringLiteral("%1 \"%2\" %3 içinde").arg(s.what, s.value, text.where);
-        break;
-      }
+      if (text.text.contains(s.value) && !where.contains(text.where)) where << text.where;
+    if (!where.isEmpty()) out << QStringLiteral("%1 \"%2\" %3 içinde").arg(s.what, s.value, where.join(QStringLiteral(", ")));
+  }
   // Counts and times say who wrote when, even without a name.
   const ShortFinder::Input merged = ShortFinder::Input::mergingOffDevice(input);
   for (double t : youtubeTimes) {

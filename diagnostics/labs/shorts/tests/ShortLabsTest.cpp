@@ -118,4 +118,16 @@ TEST(ShortCloudCheck, AnInputThatSendsNothingAtAllDoesNotPass) {
   EXPECT_FALSE(ShortCloudCheck::failures(input, ShortCloudCheck::fixtureLog()).isEmpty());
 }
 
+// Without its off-device part the whole log goes out, and the transcript's
+// signals and the passes' task texts carry the YouTube names and messages.
+TEST(ShortCloudCheck, AnInputWithoutItsOffDevicePartFailsInTheTaskTextsToo) {
+  ShortFinder::Input input = ShortCloudCheck::fixtureInput();
+  input.offDevice.reset();
+  const QString failures = ShortCloudCheck::failures(input, ShortCloudCheck::fixtureLog()).join('\n');
+  EXPECT_TRUE(failures.contains("chatLog")) << failures.toStdString();
+  // The texts the agent reads are searched, not only the lists.
+  EXPECT_TRUE(failures.contains("transcript")) << failures.toStdString();
+  EXPECT_TRUE(failures.contains("design")) << failures.toStdString();
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/lab/UpdateLab.h"
+#include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
 #include "diagnostics/replay/ReplayLab.h"
@@ -106,10 +107,10 @@ ModeEntry entries[] = {
     {"threeSceneFlags", nullptr},
     {"aiPickLab", aiPickerLabFlags},
     {"avsyncLab", avsyncLab},
-    {"shortVideoFlags", nullptr},
-    {"shortPerfFlags", nullptr},
-    {"shortLabFlags", nullptr},
-    {"shortCloudCheckFlags", nullptr},
+    {"shortVideoFlags", shorts::shortVideoFlags},
+    {"shortPerfFlags", shorts::shortPerfFlags},
+    {"shortLabFlags", shorts::shortLabFlags},
+    {"shortCloudCheckFlags", shorts::shortCloudCheckFlags},
     {"fillerLabFlags", SilenceLab::dispatchFiller},
     {"speechLabFlags", speechLabModes},
     {"silenceLabFlags", silenceLabModes},
@@ -177,10 +178,10 @@ constexpr ModeFlag kModeFlags[] = {
     {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1},
     {"aiPickLab", "--aipickerlab", "[FOLDER]", 0},
     {"avsyncLab", "--avsynclab", "[PICTURE…]", 0},
-    {"shortVideoFlags", "--shortvideo", "", 0},
-    {"shortVideoFlags", "--shorttake", "", 0},
-    {"shortPerfFlags", "--shortperf", "", 0},
-    {"shortLabFlags", "--shortlab", "", 0},
+    {"shortVideoFlags", "--shortvideo", "VIDEO OUT [N]", 2},
+    {"shortVideoFlags", "--shorttake", "TAKE OUT [N]", 2},
+    {"shortPerfFlags", "--shortperf", "FOLDER", 1},
+    {"shortLabFlags", "--shortlab", "FOLDER", 1},
     {"shortCloudCheckFlags", "--shortcloudcheck", "", 0},
     {"fillerLabFlags", "--fillerlab", "OUT [--trace]", 1},
     {"speechLabFlags", "--analyzefile", "AUDIO OUT", 2},

@@ -62,7 +62,9 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   const auto snap = doc->snapshot();
   if (!snap) return;
   const bool fillers = env_.defaults->boolean(QStringLiteral("editor.silence.fillers")).value_or(false);
-  const auto& analyses = cutter().mediaAnalyses();
+  // The find run's own analyses, which the cutter does not hold unless it
+  // cut silences itself; the cutter's when no run has left any.
+  const auto& analyses = mediaAnalyses.empty() ? cutter().mediaAnalyses() : mediaAnalyses;
   const auto video = [&](const EditorSnapshot::Clip& clip) -> std::optional<EditorEdit::MediaItem> {
     if (!clip.media) return std::nullopt;
     auto item = doc->mediaItem(*clip.media);
@@ -117,8 +119,10 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   const double aspect = first->width > 0 && first->height > 0 ? double(first->width) / double(first->height) : 16.0 / 9.0;
   std::optional<QImage> thumbnail;
   if (const auto it = thumbs.constFind(candidate.id); it != thumbs.constEnd()) thumbnail = *it;
-  std::vector<SilenceCut::Span> mediaWords;
-  if (const auto analysis = analyses.find(first->id); analysis != analyses.end()) mediaWords = analysis->second.words;
+  // The words a made short gets, as its writer takes them.
+  std::vector<SilenceCut::Span> spoken;
+  if (const auto said = mediaWords.find(first->id); said != mediaWords.end()) spoken = said->second;
+  else if (const auto analysis = analyses.find(first->id); analysis != analyses.end()) spoken = analysis->second.words;
   const double firstLength = pieces.empty() ? 0 : pieces.front().b - pieces.front().a;
   // The seats are read from the pieces of the first body file, as the made short's layout is.
   std::optional<Segment> firstPiece;
@@ -129,7 +133,7 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
       filePieces.emplace_back(s.a, s.b);
     }
   const std::optional<Segment> shownFirst = pieces.empty() ? std::nullopt : std::optional<Segment>(pieces.front());
-  preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, mediaWords),
+  preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, spoken),
                 first->path, language, firstLength, keep, captionPreset_,
                 std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
   if (!firstPiece || !shownFirst) return;

@@ -28,7 +28,7 @@ using Span = SilenceCut::Span;
 
 // One run of the synthesiser into `file`; a run that outlives the limit is
 // ended and leaves nothing behind.
-void synthesiseSentence(const QString& sentence, const QString& file) {
+void synthesiseSentence(const QString& sentence, const QString& voice, const QString& file) {
   const QString raw = file + QStringLiteral(".espeak.wav");
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -37,7 +37,7 @@ void synthesiseSentence(const QString& sentence, const QString& file) {
   // Taken before the start, so that the limit also covers the start itself.
   const double started = MediaClock::now();
   // An argument list, never a shell: the sentence reaches the tool as one argument.
-  process.start(SilenceLab::synthesiser, {QStringLiteral("-v"), QStringLiteral("tr"), QStringLiteral("-w"), raw, sentence});
+  process.start(SilenceLab::synthesiser, {QStringLiteral("-v"), voice, QStringLiteral("-w"), raw, sentence});
   if (!process.waitForStarted(5000)) return;
   while (process.state() != QProcess::NotRunning && MediaClock::now() - started < SilenceLab::synthesiserLimit)
     process.waitForFinished(50);
@@ -58,15 +58,17 @@ void synthesiseSentence(const QString& sentence, const QString& file) {
 
 }  // namespace
 
-QString SilenceLab::sentenceFile(const QString& sentence, const QString& folder) {
-  const uint64_t key = SilenceCut::stableHash(SilenceCut::stableHashStart, sentence);
+QString SilenceLab::sentenceFile(const QString& sentence, const QString& folder, const QString& voice) {
+  uint64_t key = SilenceCut::stableHash(SilenceCut::stableHashStart, sentence);
+  // Turkish keeps the names its files always had.
+  if (voice != QLatin1String("tr")) key = SilenceCut::stableHash(key, QLatin1Char('\n') + voice);
   return QDir(folder).filePath(QStringLiteral("cumle-%1.wav").arg(key, 0, 16));
 }
 
-std::vector<float> SilenceLab::say(const QString& sentence, const QString& folder) {
-  const QString file = sentenceFile(sentence, folder);
+std::vector<float> SilenceLab::say(const QString& sentence, const QString& folder, const QString& voice) {
+  const QString file = sentenceFile(sentence, folder, voice);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!QFileInfo::exists(file)) synthesiseSentence(sentence, file);
+    if (!QFileInfo::exists(file)) synthesiseSentence(sentence, voice, file);
   }
   auto samples = SilenceCut::readMono16k(file);
   if (!samples) return {};

@@ -20,10 +20,12 @@ namespace pellavo {
 struct SilenceLab {
   // ---- Synthesised test speech
 
-  // The sentence's 16 kHz samples, synthesised once per folder into its
-  // sentence file; empty when the synthesiser fails.
-  static std::vector<float> say(const QString& sentence, const QString& folder);
-  static QString sentenceFile(const QString& sentence, const QString& folder);
+  // The sentence's 16 kHz samples in the synthesiser's `voice`, synthesised
+  // once per folder into its sentence file; empty when the synthesiser fails.
+  // A voice other than Turkish has files of its own, so a cached Turkish
+  // sentence is never taken for it.
+  static std::vector<float> say(const QString& sentence, const QString& folder, const QString& voice = QStringLiteral("tr"));
+  static QString sentenceFile(const QString& sentence, const QString& folder, const QString& voice = QStringLiteral("tr"));
   // 16 kHz one-channel 32-bit float; failures are not reported.
   static void writeWave(const std::vector<float>& samples, const QString& path);
   // The synthesiser's program name (looked up on PATH) and how long one run may take.

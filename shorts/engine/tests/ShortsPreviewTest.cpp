@@ -166,3 +166,25 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
   center.loadPreview(preview, candidate({{40, 50}}));
   expectSegments(preview.segments(), {{a, 7, 11, 0, 1}}, "kept");
 }
+
+// The words a project's find run heard stay with the controller, not with its
+// silence cutter; the preview's spoken lines and captions come from them.
+TEST_F(ShortsPreviewTest, AProjectPreviewSpeaksTheWordsOfTheFindRun) {
+  QTemporaryDir dir;
+  const QUuid one = QUuid::createUuid();
+  auto doc = project(dir, {one}, {{one, 5, 15}});
+  ASSERT_TRUE(doc);
+  ShortsCenter center(*doc, environment());
+  center.cutSilences = false;
+  ASSERT_TRUE(center.cutter().mediaAnalyses().empty());
+  SilenceCut::Analysis heard;
+  heard.duration = 120;
+  heard.words = {{8.0, 8.4, QStringLiteral("hello"), {}, {}}, {8.5, 8.9, QStringLiteral("world."), {}, {}}};
+  center.mediaAnalyses[one] = heard;
+  center.mediaWords[one] = heard.words;
+  ShortPreviewModel preview;
+  center.loadPreview(preview, candidate({{2, 6}}));
+  ASSERT_EQ(preview.transcript().size(), 1u);
+  EXPECT_NEAR(preview.transcript()[0].start, 1.0, 1e-9);
+  EXPECT_EQ(preview.transcript()[0].text, "hello world.");
+}

@@ -35,7 +35,8 @@ QString fakeSynthesiser(const QTemporaryDir& dir, bool hang) {
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));
   QByteArray body = "#!/bin/sh\n"
                     "echo start >> '" + dir.filePath(QStringLiteral("starts")).toUtf8() + "'\n"
-                    "printf '%s' \"$5\" > '" + dir.filePath(QStringLiteral("sentence")).toUtf8() + "'\n";
+                    "printf '%s' \"$5\" > '" + dir.filePath(QStringLiteral("sentence")).toUtf8() + "'\n"
+                    "printf '%s' \"$2\" > '" + dir.filePath(QStringLiteral("voice")).toUtf8() + "'\n";
   body += hang ? "exec sleep 600\n" : "cp '" + tone.toUtf8() + "' \"$4\"\n";
   f.write(body);
   f.close();
@@ -95,6 +96,28 @@ TEST(SpeechLabs, TestSpeechIsSynthesisedOncePerFolderWithTheSentenceAsOneArgumen
   EXPECT_EQ(startsIn(dir), 1);
   // Only the sentence file stays; the tool's own output is gone.
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("cumle-*")}, QDir::Files).size(), 1);
+}
+
+// English test speech for the shorts modes beside the Turkish of the speech
+// labs: one sentence in both voices is two files, each from its own voice.
+TEST(SpeechLabs, AnotherVoiceHasItsOwnSentenceFileAndReachesTheTool) {
+  QTemporaryDir dir;
+  SynthesiserSwap swap(fakeSynthesiser(dir, false));
+  const QString sentence = QStringLiteral("This is the same sentence.");
+  EXPECT_EQ(SilenceLab::sentenceFile(sentence, dir.path(), QStringLiteral("tr")), SilenceLab::sentenceFile(sentence, dir.path()));
+  EXPECT_NE(SilenceLab::sentenceFile(sentence, dir.path(), QStringLiteral("en-us")), SilenceLab::sentenceFile(sentence, dir.path()));
+  const auto voiceSeen = [&] {
+    QFile f(dir.filePath(QStringLiteral("voice")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  ASSERT_FALSE(SilenceLab::say(sentence, dir.path()).empty());
+  EXPECT_EQ(voiceSeen(), QStringLiteral("tr"));
+  // The Turkish file is there, yet English is synthesised anew.
+  ASSERT_FALSE(SilenceLab::say(sentence, dir.path(), QStringLiteral("en-us")).empty());
+  EXPECT_EQ(startsIn(dir), 2);
+  EXPECT_EQ(voiceSeen(), QStringLiteral("en-us"));
+  EXPECT_TRUE(QFileInfo::exists(SilenceLab::sentenceFile(sentence, dir.path(), QStringLiteral("en-us"))));
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("cumle-*")}, QDir::Files).size(), 2);
 }
 
 TEST(SpeechLabs, AMissingOrHangingSynthesiserGivesNothingAfterTwoAttempts) {

@@ -1,0 +1,62 @@
+#pragma once
+// What the shorts modes share: waiting on the event loop, a test talk of
+// synthesised English speech over a drawn face, a controller set up for a
+// headless run, its find run and making, and the export of a made short.
+
+#include "diagnostics/labs/shorts/ShortLabs.h"
+#include "shorts/engine/ShortsCenter.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellavo::shorts::lab {
+
+// Runs the event loop until `done` holds, looked at on every signal of
+// `source` and a few times a second; false when `limitSeconds` pass first.
+template <class Object, class Signal>
+bool awaitUntil(Object* source, Signal signal, const std::function<bool()>& done, int limitSeconds) {
+  if (done()) return true;
+  QEventLoop loop;
+  QObject::connect(source, signal, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(200);
+  QTimer::singleShot(limitSeconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
+}
+
+// A movie of `seconds` of English talk over a drawn face at `path`
+// (1280×720, 30 fps, H.264/AAC); the sentences are cached in `cache`.
+// False when the synthesiser or ffmpeg failed.
+bool makeTalkVideo(const QString& path, double seconds, const QString& cache);
+
+// A controller for a run without a window: recognition and captions in
+// `language` (never saved), no editor window for a made short, and the
+// engine in the settings when its agent is installed, else the device.
+std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QString& language, bool deviceOnly);
+
+// The find run to its end; the failure's text when it did not end done with candidates.
+std::optional<QString> findShorts(ShortsCenter& center);
+// The candidate's short made; its folder, none when it could not be made.
+std::optional<QString> makeShort(ShortsCenter& center, const ShortFinder::Candidate& candidate);
+
+// When an export began and ended on the media clock, and the video's length.
+struct ExportTiming {
+  double start = 0, end = 0, video = 0;
+};
+// Opens a made short, prepares it as the editor does on its first opening
+// and exports it 1080×1920 H.264/AAC to `path`; the failure's text, none
+// when written. `progress` is the export job's progress handler.
+std::optional<QString> exportShort(const QString& folder, const QString& path,
+                                   const std::function<void(double)>& progress = {}, ExportTiming* timing = nullptr);
+
+}  // namespace pellavo::shorts::lab

@@ -1,0 +1,151 @@
+// The shorts modes as a user runs them, the studio's own program with a
+// private home: the cloud check, the lab on synthesised speech with its two
+// panel pictures, the failure of a run with nothing to make, and (when asked
+// for) shorts rendered from a talk video and a take with the export timed.
+// Each run's lines are checked; the movies are probed with ffprobe.
+
+#include "editor/document/testing/TakeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct ModeRun {
+  int status = -1;
+  QString out, err;
+};
+
+class ShortModes : public ::testing::Test {
+ protected:
+  QTemporaryDir home;
+
+  ModeRun pellavo(const QStringList& args, int seconds) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PELLAVO_BINARY), QStringList{"-app.language", "en"} + args);
+    ModeRun r;
+    if (!p.waitForFinished(seconds * 1000)) {
+      p.kill();
+      p.waitForFinished();
+      r.err = "did not end in time";
+      return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+  }
+
+  static QStringList probe(const QString& file, const char* stream, const char* entries) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries", entries, "-of", "csv=p=0", file});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(',');
+  }
+};
+
+TEST_F(ShortModes, TheCloudCheckPassesOnItsFixture) {
+  const ModeRun r = pellavo({"--shortcloudcheck"}, 120);
+  EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_EQ(r.out, "[shortcloudcheck] GEÇTİ: bulut girdisinde YouTube verisi yok\n") << r.err.toStdString();
+}
+
+TEST_F(ShortModes, TheLabRunsTheShortsRoadAndDrawsThePanel) {
+  const QString folder = home.filePath("lab");
+  const ModeRun r = pellavo({"--shortlab", folder}, 800);
+  const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty()) << r.err.toStdString();
+  EXPECT_EQ(lines.last(), "SONUÇ: hepsi geçti") << r.out.toStdString() << r.err.toStdString();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(r.out.contains("✗")) << r.out.toStdString();
+  for (const char* expected : {"✓ cihaz araması bitti: ", "✓ önizlemede altyazı resmi var", "✓ kisa.json okundu",
+                               "✓ edit.json okundu", "✓ beğeni geçmişi değişmedi", "✓ durum eşitliği"})
+    EXPECT_TRUE(r.out.contains(expected)) << expected;
+  // Both pictures are the panel at twice its size, and dark differs from light.
+  const QImage dark(QDir(folder).filePath("panel-koyu.png")), light(QDir(folder).filePath("panel-acik.png"));
+  ASSERT_FALSE(dark.isNull());
+  ASSERT_FALSE(light.isNull());
+  EXPECT_EQ(dark.size(), QSize(2640, 1760));
+  EXPECT_EQ(light.size(), dark.size());
+  // Inside the candidate list, below its one row.
+  EXPECT_LT(qGray(dark.pixel(400, 1200)), qGray(light.pixel(400, 1200)));
+}
+
+TEST_F(ShortModes, NothingToMakeShortsFromEndsInFailureNeverSuccess) {
+  const ModeRun video = pellavo({"--shortvideo", home.filePath("yok.mp4"), home.filePath("out")}, 120);
+  EXPECT_EQ(video.status, 1);
+  EXPECT_TRUE(video.out.startsWith("[kısa] KALDI: ")) << video.out.toStdString();
+  // A folder that is no take.
+  QDir().mkpath(home.filePath("bos"));
+  const ModeRun take = pellavo({"--shorttake", home.filePath("bos"), home.filePath("out"), "2"}, 120);
+  EXPECT_EQ(take.status, 1);
+  EXPECT_TRUE(take.out.startsWith("[kısa] KALDI: ")) << take.out.toStdString();
+}
+
+// Three to four minutes on two cores (two find runs on a minute of talk and
+// three exports at 1080 × 1920), so only when PELLAVO_SHORTS_RENDER is set;
+// bench/shorts-export.sh times the same road.
+TEST_F(ShortModes, AShortIsRenderedUprightFromATalkVideoAndATakeAndItsExportIsTimed) {
+  if (qEnvironmentVariableIsEmpty("PELLAVO_SHORTS_RENDER")) GTEST_SKIP() << "PELLAVO_SHORTS_RENDER is not set";
+  const QString folder = home.filePath("perf");
+  const ModeRun perf = pellavo({"--shortperf", folder}, 800);
+  ASSERT_EQ(perf.status, 0) << perf.out.toStdString() << perf.err.toStdString();
+  static const QRegularExpression timing(R"(^  \d+\.\d sn video: kurulum \d+\.\d sn, kareler \d+\.\d sn$)",
+                                         QRegularExpression::MultilineOption);
+  EXPECT_TRUE(timing.match(perf.out).hasMatch()) << perf.out.toStdString();
+  EXPECT_EQ(probe(QDir(folder).filePath("kisa-perf.mp4"), "v:0", "stream=width,height"), (QStringList{"1080", "1920"}));
+
+  // The talk the timing made is the video the user turns into shorts.
+  const QString out = home.filePath("out");
+  const ModeRun r = pellavo({"--shortvideo", QDir(folder).filePath("konusma.mp4"), out, "1"}, 800);
+  ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+  static const QRegularExpression written(R"(\[kısa\] yazıldı: (\S+) \d\d:\d\d\.\d–\d\d:\d\d\.\d)");
+  const QRegularExpressionMatch m = written.match(r.out);
+  ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+  EXPECT_EQ(m.captured(1), QDir(out).filePath("kisa-01.mp4"));
+  EXPECT_EQ(probe(m.captured(1), "v:0", "stream=width,height,codec_name"), (QStringList{"h264", "1080", "1920"}));
+  EXPECT_EQ(probe(m.captured(1), "a:0", "stream=codec_name"), QStringList{"aac"});
+  EXPECT_FALSE(ShortModes::probe(m.captured(1), "v:0", "stream=width").isEmpty());
+  // The project stays for the editor, with its short under "Kısa Videolar".
+  EXPECT_EQ(QDir(QDir(out).filePath("proje.pellavo/Kısa Videolar")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+  // The same talk recorded as a take: its microphone lane and program recording.
+  const QString take = home.filePath("take");
+  pellavo::editortest::writeTake(take, {pellavo::editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {160, 0}},
+                                 [](pellavo::TakeFormat::Manifest& m) {
+                                   m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
+                                   m.program = pellavo::TakeFormat::Manifest::Program{};
+                                 });
+  ASSERT_TRUE(QFile::copy(QDir(folder).filePath("cumleler/konusma.wav"), QDir(take).filePath("mic.wav")));
+  ASSERT_TRUE(QFile::copy(QDir(folder).filePath("konusma.mp4"), QDir(take).filePath("program.mp4")));
+  const QString takeOut = home.filePath("take-out");
+  const ModeRun t = pellavo({"--shorttake", take, takeOut, "1"}, 800);
+  ASSERT_EQ(t.status, 0) << t.out.toStdString() << t.err.toStdString();
+  EXPECT_TRUE(t.out.contains("[kısa] yazıldı: " + QDir(takeOut).filePath("kisa-01.mp4") + " ")) << t.out.toStdString();
+  EXPECT_EQ(probe(QDir(takeOut).filePath("kisa-01.mp4"), "v:0", "stream=width,height"), (QStringList{"1080", "1920"}));
+  // A take's shorts are folders of its own, prepared once they are opened.
+  const QStringList shorts = QDir(QDir(take).filePath("Kısa Videolar")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(shorts.size(), 1);
+  QFile record(QDir(take).filePath("Kısa Videolar/" + shorts[0] + "/kisa.json"));
+  ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QJsonDocument::fromJson(record.readAll()).object().value("prepared").toBool());
+
+}
+
+}  // namespace

@@ -67,9 +67,8 @@ void labelsAndScrub(Run& run, EditorWindow& window, const std::optional<Look>& l
   const double p = doc.playhead();
   const PixelBuffer* f0 = viewerPicture(player);
   editing.labSkim(15.0, false);
-  labWait(0.6);
-  // A still of a far time can take longer to decode on a busy machine; what counts is that it comes.
-  (void)labWaitFor([&] { return player.showsStill(); }, 2.4, 0.02);
+  // A still of a far time can take long to decode on a busy machine; what counts is that it comes.
+  (void)labWaitFor([&] { return player.showsStill() && viewerPicture(player) != f0; }, 10.0, 0.02);
   const PixelBuffer* f1 = viewerPicture(player);
   run.check(player.showsStill() && f1 && f1 != f0 && std::abs(doc.playhead() - p) < 0.001,
             QStringLiteral("gezinme: izleyici imlecin altındaki anı gösteriyor, oynatma çizgisi yerinde"));

@@ -11,6 +11,7 @@
 #include "kits/moments/Moment.h"
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
+#include "platform/MediaClock.h"
 #include "sources/looks/Look.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
@@ -146,6 +147,9 @@ TEST_F(KitToolsTest, SceneToolsAnswerEachCaseAsTheAgentExpects) {
       {"errors refuse the save", "save_scene", {{"draft_id", draft}, {"scene", object(R"({"kit": 1, "layers": 3})")}},
        true, "Not saved.\n", 0},
   };
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   for (const Case& c : cases) {
     const Reply reply = call(c.tool, c.arguments);
     EXPECT_EQ(reply.isError, c.isError) << c.label << "\n" << reply.text.toStdString();

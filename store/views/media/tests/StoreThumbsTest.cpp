@@ -195,8 +195,12 @@ TEST_F(StoreThumbsTest, FailedLoadsGiveNoneKeepNothingAndTryAgain) {
     EXPECT_FALSE(thumbs.loading(key));
     EXPECT_EQ(QFile::exists(dir.filePath(StoreThumbs::fileName(key))), c.picture);
     if (!c.picture) {
+      // Asked again, it loads again. The count may grow by more than one: the
+      // network layer resends a request once on a kept connection the server
+      // closed, as after a body cut off at the limit.
+      const int before = requestsTo(path);
       ask(thumbs, url);
-      EXPECT_EQ(requestsTo(path), 2);
+      EXPECT_GT(requestsTo(path), before);
     }
   }
 }

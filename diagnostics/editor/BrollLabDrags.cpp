@@ -234,8 +234,9 @@ void sliders(Run& run, EditorWindow& window) {
   const double base = title ? title->style.size : 100;
   ViewerCount viewer(player.frameID());
   for (int i = 1; i <= 40; ++i) {
-    doc.history().coalesce(QStringLiteral("lab-size"),
-                 [&] { doc.operations().updateTitle(run.T2, [&](EditorEdit::TitleItem& t) { t.style.size = base + i; }); });
+    doc.history().coalesce(QStringLiteral("lab-size"), [&] {
+      doc.operations().updateTitle(run.T2, [&](EditorEdit::TitleItem& t) { t.style.size = base + i; });
+    });
     labWait(kStep);
     viewer.look();
   }
@@ -337,8 +338,9 @@ void musicWhilePlaying(Run& run, EditorWindow& window) {
   const int r0 = player.rebuildCount, l0 = player.levelCount;
   const double p0 = doc.playhead();
   for (int i = 1; i <= 20; ++i) {
-    doc.history().coalesce(QStringLiteral("lab-mgain"),
-                 [&] { doc.operations().updateMusicMix(*music, [&](EditorEdit::AudioMix& mix) { mix.gain = -0.6 * i; }); });
+    doc.history().coalesce(QStringLiteral("lab-mgain"), [&] {
+      doc.operations().updateMusicMix(*music, [&](EditorEdit::AudioMix& mix) { mix.gain = -0.6 * i; });
+    });
     labWait(kStep);
   }
   labWait(0.8);

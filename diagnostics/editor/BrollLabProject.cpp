@@ -114,9 +114,9 @@ bool formatChecks(Run& run) {
 bool importChecks(Run& run) {
   EditorDocument& doc = *run.main;
   auto box = std::make_shared<std::vector<QUuid>>();
-  doc.operations().importMedia({run.args.broll, run.args.vertical, run.args.photo}).then([box](const std::vector<QUuid>& ids) {
-    *box = ids;
-  });
+  doc.operations()
+      .importMedia({run.args.broll, run.args.vertical, run.args.photo})
+      .then([box](const std::vector<QUuid>& ids) { *box = ids; });
   (void)labWaitFor([&] { return box->size() >= 3; }, 20);
   if (box->size() != 3) {
     print(QStringLiteral("içe aktarılamadı: ") + QString::number(box->size()));

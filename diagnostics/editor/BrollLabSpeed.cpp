@@ -137,7 +137,8 @@ bool hasLookClips(const EditorDocument& doc, const LookHost& host) { return !doc
 
 void upperTrackChecks(Run& run, EditorDocument& doc, const QUuid& b) {
   const std::vector<Look> looks = LookLibrary::shared()->items();
-  if (!looks.empty()) doc.operations().applyLook(EditorEdit::LookItem::Kind::look, looks.front().id, LookHost{LookHost::Kind::clip, b});
+  if (!looks.empty())
+    doc.operations().applyLook(EditorEdit::LookItem::Kind::look, looks.front().id, LookHost{LookHost::Kind::clip, b});
   const bool bHadLook = hasLookClips(doc, LookHost{LookHost::Kind::clip, b});
   const EditorEdit copy = doc.edit();
   const std::optional<QUuid> media = doc.timeline().clips.size() >= 2 ? doc.timeline().clips[1].media : std::nullopt;

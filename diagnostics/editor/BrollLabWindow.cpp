@@ -45,8 +45,10 @@ void labelsAndScrub(Run& run, EditorWindow& window, const std::optional<Look>& l
   TimelineEditing& editing = window.view().timeline().editing();
   doc.setPlayhead(8.4);
   if (look && !doc.timeline().clips.empty()) {
-    doc.operations().applyLook(LookKind::look, look->id, LookHost{LookHost::Kind::clip, doc.timeline().clips.front().id});
-    if (!run.O2.isNull()) doc.operations().applyLook(LookKind::look, look->id, LookHost{LookHost::Kind::overlay, run.O2});
+    doc.operations().applyLook(LookKind::look, look->id,
+                               LookHost{LookHost::Kind::clip, doc.timeline().clips.front().id});
+    if (!run.O2.isNull())
+      doc.operations().applyLook(LookKind::look, look->id, LookHost{LookHost::Kind::overlay, run.O2});
   }
   doc.setSelection({});
   labWait(1.2);

@@ -95,10 +95,11 @@ void edit(EditorDocument& doc, const QString& tonePath) {
 
   const std::vector<EditorAudioLane> lanes = doc.audioLanes();
   if (const EditorClip* first = clipNumber(doc, 0)) {
-    doc.operations().updateClipLaneMix(first->id, lanes.empty() ? QString() : lanes.front().id, [](EditorEdit::AudioMix& mix) {
-      mix.gain = -6.0;
-      mix.fadeIn = 1.0;
-    });
+    doc.operations().updateClipLaneMix(first->id, lanes.empty() ? QString() : lanes.front().id,
+                                       [](EditorEdit::AudioMix& mix) {
+                                         mix.gain = -6.0;
+                                         mix.fadeIn = 1.0;
+                                       });
     doc.setSelection({EditorItem::clip(first->id)});
     doc.operations().copySelection();
     doc.setPlayhead(doc.timeline().clips.back().ds);
@@ -155,7 +156,8 @@ void edit(EditorDocument& doc, const QString& tonePath) {
       mix.gain = -6.0;
       mix.fadeIn = 2.0;
     });
-  if (!lanes.empty()) doc.operations().updateLaneMix(lanes.front().id, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
+  if (!lanes.empty())
+    doc.operations().updateLaneMix(lanes.front().id, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
   print(QString::asprintf("düzenlenmiş: %.2f sn, %d sahne klibi, %d an", doc.duration(),
                           int(doc.timeline().clips.size()), int(doc.timeline().momentClips.size())));
 }

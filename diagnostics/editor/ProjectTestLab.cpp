@@ -144,7 +144,8 @@ int projectTest(const QString& output, const QStringList& media) {
   }
 
   if (!doc.timeline().clips.empty())
-    doc.operations().updateClipLaneMix(doc.timeline().clips[0].id, kClipLane, [](EditorEdit::AudioMix& mix) { mix.fadeIn = 2.0; });
+    doc.operations().updateClipLaneMix(doc.timeline().clips[0].id, kClipLane,
+                                       [](EditorEdit::AudioMix& mix) { mix.fadeIn = 2.0; });
 
   QStringList lanes;
   for (const EditorAudioLane& lane : doc.audioLanes()) lanes << lane.title;

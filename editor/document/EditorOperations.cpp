@@ -184,7 +184,8 @@ void EditorOperations::setTransition(const QUuid& clip, const std::optional<Edit
 }
 
 void EditorOperations::setClipEdge(const QUuid& clip, bool start, double sourceTime) {
-  history_.change([&](EditorEdit& e) { setClipEdgeBody(e, clip, start, sourceTime, document_.length(), document_.fps()); });
+  history_.change(
+      [&](EditorEdit& e) { setClipEdgeBody(e, clip, start, sourceTime, document_.length(), document_.fps()); });
 }
 
 void EditorOperations::rollCut(const QUuid& clip, double storyDelta) {
@@ -277,7 +278,7 @@ void EditorOperations::storeCaptionStyle(const EditorEdit::CaptionStyle& style) 
 }
 
 void EditorOperations::updateCaptionStyle(const std::optional<QString>& key,
-                                        const std::function<void(EditorEdit::CaptionStyle&)>& change) {
+                                          const std::function<void(EditorEdit::CaptionStyle&)>& change) {
   const EditorEdit::CaptionStyle current = document_.edit().captionStyle.value_or(EditorEdit::CaptionStyle{});
   EditorEdit::CaptionStyle next = current;
   change(next);

@@ -57,8 +57,8 @@ class EditorOperations final {
   void prepareShort();
   // Frames every media clip of a project short for the output (the body of one transaction).
   static void layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
-                             const ShortInfo& info,
-                             const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity, double outputAspect);
+                             const ShortInfo& info, const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
+                             double outputAspect);
   // The silence cutter the preparation uses; none cuts nothing.
   void setSilence(EditorSilence* silence) { silence_ = silence; }
 
@@ -125,7 +125,8 @@ class EditorOperations final {
   void trimMusic(const QUuid& music, bool startEdge, double t, double fileDuration);
   void updateMusicMix(const QUuid& music, const std::function<void(EditorEdit::AudioMix&)>& change);
   void updateLaneMix(const QString& lane, const std::function<void(EditorEdit::LaneMix&)>& change);
-  void updateClipLaneMix(const QUuid& clip, const QString& lane, const std::function<void(EditorEdit::AudioMix&)>& change);
+  void updateClipLaneMix(const QUuid& clip, const QString& lane,
+                         const std::function<void(EditorEdit::AudioMix&)>& change);
   // Waits for music copies under way (tests and closing).
   void flushMediaCopies();
   // The inspector's and the viewer's frame and opacity of a clip (into the key at the playhead when keyed).

@@ -131,13 +131,15 @@ void EditorOperations::updateClip(const QUuid& clip, const std::function<void(NR
 }
 
 void EditorOperations::toggleKey(const MotionHost& host) {
-  const auto t = host.kind == MotionHost::Kind::overlay ? document_.overlayKeyTime(host.id) : document_.clipKeyTime(host.id);
+  const auto t =
+      host.kind == MotionHost::Kind::overlay ? document_.overlayKeyTime(host.id) : document_.clipKeyTime(host.id);
   if (!t) return;
   history_.change([&](EditorEdit& e) { toggleKeyBody(e, host, *t, document_.fps()); });
 }
 
 void EditorOperations::clearKeys(const MotionHost& host) {
-  const auto t = host.kind == MotionHost::Kind::overlay ? document_.overlayKeyTime(host.id) : document_.clipKeyTime(host.id);
+  const auto t =
+      host.kind == MotionHost::Kind::overlay ? document_.overlayKeyTime(host.id) : document_.clipKeyTime(host.id);
   history_.change([&](EditorEdit& e) { clearKeysBody(e, host, t); });
 }
 

@@ -36,7 +36,6 @@ QSet<QString> mediaPaths(const EditorEdit& e) {
 
 }  // namespace
 
-
 void EditorOperations::addMoment(const QString& moment) {
   const QString id = QStringLiteral("e") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   const EditorStory::Place place = EditorStory::locate(document_.timeline().story.spans, document_.playhead());
@@ -151,7 +150,7 @@ void EditorOperations::updateLaneMix(const QString& lane, const std::function<vo
 }
 
 void EditorOperations::updateClipLaneMix(const QUuid& clip, const QString& lane,
-                                       const std::function<void(EditorEdit::AudioMix&)>& edit) {
+                                         const std::function<void(EditorEdit::AudioMix&)>& edit) {
   history_.change([&](EditorEdit& e) { updateClipLaneMixBody(e, clip, lane, edit); });
 }
 
@@ -214,7 +213,9 @@ void EditorOperations::insertMedia(const std::vector<QUuid>& ids, double t) {
   document_.setSelection(QSet<EditorItem>(reported.begin(), reported.end()));
 }
 
-void EditorOperations::appendAtEnd(const std::vector<QUuid>& ids) { insertMedia(ids, document_.timeline().storyEnd + 1); }
+void EditorOperations::appendAtEnd(const std::vector<QUuid>& ids) {
+  insertMedia(ids, document_.timeline().storyEnd + 1);
+}
 
 QCoro::Task<bool> EditorOperations::relinkMedia(QUuid id, QString path) {
   const auto old = document_.mediaItem(id);

@@ -50,9 +50,9 @@ std::vector<Key> within(const QMap<QString, std::vector<Key>>& map, const QStrin
 }  // namespace
 
 void EditorOperations::layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
-                                    const ShortInfo& info,
-                                    const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
-                                    double outputAspect) {
+                                      const ShortInfo& info,
+                                      const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
+                                      double outputAspect) {
   const double A = outputAspect;
   for (EditorEdit::Clip& clip : e.clips) {
     if (!clip.media) continue;

@@ -64,7 +64,7 @@ void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const
   const auto mix = [this, clip, laneKey] { return doc_.clipAudioMix(clip, laneKey); };
   const auto update = [this, clip, laneKey](const std::function<void(EditorEdit::AudioMix&)>& change) {
     doc_.history().coalesce(QStringLiteral("mix-") + uuidText(clip) + QLatin1Char('-') + laneKey,
-                  [&] { doc_.operations().updateClipLaneMix(clip, laneKey, change); });
+                            [&] { doc_.operations().updateClipLaneMix(clip, laneKey, change); });
   };
   foldSection(column, localized("Ses düzeyi"), [this, mix, update](QVBoxLayout* c) { mixLevel(c, mix, update); });
   const double length = row->de - row->ds;
@@ -81,8 +81,9 @@ void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const
     StudioSlider* gain = sliderRow(
         localized("İzin kazancı"), [laneMix] { return laneMix().gain; }, decibels, -60, 12, 1,
         [this, laneKey](double v) {
-          doc_.history().coalesce(QStringLiteral("lane-") + laneKey,
-                        [&] { doc_.operations().updateLaneMix(laneKey, [v](EditorEdit::LaneMix& m) { m.gain = v; }); });
+          doc_.history().coalesce(QStringLiteral("lane-") + laneKey, [&] {
+            doc_.operations().updateLaneMix(laneKey, [v](EditorEdit::LaneMix& m) { m.gain = v; });
+          });
         });
     gain->setOrigin(0.0);
     c->addWidget(gain);
@@ -110,7 +111,8 @@ void EditorInspector::musicSection(QVBoxLayout* column, const QUuid& id) {
     return m ? m->mix : EditorEdit::AudioMix{};
   };
   const auto update = [this, id](const std::function<void(EditorEdit::AudioMix&)>& change) {
-    doc_.history().coalesce(QStringLiteral("music-") + uuidText(id), [&] { doc_.operations().updateMusicMix(id, change); });
+    doc_.history().coalesce(QStringLiteral("music-") + uuidText(id),
+                            [&] { doc_.operations().updateMusicMix(id, change); });
   };
   foldSection(column, localized("Ses düzeyi"), [this, mix, update](QVBoxLayout* c) { mixLevel(c, mix, update); });
   const double length = item->length;

@@ -171,8 +171,9 @@ void EditorInspector::captionAccentRow(QVBoxLayout* column, const Style& style) 
     b->setToolTip(swatch.accent == Style::Accent::none ? localized("Vurgu yok") : localized("Konuşulan kelimenin rengi"));
     b->setMask(QRegion(0, 0, 20, 20, QRegion::Ellipse));
     const Style::Accent accent = swatch.accent;
-    connect(b, &QAbstractButton::clicked, this,
-            [this, accent] { doc_.operations().updateCaptionStyle(std::nullopt, [accent](Style& s) { s.accent = accent; }); });
+    connect(b, &QAbstractButton::clicked, this, [this, accent] {
+      doc_.operations().updateCaptionStyle(std::nullopt, [accent](Style& s) { s.accent = accent; });
+    });
     row->addWidget(b);
   }
   column->addLayout(row);

@@ -148,7 +148,7 @@ void EditorInspector::keyframeSection(QVBoxLayout* column, const MotionHost& hos
 
 void EditorInspector::setLookAmount(const QUuid& look, double percent) {
   doc_.history().coalesce(QStringLiteral("look-") + look.toString(QUuid::WithoutBraces).toUpper(),
-                [&] { doc_.operations().setLookAmount(look, percent / 100); });
+                          [&] { doc_.operations().setLookAmount(look, percent / 100); });
 }
 
 void EditorInspector::lookList(QVBoxLayout* column, const LookHost& host) {

@@ -116,7 +116,8 @@ void EditorInspector::pageSection(QVBoxLayout* column, const QUuid& id) {
       remove->setObjectName(QStringLiteral("removeAct"));
       remove->setToolTip(localized("Kaldır"));
       const int64_t index = int64_t(i);
-      connect(remove, &QAbstractButton::clicked, this, [this, id, index] { doc_.operations().removePageAct(id, index); });
+      connect(remove, &QAbstractButton::clicked, this,
+              [this, id, index] { doc_.operations().removePageAct(id, index); });
       h->addWidget(remove);
       c->addWidget(line);
     }

@@ -105,8 +105,8 @@ void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   // Queued: the field may lose its focus while the column is being torn down.
-  auto* field = new TitleTextField(
-      [this] {
+  auto* field =
+      new TitleTextField([this] {
         doc_.history().endCoalescing();
         QMetaObject::invokeMethod(this, [this] { scheduleBuild(); }, Qt::QueuedConnection);
       });

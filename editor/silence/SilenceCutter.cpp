@@ -244,7 +244,8 @@ void SilenceCutter::chooseFillers(bool on) {
 void SilenceCutter::revert() {
   EditorDocument* doc = doc_.data();
   if (!doc) return;
-  if (state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) doc->history().undo();
+  if (state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision())
+    doc->history().undo();
   setState(State::idle());
 }
 

@@ -113,7 +113,8 @@ void TimelineEditing::commitDrag(const TimelineDrag& drag, const TimelineDragSta
               break;
             }
         } else if constexpr (std::is_same_v<T, drag::ClipEdge>) {
-          if (const auto c = clip(d.clip)) doc_.operations().setClipEdge(c->id, d.start, (d.start ? c->a : c->b) + d.dx / z * c->rate);
+          if (const auto c = clip(d.clip))
+            doc_.operations().setClipEdge(c->id, d.start, (d.start ? c->a : c->b) + d.dx / z * c->rate);
         } else if constexpr (std::is_same_v<T, drag::ClipMove>) {
           if (side.liftAt) {
             doc_.operations().liftClip(d.clip, *side.liftAt);
@@ -136,7 +137,8 @@ void TimelineEditing::commitDrag(const TimelineDrag& drag, const TimelineDragSta
         } else if constexpr (std::is_same_v<T, drag::AudioFade>) {
           const double seconds = d.seconds;
           const bool in = d.fadeIn;
-          doc_.operations().updateClipLaneMix(d.clip, d.lane, [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
+          doc_.operations().updateClipLaneMix(d.clip, d.lane,
+                                              [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
         } else if constexpr (std::is_same_v<T, drag::AudioGain>) {
           const double gain = d.gain;
           doc_.operations().updateClipLaneMix(d.clip, d.lane, [=](EditorEdit::AudioMix& m) { m.gain = gain; });
@@ -151,13 +153,15 @@ void TimelineEditing::commitDrag(const TimelineDrag& drag, const TimelineDragSta
         } else if constexpr (std::is_same_v<T, drag::MusicFade>) {
           const double seconds = d.seconds;
           const bool in = d.fadeIn;
-          doc_.operations().updateMusicMix(d.id, [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
+          doc_.operations().updateMusicMix(d.id,
+                                           [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
         } else if constexpr (std::is_same_v<T, drag::MusicGain>) {
           const double gain = d.gain;
           doc_.operations().updateMusicMix(d.id, [=](EditorEdit::AudioMix& m) { m.gain = gain; });
         } else if constexpr (std::is_same_v<T, drag::OverlayMove>) {
           if (side.sinkTarget) doc_.operations().lowerOverlay(d.id, *side.sinkTarget);
-          else if (const auto r = row(tl.overlayClips, d.id)) doc_.operations().moveOverlay(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
+          else if (const auto r = row(tl.overlayClips, d.id))
+            doc_.operations().moveOverlay(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
         } else if constexpr (std::is_same_v<T, drag::OverlayEdge>) {
           if (const auto ov = doc_.overlayItem(d.id)) {
             const double speed = std::clamp(ov->speed.value_or(1), 0.1, 8.0);
@@ -165,7 +169,8 @@ void TimelineEditing::commitDrag(const TimelineDrag& drag, const TimelineDragSta
             doc_.operations().setOverlayEdge(d.id, d.start, d.rowStart, edge);
           }
         } else if constexpr (std::is_same_v<T, drag::TitleMove>) {
-          if (const auto r = row(tl.titleClips, d.id)) doc_.operations().moveTitleItem(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
+          if (const auto r = row(tl.titleClips, d.id))
+            doc_.operations().moveTitleItem(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
         } else if constexpr (std::is_same_v<T, drag::TitleEdge>) {
           if (const auto title = doc_.titleItem(d.id)) {
             const double edge = (d.start ? d.rowStart : d.rowStart + title->length) + d.dx / z;

@@ -104,8 +104,8 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
   switch (hit.kind) {
     case HK::look: {
       const QUuid id = hit.look.item;
-      add(hit.look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"), {},
-          [D, id] { D->operations().removeLook(id); });
+      add(hit.look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"),
+          {}, [D, id] { D->operations().removeLook(id); });
       return menu;  // a look has no delete of its own
     }
     case HK::clip:
@@ -121,8 +121,9 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
     case HK::audioGain: {
       const QUuid id = hit.clip.id;
       const QString lane = hit.lane;
-      muteItem(doc_.clipAudioMix(id, lane).muted,
-               [D, id, lane] { D->operations().updateClipLaneMix(id, lane, [](EditorEdit::AudioMix& m) { m.muted = !m.muted; }); });
+      muteItem(doc_.clipAudioMix(id, lane).muted, [D, id, lane] {
+        D->operations().updateClipLaneMix(id, lane, [](EditorEdit::AudioMix& m) { m.muted = !m.muted; });
+      });
       break;
     }
     case HK::music:
@@ -160,7 +161,9 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
         });
       }
       if (const auto media = doc_.mediaItem(ov->media); media && media->hasAudio)
-        muteItem(ov->mix.muted, [D, id] { D->operations().updateOverlay(id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; }); });
+        muteItem(ov->mix.muted, [D, id] {
+          D->operations().updateOverlay(id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; });
+        });
       lookItems({LookHost::Kind::overlay, id});
       break;
     }

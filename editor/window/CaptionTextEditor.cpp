@@ -365,7 +365,8 @@ CaptionTextEditor::CaptionTextEditor(EditorDocument& doc, EditorPalette p, std::
   infoLabel_->hide();
   column->addWidget(infoLabel_);
 
-  model_ = new Model([this](const Line& line, const QString& text) { doc_.operations().setCaptionText(line.indices, text); }, this);
+  model_ = new Model(
+      [this](const Line& line, const QString& text) { doc_.operations().setCaptionText(line.indices, text); }, this);
   auto* list = new LineList([this](double at) { doc_.setPlayhead(at); }, this);
   list->setObjectName(QStringLiteral("captionLines"));
   list->setModel(model_);

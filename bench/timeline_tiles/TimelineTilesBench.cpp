@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "timeline_tiles_bench: the recording does not open\n");
     return 1;
   }
-  doc->change([&](EditorEdit& e) {
+  doc->history().change([&](EditorEdit& e) {
     for (int s = 10; s + 4 < seconds; s += 45) {
       EditorEdit::TitleItem title;
       title.id = QUuid::createUuid();

@@ -55,7 +55,7 @@ void connectionProject(Run& run) {
     return;
   }
   EditorDocument& doc = *run.connection;
-  doc.appendAtEnd({doc.edit().media.front().id});
+  doc.operations().appendAtEnd({doc.edit().media.front().id});
   const EditorTimeline& tl = doc.timeline();
   run.check(tl.clips.size() == 2 && std::abs(tl.storyEnd - 40) < 0.01,
             QStringLiteral("aynı video iki kez ana hikâyede (%1 klip, %2 sn)")
@@ -63,33 +63,33 @@ void connectionProject(Run& run) {
                 .arg(shortestText(tl.storyEnd)));
 
   doc.setPlayhead(5.0);
-  doc.addTitle(TitlePreset::title);
+  doc.operations().addTitle(TitlePreset::title);
   if (doc.selection().isEmpty() || doc.selection().begin()->kind != EditorItem::Kind::title) return;
   const QUuid title = doc.selection().begin()->id;
   run.check(oneRow(doc, title, std::nullopt, std::nullopt),
             QStringLiteral("yazı tek yerde (aynı video iki kez olsa da): ") + QString::number(rowsOf(doc, title).size()));
 
-  doc.moveTitleItem(title, std::nullopt, 3.0);
+  doc.operations().moveTitleItem(title, std::nullopt, 3.0);
   run.check(oneRow(doc, title, 3.0, std::nullopt), QStringLiteral("sola taşınan yazı yine tek, 3. saniyede"));
 
-  doc.moveTitleItem(title, std::nullopt, 8.0);
-  doc.trimTitle(title, false, 8.0, 14.0);
+  doc.operations().moveTitleItem(title, std::nullopt, 8.0);
+  doc.operations().trimTitle(title, false, 8.0, 14.0);
   doc.setSelection({});
-  doc.splitAt(std::nullopt, {}, 10.0);
+  doc.operations().splitAt(std::nullopt, {}, 10.0);
   run.check(doc.timeline().clips.size() == 3 && oneRow(doc, title, std::nullopt, 6.0),
             QStringLiteral("altındaki video bölününce yazı kesilmedi (6 sn, tek parça)"));
 
-  doc.setClipEdge(doc.timeline().clips.front().id, true, 2.0);
+  doc.operations().setClipEdge(doc.timeline().clips.front().id, true, 2.0);
   run.check(oneRow(doc, title, 6.0, 6.0), QStringLiteral("videonun başı kırpılınca yazı içeriğiyle kaydı (6. sn), boyu aynı"));
 
-  doc.setClipEdge(doc.timeline().clips.front().id, false, 7.0);
+  doc.operations().setClipEdge(doc.timeline().clips.front().id, false, 7.0);
   const auto item = doc.titleItem(title);
   const bool reanchored = doc.timeline().clips.size() >= 2 && item && item->clip == doc.timeline().clips[1].id;
   run.check(oneRow(doc, title, 6.0, std::nullopt) && reanchored,
             QStringLiteral("bağlandığı yer kırpılınca yazı yerinde kaldı, altındaki klibe bağlandı"));
 
   const double v = doc.timeline().storyEnd;
-  doc.moveTitleItem(title, std::nullopt, v + 5);
+  doc.operations().moveTitleItem(title, std::nullopt, v + 5);
   run.check(oneRow(doc, title, v + 5, 6.0) && near(doc.duration(), v + 11, 0.001),
             QString::asprintf("yazı videonun bittiği yerin 5 sn ötesinde, tam boyunda (proje %.1f sn, video %.1f sn)",
                               doc.duration(), v));
@@ -100,11 +100,11 @@ void connectionProject(Run& run) {
                                        .arg(lit)
                                        .arg(dark));
 
-  doc.moveTitleItem(title, std::nullopt, 1.0);
+  doc.operations().moveTitleItem(title, std::nullopt, 1.0);
   doc.setSelection({EditorItem::clip(doc.timeline().clips.front().id)});
-  doc.rippleDelete();
+  doc.operations().rippleDelete();
   run.check(!doc.titleItem(title), QStringLiteral("klip silinince ona bağlı yazı da silindi"));
-  doc.undo();
+  doc.history().undo();
   run.check(doc.titleItem(title).has_value(), QStringLiteral("geri al yazıyı geri getirdi"));
 }
 
@@ -113,10 +113,10 @@ bool longUpperChecks(Run& run) {
   const std::unique_ptr<EditorDocument> doc = folder ? EditorDocument::open(*folder) : nullptr;
   if (!doc) return true;
   auto box = std::make_shared<std::vector<QUuid>>();
-  doc->importMedia({run.args.mainVideo}).then([box](const std::vector<QUuid>& ids) { *box = ids; });
+  doc->operations().importMedia({run.args.mainVideo}).then([box](const std::vector<QUuid>& ids) { *box = ids; });
   if (!labWaitFor([&] { return !box->empty(); }, 10, 0.05)) return true;
   const double v = doc->timeline().storyEnd;
-  doc->addOverlays(*box, true, 0);
+  doc->operations().addOverlays(*box, true, 0);
 
   const auto& rows = doc->timeline().overlayClips;
   const double rowLength = rows.empty() ? -1 : rows.front().end - rows.front().start;
@@ -148,8 +148,8 @@ bool longMusicChecks(Run& run) {
   doc.setPlayhead(0);
   const double m = v + 8;
   const size_t before = doc.edit().music.size();
-  doc.addMusic(labToneFile(run.work, m), m);
-  doc.flushMediaCopies();
+  doc.operations().addMusic(labToneFile(run.work, m), m);
+  doc.operations().flushMediaCopies();
   (void)labWaitFor([&] { return doc.edit().music.size() > before; }, 10);
 
   run.check(std::abs(doc.duration() - m) < 0.01 && std::abs(doc.timeline().storyEnd - v) < 0.001,

@@ -85,7 +85,7 @@ std::optional<NRect> boxFrame(const EditorDocument& doc, const QUuid& box) {
 }
 
 void moveBox(EditorDocument& doc, const QUuid& box, const NRect& frame) {
-  doc.updateOverlay(box, [&](EditorEdit::Overlay& o) { o.frame = frame; });
+  doc.operations().updateOverlay(box, [&](EditorEdit::Overlay& o) { o.frame = frame; });
 }
 
 void select(EditorDocument& doc, const EditorItem& item) { doc.setSelection({item}); }
@@ -115,7 +115,7 @@ void boxDrag(Run& run, EditorWindow& window) {
   ViewerCount viewer(player.frameID());
   const NRect f0 = boxFrame(doc, run.O2).value_or(NRect{0, 0, 1, 1});
   // The viewer's own box drag: a stage gesture, which leaves the timeline's rows alone.
-  doc.beginStageGesture();
+  doc.history().beginStageGesture();
   player.beginStageDrag();
   for (int i = 1; i <= 90; ++i) {
     moveBox(doc, run.O2, {f0.x - 0.004 * i, f0.y - 0.002 * i, f0.w, f0.h});
@@ -126,7 +126,7 @@ void boxDrag(Run& run, EditorWindow& window) {
   figures.tiles = canvas ? canvas->tileStats().count : -1;
   figures.stallMs = probe.longestMs();
   figures.viewerFrames = viewer.count();
-  doc.endGesture();
+  doc.history().endGesture();
   player.endDrag();
   figures.settleMs = settleMs(player);
   figures.showsStill = player.showsStill();
@@ -145,9 +145,9 @@ void boxDrag(Run& run, EditorWindow& window) {
   const bool back = labWaitFor([&] { return !player.showsStill(); }, 30, 0.01);
   run.check(back, QStringLiteral("bırakınca oynatıcı oynatma çizgisindeki kareye döndü"));
   run.budget(v.settled, QString::asprintf("bırakınca oynatıcı %.0f ms'de son hale geçti", figures.settleMs));
-  run.check(doc.canUndo(), QStringLiteral("sürükleme geri alınabilir"));
+  run.check(doc.history().canUndo(), QStringLiteral("sürükleme geri alınabilir"));
   const std::optional<NRect> f1 = boxFrame(doc, run.O2);
-  doc.undo();
+  doc.history().undo();
   run.check(undoTookBack(f0, f1, boxFrame(doc, run.O2)), QStringLiteral("tek geri alma sürüklemenin tamamını geri aldı"));
   labWait(1);
   windowShot(run, QStringLiteral("pip-surukleme"), &window);
@@ -169,7 +169,7 @@ void sameVideoDrag(Run& run, EditorWindow& window) {
     return QFileInfo(m.path).absoluteFilePath() == mainPath;
   });
   if (item == media.end()) return;
-  doc.addOverlays({item->id}, false, 3.0);
+  doc.operations().addOverlays({item->id}, false, 3.0);
   const std::optional<QUuid> box = selectedOverlay(doc);
   if (!box) {
     undoBack(doc, copy);
@@ -178,7 +178,7 @@ void sameVideoDrag(Run& run, EditorWindow& window) {
   const NRect f0 = *boxFrame(doc, *box);
   doc.setPlayhead(4.0);
   labWait(1.2);
-  doc.beginStageGesture();
+  doc.history().beginStageGesture();
   player.beginStageDrag();
   moveBox(doc, *box, {f0.x - 0.002, f0.y, f0.w, f0.h});
   labWait(0.3);
@@ -210,7 +210,7 @@ void sameVideoDrag(Run& run, EditorWindow& window) {
   run.budget(followsBox(figures), QStringLiteral("sürüklerken görüntü kutuyu izliyor (60 adımda ") +
                                      QString::number(figures.newFrames) + QStringLiteral(" yeni kare, en çok ") +
                                      QString::number(figures.largestLag) + QStringLiteral(" adım geriden)"));
-  doc.endGesture();
+  doc.history().endGesture();
   player.endDrag();
   // A frame or two decoded as the drag starts on a loaded machine is timing;
   // decoding again at every step is the fault.
@@ -234,8 +234,9 @@ void sliders(Run& run, EditorWindow& window) {
   const double base = title ? title->style.size : 100;
   ViewerCount viewer(player.frameID());
   for (int i = 1; i <= 40; ++i) {
-    doc.coalesce(QStringLiteral("lab-size"),
-                 [&] { doc.updateTitle(run.T2, [&](EditorEdit::TitleItem& t) { t.style.size = base + i; }); });
+    doc.history().coalesce(QStringLiteral("lab-size"), [&] {
+      doc.operations().updateTitle(run.T2, [&](EditorEdit::TitleItem& t) { t.style.size = base + i; });
+    });
     labWait(kStep);
     viewer.look();
   }
@@ -251,7 +252,7 @@ void sliders(Run& run, EditorWindow& window) {
   run.budget(viewer.count() >= 20, QStringLiteral("kaydırıcı sürerken izleyici ara kareleri gösterdi (") +
                                       QString::number(viewer.count()) + QStringLiteral(")"));
   run.check(!player.showsStill() && player.refreshCount - f0 == 1, QStringLiteral("bırakınca oynatıcı bir kez yenilendi"));
-  doc.undo();
+  doc.history().undo();
   const std::optional<EditorEdit::TitleItem> back = doc.titleItem(run.T2);
   run.check(back && back->style.size == base, QStringLiteral("tek geri alma kaydırıcının tamamını geri aldı"));
 
@@ -259,8 +260,8 @@ void sliders(Run& run, EditorWindow& window) {
   const QUuid clip = doc.timeline().clips.front().id;
   const int g0 = player.rebuildCount;
   for (int i = 1; i <= 40; ++i) {
-    doc.coalesce(QStringLiteral("lab-gain"), [&] {
-      doc.updateClipLaneMix(clip, kClipLane, [&](EditorEdit::AudioMix& mix) { mix.gain = -0.5 * i; });
+    doc.history().coalesce(QStringLiteral("lab-gain"), [&] {
+      doc.operations().updateClipLaneMix(clip, kClipLane, [&](EditorEdit::AudioMix& mix) { mix.gain = -0.5 * i; });
     });
     labWait(kStep);
   }
@@ -270,7 +271,7 @@ void sliders(Run& run, EditorWindow& window) {
             QStringLiteral("ses kazancı kaydırıcısı: öğe 40 adımda ") + QString::number(player.rebuildCount - g0) +
                 QStringLiteral(" kez kuruldu, karışım ") + QString::number(player.levelCount) +
                 QStringLiteral(" kez yenilendi"));
-  doc.undo();
+  doc.history().undo();
 }
 
 void fastZoom(Run& run, EditorWindow& window) {
@@ -320,7 +321,7 @@ void musicWhilePlaying(Run& run, EditorWindow& window) {
   doc.setSelection({});
   doc.setPlayhead(0);
   const double length = doc.timeline().storyEnd + 8;
-  doc.addMusic(labToneFile(run.work, length), length);
+  doc.operations().addMusic(labToneFile(run.work, length), length);
   // The file is copied into the project off the main thread first.
   (void)labWaitFor([&] { return selectedMusic(doc).has_value(); }, 10, 0.02);
   const std::optional<QUuid> music = selectedMusic(doc);
@@ -337,8 +338,9 @@ void musicWhilePlaying(Run& run, EditorWindow& window) {
   const int r0 = player.rebuildCount, l0 = player.levelCount;
   const double p0 = doc.playhead();
   for (int i = 1; i <= 20; ++i) {
-    doc.coalesce(QStringLiteral("lab-mgain"),
-                 [&] { doc.updateMusicMix(*music, [&](EditorEdit::AudioMix& mix) { mix.gain = -0.6 * i; }); });
+    doc.history().coalesce(QStringLiteral("lab-mgain"), [&] {
+      doc.operations().updateMusicMix(*music, [&](EditorEdit::AudioMix& mix) { mix.gain = -0.6 * i; });
+    });
     labWait(kStep);
   }
   labWait(0.8);

@@ -80,16 +80,16 @@ void colourSplit(Run& run) {
     const EditorEdit saved = doc->edit();
     doc->setSelection({});
     doc->setPlayhead(c.at);
-    doc->splitAtPlayhead();
+    doc->operations().splitAtPlayhead();
     if (doc->timeline().clips.size() < 2) {
       undoBack(*doc, saved);
       continue;
     }
     const EditorClip second = doc->timeline().clips[1];
-    if (c.gap > 0) doc->setClipEdge(second.id, true, second.a + c.gap);
+    if (c.gap > 0) doc->operations().setClipEdge(second.id, true, second.a + c.gap);
     EditorEdit::Transition soft;
     soft.duration = 1.0;
-    doc->setTransition(second.id, soft);
+    doc->operations().setTransition(second.id, soft);
     const double s = doc->timeline().clips[1].ds;
     const auto before = centrePixel(*doc, s - 0.45), middle = centrePixel(*doc, s), after = centrePixel(*doc, s + 0.45);
     const bool mixed = middle.first >= 61 && middle.second >= 61 && middle.first < before.first &&
@@ -178,7 +178,7 @@ void exportChecks(Run& run, const Drawn& drawn) {
 
 void brollSound(Run& run) {
   EditorDocument& doc = *run.main;
-  doc.updateLaneMix(kClipLane, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
+  doc.operations().updateLaneMix(kClipLane, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
   EditorComposition comp;
   const EditorAudioMix mix = EditorPlayback::buildAudioMix(comp, *doc.snapshot());
   comp.settleDuration();
@@ -192,7 +192,7 @@ void brollSound(Run& run) {
   for (int i = 0; i < kFrames; i += kStep) samples.push_back(0.5f * (stereo[size_t(i) * 2] + stereo[size_t(i) * 2 + 1]));
   const double inside = rmsLevel(samples, 2.3, 5.7), outside = rmsLevel(samples, 0.3, 1.7);
   run.check(outside < 0.005 && inside > 0.05, QString::asprintf("ses: ara görüntünün sesi %.3f, dışında %.4f", inside, outside));
-  doc.undo();
+  doc.history().undo();
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void pageView(Run& run, EditorDocument& doc) {
   const auto& page = *pages.front();
   const std::vector<double> times{1.0, 4.0, 9.0};
   const auto before = labRenderTimes(doc, times);
-  doc.addPage(page.id, 2.0, 4.0);
+  doc.operations().addPage(page.id, 2.0, 4.0);
   const auto after = labRenderTimes(doc, times);
   if (after[1]) labWritePNG(*after[1], QStringLiteral("sayfa-gorunumu.png"), run.work);
   const std::vector<double> d = labPairPSNR(before, after);
@@ -50,19 +50,19 @@ void pageView(Run& run, EditorDocument& doc) {
 
   if (const std::optional<QUuid> title = selectedTitle(doc)) {
     doc.setPlayhead(4.0);
-    doc.addPageAct(*title, QStringLiteral("subscribe"));
+    doc.operations().addPageAct(*title, QStringLiteral("subscribe"));
     const LabFrame with = drawAt(doc, 6.6);
     const LabFrame inside = after[1] ? drawAt(doc, 3.0) : std::nullopt;
-    doc.removePageAct(*title, 0);
+    doc.operations().removePageAct(*title, 0);
     const LabFrame without = drawAt(doc, 6.6);
     if (with) labWritePNG(*with, QStringLiteral("sayfa-abone.png"), run.work);
     const double p = labFramePSNR(with, without);
     run.check(p < 45 && inside.has_value(),
               QString::asprintf("sayfa görünümünde “abone ol” gösterimi çiziliyor (gösterimsiz kareyle %.1f dB)", p));
-    doc.undo();
-    doc.undo();
+    doc.history().undo();
+    doc.history().undo();
   }
-  doc.undo();
+  doc.history().undo();
 }
 
 Background verticalBackground(const KitBackgroundItem& item) {
@@ -86,7 +86,7 @@ void verticalBackgroundCheck(Run& run, EditorDocument& doc) {
   const QSize kept = doc.output();
   doc.setOutputSize(1080, 1920);
   const int before = regionMean(renderEditFrame(&doc, 3.0, 360, 640), 0.1, 0.03, 0.8, 0.2);
-  doc.setBackground(verticalBackground(item));
+  doc.operations().setBackground(verticalBackground(item));
   const LabFrame filled = renderEditFrame(&doc, 3.0, 360, 640);
   if (filled) labWritePNG(*filled, QStringLiteral("arka-plan-dikey.png"), run.work);
   const int after = regionMean(filled, 0.1, 0.03, 0.8, 0.2);
@@ -94,7 +94,7 @@ void verticalBackgroundCheck(Run& run, EditorDocument& doc) {
             QStringLiteral("arka plan (") + item.title +
                 QStringLiteral("): dikey projede videonun üstündeki boşluk siyah (") + QString::number(before) +
                 QStringLiteral(") yerine arka planla dolu (") + QString::number(after) + QStringLiteral(")"));
-  doc.setBackground(std::nullopt);
+  doc.operations().setBackground(std::nullopt);
   doc.setOutputSize(kept.width(), kept.height());
 }
 
@@ -112,14 +112,14 @@ StudioScene testScene() {
 }
 
 void sceneLayout(Run& run, EditorDocument& doc, const QUuid& a) {
-  doc.setClipScene(a, testScene());
+  doc.operations().setClipScene(a, testScene());
   const LabFrame frame = drawAt(doc, 3.0);
   const int ground = regionMean(frame, 0.05, 0.05, 0.3, 0.3);
   const int slot = regionMean(frame, 0.6, 0.6, 0.25, 0.25);
   run.check(ground >= 21 && ground <= 69 && slot >= 71,
             QStringLiteral("sahne düzeni: video kamera yuvasında (") + QString::number(slot) +
                 QStringLiteral("), çevresinde sahnenin zemini (") + QString::number(ground) + QStringLiteral(")"));
-  doc.setClipScene(a, std::nullopt);
+  doc.operations().setClipScene(a, std::nullopt);
 }
 
 void streamCards(Run& run, EditorDocument& doc) {
@@ -127,7 +127,7 @@ void streamCards(Run& run, EditorDocument& doc) {
     const QString kind = QLatin1String(name);
     const LabFrame plain = drawAt(doc, 13.0);
     doc.setPlayhead(12.0);
-    doc.addCard(kind);
+    doc.operations().addCard(kind);
     const LabFrame card = drawAt(doc, 13.0);
     const LabFrame later = drawAt(doc, 19.0);
     if (card) labWritePNG(*card, QStringLiteral("kart-") + kind + QStringLiteral(".png"), run.work);
@@ -136,24 +136,24 @@ void streamCards(Run& run, EditorDocument& doc) {
     const bool drawn = p < 45 && labFramePSNR(drawAt(doc, 19.0), later) > 50;
     run.check(drawn, QStringLiteral("yayın kartı (") + eventKindTitle(kind) +
                          QString::asprintf("): süresince çiziliyor (kartsız kareyle %.1f dB)", p));
-    doc.undo();
+    doc.history().undo();
   }
 }
 
 void adjustmentLayer(Run& run, EditorDocument& doc) {
   const std::optional<Look> look = lookPick(LookLibrary::shared()->items());
   if (!look) return;
-  for (const EditorEdit::LookItem& item : std::vector(doc.edit().looks)) doc.removeLook(item.id);
+  for (const EditorEdit::LookItem& item : std::vector(doc.edit().looks)) doc.operations().removeLook(item.id);
   const std::vector<double> times{10, 19, 21, 25};
   const auto before = labRenderTimes(doc, times);
-  doc.addFilterLayer(look->id, 18.0, 5.0);
+  doc.operations().addFilterLayer(look->id, 18.0, 5.0);
   const auto after = labRenderTimes(doc, times);
   const std::vector<double> d = labPairPSNR(before, after);
   run.check(doc.timeline().titleClips.size() == 1 && d[0] > 50 && d[1] < 38 && d[2] < 38 && d[3] > 50,
             QString::asprintf("filtre katmanı iki klibi kapsıyor: içinde %.1f / %.1f dB değişti, dışında aynı (", d[1],
                               d[2]) +
                 look->title + QStringLiteral(")"));
-  doc.undo();
+  doc.history().undo();
 }
 
 LookHost clipHost(const QUuid& id) { return {LookHost::Kind::clip, id}; }
@@ -163,15 +163,15 @@ void stackedLooks(Run& run, EditorDocument& doc, const Look& first, const QUuid&
   const std::vector<Look> looks = LookLibrary::shared()->items();
   const auto second = std::find_if(looks.begin(), looks.end(), [&](const Look& l) { return l.id != first.id; });
   if (second == looks.end()) return;
-  doc.applyLook(LookKind::look, second->id, clipHost(k1));
+  doc.operations().applyLook(LookKind::look, second->id, clipHost(k1));
   const LabFrame stacked = drawAt(doc, t1);
-  doc.applyLook(LookKind::look, second->id, clipHost(k1));
+  doc.operations().applyLook(LookKind::look, second->id, clipHost(k1));
   const double p = labFramePSNR(b1, stacked);
   run.check(doc.lookClips(clipHost(k1)).size() == 2 && p < 45,
             QString::asprintf("iki görünüm üst üste: ikisi de klipte, kare tek görünümlüden farklı (%.1f dB) (", p) +
                 second->title + QStringLiteral(")"));
   const auto on = doc.lookClips(clipHost(k1));
-  if (!on.empty()) doc.removeLook(on.back().id);
+  if (!on.empty()) doc.operations().removeLook(on.back().id);
   run.check(labFramePSNR(b1, drawAt(doc, t1)) > 50, QStringLiteral("ikincisi kaldırılınca kare tek görünümlü haline döndü"));
 }
 
@@ -180,7 +180,7 @@ void upperVideoLook(Run& run, EditorDocument& doc, const Look& look, const QUuid
     run.check(false, QStringLiteral("üstteki video eklenemedi"));
     return;
   }
-  doc.addOverlays({doc.edit().media.front().id}, false, s1 + 0.5);
+  doc.operations().addOverlays({doc.edit().media.front().id}, false, s1 + 0.5);
   std::optional<QUuid> overlay;
   for (const EditorItem& item : doc.selection())
     if (item.kind == EditorItem::Kind::overlay) overlay = item.id;
@@ -192,7 +192,7 @@ void upperVideoLook(Run& run, EditorDocument& doc, const Look& look, const QUuid
   const NRect f = item->frame;
   const NRect box{f.x + 0.15 * f.w, f.y + 0.15 * f.h, 0.7 * f.w, 0.7 * f.h};
   const LabFrame d0 = drawAt(doc, t1);
-  doc.applyLook(LookKind::look, look.id, LookHost{LookHost::Kind::overlay, *overlay});
+  doc.operations().applyLook(LookKind::look, look.id, LookHost{LookHost::Kind::overlay, *overlay});
   const LabFrame d1 = drawAt(doc, t1);
   const double inBox = labPSNR(d0, d1, box.x, box.y, box.w, box.h);
   const double below = labPSNR(d0, d1, 0.05, 0.05, 0.4, 0.4);
@@ -200,7 +200,7 @@ void upperVideoLook(Run& run, EditorDocument& doc, const Look& look, const QUuid
             QString::asprintf("üstteki videonun filtresi yalnız onda: kutu %.1f dB değişti, alttaki video %.1f dB (aynı)",
                               inBox, below));
   const auto on = doc.lookClips(clipHost(k1));
-  doc.removeLook(on.empty() ? QUuid::createUuid() : on.front().id);
+  doc.operations().removeLook(on.empty() ? QUuid::createUuid() : on.front().id);
   const LabFrame d2 = drawAt(doc, t1);
   run.check(labPSNR(d1, d2, box.x, box.y, box.w, box.h) > 50 && labPSNR(d0, d2, 0.05, 0.05, 0.4, 0.4) < 38,
             QStringLiteral("alttaki klibin filtresi kalkınca üstteki video aynı kaldı, alttaki eski haline döndü"));
@@ -229,14 +229,14 @@ bool connectionLookChecks(Run& run) {
   }
   if (!run.connection || run.connection->timeline().clips.size() < 3) return true;
   EditorDocument& doc = *run.connection;
-  if (!doc.edit().titles.empty()) doc.removeTitle(doc.edit().titles.front().id);
+  if (!doc.edit().titles.empty()) doc.operations().removeTitle(doc.edit().titles.front().id);
   const auto clips = doc.timeline().clips;
   const QUuid k1 = clips[1].id;
   const double s1 = clips[1].ds;
   const double t0 = clips[0].ds + 1, t1 = s1 + 1, t2 = clips[2].ds + 5;
   const LabFrame a0 = drawAt(doc, t0), a1 = drawAt(doc, t1), a2 = drawAt(doc, t2);
 
-  doc.applyLook(LookKind::look, look->id, clipHost(k1));
+  doc.operations().applyLook(LookKind::look, look->id, clipHost(k1));
   const LabFrame b0 = drawAt(doc, t0), b1 = drawAt(doc, t1), b2 = drawAt(doc, t2);
   const auto& rows = doc.timeline().lookClips;
   run.check(rows.size() == 1 && rows.front().clip == 1,
@@ -250,11 +250,11 @@ bool connectionLookChecks(Run& run) {
   stackedLooks(run, doc, *look, k1, t1, b1);
 
   doc.setSelection({});
-  doc.splitAt(std::nullopt, {}, s1 + 2.0);
+  doc.operations().splitAt(std::nullopt, {}, s1 + 2.0);
   const size_t split = doc.timeline().lookClips.size();
   run.check(split == 2, QStringLiteral("filtreli klip bölününce iki yarı da filtreli (") + QString::number(split) +
                             QStringLiteral(")"));
-  doc.undo();
+  doc.history().undo();
 
   upperVideoLook(run, doc, *look, k1, s1, t1);
   return true;

@@ -115,7 +115,7 @@ std::optional<QImage> renderEditFrame(const EditorDocument* document, double t, 
 }
 
 void undoBack(EditorDocument& document, const EditorEdit& saved) {
-  while (document.edit() != saved && document.canUndo()) document.undo();
+  while (document.edit() != saved && document.history().canUndo()) document.history().undo();
 }
 
 std::vector<std::optional<QImage>> labRenderTimes(const EditorDocument& document, const std::vector<double>& times) {

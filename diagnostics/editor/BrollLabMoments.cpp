@@ -108,7 +108,7 @@ void faceTrial(Run& run, const Moment& moment, const QString& picture) {
   ItemSettings& settings = ItemSettings::shared();
   settings.transient = true;
   doc.setPlayhead(1.0);
-  doc.addMoment(moment.id);
+  doc.operations().addMoment(moment.id);
   const QString& n = moment.title;
 
   const LabFrame before = renderEditFrame(&doc, 0.5, 640, 360);
@@ -178,11 +178,11 @@ void soundTrial(Run& run, const Moment& moment) {
   ItemSettings::shared().transient = true;
   setSound(moment.id, false);
   doc.setPlayhead(2.0);
-  doc.addMoment(moment.id);
+  doc.operations().addMoment(moment.id);
   for (const EditorItem& item : doc.selection())
     if (item.kind == EditorItem::Kind::moment && doc.momentItem(item.text) &&
         doc.momentItem(item.text)->moment == moment.id)
-      doc.moveMoment(item.text, 4.0);
+      doc.operations().moveMoment(item.text, 4.0);
   const std::vector<float> samples = monoMix(doc);
   const double inside = pitchHz(samples, 3, 5), outside = pitchHz(samples, 8, 10);
   run.check(samples.size() > 480000 && std::abs(outside - 440) < 6 && std::abs(inside - 440) > 20,

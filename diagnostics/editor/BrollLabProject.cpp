@@ -114,9 +114,9 @@ bool formatChecks(Run& run) {
 bool importChecks(Run& run) {
   EditorDocument& doc = *run.main;
   auto box = std::make_shared<std::vector<QUuid>>();
-  doc.importMedia({run.args.broll, run.args.vertical, run.args.photo}).then([box](const std::vector<QUuid>& ids) {
-    *box = ids;
-  });
+  doc.operations()
+      .importMedia({run.args.broll, run.args.vertical, run.args.photo})
+      .then([box](const std::vector<QUuid>& ids) { *box = ids; });
   (void)labWaitFor([&] { return box->size() >= 3; }, 20);
   if (box->size() != 3) {
     print(QStringLiteral("içe aktarılamadı: ") + QString::number(box->size()));
@@ -135,41 +135,41 @@ bool importChecks(Run& run) {
 bool layoutChecks(Run& run) {
   EditorDocument& doc = *run.main;
   doc.setPlayhead(1.0);
-  doc.addTitle(TitlePreset::lowerThird);
+  doc.operations().addTitle(TitlePreset::lowerThird);
   const auto t1 = selected(doc, EditorItem::Kind::title);
   if (!t1) {
     print(QStringLiteral("yazı eklenemedi"));
     return false;
   }
   run.T1 = *t1;
-  doc.updateTitle(run.T1, creditTitleText);
+  doc.operations().updateTitle(run.T1, creditTitleText);
 
-  doc.addOverlays({run.A}, false, 2.0);
+  doc.operations().addOverlays({run.A}, false, 2.0);
   const auto o1 = selected(doc, EditorItem::Kind::overlay);
   if (!o1) {
     print(QStringLiteral("bağlı klip eklenemedi"));
     return false;
   }
   run.O1 = *o1;
-  doc.setOverlayEdge(run.O1, false, 2.0, 6.0);
+  doc.operations().setOverlayEdge(run.O1, false, 2.0, 6.0);
 
-  doc.addOverlays({run.B}, true, 7.0);
+  doc.operations().addOverlays({run.B}, true, 7.0);
   const auto o2 = selected(doc, EditorItem::Kind::overlay);
   if (!o2) return false;
   run.O2 = *o2;
-  doc.addOverlays({run.C}, true, 12.0);
+  doc.operations().addOverlays({run.C}, true, 12.0);
   const auto o3 = selected(doc, EditorItem::Kind::overlay);
   if (!o3) return false;
   run.O3 = *o3;
-  doc.updateOverlay(run.O3, [&](EditorEdit::Overlay& o) { defaultPipBox(o, doc, run.C); });
+  doc.operations().updateOverlay(run.O3, [&](EditorEdit::Overlay& o) { defaultPipBox(o, doc, run.C); });
 
   doc.setPlayhead(8.0);
-  doc.addTitle(TitlePreset::title);
+  doc.operations().addTitle(TitlePreset::title);
   const auto t2 = selected(doc, EditorItem::Kind::title);
   if (!t2) return false;
   run.T2 = *t2;
-  doc.updateTitle(run.T2, chapterTitleText);
-  doc.appendAtEnd({run.C});
+  doc.operations().updateTitle(run.T2, chapterTitleText);
+  doc.operations().appendAtEnd({run.C});
 
   const EditorTimeline& tl = doc.timeline();
   print(QString::asprintf("düzen: %d klip, %.1f sn · bağlı %d (satır %d) · yazı %d (satır %d)", int(tl.clips.size()),
@@ -194,7 +194,7 @@ void splitChecks(Run& run) {
   const EditorEdit s1 = doc.edit();
   doc.setSelection({EditorItem::overlay(run.O1)});
   doc.setPlayhead(4.0);
-  doc.splitAtPlayhead();
+  doc.operations().splitAtPlayhead();
   run.check(doc.edit().overlays.size() == 4 && s1.overlays.size() == 3,
             QStringLiteral("ara görüntü oynatma çizgisinde ikiye bölündü"));
   const auto halves = std::count_if(doc.timeline().overlayClips.begin(), doc.timeline().overlayClips.end(),
@@ -206,27 +206,27 @@ void splitChecks(Run& run) {
   });
   if (right != overlays.end())
     run.check(near(right->a, 2, 0.01), QStringLiteral("sağ yarı dosyada 2. saniyeden devam ediyor"));
-  doc.undo();
+  doc.history().undo();
   run.check(doc.edit() == s1, QStringLiteral("geri al bölmeyi kaldırdı"));
 
-  doc.moveOverlay(run.O2, std::nullopt, 7.5);
+  doc.operations().moveOverlay(run.O2, std::nullopt, 7.5);
   const EditorAttached* r2 = rowOf(doc.timeline().overlayClips, run.O2);
   run.check(r2 && near(r2->start, 7.5, 0.04), QStringLiteral("resim içinde resim 7,5 sn'ye taşındı"));
-  doc.undo();
+  doc.history().undo();
 
   doc.setSelection({});
   doc.setPlayhead(1.5);
-  doc.splitAtPlayhead();
+  doc.operations().splitAtPlayhead();
   if (!doc.timeline().clips.empty()) doc.setSelection({EditorItem::clip(doc.timeline().clips.front().id)});
-  doc.rippleDelete();
+  doc.operations().rippleDelete();
   const EditorAttached* slid = rowOf(doc.timeline().overlayClips, run.O1);
   const double x = slid ? slid->start : -1;
   run.check(std::abs(x - 0.5) < 0.04,
             QString::asprintf("öndeki 1,5 sn silinince ara görüntü 2 → %.2f sn'ye kaydı", x));
   run.check(!rowOf(doc.timeline().titleClips, run.T1) && doc.edit().titles.size() == 1,
             QStringLiteral("silinen parçaya bağlı yazı da silindi"));
-  doc.undo();
-  doc.undo();
+  doc.history().undo();
+  doc.history().undo();
   run.check(doc.edit() == s1, QStringLiteral("iki geri alma her şeyi eski haline getirdi"));
 }
 
@@ -237,21 +237,21 @@ bool titleRowChecks(Run& run) {
   const double at[3] = {14.0, 15.5, 19.0};
   for (int i = 0; i < 3; ++i) {
     doc.setPlayhead(at[i]);
-    doc.addTitle(TitlePreset::title);
+    doc.operations().addTitle(TitlePreset::title);
     const auto t = selected(doc, EditorItem::Kind::title);
     if (!t) return false;
     ids[i] = *t;
   }
   const QUuid &t3 = ids[0], &t4 = ids[1], &t5 = ids[2];
   const int64_t r3 = titleRow(t3, doc), r4 = titleRow(t4, doc), r5 = titleRow(t5, doc);
-  doc.moveTitleItem(t5, std::nullopt, 18.5);
+  doc.operations().moveTitleItem(t5, std::nullopt, 18.5);
   const int64_t r5a = titleRow(t5, doc);
   const bool stayed = r5a == r5 && titleRow(t3, doc) == r3 && titleRow(t4, doc) == r4;
-  doc.moveTitleItem(t5, std::nullopt, 15.0);
+  doc.operations().moveTitleItem(t5, std::nullopt, 15.0);
   const int64_t up = titleRow(t5, doc);
   const bool kept = titleRow(t3, doc) == r3 && titleRow(t4, doc) == r4;
   doc.setSelection({EditorItem::title(t4)});
-  doc.rippleDelete();
+  doc.operations().rippleDelete();
   const int64_t after = titleRow(t5, doc);
   run.check(stayed && kept && std::max(r3, r4) < up && after == up - 1 && titleRow(t3, doc) == r3,
             QStringLiteral("satırlar: taşınan yazı yerinde kaldı (%1), çakışınca üste geçti (%2), boşalan satır kalktı (%3)")
@@ -275,17 +275,17 @@ void transitionChecks(Run& run) {
     const EditorEdit s3 = doc.edit();
     doc.setSelection({});
     doc.setPlayhead(10.0);
-    doc.splitAtPlayhead();
+    doc.operations().splitAtPlayhead();
     const auto& clips = doc.timeline().clips;
-    if (c.gap > 0 && clips.size() >= 2) doc.setClipEdge(clips[1].id, true, clips[1].a + c.gap);
+    if (c.gap > 0 && clips.size() >= 2) doc.operations().setClipEdge(clips[1].id, true, clips[1].a + c.gap);
     if (kit && !kit->title.isEmpty() && doc.timeline().clips.size() >= 2) {
       const QUuid second = doc.timeline().clips[1].id;
-      doc.setTransition(second, std::nullopt);
+      doc.operations().setTransition(second, std::nullopt);
       EditorRenderer plain(doc.reader(), doc.snapshot(), false);
       EditorEdit::Transition transition;
       transition.id = kit->id;
       transition.duration = 1.0;
-      doc.setTransition(second, transition);
+      doc.operations().setTransition(second, transition);
       EditorRenderer with(doc.reader(), doc.snapshot(), false);
       const double t = doc.timeline().clips[1].ds;
       std::vector<double> values;

@@ -29,17 +29,17 @@ std::optional<QUuid> selectedOf(const EditorDocument& doc, EditorItem::Kind kind
 }
 
 void frameClip(EditorDocument& doc, const QUuid& clip, const NRect& rect) {
-  doc.updateClip(clip, [&](NRect& frame, double&) { frame = rect; });
+  doc.operations().updateClip(clip, [&](NRect& frame, double&) { frame = rect; });
 }
 
 // Speed, its title, the player's composition and back to 1×.
 void speedStep(Run& run, EditorDocument& doc, const QUuid& a) {
   doc.setPlayhead(4.0);
-  doc.addTitle(kTitlePresets.front());
+  doc.operations().addTitle(kTitlePresets.front());
   const std::optional<QUuid> title = selectedOf(doc, EditorItem::Kind::title);
   const LabFrame f16 = renderEditFrame(&doc, 16.0, 640, 360);
 
-  doc.setClipSpeed(a, 2.0);
+  doc.operations().setClipSpeed(a, 2.0);
   const auto& clips = doc.timeline().clips;
   const bool halved = clips.size() >= 2 && near(clips[0].de, 10) && near(clips[1].ds, 10) &&
                       near(doc.timeline().storyEnd, 18);
@@ -71,15 +71,15 @@ void speedStep(Run& run, EditorDocument& doc, const QUuid& a) {
       }
   run.check(video && audio, QStringLiteral("video ve ses izi 20 sn'yi 10 sn'de oynatıyor"));
 
-  doc.setClipSpeed(a, 1.0);
+  doc.operations().setClipSpeed(a, 1.0);
   run.check(near(doc.timeline().storyEnd, 28), QStringLiteral("hız 1× yapılınca süre eski haline döndü"));
-  if (title) doc.removeTitle(*title);
+  if (title) doc.operations().removeTitle(*title);
 }
 
 // Crop and framing of clip A, drawn at 3 s.
 void cropChecks(Run& run, EditorDocument& doc, const QUuid& a) {
   const LabFrame plain = renderEditFrame(&doc, 3.0, 640, 360);
-  doc.setClipCrop(a, 0.5, 0, 0.5, 1);
+  doc.operations().setClipCrop(a, 0.5, 0, 0.5, 1);
   const LabFrame cropped = renderEditFrame(&doc, 3.0, 640, 360);
   const int sides = regionMean(cropped, 0.02, 0.1, 0.18, 0.8);
   const int middle = regionMean(cropped, 0.4, 0.3, 0.2, 0.4);
@@ -87,7 +87,7 @@ void cropChecks(Run& run, EditorDocument& doc, const QUuid& a) {
             QStringLiteral("soldan %50 kırpılan klip kadraja sığdı (yanlar siyah ") + QString::number(sides) +
                 QStringLiteral(", orta görüntü ") + QString::number(middle) + QStringLiteral(")"));
 
-  doc.setClipCrop(a, 0, 0, 1, 1);
+  doc.operations().setClipCrop(a, 0, 0, 1, 1);
   doc.setPlayhead(3.0);
   frameClip(doc, a, {0.5, 0.5, 0.5, 0.5});
   const LabFrame framed = renderEditFrame(&doc, 3.0, 640, 360);
@@ -102,7 +102,7 @@ void keyChecks(Run& run, EditorDocument& doc, const QUuid& a) {
   const MotionHost host{MotionHost::Kind::clip, a};
   frameClip(doc, a, {0, 0, 1, 1});
   doc.setPlayhead(0);
-  doc.toggleKey(host);
+  doc.operations().toggleKey(host);
   doc.setPlayhead(4);
   frameClip(doc, a, {0.5, 0.5, 0.5, 0.5});
   doc.setPlayhead(2);
@@ -125,9 +125,9 @@ void keyChecks(Run& run, EditorDocument& doc, const QUuid& a) {
                 QString::number(m2) + QStringLiteral("), sonda çeyrekte (") + QString::number(m4) + QStringLiteral(")"));
 
   doc.setPlayhead(4);
-  doc.toggleKey(host);
+  doc.operations().toggleKey(host);
   run.check(doc.hostKeys(host).size() == 1, QStringLiteral("oynatma çizgisindeki anahtar kare kaldırıldı"));
-  doc.clearKeys(host);
+  doc.operations().clearKeys(host);
   frameClip(doc, a, {0, 0, 1, 1});
   const bool full = !doc.edit().clips.empty() && !doc.edit().clips.front().frame;
   run.check(doc.hostKeys(host).empty() && full, QStringLiteral("anahtar kareler temizlendi, klip tam karede"));
@@ -137,12 +137,13 @@ bool hasLookClips(const EditorDocument& doc, const LookHost& host) { return !doc
 
 void upperTrackChecks(Run& run, EditorDocument& doc, const QUuid& b) {
   const std::vector<Look> looks = LookLibrary::shared()->items();
-  if (!looks.empty()) doc.applyLook(EditorEdit::LookItem::Kind::look, looks.front().id, LookHost{LookHost::Kind::clip, b});
+  if (!looks.empty())
+    doc.operations().applyLook(EditorEdit::LookItem::Kind::look, looks.front().id, LookHost{LookHost::Kind::clip, b});
   const bool bHadLook = hasLookClips(doc, LookHost{LookHost::Kind::clip, b});
   const EditorEdit copy = doc.edit();
   const std::optional<QUuid> media = doc.timeline().clips.size() >= 2 ? doc.timeline().clips[1].media : std::nullopt;
 
-  run.check(doc.liftClip(b, 3.0), QStringLiteral("ikinci klip üst ize çıkarıldı"));
+  run.check(doc.operations().liftClip(b, 3.0), QStringLiteral("ikinci klip üst ize çıkarıldı"));
   const auto& overlays = doc.timeline().overlayClips;
   const std::optional<EditorAttached> row = overlays.empty() ? std::nullopt : std::optional(overlays.front());
   run.check(doc.timeline().clips.size() == 1 && near(doc.timeline().storyEnd, 20) && row && near(row->start, 3.0) &&
@@ -151,11 +152,11 @@ void upperTrackChecks(Run& run, EditorDocument& doc, const QUuid& b) {
   if (row) {
     run.check(!bHadLook || hasLookClips(doc, LookHost{LookHost::Kind::overlay, row->item}),
               QStringLiteral("filtresi onunla geldi"));
-    doc.updateOverlay(row->item, [](EditorEdit::Overlay& o) { o.speed = 2.0; });
+    doc.operations().updateOverlay(row->item, [](EditorEdit::Overlay& o) { o.speed = 2.0; });
     const auto& now = doc.timeline().overlayClips;
     run.check(!now.empty() && near(now.front().end - now.front().start, 4), QStringLiteral("bağlı klip 2× hızda 4 sn"));
-    doc.updateOverlay(row->item, [](EditorEdit::Overlay& o) { o.speed.reset(); });
-    run.check(doc.lowerOverlay(row->item, 0), QStringLiteral("bağlı klip ana hikâyenin başına indirildi"));
+    doc.operations().updateOverlay(row->item, [](EditorEdit::Overlay& o) { o.speed.reset(); });
+    run.check(doc.operations().lowerOverlay(row->item, 0), QStringLiteral("bağlı klip ana hikâyenin başına indirildi"));
     const auto& clips = doc.timeline().clips;
     const bool lowered = clips.size() == 2 && doc.timeline().overlayClips.empty() && clips[0].media == media &&
                          near(doc.timeline().storyEnd, 28) &&
@@ -174,7 +175,7 @@ bool speedChecks(Run& run) {
   std::unique_ptr<EditorDocument> document = folder ? EditorDocument::open(*folder) : nullptr;
   if (document) {
     const std::vector<QUuid> ids = importAndWait(*document, run.args.broll);
-    if (!ids.empty()) document->appendAtEnd(ids);
+    if (!ids.empty()) document->operations().appendAtEnd(ids);
   }
   if (!document || document->timeline().clips.size() < 2) {
     run.check(false, QStringLiteral("hız projesi kurulamadı"));

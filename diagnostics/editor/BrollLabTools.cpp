@@ -18,7 +18,7 @@ double labFramePSNR(const LabFrame& a, const LabFrame& b) { return labPSNR(a, b,
 std::vector<QUuid> importAndWait(EditorDocument& doc, const QString& path) {
   // The box outlives this wait: an import that answers late writes into it unseen.
   auto box = std::make_shared<std::optional<std::vector<QUuid>>>();
-  doc.importMedia({path}).then([box](const std::vector<QUuid>& ids) { *box = ids; });
+  doc.operations().importMedia({path}).then([box](const std::vector<QUuid>& ids) { *box = ids; });
   (void)labWaitFor([&] { return box->has_value(); }, 10, 0.05);
   return box->value_or(std::vector<QUuid>{});
 }

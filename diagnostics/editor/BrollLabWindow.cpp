@@ -45,8 +45,10 @@ void labelsAndScrub(Run& run, EditorWindow& window, const std::optional<Look>& l
   TimelineEditing& editing = window.view().timeline().editing();
   doc.setPlayhead(8.4);
   if (look && !doc.timeline().clips.empty()) {
-    doc.applyLook(LookKind::look, look->id, LookHost{LookHost::Kind::clip, doc.timeline().clips.front().id});
-    if (!run.O2.isNull()) doc.applyLook(LookKind::look, look->id, LookHost{LookHost::Kind::overlay, run.O2});
+    doc.operations().applyLook(LookKind::look, look->id,
+                               LookHost{LookHost::Kind::clip, doc.timeline().clips.front().id});
+    if (!run.O2.isNull())
+      doc.operations().applyLook(LookKind::look, look->id, LookHost{LookHost::Kind::overlay, run.O2});
   }
   doc.setSelection({});
   labWait(1.2);
@@ -100,12 +102,12 @@ void inspectorPictures(Run& run, EditorWindow& window, const std::optional<Look>
   const EditorEdit copy = doc.edit();
   const QUuid first = doc.timeline().clips.front().id;
 
-  if (look) doc.addFilterLayer(look->id, 13.0, 5.0);
+  if (look) doc.operations().addFilterLayer(look->id, 13.0, 5.0);
   doc.setPlayhead(2);
-  doc.toggleKey(MotionHost{MotionHost::Kind::clip, first});
+  doc.operations().toggleKey(MotionHost{MotionHost::Kind::clip, first});
   doc.setPlayhead(6);
-  doc.updateClip(first, [](NRect& frame, double&) { frame = NRect{0.12, 0.12, 0.76, 0.76}; });
-  doc.setClipSpeed(first, 1.5);
+  doc.operations().updateClip(first, [](NRect& frame, double&) { frame = NRect{0.12, 0.12, 0.76, 0.76}; });
+  doc.operations().setClipSpeed(first, 1.5);
   doc.setSelection({EditorItem::clip(first)});
   doc.setPlayhead(4);
   folds.setForceOpen(true);
@@ -120,7 +122,7 @@ void inspectorPictures(Run& run, EditorWindow& window, const std::optional<Look>
   editing.cancelDrag();
   undoBack(doc, copy);
 
-  doc.setClipScene(first, presentationScene());
+  doc.operations().setClipScene(first, presentationScene());
   doc.setSelection({EditorItem::clip(first)});
   doc.setPlayhead(6.5);
   folds.setForceOpen(true);
@@ -129,7 +131,7 @@ void inspectorPictures(Run& run, EditorWindow& window, const std::optional<Look>
   resizeWindow(window, 1040, 700);
   labWait(1.2);
   windowShot(run, QStringLiteral("sahne-duzeni-1040"), &window);
-  doc.setClipScene(first, std::nullopt);
+  doc.operations().setClipScene(first, std::nullopt);
   resizeWindow(window, 1440, 900);
 
   if (const auto items = BackgroundLibrary::shared().items(); !items.empty()) {
@@ -137,8 +139,8 @@ void inspectorPictures(Run& run, EditorWindow& window, const std::optional<Look>
     background.kind = Background::Kind::animated;
     background.itemID = items.front()->id;
     background.itemPath = BackgroundLibrary::shared().documentPath(items.front()->id);
-    doc.setBackground(background);
-    doc.updateClip(first, [](NRect& frame, double&) { frame = NRect{0.14, 0.14, 0.72, 0.72}; });
+    doc.operations().setBackground(background);
+    doc.operations().updateClip(first, [](NRect& frame, double&) { frame = NRect{0.14, 0.14, 0.72, 0.72}; });
     doc.setSelection({});
     labWait(1.6);
     windowShot(run, QStringLiteral("arka-plan-1440"), &window);
@@ -178,7 +180,7 @@ void snapAndSort(Run& run, EditorWindow& window) {
   std::vector<std::pair<QUuid, double>> attached;
   for (const EditorAttached& row : doc.timeline().titleClips)
     if (row.clip == 0) attached.emplace_back(row.item, row.start);
-  doc.reorderClips({last.id}, 0);
+  doc.operations().reorderClips({last.id}, 0);
   bool moved = doc.timeline().clips.back().id == first.id;
   for (const auto& [id, start] : attached) {
     bool found = false;
@@ -187,7 +189,7 @@ void snapAndSort(Run& run, EditorWindow& window) {
     moved = moved && found;
   }
   run.check(moved, QStringLiteral("sürükleyip sıralama: son klip başa geldi, ilk klibe bağlı yazılar onunla kaydı"));
-  doc.undo();
+  doc.history().undo();
   run.check(!doc.timeline().clips.empty() && doc.timeline().clips.front().id == first.id,
             QStringLiteral("geri al sıralamayı geri aldı"));
 }

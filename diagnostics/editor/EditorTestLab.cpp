@@ -67,11 +67,11 @@ const EditorClip* clipNumber(const EditorDocument& doc, size_t n) {
 
 // The fixed series of edits; a step whose clip is not there is passed over.
 void edit(EditorDocument& doc, const QString& tonePath) {
-  doc.removeRange(1.0, 3.0);
+  doc.operations().removeRange(1.0, 3.0);
   for (const EditorMomentClip& m : doc.timeline().momentClips)
     if (m.title == QStringLiteral("Sarsıntı")) {
       doc.setSelection({EditorItem::moment(m.key)});
-      doc.rippleDelete();
+      doc.operations().rippleDelete();
       break;
     }
   if (doc.timeline().clips.size() >= 2)
@@ -80,46 +80,47 @@ void edit(EditorDocument& doc, const QString& tonePath) {
         EditorEdit::Transition transition;
         transition.id = item->id;
         transition.duration = item->seconds;
-        doc.setTransition(doc.timeline().clips[1].id, transition);
+        doc.operations().setTransition(doc.timeline().clips[1].id, transition);
         break;
       }
   doc.setPlayhead(std::max(doc.duration() - 4, 0.0));
   for (const Moment& moment : MomentLibrary::shared().allMoments())
     if (moment.title == QStringLiteral("Kara Delik")) {
-      doc.addMoment(moment.id);
+      doc.operations().addMoment(moment.id);
       break;
     }
   doc.setPlayhead(std::min(doc.duration() - 1, 5.0));
   doc.setSelection({});
-  doc.splitAtPlayhead();
+  doc.operations().splitAtPlayhead();
 
   const std::vector<EditorAudioLane> lanes = doc.audioLanes();
   if (const EditorClip* first = clipNumber(doc, 0)) {
-    doc.updateClipLaneMix(first->id, lanes.empty() ? QString() : lanes.front().id, [](EditorEdit::AudioMix& mix) {
-      mix.gain = -6.0;
-      mix.fadeIn = 1.0;
-    });
+    doc.operations().updateClipLaneMix(first->id, lanes.empty() ? QString() : lanes.front().id,
+                                       [](EditorEdit::AudioMix& mix) {
+                                         mix.gain = -6.0;
+                                         mix.fadeIn = 1.0;
+                                       });
     doc.setSelection({EditorItem::clip(first->id)});
-    doc.copySelection();
+    doc.operations().copySelection();
     doc.setPlayhead(doc.timeline().clips.back().ds);
-    doc.pasteAtPlayhead();
+    doc.operations().pasteAtPlayhead();
   }
   const double before = doc.duration();
   doc.setSelection({});
   if (const EditorClip* second = clipNumber(doc, 1)) {
     doc.setPlayhead(second->ds + 0.5);
-    doc.trimStartToPlayhead();
+    doc.operations().trimStartToPlayhead();
     print(QString::asprintf("  Q: %.2f → %.2f sn", before, doc.duration()));
   }
   if (const EditorClip* second = clipNumber(doc, 1)) {
     doc.setPlayhead(second->de - 0.5);
-    doc.trimEndToPlayhead();
+    doc.operations().trimEndToPlayhead();
     print(QString::asprintf("  W: → %.2f sn", doc.duration()));
   }
   const std::vector<Look> looks = LookLibrary::shared()->items();
   if (const EditorClip* third = clipNumber(doc, 2); third && !looks.empty()) {
     doc.setSelection({EditorItem::clip(third->id)});
-    doc.applyLook(EditorEdit::LookItem::Kind::look, looks.front().id);
+    doc.operations().applyLook(EditorEdit::LookItem::Kind::look, looks.front().id);
     print(QStringLiteral("  görünüm eklendi: ") + looks.front().title + QStringLiteral(", satır ") +
           QString::number(doc.timeline().lookRows));
   }
@@ -129,33 +130,34 @@ void edit(EditorDocument& doc, const QString& tonePath) {
     transition.id = clip.transition->id;
     transition.duration = 0.4;
     const QUuid id = clip.id;
-    doc.setTransition(id, transition);
+    doc.operations().setTransition(id, transition);
     const auto now = doc.clipTransition(id);
     print(QString::asprintf("  geçiş süresi: %.2f", now ? now->duration : -1.0));
     break;
   }
   if (!lanes.empty()) {
     const QString lane = lanes.front().id;
-    doc.updateLaneMix(lane, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
-    doc.undo();
+    doc.operations().updateLaneMix(lane, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
+    doc.history().undo();
     const auto mix = doc.edit().lanes.find(lane);
     const bool stillMuted = mix != doc.edit().lanes.end() && mix->muted;
     print(QStringLiteral("  iz sessiz geri alındı: ") + (stillMuted ? QStringLiteral("false") : QStringLiteral("true")));
-    doc.redo();
-    doc.undo();
+    doc.history().redo();
+    doc.history().undo();
   }
 
   doc.setPlayhead(2.0);
-  doc.addMusic(tonePath, 6.0);
+  doc.operations().addMusic(tonePath, 6.0);
   // The tone is copied into the project off the main thread; the music item
   // and its selection arrive once the copy is done.
-  doc.flushMediaCopies();
+  doc.operations().flushMediaCopies();
   if (!doc.selection().isEmpty() && doc.selection().begin()->kind == EditorItem::Kind::music)
-    doc.updateMusicMix(doc.selection().begin()->id, [](EditorEdit::AudioMix& mix) {
+    doc.operations().updateMusicMix(doc.selection().begin()->id, [](EditorEdit::AudioMix& mix) {
       mix.gain = -6.0;
       mix.fadeIn = 2.0;
     });
-  if (!lanes.empty()) doc.updateLaneMix(lanes.front().id, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
+  if (!lanes.empty())
+    doc.operations().updateLaneMix(lanes.front().id, [](EditorEdit::LaneMix& mix) { mix.muted = true; });
   print(QString::asprintf("düzenlenmiş: %.2f sn, %d sahne klibi, %d an", doc.duration(),
                           int(doc.timeline().clips.size()), int(doc.timeline().momentClips.size())));
 }

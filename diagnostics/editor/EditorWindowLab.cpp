@@ -254,7 +254,7 @@ void showAudio(EditorDocument& doc) {
   if (lanes.empty() || clips.size() < 2) return;
   const QUuid last = clips.back().id, first = clips.front().id;
   const QString lane = lanes.front().id;
-  doc.change([&](EditorEdit& edit) {
+  doc.history().change([&](EditorEdit& edit) {
     for (EditorEdit::Clip& clip : edit.clips)
       if (clip.id == last) {
         EditorEdit::AudioMix& mix = clip.audio[lane];

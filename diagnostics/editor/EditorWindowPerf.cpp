@@ -179,16 +179,16 @@ void measuredPhases(EditorWindow& window) {
   meter.phase(QStringLiteral("sarma gecikmesi"));
 
   for (int i = 0; i < 3; ++i) {
-    doc.removeRange(2.0, 3.0);
+    doc.operations().removeRange(2.0, 3.0);
     runLoopFor(0.3);
-    doc.undo();
+    doc.history().undo();
     runLoopFor(0.3);
   }
   if (!doc.timeline().momentClips.empty()) {
     const EditorMomentClip first = doc.timeline().momentClips.front();
-    doc.moveMoment(first.key, first.start + 1.0);
+    doc.operations().moveMoment(first.key, first.start + 1.0);
     runLoopFor(0.3);
-    doc.undo();
+    doc.history().undo();
   }
   runLoopFor(0.5);
   meter.phase(QStringLiteral("düzenleme (sil, geri al ×3, taşı)"));

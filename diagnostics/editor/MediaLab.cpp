@@ -115,7 +115,7 @@ int mediaLab(const QString& output, const QStringList& media) {
 
   const double i0 = monotonicNow();
   auto imported = std::make_shared<std::vector<QUuid>>();
-  doc.importMedia(media).then([imported](const std::vector<QUuid>& ids) { *imported = ids; });
+  doc.operations().importMedia(media).then([imported](const std::vector<QUuid>& ids) { *imported = ids; });
   pumpWhile([&] { return imported->empty(); }, i0, 30, 0.01);
   print(QString::asprintf("içe aktarma: %d dosya, %.0f ms · ana iş parçacığı en uzun %.0f ms durdu",
                           int(imported->size()), (monotonicNow() - i0) * 1000, stalls.longestMs()));
@@ -124,7 +124,7 @@ int mediaLab(const QString& output, const QStringList& media) {
 
   stalls.reset();
   const double a0 = monotonicNow();
-  doc.insertMedia(*imported, doc.timeline().storyEnd + 1);
+  doc.operations().insertMedia(*imported, doc.timeline().storyEnd + 1);
   runLoopFor(0.05);
   print(QString::asprintf("sona ekleme: %.0f ms · %d klip, %.1f sn, çıkış %d×%d", (monotonicNow() - a0) * 1000,
                           int(doc.timeline().clips.size()), doc.duration(), doc.output().width(), doc.output().height()));

@@ -98,7 +98,7 @@ int projectTest(const QString& output, const QStringList& media) {
     clearSelection(doc);
     const EditorClip clip = doc.timeline().clips[size_t(k)];
     doc.setPlayhead(clip.ds + 8);
-    if (clip.de - clip.ds > 8.1) doc.trimEndToPlayhead();
+    if (clip.de - clip.ds > 8.1) doc.operations().trimEndToPlayhead();
   }
 
   if (doc.timeline().clips.size() >= 2) {
@@ -108,7 +108,7 @@ int projectTest(const QString& output, const QStringList& media) {
       EditorEdit::Transition transition;
       transition.id = item->id;
       transition.duration = 1.0;
-      doc.setTransition(doc.timeline().clips[1].id, transition);
+      doc.operations().setTransition(doc.timeline().clips[1].id, transition);
       print(QStringLiteral("  geçiş: ") + item->title);
     }
   }
@@ -123,7 +123,7 @@ int projectTest(const QString& output, const QStringList& media) {
       }
     if (chosen) {
       doc.setSelection({EditorItem::clip(doc.timeline().clips[1].id)});
-      doc.applyLook(EditorEdit::LookItem::Kind::look, chosen->id);
+      doc.operations().applyLook(EditorEdit::LookItem::Kind::look, chosen->id);
       print(QStringLiteral("  görünüm: ") + chosen->title);
     }
   }
@@ -138,13 +138,14 @@ int projectTest(const QString& output, const QStringList& media) {
       }
     if (chosen) {
       doc.setPlayhead(2.0);
-      doc.addMoment(chosen->id);
+      doc.operations().addMoment(chosen->id);
       print(QStringLiteral("  an: ") + chosen->title + QStringLiteral(" @2 sn"));
     }
   }
 
   if (!doc.timeline().clips.empty())
-    doc.updateClipLaneMix(doc.timeline().clips[0].id, kClipLane, [](EditorEdit::AudioMix& mix) { mix.fadeIn = 2.0; });
+    doc.operations().updateClipLaneMix(doc.timeline().clips[0].id, kClipLane,
+                                       [](EditorEdit::AudioMix& mix) { mix.fadeIn = 2.0; });
 
   QStringList lanes;
   for (const EditorAudioLane& lane : doc.audioLanes()) lanes << lane.title;

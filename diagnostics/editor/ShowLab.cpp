@@ -262,9 +262,9 @@ std::optional<int> editorStage(const QString& takePath, const QString& given, co
 
   if (chat) {
     const size_t withPages = pages.size();
-    d2->removeTitle(chat->id);
+    d2->operations().removeTitle(chat->id);
     checks.countedCheck(d2->edit().titles.size() == withPages + 1, QStringLiteral("kayıttan gelen kart silinebiliyor"));
-    d2->undo();
+    d2->history().undo();
     checks.countedCheck(d2->edit().titles.size() == withPages + 2, QStringLiteral("geri alınca yerine geliyor"));
   }
   d2->flushSave();

@@ -177,7 +177,7 @@ void checkEditorTest(const Recorded& r) {
   {
     auto document = EditorDocument::open(r.take());
     ASSERT_NE(document, nullptr);
-    document->removeRange(0.0, 0.5);
+    document->operations().removeRange(0.0, 0.5);
     document->flushSave();
   }
   const QByteArray edit = readAll(own);

@@ -6,7 +6,6 @@
 #include "editor/model/EditorUtilities.h"
 #include "editor/model/ProjectInfo.h"
 #include "output/takes/TakeReader.h"
-#include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
@@ -53,11 +52,12 @@ std::optional<EditorShortInfo> readShortInfo(const QString& folder) {
   return ShortInfo::fromJson(json->toObject());
 }
 
-bool hasNonFinite(const EditorEdit& edit) { return !encodeEdit(edit).ok(); }
-
 }  // namespace
 
-EditorDocument::EditorDocument() : saveState_(std::make_shared<SaveState>()) {
+EditorDocument::EditorDocument()
+    : saveState_(std::make_shared<SaveState>()),
+      history_(std::make_unique<EditorHistory>(*this)),
+      operations_(std::make_unique<EditorOperations>(*this, *history_)) {
   skimming_ = Defaults::shared().boolean(QStringLiteral("editor.skimming")).value_or(true);
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
@@ -69,8 +69,8 @@ EditorDocument::EditorDocument() : saveState_(std::make_shared<SaveState>()) {
 EditorDocument::~EditorDocument() {
   *alive_ = false;
   flushSave();
-  saveQueue_.reset();  // joins after the last write
-  ioQueue_.reset();    // a copy under way finishes; its result finds no document
+  saveQueue_.reset();   // joins after the last write
+  operations_.reset();  // a copy under way finishes; its result finds no document
 }
 
 std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) {
@@ -375,75 +375,9 @@ void EditorDocument::refreshDerived() {
   emit timelineChanged();
 }
 
-void EditorDocument::change(const Touched& touched, const std::function<void(EditorEdit&)>& body) {
-  EditorEdit work = edit_;
-  body(work);
-  pinToClips(work);
-  assignLanes(work, touched, EditorLibraries::shared());
-  if (work == edit_) return;
-  if (hasNonFinite(work)) {
-    // Such an edit could never be written again, and every later save would fail with it.
-    logLine(QStringLiteral("[düzenleyici] değişiklik sayı olmayan bir değer taşıdığı için bırakıldı"));
-    return;
-  }
-  if (!(gesture_ && gestureRecorded_)) {
-    if (undoStack_.size() >= kUndoLimit) undoStack_.erase(undoStack_.begin());
-    undoStack_.push_back(edit_);
-    redoStack_.clear();
-    gestureRecorded_ = gesture_;
-  }
-  setEdit(std::move(work));
-  afterChange();
-}
-
-void EditorDocument::stepHistory(std::vector<EditorEdit>& from, std::vector<EditorEdit>& to) {
-  if (from.empty()) return;
-  EditorEdit e = std::move(from.back());
-  from.pop_back();
-  to.push_back(edit_);
-  setEdit(std::move(e));
-  afterChange();
-}
-
-void EditorDocument::undo() { stepHistory(undoStack_, redoStack_); }
-
-void EditorDocument::redo() { stepHistory(redoStack_, undoStack_); }
-
-void EditorDocument::beginGesture() {
-  gesture_ = true;
-  gestureRecorded_ = false;
-}
-
-void EditorDocument::beginStageGesture() {
-  beginGesture();
-  stageGesture_ = true;
-}
-
-void EditorDocument::endGesture() {
-  gesture_ = gestureRecorded_ = stageGesture_ = false;
+void EditorDocument::countTimelineRevision() {
   ++timelineRevision_;
   emit timelineRevisionChanged();
-}
-
-void EditorDocument::coalesce(const QString& key, const std::function<void()>& body) {
-  const double now = MediaClock::now();
-  const bool join = coalesceKey_ == key && now - coalesceAt_ < 1.5;
-  if (!join || gesture_) {
-    const int before = revision_;
-    body();
-    // A first call that changed nothing recorded no step: the next call of the
-    // key must record its own rather than join the unrelated step on top.
-    if (join || revision_ != before) {
-      coalesceKey_ = key;
-      coalesceAt_ = now;
-    }
-    return;
-  }
-  coalesceKey_ = key;
-  coalesceAt_ = now;
-  gesture_ = gestureRecorded_ = true;
-  body();
-  gesture_ = gestureRecorded_ = false;
 }
 
 void EditorDocument::afterChange() {
@@ -451,10 +385,7 @@ void EditorDocument::afterChange() {
   refreshDerived();
   ++revision_;
   emit revisionChanged();
-  if (!stageGesture_) {
-    ++timelineRevision_;
-    emit timelineRevisionChanged();
-  }
+  if (!history_->stageGesture_) countTimelineRevision();
   const double clamped = std::min(std::max(duration() - 1.0 / fps_, 0.0), playhead_);
   if (clamped != playhead_) setPlayhead(clamped);
   QSet<EditorItem> kept;

@@ -1,14 +1,18 @@
 #pragma once
 // One open editor project: a recording opened for editing, a short cut from
 // a recording, or a plain project of imported media. It holds what opening
-// derived from the recording once, the persisted edit that every operation
-// changes whole through `change`, the undo history, and the save of
-// `edit.json` 0.4 s after the last change. Main thread only.
+// derived from the recording once, the persisted edit with the rows derived
+// from it, the view state and the reads over them, and the save of
+// `edit.json` 0.4 s after the last change. It owns the history, whose
+// transaction changes the edit whole, and the operations that change it
+// through the history; callers reach both through it. Main thread only.
 
 #include "chat/moments/MomentRecords.h"
 #include "editor/document/EditNormalise.h"
 #include "editor/document/EditUpgrade.h"
+#include "editor/document/EditorHistory.h"
 #include "editor/document/EditorItem.h"
+#include "editor/document/EditorOperations.h"
 #include "editor/document/EditorTimeline.h"
 #include "editor/document/ops/MomentLookMusicOps.h"
 #include "editor/document/ops/MotionKeys.h"
@@ -82,8 +86,6 @@ class EditorSilence {
 class EditorDocument final : public QObject {
   Q_OBJECT
   Q_PROPERTY(double playhead READ playhead WRITE setPlayhead NOTIFY playheadChanged)
-  Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
-  Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
   Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
   Q_PROPERTY(int timelineRevision READ timelineRevision NOTIFY timelineRevisionChanged)
   Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
@@ -151,20 +153,10 @@ class EditorDocument final : public QObject {
   void setTool(Tool tool);
   double zoom() const { return zoom_; }
   void setZoom(double zoom);
+  void selectAll();
   // Whether a selected item is still in the edit.
   bool itemExists(const EditorItem& item) const;
 
-  // Imported media. The import reads new files off the main thread and adds
-  // them to the project without placing them; it returns, in file order, the
-  // ids of the media items of the files (those already present included).
-  QCoro::Task<std::vector<QUuid>> importMedia(QStringList paths);
-  // Visual media become adjacent clips at the clip edge nearest `t`, sound
-  // files music beds from `t` one after another.
-  void insertMedia(const std::vector<QUuid>& ids, double t);
-  void appendAtEnd(const std::vector<QUuid>& ids);
-  // False when the id is unknown or the new file cannot be read.
-  QCoro::Task<bool> relinkMedia(QUuid id, QString path);
-  void removeMedia(const QUuid& id);
   // The parts of a video or sound item the story uses, as fractions of its length.
   std::vector<std::pair<double, double>> usedRanges(const QUuid& id) const;
   bool isMediaUsed(const QUuid& id) const;
@@ -178,17 +170,10 @@ class EditorDocument final : public QObject {
   // Answers the format question by keeping the output as it is.
   void keepOutputSize();
 
-  // A short written by the shorts engine is prepared on its first opening:
-  // cut to its stretches, silences cut, cold open, captions or speaker
-  // layouts, hook title; then the history is forgotten and `kisa.json` marks it
-  // prepared. Does nothing for a prepared short or another project.
-  void prepareShort();
-  // Frames every media clip of a project short for the output (the body of one transaction).
-  static void layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
-                             const ShortInfo& info,
-                             const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity, double outputAspect);
-  // The silence cutter the preparation uses; none cuts nothing.
-  void setSilence(EditorSilence* silence) { silence_ = silence; }
+  // The history (undo, redo, change grouping) and the edit operations.
+  EditorHistory& history() { return *history_; }
+  const EditorHistory& history() const { return *history_; }
+  EditorOperations& operations() { return *operations_; }
 
   // Lookups on the edit and its clips.
   std::optional<EditorClip> clipAt(double t) const;
@@ -202,113 +187,16 @@ class EditorDocument final : public QObject {
   static std::vector<SilenceCut::Span> replaceWordTexts(const std::vector<SilenceCut::Span>& words,
                                                         const std::vector<QString>& texts);
 
-  // The transaction: `body` changes a copy; an unchanged result records
-  // nothing, a changed one is one undo step and is saved 0.4 s later.
-  // `touched` names the items the change moved or resized.
-  void change(const std::function<void(EditorEdit&)>& body) { change(Touched{}, body); }
-  void change(const Touched& touched, const std::function<void(EditorEdit&)>& body);
-  void undo();
-  void redo();
-  bool canUndo() const { return !undoStack_.empty(); }
-  bool canRedo() const { return !redoStack_.empty(); }
-  size_t undoDepth() const { return undoStack_.size(); }
-  int revision() const { return revision_; }
-  int timelineRevision() const { return timelineRevision_; }
-
-  // Several transactions as one undo step.
-  void beginGesture();
-  void beginStageGesture();
-  void endGesture();
-  // Calls with one key each within 1.5 s of the previous share one undo step.
-  void coalesce(const QString& key, const std::function<void()>& body);
-  // The next coalesced call starts a step of its own (a text field lost focus).
-  void endCoalescing() { coalesceKey_.reset(); }
-
-  // The edit operations of the timeline, viewer and keys. Each is one
-  // transaction (at most one undo step) and changes nothing when it finds
-  // nothing to act on.
-  // The blade: selected overlays, titles and clips under the playhead, else the clip there.
-  void splitAtPlayhead();
-  // The timeline's blade: `clips` none cuts the clip under `t`, an empty set no clip.
-  void splitAt(const std::optional<QSet<QUuid>>& clips, const QSet<QUuid>& items, double t);
-  // Q and W: drop what the targets hold before (after) the playhead.
-  void trimStartToPlayhead();
-  void trimEndToPlayhead();
-  // Moves one edge of an overlay whose story start is `start` to `t`.
-  void setOverlayEdge(const QUuid& overlay, bool leading, double start, double t);
-  // Takes story time [a, b] (either order) out of the whole edit and closes the gap.
-  void removeRange(double a, double b);
-  // Deletes the selection, else the in/out range.
-  void rippleDelete();
-  void removeTitle(const QUuid& id);
-  // The process-wide editor clipboard (not the system one).
-  void copySelection();
-  void pasteAtPlayhead();
-  void selectAll();
-  // Clip settings (the inspector's and the timeline's).
-  void setClipSpeed(const QUuid& clip, double speed);
-  void setClipCrop(const QUuid& clip, double x, double y, double w, double h);
-  void setClipScene(const QUuid& clip, const std::optional<StudioScene>& scene);
-  void setTransition(const QUuid& clip, const std::optional<EditorEdit::Transition>& transition);
-  void setClipEdge(const QUuid& clip, bool start, double sourceTime);
-  void rollCut(const QUuid& clip, double storyDelta);
-  void setMomentLength(const QString& moment, double length);
-  void setBackground(const std::optional<Background>& background);
-  // The main track's order; a move onto the same order records nothing.
-  void reorderClips(const QSet<QUuid>& clips, int64_t target);
-  // A clip of an imported picture or video leaves the track as an overlay at story time `t`.
-  bool liftClip(const QUuid& clip, double t);
-  // An overlay goes into the track before the clip at `index`.
-  bool lowerOverlay(const QUuid& overlay, int64_t index);
   // Where a transition dropped from the library goes: the selected cut, else the cut nearest the playhead.
   std::optional<QUuid> transitionTarget() const;
-  // Runs `body` in one transaction, then takes `item` out of the selection.
-  void removeItem(const EditorItem& item, const std::function<void(EditorEdit&)>& body);
-  void bumpRevision();
-  // Overlays: media laid above the main track from `time` (in the corner box
-  // with `pictureInPicture`), moved, trimmed and edited.
-  void addOverlays(const std::vector<QUuid>& media, bool pictureInPicture, double time);
-  void moveOverlay(const QUuid& overlay, std::optional<int64_t> lane, double time);
-  void updateOverlay(const QUuid& overlay, const std::function<void(EditorEdit::Overlay&)>& change);
   std::optional<EditorEdit::Overlay> overlayItem(const QUuid& id) const;
   // The playhead's time inside an item, for its motion keys; none when it is not placed.
   std::optional<double> overlayKeyTime(const QUuid& overlay) const;
-  // Titles, pages, stream cards and filter layers, made at the playhead (or `time`) and selected.
-  void addTitle(TitlePreset preset);
-  void addPage(const QString& page, std::optional<double> time, double length);
-  void addCard(const QString& kind);
-  void addFilterLayer(const QString& effect, double time, double length);
-  void updateTitle(const QUuid& title, const std::function<void(EditorEdit::TitleItem&)>& change);
-  void trimTitle(const QUuid& title, bool leading, double start, double time);
-  void moveTitleItem(const QUuid& title, std::optional<int64_t> lane, double time);
-  void addPageAct(const QUuid& title, const QString& kind);
-  void removePageAct(const QUuid& title, int64_t index);
   std::optional<EditorEdit::TitleItem> titleItem(const QUuid& id) const;
-  // Moments, looks and lenses, music and mixes.
-  void addMoment(const QString& moment);
-  void moveMoment(const QString& item, double t);
-  // On `host`, else on the selected clips, overlays and looks' hosts, else on the clip under the playhead.
-  void applyLook(EditorEdit::LookItem::Kind kind, const QString& effect, std::optional<LookHost> host = std::nullopt);
-  void setLookAmount(const QUuid& look, double amount);
-  void removeLook(const QUuid& look);
-  // Copies the file into the project's "media" folder off the main thread, then adds
-  // it at the playhead of that moment; a failed copy leaves a notice and adds nothing.
-  void addMusic(const QString& file, double duration);
-  void moveMusic(const QUuid& music, double start);
-  void trimMusic(const QUuid& music, bool startEdge, double t, double fileDuration);
-  void updateMusicMix(const QUuid& music, const std::function<void(EditorEdit::AudioMix&)>& change);
-  void updateLaneMix(const QString& lane, const std::function<void(EditorEdit::LaneMix&)>& change);
-  void updateClipLaneMix(const QUuid& clip, const QString& lane, const std::function<void(EditorEdit::AudioMix&)>& change);
-  // Waits for music copies under way (tests and closing).
-  void flushMediaCopies();
   // Motion keys: the playhead's time inside a clip, a host's keys, what a clip shows at the playhead.
   std::optional<double> clipKeyTime(const QUuid& clip) const;
   std::vector<EditorEdit::MotionKey> hostKeys(const MotionHost& host) const;
   MotionSample clipMotion(const QUuid& clip) const;
-  // The inspector's and the viewer's frame and opacity of a clip (into the key at the playhead when keyed).
-  void updateClip(const QUuid& clip, const std::function<void(NRect&, double&)>& change);
-  void toggleKey(const MotionHost& host);
-  void clearKeys(const MotionHost& host);
   // The looks on a clip (by its rows) or on an overlay.
   std::vector<EditorEdit::LookItem> lookClips(const LookHost& host) const;
 
@@ -324,21 +212,11 @@ class EditorDocument final : public QObject {
   std::vector<CaptionBlock> captionBlocks() const;
   // The caption source's time shown at story time `t`; none outside its clips.
   std::optional<double> captionSourceTime(double t) const;
-  // The timeline's drags of a caption line (story seconds).
-  void moveCaptionBlock(int64_t first, double delta);
-  void resizeCaptionBlock(int64_t first, bool leading, double time);
-  // The inspector's position and size of the captions, in percent; a slider drag is one undo step.
-  void setCaptionY(double percent);
-  void setCaptionScale(double percent);
-  void storeCaptionStyle(const EditorEdit::CaptionStyle& style);
-  // `change` applied to the stored (or default) style; a result equal to it stores nothing.
-  // With a key, a run of changes less than 1.5 s apart is one undo step.
-  void updateCaptionStyle(const std::optional<QString>& key,
-                          const std::function<void(EditorEdit::CaptionStyle&)>& change);
-  // A caption line retyped (its word indices, the new text); one undo step unless the words stay.
-  void setCaptionText(const std::vector<int64_t>& indices, const QString& text);
-  // Find and replace over every caption word, one undo step; the number of changed words.
-  int64_t replaceCaptionWords(const QString& find, const QString& replacement);
+  // Counted on every change of the edit (and on `bumpRevision`); the timeline's
+  // count skips the changes of a stage gesture and counts its end instead.
+  int revision() const { return revision_; }
+  int timelineRevision() const { return timelineRevision_; }
+  void bumpRevision();
 
   // Writes a pending save now and waits for it.
   void flushSave();
@@ -371,7 +249,6 @@ class EditorDocument final : public QObject {
   static EditorEdit::Card baseShowCard(const TakeFormat::Show& show);
   const std::vector<std::pair<double, TakeFormat::Show>>& baseShows() const { return baseShows_; }
 
-  static constexpr size_t kUndoLimit = 300;
   static constexpr int kSaveDelayMs = 400;
 
  signals:
@@ -388,6 +265,8 @@ class EditorDocument final : public QObject {
   void shortChanged();
 
  private:
+  friend class EditorHistory;
+  friend class EditorOperations;
   EditorDocument();
   bool openRecording(const QString& folder, const QString& takeFolder);
   bool openProject(const QString& folder);
@@ -402,10 +281,7 @@ class EditorDocument final : public QObject {
   void startSave();
   void setNotice(const QString& text);
   void refreshDerived();
-  void stepHistory(std::vector<EditorEdit>& from, std::vector<EditorEdit>& to);
-  struct Targets;
-  void trimToPlayhead(bool leading);
-  void addTitleItem(EditorEdit::TitleItem item, double time);
+  void countTimelineRevision();
 
   QString folder_;
   QString takeFolder_;
@@ -432,25 +308,18 @@ class EditorDocument final : public QObject {
   bool skimming_ = true;
   Tool tool_ = Tool::select;
   double zoom_ = 6;
-  std::vector<EditorEdit> undoStack_;
-  std::vector<EditorEdit> redoStack_;
   int revision_ = 0;
   int timelineRevision_ = 0;
-  bool gesture_ = false;
-  bool gestureRecorded_ = false;
-  bool stageGesture_ = false;
-  std::optional<QString> coalesceKey_;
-  double coalesceAt_ = 0;
   QString notice_;
   mutable std::optional<std::pair<int, std::vector<CaptionBlock>>> captionCache_;
 
   // The save: a single-shot timer on this thread, the write on a queue.
   QTimer* saveTimer_ = nullptr;
   std::unique_ptr<SerialQueue> saveQueue_;
-  std::unique_ptr<SerialQueue> ioQueue_;  // "editor-io": copies of media into the project
   struct SaveState;
   std::shared_ptr<SaveState> saveState_;
-  EditorSilence* silence_ = nullptr;
+  std::unique_ptr<EditorHistory> history_;
+  std::unique_ptr<EditorOperations> operations_;
   // Ends coroutines of media work whose document has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,5 @@
-// Imported media: the import, insertion, relink and queries of the media
-// shelf, the project's output size and the making of new plain projects.
+// The media shelf's queries, the project's output size and the making of new
+// plain projects.
 
 #include "editor/document/EditorDocument.h"
 
@@ -10,7 +10,6 @@
 #include "editor/model/ProjectInfo.h"
 #include "support/Localized.h"
 
-#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -34,46 +33,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes) {
   return file.commit();
 }
 
-QSet<QString> mediaPaths(const EditorEdit& e) {
-  QSet<QString> paths;
-  for (const EditorEdit::MediaItem& m : e.media) paths.insert(m.path);
-  return paths;
-}
-
 }  // namespace
-
-QCoro::Task<std::vector<QUuid>> EditorDocument::importMedia(QStringList paths) {
-  const QStringList files = mediaFiles(paths);
-  QStringList fresh;
-  {
-    const QSet<QString> known = mediaPaths(edit_);
-    for (const QString& f : files)
-      if (!known.contains(f)) fresh.push_back(f);
-  }
-  const std::shared_ptr<bool> alive = alive_;
-  auto probed = co_await probeAllMedia(fresh);
-  if (!*alive) co_return {};
-  // The edit may have changed while the files were read.
-  std::vector<EditorEdit::MediaItem> added;
-  {
-    QSet<QString> known = mediaPaths(edit_);
-    for (auto& item : probed)
-      if (item && !known.contains(item->path)) {
-        known.insert(item->path);
-        added.push_back(std::move(*item));
-      }
-  }
-  if (!added.empty())
-    change([&](EditorEdit& e) { e.media.insert(e.media.end(), added.begin(), added.end()); });
-  std::vector<QUuid> ids;
-  for (const QString& f : files)
-    for (const EditorEdit::MediaItem& m : edit_.media)
-      if (m.path == f) {
-        ids.push_back(m.id);
-        break;
-      }
-  co_return ids;
-}
 
 int64_t EditorDocument::insertionIndex(double t) const {
   const auto& clips = timeline_.clips;
@@ -107,48 +67,6 @@ void EditorDocument::adoptMediaFormat(const EditorEdit::MediaItem& item) {
     formatSuggestion_ = suggestion;
     emit formatChanged();
   }
-}
-
-void EditorDocument::insertMedia(const std::vector<QUuid>& ids, double t) {
-  if (ids.empty()) return;
-  int64_t index = insertionIndex(t);
-  if (!reader_ && edit_.clips.empty())
-    for (const QUuid& id : ids)
-      if (const auto item = mediaItem(id); item && isVisualMedia(*item) && item->width >= 1) {
-        adoptMediaFormat(*item);
-        break;
-      }
-  std::vector<EditorItem> reported;
-  const int64_t startIndex = index;
-  change([&](EditorEdit& e) {
-    index = startIndex;
-    double cursor = t;
-    reported.clear();
-    insertMediaBody(e, ids, index, cursor, reported);
-  });
-  if (!reported.empty() && reported.front().kind == EditorItem::Kind::clip)
-    for (const EditorClip& c : timeline_.clips)
-      if (c.id == reported.front().id) {
-        setPlayhead(c.ds);
-        break;
-      }
-  setSelection(QSet<EditorItem>(reported.begin(), reported.end()));
-}
-
-void EditorDocument::appendAtEnd(const std::vector<QUuid>& ids) { insertMedia(ids, timeline_.storyEnd + 1); }
-
-QCoro::Task<bool> EditorDocument::relinkMedia(QUuid id, QString path) {
-  const auto old = mediaItem(id);
-  if (!old) co_return false;
-  const std::shared_ptr<bool> alive = alive_;
-  auto item = co_await probeMediaInBackground(path);
-  if (!*alive || !item) co_return false;
-  change([&](EditorEdit& e) { relinkMediaBody(e, id, *item, old->path); });
-  co_return true;
-}
-
-void EditorDocument::removeMedia(const QUuid& id) {
-  change([&](EditorEdit& e) { removeMediaBody(e, id); });
 }
 
 std::optional<EditorEdit::MediaItem> EditorDocument::mediaItem(const QUuid& id) const {

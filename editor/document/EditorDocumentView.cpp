@@ -1,11 +1,16 @@
+// The view state and the reads over the edit and its rows.
+
 #include "editor/document/EditorDocument.h"
 
+#include "editor/document/ops/EditorClipboard.h"
 #include "editor/model/CaptionPhrases.h"
 #include "support/Defaults.h"
 
 #include <QJsonValue>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace pellavo {
 
@@ -139,6 +144,125 @@ std::vector<SilenceCut::Span> EditorDocument::replaceWordTexts(const std::vector
     SilenceCut::Span w = words[i];
     w.text = texts[i];
     out.push_back(std::move(w));
+  }
+  return out;
+}
+
+void EditorDocument::selectAll() { setSelection(allItems(edit_, timeline_)); }
+
+std::vector<EditorDocument::CaptionBlock> EditorDocument::captionBlocks() const {
+  if (captionCache_ && captionCache_->first == revision_) return captionCache_->second;
+  std::vector<CaptionBlock> blocks;
+  const std::vector<SilenceCut::Span> none;
+  const std::vector<SilenceCut::Span>& words = edit_.captions ? *edit_.captions : none;
+  // Clips of the caption source that are not played too fast to read.
+  std::vector<const EditorClip*> clips;
+  for (const EditorClip& c : timeline_.clips)
+    if (c.media == edit_.captionMedia && c.rate <= 1.5) clips.push_back(&c);
+  const auto storyTime = [](const EditorClip& c, double t) { return c.ds + (std::min(c.b, std::max(t, c.a)) - c.a) / c.rate; };
+  for (const std::vector<size_t>& line : captionPhrases(words)) {
+    double start = std::numeric_limits<double>::infinity();
+    double end = -std::numeric_limits<double>::infinity();
+    QStringList texts;
+    for (size_t i : line) {
+      const SilenceCut::Span& w = words[i];
+      texts << w.text.value_or(QString());
+      for (const EditorClip* c : clips)
+        if (c->a - 0.0001 <= w.start && w.start < c->b) {
+          start = std::min(start, storyTime(*c, w.start));
+          break;
+        }
+      for (const EditorClip* c : clips)
+        if (c->a < w.end && w.end <= c->b + 0.0001) {
+          end = std::max(end, storyTime(*c, w.end));
+          break;
+        }
+    }
+    if (!std::isfinite(start) || !(start < end)) continue;
+    CaptionBlock b;
+    b.first = int64_t(line.front());
+    for (size_t i : line) b.indices.push_back(int64_t(i));
+    b.start = start;
+    b.end = end;
+    b.text = texts.join(QLatin1Char(' '));
+    blocks.push_back(std::move(b));
+  }
+  captionCache_.emplace(revision_, blocks);
+  return blocks;
+}
+
+std::optional<QUuid> EditorDocument::transitionTarget() const {
+  for (const EditorItem& item : selection_)
+    if (item.kind == EditorItem::Kind::transition) return item.id;
+  for (size_t i = 1; i < timeline_.clips.size(); ++i)
+    if (selection_.contains(EditorItem::clip(timeline_.clips[i].id))) return timeline_.clips[i].id;
+  if (timeline_.clips.size() < 2) return std::nullopt;
+  size_t best = 1;
+  for (size_t i = 2; i < timeline_.clips.size(); ++i)
+    if (std::abs(timeline_.clips[i].ds - playhead_) < std::abs(timeline_.clips[best].ds - playhead_)) best = i;
+  return timeline_.clips[best].id;
+}
+
+void EditorDocument::bumpRevision() {
+  ++revision_;
+  emit revisionChanged();
+}
+
+std::optional<double> EditorDocument::captionSourceTime(double t) const {
+  for (const EditorClip& c : timeline_.clips)
+    if (c.media == edit_.captionMedia && c.rate <= 1.5 && c.ds <= t && t <= c.de) return (t - c.ds) * c.rate + c.a;
+  return std::nullopt;
+}
+
+std::optional<double> EditorDocument::overlayKeyTime(const QUuid& overlay) const {
+  for (const EditorAttached& r : timeline_.overlayClips)
+    if (r.item == overlay) return std::min(std::max(playhead_ - r.start, 0.0), r.end - r.start);
+  return std::nullopt;
+}
+
+std::optional<EditorEdit::Overlay> EditorDocument::overlayItem(const QUuid& id) const {
+  for (const EditorEdit::Overlay& o : edit_.overlays)
+    if (o.id == id) return o;
+  return std::nullopt;
+}
+
+std::optional<EditorEdit::TitleItem> EditorDocument::titleItem(const QUuid& id) const {
+  for (const EditorEdit::TitleItem& x : edit_.titles)
+    if (x.id == id) return x;
+  return std::nullopt;
+}
+
+std::optional<double> EditorDocument::clipKeyTime(const QUuid& clip) const {
+  for (const EditorClip& c : timeline_.clips)
+    if (c.id == clip) return std::min(std::max(playhead_ - c.ds, 0.0), c.de - c.ds);
+  return std::nullopt;
+}
+
+std::vector<EditorEdit::MotionKey> EditorDocument::hostKeys(const MotionHost& host) const {
+  if (host.kind == MotionHost::Kind::overlay) {
+    const auto o = overlayItem(host.id);
+    return o && o->keys ? *o->keys : std::vector<EditorEdit::MotionKey>{};
+  }
+  const auto i = editClipIndex(host.id);
+  return i && edit_.clips[*i].keys ? *edit_.clips[*i].keys : std::vector<EditorEdit::MotionKey>{};
+}
+
+MotionSample EditorDocument::clipMotion(const QUuid& clip) const {
+  const auto i = editClipIndex(clip);
+  if (!i) return {NRect{0, 0, 1, 1}, 1};
+  return clipMotionAt(edit_.clips[*i], clipKeyTime(clip));
+}
+
+std::vector<EditorEdit::LookItem> EditorDocument::lookClips(const LookHost& host) const {
+  std::vector<EditorEdit::LookItem> out;
+  if (host.kind == LookHost::Kind::overlay) {
+    for (const EditorEdit::LookItem& l : edit_.looks)
+      if (l.overlay == host.id) out.push_back(l);
+    return out;
+  }
+  for (const EditorLookClip& r : timeline_.lookClips) {
+    if (r.clip < 0 || size_t(r.clip) >= timeline_.clips.size() || timeline_.clips[size_t(r.clip)].id != host.id) continue;
+    if (const auto look = lookItem(r.item)) out.push_back(*look);
   }
   return out;
 }

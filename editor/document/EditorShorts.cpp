@@ -1,7 +1,10 @@
 // A short written by the shorts engine, prepared once on its first opening,
 // and the speaker layouts of a project short.
 
+#include "editor/document/EditorOperations.h"
+
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorHistory.h"
 
 #include "editor/model/ProjectInfo.h"
 #include "editor/model/TitlePreset.h"
@@ -46,10 +49,10 @@ std::vector<Key> within(const QMap<QString, std::vector<Key>>& map, const QStrin
 
 }  // namespace
 
-void EditorDocument::layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
-                                    const ShortInfo& info,
-                                    const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
-                                    double outputAspect) {
+void EditorOperations::layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
+                                      const ShortInfo& info,
+                                      const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
+                                      double outputAspect) {
   const double A = outputAspect;
   for (EditorEdit::Clip& clip : e.clips) {
     if (!clip.media) continue;
@@ -146,10 +149,10 @@ void EditorDocument::layoutSpeakers(EditorEdit& e, const QMap<QString, std::vect
   }
 }
 
-void EditorDocument::prepareShort() {
-  if (!short_ || short_->prepared) return;
-  const ShortInfo info = *short_;
-  if (!info.project && !reader_) return;
+void EditorOperations::prepareShort() {
+  if (!document_.shortInfo() || document_.shortInfo()->prepared) return;
+  const ShortInfo info = *document_.shortInfo();
+  if (!info.project && !document_.reader()) return;
 
   if (!info.project) {
     std::vector<std::vector<double>> stretches = info.segments.value_or(std::vector<std::vector<double>>{{info.a, info.b}});
@@ -157,7 +160,7 @@ void EditorDocument::prepareShort() {
     std::stable_sort(stretches.begin(), stretches.end(), [](const auto& x, const auto& y) { return x[0] < y[0]; });
     if (!stretches.empty()) {
       // From the end, so every time still to remove is its recording time.
-      removeRange(std::min(duration(), stretches.back()[1]), duration());
+      removeRange(std::min(document_.duration(), stretches.back()[1]), document_.duration());
       for (size_t i = stretches.size() - 1; i >= 1; --i)
         if (stretches[i][0] > stretches[i - 1][1] + 0.05) removeRange(stretches[i - 1][1], stretches[i][0]);
       removeRange(0, std::max(stretches.front()[0], 0.0));
@@ -168,23 +171,23 @@ void EditorDocument::prepareShort() {
     const QStringList presets{QStringLiteral("natural"), QStringLiteral("balanced"), QStringLiteral("fast")};
     const int preset = int(presets.indexOf(*info.silence));
     if (preset >= 0 && silence_) {
-      if (info.project) silence_->applyCachedMedia(*this, preset);
-      else silence_->applyCachedLane(*this, preset);
+      if (info.project) silence_->applyCachedMedia(document_, preset);
+      else silence_->applyCachedLane(document_, preset);
       silence_->setIdle();
     }
   }
 
   if (!info.project && info.coldA && info.coldB) {
     const double coldA = *info.coldA, coldB = *info.coldB;
-    const auto holder = std::find_if(edit_.clips.begin(), edit_.clips.end(),
+    const auto holder = std::find_if(document_.edit().clips.begin(), document_.edit().clips.end(),
                                      [&](const auto& c) { return !c.media && c.a <= coldA && coldA < c.b; });
-    if (holder != edit_.clips.end()) {
+    if (holder != document_.edit().clips.end()) {
       EditorEdit::Clip copy = *holder;
       copy.id = QUuid::createUuid();
       copy.a = coldA;
       copy.b = std::min(holder->b, coldB);
       copy.transition.reset();
-      if (copy.b - coldA > 0.3) change([&](EditorEdit& e) { e.clips.insert(e.clips.begin(), copy); });
+      if (copy.b - coldA > 0.3) history_.change([&](EditorEdit& e) { e.clips.insert(e.clips.begin(), copy); });
     }
   }
 
@@ -193,7 +196,7 @@ void EditorDocument::prepareShort() {
   std::optional<EditorEdit::CaptionStyle::Preset> preset;
   if (info.captionPreset) preset = enumFromString<EditorEdit::CaptionStyle::Preset>(*info.captionPreset);
   if (!keepCase.empty() || !keywords.empty() || preset)
-    change([&](EditorEdit& e) {
+    history_.change([&](EditorEdit& e) {
       EditorEdit::CaptionStyle style = e.captionStyle.value_or(EditorEdit::CaptionStyle{});
       style.keepCase = keepCase;
       style.emphasis = keywords;
@@ -205,45 +208,42 @@ void EditorDocument::prepareShort() {
     });
 
   if (info.project) {
-    const double aspect = double(output_.width()) / std::max(double(output_.height()), 1.0);
+    const double aspect = double(document_.output().width()) / std::max(double(document_.output().height()), 1.0);
     const auto activity = info.activity.value_or(QMap<QString, std::vector<ShortInfo::ActivityKey>>{});
-    change([&](EditorEdit& e) { layoutSpeakers(e, info.faceKeys, info, activity, aspect); });
+    history_.change([&](EditorEdit& e) { layoutSpeakers(e, info.faceKeys, info, activity, aspect); });
   } else {
-    change([&](EditorEdit& e) {
+    history_.change([&](EditorEdit& e) {
       if (info.words.empty()) e.captions.reset();
       else e.captions = info.words;
     });
   }
 
-  if (!edit_.clips.empty() && !info.hookLine.isEmpty()) {
-    const EditorStory::Place place = EditorStory::locate(timeline_.story.spans, 0);
-    EditorEdit::TitleItem title = makeTitle(TitlePreset::title, place.media, place.time, output_);
+  if (!document_.edit().clips.empty() && !info.hookLine.isEmpty()) {
+    const EditorStory::Place place = EditorStory::locate(document_.timeline().story.spans, 0);
+    EditorEdit::TitleItem title = makeTitle(TitlePreset::title, place.media, place.time, document_.output());
     title.clip = place.clip;
     title.text = info.hookLine;
     title.y = 0.19;
     title.width = 0.8;
-    title.length = std::min(std::max(duration(), 1.5), 3.0);
+    title.length = std::min(std::max(document_.duration(), 1.5), 3.0);
     title.motionTime = 0.18;
     title.style.size = 64;
     title.style.weight = TextStyle::Weight::bold;
     title.style.shadow = false;
     title.background = RGBA{0.06, 0.06, 0.07, 0.85};
-    change([&](EditorEdit& e) { e.titles.push_back(title); });
+    history_.change([&](EditorEdit& e) { e.titles.push_back(title); });
   }
 
   // The preparation is not the user's to undo.
-  const bool hadHistory = !undoStack_.empty() || !redoStack_.empty();
-  undoStack_.clear();
-  redoStack_.clear();
-  if (hadHistory) emit historyChanged();
-  setPlayhead(0);
-  setSelection({});
+  history_.forget();
+  document_.setPlayhead(0);
+  document_.setSelection({});
 
   ShortInfo prepared = info;
   prepared.prepared = true;
-  (void)ShortMaker::saveInfo(folder_, prepared);  // a failed write prepares again on the next opening
-  short_ = prepared;
-  emit shortChanged();
+  (void)ShortMaker::saveInfo(document_.folder(), prepared);  // a failed write prepares again on the next opening
+  document_.short_ = prepared;
+  emit document_.shortChanged();
 }
 
 }  // namespace pellavo

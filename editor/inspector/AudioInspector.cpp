@@ -63,8 +63,8 @@ void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const
   itemHeader(column, lane->title, localized("Ses · %@", doc_.sourceTitle(*row)));
   const auto mix = [this, clip, laneKey] { return doc_.clipAudioMix(clip, laneKey); };
   const auto update = [this, clip, laneKey](const std::function<void(EditorEdit::AudioMix&)>& change) {
-    doc_.coalesce(QStringLiteral("mix-") + uuidText(clip) + QLatin1Char('-') + laneKey,
-                  [&] { doc_.updateClipLaneMix(clip, laneKey, change); });
+    doc_.history().coalesce(QStringLiteral("mix-") + uuidText(clip) + QLatin1Char('-') + laneKey,
+                            [&] { doc_.operations().updateClipLaneMix(clip, laneKey, change); });
   };
   foldSection(column, localized("Ses düzeyi"), [this, mix, update](QVBoxLayout* c) { mixLevel(c, mix, update); });
   const double length = row->de - row->ds;
@@ -75,21 +75,22 @@ void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const
     mute->setObjectName(mute->text());
     mute->setChecked(laneMix().muted);
     connect(mute, &QAbstractButton::clicked, this, [this, laneKey](bool on) {
-      doc_.updateLaneMix(laneKey, [on](EditorEdit::LaneMix& m) { m.muted = on; });
+      doc_.operations().updateLaneMix(laneKey, [on](EditorEdit::LaneMix& m) { m.muted = on; });
     });
     c->addWidget(mute);
     StudioSlider* gain = sliderRow(
         localized("İzin kazancı"), [laneMix] { return laneMix().gain; }, decibels, -60, 12, 1,
         [this, laneKey](double v) {
-          doc_.coalesce(QStringLiteral("lane-") + laneKey,
-                        [&] { doc_.updateLaneMix(laneKey, [v](EditorEdit::LaneMix& m) { m.gain = v; }); });
+          doc_.history().coalesce(QStringLiteral("lane-") + laneKey, [&] {
+            doc_.operations().updateLaneMix(laneKey, [v](EditorEdit::LaneMix& m) { m.gain = v; });
+          });
         });
     gain->setOrigin(0.0);
     c->addWidget(gain);
   });
 }
 
-void EditorInspector::moveMusicToPlayhead(const QUuid& music) { doc_.moveMusic(music, doc_.playhead()); }
+void EditorInspector::moveMusicToPlayhead(const QUuid& music) { doc_.operations().moveMusic(music, doc_.playhead()); }
 
 void EditorInspector::musicSection(QVBoxLayout* column, const QUuid& id) {
   const auto item = doc_.musicItem(id);
@@ -110,7 +111,8 @@ void EditorInspector::musicSection(QVBoxLayout* column, const QUuid& id) {
     return m ? m->mix : EditorEdit::AudioMix{};
   };
   const auto update = [this, id](const std::function<void(EditorEdit::AudioMix&)>& change) {
-    doc_.coalesce(QStringLiteral("music-") + uuidText(id), [&] { doc_.updateMusicMix(id, change); });
+    doc_.history().coalesce(QStringLiteral("music-") + uuidText(id),
+                            [&] { doc_.operations().updateMusicMix(id, change); });
   };
   foldSection(column, localized("Ses düzeyi"), [this, mix, update](QVBoxLayout* c) { mixLevel(c, mix, update); });
   const double length = item->length;
@@ -119,8 +121,8 @@ void EditorInspector::musicSection(QVBoxLayout* column, const QUuid& id) {
   actions->setContentsMargins(16, 16, 16, 16);
   actions->setSpacing(8);
   actions->addWidget(choiceButton(localized("Oynatma Çizgisine Taşı"), false, [this, id] { moveMusicToPlayhead(id); }));
-  actions->addWidget(choiceButton(localized("Kopyala"), false, [this] { doc_.copySelection(); }));
-  actions->addWidget(choiceButton(localized("Sil (Delete)"), true, [this] { doc_.rippleDelete(); }));
+  actions->addWidget(choiceButton(localized("Kopyala"), false, [this] { doc_.operations().copySelection(); }));
+  actions->addWidget(choiceButton(localized("Sil (Delete)"), true, [this] { doc_.operations().rippleDelete(); }));
   column->addLayout(actions);
 }
 

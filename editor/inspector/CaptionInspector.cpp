@@ -99,7 +99,7 @@ void EditorInspector::captionSection(QVBoxLayout* column) {
 void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
   auto* shown = captionSwitch(localized("Altyazıyı göster"), !style.hidden);
   connect(shown, &QAbstractButton::clicked, this,
-          [this](bool on) { doc_.updateCaptionStyle(std::nullopt, [on](Style& s) { s.hidden = !on; }); });
+          [this](bool on) { doc_.operations().updateCaptionStyle(std::nullopt, [on](Style& s) { s.hidden = !on; }); });
   column->addWidget(shown);
   if (!style.hidden) {
     captionPresetRow(column, style);
@@ -107,14 +107,14 @@ void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
     const auto percent = [](double v) { return localized("%%%.0f", v); };
     column->addWidget(sliderRow(
         localized("Konum (üstten)"), [current] { return current().y * 100; }, percent, 12, 90, 1,
-        [this](double v) { doc_.setCaptionY(v); }));
+        [this](double v) { doc_.operations().setCaptionY(v); }));
     column->addWidget(sliderRow(
         localized("Boyut"), [current] { return current().scale * 100; }, percent, 60, 160, 5,
-        [this](double v) { doc_.setCaptionScale(v); }));
+        [this](double v) { doc_.operations().setCaptionScale(v); }));
     captionAccentRow(column, style);
     auto* upper = captionSwitch(localized("Büyük harf"), style.upper);
     connect(upper, &QAbstractButton::clicked, this,
-            [this](bool on) { doc_.updateCaptionStyle(std::nullopt, [on](Style& s) { s.upper = on; }); });
+            [this](bool on) { doc_.operations().updateCaptionStyle(std::nullopt, [on](Style& s) { s.upper = on; }); });
     column->addWidget(upper);
   }
   column->addWidget(choiceButton(localized("Metni Düzenle…"), false, [this] { openCaptionText(); }));
@@ -132,7 +132,7 @@ void EditorInspector::captionPresetRow(QVBoxLayout* column, const Style& style) 
   connect(picker, &inspector::MenuPicker::chosen, this, [this](const QString& name) {
     for (const PresetName& preset : kPresets)
       if (name == QLatin1String(preset.name))
-        doc_.updateCaptionStyle(std::nullopt, [p = preset.preset](Style& s) {
+        doc_.operations().updateCaptionStyle(std::nullopt, [p = preset.preset](Style& s) {
           s.preset = p;
           s.upper = p != Style::Preset::clean;
         });
@@ -171,8 +171,9 @@ void EditorInspector::captionAccentRow(QVBoxLayout* column, const Style& style) 
     b->setToolTip(swatch.accent == Style::Accent::none ? localized("Vurgu yok") : localized("Konuşulan kelimenin rengi"));
     b->setMask(QRegion(0, 0, 20, 20, QRegion::Ellipse));
     const Style::Accent accent = swatch.accent;
-    connect(b, &QAbstractButton::clicked, this,
-            [this, accent] { doc_.updateCaptionStyle(std::nullopt, [accent](Style& s) { s.accent = accent; }); });
+    connect(b, &QAbstractButton::clicked, this, [this, accent] {
+      doc_.operations().updateCaptionStyle(std::nullopt, [accent](Style& s) { s.accent = accent; });
+    });
     row->addWidget(b);
   }
   column->addLayout(row);
@@ -191,14 +192,14 @@ void EditorInspector::captionLineInspector(QVBoxLayout* column, int64_t first) {
     foldSection(column, localized("Satırın yazısı"), [this, line](QVBoxLayout* c) {
       const std::vector<int64_t> indices = line.indices;
       auto* field = new CaptionLineField(
-          line.text, [this, indices](const QString& text) { doc_.setCaptionText(indices, text); }, p_);
+          line.text, [this, indices](const QString& text) { doc_.operations().setCaptionText(indices, text); }, p_);
       // Made anew whenever the line or its text changes.
       field->setProperty("identity", QString::number(line.first) + QLatin1Char('|') + line.text);
       c->addWidget(field);
       c->addWidget(infoRow(localized("Başlangıç"), [this, line] { return editorTimecode(line.start, doc_.fps()); }));
       c->addWidget(infoRow(localized("Süre"), [line] { return QString::asprintf("%.1f sn", line.end - line.start); }));
       c->addWidget(note(localized("Zaman çizelgesinde sürükleyerek taşı, kenarlarından uzat ya da kısalt."), 11, true));
-      c->addWidget(choiceButton(localized("Satırı Sil"), true, [this] { doc_.rippleDelete(); }));
+      c->addWidget(choiceButton(localized("Satırı Sil"), true, [this] { doc_.operations().rippleDelete(); }));
     });
   }
   captionSection(column);

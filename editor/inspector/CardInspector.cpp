@@ -90,8 +90,8 @@ void EditorInspector::titleRowTiming(QVBoxLayout* column, const EditorAttached& 
 }
 
 void EditorInspector::editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set) {
-  doc_.coalesce(QStringLiteral("card-") + uuidText(title), [&] {
-    doc_.updateTitle(title, [&](EditorEdit::TitleItem& t) {
+  doc_.history().coalesce(QStringLiteral("card-") + uuidText(title), [&] {
+    doc_.operations().updateTitle(title, [&](EditorEdit::TitleItem& t) {
       if (t.card) set(*t.card);
     });
   });

@@ -74,7 +74,7 @@ void EditorInspector::clipSection(QVBoxLayout* column, const std::optional<Edito
               const EditorEdit::Clip* x = editClip(doc_, id);
               return std::clamp(x ? x->speed.value_or(1.0) : 1.0, 0.1, 8.0);
             },
-            [this, id](double v) { doc_.setClipSpeed(id, v); });
+            [this, id](double v) { doc_.operations().setClipSpeed(id, v); });
       });
     const std::vector<StudioScene> scenes = studioScenes();
     if (!scenes.empty() || clip->scene)
@@ -94,7 +94,7 @@ void EditorInspector::clipSection(QVBoxLayout* column, const std::optional<Edito
           std::optional<StudioScene> chosen;
           for (const StudioScene& s : scenes)
             if (uuidText(s.id) == tag) chosen = s;
-          doc_.setClipScene(id, chosen);
+          doc_.operations().setClipScene(id, chosen);
         });
         c->addWidget(picker);
       });
@@ -107,7 +107,7 @@ void EditorInspector::clipSection(QVBoxLayout* column, const std::optional<Edito
             const NRect r = x && x->crop ? *x->crop : NRect{0, 0, 1, 1};
             return std::array<double, 4>{r.x, r.y, std::max(0.0, 1 - r.x - r.w), std::max(0.0, 1 - r.y - r.h)};
           },
-          [this, id](const NRect& r) { doc_.setClipCrop(id, r.x, r.y, r.w, r.h); });
+          [this, id](const NRect& r) { doc_.operations().setClipCrop(id, r.x, r.y, r.w, r.h); });
     });
     if (!clip->scene) keyframeSection(column, MotionHost{MotionHost::Kind::clip, id});
   }
@@ -119,7 +119,7 @@ void EditorInspector::clipSpeed(QVBoxLayout* column, const QString& key, std::fu
                                 std::function<void(double)> setSpeed) {
   column->addWidget(sliderRow(
       localized("Hız"), speed, [](double v) { return QString::asprintf("%.2f×", v); }, 0.25, 4, 0.05,
-      [this, key, setSpeed](double v) { doc_.coalesce(key, [&] { setSpeed(v); }); }));
+      [this, key, setSpeed](double v) { doc_.history().coalesce(key, [&] { setSpeed(v); }); }));
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
   const double current = speed();
@@ -151,7 +151,7 @@ void EditorInspector::clipFrame(QVBoxLayout* column, const QUuid& id) {
   followPlayhead();
   const QString key = uuidText(id);
   const auto coalescedUpdate = [this, id, key](const QString& prefix, std::function<void(NRect&, double&)> body) {
-    doc_.coalesce(prefix + key, [&] { doc_.updateClip(id, body); });
+    doc_.history().coalesce(prefix + key, [&] { doc_.operations().updateClip(id, body); });
   };
   column->addWidget(sliderRow(
       localized("Boyut"), [this, id] { return 100 * doc_.clipMotion(id).frame.w; },
@@ -168,7 +168,7 @@ void EditorInspector::clipFrame(QVBoxLayout* column, const QUuid& id) {
   const NRect f = doc_.clipMotion(id).frame;
   if (f.x != 0 || f.y != 0 || f.w != 1 || f.h != 1)
     column->addWidget(choiceButton(localized("Tam Kareye Döndür"), false, [this, id] {
-      doc_.updateClip(id, [](NRect& frame, double&) { frame = NRect{0, 0, 1, 1}; });
+      doc_.operations().updateClip(id, [](NRect& frame, double&) { frame = NRect{0, 0, 1, 1}; });
     }));
 }
 
@@ -187,7 +187,7 @@ void EditorInspector::clipCrop(QVBoxLayout* column, const QString& prefix, std::
         localized(e.label), [insets, index] { return 100 * insets()[size_t(index)]; },
         [](double v) { return localized("%%%.0f", v); }, 0, 45, 1,
         [this, insets, setRect, index, key](double v) {
-          doc_.coalesce(key, [&] {
+          doc_.history().coalesce(key, [&] {
             std::array<double, 4> in = insets();
             in[size_t(index)] = v / 100;
             setRect(cropRect(in[0], in[1], in[2], in[3]));

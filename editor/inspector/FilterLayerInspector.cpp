@@ -14,8 +14,9 @@
 namespace pellavo {
 
 void EditorInspector::setFilterAmount(const QUuid& title, double percent) {
-  doc_.coalesce(QStringLiteral("fl-") + uuidText(title),
-                [&] { doc_.updateTitle(title, [percent](EditorEdit::TitleItem& t) { t.amount = percent / 100; }); });
+  doc_.history().coalesce(QStringLiteral("fl-") + uuidText(title), [&] {
+    doc_.operations().updateTitle(title, [percent](EditorEdit::TitleItem& t) { t.amount = percent / 100; });
+  });
 }
 
 void EditorInspector::filterSection(QVBoxLayout* column, const QUuid& id) {

@@ -108,7 +108,7 @@ void EditorInspector::keyframeSection(QVBoxLayout* column, const MotionHost& hos
                                 onKey ? localized("Kaldır") : localized("Ekle"), QSize(80, 28), p_);
     toggle->setObjectName(QStringLiteral("toggleKey"));
     toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(toggle, &QAbstractButton::clicked, this, [this, host] { doc_.toggleKey(host); });
+    connect(toggle, &QAbstractButton::clicked, this, [this, host] { doc_.operations().toggleKey(host); });
     auto* forward = symbolButton(gfx::symbol("chevron.right"), {}, QSize(32, 28), p_);
     forward->setObjectName(QStringLiteral("nextKey"));
     forward->setToolTip(localized("Sonraki anahtar kare"));
@@ -135,7 +135,7 @@ void EditorInspector::keyframeSection(QVBoxLayout* column, const MotionHost& hos
           },
           QSize(int(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(title)) + 4, 18));
       all->setObjectName(QStringLiteral("clearKeys"));
-      connect(all, &QAbstractButton::clicked, this, [this, host] { doc_.clearKeys(host); });
+      connect(all, &QAbstractButton::clicked, this, [this, host] { doc_.operations().clearKeys(host); });
       count->addWidget(all);
       c->addLayout(count);
     } else {
@@ -147,8 +147,8 @@ void EditorInspector::keyframeSection(QVBoxLayout* column, const MotionHost& hos
 }
 
 void EditorInspector::setLookAmount(const QUuid& look, double percent) {
-  doc_.coalesce(QStringLiteral("look-") + look.toString(QUuid::WithoutBraces).toUpper(),
-                [&] { doc_.setLookAmount(look, percent / 100); });
+  doc_.history().coalesce(QStringLiteral("look-") + look.toString(QUuid::WithoutBraces).toUpper(),
+                          [&] { doc_.operations().setLookAmount(look, percent / 100); });
 }
 
 void EditorInspector::lookList(QVBoxLayout* column, const LookHost& host) {
@@ -196,7 +196,7 @@ void EditorInspector::lookList(QVBoxLayout* column, const LookHost& host) {
     remove->setFixedSize(20, 20);
     remove->setObjectName(QStringLiteral("removeLook"));
     remove->setToolTip(localized("Kaldır"));
-    connect(remove, &QAbstractButton::clicked, this, [this, id] { doc_.removeLook(id); });
+    connect(remove, &QAbstractButton::clicked, this, [this, id] { doc_.operations().removeLook(id); });
     head->addWidget(remove);
     column->addLayout(head);
     column->addWidget(sliderRow(
@@ -241,7 +241,7 @@ void EditorInspector::lookSection(QVBoxLayout* column, const std::optional<Edito
   auto* box = new QVBoxLayout;
   box->setContentsMargins(14, 10, 14, 10);
   box->addWidget(choiceButton(lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"), true,
-                              [this, id] { doc_.removeLook(id); }));
+                              [this, id] { doc_.operations().removeLook(id); }));
   column->addLayout(box);
 }
 

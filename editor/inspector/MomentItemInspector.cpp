@@ -27,7 +27,7 @@ EditorInspector::KitSettingsCard& kitSettingsCard() {
 void EditorInspector::setKitSettingsCard(KitSettingsCard make) { kitSettingsCard() = std::move(make); }
 
 void EditorInspector::setMomentLength(const QString& key, double length) {
-  doc_.coalesce(QStringLiteral("mo-len-") + key, [&] { doc_.setMomentLength(key, length); });
+  doc_.history().coalesce(QStringLiteral("mo-len-") + key, [&] { doc_.operations().setMomentLength(key, length); });
 }
 
 void EditorInspector::setMomentSound(bool on, const QString& momentID) {
@@ -37,7 +37,7 @@ void EditorInspector::setMomentSound(bool on, const QString& momentID) {
   doc_.bumpRevision();
 }
 
-void EditorInspector::moveMomentToPlayhead(const QString& key) { doc_.moveMoment(key, doc_.playhead()); }
+void EditorInspector::moveMomentToPlayhead(const QString& key) { doc_.operations().moveMoment(key, doc_.playhead()); }
 
 void EditorInspector::momentInspector(QVBoxLayout* column, const QString& key) {
   std::optional<EditorMomentClip> row;

@@ -62,7 +62,7 @@ void EditorInspector::overlaySection(QVBoxLayout* column, const QUuid& id) {
             const auto o = doc_.overlayItem(id);
             return std::clamp(o ? o->speed.value_or(1.0) : 1.0, 0.1, 8.0);
           },
-          [this, id](double v) { doc_.updateOverlay(id, [v](EditorEdit::Overlay& o) { o.speed = v; }); });
+          [this, id](double v) { doc_.operations().updateOverlay(id, [v](EditorEdit::Overlay& o) { o.speed = v; }); });
     });
   foldSection(column, localized("Kırp"), [this, id](QVBoxLayout* c) {
     clipCrop(
@@ -72,7 +72,9 @@ void EditorInspector::overlaySection(QVBoxLayout* column, const QUuid& id) {
           const NRect r = o && o->crop ? *o->crop : NRect{0, 0, 1, 1};
           return std::array<double, 4>{r.x, r.y, std::max(0.0, 1 - r.x - r.w), std::max(0.0, 1 - r.y - r.h)};
         },
-        [this, id](const NRect& r) { doc_.updateOverlay(id, [r](EditorEdit::Overlay& o) { o.crop = r; }); });
+        [this, id](const NRect& r) {
+          doc_.operations().updateOverlay(id, [r](EditorEdit::Overlay& o) { o.crop = r; });
+        });
   });
   keyframeSection(column, MotionHost{MotionHost::Kind::overlay, id});
   foldSection(column, localized("Görünüm ve lens"),
@@ -121,7 +123,8 @@ void EditorInspector::overlayPlacement(QVBoxLayout* column, const QUuid& id) {
   fit->setObjectName(QStringLiteral("overlayFit"));
   fit->setSelection(o->fit == Layer::Fit::fit ? 1 : 0);
   connect(fit, &SegmentedPicker::picked, this, [this, id](int index) {
-    doc_.updateOverlay(id, [index](EditorEdit::Overlay& x) { x.fit = index == 1 ? Layer::Fit::fit : Layer::Fit::fill; });
+    doc_.operations().updateOverlay(
+        id, [index](EditorEdit::Overlay& x) { x.fit = index == 1 ? Layer::Fit::fit : Layer::Fit::fill; });
   });
   column->addWidget(fit);
 }
@@ -177,19 +180,20 @@ void EditorInspector::overlayFades(QVBoxLayout* column, const QUuid& id) {
 }
 
 void EditorInspector::setOverlaySize(const QUuid& id, double v) {
-  doc_.coalesce(QStringLiteral("ov-size-") + uuidText(id), [&] {
-    doc_.updateOverlay(id, [v](EditorEdit::Overlay& o) { o.frame = overlaySizedFrame(o.frame, v / 100); });
+  doc_.history().coalesce(QStringLiteral("ov-size-") + uuidText(id), [&] {
+    doc_.operations().updateOverlay(id, [v](EditorEdit::Overlay& o) { o.frame = overlaySizedFrame(o.frame, v / 100); });
   });
 }
 
 void EditorInspector::setOverlayValue(const QUuid& id, const QString& prefix,
                                       const std::function<void(EditorEdit::Overlay&, double)>& field, double v) {
-  doc_.coalesce(prefix + uuidText(id), [&] { doc_.updateOverlay(id, [&](EditorEdit::Overlay& o) { field(o, v); }); });
+  doc_.history().coalesce(prefix + uuidText(id),
+                          [&] { doc_.operations().updateOverlay(id, [&](EditorEdit::Overlay& o) { field(o, v); }); });
 }
 
 void EditorInspector::setOverlayMix(const QUuid& id, const std::function<void(EditorEdit::AudioMix&)>& change) {
-  doc_.coalesce(QStringLiteral("ov-mix-") + uuidText(id),
-                [&] { doc_.updateOverlay(id, [&](EditorEdit::Overlay& o) { change(o.mix); }); });
+  doc_.history().coalesce(QStringLiteral("ov-mix-") + uuidText(id),
+                          [&] { doc_.operations().updateOverlay(id, [&](EditorEdit::Overlay& o) { change(o.mix); }); });
 }
 
 }  // namespace pellavo

@@ -75,7 +75,7 @@ void EditorInspector::pageSection(QVBoxLayout* column, const QUuid& id) {
       const auto text = actLabel(action, kit);
       if (!text) continue;
       const QString raw = rawValue(action);
-      QAbstractButton* b = choiceButton(*text, false, [this, id, raw] { doc_.addPageAct(id, raw); });
+      QAbstractButton* b = choiceButton(*text, false, [this, id, raw] { doc_.operations().addPageAct(id, raw); });
       b->setObjectName(QStringLiteral("addAct:") + raw);
       buttons->addWidget(b, 1);
     }
@@ -116,7 +116,8 @@ void EditorInspector::pageSection(QVBoxLayout* column, const QUuid& id) {
       remove->setObjectName(QStringLiteral("removeAct"));
       remove->setToolTip(localized("Kaldır"));
       const int64_t index = int64_t(i);
-      connect(remove, &QAbstractButton::clicked, this, [this, id, index] { doc_.removePageAct(id, index); });
+      connect(remove, &QAbstractButton::clicked, this,
+              [this, id, index] { doc_.operations().removePageAct(id, index); });
       h->addWidget(remove);
       c->addWidget(line);
     }

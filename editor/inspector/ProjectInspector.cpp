@@ -103,7 +103,7 @@ void EditorInspector::setProjectBackground(const QString& id) {
     b.itemPath = BackgroundLibrary::shared().documentPath(id);
     background = b;
   }
-  doc_.change([&](EditorEdit& e) { e.background = background; });
+  doc_.history().change([&](EditorEdit& e) { e.background = background; });
 }
 
 // ---- Output size and frame rate.

@@ -68,8 +68,8 @@ QString EditorInspector::titleName(const QString& text) {
 
 void EditorInspector::writeTitle(const QUuid& id, const QString& key,
                                  const std::function<void(EditorEdit::TitleItem&)>& change) {
-  if (key.isEmpty()) return doc_.updateTitle(id, change);
-  doc_.coalesce(key, [&] { doc_.updateTitle(id, change); });
+  if (key.isEmpty()) return doc_.operations().updateTitle(id, change);
+  doc_.history().coalesce(key, [&] { doc_.operations().updateTitle(id, change); });
 }
 
 void EditorInspector::titleInspector(QVBoxLayout* column, const QUuid& id) {
@@ -105,9 +105,9 @@ void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   // Queued: the field may lose its focus while the column is being torn down.
-  auto* field = new TitleTextField(
-      [this] {
-        doc_.endCoalescing();
+  auto* field =
+      new TitleTextField([this] {
+        doc_.history().endCoalescing();
         QMetaObject::invokeMethod(this, [this] { scheduleBuild(); }, Qt::QueuedConnection);
       });
   field->setPlaceholderText(localized("Yazı"));

@@ -28,8 +28,8 @@ void EditorInspector::setTransitionDuration(const QUuid& clip, double duration) 
   EditorEdit::Transition t;
   t.id = current ? current->id : std::nullopt;
   t.duration = duration;
-  doc_.coalesce(QStringLiteral("tr-") + clip.toString(QUuid::WithoutBraces).toUpper(),
-                [&] { doc_.setTransition(clip, t); });
+  doc_.history().coalesce(QStringLiteral("tr-") + clip.toString(QUuid::WithoutBraces).toUpper(),
+                          [&] { doc_.operations().setTransition(clip, t); });
 }
 
 void EditorInspector::transitionInspector(QVBoxLayout* column, const QUuid& clip) {
@@ -61,7 +61,8 @@ void EditorInspector::transitionInspector(QVBoxLayout* column, const QUuid& clip
   if (transition) {
     auto* box = new QVBoxLayout;
     box->setContentsMargins(16, 16, 16, 16);
-    box->addWidget(choiceButton(localized("Geçişi Kaldır (Delete)"), true, [this] { doc_.rippleDelete(); }));
+    box->addWidget(
+        choiceButton(localized("Geçişi Kaldır (Delete)"), true, [this] { doc_.operations().rippleDelete(); }));
     column->addLayout(box);
   }
 }

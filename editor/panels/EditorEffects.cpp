@@ -264,17 +264,17 @@ void EditorEffects::place(const Tile& tile, EditorDocument& doc, const std::opti
   }
   switch (tile.kind) {
     case Kind::moment:
-      doc.addMoment(tile.id);
+      doc.operations().addMoment(tile.id);
       return;
     case Kind::look:
       if (target && std::holds_alternative<Layer>(*target)) {
-        doc.addFilterLayer(tile.id, std::get<Layer>(*target).t, kFilterLayerLength);
+        doc.operations().addFilterLayer(tile.id, std::get<Layer>(*target).t, kFilterLayerLength);
       } else {
-        doc.applyLook(EditorEdit::LookItem::Kind::look, tile.id, host);
+        doc.operations().applyLook(EditorEdit::LookItem::Kind::look, tile.id, host);
       }
       return;
     case Kind::lens:
-      doc.applyLook(EditorEdit::LookItem::Kind::lens, tile.id, host);
+      doc.operations().applyLook(EditorEdit::LookItem::Kind::lens, tile.id, host);
       return;
     case Kind::transition: {
       std::optional<QUuid> cut = doc.transitionTarget();
@@ -291,7 +291,7 @@ void EditorEffects::place(const Tile& tile, EditorDocument& doc, const std::opti
       EditorEdit::Transition transition;
       transition.id = tile.id;
       transition.duration = duration;
-      doc.setTransition(*cut, transition);
+      doc.operations().setTransition(*cut, transition);
       doc.setSelection({EditorItem::transition(*cut)});
       return;
     }

@@ -89,7 +89,7 @@ std::vector<QUuid> EditorMediaShelf::menuTargets(const QUuid& id) const {
 bool EditorMediaShelf::remove(const QUuid& id) {
   bool removed = false;
   if (doc_ && doc_->mediaItem(id) && !doc_->isMediaUsed(id)) {
-    doc_->removeMedia(id);
+    doc_->operations().removeMedia(id);
     removed = !doc_->mediaItem(id);
   }
   std::erase(selected_, id);
@@ -100,7 +100,7 @@ bool EditorMediaShelf::remove(const QUuid& id) {
 void EditorMediaShelf::dropPaths(const QStringList& paths) {
   if (!doc_ || paths.isEmpty()) return;
   QPointer<EditorMediaShelf> self(this);
-  doc_->importMedia(paths).then([self](const std::vector<QUuid>& ids) {
+  doc_->operations().importMedia(paths).then([self](const std::vector<QUuid>& ids) {
     if (!self) return;
     if (ids.empty()) {
       mediaBeep();
@@ -114,10 +114,10 @@ void EditorMediaShelf::dropPaths(const QStringList& paths) {
 void EditorMediaShelf::place(const std::vector<QUuid>& ids, int how) {
   if (!doc_ || ids.empty()) return;
   switch (how) {
-    case atPlayhead: doc_->insertMedia(ids, doc_->playhead()); break;
-    case atEnd: doc_->appendAtEnd(ids); break;
-    case above: doc_->addOverlays(ids, false, doc_->playhead()); break;
-    case pictureInPicture: doc_->addOverlays(ids, true, doc_->playhead()); break;
+    case atPlayhead: doc_->operations().insertMedia(ids, doc_->playhead()); break;
+    case atEnd: doc_->operations().appendAtEnd(ids); break;
+    case above: doc_->operations().addOverlays(ids, false, doc_->playhead()); break;
+    case pictureInPicture: doc_->operations().addOverlays(ids, true, doc_->playhead()); break;
     default: break;
   }
 }
@@ -213,7 +213,7 @@ void EditorMediaShelf::rebuild() {
         if (self) self->select(id, command);
       };
       actions.open = [self, id] {
-        if (self && self->doc_) self->doc_->insertMedia({id}, self->doc_->playhead());
+        if (self && self->doc_) self->doc_->operations().insertMedia({id}, self->doc_->playhead());
       };
       actions.menu = [self, id](const QPoint& global) {
         if (!self) return;

@@ -110,7 +110,7 @@ class PageTile final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     const bool click = press_ && rect().contains(e->position().toPoint());
     press_.reset();
-    if (click && doc_) doc_->addPage(page_.id, std::nullopt, LibraryPageGrid::kPageLength);
+    if (click && doc_) doc_->operations().addPage(page_.id, std::nullopt, LibraryPageGrid::kPageLength);
   }
 
  private:
@@ -204,7 +204,7 @@ void LibraryCardList::rebuild() {
     b->setPalette(p_);
     b->setObjectName(QString::fromLatin1(kind));
     connect(b, &QAbstractButton::clicked, this, [this, k = QString::fromLatin1(kind)] {
-      if (doc_) doc_->addCard(k);
+      if (doc_) doc_->operations().addCard(k);
     });
     column_->addWidget(b);
   }

@@ -86,17 +86,18 @@ void importChosenMedia(EditorDocument& doc, const QStringList& paths, MediaImpor
                        std::function<void(const std::vector<QUuid>&)> done) {
   if (paths.isEmpty()) return;
   QPointer<EditorDocument> document(&doc);
-  doc.importMedia(paths).then([document, placement, done = std::move(done)](const std::vector<QUuid>& ids) {
-    if (!document) return;
-    if (ids.empty()) {
-      mediaBeep();
-    } else if (placement == MediaImportPlacement::playhead) {
-      document->insertMedia(ids, document->playhead());
-    } else if (placement == MediaImportPlacement::end) {
-      document->appendAtEnd(ids);
-    }
-    if (done) done(ids);
-  });
+  doc.operations().importMedia(paths).then(
+      [document, placement, done = std::move(done)](const std::vector<QUuid>& ids) {
+        if (!document) return;
+        if (ids.empty()) {
+          mediaBeep();
+        } else if (placement == MediaImportPlacement::playhead) {
+          document->operations().insertMedia(ids, document->playhead());
+        } else if (placement == MediaImportPlacement::end) {
+          document->operations().appendAtEnd(ids);
+        }
+        if (done) done(ids);
+      });
 }
 
 void chooseMediaFiles(EditorDocument& doc, MediaImportPlacement placement, QWidget* window) {
@@ -112,7 +113,7 @@ void chooseMediaFiles(EditorDocument& doc, MediaImportPlacement placement, QWidg
 }
 
 void relinkChosenMedia(EditorDocument& doc, const QUuid& id, const QString& path, std::function<void(bool)> done) {
-  doc.relinkMedia(id, path).then([done = std::move(done)](bool ok) {
+  doc.operations().relinkMedia(id, path).then([done = std::move(done)](bool ok) {
     if (!ok) mediaBeep();
     if (done) done(ok);
   });

@@ -226,7 +226,7 @@ void SilenceCutter::choosePreset(SilenceCut::Preset preset) {
   (void)options_.defaults->set(kPresetKey, SilenceCut::rawValue(preset));
   EditorDocument* doc = doc_.data();
   if (doc && state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) {
-    doc->undo();
+    doc->history().undo();
     apply();
   }
 }
@@ -236,7 +236,7 @@ void SilenceCutter::chooseFillers(bool on) {
   (void)options_.defaults->set(kFillersKey, on);
   EditorDocument* doc = doc_.data();
   if (doc && state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) {
-    doc->undo();
+    doc->history().undo();
     apply();
   }
 }
@@ -244,7 +244,8 @@ void SilenceCutter::chooseFillers(bool on) {
 void SilenceCutter::revert() {
   EditorDocument* doc = doc_.data();
   if (!doc) return;
-  if (state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) doc->undo();
+  if (state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision())
+    doc->history().undo();
   setState(State::idle());
 }
 

@@ -137,9 +137,9 @@ void SilenceCutter::removeCuts(std::vector<std::pair<double, double>> ranges, Ed
   double before = 0;
   for (const auto& r : ranges)
     if (r.second <= p) before += r.second - r.first;
-  document.beginGesture();
-  for (const auto& r : ranges) document.removeRange(r.first, r.second);
-  document.endGesture();
+  document.history().beginGesture();
+  for (const auto& r : ranges) document.operations().removeRange(r.first, r.second);
+  document.history().endGesture();
   document.setPlayhead(std::max(0.0, std::min(document.duration() - 1 / document.fps(), p - before)));
 }
 

@@ -253,7 +253,7 @@ std::vector<TimelineLane> EditorTimelinePanel::buildLanes(double available) cons
 double EditorTimelinePanel::idealHeight(const EditorDocument& doc) { return timeline::idealHeight(laneInputs(doc)); }
 
 void EditorTimelinePanel::toggleMute(const QString& laneID) {
-  doc_.updateLaneMix(laneID, [](EditorEdit::LaneMix& m) { m.muted = !m.muted; });
+  doc_.operations().updateLaneMix(laneID, [](EditorEdit::LaneMix& m) { m.muted = !m.muted; });
 }
 
 void EditorTimelinePanel::fit() {
@@ -393,7 +393,7 @@ void EditorTimelinePanel::importAudio() {
     const QMimeType type = mimes.mimeTypeForFile(f);
     if (type.name().startsWith(QLatin1String("audio/")) || type.name() == QLatin1String("video/mp4")) audio << f;
   }
-  for (const auto& [file, duration] : soundingFiles(audio)) doc_.addMusic(file, duration);
+  for (const auto& [file, duration] : soundingFiles(audio)) doc_.operations().addMusic(file, duration);
 }
 
 QRectF EditorTimelinePanel::emptyHint() const {

@@ -69,12 +69,12 @@ void TimelineEditing::click(const Press& press, QPointF p) {
   switch (press.hit.kind) {
     case HK::clip:
     case HK::audio:
-      if (blade) doc_.splitAt(QSet<QUuid>{press.hit.clip.id}, {}, t);
+      if (blade) doc_.operations().splitAt(QSet<QUuid>{press.hit.clip.id}, {}, t);
       else rule();
       break;
     case HK::overlay:
     case HK::title:
-      if (blade) doc_.splitAt(QSet<QUuid>{}, {press.hit.row.item}, t);
+      if (blade) doc_.operations().splitAt(QSet<QUuid>{}, {press.hit.row.item}, t);
       else rule();
       break;
     case HK::empty:
@@ -109,74 +109,79 @@ void TimelineEditing::commitDrag(const TimelineDrag& drag, const TimelineDragSta
         if constexpr (std::is_same_v<T, drag::Moment>) {
           for (const EditorMomentClip& m : tl.momentClips)
             if (m.key == d.key) {
-              doc_.moveMoment(d.key, atLeastZero(m.start + d.dx / z));
+              doc_.operations().moveMoment(d.key, atLeastZero(m.start + d.dx / z));
               break;
             }
         } else if constexpr (std::is_same_v<T, drag::ClipEdge>) {
-          if (const auto c = clip(d.clip)) doc_.setClipEdge(c->id, d.start, (d.start ? c->a : c->b) + d.dx / z * c->rate);
+          if (const auto c = clip(d.clip))
+            doc_.operations().setClipEdge(c->id, d.start, (d.start ? c->a : c->b) + d.dx / z * c->rate);
         } else if constexpr (std::is_same_v<T, drag::ClipMove>) {
           if (side.liftAt) {
-            doc_.liftClip(d.clip, *side.liftAt);
+            doc_.operations().liftClip(d.clip, *side.liftAt);
           } else if (side.reorderTarget) {
             QSet<QUuid> ids{d.clip};
             if (doc_.selection().contains(EditorItem::clip(d.clip)))
               for (const EditorClip& c : tl.clips)
                 if (doc_.selection().contains(EditorItem::clip(c.id))) ids.insert(c.id);
-            doc_.reorderClips(ids, *side.reorderTarget);
+            doc_.operations().reorderClips(ids, *side.reorderTarget);
           }
         } else if constexpr (std::is_same_v<T, drag::Roll>) {
-          doc_.rollCut(d.clip, d.dx / z);
+          doc_.operations().rollCut(d.clip, d.dx / z);
         } else if constexpr (std::is_same_v<T, drag::TransitionWidth>) {
           if (const auto old = doc_.clipTransition(d.clip)) {
             EditorEdit::Transition next;
             next.id = old->id;
             next.duration = std::max(0.1, old->duration + d.dw / z);
-            doc_.setTransition(d.clip, next);
+            doc_.operations().setTransition(d.clip, next);
           }
         } else if constexpr (std::is_same_v<T, drag::AudioFade>) {
           const double seconds = d.seconds;
           const bool in = d.fadeIn;
-          doc_.updateClipLaneMix(d.clip, d.lane, [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
+          doc_.operations().updateClipLaneMix(d.clip, d.lane,
+                                              [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
         } else if constexpr (std::is_same_v<T, drag::AudioGain>) {
           const double gain = d.gain;
-          doc_.updateClipLaneMix(d.clip, d.lane, [=](EditorEdit::AudioMix& m) { m.gain = gain; });
+          doc_.operations().updateClipLaneMix(d.clip, d.lane, [=](EditorEdit::AudioMix& m) { m.gain = gain; });
         } else if constexpr (std::is_same_v<T, drag::MusicMove>) {
-          if (const auto m = doc_.musicItem(d.id)) doc_.moveMusic(d.id, atLeastZero(m->start + d.dx / z));
+          if (const auto m = doc_.musicItem(d.id)) doc_.operations().moveMusic(d.id, atLeastZero(m->start + d.dx / z));
         } else if constexpr (std::is_same_v<T, drag::MusicEdge>) {
           if (const auto m = doc_.musicItem(d.id)) {
             const double edge = d.start ? m->start : m->start + m->length;
             const QString file = m->file.startsWith(QLatin1Char('/')) ? m->file : QDir(doc_.folder()).filePath(m->file);
-            doc_.trimMusic(d.id, d.start, edge + d.dx / z, audioFileLength(file));
+            doc_.operations().trimMusic(d.id, d.start, edge + d.dx / z, audioFileLength(file));
           }
         } else if constexpr (std::is_same_v<T, drag::MusicFade>) {
           const double seconds = d.seconds;
           const bool in = d.fadeIn;
-          doc_.updateMusicMix(d.id, [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
+          doc_.operations().updateMusicMix(d.id,
+                                           [=](EditorEdit::AudioMix& m) { (in ? m.fadeIn : m.fadeOut) = seconds; });
         } else if constexpr (std::is_same_v<T, drag::MusicGain>) {
           const double gain = d.gain;
-          doc_.updateMusicMix(d.id, [=](EditorEdit::AudioMix& m) { m.gain = gain; });
+          doc_.operations().updateMusicMix(d.id, [=](EditorEdit::AudioMix& m) { m.gain = gain; });
         } else if constexpr (std::is_same_v<T, drag::OverlayMove>) {
-          if (side.sinkTarget) doc_.lowerOverlay(d.id, *side.sinkTarget);
-          else if (const auto r = row(tl.overlayClips, d.id)) doc_.moveOverlay(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
+          if (side.sinkTarget) doc_.operations().lowerOverlay(d.id, *side.sinkTarget);
+          else if (const auto r = row(tl.overlayClips, d.id))
+            doc_.operations().moveOverlay(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
         } else if constexpr (std::is_same_v<T, drag::OverlayEdge>) {
           if (const auto ov = doc_.overlayItem(d.id)) {
             const double speed = std::clamp(ov->speed.value_or(1), 0.1, 8.0);
             const double edge = (d.start ? d.rowStart : d.rowStart + (ov->b - ov->a) / speed) + d.dx / z;
-            doc_.setOverlayEdge(d.id, d.start, d.rowStart, edge);
+            doc_.operations().setOverlayEdge(d.id, d.start, d.rowStart, edge);
           }
         } else if constexpr (std::is_same_v<T, drag::TitleMove>) {
-          if (const auto r = row(tl.titleClips, d.id)) doc_.moveTitleItem(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
+          if (const auto r = row(tl.titleClips, d.id))
+            doc_.operations().moveTitleItem(d.id, lane(*r), atLeastZero(r->start + d.dx / z));
         } else if constexpr (std::is_same_v<T, drag::TitleEdge>) {
           if (const auto title = doc_.titleItem(d.id)) {
             const double edge = (d.start ? d.rowStart : d.rowStart + title->length) + d.dx / z;
-            doc_.trimTitle(d.id, d.start, d.rowStart, edge);
+            doc_.operations().trimTitle(d.id, d.start, d.rowStart, edge);
           }
         } else if constexpr (std::is_same_v<T, drag::CaptionMove>) {
-          doc_.moveCaptionBlock(d.first, d.dx / z);
+          doc_.operations().moveCaptionBlock(d.first, d.dx / z);
         } else if constexpr (std::is_same_v<T, drag::CaptionEdge>) {
           for (const EditorDocument::CaptionBlock& b : doc_.captionBlocks())
             if (b.first == d.first) {
-              doc_.resizeCaptionBlock(d.first, d.start, (d.start ? b.start : b.end) + d.dx / z);
+              doc_.operations().resizeCaptionBlock(d.first, d.start, (d.start ? b.start : b.end) + d.dx / z);
               break;
             }
         }

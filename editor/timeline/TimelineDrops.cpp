@@ -432,20 +432,20 @@ bool TimelineDrops::performDrop(const QMimeData& mime, QPointF p) {
   const double t = overlay || audioOnly ? snapTime(t0) : doc_.insertionTime(t0);
   // The import adds new files to the project and the placing lays them out:
   // both belong to the one step that undoing the drop takes back.
-  doc_.beginGesture();
+  doc_.history().beginGesture();
   QPointer<EditorDocument> doc(&doc_);
-  doc_.importMedia(files).then([doc, overlay, t](const std::vector<QUuid>& ids) {
+  doc_.operations().importMedia(files).then([doc, overlay, t](const std::vector<QUuid>& ids) {
     if (!doc) return;
     if (ids.empty()) {
-      doc->endGesture();
+      doc->history().endGesture();
       mediaBeep();
       return;
     }
     if (overlay)
-      doc->addOverlays(ids, false, t);
+      doc->operations().addOverlays(ids, false, t);
     else
-      doc->insertMedia(ids, t);
-    doc->endGesture();
+      doc->operations().insertMedia(ids, t);
+    doc->history().endGesture();
   });
   return true;
 }
@@ -459,12 +459,12 @@ bool TimelineDrops::applyEffectDrop(const EffectDrop& drop, QPointF p) {
   const double zoom = doc_.zoom();
   if (const auto* title = std::get_if<EffectDrop::Title>(&drop.value)) {
     doc_.setPlayhead(snapTime(timeUnder(p.x())));
-    doc_.addTitle(title->preset);
+    doc_.operations().addTitle(title->preset);
     return true;
   }
   if (const auto* page = std::get_if<EffectDrop::Page>(&drop.value)) {
     // A page may start past the story's end.
-    doc_.addPage(page->id, snapTime(std::max((p.x() - kPad) / zoom, 0.0)), kPageLength);
+    doc_.operations().addPage(page->id, snapTime(std::max((p.x() - kPad) / zoom, 0.0)), kPageLength);
     return true;
   }
   if (const auto* moment = std::get_if<EffectDrop::Moment>(&drop.value)) {

@@ -70,32 +70,32 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
   EditorDocument* D = &doc_;
   add(localized("Böl"), QKeySequence(Qt::Key_T), [D, t] {
     D->setPlayhead(t);
-    D->splitAtPlayhead();
+    D->operations().splitAtPlayhead();
   });
   add(localized("Başını Kırp"), QKeySequence(Qt::Key_Q), [D, t] {
     D->setPlayhead(t);
-    D->trimStartToPlayhead();
+    D->operations().trimStartToPlayhead();
   });
   add(localized("Sonunu Kırp"), QKeySequence(Qt::Key_W), [D, t] {
     D->setPlayhead(t);
-    D->trimEndToPlayhead();
+    D->operations().trimEndToPlayhead();
   });
   menu->addSeparator();
   add(localized("Kes"), QKeySequence(Qt::CTRL | Qt::Key_X), [D] {
-    D->copySelection();
-    D->rippleDelete();
+    D->operations().copySelection();
+    D->operations().rippleDelete();
   });
-  add(localized("Kopyala"), QKeySequence(Qt::CTRL | Qt::Key_C), [D] { D->copySelection(); });
+  add(localized("Kopyala"), QKeySequence(Qt::CTRL | Qt::Key_C), [D] { D->operations().copySelection(); });
   add(localized("Yapıştır"), QKeySequence(Qt::CTRL | Qt::Key_V), [D, t] {
     D->setPlayhead(t);
-    D->pasteAtPlayhead();
+    D->operations().pasteAtPlayhead();
   });
   menu->addSeparator();
   const auto lookItems = [&](const LookHost& host) {
     for (const EditorEdit::LookItem& look : doc_.lookClips(host)) {
       const QUuid id = look.id;
       add(look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"), {},
-          [D, id] { D->removeLook(id); });
+          [D, id] { D->operations().removeLook(id); });
     }
   };
   const auto muteItem = [&](bool muted, std::function<void()> f) {
@@ -104,8 +104,8 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
   switch (hit.kind) {
     case HK::look: {
       const QUuid id = hit.look.item;
-      add(hit.look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"), {},
-          [D, id] { D->removeLook(id); });
+      add(hit.look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"),
+          {}, [D, id] { D->operations().removeLook(id); });
       return menu;  // a look has no delete of its own
     }
     case HK::clip:
@@ -113,7 +113,7 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
     case HK::transition:
     case HK::transitionEdge: {
       const QUuid id = hit.clip.id;
-      add(localized("Geçişi Kaldır"), {}, [D, id] { D->setTransition(id, std::nullopt); });
+      add(localized("Geçişi Kaldır"), {}, [D, id] { D->operations().setTransition(id, std::nullopt); });
       break;
     }
     case HK::audio:
@@ -121,8 +121,9 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
     case HK::audioGain: {
       const QUuid id = hit.clip.id;
       const QString lane = hit.lane;
-      muteItem(doc_.clipAudioMix(id, lane).muted,
-               [D, id, lane] { D->updateClipLaneMix(id, lane, [](EditorEdit::AudioMix& m) { m.muted = !m.muted; }); });
+      muteItem(doc_.clipAudioMix(id, lane).muted, [D, id, lane] {
+        D->operations().updateClipLaneMix(id, lane, [](EditorEdit::AudioMix& m) { m.muted = !m.muted; });
+      });
       break;
     }
     case HK::music:
@@ -132,7 +133,7 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
       const QUuid id = hit.music.id;
       const auto item = doc_.musicItem(id);
       muteItem(item && item->mix.muted,
-               [D, id] { D->updateMusicMix(id, [](EditorEdit::AudioMix& m) { m.muted = !m.muted; }); });
+               [D, id] { D->operations().updateMusicMix(id, [](EditorEdit::AudioMix& m) { m.muted = !m.muted; }); });
       break;
     }
     case HK::overlay:
@@ -143,7 +144,7 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
       const bool full = ov->frame.x == 0 && ov->frame.y == 0 && ov->frame.w == 1 && ov->frame.h == 1;
       if (!full) {
         add(localized("Tam Ekran Yap"), {}, [D, id] {
-          D->updateOverlay(id, [](EditorEdit::Overlay& o) {
+          D->operations().updateOverlay(id, [](EditorEdit::Overlay& o) {
             o.frame = NRect{0, 0, 1, 1};
             o.radius = 0;
           });
@@ -153,20 +154,22 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
           const auto current = D->overlayItem(id);
           if (!current) return;
           const NRect frame = pictureInPicture(D->output(), D->mediaItem(current->media));
-          D->updateOverlay(id, [frame](EditorEdit::Overlay& o) {
+          D->operations().updateOverlay(id, [frame](EditorEdit::Overlay& o) {
             o.frame = frame;
             o.radius = std::max(18.0, o.radius);
           });
         });
       }
       if (const auto media = doc_.mediaItem(ov->media); media && media->hasAudio)
-        muteItem(ov->mix.muted, [D, id] { D->updateOverlay(id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; }); });
+        muteItem(ov->mix.muted, [D, id] {
+          D->operations().updateOverlay(id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; });
+        });
       lookItems({LookHost::Kind::overlay, id});
       break;
     }
     default: break;
   }
-  add(localized("Sil"), QKeySequence(Qt::Key_Backspace), [D] { D->rippleDelete(); });
+  add(localized("Sil"), QKeySequence(Qt::Key_Backspace), [D] { D->operations().rippleDelete(); });
   return menu;
 }
 

@@ -325,8 +325,8 @@ TimelineToolbar::TimelineToolbar(EditorDocument& doc, TimelineViewport& viewport
   connect(blade_, &QAbstractButton::clicked, this, [this] {
     if (doc_.tool() != EditorDocument::Tool::blade) doc_.setTool(EditorDocument::Tool::blade);
   });
-  connect(split_, &QAbstractButton::clicked, &doc_, &EditorDocument::splitAtPlayhead);
-  connect(delete_, &QAbstractButton::clicked, &doc_, &EditorDocument::rippleDelete);
+  connect(split_, &QAbstractButton::clicked, &doc_, [doc = &doc_] { doc->operations().splitAtPlayhead(); });
+  connect(delete_, &QAbstractButton::clicked, &doc_, [doc = &doc_] { doc->operations().rippleDelete(); });
   connect(snapping_, &QAbstractButton::clicked, this, [this] { doc_.setSnapping(!doc_.snapping()); });
   connect(skimming_, &QAbstractButton::clicked, this, [this] { doc_.setSkimming(!doc_.skimming()); });
   connect(silenceButton_, &QAbstractButton::clicked, this, [this] {

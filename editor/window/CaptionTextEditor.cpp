@@ -365,7 +365,8 @@ CaptionTextEditor::CaptionTextEditor(EditorDocument& doc, EditorPalette p, std::
   infoLabel_->hide();
   column->addWidget(infoLabel_);
 
-  model_ = new Model([this](const Line& line, const QString& text) { doc_.setCaptionText(line.indices, text); }, this);
+  model_ = new Model(
+      [this](const Line& line, const QString& text) { doc_.operations().setCaptionText(line.indices, text); }, this);
   auto* list = new LineList([this](double at) { doc_.setPlayhead(at); }, this);
   list->setObjectName(QStringLiteral("captionLines"));
   list->setModel(model_);
@@ -417,7 +418,7 @@ void CaptionTextEditor::refresh() {
 
 void CaptionTextEditor::replaceAll() {
   if (find_->text().trimmed().isEmpty()) return;
-  const int64_t n = doc_.replaceCaptionWords(find_->text(), replacement_->text());
+  const int64_t n = doc_.operations().replaceCaptionWords(find_->text(), replacement_->text());
   info_ = n >= 1 ? localized("%lld yer değişti.", n) : localized("Bulunamadı.");
   infoLabel_->setText(*info_);
   infoLabel_->show();

@@ -97,11 +97,11 @@ void toggleMute(EditorDocument& doc) {
     switch (item.kind) {
       case Kind::clip:
         // Lane by lane, so a clip whose lanes differ keeps differing.
-        for (const EditorAudioLane& lane : doc.audioLanes()) doc.updateClipLaneMix(item.id, lane.id, flip);
+        for (const EditorAudioLane& lane : doc.audioLanes()) doc.operations().updateClipLaneMix(item.id, lane.id, flip);
         break;
-      case Kind::audio: doc.updateClipLaneMix(item.id, item.text, flip); break;
-      case Kind::music: doc.updateMusicMix(item.id, flip); break;
-      case Kind::overlay: doc.updateOverlay(item.id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; }); break;
+      case Kind::audio: doc.operations().updateClipLaneMix(item.id, item.text, flip); break;
+      case Kind::music: doc.operations().updateMusicMix(item.id, flip); break;
+      case Kind::overlay: doc.operations().updateOverlay(item.id, [](EditorEdit::Overlay& o) { o.mix.muted = !o.mix.muted; }); break;
       default: break;
     }
   }
@@ -181,7 +181,7 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
       if (!none) break;
-      doc.rippleDelete();
+      doc.operations().rippleDelete();
       return true;
     case Qt::Key_Escape:
       if (!none || keysModal(window)) return false;
@@ -232,14 +232,14 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
         return true;
       }
       if (ctrl) {
-        doc.copySelection();
-        doc.rippleDelete();
+        doc.operations().copySelection();
+        doc.operations().rippleDelete();
         return true;
       }
       break;
     case Qt::Key_V:
       if (none) { doc.setTool(EditorDocument::Tool::select); return true; }
-      if (ctrl) { doc.pasteAtPlayhead(); return true; }
+      if (ctrl) { doc.operations().pasteAtPlayhead(); return true; }
       break;
     case Qt::Key_A:
       if (none) { doc.setTool(EditorDocument::Tool::select); return true; }
@@ -247,16 +247,16 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
       break;
     case Qt::Key_B:
       if (none) { doc.setTool(EditorDocument::Tool::blade); return true; }
-      if (ctrl) { doc.splitAtPlayhead(); return true; }
+      if (ctrl) { doc.operations().splitAtPlayhead(); return true; }
       break;
-    case Qt::Key_T: if (none) { doc.splitAtPlayhead(); return true; } break;
-    case Qt::Key_Q: if (none) { doc.trimStartToPlayhead(); return true; } break;
-    case Qt::Key_W: if (none) { doc.trimEndToPlayhead(); return true; } break;
-    case Qt::Key_C: if (ctrl) { doc.copySelection(); return true; } break;
+    case Qt::Key_T: if (none) { doc.operations().splitAtPlayhead(); return true; } break;
+    case Qt::Key_Q: if (none) { doc.operations().trimStartToPlayhead(); return true; } break;
+    case Qt::Key_W: if (none) { doc.operations().trimEndToPlayhead(); return true; } break;
+    case Qt::Key_C: if (ctrl) { doc.operations().copySelection(); return true; } break;
     case Qt::Key_D:
       if (!ctrl) break;
-      doc.copySelection();
-      doc.pasteAtPlayhead();
+      doc.operations().copySelection();
+      doc.operations().pasteAtPlayhead();
       return true;
     case Qt::Key_M: if (none) { toggleMute(doc); return true; } break;
     case Qt::Key_Slash: if (none) { playSelection(doc, player); return true; } break;
@@ -268,8 +268,8 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
       return true;
     case Qt::Key_Z:
       if (shift) { emit EditorNotices::shared().fit(&doc); return true; }
-      if (ctrlShift) { doc.redo(); return true; }
-      if (ctrl) { doc.undo(); return true; }
+      if (ctrlShift) { doc.history().redo(); return true; }
+      if (ctrl) { doc.history().undo(); return true; }
       break;
     case Qt::Key_Equal:
     case Qt::Key_Plus:

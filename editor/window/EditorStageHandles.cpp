@@ -157,7 +157,7 @@ void EditorStageHandles::mousePressEvent(QMouseEvent* e) {
 
 void EditorStageHandles::begin() {
   if (start_) return;
-  doc_.beginStageGesture();
+  doc_.history().beginStageGesture();
   player_.beginStageDrag();
   Start s;
   if (pressed_->kind == Target::Kind::title) {
@@ -207,7 +207,7 @@ void EditorStageHandles::move(QPointF d) {
     if (guideV_) nx += 0.5 - mx;
     guideH_ = std::abs(ny - 0.5) < sy;
     if (guideH_) ny = 0.5;
-    doc_.updateTitle(pressed_->id, [nx, ny](EditorEdit::TitleItem& t) {
+    doc_.operations().updateTitle(pressed_->id, [nx, ny](EditorEdit::TitleItem& t) {
       t.x = nx;
       t.y = ny;
     });
@@ -221,9 +221,9 @@ void EditorStageHandles::move(QPointF d) {
   guideH_ = std::abs(f.y + f.h / 2 - 0.5) < sy;
   if (guideH_) f.y = 0.5 - f.h / 2;
   if (pressed_->kind == Target::Kind::overlay)
-    doc_.updateOverlay(pressed_->id, [f](EditorEdit::Overlay& o) { o.frame = f; });
+    doc_.operations().updateOverlay(pressed_->id, [f](EditorEdit::Overlay& o) { o.frame = f; });
   else
-    doc_.updateClip(pressed_->id, [f](NRect& frame, double&) { frame = f; });
+    doc_.operations().updateClip(pressed_->id, [f](NRect& frame, double&) { frame = f; });
 }
 
 void EditorStageHandles::resize(QPointF d) {
@@ -237,7 +237,7 @@ void EditorStageHandles::resize(QPointF d) {
     // The box grows about its anchor, so twice the pointer's travel keeps the dragged edge under it.
     const double factor = std::max((bh + 2 * dy) / bh, 0.2);
     const double size = start_->size * factor;
-    doc_.updateTitle(pressed_->id, [size](EditorEdit::TitleItem& t) { t.style.size = size; });
+    doc_.operations().updateTitle(pressed_->id, [size](EditorEdit::TitleItem& t) { t.style.size = size; });
     return;
   }
   const bool clip = pressed_->kind == Target::Kind::clip;
@@ -252,8 +252,8 @@ void EditorStageHandles::resize(QPointF d) {
     nw = 1 / a;
   }
   const NRect f{right ? s.x : s.x + s.w - nw, bottom ? s.y : s.y + s.h - nh, nw, nh};
-  if (clip) doc_.updateClip(pressed_->id, [f](NRect& frame, double&) { frame = f; });
-  else doc_.updateOverlay(pressed_->id, [f](EditorEdit::Overlay& o) { o.frame = f; });
+  if (clip) doc_.operations().updateClip(pressed_->id, [f](NRect& frame, double&) { frame = f; });
+  else doc_.operations().updateOverlay(pressed_->id, [f](EditorEdit::Overlay& o) { o.frame = f; });
 }
 
 void EditorStageHandles::mouseReleaseEvent(QMouseEvent* e) {
@@ -271,7 +271,7 @@ void EditorStageHandles::mouseReleaseEvent(QMouseEvent* e) {
 void EditorStageHandles::end() {
   start_.reset();
   guideV_ = guideH_ = false;
-  doc_.endGesture();
+  doc_.history().endGesture();
   player_.endDrag();
   followSelection();
 }

@@ -209,7 +209,7 @@ EditorTitleShelf::EditorTitleShelf(EditorDocument& doc, EditorPalette p, QWidget
   for (TitlePreset preset : kTitlePresets) {
     auto* tile = new TitleTile(preset, p_, this);
     connect(tile, &QAbstractButton::clicked, this, [this, preset] {
-      if (doc_) doc_->addTitle(preset);
+      if (doc_) doc_->operations().addTitle(preset);
     });
     grid->addWidget(tile, i / 2, i % 2);
     tiles_.push_back(tile);

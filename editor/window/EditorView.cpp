@@ -253,8 +253,8 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
     showInspector_ = !layout_.inspectorShown;
     relayout();
   });
-  connect(undo, &QAbstractButton::clicked, &doc_, &EditorDocument::undo);
-  connect(redo, &QAbstractButton::clicked, &doc_, &EditorDocument::redo);
+  connect(undo, &QAbstractButton::clicked, &doc_, [doc = &doc_] { doc->history().undo(); });
+  connect(redo, &QAbstractButton::clicked, &doc_, [doc = &doc_] { doc->history().redo(); });
   connect(exp, &QAbstractButton::clicked, this, &EditorView::openExport);
   connect(&EditorNotices::shared(), &EditorNotices::exportAsked, this, [this](EditorDocument* d) {
     if (d == &doc_) openExport();
@@ -348,8 +348,8 @@ void EditorView::closeShorts() {
 
 void EditorView::refreshBar() {
   refreshShortsButton();
-  undo_->setEnabled(doc_.canUndo());
-  redo_->setEnabled(doc_.canRedo());
+  undo_->setEnabled(doc_.history().canUndo());
+  redo_->setEnabled(doc_.history().canRedo());
   title_->setText(doc_.projectTitle());
   const QString time = editorTimecode(doc_.duration(), doc_.fps()).chopped(3);
   info_->setText(QStringLiteral("%1 · %2×%3 · %4 fps")

@@ -487,13 +487,13 @@ void EditorViewerPanel::chooseMediaFiles() {
 
 void EditorViewerPanel::importDropped(const QStringList& paths) {
   QPointer<EditorViewerPanel> self(this);
-  doc_.importMedia(paths).then([self](const std::vector<QUuid>& ids) {
+  doc_.operations().importMedia(paths).then([self](const std::vector<QUuid>& ids) {
     if (!self) return;
     if (ids.empty()) {
       QApplication::beep();
       return;
     }
-    self->doc_.insertMedia(ids, self->doc_.timeline().storyEnd + 1);
+    self->doc_.operations().insertMedia(ids, self->doc_.timeline().storyEnd + 1);
   });
 }
 

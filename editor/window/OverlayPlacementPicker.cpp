@@ -163,14 +163,14 @@ bool OverlayPlacementPicker::isMarked(int index) const {
 void OverlayPlacementPicker::choose(int index) {
   if (!doc_ || !doc_->overlayItem(id_)) return;
   if (index == 0) {
-    doc_->updateOverlay(id_, [](EditorEdit::Overlay& o) {
+    doc_->operations().updateOverlay(id_, [](EditorEdit::Overlay& o) {
       o.frame = NRect{0, 0, 1, 1};
       o.radius = 0;
     });
     return;
   }
   const NRect r = cornerFrame(*doc_, id_, kCorners[index - 1]);
-  doc_->updateOverlay(id_, [r](EditorEdit::Overlay& o) {
+  doc_->operations().updateOverlay(id_, [r](EditorEdit::Overlay& o) {
     o.frame = r;
     if (o.radius == 0) o.radius = 18;
   });

@@ -87,7 +87,7 @@ void TitlePlacementGrid::choose(int index) {
   if (!doc_) return;
   const Cell c = cell(index);
   const QUuid id = id_;
-  doc_->change([&](EditorEdit& e) {
+  doc_->history().change([&](EditorEdit& e) {
     for (EditorEdit::TitleItem& t : e.titles)
       if (t.id == id) {
         t.x = c.x;

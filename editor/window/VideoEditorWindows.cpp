@@ -64,7 +64,7 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
       player_(std::make_unique<EditorPlayer>(*doc_, std::move(device))), silence_(std::move(silence)) {
   if (!silence_) {
     silence_ = std::make_unique<SilenceCutter>(*doc_);
-    doc_->setSilence(silence_.get());
+    doc_->operations().setSilence(silence_.get());
   }
   setObjectName(QStringLiteral("editorWindow"));
   setWindowTitle(doc_->projectTitle().isEmpty() ? QFileInfo(doc_->folder()).completeBaseName() : doc_->projectTitle());
@@ -82,7 +82,7 @@ EditorWindow::~EditorWindow() {
   VideoEditorWindows::windowWillClose(folder_);
   delete view_;  // its panels read the player and the document
   player_->close();
-  doc_->setSilence(nullptr);
+  doc_->operations().setSilence(nullptr);
   silence_.reset();
 }
 
@@ -213,8 +213,8 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   installKeyMonitor();
   // A short laid out on its first opening cuts its silences through the cutter.
   auto silence = std::make_unique<SilenceCutter>(*doc);
-  doc->setSilence(silence.get());
-  doc->prepareShort();
+  doc->operations().setSilence(silence.get());
+  doc->operations().prepareShort();
   auto& hooks = windowsState().hooks;
   auto* w = new EditorWindow(std::move(doc), hooks.soundDevice ? hooks.soundDevice() : std::nullopt,
                              hooks.chooseExport ? hooks.chooseExport : EditorExportView::standardChooser(),

@@ -191,7 +191,7 @@ TEST_P(EditorWiring, AHeldMomentHoldsForItsLengthInTheEdit) {
   ASSERT_TRUE(folder);
   auto doc = EditorDocument::open(*folder);
   ASSERT_TRUE(doc);
-  doc->addMoment(entry.id);
+  doc->operations().addMoment(entry.id);
   ASSERT_EQ(doc->edit().moments.size(), 1u);
   const auto snap = doc->snapshot();
   ASSERT_TRUE(snap);

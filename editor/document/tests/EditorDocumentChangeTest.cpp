@@ -28,7 +28,7 @@ std::unique_ptr<EditorDocument> recording(QTemporaryDir& dir) {
 }
 
 void nudge(EditorDocument& doc, double by = 0.5) {
-  doc.change([by](EditorEdit& e) { e.clips[0].b -= by; });
+  doc.history().change([by](EditorEdit& e) { e.clips[0].b -= by; });
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -43,22 +43,22 @@ TEST(EditorDocumentChange, UnchangedResultRecordsNothingAndUndoRedoRestoreExactl
   auto doc = recording(dir);
   ASSERT_TRUE(doc);
   const EditorEdit opened = doc->edit();
-  doc->change([](EditorEdit&) {});
-  EXPECT_FALSE(doc->canUndo());
+  doc->history().change([](EditorEdit&) {});
+  EXPECT_FALSE(doc->history().canUndo());
   EXPECT_EQ(doc->revision(), 0);
   EXPECT_EQ(doc->timelineRevision(), 0);
   nudge(*doc);
   const EditorEdit changed = doc->edit();
-  EXPECT_TRUE(doc->canUndo());
+  EXPECT_TRUE(doc->history().canUndo());
   EXPECT_EQ(doc->revision(), 1);
-  doc->undo();
+  doc->history().undo();
   EXPECT_EQ(doc->edit(), opened);
-  EXPECT_TRUE(doc->canRedo());
-  doc->redo();
+  EXPECT_TRUE(doc->history().canRedo());
+  doc->history().redo();
   EXPECT_EQ(doc->edit(), changed);
-  doc->undo();
+  doc->history().undo();
   nudge(*doc, 1);
-  EXPECT_FALSE(doc->canRedo());
+  EXPECT_FALSE(doc->history().canRedo());
 }
 
 TEST(EditorDocumentChange, UndoKeepsThreeHundredEntriesAndGesturesMakeOne) {
@@ -66,15 +66,15 @@ TEST(EditorDocumentChange, UndoKeepsThreeHundredEntriesAndGesturesMakeOne) {
   auto doc = recording(dir);
   ASSERT_TRUE(doc);
   for (int i = 0; i < 301; ++i) nudge(*doc, 0.01);
-  EXPECT_EQ(doc->undoDepth(), 300u);
+  EXPECT_EQ(doc->history().undoDepth(), 300u);
 
-  const size_t before = doc->undoDepth();
+  const size_t before = doc->history().undoDepth();
   const int timeline = doc->timelineRevision();
-  doc->beginStageGesture();
+  doc->history().beginStageGesture();
   for (int i = 0; i < 3; ++i) nudge(*doc, 0.01);
-  EXPECT_EQ(doc->undoDepth(), std::min<size_t>(before + 1, 300));
+  EXPECT_EQ(doc->history().undoDepth(), std::min<size_t>(before + 1, 300));
   EXPECT_EQ(doc->timelineRevision(), timeline);
-  doc->endGesture();
+  doc->history().endGesture();
   EXPECT_EQ(doc->timelineRevision(), timeline + 1);
 }
 
@@ -85,10 +85,10 @@ TEST(EditorDocumentChange, CoalescingJoinsCallsWithinTheWindow) {
     auto doc = recording(dir);
     ASSERT_TRUE(doc);
     for (int i = 0; i < 5; ++i) {
-      doc->coalesce("gain", [&] { nudge(*doc, 0.1); });
+      doc->history().coalesce("gain", [&] { nudge(*doc, 0.1); });
       clock.advance(gap);
     }
-    EXPECT_EQ(doc->undoDepth(), gap < 1.5 ? 1u : 5u) << gap;
+    EXPECT_EQ(doc->history().undoDepth(), gap < 1.5 ? 1u : 5u) << gap;
   }
 }
 
@@ -99,13 +99,13 @@ TEST(EditorDocumentChange, ACoalescedCallThatChangesNothingStartsNoRun) {
   ASSERT_TRUE(doc);
   nudge(*doc, 0.1);  // an edit of its own, then a drag whose first value changes nothing
   const EditorEdit first = doc->edit();
-  doc->coalesce("gain", [] {});
+  doc->history().coalesce("gain", [] {});
   clock.advance(0.1);
-  doc->coalesce("gain", [&] { nudge(*doc, 0.1); });
+  doc->history().coalesce("gain", [&] { nudge(*doc, 0.1); });
   clock.advance(0.1);
-  doc->coalesce("gain", [&] { nudge(*doc, 0.1); });
-  EXPECT_EQ(doc->undoDepth(), 2u);
-  doc->undo();
+  doc->history().coalesce("gain", [&] { nudge(*doc, 0.1); });
+  EXPECT_EQ(doc->history().undoDepth(), 2u);
+  doc->history().undo();
   EXPECT_EQ(doc->edit(), first);
 }
 
@@ -122,7 +122,7 @@ TEST(EditorDocumentChange, ABurstIsWrittenOnceAndNonFiniteResultsAreDropped) {
   EXPECT_EQ(*saved, doc->edit());
 
   const int revision = doc->revision();
-  doc->change([](EditorEdit& e) { e.clips[0].b = std::nan(""); });
+  doc->history().change([](EditorEdit& e) { e.clips[0].b = std::nan(""); });
   EXPECT_EQ(doc->revision(), revision);
   EXPECT_TRUE(std::isfinite(doc->edit().clips[0].b));
   doc->flushSave();
@@ -236,7 +236,7 @@ TEST(EditorDocumentChange, LookupsAndTheSelectionFollowTheEdit) {
   QTemporaryDir dir;
   auto doc = recording(dir);
   ASSERT_TRUE(doc);
-  doc->change([](EditorEdit& e) {
+  doc->history().change([](EditorEdit& e) {
     EditorEdit::Clip second = e.clips[0];
     second.id = QUuid::createUuid();
     second.a = 50;
@@ -261,7 +261,7 @@ TEST(EditorDocumentChange, LookupsAndTheSelectionFollowTheEdit) {
   doc->setPlayhead(55);
   EXPECT_EQ(seeked, -1);
   doc->setSelection({EditorItem::clip(first), EditorItem::audio(second, "mic")});
-  doc->change([](EditorEdit& e) { e.clips.pop_back(); });  // the playhead now lies past the end
+  doc->history().change([](EditorEdit& e) { e.clips.pop_back(); });  // the playhead now lies past the end
   EXPECT_EQ(doc->selection(), QSet<EditorItem>{EditorItem::clip(first)});
   EXPECT_NEAR(doc->playhead(), 50 - 1.0 / 30, 1e-9);
   EXPECT_NEAR(seeked, doc->playhead(), 1e-12);

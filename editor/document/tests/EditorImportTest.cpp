@@ -37,7 +37,7 @@ EditorEdit::MediaItem soundItem(const QString& path, double duration) {
 }
 
 QUuid addMedia(Project& p, const EditorEdit::MediaItem& m) {
-  p->change([&](EditorEdit& e) { e.media.push_back(m); });
+  p->history().change([&](EditorEdit& e) { e.media.push_back(m); });
   return m.id;
 }
 
@@ -59,7 +59,7 @@ TEST(EditorImport, MediaGoToTheNearerClipEdgeAndSoundBecomesMusicAtTheDropTime) 
   EXPECT_DOUBLE_EQ(p->insertionTime(14), 10);
 
   p->setPlayhead(2);
-  p->insertMedia({p.picture}, 5);
+  p->operations().insertMedia({p.picture}, 5);
   ASSERT_EQ(p.edit().clips.size(), 3u);
   EXPECT_EQ(p.edit().clips[1].media, p.picture);
   EXPECT_DOUBLE_EQ(p.edit().clips[1].b, 4);
@@ -67,7 +67,7 @@ TEST(EditorImport, MediaGoToTheNearerClipEdgeAndSoundBecomesMusicAtTheDropTime) 
   EXPECT_EQ(p->selection(), QSet<EditorItem>{EditorItem::clip(p.edit().clips[1].id)});
 
   const QUuid a = addMedia(p, soundItem("/a.wav", 7)), b = addMedia(p, soundItem("/b.wav", 3));
-  p->insertMedia({a, QUuid::createUuid(), b}, 3);
+  p->operations().insertMedia({a, QUuid::createUuid(), b}, 3);
   ASSERT_EQ(p.edit().music.size(), 2u);
   EXPECT_DOUBLE_EQ(p.edit().music[0].start, 3);
   EXPECT_DOUBLE_EQ(p.edit().music[1].start, 10);
@@ -77,15 +77,15 @@ TEST(EditorImport, MediaGoToTheNearerClipEdgeAndSoundBecomesMusicAtTheDropTime) 
   EXPECT_EQ(p->selection().size(), 2);
 
   // Put in front of the story, the new first clip carries no transition.
-  p->setTransition(p.clip(1), EditorEdit::Transition{});
-  p->insertMedia({p.video}, 0);
+  p->operations().setTransition(p.clip(1), EditorEdit::Transition{});
+  p->operations().insertMedia({p.video}, 0);
   EXPECT_FALSE(p.edit().clips.front().transition);
-  p->appendAtEnd({p.picture});
+  p->operations().appendAtEnd({p.picture});
   EXPECT_EQ(p.edit().clips.back().media, p.picture);
-  const size_t steps = p->undoDepth();
-  p->insertMedia({}, 0);
-  p->insertMedia({QUuid::createUuid()}, 0);
-  EXPECT_EQ(p->undoDepth(), steps);
+  const size_t steps = p->history().undoDepth();
+  p->operations().insertMedia({}, 0);
+  p->operations().insertMedia({QUuid::createUuid()}, 0);
+  EXPECT_EQ(p->history().undoDepth(), steps);
 }
 
 TEST(EditorImport, OnlyTheFirstMediaOfAnEmptyPlainProjectSetsRateAndSuggestion) {
@@ -99,7 +99,7 @@ TEST(EditorImport, OnlyTheFirstMediaOfAnEmptyPlainProjectSetsRateAndSuggestion) 
   upright.fps = 59.94;
   upright.hasVideo = true;
   addMedia(p, upright);
-  p->insertMedia({upright.id}, 0);
+  p->operations().insertMedia({upright.id}, 0);
   EXPECT_DOUBLE_EQ(p->fps(), 60);
   ASSERT_TRUE(p->formatSuggestion());
   EXPECT_EQ(*p->formatSuggestion(), QSizeF(1080, 1920));
@@ -111,14 +111,14 @@ TEST(EditorImport, OnlyTheFirstMediaOfAnEmptyPlainProjectSetsRateAndSuggestion) 
   wide.height = 1080;
   wide.fps = 25;
   addMedia(p, wide);
-  p->insertMedia({wide.id}, 0);
+  p->operations().insertMedia({wide.id}, 0);
   EXPECT_DOUBLE_EQ(p->fps(), 60);
   EXPECT_EQ(*p->formatSuggestion(), QSizeF(1080, 1920));
 
   Project same(kNoClips);
   wide.fps = 30;
   addMedia(same, wide);
-  same->insertMedia({wide.id}, 0);
+  same->operations().insertMedia({wide.id}, 0);
   EXPECT_FALSE(same->formatSuggestion());
   EXPECT_DOUBLE_EQ(same->fps(), 30);
 }
@@ -127,26 +127,26 @@ TEST(EditorImport, RelinkKeepsATenthOfASecondAndFollowsMusic) {
   Project p({{5, 12}, {9, 12}});
   p.addOverlay(1, 20, 30);
   const QUuid song = addMedia(p, soundItem("/eski.wav", 30));
-  p->insertMedia({song}, 0);
+  p->operations().insertMedia({song}, 0);
   EditorEdit::MediaItem shorter = *p->mediaItem(p.video);
   shorter.id = QUuid::createUuid();
   shorter.path = "/yeni.mp4";
   shorter.duration = 8;
-  p->change([&](EditorEdit& e) { relinkMediaBody(e, p.video, shorter, "/v.mp4"); });
+  p->history().change([&](EditorEdit& e) { relinkMediaBody(e, p.video, shorter, "/v.mp4"); });
   EXPECT_EQ(p->mediaItem(p.video)->path, "/yeni.mp4");
   EXPECT_DOUBLE_EQ(p.edit().clips[0].a, 5);
   EXPECT_DOUBLE_EQ(p.edit().clips[0].b, 8);
   EXPECT_NEAR(p.edit().clips[1].a, 7.9, 1e-9);
   EXPECT_DOUBLE_EQ(p.edit().clips[1].b, 8);
   EXPECT_GE(p.edit().overlays[0].b - p.edit().overlays[0].a, 0.1 - 1e-9);
-  p->change([&](EditorEdit& e) { relinkMediaBody(e, song, soundItem("/yeni.wav", 30), "/eski.wav"); });
+  p->history().change([&](EditorEdit& e) { relinkMediaBody(e, song, soundItem("/yeni.wav", 30), "/eski.wav"); });
   EXPECT_EQ(p.edit().music[0].file, "/yeni.wav");
 
   // Unknown ids and unreadable files change nothing.
-  const size_t steps = p->undoDepth();
-  EXPECT_FALSE(QCoro::waitFor(p->relinkMedia(QUuid::createUuid(), "/yok.mp4")));
-  EXPECT_FALSE(QCoro::waitFor(p->relinkMedia(p.video, p.dir.filePath("yok.mp4"))));
-  EXPECT_EQ(p->undoDepth(), steps);
+  const size_t steps = p->history().undoDepth();
+  EXPECT_FALSE(QCoro::waitFor(p->operations().relinkMedia(QUuid::createUuid(), "/yok.mp4")));
+  EXPECT_FALSE(QCoro::waitFor(p->operations().relinkMedia(p.video, p.dir.filePath("yok.mp4"))));
+  EXPECT_EQ(p->history().undoDepth(), steps);
 }
 
 TEST(EditorImport, UsedRangesAndUseOfMediaItems) {
@@ -163,9 +163,9 @@ TEST(EditorImport, UsedRangesAndUseOfMediaItems) {
   EXPECT_FALSE(p->isMediaUsed(p.picture));
   EXPECT_FALSE(p->isMediaUsed(QUuid::createUuid()));
   const QUuid song = addMedia(p, soundItem("/s.wav", 9));
-  p->insertMedia({song}, 0);
+  p->operations().insertMedia({song}, 0);
   EXPECT_TRUE(p->isMediaUsed(song));
-  p->removeMedia(p.picture);
+  p->operations().removeMedia(p.picture);
   EXPECT_FALSE(p->mediaItem(p.picture));
 }
 
@@ -183,7 +183,7 @@ TEST(EditorImport, ImportReadsFoldersInOrderAndAddsEachFileOnce) {
   fake.write("metin");
   fake.close();
 
-  const auto ids = QCoro::waitFor(p->importMedia({media.filePath("sahte.mp4"), folder}));
+  const auto ids = QCoro::waitFor(p->operations().importMedia({media.filePath("sahte.mp4"), folder}));
   ASSERT_EQ(ids.size(), 3u);
   ASSERT_EQ(p.edit().media.size(), 5u);  // the fixture's two and the three read
   EXPECT_EQ(p->mediaItem(ids[0])->name, "1 klip");
@@ -197,8 +197,8 @@ TEST(EditorImport, ImportReadsFoldersInOrderAndAddsEachFileOnce) {
   ASSERT_TRUE(makeSound(late, 1));
   const QByteArray gate = QFile::encodeName(media.filePath("kapi.wav"));
   ASSERT_EQ(::mkfifo(gate.constData(), 0600), 0);
-  const size_t steps = p->undoDepth();
-  auto pending = p->importMedia({folder + "/2 ses.m4a", late, QFile::decodeName(gate)});
+  const size_t steps = p->history().undoDepth();
+  auto pending = p->operations().importMedia({folder + "/2 ses.m4a", late, QFile::decodeName(gate)});
   const QUuid meanwhile = addMedia(p, soundItem(late, 1));
   const int writer = ::open(gate.constData(), O_WRONLY);  // waits for the probe to open it
   ASSERT_GE(writer, 0);
@@ -206,7 +206,7 @@ TEST(EditorImport, ImportReadsFoldersInOrderAndAddsEachFileOnce) {
   const auto again = QCoro::waitFor(std::move(pending));
   EXPECT_EQ(again, (std::vector<QUuid>{ids[1], meanwhile}));
   EXPECT_EQ(p.edit().media.size(), 6u);
-  EXPECT_EQ(p->undoDepth(), steps + 1);  // only the change made meanwhile
+  EXPECT_EQ(p->history().undoDepth(), steps + 1);  // only the change made meanwhile
 }
 
 TEST(EditorImport, NewProjectsAreNamedNumberedAndFilledWithTheirMedia) {

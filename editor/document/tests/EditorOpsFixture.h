@@ -59,7 +59,7 @@ struct Project {
       c.b = b;
       e.clips.push_back(c);
     }
-    doc->change([&](EditorEdit& x) { x = e; });
+    doc->history().change([&](EditorEdit& x) { x = e; });
   }
   std::optional<EditorEdit::TitleItem> titleItem(const QUuid& id) const { return doc->titleItem(id); }
   std::optional<EditorEdit::Overlay> overlayItem(const QUuid& id) const { return doc->overlayItem(id); }
@@ -78,7 +78,7 @@ struct Project {
     o.speed = speed;
     o.frame = NRect{0, 0, 1, 1};
     o.at = t;  // unpinned: the normalisation pins it to the clip under t
-    doc->change([&](EditorEdit& e) { e.overlays.push_back(o); });
+    doc->history().change([&](EditorEdit& e) { e.overlays.push_back(o); });
     return o.id;
   }
   QUuid addTitle(double t, double length) {
@@ -87,7 +87,7 @@ struct Project {
     x.text = "T";
     x.at = t;
     x.length = length;
-    doc->change([&](EditorEdit& e) { e.titles.push_back(x); });
+    doc->history().change([&](EditorEdit& e) { e.titles.push_back(x); });
     return x.id;
   }
   QString addMoment(double t) {
@@ -95,7 +95,7 @@ struct Project {
     m.id = "e" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m.moment = "confetti";
     m.start = t;
-    doc->change([&](EditorEdit& e) { e.moments.push_back(m); });
+    doc->history().change([&](EditorEdit& e) { e.moments.push_back(m); });
     return m.id;
   }
   QUuid addMusic(double start, double length) {
@@ -104,7 +104,7 @@ struct Project {
     m.file = "media/m.mp3";
     m.start = start;
     m.length = length;
-    doc->change([&](EditorEdit& e) { e.music.push_back(m); });
+    doc->history().change([&](EditorEdit& e) { e.music.push_back(m); });
     return m.id;
   }
   template <class Rows>

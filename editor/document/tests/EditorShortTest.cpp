@@ -63,7 +63,7 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
 
   auto doc = EditorDocument::open(folder);
   ASSERT_TRUE(doc);
-  doc->prepareShort();
+  doc->operations().prepareShort();
   EXPECT_NEAR(doc->duration(), 15 + 3, 1e-6);  // 10–20, 25–30 and the cold open 12–15 in front
   ASSERT_FALSE(doc->edit().clips.empty());
   EXPECT_DOUBLE_EQ(doc->edit().clips.front().a, 12);
@@ -76,7 +76,7 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
   ASSERT_EQ(doc->edit().titles.size(), 1u);
   EXPECT_EQ(doc->edit().titles[0].text, "Bunu izle");
   EXPECT_DOUBLE_EQ(doc->edit().titles[0].length, 3);
-  EXPECT_FALSE(doc->canUndo());
+  EXPECT_FALSE(doc->history().canUndo());
   EXPECT_TRUE(doc->shortInfo()->prepared);
   doc->flushSave();
   const QJsonObject written = readObject(QDir(folder).filePath(kShortInfoFile));
@@ -87,9 +87,9 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
 
   auto again = EditorDocument::open(folder);
   ASSERT_TRUE(again);
-  again->prepareShort();
+  again->operations().prepareShort();
   EXPECT_EQ(again->edit(), prepared);
-  EXPECT_FALSE(again->canUndo());
+  EXPECT_FALSE(again->history().canUndo());
 }
 
 TEST(EditorShort, AProjectShortWithTwoSmallSeatsGetsTheStackedScene) {
@@ -113,7 +113,7 @@ TEST(EditorShort, AProjectShortWithTwoSmallSeatsGetsTheStackedScene) {
   ASSERT_TRUE(writeJsonFile(dir.filePath(kShortInfoFile), info).ok());
   auto doc = EditorDocument::open(dir.path());
   ASSERT_TRUE(doc);
-  doc->prepareShort();
+  doc->operations().prepareShort();
   const EditorEdit::Clip& clip = doc->edit().clips.at(0);
   ASSERT_TRUE(clip.scene);
   EXPECT_EQ(clip.scene->name, "Konuşanlar");
@@ -127,7 +127,7 @@ TEST(EditorShort, LayoutsCropSplitAndPushInOnEveryOtherJumpCut) {
   QUuid media;
   EditorEdit e = wideMediaEdit({{0, 4}, {5, 9}, {10, 14}, {15, 19}}, media);
   ShortInfo info;
-  EditorDocument::layoutSpeakers(e, {}, info, {}, 9.0 / 16);
+  EditorOperations::layoutSpeakers(e, {}, info, {}, 9.0 / 16);
   const double cw = 0.31640625;
   ASSERT_TRUE(e.clips[0].crop);
   EXPECT_NEAR(e.clips[0].crop->x, (1 - cw) / 2, 1e-9);
@@ -142,7 +142,7 @@ TEST(EditorShort, LayoutsCropSplitAndPushInOnEveryOtherJumpCut) {
   const QString key = media.toString(QUuid::WithoutBraces).toUpper();
   QMap<QString, std::vector<ShortInfo::FaceKey>> faces{{key, {{1, 0.8, 0.3, 0.05, 0.09}}}};
   info.punchIn = false;
-  EditorDocument::layoutSpeakers(split, faces, info, {}, 9.0 / 16);
+  EditorOperations::layoutSpeakers(split, faces, info, {}, 9.0 / 16);
   ASSERT_TRUE(split.clips[0].scene);
   EXPECT_EQ(split.clips[0].scene->name, "Bölünmüş");
   EXPECT_FALSE(split.clips[0].crop);

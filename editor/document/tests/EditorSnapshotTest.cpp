@@ -104,7 +104,7 @@ TEST(EditorSnapshot, MixAndRenderKeysChangeForTheirOwnValues) {
   auto doc = EditorDocument::open(dir.path());
   ASSERT_TRUE(doc);
   const QUuid media = QUuid::createUuid();
-  doc->change([&](EditorEdit& e) {
+  doc->history().change([&](EditorEdit& e) {
     e.media.push_back(EditorEdit::MediaItem{media, "/a.mp4", "a", 10, 1920, 1080, 30, true, true, {}, {}});
     EditorEdit::Clip c;
     c.id = QUuid::createUuid();
@@ -124,15 +124,15 @@ TEST(EditorSnapshot, MixAndRenderKeysChangeForTheirOwnValues) {
     return std::pair{s->renderKey(libs), s->mixKey()};
   };
   const auto before = keys();
-  doc->change([](EditorEdit& e) { e.lanes["klip"].gain = -6; });
+  doc->history().change([](EditorEdit& e) { e.lanes["klip"].gain = -6; });
   const auto gain = keys();
   EXPECT_EQ(gain.first, before.first);
   EXPECT_NE(gain.second, before.second);
-  doc->change([](EditorEdit& e) { e.overlays[0].at = 2; });
+  doc->history().change([](EditorEdit& e) { e.overlays[0].at = 2; });
   const auto moved = keys();
   EXPECT_NE(moved.first, gain.first);
   EXPECT_EQ(moved.second, gain.second);
-  doc->change([](EditorEdit& e) { e.captionStyle = EditorEdit::CaptionStyle{}; e.captionStyle->y = 0.3; });
+  doc->history().change([](EditorEdit& e) { e.captionStyle = EditorEdit::CaptionStyle{}; e.captionStyle->y = 0.3; });
   EXPECT_EQ(keys(), moved);
   auto snap = doc->snapshot();
   ASSERT_EQ(snap->overlays.size(), 1u);

@@ -63,7 +63,7 @@ struct SilenceProject {
   Project p{{{0, 60}}};
   std::unique_ptr<SilenceCutter> cutter;
   explicit SilenceProject(bool cache = true) {
-    p->change([](EditorEdit& e) { e.media[0].hasAudio = true; });
+    p->history().change([](EditorEdit& e) { e.media[0].hasAudio = true; });
     if (cache) SilenceCutter::saveAnalysis(silenceAnalysis(), SilenceCutter::videoCacheURL(item(), p.dir.path()));
     cutter = std::make_unique<SilenceCutter>(*p, silenceOptions(settings));
   }
@@ -111,7 +111,7 @@ TEST(SilenceCutter, MediaSelectionListsEachSoundingVideoOnce) {
   SilenceProject sp(false);
   Project& p = sp.p;
   const QUuid silent = QUuid::createUuid();
-  p->change([&](EditorEdit& e) {
+  p->history().change([&](EditorEdit& e) {
     EditorEdit::MediaItem m = e.media[0];
     m.id = silent;
     m.hasAudio = false;
@@ -176,11 +176,11 @@ TEST(SilenceCutter, AppliesTheCutsWithinScopeAroundProtectedItems) {
       {"a title covering a pause", [](SilenceProject& sp) { sp.p.addTitle(20, 5); }, StateKind::done, 2, 2.79},
       {"a title splits a pause, slivers dropped", [](SilenceProject& sp) { sp.p.addTitle(20.12, 2); }, StateKind::done, 3,
        0.94 + 1.85 + (24.94 - 22.12)},
-      {"double speed", [](SilenceProject& sp) { sp.p->setClipSpeed(sp.p.clip(0), 2); }, StateKind::done, 3, 3.82},
+      {"double speed", [](SilenceProject& sp) { sp.p->operations().setClipSpeed(sp.p.clip(0), 2); }, StateKind::done, 3, 3.82},
       {"selected clips only",
        [](SilenceProject& sp) {
          sp.p->setPlayhead(10);
-         sp.p->splitAtPlayhead();
+         sp.p->operations().splitAtPlayhead();
          sp.p->setSelection({EditorItem::clip(sp.p.clip(1))});
        },
        StateKind::done, 1, 4.85},
@@ -189,12 +189,12 @@ TEST(SilenceCutter, AppliesTheCutsWithinScopeAroundProtectedItems) {
     SCOPED_TRACE(row.name);
     SilenceProject sp;
     ASSERT_TRUE(sp.cutter->applyCachedMedia(SilenceCut::Preset::balanced));  // the analysis is now in memory
-    sp.p->undo();
+    sp.p->history().undo();
     sp.cutter->setState(SilenceCutter::State::idle());
     row.setup(sp);
     const EditorEdit before = sp.p.edit();
     const double duration = sp.p->duration();
-    const size_t depth = sp.p->undoDepth();
+    const size_t depth = sp.p->history().undoDepth();
     sp.cutter->analyze();  // everything in memory: applies at once
     EXPECT_EQ(sp.cutter->state().kind, row.kind);
     EXPECT_EQ(sp.cutter->state().count, row.count);
@@ -204,10 +204,10 @@ TEST(SilenceCutter, AppliesTheCutsWithinScopeAroundProtectedItems) {
       EXPECT_FALSE(sp.cutter->appliedRevision());
       continue;
     }
-    EXPECT_EQ(sp.p->undoDepth(), depth + 1);
+    EXPECT_EQ(sp.p->history().undoDepth(), depth + 1);
     EXPECT_EQ(sp.cutter->appliedRevision(), sp.p->revision());
     EXPECT_TRUE(sp.cutter->showsResult());
-    sp.p->undo();
+    sp.p->history().undo();
     EXPECT_EQ(sp.p.edit(), before);
     EXPECT_FALSE(sp.cutter->showsResult());
   }
@@ -266,7 +266,7 @@ TEST(SilenceCutter, ReCutsOnlyACurrentResultAndRevertsIt) {
   sp.cutter->analyze();  // after a revert it cuts again without analysing
   EXPECT_EQ(sp.cutter->state().kind, StateKind::done);
 
-  sp.p->removeRange(30, 31);  // another edit: the result is no longer current
+  sp.p->operations().removeRange(30, 31);  // another edit: the result is no longer current
   const EditorEdit edited = sp.p.edit();
   EXPECT_FALSE(sp.cutter->showsResult());
   sp.cutter->choosePreset(SilenceCut::Preset::natural);
@@ -321,12 +321,12 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   SilenceProject sp(false);
   const QString video = silenceVideo(sp.p.dir.path());
   ASSERT_FALSE(video.isEmpty());
-  sp.p->change([&](EditorEdit& e) {
+  sp.p->history().change([&](EditorEdit& e) {
     e.media[0].path = video;
     e.media[0].duration = 6;
     e.clips[0].b = 6;
   });
-  const size_t depth = sp.p->undoDepth();
+  const size_t depth = sp.p->history().undoDepth();
   QSignalSpy spy(sp.cutter.get(), &SilenceCutter::stateChanged);
   sp.cutter->analyze();
   EXPECT_EQ(sp.cutter->state().kind, StateKind::analyzing);
@@ -337,7 +337,7 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
   ASSERT_EQ(sp.cutter->state().kind, StateKind::done);
   EXPECT_EQ(sp.cutter->state().count, 1);
   EXPECT_NEAR(sp.cutter->state().removed, 2 - 0.15, 0.15);
-  EXPECT_EQ(sp.p->undoDepth(), depth + 1);
+  EXPECT_EQ(sp.p->history().undoDepth(), depth + 1);
   const QString cache = SilenceCutter::videoCacheURL(sp.item(), sp.p.dir.path());
   ASSERT_TRUE(QFile::exists(cache));
   // Only this video's waves: other tests may be analysing videos in the same temporary folder.
@@ -390,7 +390,7 @@ TEST(SilenceCutter, AnalysesAnImportedVideoOnceAndCachesIt) {
 
 TEST(SilenceCutter, NothingAnalysableFails) {
   SilenceProject sp(false);
-  sp.p->change([&](EditorEdit& e) { e.media[0].path = sp.p.dir.filePath("missing.mp4"); });
+  sp.p->history().change([&](EditorEdit& e) { e.media[0].path = sp.p.dir.filePath("missing.mp4"); });
   sp.cutter->analyze();
   ASSERT_TRUE(test::waitUntil([&] { return !sp.cutter->running(); }, 30));
   EXPECT_EQ(sp.cutter->state(), SilenceCutter::State::failed(localized("Ses çözümlenemedi.")));
@@ -544,7 +544,7 @@ namespace {
 
 TEST(SilenceCutter, CountsTheFillerSoundsAmongTheCuts) {
   SilenceProject sp(false);
-  sp.p->change([](EditorEdit& e) { e.clips[0].b = 4; });
+  sp.p->history().change([](EditorEdit& e) { e.clips[0].b = 4; });
   SilenceCut::Analysis a;
   a.duration = 4;
   const auto word = [](double s, double e, const char* t) { return Span{s, e, QString::fromUtf8(t), {}, {}}; };

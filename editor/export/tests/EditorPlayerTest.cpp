@@ -169,7 +169,7 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
   FakeMediaClock clock;
   makePlayer();
   // A title while paused: a still, then one refresh of the composition and no rebuild.
-  doc->addTitle(TitlePreset::title);
+  doc->operations().addTitle(TitlePreset::title);
   ASSERT_TRUE(test::waitUntil([&] { return player->showsStill(); }));
   const int rebuilds = player->rebuildCount, refreshes = player->refreshCount;
   ASSERT_TRUE(advanceUntil(clock, [&] { return player->refreshCount == refreshes + 1; }, 0.5));
@@ -182,7 +182,7 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
   player->play(1);
   const QString lane = EditorDocument::mediaLane().id;
   for (int i = 0; i < 40; ++i) {
-    doc->change([&](EditorEdit& e) { e.clips[0].audio[lane].gain = -0.5 * (i + 1); });
+    doc->history().change([&](EditorEdit& e) { e.clips[0].audio[lane].gain = -0.5 * (i + 1); });
     test::waitUntil([] { return false; }, 0.002);
   }
   ASSERT_TRUE(test::waitUntil([&] { return player->levelCount >= 1; }));
@@ -191,7 +191,7 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
 
   // Adding a clip while playing at 2: one rebuild after 0.25 s; playhead and rate kept.
   player->play(2);
-  doc->change([](EditorEdit& e) {
+  doc->history().change([](EditorEdit& e) {
     auto copy = e.clips[0];
     copy.id = QUuid::createUuid();
     e.clips.push_back(copy);
@@ -225,7 +225,7 @@ TEST_F(PlayerProject, SkimmingShowsApproximateStillsAndAStillHidesWithoutAFreshF
 
   // No composed frame arrives after the edit: the still goes after 1.55 s all the same.
   player->av().holdFrames(true);
-  doc->addTitle(TitlePreset::title);
+  doc->operations().addTitle(TitlePreset::title);
   ASSERT_TRUE(test::waitUntil([&] { return player->showsStill(); }));
   ASSERT_TRUE(advanceUntil(clock, [&] { return player->refreshCount > 0; }, 0.5));
   advance(clock, 1.4);

@@ -94,7 +94,7 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   open("640x360");
   EditorDocument& doc = w->document();
   doc.setPlayhead(0.5);
-  doc.addTitle(TitlePreset::lowerThird);
+  doc.operations().addTitle(TitlePreset::lowerThird);
   ASSERT_EQ(doc.edit().titles.size(), 1u);
   const QUuid id = doc.edit().titles.front().id;
   ASSERT_EQ(doc.selection(), QSet<EditorItem>{EditorItem::title(id)});
@@ -109,14 +109,14 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   EXPECT_NEAR(r.center().y() - origin.y(), before.y * H, 1) << "the anchor is the box's vertical centre";
 
   // A move of the outline is one undo step and moves the anchor by the picture's fractions.
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   const QPointF inside = r.center();
   drag(inside, inside + QPointF(0.05 * W, -0.1 * H));
   ASSERT_FALSE(handles().guideV());
   EXPECT_NEAR(doc.titleItem(id)->x, before.x + 0.05, 1e-6);
   EXPECT_NEAR(doc.titleItem(id)->y, before.y - 0.1, 1e-6);
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
-  doc.undo();
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
+  doc.history().undo();
 
   // Brought near the middle, its box centre pins there and its anchor to the middle line.
   const QPointF toCentre = origin + QPointF(W / 2, H / 2) - inside;
@@ -127,18 +127,18 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   EXPECT_NEAR(handles().viewRect(*handles().target()).center().x(), origin.x() + W / 2, 0.5);
   send(QEvent::MouseButtonRelease, inside);
   EXPECT_FALSE(handles().guideV());
-  doc.undo();
+  doc.history().undo();
 
   // A bottom corner dragged down 20 points grows the text by twice that over the box's height.
   const QRectF r2 = handles().viewRect(*handles().target());
   drag(r2.bottomRight(), r2.bottomRight() + QPointF(0, 20));
   EXPECT_NEAR(doc.titleItem(id)->style.size, before.style.size * (r2.height() + 40) / r2.height(), 1e-6);
   EXPECT_DOUBLE_EQ(doc.titleItem(id)->x, before.x) << "the anchor stays";
-  doc.undo();
+  doc.history().undo();
   // A top corner pulled far down shrinks it at most to a fifth, never below the smallest size.
   drag(r2.topLeft(), r2.topLeft() + QPointF(0, 400));
   EXPECT_NEAR(doc.titleItem(id)->style.size, std::max(before.style.size * 0.2, 8.0), 1e-6);
-  doc.undo();
+  doc.history().undo();
   // Once its entrance has played, the picture's title lies in its outline.
   doc.setPlayhead(1.9);
   viewerSnapshot(w, "editor-stage-title-dark");
@@ -155,7 +155,7 @@ TEST_F(StageProject, ATitleMovesByItsAnchorAndGrowsItsTextFromACorner) {
   EXPECT_EQ(doc.selection().begin()->kind, EditorItem::Kind::clip);
 
   // A card carried in a title record has no box of its own: no outline, and a click passes it by.
-  doc.addCard("chat");
+  doc.operations().addCard("chat");
   ASSERT_EQ(doc.selection().size(), 1u);
   EXPECT_FALSE(handles().target());
   // Playing hides the outline.
@@ -192,7 +192,7 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
     SCOPED_TRACE(c.name);
     // The full picture's corners lie on its edges; their squares are grabbed from just outside.
     const QPointF corner(c.corner % 2 ? r.right() + 6 : r.left() - 6, c.corner >= 2 ? r.bottom() + 6 : r.top() - 6);
-    const size_t depth = doc.undoDepth();
+    const size_t depth = doc.history().undoDepth();
     drag(corner, corner + QPointF(c.dx * W, 0));
     const NRect f = doc.clipMotion(id).frame;
     EXPECT_NEAR(f.w, c.width, 1e-6);
@@ -201,9 +201,9 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
     // The opposite corner stays.
     EXPECT_NEAR(right ? f.x : f.x + f.w, right ? full.x : full.x + full.w, 1e-6);
     EXPECT_NEAR(bottom ? f.y : f.y + f.h, bottom ? full.y : full.y + full.h, 1e-6);
-    EXPECT_EQ(doc.undoDepth(), depth + 1);
+    EXPECT_EQ(doc.history().undoDepth(), depth + 1);
     if (c.width < full.w && c.width > 0.1) viewerSnapshot(w, "editor-stage-clip-dark");
-    doc.undo();
+    doc.history().undo();
   }
   EXPECT_EQ(doc.clipMotion(id).frame, full);
   // Away from the corners, a click beside the picture is not the handles'.

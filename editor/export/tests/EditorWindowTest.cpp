@@ -270,10 +270,10 @@ TEST_F(EditorWindowProject, TimelineDragsAreUndoneWithTheKeys) {
   EditorDocument& doc = w->document();
   EditorTimelinePanel& timeline = w->view().timeline();
   doc.setPlayhead(0);
-  doc.addTitle(TitlePreset::lowerThird);
+  doc.operations().addTitle(TitlePreset::lowerThird);
   doc.setPlayhead(1.2);
-  doc.addTitle(TitlePreset::lowerThird);
-  doc.change([](EditorEdit& e) {
+  doc.operations().addTitle(TitlePreset::lowerThird);
+  doc.history().change([](EditorEdit& e) {
     e.titles.at(0).length = 1;
     e.titles.at(1).length = 0.7;
     e.titles.at(1).lane = 0;
@@ -385,7 +385,7 @@ TEST_F(EditorWindowProject, TheExportSheetExportsFromTheWindowAndKeepsItsProgres
 
 TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   EditorDocument& doc = w->document();
-  doc.addOverlays({doc.edit().media.front().id}, true, 0);
+  doc.operations().addOverlays({doc.edit().media.front().id}, true, 0);
   ASSERT_EQ(doc.edit().overlays.size(), 1u);
   const QUuid id = doc.edit().overlays.front().id;
   doc.setPlayhead(0.5);
@@ -407,7 +407,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
     if (release) send(QEvent::MouseButtonRelease, to);
   };
   const NRect before = doc.overlayItem(id)->frame;
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   // A move by a tenth of the picture's width is one undo step.
   const QRectF r = handles.viewRect(before);
   const QPointF inside = r.center() + QPointF(r.width() / 4, 0);
@@ -415,8 +415,8 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   NRect moved = doc.overlayItem(id)->frame;
   EXPECT_NEAR(moved.x, before.x - 0.1, 1e-6);
   EXPECT_NEAR(moved.y, before.y, 1e-6);
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
-  doc.undo();
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
+  doc.history().undo();
   EXPECT_NEAR(doc.overlayItem(id)->frame.x, before.x, 1e-6);
 
   // The top-left corner grows it with its shape, the bottom-right corner staying.
@@ -427,7 +427,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   EXPECT_NEAR(grown.h / grown.w, before.h / before.w, 1e-6);
   EXPECT_NEAR(grown.x + grown.w, before.x + before.w, 1e-6);
   EXPECT_NEAR(grown.y + grown.h, before.y + before.h, 1e-6);
-  doc.undo();
+  doc.history().undo();
 
   // Brought within 6 points of the centre, it pins there and shows the guide.
   const QRectF r3 = handles.viewRect(before);
@@ -439,7 +439,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
   QMouseEvent let(QEvent::MouseButtonRelease, centre, handles.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
                   Qt::NoModifier);
   QApplication::sendEvent(&handles, &let);
-  doc.undo();
+  doc.history().undo();
   drag(grab, origin + QPointF(W / 2 + 4, H / 2 - 5), false);
   EXPECT_TRUE(handles.guideV());
   EXPECT_TRUE(handles.guideH());
@@ -452,7 +452,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
                  Qt::NoModifier);
   QApplication::sendEvent(&handles, &up);
   EXPECT_FALSE(handles.guideV());
-  doc.undo();
+  doc.history().undo();
 
   // A click beside the overlay picks the clip under it; with playback running there is no outline.
   const QRectF r4 = handles.viewRect(doc.overlayItem(id)->frame);
@@ -469,7 +469,7 @@ TEST_F(EditorWindowProject, TheStageHandlesMoveResizeSnapAndPick) {
 // timeline behind it while it is shown.
 TEST_F(EditorWindowProject, TheCaptionTextEditorFixesAMisheardWordOverTheWindow) {
   EditorDocument& doc = w->document();
-  doc.change([&](EditorEdit& e) {
+  doc.history().change([&](EditorEdit& e) {
     e.captionMedia = e.clips.front().media;
     SilenceCut::Span a, b;
     a.start = 0.2;

@@ -38,7 +38,7 @@ SilenceCut::Span word(double start, double end, const QString& text) {
 // Caption words heard in the video: three lines on its first clip, one in the
 // part cut away between its two clips, and one on its second clip (story 14 s on).
 void addCaptions(PlainProject& project) {
-  project.doc->change([&](EditorEdit& e) {
+  project.doc->history().change([&](EditorEdit& e) {
     e.captionMedia = project.video;
     e.captions = std::vector<SilenceCut::Span>{word(1.0, 1.4, "merhba"), word(1.5, 1.9, "dünya"), word(3.0, 3.4, "iki"),
                                                word(3.5, 4.0, "üç"),     word(6.0, 6.5, "Merhba,"), word(12.0, 12.5, "kesik"),
@@ -102,18 +102,18 @@ TEST(CaptionInspector, EachStyleControlIsOneStepAndTheSlidersCoalescePerKey) {
   EditorDocument& doc = *project.doc;
   Column column(doc);
   const auto style = [&] { return doc.edit().captionStyle.value_or(Style{}); };
-  size_t depth = doc.undoDepth();
+  size_t depth = doc.history().undoDepth();
   const auto oneStep = [&](const char* what) {
     column->settle();
     clock.advance(2);
-    EXPECT_EQ(doc.undoDepth(), ++depth) << what;
+    EXPECT_EQ(doc.history().undoDepth(), ++depth) << what;
   };
 
   // Choosing the default preset or accent stores nothing.
   column.find<inspector::MenuPicker>("captionPreset")->choose("classic");
   column.click("accent:yellow");
   EXPECT_FALSE(doc.edit().captionStyle);
-  EXPECT_EQ(doc.undoDepth(), depth);
+  EXPECT_EQ(doc.history().undoDepth(), depth);
 
   column.find<inspector::MenuPicker>("captionPreset")->choose("clean");
   oneStep("preset");
@@ -147,11 +147,11 @@ TEST(CaptionInspector, EachStyleControlIsOneStepAndTheSlidersCoalescePerKey) {
   EXPECT_EQ(column.find<inspector::MenuPicker>("captionPreset"), nullptr);
   EXPECT_TRUE(column.find<QAbstractButton>(localized("Metni Düzenle…")));
 
-  doc.undo();
-  doc.undo();
+  doc.history().undo();
+  doc.history().undo();
   EXPECT_NEAR(style().y, 0.30, 1e-9);
   EXPECT_NEAR(style().scale, 1.0, 1e-9);
-  doc.undo();
+  doc.history().undo();
   EXPECT_NEAR(style().y, 0.65, 1e-9);
 }
 
@@ -161,19 +161,19 @@ TEST(CaptionInspector, TheLineFieldRetypesAndTheButtonDeletes) {
   EditorDocument& doc = *project.doc;
   Column column(doc);
   column.select({EditorItem::caption(2)});
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
 
   // Return with the text as it is stores nothing.
   auto* field = column.find<CaptionLineField>("captionLineField");
   ASSERT_TRUE(field);
   press(field, Qt::Key_Return);
-  EXPECT_EQ(doc.undoDepth(), depth);
+  EXPECT_EQ(doc.history().undoDepth(), depth);
 
   // More words share the line's 3.0 to 4.0 s out by their letters.
   field->setPlainText("bir iki üç");
   press(field, Qt::Key_Return);
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   const std::vector<SilenceCut::Span>& words = *doc.edit().captions;
   ASSERT_EQ(words.size(), 8u);
   EXPECT_EQ(texts(doc.edit()).mid(2, 3), (QStringList{"bir", "iki", "üç"}));
@@ -192,14 +192,14 @@ TEST(CaptionInspector, TheLineFieldRetypesAndTheButtonDeletes) {
   column->settle();
   EXPECT_NEAR(doc.edit().captions->at(4).start, 3.75, 1e-9);
   EXPECT_EQ(doc.edit().captions->at(4).text, QString::fromUtf8("dört"));
-  doc.undo();
+  doc.history().undo();
   column->settle();
 
   column.click(localized("Satırı Sil"));
   EXPECT_EQ(texts(doc.edit()), (QStringList{"merhba", "dünya", "Merhba,", "kesik", "son"}));
   EXPECT_TRUE(doc.selection().isEmpty());
   EXPECT_EQ(column->headerSubtitle(), localized("Proje"));
-  doc.undo();
+  doc.history().undo();
   EXPECT_EQ(texts(doc.edit()).mid(2, 3), (QStringList{"bir", "iki", "üç"}));
 }
 
@@ -264,7 +264,7 @@ TEST(CaptionInspector, LinesArePlacedThroughTheFirstClipThatShowsTheirFirstWord)
   const EditorEdit original = doc.edit();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    doc.change([&](EditorEdit& e) {
+    doc.history().change([&](EditorEdit& e) {
       e = original;
       c.edit(e);
     });
@@ -329,12 +329,12 @@ TEST(CaptionInspector, FindAndReplaceIsOneStepAndRowsCommitAndSeek) {
   editor->findField()->setText("   ");
   EXPECT_FALSE(editor->replaceButton()->isEnabled());
 
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   editor->findField()->setText("merhba");
   editor->replacementField()->setText("merhaba");
   ASSERT_TRUE(editor->replaceButton()->isEnabled());
   editor->replaceButton()->click();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   EXPECT_EQ(editor->info(), localized("%lld yer değişti.", int64_t(2)));
   EXPECT_EQ(texts(doc.edit()), (QStringList{"merhaba", "dünya", "iki", "üç", "merhaba", "kesik", "son"}));
   // The fields keep their texts; the rows follow.
@@ -344,7 +344,7 @@ TEST(CaptionInspector, FindAndReplaceIsOneStepAndRowsCommitAndSeek) {
   EXPECT_EQ(rows->index(0, 0).data().toString(), "merhaba dünya");
   // Again: nothing is left to find.
   editor->replaceButton()->click();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   EXPECT_EQ(editor->info(), localized("Bulunamadı."));
 
   // A row commits its text on Return; its time moves the playhead.
@@ -355,7 +355,7 @@ TEST(CaptionInspector, FindAndReplaceIsOneStepAndRowsCommitAndSeek) {
   rowField->setText("iki  üç");  // the same words: nothing
   press(rowField, Qt::Key_Return);
   QCoreApplication::processEvents();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   list->edit(rows->index(1, 0));
   rowField = list->findChild<QLineEdit*>("captionRowField");
@@ -363,7 +363,7 @@ TEST(CaptionInspector, FindAndReplaceIsOneStepAndRowsCommitAndSeek) {
   rowField->setText("");
   press(rowField, Qt::Key_Return);
   QCoreApplication::processEvents();
-  EXPECT_EQ(doc.undoDepth(), depth + 2);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 2);
   editor->refresh();
   ASSERT_EQ(rows->rowCount(), 3);
   EXPECT_EQ(rows->index(1, 0).data().toString(), "merhaba");

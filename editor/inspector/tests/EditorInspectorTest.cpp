@@ -88,7 +88,7 @@ TEST(EditorInspector, AnotherSelectionFadesAndAnEditDoesNot) {
   EXPECT_FALSE(column.view->findChild<QLabel*>("inspectorFade"));
   EXPECT_FALSE(column->content()->graphicsEffect());
   // An edit of the selected clip keeps its key: the column changes in place.
-  project.doc->setClipSpeed(project.clip(0), 2);
+  project.doc->operations().setClipSpeed(project.clip(0), 2);
   column->settle();
   EXPECT_FALSE(column.view->findChild<QLabel*>("inspectorFade"));
   EXPECT_FALSE(column->content()->graphicsEffect());
@@ -163,12 +163,12 @@ TEST(EditorInspector, ProjectSummaryCountsAtThirtyFramesAndListsMedia) {
 TEST(EditorInspector, ProjectAndLookTimesCountThirtyFramesWhateverTheRate) {
   PlainProject project(1920, 1080, 25);
   ASSERT_EQ(project.doc->fps(), 25);
-  project.doc->change([](EditorEdit& e) { e.clips[1].b = 4.5; });
+  project.doc->history().change([](EditorEdit& e) { e.clips[1].b = 4.5; });
   Column column(*project.doc);
   EXPECT_EQ(column.info(localized("Süre")), "00:00:24:15");
   EXPECT_EQ(column.info(localized("Kare hızı")), "25 fps");
   // The look over the photo, which now starts at 1.5 s.
-  project.doc->change([](EditorEdit& e) {
+  project.doc->history().change([](EditorEdit& e) {
     e.clips[0].b = 1.5;
     e.looks[0].clip = e.clips[1].id;
     e.looks[0].b = 4.5;
@@ -186,7 +186,7 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
   StudioScene scene;
   scene.id = QUuid::createUuid();
   scene.name = "Röportaj";
-  doc.setClipScene(project.clip(0), scene);
+  doc.operations().setClipScene(project.clip(0), scene);
   Column column(doc);
   column.select({EditorItem::clip(project.clip(0))});
   EXPECT_EQ(column->sectionTitles(), titles({"Zaman", "Hız", "Sahne düzeni", "Kırp", "Görünüm ve lens"}));
@@ -201,7 +201,7 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
   EXPECT_FALSE(project.edit().clips[0].scene);
   EXPECT_EQ(column->sectionTitles(),
             titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve lens"}));
-  doc.undo();
+  doc.history().undo();
   EXPECT_TRUE(project.edit().clips[0].scene);
 }
 
@@ -296,9 +296,9 @@ TEST(EditorInspector, Pictures) {
     EditorDocument& doc = *project.doc;
     // A keyed, half-size clip at the playhead for the clip picture.
     doc.setPlayhead(2);
-    doc.updateClip(project.clip(0), [](NRect& f, double&) { f = NRect{0.25, 0.25, 0.5, 0.5}; });
-    doc.toggleKey(MotionHost{MotionHost::Kind::clip, project.clip(0)});
-    doc.setClipCrop(project.clip(0), 0.1, 0, 0.8, 1);
+    doc.operations().updateClip(project.clip(0), [](NRect& f, double&) { f = NRect{0.25, 0.25, 0.5, 0.5}; });
+    doc.operations().toggleKey(MotionHost{MotionHost::Kind::clip, project.clip(0)});
+    doc.operations().setClipCrop(project.clip(0), 0.1, 0, 0.8, 1);
     Column column(doc, dark);
     const QString suffix = dark ? "-dark" : "-light";
     const std::vector<std::pair<QString, QSet<EditorItem>>> shots = {

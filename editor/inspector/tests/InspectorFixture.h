@@ -99,7 +99,7 @@ struct PlainProject {
     l.b = 10;
     l.clip = e.clips[0].id;
     e.looks = {l};
-    doc->change([&](EditorEdit& x) { x = e; });
+    doc->history().change([&](EditorEdit& x) { x = e; });
   }
   QUuid clip(size_t i) const { return doc->edit().clips.at(i).id; }
   const EditorEdit& edit() const { return doc->edit(); }

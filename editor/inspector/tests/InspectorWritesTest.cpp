@@ -31,7 +31,7 @@ TEST(InspectorWrites, ASliderDragIsOneUndoStepAndPicksOneEach) {
   EditorDocument& doc = *project.doc;
   Column column(doc);
   column.select({EditorItem::clip(project.clip(0))});
-  const size_t before = doc.undoDepth();
+  const size_t before = doc.history().undoDepth();
   auto* size = column.find<StudioSlider>(localized("Boyut"));
   ASSERT_TRUE(size);
   // 40 steps, the column fed new values while the drag lasts.
@@ -43,7 +43,7 @@ TEST(InspectorWrites, ASliderDragIsOneUndoStepAndPicksOneEach) {
   });
   EXPECT_TRUE(kept) << "the column was rebuilt under the drag";
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), before + 1);
+  EXPECT_EQ(doc.history().undoDepth(), before + 1);
   ASSERT_TRUE(project.editClip(0).frame);
   EXPECT_NEAR(project.editClip(0).frame->w, 0.5, 1e-9);
   EXPECT_EQ(column.find<StudioSlider>(localized("Boyut"))->valueText(), localized("%%%.0f", 50.0));
@@ -51,16 +51,16 @@ TEST(InspectorWrites, ASliderDragIsOneUndoStepAndPicksOneEach) {
   clock.advance(2);
   drag(column.find<StudioSlider>(localized("Boyut")), 10, 400, steps(50, 80, 10));
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), before + 2);
+  EXPECT_EQ(doc.history().undoDepth(), before + 2);
   // A preset is one step, whatever came before it.
   column.click("2×");
-  EXPECT_EQ(doc.undoDepth(), before + 3);
+  EXPECT_EQ(doc.history().undoDepth(), before + 3);
   EXPECT_EQ(project.editClip(0).speed, 2.0);
-  doc.undo();
+  doc.history().undo();
   EXPECT_FALSE(project.editClip(0).speed);
-  doc.undo();
+  doc.history().undo();
   EXPECT_NEAR(project.editClip(0).frame->w, 0.5, 1e-9);
-  doc.undo();
+  doc.history().undo();
   EXPECT_FALSE(project.editClip(0).frame);
 }
 
@@ -78,7 +78,7 @@ TEST(InspectorWrites, ClipFramingSpeedAndCrop) {
   };
 
   // Size keeps the centre: {0.1, 0.2, 0.4, 0.3} at 80 %.
-  doc.updateClip(clip, [](NRect& f, double&) { f = NRect{0.1, 0.2, 0.4, 0.3}; });
+  doc.operations().updateClip(clip, [](NRect& f, double&) { f = NRect{0.1, 0.2, 0.4, 0.3}; });
   column->settle();
   drag(slider("Boyut"), 10, 400, {80});
   next();
@@ -109,7 +109,7 @@ TEST(InspectorWrites, ClipFramingSpeedAndCrop) {
   next();
   ASSERT_TRUE(project.editClip(0).crop);
   EXPECT_NEAR(project.editClip(0).crop->w, 1 - 0.2 - 0.45, 1e-9);
-  doc.setClipCrop(clip, 0.6, 0, 0.05, 1);  // left 60 %, right 35 %
+  doc.operations().setClipCrop(clip, 0.6, 0, 0.05, 1);  // left 60 %, right 35 %
   column->settle();
   EXPECT_EQ(slider("Sol")->valueText(), localized("%%%.0f", 60.0));
   drag(slider("Üst"), 0, 45, {10});
@@ -165,19 +165,19 @@ TEST(InspectorWrites, TransitionDurationStaysWithinItsNeighbours) {
   drag(column.find<StudioSlider>(localized("Süre")), 0.1, 4, {3.3});
   column->settle();
   EXPECT_NEAR(project.editClip(2).transition->duration, 3.3, 1e-9);
-  doc.setClipSpeed(project.clip(2), 4);  // 10 s at 4× is 2.5 s on the story
+  doc.operations().setClipSpeed(project.clip(2), 4);  // 10 s at 4× is 2.5 s on the story
   EXPECT_NEAR(project.editClip(2).transition->duration, 2.5, 1e-9);
   // The first clip has no cut before it.
   EditorInspector& inspector = *column;
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   inspector.setTransitionDuration(project.clip(0), 1);
   EXPECT_FALSE(project.editClip(0).transition);
-  EXPECT_EQ(doc.undoDepth(), depth);
+  EXPECT_EQ(doc.history().undoDepth(), depth);
   // Removal empties the selection; the project shows again.
   column.click(localized("Geçişi Kaldır (Delete)"));
   EXPECT_FALSE(project.editClip(2).transition);
   EXPECT_EQ(column->headerSubtitle(), localized("Proje"));
-  doc.undo();
+  doc.history().undo();
   EXPECT_TRUE(project.editClip(2).transition);
 }
 
@@ -225,13 +225,13 @@ TEST(InspectorWrites, MusicMovedCopiedAndDeleted) {
   column.click(localized("Oynatma Çizgisine Taşı"));
   EXPECT_EQ(doc.musicItem(project.music)->start, 12.5);
   EXPECT_EQ(column.info(localized("Başlangıç")), "00:00:12:15");
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   const EditorEdit before = doc.edit();
   column.click(localized("Kopyala"));
   EXPECT_EQ(doc.edit(), before);
-  EXPECT_EQ(doc.undoDepth(), depth);
+  EXPECT_EQ(doc.history().undoDepth(), depth);
   doc.setPlayhead(20);
-  doc.pasteAtPlayhead();
+  doc.operations().pasteAtPlayhead();
   EXPECT_EQ(doc.edit().music.size(), 2u);
   doc.setSelection({EditorItem::music(project.music)});
   column->settle();
@@ -239,7 +239,7 @@ TEST(InspectorWrites, MusicMovedCopiedAndDeleted) {
   EXPECT_FALSE(doc.musicItem(project.music));
   EXPECT_TRUE(doc.selection().isEmpty());
   // Fades of a 6 s item: the fade-out is what the fade-in leaves.
-  doc.undo();
+  doc.history().undo();
   column.select({EditorItem::music(project.music)});
   drag(column.find<StudioSlider>(localized("Başta sönme")), 0, 6, {5});
   drag(column.find<StudioSlider>(localized("Sonda sönme")), 0, 6, {5});
@@ -289,7 +289,7 @@ TEST(InspectorWrites, OutputSizeFromTheListAndTheFirstClip) {
   auto* open = column.find<inspector::MenuPicker>("sizePicker");
   open->menu()->popup(QPoint(0, 0));
   ASSERT_TRUE(open->menu()->isVisible());
-  doc.setClipSpeed(project.clip(0), 2);
+  doc.operations().setClipSpeed(project.clip(0), 2);
   column->settle();
   EXPECT_EQ(column.find<inspector::MenuPicker>("sizePicker"), open);
   EXPECT_TRUE(open->menu()->isVisible());
@@ -307,7 +307,7 @@ TEST(InspectorWrites, LooksOnAClipAndByThemselves) {
   column.select({EditorItem::clip(project.clip(0))});
   ASSERT_TRUE(column.find<QLabel>("lookTitle"));
   EXPECT_EQ(column.find<QLabel>("lookTitle")->text(), "sicak");  // no look library: the id
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   drag(column.find<StudioSlider>(localized("Yoğunluk")), 0, 100, {70, 50, 30});
   column->settle();
   EXPECT_NEAR(doc.lookItem(project.look)->amount, 0.3, 1e-9);
@@ -316,11 +316,11 @@ TEST(InspectorWrites, LooksOnAClipAndByThemselves) {
   EXPECT_EQ(column.info(localized("Klip")), "plaj");
   drag(column.find<StudioSlider>(localized("Yoğunluk")), 0, 100, {40});
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   column.click(localized("Görünümü Kaldır"));
   EXPECT_FALSE(doc.lookItem(project.look));
   EXPECT_EQ(column->headerSubtitle(), localized("Proje"));
-  doc.undo();
+  doc.history().undo();
   EXPECT_NEAR(doc.lookItem(project.look)->amount, 0.4, 1e-9);
 }
 
@@ -337,7 +337,7 @@ TEST(InspectorWrites, BackgroundPickerStoresNoneForBlack) {
   EXPECT_EQ(column.find<inspector::MenuPicker>("backgroundPicker")->current(), "yildizlar");
   column.find<inspector::MenuPicker>("backgroundPicker")->choose("");
   EXPECT_FALSE(doc.edit().background);
-  doc.undo();
+  doc.history().undo();
   EXPECT_EQ(doc.edit().background->itemID, "yildizlar");
 }
 
@@ -358,7 +358,7 @@ TEST(InspectorWrites, SpeedFoldAndUndo) {
   Column again(doc);
   EXPECT_EQ(again.find<StudioSlider>(localized("Sol")), nullptr);
   EXPECT_TRUE(again->sectionTitles().contains(localized("Kırp")));
-  doc.undo();
+  doc.history().undo();
   EXPECT_NEAR(doc.timeline().clips[0].de, end, 1e-9);
   InspectorFolds::shared().toggle(localized("Kırp"));
 }

@@ -74,7 +74,7 @@ TEST(ItemInspectors, AStreamCardShowsTheRowsOfItsKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     doc.setPlayhead(2.5);
-    doc.addCard(c.kind);
+    doc.operations().addCard(c.kind);
     column->settle();
     EXPECT_EQ(column->headerTitle(), c.header);
     EXPECT_EQ(column->headerSubtitle(), localized("Yayın kartı"));
@@ -87,7 +87,7 @@ TEST(ItemInspectors, AStreamCardShowsTheRowsOfItsKind) {
   EXPECT_EQ(column.info(localized("Süre")), "00:00:05:20");
   // A platform the menu does not know: no choice shows; a pick replaces it.
   const QUuid id = selectedTitle(doc);
-  doc.updateTitle(id, [](EditorEdit::TitleItem& t) { t.card->platform = "myspace"; });
+  doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.card->platform = "myspace"; });
   column->settle();
   auto* picker = column.find<inspector::MenuPicker>("cardPlatform");
   ASSERT_TRUE(picker);
@@ -105,10 +105,10 @@ TEST(ItemInspectors, CardEditsWithinASecondAndAHalfAreOneStep) {
   FakeMediaClock clock;
   PlainProject project;
   EditorDocument& doc = *project.doc;
-  doc.addCard("superChat");
+  doc.operations().addCard("superChat");
   const QUuid id = selectedTitle(doc);
   Column column(doc);
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   auto* name = column.find<QLineEdit>(localized("Ad"));
   ASSERT_TRUE(name);
   column.view->activateWindow();
@@ -126,17 +126,17 @@ TEST(ItemInspectors, CardEditsWithinASecondAndAHalfAreOneStep) {
   }
   column.find<inspector::MenuPicker>("cardPlatform")->choose("twitch");
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   EXPECT_EQ(doc.titleItem(id)->card->author, "Ayse!");
   EXPECT_EQ(doc.titleItem(id)->card->platform, "twitch");
   clock.advance(2);
   auto* amount = column.find<QLineEdit>(localized("Tutar"));
   ASSERT_TRUE(amount);
   QTest::keyClicks(amount, "0");
-  EXPECT_EQ(doc.undoDepth(), depth + 2);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 2);
   EXPECT_EQ(doc.titleItem(id)->card->detail, QString::fromUtf8("₺50,000"));
-  doc.undo();
-  doc.undo();
+  doc.history().undo();
+  doc.history().undo();
   EXPECT_EQ(doc.titleItem(id)->card->author, localized("izleyici"));
   EXPECT_EQ(doc.titleItem(id)->card->platform, "youtube");
 }
@@ -144,7 +144,7 @@ TEST(ItemInspectors, CardEditsWithinASecondAndAHalfAreOneStep) {
 TEST(ItemInspectors, APageViewAddsActsAtThePlayheadAndRemovesThemByIndex) {
   PlainProject project;
   EditorDocument& doc = *project.doc;
-  doc.addPage("yayin-sayfasi", 2.0, 10);
+  doc.operations().addPage("yayin-sayfasi", 2.0, 10);
   const QUuid id = selectedTitle(doc);
   Column column(doc);
   // No kit installed: its id names it and only "Beğen" is offered.
@@ -155,19 +155,19 @@ TEST(ItemInspectors, APageViewAddsActsAtThePlayheadAndRemovesThemByIndex) {
   EXPECT_FALSE(column.find<QAbstractButton>("addAct:subscribe"));
   EXPECT_FALSE(column.find<QAbstractButton>("addAct:comment"));
 
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   for (double playhead : {7.0, 4.0, 1.0}) {
     doc.setPlayhead(playhead);
     column.click("addAct:like");
   }
-  EXPECT_EQ(doc.undoDepth(), depth + 3);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 3);
   auto acts = *doc.titleItem(id)->acts;
   ASSERT_EQ(acts.size(), 3u);
   EXPECT_NEAR(acts[0].t, 1.1, 1e-9);  // never in the first 1.1 s
   EXPECT_NEAR(acts[1].t, 2.0, 1e-9);
   EXPECT_NEAR(acts[2].t, 5.0, 1e-9);
   // Each row shows its story time and its label; an act kind of no known action shows as stored.
-  doc.updateTitle(id, [](EditorEdit::TitleItem& t) { t.acts->push_back({8, "wave"}); });
+  doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.acts->push_back({8, "wave"}); });
   column->settle();
   QStringList times, labels;
   for (QWidget* w : column->content()->findChildren<QWidget*>("actTime")) times << w->accessibleName();
@@ -195,9 +195,9 @@ TEST(ItemInspectors, AFilterLayerStrengthIsOneStepADrag) {
   FakeMediaClock clock;
   PlainProject project;
   EditorDocument& doc = *project.doc;
-  doc.addFilterLayer("sicak", 1, 5);
+  doc.operations().addFilterLayer("sicak", 1, 5);
   const QUuid id = selectedTitle(doc);
-  doc.updateTitle(id, [](EditorEdit::TitleItem& t) { t.amount.reset(); });
+  doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.amount.reset(); });
   Column column(doc);
   EXPECT_EQ(column->headerTitle(), "sicak");
   EXPECT_EQ(column->headerSubtitle(), localized("Filtre katmanı"));
@@ -205,13 +205,13 @@ TEST(ItemInspectors, AFilterLayerStrengthIsOneStepADrag) {
   auto* strength = column.find<StudioSlider>(localized("Yoğunluk"));
   ASSERT_TRUE(strength);
   EXPECT_EQ(strength->valueText(), localized("%%%.0f", 100.0));
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   drag(strength, 0, 100, {90, 60, 37}, [&] { clock.advance(0.05); });
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   EXPECT_NEAR(*doc.titleItem(id)->amount, 0.37, 1e-9);
   EXPECT_EQ(column.find<StudioSlider>(localized("Yoğunluk"))->valueText(), localized("%%%.0f", 37.0));
-  doc.undo();
+  doc.history().undo();
   EXPECT_FALSE(doc.titleItem(id)->amount);
 }
 
@@ -221,10 +221,10 @@ TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
   PlainProject project;
   EditorDocument& doc = *project.doc;
   doc.setPlayhead(2);
-  doc.addMoment("tut");
+  doc.operations().addMoment("tut");
   const QString held = doc.selection().begin()->text;
   // Without a stored length a held moment is held 3 s.
-  doc.change([&](EditorEdit& e) { e.moments.back().length.reset(); });
+  doc.history().change([&](EditorEdit& e) { e.moments.back().length.reset(); });
   Column column(doc);
   EXPECT_EQ(column->headerTitle(), "Tut");
   EXPECT_EQ(column->headerSubtitle(), localized("An · basılı tutulan"));
@@ -233,10 +233,10 @@ TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
   auto* length = column.find<StudioSlider>(localized("Süre"));
   ASSERT_TRUE(length);
   EXPECT_EQ(length->valueText(), localized("%.1f sn", 3.0));
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   drag(length, 0.5, 60, {4, 4.6}, [&] { clock.advance(0.05); });
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), depth + 1);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 1);
   EXPECT_EQ(doc.momentItem(held)->length, 4.5);
   // Held 4.5 s, and let go over 0.5 s.
   EXPECT_EQ(column.info(localized("Süre")), "00:00:05:00");
@@ -245,10 +245,10 @@ TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
   doc.setPlayhead(7);
   column.click(localized("Oynatma Çizgisine Taşı"));
   EXPECT_EQ(column.info(localized("Başlangıç")), "00:00:07:00");
-  EXPECT_EQ(doc.undoDepth(), depth + 2);
+  EXPECT_EQ(doc.history().undoDepth(), depth + 2);
 
   doc.setPlayhead(3);
-  doc.addMoment("zip");
+  doc.operations().addMoment("zip");
   column->settle();
   EXPECT_EQ(column->headerSubtitle(), localized("An"));
   EXPECT_EQ(column->sectionTitles(), (QStringList{localized("Zaman"), localized("Taşı")}));
@@ -283,11 +283,11 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
 
   PlainProject project;
   EditorDocument& doc = *project.doc;
-  doc.addMoment("lab.sesli");
+  doc.operations().addMoment("lab.sesli");
   Column column(doc);
   EXPECT_EQ(column->sectionTitles(), (QStringList{localized("Zaman"), localized("Ayarlar"), localized("Taşı")}));
   EXPECT_FALSE(column.find<QWidget>("kitCard"));
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   const int revision = doc.revision();
   column.click(localized("Ses"));
   EXPECT_FALSE(ItemSettings::shared().soundOn("lab.sesli"));
@@ -295,9 +295,9 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
   EXPECT_GT(doc.revision(), revision);
   column.click(localized("Ses"));
   EXPECT_TRUE(ItemSettings::shared().values("lab.sesli").isEmpty());
-  EXPECT_EQ(doc.undoDepth(), depth);
+  EXPECT_EQ(doc.history().undoDepth(), depth);
 
-  doc.addMoment("lab.ayarli");
+  doc.operations().addMoment("lab.ayarli");
   column->settle();
   EXPECT_FALSE(column.find<QAbstractButton>(localized("Ses")));
   EXPECT_TRUE(column.find<QWidget>("kitCard"));
@@ -323,22 +323,22 @@ TEST(ItemInspectors, Pictures) {
     EditorDocument& doc = *project.doc;
     Column column(doc, dark);
     doc.setPlayhead(1);
-    doc.addCard("superChat");
+    doc.operations().addCard("superChat");
     column->settle();
     snapshot(column.view.get(), "inspector-card" + suffix);
-    doc.addPage("yayin-sayfasi", 2.0, 10);
+    doc.operations().addPage("yayin-sayfasi", 2.0, 10);
     doc.setPlayhead(5);
     column->settle();
     column.click("addAct:like");
     const QUuid page = selectedTitle(doc);
-    doc.updateTitle(page, [](EditorEdit::TitleItem& t) { t.acts->push_back({8, "subscribe"}); });
+    doc.operations().updateTitle(page, [](EditorEdit::TitleItem& t) { t.acts->push_back({8, "subscribe"}); });
     column->settle();
     snapshot(column.view.get(), "inspector-page" + suffix);
-    doc.addFilterLayer("sicak", 1, 5);
-    doc.updateTitle(selectedTitle(doc), [](EditorEdit::TitleItem& t) { t.amount = 0.6; });
+    doc.operations().addFilterLayer("sicak", 1, 5);
+    doc.operations().updateTitle(selectedTitle(doc), [](EditorEdit::TitleItem& t) { t.amount = 0.6; });
     column->settle();
     snapshot(column.view.get(), "inspector-filter" + suffix);
-    doc.addMoment("tut");
+    doc.operations().addMoment("tut");
     column->settle();
     snapshot(column.view.get(), "inspector-moment" + suffix);
   }

@@ -41,9 +41,9 @@ void expectRect(const NRect& got, const NRect& want, double tolerance = 1e-6) {
 struct OverlayProject : PlainProject {
   QUuid overlay;
   explicit OverlayProject(int64_t w = 1920, int64_t h = 1080) : PlainProject(w, h) {
-    doc->addOverlays({video}, true, 1);
+    doc->operations().addOverlays({video}, true, 1);
     overlay = doc->edit().overlays.at(0).id;
-    doc->updateOverlay(overlay, [](EditorEdit::Overlay& o) {
+    doc->operations().updateOverlay(overlay, [](EditorEdit::Overlay& o) {
       o.a = 0;
       o.b = 10;
       o.frame = NRect{0, 0, 1, 1};
@@ -53,7 +53,7 @@ struct OverlayProject : PlainProject {
   }
   EditorEdit::Overlay stored() const { return *doc->overlayItem(overlay); }
   QUuid addTitle(TitlePreset preset) {
-    doc->addTitle(preset);
+    doc->operations().addTitle(preset);
     return doc->edit().titles.back().id;
   }
   EditorEdit::TitleItem title(const QUuid& id) const { return *doc->titleItem(id); }
@@ -72,13 +72,13 @@ TEST(OverlayInspector, ShowsItsSectionsByMediaAndNothingWithoutIt) {
   EXPECT_EQ(column.info(localized("Süre")), editorTimecode(10, 30));
 
   // A photo: no speed; no sound, no level or fades.
-  project.doc->updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.media = project.photo; });
+  project.doc->operations().updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.media = project.photo; });
   column->settle();
   EXPECT_EQ(column->headerSubtitle(), localized("Bağlı fotoğraf"));
   EXPECT_EQ(column->sectionTitles(),
             titles({"Zaman", "Yerleşim", "Biçim", "Belirme", "Kırp", "Anahtar kareler", "Görünüm ve lens"}));
   // Media gone: not even the header.
-  project.doc->updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.media = QUuid::createUuid(); });
+  project.doc->operations().updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.media = QUuid::createUuid(); });
   column->settle();
   EXPECT_EQ(column->headerTitle(), "");
   EXPECT_TRUE(column->sectionTitles().isEmpty());
@@ -104,25 +104,25 @@ TEST(OverlayInspector, SizeFadesSpeedAndKeysWrite) {
   for (const SizeCase& c : std::vector<SizeCase>{{{0.6, 0.6, 0.3, 0.3}, 95, {0.05, 0.05, 0.95, 0.95}},
                                                  {{0.45, 0, 0.1, 0.4}, 50, {0.375, 0, 0.25, 1}},
                                                  {{0.2, 0.2, 0.4, 0.2}, 20, {0.3, 0.25, 0.2, 0.1}}}) {
-    doc.updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.frame = c.from; });
+    doc.operations().updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.frame = c.from; });
     next();
     column->setOverlaySize(project.overlay, c.percent);
     expectRect(project.stored().frame, c.want);
     next();
   }
   // Through the slider: one drag, one step, and the row is there now.
-  const size_t before = doc.undoDepth();
+  const size_t before = doc.history().undoDepth();
   auto* size = column.find<StudioSlider>(localized("Boyut"));
   ASSERT_TRUE(size);
   drag(size, 10, 95, {20, 30, 40});
   column->settle();
-  EXPECT_EQ(doc.undoDepth(), before + 1);
+  EXPECT_EQ(doc.history().undoDepth(), before + 1);
   EXPECT_NEAR(project.stored().frame.w, 0.4, 1e-9);
   EXPECT_NEAR(project.stored().frame.x + project.stored().frame.w / 2, 0.4, 1e-9);
 
   // A stored fade longer than the slider's end shows its own number.
   next();
-  doc.updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.fadeIn = 4; });
+  doc.operations().updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.fadeIn = 4; });
   column->settle();
   EXPECT_EQ(column.find<StudioSlider>(localized("Başta belirme"))->valueText(), localized("%.2f sn", 4.0));
   // Fades are kept from overlapping by the document.
@@ -155,9 +155,9 @@ TEST(OverlayInspector, SizeFadesSpeedAndKeysWrite) {
   next();
   const double start = doc.timeline().overlayClips[0].start;
   doc.setPlayhead(start + 1);
-  doc.toggleKey(MotionHost{MotionHost::Kind::overlay, project.overlay});
+  doc.operations().toggleKey(MotionHost{MotionHost::Kind::overlay, project.overlay});
   doc.setPlayhead(start + 5);
-  doc.toggleKey(MotionHost{MotionHost::Kind::overlay, project.overlay});
+  doc.operations().toggleKey(MotionHost{MotionHost::Kind::overlay, project.overlay});
   doc.setPlayhead(start + 3);
   column->settle();
   next();
@@ -172,12 +172,12 @@ TEST(OverlayInspector, SizeFadesSpeedAndKeysWrite) {
 
   // Writes for an overlay that is gone make no step.
   const QUuid gone = QUuid::createUuid();
-  const size_t depth = doc.undoDepth();
+  const size_t depth = doc.history().undoDepth();
   column->setOverlaySize(gone, 50);
   column->setOverlayValue(gone, "ov-op-", [](EditorEdit::Overlay& o, double v) { o.opacity = v; }, 0.5);
   column->setOverlayMix(gone, [](EditorEdit::AudioMix& m) { m.gain = -6; });
   OverlayPlacementPicker(doc, EditorPalette{}, gone).choose(1);
-  EXPECT_EQ(doc.undoDepth(), depth);
+  EXPECT_EQ(doc.history().undoDepth(), depth);
 }
 
 TEST(OverlayPlacementPicker, CornersKeepTheMediaShapeFromTheWidth) {
@@ -198,7 +198,7 @@ TEST(OverlayPlacementPicker, CornersKeepTheMediaShapeFromTheWidth) {
     OverlayProject project(c.w, c.h);
     EditorDocument& doc = *project.doc;
     if (c.width < 1)
-      doc.updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.frame = NRect{0.1, 0.1, c.width, 0.3}; });
+      doc.operations().updateOverlay(project.overlay, [&](EditorEdit::Overlay& o) { o.frame = NRect{0.1, 0.1, c.width, 0.3}; });
     OverlayPlacementPicker picker(doc, EditorPalette{}, project.overlay);
     expectRect(OverlayPlacementPicker::cornerFrame(doc, project.overlay, EditorDocument::Corner::topLeading), c.want);
   }
@@ -208,18 +208,18 @@ TEST(OverlayPlacementPicker, CornersKeepTheMediaShapeFromTheWidth) {
   EXPECT_TRUE(picker.isMarked(0));
   // Each place is marked once chosen, and only it; a corner gives a plain overlay round corners.
   for (int i = 1; i <= 5; ++i) {
-    const size_t before = doc.undoDepth();
+    const size_t before = doc.history().undoDepth();
     picker.choose(i);
-    EXPECT_EQ(doc.undoDepth(), before + 1);
+    EXPECT_EQ(doc.history().undoDepth(), before + 1);
     for (int j = 0; j <= 5; ++j) EXPECT_EQ(picker.isMarked(j), i == j) << i << " " << j;
     EXPECT_DOUBLE_EQ(project.stored().radius, 18);
   }
   const NRect r = project.stored().frame;
   expectRect(r, {(1 - 0.34) / 2, (1 - 0.34) / 2, 0.34, 0.34});
   // The height is not compared.
-  doc.updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.frame.h = 0.5; });
+  doc.operations().updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.frame.h = 0.5; });
   EXPECT_TRUE(picker.isMarked(5));
-  doc.updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.radius = 30; });
+  doc.operations().updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.radius = 30; });
   picker.choose(1);
   EXPECT_DOUBLE_EQ(project.stored().radius, 30);
   picker.choose(0);
@@ -241,7 +241,7 @@ TEST(TitleInspector, TextTypedIsOneStepAndTheHeaderFollows) {
   OverlayProject project;
   EditorDocument& doc = *project.doc;
   const QUuid id = project.addTitle(TitlePreset::lowerThird);
-  doc.updateTitle(id, [](EditorEdit::TitleItem& t) { t.text.clear(); });
+  doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.text.clear(); });
   Column column(doc);
   column.select({EditorItem::title(id)});
   EXPECT_EQ(column->headerTitle(), localized("Yazı"));
@@ -253,20 +253,20 @@ TEST(TitleInspector, TextTypedIsOneStepAndTheHeaderFollows) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(column.view.get()));
   field->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), field);
-  const size_t before = doc.undoDepth();
+  const size_t before = doc.history().undoDepth();
   QTest::keyClicks(field, "Merhaba");
   QCoreApplication::processEvents();
   column->settle();
   EXPECT_EQ(column.find<QPlainTextEdit>("titleText"), field) << "the field was rebuilt while typed in";
   EXPECT_EQ(project.title(id).text, "Merhaba");
-  EXPECT_EQ(doc.undoDepth(), before + 1);
+  EXPECT_EQ(doc.history().undoDepth(), before + 1);
   EXPECT_EQ(column->headerTitle(), "Merhaba");
   // A line break is part of the text; the first line names the title.
   QTest::keyClick(field, Qt::Key_Return);
   QTest::keyClicks(field, "Dunya");
   EXPECT_EQ(project.title(id).text, "Merhaba\nDunya");
-  EXPECT_EQ(doc.undoDepth(), before + 1);
-  doc.undo();
+  EXPECT_EQ(doc.history().undoDepth(), before + 1);
+  doc.history().undo();
   EXPECT_EQ(project.title(id).text, "");
   // Focus elsewhere: the column is built again.
   field->clearFocus();
@@ -287,13 +287,13 @@ TEST(TitleInspector, TextTypedIsOneStepAndTheHeaderFollows) {
   typeInField("A");
   typeInField("B");
   EXPECT_EQ(project.title(id).text, "AB");
-  EXPECT_EQ(doc.undoDepth(), before + 2);
-  doc.undo();
+  EXPECT_EQ(doc.history().undoDepth(), before + 2);
+  doc.history().undo();
   EXPECT_EQ(project.title(id).text, "A");
-  doc.undo();
+  doc.history().undo();
   column->settle();
   // An unknown preset is called "Yazı".
-  doc.change([&](EditorEdit& e) { e.titles.back().preset = "yok"; });
+  doc.history().change([&](EditorEdit& e) { e.titles.back().preset = "yok"; });
   column->settle();
   EXPECT_EQ(column->headerSubtitle(), localized("Yazı · %@", localized("Yazı")));
   EXPECT_EQ(EditorInspector::titleName("\n\nİkinci\n"), "İkinci");
@@ -310,10 +310,10 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
     clock.advance(2);
     column->settle();
   };
-  size_t depth = doc.undoDepth();
+  size_t depth = doc.history().undoDepth();
   const auto steps = [&] {
-    const size_t d = doc.undoDepth() - depth;
-    depth = doc.undoDepth();
+    const size_t d = doc.history().undoDepth() - depth;
+    depth = doc.history().undoDepth();
     return d;
   };
 
@@ -379,14 +379,14 @@ TEST(TitleInspector, StyleBoxPlacementAndMotionWrite) {
     for (int j = 0; j < 9; ++j) EXPECT_EQ(grid->isMarked(j), i == j) << j;
   }
   // The middle anchor with another alignment marks nothing.
-  doc.updateTitle(id, [](EditorEdit::TitleItem& t) { t.style.align = TextStyle::Align::leading; });
+  doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.style.align = TextStyle::Align::leading; });
   for (int j = 0; j < 9; ++j) EXPECT_FALSE(TitlePlacementGrid(doc, EditorPalette{}, id).isMarked(j));
 
   // An unknown motion shows "Yok", hides its time and is kept until one is picked.
   next();
-  depth = doc.undoDepth();
-  doc.updateTitle(id, [](EditorEdit::TitleItem& t) { t.motion = "zoomy"; });
-  depth = doc.undoDepth();
+  depth = doc.history().undoDepth();
+  doc.operations().updateTitle(id, [](EditorEdit::TitleItem& t) { t.motion = "zoomy"; });
+  depth = doc.history().undoDepth();
   column->settle();
   auto* motion = column.find<inspector::MenuPicker>("titleMotion");
   ASSERT_TRUE(motion);
@@ -424,7 +424,7 @@ TEST(TitleInspector, MotionTimeRunsToHalfTheLengthWithinItsBounds) {
     OverlayProject project;
     EditorDocument& doc = *project.doc;
     const QUuid id = project.addTitle(TitlePreset::title);
-    doc.updateTitle(id, [&](EditorEdit::TitleItem& t) {
+    doc.operations().updateTitle(id, [&](EditorEdit::TitleItem& t) {
       t.length = c.length;
       t.motion = c.motion;
       t.motionTime = 2.9;
@@ -466,7 +466,7 @@ TEST(EditorTitleShelf, AClickAddsAtThePlayheadAndSelects) {
   EXPECT_EQ(EditorTitleShelf::dragText(TitlePreset::statement), "pellavo-title:statement");
 
   // With no clips nothing happens.
-  doc.change([](EditorEdit& e) {
+  doc.history().change([](EditorEdit& e) {
     e.clips.clear();
     e.titles.clear();
     e.overlays.clear();

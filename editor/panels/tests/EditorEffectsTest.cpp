@@ -216,10 +216,10 @@ TEST(EditorEffects, ApplyingTilesChangesTheEditWhereTheyAreAimed) {
   {
     // One clip: no cut, the message, and nothing changed.
     Project p({{0, 10}});
-    const size_t undo = p->undoDepth();
+    const size_t undo = p->history().undoDepth();
     QCoro::waitFor(fx.apply(tile(Kind::transition, "kit:k1/wipe"), p.doc.get(), std::nullopt));
     EXPECT_EQ(fx.problem(), cutMessage);
-    EXPECT_EQ(p->undoDepth(), undo);
+    EXPECT_EQ(p->history().undoDepth(), undo);
     // The next apply clears the message.
     QCoro::waitFor(fx.apply(tile(Kind::moment, "kit:k1/zoom"), p.doc.get(), std::nullopt));
     EXPECT_FALSE(fx.problem());
@@ -267,9 +267,9 @@ TEST(EditorEffects, ApplyingTilesChangesTheEditWhereTheyAreAimed) {
     // Not installed and no store: nothing at all.
     Project p;
     EditorEffects::Tile ghost{"kit:store.9/x", Kind::look, "X", {}, {}, false, QString("9"), "camera.filters"};
-    const size_t undo = p->undoDepth();
+    const size_t undo = p->history().undoDepth();
     QCoro::waitFor(fx.apply(ghost, p.doc.get(), std::nullopt));
-    EXPECT_EQ(p->undoDepth(), undo);
+    EXPECT_EQ(p->history().undoDepth(), undo);
     EXPECT_FALSE(fx.problem());
   }
 }

@@ -150,7 +150,7 @@ TEST(LibraryPanel, SoundsAskTheirOwnTimelineAndListTheMusic) {
   m.title = "Müzik";
   m.start = 83.5;
   m.length = 4;
-  p->change([&](EditorEdit& e) { e.music.push_back(m); });
+  p->history().change([&](EditorEdit& e) { e.music.push_back(m); });
   const auto rows = sounds.findChildren<QAbstractButton*>();
   ASSERT_EQ(rows.size(), 2);
   rows[1]->click();

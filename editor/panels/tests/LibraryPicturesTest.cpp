@@ -104,7 +104,7 @@ TEST(LibraryPictures, EveryTabDarkAndLight) {
   const QString video = files.filePath("Röportaj.mp4");
   ASSERT_TRUE(mediatest::makeTestVideo(video, 8, 320, 180, 30));
   Project p(kNoClips);
-  p->change([&](EditorEdit& e) {
+  p->history().change([&](EditorEdit& e) {
     EditorEdit::MediaItem v;
     v.id = QUuid::createUuid();
     v.path = video;

@@ -51,7 +51,7 @@ MediaTile* tileOf(const EditorMediaShelf& shelf, const QUuid& id) {
 
 TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   Project p(kNoClips);
-  p->change([](EditorEdit& e) { e.media.clear(); });
+  p->history().change([](EditorEdit& e) { e.media.clear(); });
   Beeps beeps;
   EditorMediaShelf shelf(*p, {});
   EXPECT_TRUE(shelf.tiles().empty());
@@ -83,10 +83,10 @@ TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   EXPECT_EQ(p.edit().media.size(), 2u);
 
   // A drop with no media beeps and changes nothing.
-  const size_t undo = p->undoDepth();
+  const size_t undo = p->history().undoDepth();
   shelf.dropPaths({root.filePath("klasör/not.txt")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return beeps.count == 1; }, 30000));
-  EXPECT_EQ(p->undoDepth(), undo);
+  EXPECT_EQ(p->history().undoDepth(), undo);
   EXPECT_TRUE(shelf.selected().empty());
   // A drop of known files selects exactly their items, in drop order.
   QMimeData mime;
@@ -111,7 +111,7 @@ TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
   EXPECT_EQ(shelf.selected(), std::vector<QUuid>{two});
 
   // Placed on the timeline, the item cannot be removed; its used stretch shows on its tile.
-  p->insertMedia({two}, 0);
+  p->operations().insertMedia({two}, 0);
   ASSERT_EQ(p.edit().clips.size(), 1u);
   EXPECT_TRUE(p->isMediaUsed(two));
   std::unique_ptr<QMenu> menu(shelf.buildMenu(two, nullptr));
@@ -132,7 +132,7 @@ TEST(MediaShelf, ImportsFoldersDropsRemovesAndRelinks) {
 
   // Moved away, the tile shows the missing state; relinked, it is found again.
   ASSERT_TRUE(QFile::rename(root.filePath("klasör/iç/iki.mp4"), root.filePath("taşındı.mp4")));
-  p->change([&](EditorEdit& e) { e.media.back().name = "iki (taşındı)"; });  // a change redraws the tiles
+  p->history().change([&](EditorEdit& e) { e.media.back().name = "iki (taşındı)"; });  // a change redraws the tiles
   ASSERT_TRUE(tileOf(shelf, two));
   EXPECT_TRUE(tileOf(shelf, two)->missing());
   std::optional<bool> relinked;

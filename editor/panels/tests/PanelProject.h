@@ -48,7 +48,7 @@ struct Project {
       c.b = b;
       e.clips.push_back(c);
     }
-    doc->change([&](EditorEdit& x) { x = e; });
+    doc->history().change([&](EditorEdit& x) { x = e; });
   }
   EditorDocument& operator*() { return *doc; }
   EditorDocument* operator->() { return doc.get(); }
@@ -63,7 +63,7 @@ struct Project {
     o.b = b;
     o.frame = NRect{0, 0, 1, 1};
     o.at = t;
-    doc->change([&](EditorEdit& e) { e.overlays.push_back(o); });
+    doc->history().change([&](EditorEdit& e) { e.overlays.push_back(o); });
     return o.id;
   }
 };

@@ -186,7 +186,7 @@ class DropRecording : public ::testing::Test {
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->timeline().clips.size(), 3u);
     const QString photo = MediaFiles::shared().path("foto.png");
-    doc->change([&](EditorEdit& e) {
+    doc->history().change([&](EditorEdit& e) {
       EditorEdit::TitleItem title = makeTitle(TitlePreset::title, std::nullopt, 7, doc->output());
       title.length = 2;
       e.titles.push_back(title);
@@ -299,7 +299,7 @@ TEST_F(DropRecording, ATransitionFindsTheNearestCutWithinReachAndNothingFarther)
   // Far from every cut (the start of the first clip is none): the drag answers none,
   // the marks stay, and a drop changes nothing.
   const EditorEdit before = doc->edit();
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
   EXPECT_FALSE(move(*wipe, {x(1.2), S + 20}));
   settle();
   hints = drops().hints();
@@ -309,7 +309,7 @@ TEST_F(DropRecording, ATransitionFindsTheNearestCutWithinReachAndNothingFarther)
   EXPECT_FALSE(drop(*wipe, {x(1.2), S + 20}));
   QApplication::processEvents();
   EXPECT_EQ(doc->edit(), before);
-  EXPECT_EQ(doc->undoDepth(), depth);
+  EXPECT_EQ(doc->history().undoDepth(), depth);
 
   // Halfway between two cuts the earlier one wins; dropped, it is one step and selected.
   doc->setZoom(40);
@@ -322,7 +322,7 @@ TEST_F(DropRecording, ATransitionFindsTheNearestCutWithinReachAndNothingFarther)
   ASSERT_TRUE(test::waitUntil([&] { return doc->clipTransition(third).has_value(); }));
   EXPECT_EQ(doc->clipTransition(third)->id, "kit:k1/wipe");
   EXPECT_FALSE(doc->clipTransition(second));
-  EXPECT_EQ(doc->undoDepth(), depth + 1);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 1);
   EXPECT_EQ(doc->selection(), QSet<EditorItem>{EditorItem::transition(third)});
 }
 
@@ -350,7 +350,7 @@ TEST_F(DropRecording, HintsFadeWhenTheDragLeavesAndSurviveAQuickReturn) {
 }
 
 TEST_F(DropRecording, TitlesPagesAndLooksLandWhereTheirHintsShow) {
-  size_t depth = doc->undoDepth();
+  size_t depth = doc->history().undoDepth();
 
   // A title preset: a line over the titles lane at the snapped time (the title's end at 9 s).
   const auto lower = textDrag("pellavo-title:lowerThird");
@@ -365,7 +365,7 @@ TEST_F(DropRecording, TitlesPagesAndLooksLandWhereTheirHintsShow) {
   ASSERT_EQ(doc->edit().titles.size(), titles + 1);
   EXPECT_EQ(doc->edit().titles.back().preset, "lowerThird");
   EXPECT_EQ(doc->playhead(), 9);
-  EXPECT_EQ(doc->undoDepth(), ++depth);
+  EXPECT_EQ(doc->history().undoDepth(), ++depth);
   EXPECT_EQ(doc->selection(), QSet<EditorItem>{EditorItem::title(doc->edit().titles.back().id)});
   // An unknown preset is no drag at all.
   EXPECT_FALSE(enter(*textDrag("pellavo-title:nope"), {x(2), titlesTop + 5}));
@@ -382,7 +382,7 @@ TEST_F(DropRecording, TitlesPagesAndLooksLandWhereTheirHintsShow) {
   const EditorEdit::TitleItem& added = doc->edit().titles.back();
   EXPECT_EQ(added.page, "kit:p/x");
   EXPECT_EQ(added.length, 6);
-  EXPECT_EQ(doc->undoDepth(), ++depth);
+  EXPECT_EQ(doc->history().undoDepth(), ++depth);
 
   // A look over a clip colours that clip; over the photo, the photo.
   const auto warm = textDrag("pellavo-fx:look:kit:k1/warm");
@@ -401,7 +401,7 @@ TEST_F(DropRecording, TitlesPagesAndLooksLandWhereTheirHintsShow) {
   ASSERT_TRUE(test::waitUntil([&] {
     return looksWhere([&](const EditorEdit::LookItem& l) { return l.clip == clip && l.effect == "kit:k1/warm"; }) == 1;
   }));
-  EXPECT_EQ(doc->undoDepth(), ++depth);
+  EXPECT_EQ(doc->history().undoDepth(), ++depth);
   const QUuid photo = doc->edit().overlays[0].id;
   const auto [overTop, overH] = lane(K::overlays);
   ASSERT_TRUE(hover(*warm, {x(3.5), overTop + 3 + overH / 2}));
@@ -409,7 +409,7 @@ TEST_F(DropRecording, TitlesPagesAndLooksLandWhereTheirHintsShow) {
   ASSERT_TRUE(test::waitUntil([&] {
     return looksWhere([&](const EditorEdit::LookItem& l) { return l.overlay == photo; }) == 1;
   }));
-  EXPECT_EQ(doc->undoDepth(), ++depth);
+  EXPECT_EQ(doc->history().undoDepth(), ++depth);
 
   // Over empty space above the pictures a look becomes an adjustment layer; a lens there has nowhere to go.
   std::tie(titlesTop, titlesH) = lane(K::titles);
@@ -421,7 +421,7 @@ TEST_F(DropRecording, TitlesPagesAndLooksLandWhereTheirHintsShow) {
   ASSERT_TRUE(drop(*warm, {x(1), titlesTop + 5}));
   ASSERT_TRUE(test::waitUntil([&] { return doc->edit().titles.back().adjust == QString("kit:k1/warm"); }));
   EXPECT_EQ(doc->edit().titles.back().length, 5);
-  EXPECT_EQ(doc->undoDepth(), ++depth);
+  EXPECT_EQ(doc->history().undoDepth(), ++depth);
   const auto glass = textDrag("pellavo-fx:lens:kit:k1/glass");
   const EditorEdit before = doc->edit();
   std::tie(titlesTop, titlesH) = lane(K::titles);
@@ -445,7 +445,7 @@ TEST_F(DropRecording, FilesGoToTheNearestCutAboveTheTrackAsOverlaysAndSoundToThe
   auto [S, H] = lane(K::scenes);
   const auto movie = fileDrag({f.path("klip.mp4")});
   const EditorEdit start = doc->edit();
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
 
   // In the second half of the first clip the marker stands at the next cut; the movie lands there.
   ASSERT_TRUE(hover(*movie, {x(2.4), S + 20}));
@@ -457,10 +457,10 @@ TEST_F(DropRecording, FilesGoToTheNearestCutAboveTheTrackAsOverlaysAndSoundToThe
   const auto& clips = doc->timeline().clips;
   ASSERT_TRUE(clips[1].media);
   EXPECT_EQ(clips[1].ds, 3);
-  EXPECT_EQ(doc->undoDepth(), depth + 1);  // the import and the insert together
-  doc->undo();
+  EXPECT_EQ(doc->history().undoDepth(), depth + 1);  // the import and the insert together
+  doc->history().undo();
   EXPECT_EQ(doc->edit(), start);
-  doc->redo();
+  doc->history().redo();
   ASSERT_EQ(doc->timeline().clips.size(), 4u);
 
   // Between the ruler and the pictures it lies over the track from the snapped time; being in
@@ -490,7 +490,7 @@ TEST_F(DropRecording, FilesGoToTheNearestCutAboveTheTrackAsOverlaysAndSoundToThe
                                 [&](const EditorAttached& r) { return r.item == added; });
   ASSERT_NE(row, doc->timeline().overlayClips.end());
   EXPECT_NEAR(row->start, 1, 1e-9);
-  EXPECT_EQ(doc->undoDepth(), depth + 2);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 2);
   EXPECT_EQ(doc->selection(), QSet<EditorItem>{EditorItem::overlay(added)});
 
   // Sound alone: a line on the music lane at the snapped time, and a bed from there.
@@ -504,7 +504,7 @@ TEST_F(DropRecording, FilesGoToTheNearestCutAboveTheTrackAsOverlaysAndSoundToThe
   ASSERT_TRUE(drop(*sound, {x(near4), S + 20}));
   ASSERT_TRUE(test::waitUntil([&] { return doc->edit().music.size() == music + 1; }));
   EXPECT_NEAR(doc->edit().music.back().start, 4, 1e-9);
-  EXPECT_EQ(doc->undoDepth(), depth + 3);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 3);
 
   // Nothing the editor can take: refused, and nothing changes.
   const auto useless = fileDrag({f.path("proje.pellavo"), f.path("not.txt")});
@@ -515,7 +515,7 @@ TEST_F(DropRecording, FilesGoToTheNearestCutAboveTheTrackAsOverlaysAndSoundToThe
   EXPECT_FALSE(drops().performDrop(*useless, {x(2), S + 20}));
   QApplication::processEvents();
   EXPECT_EQ(doc->edit(), before);
-  EXPECT_EQ(doc->undoDepth(), depth + 3);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 3);
 }
 
 TEST_F(DropRecording, FilesTheImportCannotUseBeepAndChangeNothing) {
@@ -526,17 +526,17 @@ TEST_F(DropRecording, FilesTheImportCannotUseBeepAndChangeNothing) {
   const auto folder = fileDrag({dir.filePath("bos")});
   const auto [S, H] = lane(K::scenes);
   const EditorEdit before = doc->edit();
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
   ASSERT_TRUE(hover(*folder, {x(5), S + 10}));
   ASSERT_TRUE(drop(*folder, {x(5), S + 10}));
   ASSERT_TRUE(test::waitUntil([&] { return beeps == 1; }));
   setMediaBeep({});
   EXPECT_EQ(doc->edit(), before);
-  EXPECT_EQ(doc->undoDepth(), depth);
+  EXPECT_EQ(doc->history().undoDepth(), depth);
   // The drop's step is over: the next edits are steps of their own.
-  doc->change([](EditorEdit& e) { e.titles[0].length = 1.5; });
-  doc->change([](EditorEdit& e) { e.titles[0].length = 1; });
-  EXPECT_EQ(doc->undoDepth(), depth + 2);
+  doc->history().change([](EditorEdit& e) { e.titles[0].length = 1.5; });
+  doc->history().change([](EditorEdit& e) { e.titles[0].length = 1; });
+  EXPECT_EQ(doc->history().undoDepth(), depth + 2);
 }
 
 TEST(TimelineDropEmpty, AnEmptyEditTakesFilesAsClipsWhereverTheyFall) {
@@ -560,7 +560,7 @@ TEST(TimelineDropEmpty, AnEmptyEditTakesFilesAsClipsWhereverTheyFall) {
   ASSERT_TRUE(test::waitUntil([&] { return doc->timeline().clips.size() == 1; }));
   EXPECT_TRUE(doc->edit().overlays.empty());
   EXPECT_EQ(doc->timeline().clips[0].ds, 0);
-  EXPECT_EQ(doc->undoDepth(), 1u);
+  EXPECT_EQ(doc->history().undoDepth(), 1u);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ class Editing : public ::testing::Test {
     ASSERT_TRUE(doc);
     video = QUuid::createUuid();
     photo = QUuid::createUuid();
-    doc->change([&](EditorEdit& e) {
+    doc->history().change([&](EditorEdit& e) {
       ASSERT_GE(e.clips.size(), 2u);
       e.clips.resize(2);
       EditorEdit::MediaItem v;
@@ -444,16 +444,16 @@ TEST_F(Editing, EachGestureIsOneEditAfterTheRelease) {
          doc->setTool(EditorDocument::Tool::select);
        }},
   };
-  const size_t base = doc->undoDepth();
+  const size_t base = doc->history().undoDepth();
   for (const Gesture& g : table) {
     SCOPED_TRACE(g.name);
-    while (doc->undoDepth() > base) doc->undo();
+    while (doc->history().undoDepth() > base) doc->history().undo();
     doc->setSelection({});
     if (g.setup) g.setup();
     QApplication::processEvents();
-    const size_t depth = doc->undoDepth();
+    const size_t depth = doc->history().undoDepth();
     g.act();
-    EXPECT_EQ(doc->undoDepth(), depth + 1);
+    EXPECT_EQ(doc->history().undoDepth(), depth + 1);
     EXPECT_FALSE(editing().press());
     EXPECT_FALSE(canvas().dragState().drag);
     g.check();
@@ -462,7 +462,7 @@ TEST_F(Editing, EachGestureIsOneEditAfterTheRelease) {
 
 TEST_F(Editing, ClicksAndScrubsChangeNoEdit) {
   const EditorEdit before = doc->edit();
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
   // The ruler scrub moves the playhead only.
   gesture(QPointF(x(2), 10), {QPointF(x(2.5), 10), QPointF(x(6), 12)});
   EXPECT_NEAR(doc->playhead(), 6, 1e-9);
@@ -483,7 +483,7 @@ TEST_F(Editing, ClicksAndScrubsChangeNoEdit) {
   // A look tag or a clip's sound never drags.
   gesture(lookPill(), {lookPill() + QPointF(40, 0)});
   EXPECT_EQ(doc->edit(), before);
-  EXPECT_EQ(doc->undoDepth(), depth);
+  EXPECT_EQ(doc->history().undoDepth(), depth);
 }
 
 TEST(TimelineLift, TheOnlyClipIsNeverLifted) {
@@ -504,7 +504,7 @@ TEST(TimelineLift, TheOnlyClipIsNeverLifted) {
   const auto band = panel.canvas().geometry().laneFrame(LK::scenes);
   ASSERT_TRUE(band);
   const QPoint at(12 + 60, int(band->first + 12));
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
   QWidget* vp = panel.scrollView().viewport();
   QTest::mousePress(vp, Qt::LeftButton, {}, at);
   QTest::mouseMove(vp, at + QPoint(0, -10));
@@ -512,7 +512,7 @@ TEST(TimelineLift, TheOnlyClipIsNeverLifted) {
   EXPECT_FALSE(panel.canvas().dragState().liftAt);
   EXPECT_FALSE(panel.editing().feedback().ghostLifted);
   QTest::mouseRelease(vp, Qt::LeftButton, {}, at + QPoint(20, -60));
-  EXPECT_EQ(doc->undoDepth(), depth);
+  EXPECT_EQ(doc->history().undoDepth(), depth);
   EXPECT_EQ(doc->timeline().clips.size(), 1u);
 }
 
@@ -556,7 +556,7 @@ TEST_F(Editing, FeedbackStaysInsideTheViewAndSkimmingOnlyWhereItApplies) {
   ASSERT_TRUE(editing().feedback().readout.shown);
   EXPECT_EQ(editing().feedback().readout.frame.top(), 32);
   QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(m + QPointF(20, 0)));
-  doc->undo();
+  doc->history().undo();
   // The skim line: below the ruler, right of the margin, within the story, with no press held.
   doc->setSkimming(true);
   editing().skim(x(3), 80);
@@ -632,13 +632,13 @@ TEST_F(Editing, TheMenuOffersWhatTheClickedKindHas) {
   EXPECT_EQ(doc->selection().size(), 1);
   // An unselected clip becomes the selection; picture in picture on 16:9 media in a 16:9 output.
   const QUuid photoOverlay = doc->timeline().overlayClips[1].item;
-  doc->change([&](EditorEdit& e) { e.overlays[1].media = video; });
+  doc->history().change([&](EditorEdit& e) { e.overlays[1].media = video; });
   std::unique_ptr<QMenu> menu(editing().menuAt(overlayBox(1).center(), panel.get()));
   EXPECT_EQ(doc->selection(), QSet<EditorItem>{EditorItem::overlay(photoOverlay)});
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
   for (QAction* a : menu->actions())
     if (a->text() == localized("Resim İçinde Resim Yap")) a->trigger();
-  EXPECT_EQ(doc->undoDepth(), depth + 1);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 1);
   const NRect f = doc->overlayItem(photoOverlay)->frame;
   EXPECT_NEAR(f.x, 0.62, 1e-4);
   EXPECT_NEAR(f.y, 0.5889, 1e-4);
@@ -724,21 +724,21 @@ TEST_F(Editing, Pictures) {
     EXPECT_TRUE(editing().feedback().dropMarker.shown);
     save("clip-move", dark);
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(QPointF(x(4) + 22, c2.y())));
-    doc->undo();
+    doc->history().undo();
     // An edge trim onto the playhead with its snap line and readout.
     doc->setPlayhead(12.5);
     const QPointF edge(clipBox(2).right() - 3, clipBox(2).top() + 12);
     gesture(edge, {edge + QPointF(-10, 0), edge + QPointF(-26, 0)}, {}, false);
     save("edge-trim", dark);
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(edge + QPointF(-26, 0)));
-    doc->undo();
+    doc->history().undo();
     // A gain drag with its bubble.
     const QRectF box = audioBox(2);
     const QPointF g(box.center().x(), gainLevelY(0, box));
     gesture(g, {g + QPointF(0, 2), g + QPointF(0, 6)}, {}, false);
     save("gain-drag", dark);
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, view(g + QPointF(0, 6)));
-    doc->undo();
+    doc->history().undo();
     // A marquee over the titles, captions and overlays.
     const QPointF m(x(0.2), band(LK::titles).first + 2);
     gesture(m, {m + QPointF(5, 5), QPointF(x(6), overlayBox(0).bottom() - 2)}, {}, false);

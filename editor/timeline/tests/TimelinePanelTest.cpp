@@ -74,7 +74,7 @@ class Recording : public ::testing::Test {
     ASSERT_TRUE(img.save(photo));
     ASSERT_TRUE(QFile::copy(dir.filePath("mic.wav"), dir.filePath("muzik.wav")));
     const QUuid photoID = QUuid::createUuid();
-    doc->change([&](EditorEdit& e) {
+    doc->history().change([&](EditorEdit& e) {
       EditorEdit::TitleItem title;
       title.id = QUuid::createUuid();
       title.text = "\n\nHoş geldiniz";
@@ -192,14 +192,14 @@ TEST_F(Recording, MuteFromTheHeaderIsOneUndoStepEachAndLeavesTheLanesAsTheyWere)
   QAbstractButton* mute = headers->muteButton("mic.wav");
   ASSERT_TRUE(mute);
   const auto lanes = doc->edit().lanes;
-  const size_t depth = doc->undoDepth();
+  const size_t depth = doc->history().undoDepth();
   mute->click();
   EXPECT_TRUE(doc->edit().lanes.value("mic.wav").muted);
-  EXPECT_EQ(doc->undoDepth(), depth + 1);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 1);
   EXPECT_EQ(mute->toolTip(), localized("%1: sesi aç").arg("Mikrofon"));
   headers->muteButton("mic.wav")->click();
   EXPECT_EQ(doc->edit().lanes, lanes);
-  EXPECT_EQ(doc->undoDepth(), depth + 2);
+  EXPECT_EQ(doc->history().undoDepth(), depth + 2);
 }
 
 TEST_F(Recording, ToolbarActsOnTheDocument) {

@@ -1,6 +1,7 @@
 #include "app/content/LaunchDemos.h"
 
 #include "app/content/LaunchOptions.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -199,7 +200,7 @@ bool buildLaunchDemo(const QString& key, Switcher& sw) {
   sw.transient.insert(s.id);
   const QUuid id = sw.addScene(std::move(s));
   sw.setEditingSceneID(id);
-  sw.setIsEditing(true);
+  Navigation::of(sw).setIsEditing(true);
   if (key == QLatin1String("verticaldemo")) sw.setEditVertical(true);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "live/desk/LiveControls.h"
 
 #include "audio/engine/AudioCenter.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/SimpleSoundPopover.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -29,8 +30,8 @@ std::vector<CameraMenuEntry> LiveControls::cameraMenu(const Switcher& sw) {
 }
 
 void LiveControls::showSection(Switcher& sw, AppSection section) {
-  if (sw.isEditing()) sw.setIsEditing(false);
-  sw.setSection(section);
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(section);
 }
 
 LiveControls::LiveControls(Switcher& sw, AudioCenter& ac, bool compact, QWidget* parent)

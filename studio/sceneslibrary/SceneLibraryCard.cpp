@@ -6,6 +6,7 @@
 #include "studio/look/OnAirPill.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardAction.h"
 #include "studio/sceneslibrary/SceneSearch.h"
 #include "studio/switcher/Switcher.h"
@@ -257,7 +258,7 @@ QMenu* SceneLibraryCard::buildMenu(QWidget* parent) {
   return menu;
 }
 
-void SceneLibraryCard::edit() { sw_.editScene(scene_.id); }
+void SceneLibraryCard::edit() { Navigation::of(sw_).editScene(scene_.id); }
 
 void SceneLibraryCard::take() {
   if (sw_.studioMode())

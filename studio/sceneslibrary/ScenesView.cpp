@@ -6,6 +6,7 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardGrid.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneReorder.h"
@@ -599,7 +600,7 @@ void ScenesView::cancelDelete() {
 
 void ScenesView::openGallery() {
   auto* gallery = new TemplateGallery(
-      sw_, *templates_, [this](QUuid id) { sw_.editScene(id); }, [this] { closeOverlay(); });
+      sw_, *templates_, [this](QUuid id) { Navigation::of(sw_).editScene(id); }, [this] { closeOverlay(); });
   gallery_ = gallery;
   openOverlay(gallery, [this] { closeOverlay(); });
   gallery->setFocus();

@@ -9,6 +9,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/PressButton.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageMotion.h"
@@ -322,7 +323,7 @@ void FilmStrip::rebuild() {
     auto* card = new FilmCard(scene.name, key(), program == id, cardWidth_, true, thumb, row_, store_);
     const int at = static_cast<int>(cards_.size());
     connect(card, &FilmCard::clicked, this, [this, id] { take(id); });
-    connect(card, &FilmCard::editRequested, this, [this, id] { sw_.editScene(id); });
+    connect(card, &FilmCard::editRequested, this, [this, id] { Navigation::of(sw_).editScene(id); });
     connect(card, &FilmCard::menuRequested, this, [this, at](const QPoint& pos) {
       QMenu* menu = menuForCard(at, this);
       menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -388,7 +389,7 @@ QMenu* FilmStrip::menuForCard(int index, QWidget* parent) {
   if (index >= static_cast<int>(scenes.size())) return menu;
   const QUuid id = scenes[index].id;
   menu->addAction(localized("Ekrana Getir"), this, [this, id] { take(id); });
-  menu->addAction(localized("Düzenle"), this, [this, id] { sw_.editScene(id); });
+  menu->addAction(localized("Düzenle"), this, [this, id] { Navigation::of(sw_).editScene(id); });
   menu->addAction(localized("Adını Değiştir…"), this, [this, id] { startRename(id); });
   menu->addSeparator();
   menu->addAction(localized("Önizleme'den Kaldır"), this, [this, id] { sw_.setStageHidden(uuidText(id), false); });
@@ -485,12 +486,12 @@ void FilmStrip::sceneFromCamera(const CameraInfo& camera) {
   scene.name = camera.name;
   scene.layers.push_back(Layer::make(camera.name, LayerKind::Source{camera.id}, kWholeCanvas));
   const QUuid id = sw_.addScene(std::move(scene));
-  sw_.editScene(id);
+  Navigation::of(sw_).editScene(id);
 }
 
 void FilmStrip::showScenes() {
-  if (sw_.isEditing()) sw_.setIsEditing(false);
-  sw_.setSection(AppSection::scenes);
+  if (Navigation::of(sw_).isEditing()) Navigation::of(sw_).setIsEditing(false);
+  Navigation::of(sw_).setSection(AppSection::scenes);
 }
 
 stage::StripMetrics FilmStrip::metrics() const {

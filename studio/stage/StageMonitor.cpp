@@ -10,6 +10,7 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/PaintedLayer.h"
@@ -110,7 +111,7 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
 
   edit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   edit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
-  connect(edit_, &QAbstractButton::clicked, this, [this] { sw_.editProgramScene(); });
+  connect(edit_, &QAbstractButton::clicked, this, [this] { Navigation::of(sw_).editProgramScene(); });
   layers_ = new StageCapsule(localized("Öğeler"), gfx::symbol("square.3.layers.3d"), this);
   layers_->setToolTip(localized("Yayındaki sahnenin öğelerini gizle ya da göster"));
   layers_->hide();
@@ -196,8 +197,8 @@ void StageMonitor::refreshState() {
       noticeText_->setText(localized("Kameranı açtığında görüntü hiçbir ayar yapmadan burada belirir."));
       noticeButton_ = new HeaderButton(localized("Kameralara Git"), gfx::symbol("video.fill"), true, noticePanel_);
       connect(noticeButton_, &QAbstractButton::clicked, this, [this] {
-        if (sw_.isEditing()) sw_.setIsEditing(false);
-        sw_.setSection(AppSection::cameras);
+        if (Navigation::of(sw_).isEditing()) Navigation::of(sw_).setIsEditing(false);
+        Navigation::of(sw_).setSection(AppSection::cameras);
       });
     } else if (notice_ == Notice::camerasOff) {
       noticeTitleText_ = localized("Kameralar kapalı");

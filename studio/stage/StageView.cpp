@@ -5,6 +5,7 @@
 #include "studio/compositor/Compositor.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/CameraSwitch.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/recording/RecordControls.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
@@ -124,7 +125,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   verticalEdit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   verticalEdit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
   verticalEdit_->resize(verticalEdit_->sizeHint());
-  connect(verticalEdit_, &QAbstractButton::clicked, this, [this] { sw_.editProgramScene(); });
+  connect(verticalEdit_, &QAbstractButton::clicked, this, [this] { Navigation::of(sw_).editProgramScene(); });
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 

@@ -355,8 +355,8 @@ std::vector<TransitionStyle> Switcher::transitionStyles() const {
 // ---- The compositor state
 
 StudioScene Switcher::editingSceneForCompositor(StudioScene scene) const {
-  if (inlineTextLayerID_)
-    if (Layer* layer = scene.layerWithID(*inlineTextLayerID_)) layer->visible = false;
+  if (coveredEditingLayer_)
+    if (Layer* layer = scene.layerWithID(*coveredEditingLayer_)) layer->visible = false;
   return scene;
 }
 
@@ -372,7 +372,7 @@ void Switcher::updateCompositor() {
   state.preview = sceneWithID(previewSceneID_);
   const std::optional<StudioScene> editing = sceneWithID(editingSceneID_);
   state.editing = editing ? std::optional<StudioScene>(editingSceneForCompositor(*editing)) : std::nullopt;
-  state.thumbnails = section_ == AppSection::scenes && !isEditing_ ? scenes_ : stageScenes();
+  state.thumbnails = thumbnailsShowAll_ ? scenes_ : stageScenes();
   state.duration = duration_;
 
   const TransitionStyle style = namedTransitionStyle(transitionStyle_, services_.kitTransitionStyles());

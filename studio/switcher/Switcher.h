@@ -7,7 +7,6 @@
 #include "output/settings/OutputSettings.h"
 #include "studio/model/SceneHistory.h"
 #include "studio/model/StudioScene.h"
-#include "studio/switcher/AppSection.h"
 #include "studio/switcher/CameraInfo.h"
 #include "studio/switcher/CameraProvider.h"
 #include "studio/switcher/CompositorLink.h"
@@ -16,11 +15,8 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
-#include <QRectF>
 #include <QSet>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -65,7 +61,6 @@ class Switcher : public QObject {
   Q_OBJECT
   Q_PROPERTY(QUuid programSceneID READ programSceneUUID NOTIFY programSceneIDChanged)
   Q_PROPERTY(QUuid previewSceneID READ previewSceneUUID NOTIFY previewSceneIDChanged)
-  Q_PROPERTY(bool isEditing READ isEditing WRITE setIsEditing NOTIFY isEditingChanged)
   Q_PROPERTY(bool isTransitioning READ isTransitioning NOTIFY isTransitioningChanged)
   Q_PROPERTY(bool studioMode READ studioMode WRITE setStudioMode NOTIFY studioModeChanged)
   Q_PROPERTY(double duration READ duration WRITE setDuration NOTIFY durationChanged)
@@ -152,14 +147,8 @@ class Switcher : public QObject {
   void setEditingSceneID(std::optional<QUuid> id);
   const std::vector<QUuid>& editorTabs() const { return editorTabs_; }
   void setEditorTabs(std::vector<QUuid> tabs);
-  bool isEditing() const { return isEditing_; }
-  void setIsEditing(bool value);
   bool editVertical() const { return editVertical_; }
   void setEditVertical(bool value);
-  std::optional<QUuid> inlineTextLayerID() const { return inlineTextLayerID_; }
-  void setInlineTextLayerID(std::optional<QUuid> id);
-  AppSection section() const { return section_; }
-  void setSection(AppSection value);
   const QSet<QUuid>& selection() const { return selection_; }
   void setSelection(const QSet<QUuid>& value);
   void selectLayer(std::optional<QUuid> id);
@@ -167,31 +156,16 @@ class Switcher : public QObject {
   void setHoveredLayerID(std::optional<QUuid> id);
   std::optional<QUuid> renamingLayerID() const { return renamingLayerID_; }
   void setRenamingLayerID(std::optional<QUuid> id);
-  double canvasZoom() const { return canvasZoom_; }
-  void setCanvasZoom(double value);
-  QSizeF canvasPan() const { return canvasPan_; }
-  void setCanvasPan(QSizeF value);
-  void resetCanvasView();
-  // One output pixel per point: the output width (1080 in the tall layout)
-  // over the fitted canvas width; 1 before the canvas is laid out.
-  double actualSizeZoom() const;
-  // The zoom limited to 0.1 … max(4, 8 × actual size), the pan moved so that
-  // `anchor` (window content coordinates) stays put; without an anchor the
-  // canvas zooms about its fitted centre.
-  void setCanvasZoom(double zoom, std::optional<QPointF> anchor);
-  void zoomIn();
-  void zoomOut();
-  void zoomToPercent(double percent);
-  // `offset`: a canvas point's offset from the canvas centre at zoom 1, brought
-  // to the fitted centre.
-  void setCanvasView(double zoom, QPointF offset);
-  bool spacePanning() const { return spacePanning_; }
-  void setSpacePanning(bool value);
-  QSizeF canvasBase;
-  QRectF canvasAreaRect;
-  QPointF canvasFitCenter;
-  void editScene(std::optional<QUuid> id = std::nullopt);
-  void editProgramScene();
+  // Opens a scene for editing: an id of a listed scene edits it; a camera's
+  // own scene first becomes a listed scene on program; without an id the
+  // edited scene stays, or the first one is picked.
+  void pickEditingScene(std::optional<QUuid> id);
+  // The edited scene as the open editor needs it: picked and in a tab.
+  void openEditingScene();
+  // Whether the thumbnails drawn are every listed scene (else the stage's list).
+  void setThumbnailsShowAll(bool value);
+  // The edited scene's layer an editor above the canvas covers, left out of its picture.
+  void setCoveredEditingLayer(std::optional<QUuid> id);
   std::optional<double> motionPlayStart() const { return motionPlayStart_; }
   void playMotionPreview(double duration);
   void stopMotionPreview();
@@ -330,18 +304,12 @@ class Switcher : public QObject {
   void previewSceneIDChanged();
   void editingSceneIDChanged();
   void editorTabsChanged();
-  void isEditingChanged();
   void isTransitioningChanged();
   void motionPlayStartChanged();
-  void canvasZoomChanged();
-  void canvasPanChanged();
-  void spacePanningChanged();
   void selectionChanged();
-  void inlineTextLayerIDChanged();
   void editVerticalChanged();
   void hoveredLayerIDChanged();
   void renamingLayerIDChanged();
-  void sectionChanged();
   void stageHiddenChanged();
   void studioModeChanged();
   void camerasPageVisibleChanged();
@@ -358,6 +326,10 @@ class Switcher : public QObject {
   void simulationModeChanged();
   void compositorStateChanged();
   void problemChanged();
+  // At the start of each insert of new layers, before the edited scene changes.
+  void insertingLayers();
+  // Each time a layout is chosen for the editor, the same one again too.
+  void editLayoutChosen(bool tall);
 
  private:
   void readSettings();
@@ -405,22 +377,18 @@ class Switcher : public QObject {
   std::optional<QUuid> previewSceneID_;
   std::optional<QUuid> editingSceneID_;
   std::vector<QUuid> editorTabs_;
-  bool isEditing_ = false;
   bool isTransitioning_ = false;
   uint64_t takeToken_ = 0;
   std::optional<double> motionPlayStart_;
   uint64_t motionPlayToken_ = 0;
 
-  double canvasZoom_ = 1;
-  QSizeF canvasPan_{0, 0};  // QSizeF() would be (−1, −1)
-  bool spacePanning_ = false;
   QSet<QUuid> selection_;
-  std::optional<QUuid> inlineTextLayerID_;
   bool editVertical_ = false;
   std::optional<QUuid> hoveredLayerID_;
   std::optional<QUuid> renamingLayerID_;
 
-  AppSection section_ = AppSection::stage;
+  bool thumbnailsShowAll_ = false;
+  std::optional<QUuid> coveredEditingLayer_;
   QSet<QString> stageHidden_;
   bool studioMode_ = false;
   bool camerasPageVisible_ = false;

@@ -236,19 +236,18 @@ void Switcher::setEditorTabs(std::vector<QUuid> tabs) {
   emit editorTabsChanged();
 }
 
-void Switcher::setIsEditing(bool value) {
-  if (value != isEditing_) {
-    isEditing_ = value;
-    emit isEditingChanged();
-  }
-  if (value && !editingSceneID_)
+void Switcher::openEditingScene() {
+  if (!editingSceneID_)
     setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
-  if (value && editingSceneID_ &&
-      std::find(editorTabs_.begin(), editorTabs_.end(), *editingSceneID_) == editorTabs_.end()) {
+  if (editingSceneID_ && std::find(editorTabs_.begin(), editorTabs_.end(), *editingSceneID_) == editorTabs_.end()) {
     std::vector<QUuid> tabs = editorTabs_;
     tabs.push_back(*editingSceneID_);
     setEditorTabs(std::move(tabs));
   }
+}
+
+void Switcher::setThumbnailsShowAll(bool value) {
+  thumbnailsShowAll_ = value;
   updateCompositor();
 }
 
@@ -257,23 +256,12 @@ void Switcher::setEditVertical(bool value) {
     editVertical_ = value;
     emit editVerticalChanged();
   }
-  if (value) setInlineTextLayerID(std::nullopt);
-  updateCompositor();
-  resetCanvasView();
-}
-
-void Switcher::setInlineTextLayerID(std::optional<QUuid> id) {
-  if (id != inlineTextLayerID_) {
-    inlineTextLayerID_ = id;
-    emit inlineTextLayerIDChanged();
-  }
+  emit editLayoutChosen(value);
   updateCompositor();
 }
 
-void Switcher::setSection(AppSection value) {
-  if (value == section_) return;
-  section_ = value;
-  emit sectionChanged();
+void Switcher::setCoveredEditingLayer(std::optional<QUuid> id) {
+  coveredEditingLayer_ = id;
   updateCompositor();
 }
 
@@ -297,24 +285,7 @@ void Switcher::setRenamingLayerID(std::optional<QUuid> id) {
   emit renamingLayerIDChanged();
 }
 
-void Switcher::setCanvasZoom(double value) {
-  if (value == canvasZoom_) return;
-  canvasZoom_ = value;
-  emit canvasZoomChanged();
-}
-
-void Switcher::setCanvasPan(QSizeF value) {
-  if (value == canvasPan_) return;
-  canvasPan_ = value;
-  emit canvasPanChanged();
-}
-
-void Switcher::resetCanvasView() {
-  setCanvasZoom(1);
-  setCanvasPan(QSizeF(0, 0));
-}
-
-void Switcher::editScene(std::optional<QUuid> id) {
+void Switcher::pickEditingScene(std::optional<QUuid> id) {
   if (!id) {
     if (!editingSceneID_) setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
   } else if (listedIndex(*id) >= 0) {
@@ -332,14 +303,6 @@ void Switcher::editScene(std::optional<QUuid> id) {
       break;
     }
   }
-  setIsEditing(true);
-}
-
-void Switcher::editProgramScene() {
-  if (programSceneID_)
-    editScene(programSceneID_);
-  else
-    editScene(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
 }
 
 void Switcher::playMotionPreview(double duration) {

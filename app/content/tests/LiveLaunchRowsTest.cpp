@@ -5,6 +5,7 @@
 #include "app/content/LaunchOptions.h"
 #include "app/content/tests/SteppedActions.h"
 #include "studio/mixer/AVSyncCenter.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/ProcessSwitches.h"
@@ -177,7 +178,7 @@ TEST_F(LiveLaunchRowsTest, DemoRowsOpenAScene) {
     const StudioScene& added = sw.scenes().back();
     EXPECT_TRUE(sw.transient.contains(added.id)) << c.key;
     EXPECT_EQ(sw.editingSceneID(), added.id) << c.key;
-    EXPECT_TRUE(sw.isEditing()) << c.key;
+    EXPECT_TRUE(Navigation::of(sw).isEditing()) << c.key;
     EXPECT_EQ(sw.editVertical(), c.tall) << c.key;
     EXPECT_TRUE(c.shows(added)) << c.key;
   }

@@ -12,6 +12,7 @@
 #include "live/desk/tests/WidgetFixture.h"
 #include "studio/look/SolidButton.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/CameraInfo.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
@@ -110,10 +111,10 @@ TEST_F(LiveControlsTest, MicrophoneCamerasAndNavigation) {
   connecting.detail = "bekleniyor";
   EXPECT_EQ(LiveControls::cameraLabel(connecting), "Logitech");
 
-  sw.setIsEditing(true);
+  Navigation::of(sw).setIsEditing(true);
   LiveControls::showSection(sw, AppSection::cameras);
-  EXPECT_FALSE(sw.isEditing());
-  EXPECT_EQ(sw.section(), AppSection::cameras);
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::cameras);
 }
 
 class CalloutTest : public ::testing::Test {

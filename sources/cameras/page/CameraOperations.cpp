@@ -2,6 +2,7 @@
 
 #include "studio/look/Palette.h"
 #include "studio/model/StudioScene.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -76,7 +77,7 @@ QUuid makeScene(Switcher& sw, const CameraInfo& cam) {
   scene.background.angle = 90;
   scene.layers.push_back(Layer::make(cam.name, LayerKind::Source{cam.id}, kWholeCanvas));
   const QUuid id = sw.addScene(std::move(scene));
-  sw.editScene(id);
+  Navigation::of(sw).editScene(id);
   return id;
 }
 

@@ -5,6 +5,7 @@
 #include "studio/layers/RenameField.h"
 #include "studio/look/InWindowSheet.h"
 #include "studio/look/Palette.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
 #include "studio/switcher/Switcher.h"
@@ -274,7 +275,7 @@ void EditorTabs::closeOthers(const StudioScene& scene) {
   sw_.setEditingSceneID(scene.id);
 }
 
-void EditorTabs::leaveEditor() { sw_.setIsEditing(false); }
+void EditorTabs::leaveEditor() { Navigation::of(sw_).setIsEditing(false); }
 
 void EditorTabs::chooseTemplate() {
   if (sheet_) return;

@@ -1,6 +1,7 @@
 // Scene cards on a real Switcher: lines, the program marks, take, the pin,
 // the menu and reordering by drag.
 
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneReorder.h"
 #include "studio/sceneslibrary/SceneSearch.h"
@@ -65,7 +66,7 @@ TEST_F(LibraryTest, CardLinesProgramMarksAndTake) {
 
   // Edit opens the editor on the scene.
   one->edit();
-  EXPECT_TRUE(sw.isEditing());
+  EXPECT_TRUE(Navigation::of(sw).isEditing());
   EXPECT_EQ(sw.editingSceneID(), scenes[1].id);
 }
 
@@ -163,9 +164,9 @@ TEST_F(LibraryTest, AMouseDragEndsWhenTheSystemDragReturnsAndAClickEdits) {
   EXPECT_FALSE(view.dragging());
   EXPECT_FALSE(dimmed(view.card(s[0].id)));
   EXPECT_EQ(names(), (QStringList{"A", "B"}));
-  EXPECT_FALSE(sw.isEditing());
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
 
   QTest::mouseClick(view.card(s[1].id), Qt::LeftButton, Qt::NoModifier, from);
-  EXPECT_TRUE(sw.isEditing());
+  EXPECT_TRUE(Navigation::of(sw).isEditing());
   EXPECT_EQ(sw.editingSceneID(), s[1].id);
 }

@@ -3,6 +3,7 @@
 
 #include "studio/monitor/FrameView.h"
 #include "studio/model/StudioScene.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
@@ -73,11 +74,11 @@ TEST_F(StageMonitorTest, CameraNoticeButtonLeavesEditingThenShowsCameras) {
   Switcher& s = start();
   StageMonitor& m = show();
   s.goToScene(stableUUID("av:a"));
-  s.setIsEditing(true);
+  Navigation::of(s).setIsEditing(true);
   ASSERT_EQ(m.notice(), StageMonitor::Notice::camera);
   QTest::mouseClick(m.noticeButton(), Qt::LeftButton);
-  EXPECT_FALSE(s.isEditing());
-  EXPECT_EQ(s.section(), AppSection::cameras);
+  EXPECT_FALSE(Navigation::of(s).isEditing());
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::cameras);
 }
 
 TEST_F(StageMonitorTest, CamerasOffNoticeButtonTurnsThemOn) {

@@ -139,38 +139,6 @@ TEST_F(SwitcherTest, AKitStyleFillsTheShaderFieldsAndOnlyAFadeCarriesItsVideo) {
   EXPECT_EQ(compositor.states.back().shaderVideo, other);
 }
 
-TEST_F(SwitcherTest, ThumbnailsAreAllScenesOnlyOnTheScenesPageWithTheEditorClosed) {
-  const StudioScene a = makeScene("A"), b = makeScene("B"), c = makeScene("C");
-  writeScenes({a, b, c});
-  Switcher& s = start();
-  s.setStageHidden(uuidText(c.id), false);
-  EXPECT_EQ(compositor.states.back().thumbnails, (std::vector<StudioScene>{a, b}));
-  s.setSection(AppSection::scenes);
-  EXPECT_EQ(compositor.states.back().thumbnails, (std::vector<StudioScene>{a, b, c}));
-  s.setIsEditing(true);
-  EXPECT_EQ(compositor.states.back().thumbnails, (std::vector<StudioScene>{a, b}));
-
-  // A guest scene reaches program but never the thumbnails.
-  const StudioScene guest = makeScene("Konuk");
-  s.putGuestScene(guest);
-  s.goToScene(guest.id);
-  EXPECT_EQ(compositor.states.back().program, guest);
-  EXPECT_EQ(compositor.states.back().thumbnails.size(), 2u);
-}
-
-TEST_F(SwitcherTest, AnInPlaceTextEditIsHiddenOnlyInTheEditedPicture) {
-  const Layer text = textLayer("Merhaba");
-  const StudioScene a = makeScene("A", {text});
-  writeScenes({a});
-  Switcher& s = start();
-  s.setInlineTextLayerID(text.id);
-  const CompositorState& state = compositor.states.back();
-  ASSERT_TRUE(state.editing);
-  EXPECT_FALSE(state.editing->layers[0].visible);
-  EXPECT_TRUE(state.program->layers[0].visible);
-  EXPECT_TRUE(s.scenes()[0].layers[0].visible);
-}
-
 TEST_F(SwitcherTest, ScreenSourcesOfListedScenesAreCapturedHiddenOrNot) {
   Layer hidden = sourceLayer("screen:1");
   hidden.visible = false;

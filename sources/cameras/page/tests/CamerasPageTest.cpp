@@ -8,6 +8,7 @@
 #include "sources/cameras/page/FormatMenu.h"
 #include "studio/cameras/CameraSetupGuide.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 
@@ -112,7 +113,7 @@ TEST_F(CamerasPageTest, MakingAScene_TwiceGivesTwoNamesAndOpensTheEditor) {
   EXPECT_EQ(a.layers[0].sourceID(), kDesk.id);
   EXPECT_EQ(a.layers[0].frame, kWholeCanvas);
   EXPECT_EQ(a.background.kind, Background::Kind::color);
-  EXPECT_TRUE(s.isEditing());
+  EXPECT_TRUE(Navigation::of(s).isEditing());
   EXPECT_EQ(s.editingSceneID(), second);
   EXPECT_EQ(s.programSceneID(), program);  // not put on the screen
 }

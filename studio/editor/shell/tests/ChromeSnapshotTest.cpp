@@ -16,6 +16,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
@@ -90,7 +91,7 @@ TEST_F(ChromeSnapshot, WritesTheChromeInBothAppearances) {
   StudioScene second = makeScene("Röportaj", {});
   writeScenes({scene, second});
   Switcher& s = start();
-  s.setIsEditing(true);
+  Navigation::of(s).setIsEditing(true);
   s.setEditingSceneID(second.id);
   s.setEditingSceneID(scene.id);
   s.setProgramSceneID(scene.id);

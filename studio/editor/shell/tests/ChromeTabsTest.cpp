@@ -3,6 +3,7 @@
 
 #include "studio/editor/tabs/EditorTabs.h"
 #include "studio/layers/RenameField.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ class ChromeTabs : public SwitcherTest {
     for (int i = 0; i < count; ++i) scenes.push_back(makeScene(QStringLiteral("Sahne %1").arg(i + 1), {}));
     writeScenes(scenes);
     Switcher& s = start();
-    s.setIsEditing(true);
+    Navigation::of(s).setIsEditing(true);
     for (const StudioScene& scene : scenes) s.setEditingSceneID(scene.id);
     s.setEditingSceneID(scenes[size_t(editing)].id);
     strip = std::make_unique<EditorTabs>(s);
@@ -66,7 +67,7 @@ TEST_F(ChromeTabs, ClosingTabsMovesTheEditedSceneAndTheLastOneLeaves) {
   const auto program = s.programSceneID();
   strip->closeTab(scenes[2].id);
   EXPECT_TRUE(s.editorTabs().empty());
-  EXPECT_FALSE(s.isEditing());
+  EXPECT_FALSE(Navigation::of(s).isEditing());
   EXPECT_EQ(s.scenes().size(), 3u);
   EXPECT_EQ(s.programSceneID(), program);
 }

@@ -14,6 +14,7 @@
 #include "studio/look/PanelResizeHandle.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QAbstractButton>
@@ -124,18 +125,18 @@ TEST_F(ShellTest, SwitchingScenesClearsSelectionTextAndZoom) {
   s.setEditingSceneID(a.id);
   show(true);
   s.setSelection({a.layers[0].id});
-  s.setInlineTextLayerID(a.layers[0].id);
-  s.setCanvasZoom(2);
-  s.setCanvasPan({30, 0});
+  Navigation::of(s).setInlineTextLayerID(a.layers[0].id);
+  Navigation::of(s).setCanvasZoom(2);
+  Navigation::of(s).setCanvasPan({30, 0});
   s.setEditingSceneID(b.id);
   EXPECT_TRUE(s.selection().isEmpty());
-  EXPECT_FALSE(s.inlineTextLayerID());
-  EXPECT_EQ(s.canvasZoom(), 1);
-  EXPECT_EQ(s.canvasPan(), QSizeF(0, 0));
+  EXPECT_FALSE(Navigation::of(s).inlineTextLayerID());
+  EXPECT_EQ(Navigation::of(s).canvasZoom(), 1);
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(0, 0));
   // Leaving the screen ends in-place text.
-  s.setInlineTextLayerID(a.layers[0].id);
+  Navigation::of(s).setInlineTextLayerID(a.layers[0].id);
   view->hide();
-  EXPECT_FALSE(s.inlineTextLayerID());
+  EXPECT_FALSE(Navigation::of(s).inlineTextLayerID());
 }
 
 TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {

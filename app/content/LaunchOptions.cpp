@@ -162,7 +162,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       if (!account) absent("oauthpages");
       else if (!value("oauthpages").isEmpty()) account->writeOAuthPages(value("oauthpages"));
     }
-    if (has("sim")) sw.setSimulationMode(true);
+    if (has("sim")) sw.cameraList().setSimulationMode(true);
     if (has("lowpower")) setForceLowPower();
     if (has("record")) {
       if (!actions_.recorder()) absent("record");
@@ -328,8 +328,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (kits.add(package.scenes.front(), package, *sw_, true) || !kits.added) return;
     const QUuid scene = *kits.added;
     if (has("kitlive")) {
-      sw_->setPreviewSceneID(scene);
-      sw_->take(false);
+      sw_->program().setPreviewSceneID(scene);
+      sw_->program().take(false);
     } else {
       sw_->setEditingSceneID(scene);
       Navigation::of(*sw_).setIsEditing(true);

@@ -72,7 +72,7 @@ RailCellLook RailCell::look() const {
   in.startedAt = sources_.startedAt();
   in.now = QDateTime::currentDateTimeUtc();
   in.muted = sources_.masterMuted();
-  in.liveCameras = liveCameraCount(sw_.cameras());
+  in.liveCameras = liveCameraCount(sw_.cameraList().cameras());
   if (const auto attention = sources_.settingsAttention()) in.attention = attention->text;
   return railCellLook(in);
 }
@@ -189,7 +189,7 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   connect(&Navigation::of(sw), &Navigation::sectionChanged, this, &SideRail::refresh);
   connect(&Navigation::of(sw), &Navigation::isEditingChanged, this, &SideRail::refresh);
   marked_ = markerCell();
-  connect(&sw, &Switcher::camerasChanged, this, &SideRail::refresh);
+  connect(&sw.cameraList(), &CameraList::camerasChanged, this, &SideRail::refresh);
   connect(&sources, &RailSources::changed, this, &SideRail::refresh);
   // The on-air clock counts every second while the broadcast runs.
   auto* second = new QTimer(this);

@@ -208,8 +208,9 @@ SwitcherAdapter::SwitcherAdapter(std::unique_ptr<Switcher> sw) : sw_(std::move(s
   Navigation& navigation = Navigation::of(*sw_);
   for (auto signal : {&Navigation::isEditingChanged, &Navigation::sectionChanged})
     connect(&navigation, signal, this, &Neighbour::changed);
-  for (auto signal : {&Switcher::camerasOffChanged, &Switcher::studioModeChanged, &Switcher::scenesChanged,
-                      &Switcher::stageHiddenChanged})
+  connect(&sw_->cameraList(), &CameraList::camerasOffChanged, this, &Neighbour::changed);
+  connect(&sw_->program(), &ProgramPreview::studioModeChanged, this, &Neighbour::changed);
+  for (auto signal : {&Switcher::scenesChanged, &Switcher::stageHiddenChanged})
     connect(sw_.get(), signal, this, &Neighbour::changed);
 }
 
@@ -217,16 +218,16 @@ SwitcherAdapter::~SwitcherAdapter() = default;
 
 bool SwitcherAdapter::isEditing() const { return Navigation::of(*sw_).isEditing(); }
 void SwitcherAdapter::setEditing(bool on) { Navigation::of(*sw_).setIsEditing(on); }
-bool SwitcherAdapter::camerasOff() const { return sw_->camerasOff(); }
-void SwitcherAdapter::setCamerasOff(bool off) { sw_->setCamerasOff(off); }
-bool SwitcherAdapter::studioMode() const { return sw_->studioMode(); }
+bool SwitcherAdapter::camerasOff() const { return sw_->cameraList().camerasOff(); }
+void SwitcherAdapter::setCamerasOff(bool off) { sw_->cameraList().setCamerasOff(off); }
+bool SwitcherAdapter::studioMode() const { return sw_->program().studioMode(); }
 AppSection SwitcherAdapter::section() const { return Navigation::of(*sw_).section(); }
 void SwitcherAdapter::setSection(AppSection s) { Navigation::of(*sw_).setSection(s); }
 void SwitcherAdapter::goToScene(const QString& id) {
-  if (const auto u = uuidOf(id)) sw_->goToScene(u);
+  if (const auto u = uuidOf(id)) sw_->program().goToScene(u);
 }
 void SwitcherAdapter::setPreviewScene(const QString& id) {
-  if (const auto u = uuidOf(id)) sw_->setPreviewScene(u);
+  if (const auto u = uuidOf(id)) sw_->program().setPreviewScene(u);
 }
 void SwitcherAdapter::editProgramScene() { Navigation::of(*sw_).editProgramScene(); }
 std::vector<Shot> SwitcherAdapter::visibleShots() const {

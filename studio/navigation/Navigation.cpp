@@ -49,8 +49,8 @@ void Navigation::editScene(std::optional<QUuid> id) {
 }
 
 void Navigation::editProgramScene() {
-  if (switcher_.programSceneID())
-    editScene(switcher_.programSceneID());
+  if (switcher_.program().programSceneID())
+    editScene(switcher_.program().programSceneID());
   else
     editScene(switcher_.scenes().empty() ? std::nullopt : std::optional<QUuid>(switcher_.scenes()[0].id));
 }
@@ -82,7 +82,7 @@ void Navigation::resetCanvasView() {
 
 double Navigation::actualSizeZoom() const {
   if (!(canvasBase.width() > 0)) return 1;
-  const double output = switcher_.editVertical() ? 1080 : width(switcher_.outputResolution());
+  const double output = switcher_.editVertical() ? 1080 : width(switcher_.program().outputResolution());
   return output / canvasBase.width();
 }
 

@@ -192,7 +192,7 @@ void SceneLibraryCard::setHooks(Services hooks) { hooks_ = std::move(hooks); }
 
 QString SceneLibraryCard::subtitle() const { return cardSubtitle(scene_, note_); }
 
-bool SceneLibraryCard::onProgram() const { return sw_.programSceneID() == scene_.id; }
+bool SceneLibraryCard::onProgram() const { return sw_.program().programSceneID() == scene_.id; }
 
 bool SceneLibraryCard::hidden() const { return isStageHidden(sw_.stageHidden(), scene_.id); }
 
@@ -261,10 +261,10 @@ QMenu* SceneLibraryCard::buildMenu(QWidget* parent) {
 void SceneLibraryCard::edit() { Navigation::of(sw_).editScene(scene_.id); }
 
 void SceneLibraryCard::take() {
-  if (sw_.studioMode())
-    sw_.setPreviewScene(scene_.id);
+  if (sw_.program().studioMode())
+    sw_.program().setPreviewScene(scene_.id);
   else
-    sw_.goToScene(scene_.id);
+    sw_.program().goToScene(scene_.id);
 }
 
 void SceneLibraryCard::toggleStage() { sw_.setStageHidden(stageKey(scene_.id), hidden()); }

@@ -309,8 +309,8 @@ ScenesView::ScenesView(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
 
   connect(&sw_, &Switcher::scenesChanged, this, [this] { rebuild(); });
   connect(&sw_, &Switcher::stageHiddenChanged, this, [this] { rebuild(); });
-  connect(&sw_, &Switcher::programSceneIDChanged, this, [this] { rebuild(); });
-  connect(&sw_, &Switcher::studioModeChanged, this, [this] { rebuild(); });
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, [this] { rebuild(); });
+  connect(&sw_.program(), &ProgramPreview::studioModeChanged, this, [this] { rebuild(); });
   rebuild();
 }
 
@@ -556,7 +556,7 @@ void ScenesView::requestDelete(const StudioScene& scene) {
   setTextColor(panel, Palette::primary(a));
   auto* title = label(localized("\"%@\" silinsin mi?", scene.name), 14, gfx::UiWeight::bold, panel);
   title->setWordWrap(true);
-  auto* message = label(sw_.programSceneID() == scene.id
+  auto* message = label(sw_.program().programSceneID() == scene.id
                             ? localized("Bu sahne şu an ekranda. Silinirse yayına ilk sahne gelir. Bu işlem geri alınamaz.")
                             : localized("Bu işlem geri alınamaz."),
                         12, gfx::UiWeight::regular, panel);

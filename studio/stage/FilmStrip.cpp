@@ -199,13 +199,14 @@ FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* pare
     rebuildQueued_ = true;
     QTimer::singleShot(0, this, [this] { rebuild(); });
   };
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::camerasChanged, &Switcher::stageHiddenChanged})
+  for (auto signal : {&Switcher::scenesChanged, &Switcher::stageHiddenChanged})
     connect(&sw_, signal, this, later);
+  connect(&sw_.cameraList(), &CameraList::camerasChanged, this, later);
   // A take keeps the cards, so the one leaving program and the one coming on
   // can spring between their looks.
-  connect(&sw_, &Switcher::programSceneIDChanged, this, [this] {
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, [this] {
     if (rebuildQueued_) return;  // the new cards are built with it
-    const std::optional<QUuid> program = sw_.programSceneID();
+    const std::optional<QUuid> program = sw_.program().programSceneID();
     for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setLive(program == cardScenes_[i]);
   });
   rebuild();
@@ -224,10 +225,10 @@ std::vector<QUuid> FilmStrip::cardIDs() const {
 bool FilmStrip::showsEmptyState() const { return empty_ && !empty_->isHidden(); }
 
 void FilmStrip::take(const QUuid& id) {
-  if (sw_.studioMode())
-    sw_.setPreviewScene(id);
+  if (sw_.program().studioMode())
+    sw_.program().setPreviewScene(id);
   else
-    sw_.goToScene(id);
+    sw_.program().goToScene(id);
 }
 
 void FilmStrip::rebuild() {
@@ -281,7 +282,7 @@ void FilmStrip::rebuild() {
   line->setSpacing(static_cast<int>(stage::kCardSpacing));
   line->addStretch(1);  // a row narrower than the strip stands in the middle
 
-  const std::optional<QUuid> program = sw_.programSceneID();
+  const std::optional<QUuid> program = sw_.program().programSceneID();
   int index = 0;
   const auto key = [&index]() -> std::optional<QString> {
     const int k = index++;

@@ -64,7 +64,7 @@ class LayersFlowTest : public SwitcherTest {
     for (const StudioScene& scene : s.scenes())
       if (scene.name == QLatin1String("Konuk")) guest = scene.id;
     ASSERT_FALSE(guest.isNull());
-    s.setProgramSceneID(guest);
+    s.program().setProgramSceneID(guest);
     Navigation::of(s).setSection(AppSection::stage);
     view = std::make_unique<ContentView>(s, sources);
     view->resize(1280, 800);
@@ -75,7 +75,7 @@ class LayersFlowTest : public SwitcherTest {
   }
   SceneEditorView* editor() const { return view->findChild<SceneEditorView*>(); }
   LayerList* list() const { return editor() ? editor()->layersPanel()->list() : nullptr; }
-  StudioScene program() const { return *switcher->sceneWithID(switcher->programSceneID()); }
+  StudioScene program() const { return *switcher->sceneWithID(switcher->program().programSceneID()); }
   QStringList rowNames() const {
     QStringList out;
     const StudioScene s = program();

@@ -274,7 +274,7 @@ TEST_F(LiveLaunchRowsTest, TheSecretRowsShowTheGuardedSampleOrTheFirstSavedScree
     EXPECT_TRUE(sw.transient.contains(added.id)) << c.options;
     EXPECT_TRUE(shows(added, *c.source)) << c.options;
     if (c.onProgram)
-      EXPECT_EQ(sw.programSceneID(), added.id) << c.options;
+      EXPECT_EQ(sw.program().programSceneID(), added.id) << c.options;
     else
       EXPECT_EQ(sw.editingSceneID(), added.id) << c.options;
   }
@@ -292,7 +292,7 @@ TEST_F(LiveLaunchRowsTest, TheLiveDataDemoHoldsTheLaterRowsUntilItIsOver) {
   const StudioScene& counts = sw.scenes()[before];
   const StudioScene& words = sw.scenes()[before + 1];
   for (const StudioScene* s : {&counts, &words}) EXPECT_TRUE(sw.transient.contains(s->id)) << s->name.toStdString();
-  EXPECT_EQ(sw.programSceneID(), counts.id);
+  EXPECT_EQ(sw.program().programSceneID(), counts.id);
   EXPECT_EQ(sw.editingSceneID(), words.id);
   // Every layer of both shows a value of the stream.
   for (const StudioScene* s : {&counts, &words})

@@ -94,7 +94,7 @@ class StageScenesFlowTest : public LibraryTest {
     return out;
   }
   std::string programName() const {
-    const auto scene = switcher->sceneWithID(switcher->programSceneID().value_or(QUuid()));
+    const auto scene = switcher->sceneWithID(switcher->program().programSceneID().value_or(QUuid()));
     return scene ? scene->name.toStdString() : std::string();
   }
   QUuid idOf(const QString& name) const {

@@ -93,11 +93,11 @@ TEST_F(LiveControlsTest, MicrophoneCamerasAndNavigation) {
   EXPECT_FLOAT_EQ(LiveControls::micLevel(ac), -90.0f);
   row.microphone()->face()->click();
   EXPECT_FALSE(ac.masterMuted());
-  sw.setCamerasOff(true);
+  sw.cameraList().setCamerasOff(true);
   EXPECT_EQ(row.cameras()->face()->spec().title, "Kamera kapalı");
   EXPECT_EQ(row.cameras()->face()->spec().symbol, "video.slash.fill");
   row.cameras()->face()->click();
-  EXPECT_FALSE(sw.camerasOff());
+  EXPECT_FALSE(sw.cameraList().camerasOff());
 
   CameraInfo live;
   live.name = "Logitech";
@@ -421,17 +421,17 @@ TEST_F(LiveControlsTest, CameraMenuListsAddedOfflineCamerasOnly) {
   const QStringList before = labels();
   EXPECT_TRUE(before.contains("av:a=Alfa — 1080p30")) << before.join(", ").toStdString();
   EXPECT_TRUE(before.contains("av:b=Beta"));
-  EXPECT_TRUE(before.contains("sony=" + sw.cameras()[0].name));  // added by hand: listed while offline
+  EXPECT_TRUE(before.contains("sony=" + sw.cameraList().cameras()[0].name));  // added by hand: listed while offline
   cameras.connected = {beta};
-  sw.refreshCameras();
+  sw.cameraList().refreshCameras();
   EXPECT_FALSE(labels().join(",").contains("av:a"));  // found by the system and gone: not listed
-  sw.setCamerasOff(true);
+  sw.cameraList().setCamerasOff(true);
   for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) {
     EXPECT_FALSE(e.enabled);
     EXPECT_TRUE(e.on);  // each keeps its own value
   }
-  sw.setCameraOff("av:b", false);
-  sw.setCamerasOff(false);
+  sw.cameraList().setCameraOff("av:b", false);
+  sw.cameraList().setCamerasOff(false);
   for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) {
     if (e.id == "av:b") {
       EXPECT_FALSE(e.on);

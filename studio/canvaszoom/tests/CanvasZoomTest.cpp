@@ -56,7 +56,7 @@ TEST_F(CanvasZoomTest, ZoomLimitsFollowTheActualSize) {
   Switcher& s = start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.setOutputResolution(c.resolution);
+    s.program().setOutputResolution(c.resolution);
     s.setEditVertical(c.vertical);
     Navigation::of(s).canvasBase = QSizeF(c.baseWidth, c.baseWidth * 9 / 16);
     Navigation::of(s).resetCanvasView();
@@ -122,7 +122,7 @@ TEST_F(CanvasZoomTest, ZoomToSelectionFramesTheSelectedLayers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.setOutputResolution(OutputResolution::hd);
+    s.program().setOutputResolution(OutputResolution::hd);
     Navigation::of(s).canvasBase = c.base;
     Navigation::of(s).canvasAreaRect = QRectF(0, 0, 1720, 1100);
     Navigation::of(s).setCanvasZoom(3);

@@ -75,9 +75,9 @@ EditorCanvas::EditorCanvas(Switcher& sw, Binding scene, QWidget* parent, FrameSt
     overlay_->update();
   };
   for (auto signal : {&Switcher::scenesChanged, &Switcher::selectionChanged, &Switcher::hoveredLayerIDChanged,
-                      &Switcher::editVerticalChanged, &Switcher::outputResolutionChanged,
-                      &Switcher::editingSceneIDChanged})
+                      &Switcher::editVerticalChanged, &Switcher::editingSceneIDChanged})
     connect(&sw_, signal, this, relayout);
+  connect(&sw_.program(), &ProgramPreview::outputResolutionChanged, this, relayout);
   for (auto signal : {&Navigation::canvasZoomChanged, &Navigation::canvasPanChanged,
                       &Navigation::inlineTextLayerIDChanged})
     connect(&Navigation::of(sw_), signal, this, relayout);

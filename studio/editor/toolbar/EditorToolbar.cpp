@@ -177,7 +177,7 @@ EditorToolbar::EditorToolbar(Switcher& sw, Defaults* defaults, QWidget* parent)
   shadow->setOffset(0, 6);
   shadow->setColor(QColor(0, 0, 0, int(0.22 * 255)));
   setGraphicsEffect(shadow);
-  connect(&sw_, &Switcher::camerasChanged, this, &EditorToolbar::sync);
+  connect(&sw_.cameraList(), &CameraList::camerasChanged, this, &EditorToolbar::sync);
   connect(&Navigation::of(sw_), &Navigation::canvasZoomChanged, this, &EditorToolbar::sync);
   connect(&Navigation::of(sw_), &Navigation::canvasPanChanged, this, &EditorToolbar::sync);
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
@@ -299,7 +299,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
   QPointer<EditorToolbar> self(this);
   switch (group) {
     case ToolGroup::camera: {
-      const auto& cameras = sw_.cameras();
+      const auto& cameras = sw_.cameraList().cameras();
       if (cameras.empty()) panel->addRow(new ToolMenuNote(localized("Bağlı kamera yok")));
       for (const CameraInfo& camera : cameras) {
         QString symbol = camera.symbol;
@@ -310,7 +310,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
                                       off ? std::optional(localized("Kapalı")) : std::nullopt, [self, id] {
                                         if (!self) return;
                                         self->chooseRow(kCameraKey, id);
-                                        for (const CameraInfo& c : self->sw_.cameras())
+                                        for (const CameraInfo& c : self->sw_.cameraList().cameras())
                                           if (c.id == id) {
                                             self->sw_.addCameraLayer(c);
                                             break;
@@ -424,7 +424,7 @@ void EditorToolbar::selectTool() {
 }
 
 void EditorToolbar::addRememberedCamera() {
-  const auto& cameras = sw_.cameras();
+  const auto& cameras = sw_.cameraList().cameras();
   if (cameras.empty()) return;
   const QString remembered = lastCamera();
   for (const CameraInfo& c : cameras)

@@ -30,9 +30,9 @@ TEST_F(SwitcherTest, EditingACameraSceneMakesAListedSceneOnProgram) {
   EXPECT_EQ(s.scenes()[2].name, "Sony 2");
   EXPECT_EQ(s.scenes()[2].layers[0].kind, LayerKind(LayerKind::Source{"sony"}));
   EXPECT_NE(s.scenes()[2].id, stableUUID("sony"));
-  EXPECT_EQ(s.programSceneID(), s.scenes()[2].id);
+  EXPECT_EQ(s.program().programSceneID(), s.scenes()[2].id);
   EXPECT_EQ(s.editingSceneID(), s.scenes()[2].id);
-  EXPECT_FALSE(s.isTransitioning());  // a plain cut, no take
+  EXPECT_FALSE(s.program().isTransitioning());  // a plain cut, no take
   EXPECT_TRUE(Navigation::of(s).isEditing());
 }
 
@@ -88,7 +88,7 @@ TEST_F(SwitcherTest, ThumbnailsAreAllScenesOnlyOnTheScenesPageWithTheEditorClose
   // A guest scene reaches program but never the thumbnails.
   const StudioScene guest = makeScene("Konuk");
   s.putGuestScene(guest);
-  s.goToScene(guest.id);
+  s.program().goToScene(guest.id);
   EXPECT_EQ(compositor.states.back().program, guest);
   EXPECT_EQ(compositor.states.back().thumbnails.size(), 2u);
 }

@@ -37,7 +37,7 @@ bool dimmed(SceneLibraryCard* card) { return card->graphicsEffect() != nullptr; 
 TEST_F(LibraryTest, CardLinesProgramMarksAndTake) {
   std::vector<StudioScene> scenes{scene("Boş"), scene("Bir", {"Logo"}), scene("İki", {"a", "b"})};
   Switcher& sw = start(scenes);
-  sw.setProgramSceneID(scenes[0].id);
+  sw.program().setProgramSceneID(scenes[0].id);
   ScenesView view(sw);
   SceneLibraryCard* empty = view.card(scenes[0].id);
   SceneLibraryCard* one = view.card(scenes[1].id);
@@ -59,10 +59,10 @@ TEST_F(LibraryTest, CardLinesProgramMarksAndTake) {
   EXPECT_EQ(one->actionTitles(), (QStringList{"Düzenle", "Ekrana Getir"}));
 
   // In studio mode, take puts the scene on preview and leaves program alone.
-  sw.setStudioMode(true);
+  sw.program().setStudioMode(true);
   one->take();
-  EXPECT_EQ(sw.previewSceneID(), scenes[1].id);
-  EXPECT_EQ(sw.programSceneID(), scenes[0].id);
+  EXPECT_EQ(sw.program().previewSceneID(), scenes[1].id);
+  EXPECT_EQ(sw.program().programSceneID(), scenes[0].id);
 
   // Edit opens the editor on the scene.
   one->edit();
@@ -73,7 +73,7 @@ TEST_F(LibraryTest, CardLinesProgramMarksAndTake) {
 TEST_F(LibraryTest, PinTogglesTheStripAndTheMenuFollowsIt) {
   std::vector<StudioScene> scenes{scene("A"), scene("B")};
   Switcher& sw = start(scenes);
-  sw.setProgramSceneID(scenes[0].id);
+  sw.program().setProgramSceneID(scenes[0].id);
   ScenesView view(sw);
   SceneLibraryCard* b = view.card(scenes[1].id);
   EXPECT_EQ(b->pinSymbol(), "pin.fill");

@@ -125,11 +125,11 @@ TEST_F(ChromeToolbar, AnUnpluggedRememberedCameraFallsBackToTheFirst) {
   cameras.connected = {kFront, kSide};
   (void)defaults->set(QStringLiteral("tool.camera"), QStringLiteral("av:gone"));
   Switcher& s = open();
-  ASSERT_GE(s.cameras().size(), 2u);
+  ASSERT_GE(s.cameraList().cameras().size(), 2u);
   EditorToolbar& t = show();
   t.slotAt(1)->clickMain();
   ASSERT_EQ(layers().size(), 1u);
-  EXPECT_EQ(layers()[0].kind.as<LayerKind::Source>()->id, s.cameras().front().id);
+  EXPECT_EQ(layers()[0].kind.as<LayerKind::Source>()->id, s.cameraList().cameras().front().id);
   t.slotAt(1)->clickChevron();
   for (ToolMenuRow* r : menuRows()) EXPECT_FALSE(r->checked()) << r->title().toStdString();
   // Choosing a row remembers it, closes the menu and adds it.

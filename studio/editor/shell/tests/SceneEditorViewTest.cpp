@@ -143,7 +143,7 @@ TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {
   const StudioScene a = makeScene("A");
   const StudioScene b = makeScene("B");
   Switcher& s = startWith({a, b});
-  s.setProgramSceneID(a.id);
+  s.program().setProgramSceneID(a.id);
   s.setEditingSceneID(b.id);
   show(false);
   ASSERT_NE(view->topBar(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {
   EXPECT_EQ(view->topBar()->goButton()->text(), "Ekrana Getir");
   view->topBar()->goButton()->click();
   advance(2);
-  EXPECT_EQ(s.programSceneID(), b.id);
+  EXPECT_EQ(s.program().programSceneID(), b.id);
   EXPECT_TRUE(view->topBar()->showsOnAirBadge());
   EXPECT_FALSE(view->topBar()->goButton()->isVisible());
   // Embedded: no top bar and a smaller least size.

@@ -8,6 +8,7 @@
 #include "studio/look/Palette.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/SyncSuggestionBanner.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -27,7 +28,7 @@ QWidget* editorColumn(Switcher& sw, QWidget* parent) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* bar = new EditorBar(column);
-  QObject::connect(bar, &EditorBar::doneRequested, column, [&sw] { sw.setIsEditing(false); });
+  QObject::connect(bar, &EditorBar::doneRequested, column, [&sw] { Navigation::of(sw).setIsEditing(false); });
   bar->setTabs(new EditorTabs(sw));
   v->addWidget(bar);
   auto* rule = new QWidget(column);
@@ -73,8 +74,8 @@ ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* li
   row->addLayout(column, 1);
   // The row stays while the banner slides away, and goes once it has left.
   connect(banner_, &SyncSuggestionBanner::presentChanged, this, &ContentView::syncBanner);
-  connect(&sw, &Switcher::sectionChanged, this, &ContentView::sync);
-  connect(&sw, &Switcher::isEditingChanged, this, &ContentView::sync);
+  connect(&Navigation::of(sw), &Navigation::sectionChanged, this, &ContentView::sync);
+  connect(&Navigation::of(sw), &Navigation::isEditingChanged, this, &ContentView::sync);
   if (liveRequest_)
     connect(liveRequest_, &LivePageRequest::pendingChanged, this, [this](bool on) {
       if (on) takeLiveRequest();
@@ -85,8 +86,8 @@ ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* li
 void ContentView::takeLiveRequest() {
   if (!liveRequest_ || !liveRequest_->pending()) return;
   liveRequest_->setPending(false);
-  if (sw_.isEditing()) sw_.setIsEditing(false);
-  sw_.setSection(AppSection::live);
+  if (Navigation::of(sw_).isEditing()) Navigation::of(sw_).setIsEditing(false);
+  Navigation::of(sw_).setSection(AppSection::live);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -97,12 +98,12 @@ void ContentView::showEvent(QShowEvent* event) {
 }
 
 void ContentView::sync() {
-  const bool editing = sw_.isEditing();
+  const bool editing = Navigation::of(sw_).isEditing();
   if (editing && shownEditor_ && shown_) return;
-  if (!editing && !shownEditor_ && shown_ && shownSection_ == sw_.section()) return;
+  if (!editing && !shownEditor_ && shown_ && shownSection_ == Navigation::of(sw_).section()) return;
   QWidget* old = shown_;
   fadeOutGrab(pane_, old);
-  QWidget* next = editing ? editorColumn(sw_, pane_) : makeSectionPage(sw_.section(), sw_, pane_);
+  QWidget* next = editing ? editorColumn(sw_, pane_) : makeSectionPage(Navigation::of(sw_).section(), sw_, pane_);
   stack_->addWidget(next);
   stack_->setCurrentWidget(next);
   if (old) {
@@ -111,7 +112,7 @@ void ContentView::sync() {
   }
   shown_ = next;
   shownEditor_ = editing;
-  shownSection_ = editing ? std::nullopt : std::optional(sw_.section());
+  shownSection_ = editing ? std::nullopt : std::optional(Navigation::of(sw_).section());
   syncBanner();
 }
 

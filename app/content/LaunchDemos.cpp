@@ -1,6 +1,7 @@
 #include "app/content/LaunchDemos.h"
 
 #include "app/content/LaunchOptions.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -163,8 +164,8 @@ void addSecretLiveSource(const std::optional<QString>& sourceID, Switcher& sw, L
                         {Layer::make(localized("Ekran"), LayerKind::Source{*sourceID}, {0, 0, 1, 1})});
   sw.transient.insert(s.id);
   const QUuid id = sw.addScene(std::move(s));
-  sw.setPreviewSceneID(id);
-  sw.take(true);
+  sw.program().setPreviewSceneID(id);
+  sw.program().take(true);
   actions.log(QStringLiteral("[deneme] ekran kaynağı sahneye eklendi (kaydedilmez)"));
 }
 
@@ -174,8 +175,8 @@ void runLiveDemo(Switcher& sw, LaunchActions& actions, std::function<void()> don
     sw.transient.insert(s.id);
     ids.push_back(sw.addScene(std::move(s)));
   }
-  sw.setPreviewSceneID(ids[0]);
-  sw.take(true);
+  sw.program().setPreviewSceneID(ids[0]);
+  sw.program().take(true);
   sw.setEditingSceneID(ids[1]);
   actions.openEditorWindow();
   actions.log(QStringLiteral("[deneme] canlı veri denemesi: %1 sahne").arg(ids.size()));
@@ -199,7 +200,7 @@ bool buildLaunchDemo(const QString& key, Switcher& sw) {
   sw.transient.insert(s.id);
   const QUuid id = sw.addScene(std::move(s));
   sw.setEditingSceneID(id);
-  sw.setIsEditing(true);
+  Navigation::of(sw).setIsEditing(true);
   if (key == QLatin1String("verticaldemo")) sw.setEditVertical(true);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "output/settings/OutputSettings.h"
 #include "studio/editor/EditorServices.h"
 #include "studio/mixer/AVSyncCenter.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -79,19 +80,19 @@ void runTour(Switcher& sw, LaunchActions& actions) {
     switch (index % 3) {
       case 0:
         actions.log(QStringLiteral("[tur] Sahneler"));
-        if (s.isEditing()) s.setIsEditing(false);
-        s.setSection(AppSection::scenes);
+        if (Navigation::of(s).isEditing()) Navigation::of(s).setIsEditing(false);
+        Navigation::of(s).setSection(AppSection::scenes);
         break;
       case 1:
         if (!s.scenes().empty()) {
           actions.log(QStringLiteral("[tur] düzenleyici"));
-          s.editScene(s.scenes().front().id);
+          Navigation::of(s).editScene(s.scenes().front().id);
         }
         break;
       case 2:
         actions.log(QStringLiteral("[tur] Önizleme"));
-        if (s.isEditing()) s.setIsEditing(false);
-        s.setSection(AppSection::stage);
+        if (Navigation::of(s).isEditing()) Navigation::of(s).setIsEditing(false);
+        Navigation::of(s).setSection(AppSection::stage);
         break;
     }
     actions.after(3, [step, index] { (*step)(index + 1); });
@@ -161,7 +162,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       if (!account) absent("oauthpages");
       else if (!value("oauthpages").isEmpty()) account->writeOAuthPages(value("oauthpages"));
     }
-    if (has("sim")) sw.setSimulationMode(true);
+    if (has("sim")) sw.cameraList().setSimulationMode(true);
     if (has("lowpower")) setForceLowPower();
     if (has("record")) {
       if (!actions_.recorder()) absent("record");
@@ -177,10 +178,10 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
         runMeasuredBroadcast(times->first, times->second, to[0], to[1], actions_);
     }
     if (has("section"))
-      if (const auto s = sectionFromRaw(value("section"))) sw.setSection(*s);
-    if (has("live")) sw.setSection(AppSection::live);
-    if (has("settings")) sw.setSection(AppSection::settings);
-    if (has("gallery")) sw.setSection(AppSection::scenes);
+      if (const auto s = sectionFromRaw(value("section"))) Navigation::of(sw).setSection(*s);
+    if (has("live")) Navigation::of(sw).setSection(AppSection::live);
+    if (has("settings")) Navigation::of(sw).setSection(AppSection::settings);
+    if (has("gallery")) Navigation::of(sw).setSection(AppSection::scenes);
     if (has("unpin")) {
       sw.stageHiddenTransient = true;
       const auto scenes = sw.scenes();
@@ -193,7 +194,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       const auto& scenes = sw.scenes();
       if (ok && n >= 1 && n <= int(scenes.size())) {
         sw.setEditingSceneID(scenes[n - 1].id);
-        if (has("inline")) sw.setIsEditing(true);
+        if (has("inline")) Navigation::of(sw).setIsEditing(true);
         else actions_.openEditorWindow();
       }
     }
@@ -204,7 +205,7 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (has("addmedia") && sw.editingScene()) sw.addImageLayers({value("addmedia")});
     if (has("meterlog")) logMasterMeter(actions_);
     // A caption layer added to the scene being edited, selected, so its inspector shows.
-    if (has("addcaption") && sw.isEditing()) sw.addCaptionLayer();
+    if (has("addcaption") && Navigation::of(sw).isEditing()) sw.addCaptionLayer();
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
       if (has(key)) buildLaunchDemo(QLatin1String(key), sw);
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });
@@ -327,11 +328,11 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (kits.add(package.scenes.front(), package, *sw_, true) || !kits.added) return;
     const QUuid scene = *kits.added;
     if (has("kitlive")) {
-      sw_->setPreviewSceneID(scene);
-      sw_->take(false);
+      sw_->program().setPreviewSceneID(scene);
+      sw_->program().take(false);
     } else {
       sw_->setEditingSceneID(scene);
-      sw_->setIsEditing(true);
+      Navigation::of(*sw_).setIsEditing(true);
     }
   }
 

@@ -9,6 +9,7 @@
 #include "studio/look/SpinRing.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/WindowDragRegion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QPainter>
@@ -23,8 +24,8 @@ constexpr Motion kPressFade{Motion::Kind::easeOut, 0, 0, 0.1};
 }  // namespace
 
 void selectSection(Switcher& sw, AppSection section, RailSources& sources) {
-  if (sw.isEditing()) sw.setIsEditing(false);
-  sw.setSection(section);
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(section);
   if (section != AppSection::settings) return;
   if (const auto attention = sources.settingsAttention(); attention && sources.settingsPane() != attention->pane)
     sources.setSettingsPane(attention->pane);
@@ -65,13 +66,13 @@ RailCell::RailCell(AppSection section, Switcher& sw, RailSources& sources, QWidg
 RailCellLook RailCell::look() const {
   RailInputs in;
   in.section = section_;
-  in.current = sw_.section();
-  in.editing = sw_.isEditing();
+  in.current = Navigation::of(sw_).section();
+  in.editing = Navigation::of(sw_).isEditing();
   in.phase = sources_.phase();
   in.startedAt = sources_.startedAt();
   in.now = QDateTime::currentDateTimeUtc();
   in.muted = sources_.masterMuted();
-  in.liveCameras = liveCameraCount(sw_.cameras());
+  in.liveCameras = liveCameraCount(sw_.cameraList().cameras());
   if (const auto attention = sources_.settingsAttention()) in.attention = attention->text;
   return railCellLook(in);
 }
@@ -185,10 +186,10 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
     }
     column->addWidget(c);
   }
-  connect(&sw, &Switcher::sectionChanged, this, &SideRail::refresh);
-  connect(&sw, &Switcher::isEditingChanged, this, &SideRail::refresh);
+  connect(&Navigation::of(sw), &Navigation::sectionChanged, this, &SideRail::refresh);
+  connect(&Navigation::of(sw), &Navigation::isEditingChanged, this, &SideRail::refresh);
   marked_ = markerCell();
-  connect(&sw, &Switcher::camerasChanged, this, &SideRail::refresh);
+  connect(&sw.cameraList(), &CameraList::camerasChanged, this, &SideRail::refresh);
   connect(&sources, &RailSources::changed, this, &SideRail::refresh);
   // The on-air clock counts every second while the broadcast runs.
   auto* second = new QTimer(this);

@@ -27,6 +27,7 @@
 #include "studio/editor/shell/SceneEditorView.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/MeterBar.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
@@ -203,27 +204,32 @@ class AppLaunchActions final : public LaunchActions {
 }  // namespace
 
 SwitcherAdapter::SwitcherAdapter(std::unique_ptr<Switcher> sw) : sw_(std::move(sw)) {
-  for (auto signal : {&Switcher::isEditingChanged, &Switcher::sectionChanged, &Switcher::camerasOffChanged,
-                      &Switcher::studioModeChanged, &Switcher::scenesChanged, &Switcher::stageHiddenChanged})
+  // The owner of the switcher makes its navigation beside it.
+  Navigation& navigation = Navigation::of(*sw_);
+  for (auto signal : {&Navigation::isEditingChanged, &Navigation::sectionChanged})
+    connect(&navigation, signal, this, &Neighbour::changed);
+  connect(&sw_->cameraList(), &CameraList::camerasOffChanged, this, &Neighbour::changed);
+  connect(&sw_->program(), &ProgramPreview::studioModeChanged, this, &Neighbour::changed);
+  for (auto signal : {&Switcher::scenesChanged, &Switcher::stageHiddenChanged})
     connect(sw_.get(), signal, this, &Neighbour::changed);
 }
 
 SwitcherAdapter::~SwitcherAdapter() = default;
 
-bool SwitcherAdapter::isEditing() const { return sw_->isEditing(); }
-void SwitcherAdapter::setEditing(bool on) { sw_->setIsEditing(on); }
-bool SwitcherAdapter::camerasOff() const { return sw_->camerasOff(); }
-void SwitcherAdapter::setCamerasOff(bool off) { sw_->setCamerasOff(off); }
-bool SwitcherAdapter::studioMode() const { return sw_->studioMode(); }
-AppSection SwitcherAdapter::section() const { return sw_->section(); }
-void SwitcherAdapter::setSection(AppSection s) { sw_->setSection(s); }
+bool SwitcherAdapter::isEditing() const { return Navigation::of(*sw_).isEditing(); }
+void SwitcherAdapter::setEditing(bool on) { Navigation::of(*sw_).setIsEditing(on); }
+bool SwitcherAdapter::camerasOff() const { return sw_->cameraList().camerasOff(); }
+void SwitcherAdapter::setCamerasOff(bool off) { sw_->cameraList().setCamerasOff(off); }
+bool SwitcherAdapter::studioMode() const { return sw_->program().studioMode(); }
+AppSection SwitcherAdapter::section() const { return Navigation::of(*sw_).section(); }
+void SwitcherAdapter::setSection(AppSection s) { Navigation::of(*sw_).setSection(s); }
 void SwitcherAdapter::goToScene(const QString& id) {
-  if (const auto u = uuidOf(id)) sw_->goToScene(u);
+  if (const auto u = uuidOf(id)) sw_->program().goToScene(u);
 }
 void SwitcherAdapter::setPreviewScene(const QString& id) {
-  if (const auto u = uuidOf(id)) sw_->setPreviewScene(u);
+  if (const auto u = uuidOf(id)) sw_->program().setPreviewScene(u);
 }
-void SwitcherAdapter::editProgramScene() { sw_->editProgramScene(); }
+void SwitcherAdapter::editProgramScene() { Navigation::of(*sw_).editProgramScene(); }
 std::vector<Shot> SwitcherAdapter::visibleShots() const {
   std::vector<Shot> shots;
   for (const auto& e : sw_->stageEntries()) shots.push_back({e.id.toString(QUuid::WithoutBraces), e.name});

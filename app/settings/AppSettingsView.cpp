@@ -12,6 +12,7 @@
 #include "app/settings/TransitionSettings.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -130,13 +131,13 @@ QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsServices& n, 
 
 void openSettings(Switcher& sw, SettingsPane pane, SettingsRoute& route) {
   route.setPane(pane);
-  if (sw.isEditing()) sw.setIsEditing(false);
-  sw.setSection(AppSection::settings);
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(AppSection::settings);
 }
 
 void openStore(Switcher& sw) {
-  if (sw.isEditing()) sw.setIsEditing(false);
-  sw.setSection(AppSection::market);
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(AppSection::market);
 }
 
 AppSettingsView::AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsServices& n, QWidget* parent)

@@ -72,7 +72,7 @@ OutputSettings::OutputSettings(Switcher& sw, SettingsServices& n, QWidget* paren
   lines->setContentsMargins(14, 14, 14, 14);
   lines->setSpacing(10);
   lines->addWidget(new ToneLabel(localized("Yayın çözünürlüğü"), 13, ToneLabel::Tone::primary, block));
-  resolution_ = new ResolutionPicker(indexOf(sw.outputResolution()), block);
+  resolution_ = new ResolutionPicker(indexOf(sw.program().outputResolution()), block);
   lines->addWidget(resolution_);
   caption_ = new ToneLabel(QString(), 11.5, ToneLabel::Tone::secondary, block);
   caption_->setWordWrap(true);
@@ -98,9 +98,9 @@ OutputSettings::OutputSettings(Switcher& sw, SettingsServices& n, QWidget* paren
       this));
 
   connect(resolution_, &ResolutionPicker::selectionChanged, this, [this](int index) {
-    if (index >= 0 && index < int(kAllOutputResolutions.size())) sw_.setOutputResolution(kAllOutputResolutions[index]);
+    if (index >= 0 && index < int(kAllOutputResolutions.size())) sw_.program().setOutputResolution(kAllOutputResolutions[index]);
   });
-  connect(&sw, &Switcher::outputResolutionChanged, this, &OutputSettings::refreshResolution);
+  connect(&sw.program(), &ProgramPreview::outputResolutionChanged, this, &OutputSettings::refreshResolution);
   connect(n.camera.get(), &VirtualCameraLink::stateChanged, this, &OutputSettings::refreshCamera);
   // The relaunch button follows the broadcast.
   connect(n.activity.get(), &StudioActivity::changed, this, [this] {
@@ -116,8 +116,8 @@ OutputSettings::OutputSettings(Switcher& sw, SettingsServices& n, QWidget* paren
 QString OutputSettings::caption() const { return caption_->text(); }
 
 void OutputSettings::refreshResolution() {
-  resolution_->setSelection(indexOf(sw_.outputResolution()));
-  caption_->setText(localized("%@ Sanal kamera her zaman 1080p gönderir.", explanation(sw_.outputResolution())));
+  resolution_->setSelection(indexOf(sw_.program().outputResolution()));
+  caption_->setText(localized("%@ Sanal kamera her zaman 1080p gönderir.", explanation(sw_.program().outputResolution())));
 }
 
 void OutputSettings::refreshCamera() {

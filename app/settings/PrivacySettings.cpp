@@ -37,12 +37,12 @@ PrivacySettings::PrivacySettings(Switcher& sw, SettingsServices& n, QWidget* par
       localized("Kapalıyken hiçbir kamera açılmaz, bilgisayarının kamera ışığı yanmaz ve kamera görüntün hiçbir yere "
                 "gitmez. Önizleme'nin başlığından ve %@ ile de değiştirilir.",
                 linuxShortcutText(QStringLiteral("⌃⌘K"))),
-      !sw.camerasOff(), cameraCard);
+      !sw.cameraList().camerasOff(), cameraCard);
   sleep_ = new SettingsToggle(
       localized("Kullanılmayınca kameraları kapat"),
       localized("Yayında değilsen, Pellavo penceresi ekranda görünmüyorsa ve sanal kamerayı izleyen bir uygulama "
                 "yoksa kameralar birkaç saniye içinde kapanır; pencereye dönünce kendiliğinden açılır."),
-      sw.camerasAutoSleep(), cameraCard);
+      sw.cameraList().camerasAutoSleep(), cameraCard);
   cameraCard->addRow(cameras_);
   cameraCard->addRow(sleep_);
   column->addWidget(cameraCard);
@@ -111,10 +111,10 @@ PrivacySettings::PrivacySettings(Switcher& sw, SettingsServices& n, QWidget* par
       crash_, crashCard));
   column->addWidget(crashCard);
 
-  connect(cameras_, &SettingsToggle::toggled, this, [this](bool on) { sw_.setCamerasOff(!on); });
-  connect(&sw, &Switcher::camerasOffChanged, this, [this] { cameras_->setOn(!sw_.camerasOff()); });
-  connect(sleep_, &SettingsToggle::toggled, this, [this](bool on) { sw_.setCamerasAutoSleep(on); });
-  connect(&sw, &Switcher::camerasAutoSleepChanged, this, [this] { sleep_->setOn(sw_.camerasAutoSleep()); });
+  connect(cameras_, &SettingsToggle::toggled, this, [this](bool on) { sw_.cameraList().setCamerasOff(!on); });
+  connect(&sw.cameraList(), &CameraList::camerasOffChanged, this, [this] { cameras_->setOn(!sw_.cameraList().camerasOff()); });
+  connect(sleep_, &SettingsToggle::toggled, this, [this](bool on) { sw_.cameraList().setCamerasAutoSleep(on); });
+  connect(&sw.cameraList(), &CameraList::camerasAutoSleepChanged, this, [this] { sleep_->setOn(sw_.cameraList().camerasAutoSleep()); });
   connect(share_, &SettingsToggle::toggled, this, [this](bool on) { n_.screenShare->setIncludeSelf(on); });
   connect(guard_, &SettingsToggle::toggled, this, [this](bool on) {
     enabled_ = on;

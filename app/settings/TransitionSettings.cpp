@@ -91,25 +91,25 @@ TransitionSettings::TransitionSettings(Switcher& sw, TransitionKitLink& kits, QW
   connect(picker_, &QComboBox::activated, this, [this](int index) { pick(picker_->itemData(index).toString()); });
   connect(slider_, &QSlider::valueChanged, this, [this](int tenths) {
     if (filling_) return;
-    sw_.setDuration(tenths / 10.0);
+    sw_.program().setDuration(tenths / 10.0);
   });
-  connect(&sw, &Switcher::transitionStyleChanged, this, &TransitionSettings::refresh);
-  connect(&sw, &Switcher::transitionChanged, this, &TransitionSettings::refresh);
-  connect(&sw, &Switcher::durationChanged, this, &TransitionSettings::refreshDuration);
+  connect(&sw.program(), &ProgramPreview::transitionStyleChanged, this, &TransitionSettings::refresh);
+  connect(&sw.program(), &ProgramPreview::transitionChanged, this, &TransitionSettings::refresh);
+  connect(&sw.program(), &ProgramPreview::durationChanged, this, &TransitionSettings::refreshDuration);
   refresh();
 }
 
 QString TransitionSettings::pickerValue() const {
-  const QString chosen = sw_.transitionStyle();
-  for (const TransitionStyle& style : sw_.transitionStyles())
+  const QString chosen = sw_.program().transitionStyle();
+  for (const TransitionStyle& style : sw_.program().transitionStyles())
     if (style.id == chosen) return chosen;
   return QStringLiteral("fade");
 }
 
-void TransitionSettings::pick(const QString& id) { sw_.setTransitionStyle(id); }
+void TransitionSettings::pick(const QString& id) { sw_.program().setTransitionStyle(id); }
 
 void TransitionSettings::remove(const QString& id) {
-  if (sw_.transitionStyle() == id) sw_.setTransitionStyle(QStringLiteral("fade"));
+  if (sw_.program().transitionStyle() == id) sw_.program().setTransitionStyle(QStringLiteral("fade"));
   kits_.remove(id);
   ++revision_;
   refresh();
@@ -117,7 +117,7 @@ void TransitionSettings::remove(const QString& id) {
 
 void TransitionSettings::refresh() {
   filling_ = true;
-  const std::vector<TransitionStyle> styles = sw_.transitionStyles();
+  const std::vector<TransitionStyle> styles = sw_.program().transitionStyles();
   bool same = picker_->count() == int(styles.size());
   for (int i = 0; same && i < picker_->count(); ++i)
     same = picker_->itemData(i).toString() == styles[i].id && picker_->itemText(i) == styles[i].title;
@@ -131,7 +131,7 @@ void TransitionSettings::refresh() {
   for (const TransitionStyle& style : styles)
     if (style.id == pickerValue()) note = style.note;
   styleRow_->setNote(note);
-  durationRow_->setVisible(sw_.transition() == TransitionKind::fade);
+  durationRow_->setVisible(sw_.program().transition() == TransitionKind::fade);
   filling_ = false;
   refreshDuration();
   rebuildKitPart();
@@ -139,8 +139,8 @@ void TransitionSettings::refresh() {
 
 void TransitionSettings::refreshDuration() {
   filling_ = true;
-  slider_->setValue(static_cast<int>(std::lround(sw_.duration() * 10)));
-  durationLabel_->setText(localized("%.1f sn", sw_.duration()));
+  slider_->setValue(static_cast<int>(std::lround(sw_.program().duration() * 10)));
+  durationLabel_->setText(localized("%.1f sn", sw_.program().duration()));
   filling_ = false;
 }
 
@@ -155,9 +155,9 @@ void TransitionSettings::rebuildKitPart() {
   }
   const std::vector<InstalledTransition> installed = kits_.installed();
   // The chosen kit's own settings, when it has any.
-  if (sw_.transition() == TransitionKind::fade)
+  if (sw_.program().transition() == TransitionKind::fade)
     for (const InstalledTransition& item : installed)
-      if (item.id == sw_.transitionStyle() && (item.hasClip || item.settingsCount > 0))
+      if (item.id == sw_.program().transitionStyle() && (item.hasClip || item.settingsCount > 0))
         if (QWidget* card = kits_.makeItemSettings(item.id, [this] { sw_.updateCompositor(); }, kitPart_)) {
           column->addWidget(settingsSectionTitle(localized("%@ ayarları", item.title), kitPart_));
           column->addWidget(card);

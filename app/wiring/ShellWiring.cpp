@@ -92,12 +92,12 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // Drivers restored while the switcher is made report once it is there.
   void reportsTo(Switcher& sw) {
     std::lock_guard guard(sinksLock_);
-    for (const QString& kind : Switcher::addableCameras()) sinks_[kind] = sw.reportSink(kind);
+    for (const QString& kind : CameraList::addableCameras()) sinks_[kind] = sw.cameraList().reportSink(kind);
     // A driver's thread ends while the application and its network stack still
     // exist, and a test pattern's (it draws with the application's fonts into
     // the frame store that the engine's taps read) before either goes.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] {
-      for (const QString& kind : Switcher::addableCameras()) actionCameras_.stopDriver(kind);
+      for (const QString& kind : CameraList::addableCameras()) actionCameras_.stopDriver(kind);
       quitting_ = true;
       for (auto& [id, pattern] : patterns_) pattern->stop();
       patterns_.clear();

@@ -46,7 +46,7 @@ class Studio : public SwitcherTest {
     }
     writeScenes(scenes);
     Switcher& sw = start();
-    sw.goToScene(scenes.front().id);
+    sw.program().goToScene(scenes.front().id);
     advance(5);
     fake.sw = &sw;
     for (int c = 0; c < 8; ++c)

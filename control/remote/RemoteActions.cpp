@@ -47,10 +47,10 @@ void RemoteServer::perform(const RemoteAction& action) {
   const QString& kind = action.kind;
   if (kind == QLatin1String("scene")) {
     if (const auto id = uuidFrom(action.target)) {
-      if (sw->studioMode())
-        sw->setPreviewScene(*id);
+      if (sw->program().studioMode())
+        sw->program().setPreviewScene(*id);
       else
-        sw->goToScene(*id);
+        sw->program().goToScene(*id);
     }
   } else if (kind == QLatin1String("live")) {
     const QString phase = services_->live().phase;
@@ -64,7 +64,7 @@ void RemoteServer::perform(const RemoteAction& action) {
       services_->stopLive();
     }
   } else if (kind == QLatin1String("cameras")) {
-    sw->setCamerasOff(!sw->camerasOff());
+    sw->cameraList().setCamerasOff(!sw->cameraList().camerasOff());
   } else if (kind == QLatin1String("say")) {
     if (action.target) services_->send(*action.target);
   } else if (kind == QLatin1String("layer")) {

@@ -103,7 +103,7 @@ RemoteCatalog RemoteServer::buildCatalog() const {
   };
 
   QSet<QUuid> cameraScenes;
-  for (const CameraInfo& camera : sw->cameras()) cameraScenes.insert(stableUUID(camera.id));
+  for (const CameraInfo& camera : sw->cameraList().cameras()) cameraScenes.insert(stableUUID(camera.id));
   auto& scenes = group("scene", "Sahneler", "rectangle.on.rectangle");
   for (const auto& strip : sw->stageEntries())
     scenes.items.push_back(entry(act("scene", uuidText(strip.id)), strip.name,
@@ -216,10 +216,10 @@ RemoteCatalog RemoteServer::buildCatalog() const {
 
 std::optional<std::pair<int, int>> RemoteServer::programCameraLayer() const {
   Switcher* sw = services_ ? services_->switcher() : nullptr;
-  if (!sw || !sw->programSceneID()) return std::nullopt;
+  if (!sw || !sw->program().programSceneID()) return std::nullopt;
   const auto& scenes = sw->scenes();
   for (size_t s = 0; s < scenes.size(); ++s) {
-    if (scenes[s].id != *sw->programSceneID()) continue;
+    if (scenes[s].id != *sw->program().programSceneID()) continue;
     const auto& layers = scenes[s].layers;
     for (size_t l = 0; l < layers.size(); ++l) {
       const auto* source = layers[l].kind.as<LayerKind::Source>();
@@ -252,20 +252,20 @@ RemoteState RemoteServer::snapshotState() const {
   state.platforms = live.platforms;
 
   const StudioScene* program = nullptr;
-  if (const auto id = sw->programSceneID()) {
+  if (const auto id = sw->program().programSceneID()) {
     for (const StudioScene& scene : sw->scenes())
       if (scene.id == *id) program = &scene;
     state.active.append(QStringLiteral("scene:") + uuidText(*id));
   }
-  if (sw->studioMode()) {
+  if (sw->program().studioMode()) {
     state.active.append(QStringLiteral("studio"));
-    if (const auto preview = sw->previewSceneID()) state.preview = uuidText(*preview);
+    if (const auto preview = sw->program().previewSceneID()) state.preview = uuidText(*preview);
   }
   for (const RemoteServices::Page& page : services_->pages())
     if (page.open) state.active.append(QStringLiteral("page:") + page.id);
   for (const QString& id : services_->runningInteractions()) state.active.append(QStringLiteral("interaction:") + id);
   if (services_->blurAll()) state.active.append(QStringLiteral("blur"));
-  if (sw->camerasOff()) state.active.append(QStringLiteral("cameras"));
+  if (sw->cameraList().camerasOff()) state.active.append(QStringLiteral("cameras"));
   if (services_->guardOn()) state.active.append(QStringLiteral("guard"));
   if (services_->captionsOn()) state.active.append(QStringLiteral("captions"));
   if (live.phase != QLatin1String("idle")) state.active.append(QStringLiteral("live"));

@@ -260,7 +260,7 @@ std::optional<QByteArray> RemoteServer::thumbnail(const QString& id, bool wake) 
     if (uuid.isNull()) return std::nullopt;
     frame = frames.latest(QStringLiteral("scene:") + uuid.toString(QUuid::WithoutBraces).toUpper());
     if (!fresh(frame, 6)) {
-      const auto& cameras = studioModel->cameras();
+      const auto& cameras = studioModel->cameraList().cameras();
       const auto camera = std::find_if(cameras.begin(), cameras.end(),
                                        [&](const CameraInfo& c) { return stableUUID(c.id) == uuid; });
       if (camera == cameras.end()) return std::nullopt;

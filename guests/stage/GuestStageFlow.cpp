@@ -96,7 +96,7 @@ void GuestCenter::sendBackstage(Guest& g) {
   sendStage(g);
   applyStage(true, false);
   // The on-air picture stays while the transition away from it runs.
-  const double delay = (switcher() ? switcher()->duration() : kNoSwitcherDuration) + kTargetsAfterTransition;
+  const double delay = (switcher() ? switcher()->program().duration() : kNoSwitcherDuration) + kTargetsAfterTransition;
   QPointer<GuestCenter> self(this);
   QPointer<Guest> guest(&g);
   clock_.schedule(delay, [self, guest] {

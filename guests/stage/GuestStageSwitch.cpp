@@ -33,7 +33,7 @@ bool isStageScene(const std::optional<QUuid>& id) {
 
 QUuid nextStageSceneID(const Switcher& sw) {
   const auto& ids = stageSceneIDs();
-  return sw.programSceneID() == ids[0] ? ids[1] : ids[0];
+  return sw.program().programSceneID() == ids[0] ? ids[1] : ids[0];
 }
 
 bool holdsGuestSource(const StudioScene& scene, bool visibleOnly) {
@@ -79,7 +79,7 @@ std::optional<Layer> GuestCenter::hostScreenLayer() const {
 
 bool GuestCenter::programShowsGuest() const {
   if (!switcher()) return false;
-  const auto program = switcher()->sceneWithID(switcher()->programSceneID());
+  const auto program = switcher()->sceneWithID(switcher()->program().programSceneID());
   return program && holdsGuestSource(*program, true);
 }
 
@@ -93,7 +93,7 @@ GuestLayout GuestCenter::stageLayout() const {
 std::optional<QString> GuestCenter::hostSource() const {
   if (!switcher()) return std::nullopt;
   std::optional<StudioScene> scene = baseScene();
-  if (!scene) scene = switcher()->sceneWithID(switcher()->programSceneID());
+  if (!scene) scene = switcher()->sceneWithID(switcher()->program().programSceneID());
   if (scene) {
     const Layer* best = nullptr;
     for (const Layer& layer : scene->layers) {
@@ -105,7 +105,7 @@ std::optional<QString> GuestCenter::hostSource() const {
     }
     if (best) return best->kind.as<LayerKind::Source>()->id;
   }
-  for (const CameraInfo& camera : switcher()->cameras())
+  for (const CameraInfo& camera : switcher()->cameraList().cameras())
     if (camera.status.isLive()) return camera.id;
   return std::nullopt;
 }
@@ -140,40 +140,40 @@ void GuestCenter::applyStage(bool force, bool cut) {
   assertMainThread();
   Switcher* sw = switcher();
   if (!sw) return;
-  const bool onStage = isStageScene(sw->programSceneID());
+  const bool onStage = isStageScene(sw->program().programSceneID());
   const auto goTo = [sw, cut](const QUuid& target) {
     if (cut) {
-      sw->setPreviewSceneID(target);
-      sw->take(true);
+      sw->program().setPreviewSceneID(target);
+      sw->program().take(true);
     } else {
-      sw->goToScene(target);
+      sw->program().goToScene(target);
     }
   };
   if (!liveGuests().isEmpty()) {
     QUuid target;
     if (onStage) {
-      target = force ? nextStageSceneID(*sw) : *sw->programSceneID();
+      target = force ? nextStageSceneID(*sw) : *sw->program().programSceneID();
     } else {
       // A scene of the host's own that shows a guest is never replaced.
-      if (const auto program = sw->sceneWithID(sw->programSceneID()); program && holdsGuestSource(*program, false))
+      if (const auto program = sw->sceneWithID(sw->program().programSceneID()); program && holdsGuestSource(*program, false))
         return;
       if (!force && base_) return;  // stepped away: only a forcing change brings the stage back
-      base_ = sw->programSceneID();
+      base_ = sw->program().programSceneID();
       target = nextStageSceneID(*sw);
     }
     const StudioScene scene = buildStageScene(target);
     if (onStage)
-      if (const auto program = sw->sceneWithID(sw->programSceneID()); program && sameStageScene(*program, scene))
+      if (const auto program = sw->sceneWithID(sw->program().programSceneID()); program && sameStageScene(*program, scene))
         return;
     sw->putGuestScene(scene);
-    if (target != sw->programSceneID()) goTo(target);
+    if (target != sw->program().programSceneID()) goTo(target);
     refreshReturns();
     return;
   }
   if (onStage && base_ && sw->sceneWithID(base_)) goTo(*base_);
   base_.reset();
   QPointer<GuestCenter> self(this);
-  clock_.schedule(sw->duration() + kCleanUpAfterTransition, [self] {
+  clock_.schedule(sw->program().duration() + kCleanUpAfterTransition, [self] {
     if (self) self->cleanUpStage();
   });
 }
@@ -184,20 +184,20 @@ void GuestCenter::cleanUpStage() {
 }
 
 void GuestCenter::followBaseScene() {
-  if (!switcher() || liveGuests().isEmpty() || isStageScene(switcher()->programSceneID())) return;
-  if (!base_ || base_ == switcher()->programSceneID()) return;
-  base_ = switcher()->programSceneID();
+  if (!switcher() || liveGuests().isEmpty() || isStageScene(switcher()->program().programSceneID())) return;
+  if (!base_ || base_ == switcher()->program().programSceneID()) return;
+  base_ = switcher()->program().programSceneID();
   refreshReturns();
 }
 
 void GuestCenter::showGuestsOnProgram() {
-  base_ = switcher() ? switcher()->programSceneID() : std::nullopt;
+  base_ = switcher() ? switcher()->program().programSceneID() : std::nullopt;
   applyStage(true, false);
 }
 
 void GuestCenter::watchProgramScene() {
   if (!switcher()) return;
-  const std::optional<QUuid> program = switcher()->programSceneID();
+  const std::optional<QUuid> program = switcher()->program().programSceneID();
   if (program == watchedProgram_) return;
   watchedProgram_ = program;
   refreshReturns();

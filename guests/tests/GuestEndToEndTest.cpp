@@ -107,8 +107,8 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   Switcher& sw = *parts.sw;
   const StudioScene studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
   sw.setScenes({studio});
-  sw.setProgramSceneID(studio.id);
-  sw.setTransition(TransitionKind::cut);
+  sw.program().setProgramSceneID(studio.id);
+  sw.program().setTransition(TransitionKind::cut);
   center->useSwitcher(&sw);
   center->setDemoOnAir(true);  // on-air practice
 
@@ -129,13 +129,13 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
     }));
   }
   EXPECT_TRUE(pageHeard("\"state\":\"live\""));
-  EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[0]);
-  EXPECT_EQ(sw.sceneWithID(sw.programSceneID())->name, localized("Konuklar"));
+  EXPECT_EQ(sw.program().programSceneID(), stageSceneIDs()[0]);
+  EXPECT_EQ(sw.sceneWithID(sw.program().programSceneID())->name, localized("Konuklar"));
   // The guest's camera is on air under its stage source.
   EXPECT_TRUE(waitUntil([&] { return frames.latest(QStringLiteral("guest:%1").arg(g.slot)).has_value(); }, 20));
 
   center->setLayout(GuestLayout::grid);
-  EXPECT_EQ(sw.programSceneID(), stageSceneIDs()[1]);
+  EXPECT_EQ(sw.program().programSceneID(), stageSceneIDs()[1]);
 
   // Live with isolation on: the guest's picture and voice go to a file of their own.
   LogCapture log;
@@ -155,7 +155,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   const double readyAt = MediaClock::now();
   EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30 && MediaClock::now() - readyAt > 1.5; }, 30));
   center->sendAllBackstage();
-  EXPECT_EQ(sw.programSceneID(), studio.id);
+  EXPECT_EQ(sw.program().programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
   EXPECT_FALSE(g.recorder);
   EXPECT_TRUE(waitUntil([&] { return log.count("[konuk] kayıt bitti: " + QFileInfo(file).fileName()) == 1; }, 20));

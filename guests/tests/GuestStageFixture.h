@@ -49,7 +49,7 @@ class GuestStageFixture : public GuestFixture {
     studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
     other = makeScene(QStringLiteral("Başka"), {sourceLayer(QStringLiteral("av:other"))});
     sw->setScenes({studio, other});
-    sw->setProgramSceneID(studio.id);
+    sw->program().setProgramSceneID(studio.id);
     GuestServices links;
     links.isLive = [this] { return live; };
     makeCenter(std::move(links));
@@ -96,8 +96,8 @@ class GuestStageFixture : public GuestFixture {
       QCoreApplication::processEvents();
     }
   }
-  std::optional<QUuid> program() const { return sw->programSceneID(); }
-  std::optional<StudioScene> programScene() const { return sw->sceneWithID(sw->programSceneID()); }
+  std::optional<QUuid> program() const { return sw->program().programSceneID(); }
+  std::optional<StudioScene> programScene() const { return sw->sceneWithID(sw->program().programSceneID()); }
 
   FakeMediaClock media{1000};
   GuestTalk talkDetector;

@@ -122,7 +122,7 @@ TEST_F(GuestStageTest, ReturnFeedsShowTheHostAndTheOtherLiveGuests) {
   // No camera of the host's anywhere: an empty tile with the host's name.
   center->sendAllBackstage();
   sw->setScenes({makeScene("Boş")});
-  sw->setProgramSceneID(sw->scenes()[0].id);
+  sw->program().setProgramSceneID(sw->scenes()[0].id);
   center->refreshReturns();
   const GuestReturn::Tile first = returnFeed.jobs().front().tiles.front();
   EXPECT_EQ(first, (GuestReturn::Tile{QString(), center->hostName(), QString(), false}));
@@ -147,14 +147,14 @@ TEST_F(GuestStageTest, EachStageFeedsItsOwnPictureSources) {
   // Backstage: the on-air camera stays while the transition away runs.
   center->sendBackstage(g);
   EXPECT_EQ(g.camera->targets(), (QStringList{"guestpv:2", "guest:2"}));
-  pass(sw->duration() + 0.15);
+  pass(sw->program().duration() + 0.15);
   EXPECT_EQ(g.camera->targets(), QStringList{"guestpv:2"});
 
   // Back on stage before the delay is up: it keeps the picture.
   center->bringOnStage(g, true);
   center->sendBackstage(g);
   center->bringOnStage(g, true);
-  pass(sw->duration() + 0.15);
+  pass(sw->program().duration() + 0.15);
   EXPECT_EQ(g.camera->targets(), (QStringList{"guestpv:2", "guest:2"}));
 }
 
@@ -177,13 +177,13 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   const auto& ids = stageSceneIDs();
   Guest& a = liveGuest("a", "Ayla");
   ASSERT_EQ(program(), ids[0]);
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
 
   // A setting toggle: rebuilt in place, no transition.
   center->setShowNames(false);
   EXPECT_EQ(program(), ids[0]);
   EXPECT_EQ(programScene()->layers.size(), 3u) << "host card, host and guest without cards";
-  EXPECT_FALSE(sw->isTransitioning());
+  EXPECT_FALSE(sw->program().isTransitioning());
 
   // A rebuild equal to what is on program stores nothing.
   QSignalSpy stored(sw.get(), &Switcher::guestScenesChanged);
@@ -194,14 +194,14 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   // A forcing change goes through the other id, and the next back again.
   center->setLayout(GuestLayout::grid);
   EXPECT_EQ(program(), ids[1]);
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
   center->setLayout(GuestLayout::hostBig);
   EXPECT_EQ(program(), ids[0]);
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
 
   // Stepped away: unforced changes leave the program alone; the base follows the host.
-  sw->goToScene(other.id);
-  pass(sw->duration() + 0.1);
+  sw->program().goToScene(other.id);
+  pass(sw->program().duration() + 0.1);
   center->setShowNames(true);
   EXPECT_EQ(program(), other.id);
   EXPECT_EQ(center->base(), studio.id);
@@ -211,21 +211,21 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   EXPECT_EQ(program(), ids[0]) << "a forcing change brings the stage back";
   ASSERT_TRUE(programScene());
   EXPECT_TRUE(sceneShowsSource(*programScene(), "av:other")) << "built over the new base";
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
 
   // "Getir" from a scene of the host's own.
-  sw->goToScene(studio.id);
-  pass(sw->duration() + 0.1);
+  sw->program().goToScene(studio.id);
+  pass(sw->program().duration() + 0.1);
   center->showGuestsOnProgram();
   EXPECT_EQ(center->base(), studio.id);
   EXPECT_TRUE(program() == ids[0] || program() == ids[1]);
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
 
   // The last guest leaves: back to the base, and the stage scenes go after the transition.
   center->sendBackstage(a);
   EXPECT_EQ(program(), studio.id);
   EXPECT_FALSE(center->base());
-  pass(sw->duration() + 0.2);
+  pass(sw->program().duration() + 0.2);
   EXPECT_FALSE(sw->guestScenes().empty());
   pass(0.15);
   EXPECT_TRUE(sw->guestScenes().empty());
@@ -233,11 +233,11 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
 
 TEST_F(GuestStageTest, AGuestGoingLiveBeforeTheCleanUpKeepsTheStageScenes) {
   Guest& a = liveGuest("a", "Ayla");
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
   center->sendBackstage(a);
   pass(0.2);
   center->bringOnStage(a, true);
-  pass(sw->duration() + 0.5);
+  pass(sw->program().duration() + 0.5);
   EXPECT_FALSE(sw->guestScenes().empty());
   EXPECT_EQ(program(), stageSceneIDs()[0]);
 }
@@ -246,7 +246,7 @@ TEST_F(GuestStageTest, AHostSceneShowingAGuestIsNeverReplaced) {
   StudioScene own = makeScene("Kendi", {sourceLayer("av:cam"), sourceLayer("guest:1", {0.5, 0.5, 0.5, 0.5})});
   own.layers[1].visible = false;
   sw->setScenes({studio, other, own});
-  sw->setProgramSceneID(own.id);
+  sw->program().setProgramSceneID(own.id);
   liveGuest("a", "Ayla");
   EXPECT_EQ(program(), own.id);
   center->showGuestsOnProgram();
@@ -257,7 +257,7 @@ TEST_F(GuestStageTest, AHostSceneShowingAGuestIsNeverReplaced) {
 TEST_F(GuestStageTest, EveryoneBackstageAtOnceCutsBackToTheBase) {
   liveGuest("a", "Ayla");
   liveGuest("b", "Berk");
-  pass(sw->duration() + 0.1);
+  pass(sw->program().duration() + 0.1);
   center->sendAllBackstage();
   EXPECT_EQ(program(), studio.id);
   EXPECT_EQ(sw->compositorState().transition, TransitionKind::cut);
@@ -272,15 +272,15 @@ TEST_F(GuestStageTest, HostSourceTheLiveOrderAndTheEffectiveLayout) {
   const StudioScene pipScene = makeScene("pip", {pip, hidden, sourceLayer("guest:1"), sourceLayer("screen:x")});
   const StudioScene none = makeScene("yok", {sourceLayer("guest:1"), sourceLayer("screen:x")});
   sw->setScenes({studio, pipScene, none});
-  sw->setProgramSceneID(pipScene.id);
+  sw->program().setProgramSceneID(pipScene.id);
   EXPECT_EQ(center->hostSource(), "av:pip");
-  sw->setProgramSceneID(none.id);
+  sw->program().setProgramSceneID(none.id);
   EXPECT_FALSE(center->hostSource());
   cameras.connected = {CameraDevice{"av:usb", "usb", "USB", CameraDevice::Kind::external}};
   cameras.statuses["av:usb"] = CameraSourceStatus{true, true, 1280, 720};
-  sw->refreshCameras();
+  sw->cameraList().refreshCameras();
   EXPECT_EQ(center->hostSource(), "av:usb");
-  sw->setProgramSceneID(studio.id);
+  sw->program().setProgramSceneID(studio.id);
 
   // Live order: by slot, the featured guest first; a featured guest backstage changes nothing.
   Guest& a = liveGuest("a", "Ayla");
@@ -403,14 +403,14 @@ TEST_F(GuestStageTest, TheSpeakerIsHeldAndSpacedByLayout) {
     makeCenter(std::move(links));
     center->useSwitcher(sw.get());
     sw->setScenes({studio, other, makeScene("kamerasız")});
-    sw->setProgramSceneID(k.hostCamera ? studio.id : sw->scenes()[2].id);
-    pass(sw->duration() + 0.1);
+    sw->program().setProgramSceneID(k.hostCamera ? studio.id : sw->scenes()[2].id);
+    pass(sw->program().duration() + 0.1);
     center->setHighlightSpeaker(k.highlight);
     center->setLayout(k.layout);
     liveGuest("a", "Ayla");
     liveGuest("b", "Berk");
     admit("c", "Cem");
-    pass(sw->duration() + 0.1);
+    pass(sw->program().duration() + 0.1);
     const std::optional<QUuid> before = program();
     talkDetector.current = k.talker;
     double first = -1;

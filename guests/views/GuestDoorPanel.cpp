@@ -6,6 +6,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/look/PressButton.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -111,8 +112,8 @@ int GuestDoorPanel::heightFor(int knocks) {
 bool GuestDoorPanel::seenInStudio() const {
   Switcher* sw = gc_.switcher();
   if (!sw) return false;
-  const bool section = sw->section() == AppSection::stage || sw->section() == AppSection::live;
-  return section && appActive && appActive() && !sw->isEditing();
+  const bool section = Navigation::of(*sw).section() == AppSection::stage || Navigation::of(*sw).section() == AppSection::live;
+  return section && appActive && appActive() && !Navigation::of(*sw).isEditing();
 }
 
 void GuestDoorPanel::refresh() {

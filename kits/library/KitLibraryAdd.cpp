@@ -23,7 +23,7 @@ const QStringList& streamEventNames() {
 
 QStringList liveCameraIDs(const Switcher& switcher) {
   QStringList live, all;
-  for (const CameraInfo& camera : switcher.cameras()) {
+  for (const CameraInfo& camera : switcher.cameraList().cameras()) {
     all << camera.id;
     if (camera.status.isLive()) live << camera.id;
   }

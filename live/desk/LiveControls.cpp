@@ -1,6 +1,7 @@
 #include "live/desk/LiveControls.h"
 
 #include "audio/engine/AudioCenter.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/SimpleSoundPopover.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -20,17 +21,17 @@ QString LiveControls::cameraLabel(const CameraInfo& camera) {
 
 std::vector<CameraMenuEntry> LiveControls::cameraMenu(const Switcher& sw) {
   std::vector<CameraMenuEntry> entries;
-  for (const CameraInfo& camera : sw.cameras()) {
+  for (const CameraInfo& camera : sw.cameraList().cameras()) {
     const bool offline = std::holds_alternative<CameraInfo::Status::Offline>(camera.status.value);
-    if (offline && !sw.addedCameras().contains(camera.id)) continue;
-    entries.push_back({camera.id, cameraLabel(camera), !sw.offCameras().contains(camera.id), !sw.camerasOff()});
+    if (offline && !sw.cameraList().addedCameras().contains(camera.id)) continue;
+    entries.push_back({camera.id, cameraLabel(camera), !sw.cameraList().offCameras().contains(camera.id), !sw.cameraList().camerasOff()});
   }
   return entries;
 }
 
 void LiveControls::showSection(Switcher& sw, AppSection section) {
-  if (sw.isEditing()) sw.setIsEditing(false);
-  sw.setSection(section);
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(section);
 }
 
 LiveControls::LiveControls(Switcher& sw, AudioCenter& ac, bool compact, QWidget* parent)
@@ -50,14 +51,14 @@ LiveControls::LiveControls(Switcher& sw, AudioCenter& ac, bool compact, QWidget*
       action->setChecked(entry.on);
       action->setEnabled(entry.enabled);
       const QString id = entry.id;
-      connect(action, &QAction::toggled, this, [this, id](bool on) { sw_.setCameraOff(id, on); });
+      connect(action, &QAction::toggled, this, [this, id](bool on) { sw_.cameraList().setCameraOff(id, on); });
     }
     menu.addSeparator();
     menu.addAction(localized("Kameralar Bölümünü Aç"), this, [this] { showSection(sw_, AppSection::cameras); });
   }, this);
   row->addWidget(cameras_);
   connect(&ac_, &AudioCenter::masterMutedChanged, this, &LiveControls::refresh);
-  connect(&sw_, &Switcher::camerasOffChanged, this, &LiveControls::refresh);
+  connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, &LiveControls::refresh);
   refresh();
 }
 
@@ -73,7 +74,7 @@ void LiveControls::refresh() {
                    : localized("Yayın sesini kapat (%@)", linuxShortcutText(QStringLiteral("⇧⌘M")));
   mic.action = [this] { ac_.toggleMasterMute(); };
   mic_->setSpec(mic);
-  const bool off = sw_.camerasOff();
+  const bool off = sw_.cameraList().camerasOff();
   ControlSpec cam;
   cam.symbol = off ? QStringLiteral("video.slash.fill") : QStringLiteral("video.fill");
   cam.title = off ? localized("Kamera kapalı") : localized("Kamera");
@@ -81,7 +82,7 @@ void LiveControls::refresh() {
   cam.compact = compact_;
   cam.help = off ? localized("Kameraları aç (%@)", linuxShortcutText(QStringLiteral("⌃⌘K")))
                  : localized("Kameraları kapat (%@)", linuxShortcutText(QStringLiteral("⌃⌘K")));
-  cam.action = [this] { sw_.setCamerasOff(!sw_.camerasOff()); };
+  cam.action = [this] { sw_.cameraList().setCamerasOff(!sw_.cameraList().camerasOff()); };
   cameras_->setSpec(cam);
 }
 

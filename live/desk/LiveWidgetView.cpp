@@ -133,7 +133,7 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   for (PlatformAccount* account : lc_.accounts()) connect(account, &PlatformAccount::changed, this, &LiveWidgetView::refreshAll);
   connect(&chat_, &ChatHub::messagesChanged, this, &LiveWidgetView::refreshChat);
   connect(&audio_, &AudioCenter::masterMutedChanged, this, &LiveWidgetView::refreshStatus);
-  if (sw_) connect(sw_.data(), &Switcher::camerasOffChanged, this, &LiveWidgetView::refreshStatus);
+  if (sw_) connect(&sw_->cameraList(), &CameraList::camerasOffChanged, this, &LiveWidgetView::refreshStatus);
   lastPlatforms_ = platforms();
   refreshAll();
 }
@@ -216,7 +216,7 @@ QWidget* LiveWidgetView::buildHeader() {
   r->addWidget(sound_);
   camera_ = new IconFace(QStringLiteral("video.fill"), false, header);
   connect(camera_, &QAbstractButton::clicked, this, [this] {
-    if (sw_) sw_->setCamerasOff(!sw_->camerasOff());
+    if (sw_) sw_->cameraList().setCamerasOff(!sw_->cameraList().camerasOff());
   });
   r->addWidget(camera_);
   r->addSpacing(4);
@@ -353,7 +353,7 @@ bool LiveWidgetView::chatEmpty() const { return chatStack_->currentWidget() == c
 QList<QPair<QString, bool>> LiveWidgetView::sceneItems() const {
   QList<QPair<QString, bool>> items;
   if (!sw_) return items;
-  for (const auto& entry : sw_->stageEntries()) items.append({entry.name, sw_->programSceneID() == entry.id});
+  for (const auto& entry : sw_->stageEntries()) items.append({entry.name, sw_->program().programSceneID() == entry.id});
   return items;
 }
 
@@ -361,10 +361,10 @@ void LiveWidgetView::chooseScene(int index) {
   if (!sw_) return;
   const auto entries = sw_->stageEntries();
   if (index < 0 || index >= static_cast<int>(entries.size())) return;
-  if (sw_->studioMode())
-    sw_->setPreviewScene(entries[index].id);
+  if (sw_->program().studioMode())
+    sw_->program().setPreviewScene(entries[index].id);
   else
-    sw_->goToScene(entries[index].id);
+    sw_->program().goToScene(entries[index].id);
 }
 
 void LiveWidgetView::refreshAll() {
@@ -417,7 +417,7 @@ void LiveWidgetView::refreshStatus() {
   sound_->setFace(muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), muted);
   sound_->setToolTip(muted ? localized("Yayın sesi kapalı") : localized("Yayın sesini kapat"));
   sound_->setAccessibleName(muted ? localized("Yayın sesini aç") : localized("Yayın sesini kapat"));
-  const bool off = sw_ && sw_->camerasOff();
+  const bool off = sw_ && sw_->cameraList().camerasOff();
   camera_->setFace(off ? QStringLiteral("video.slash.fill") : QStringLiteral("video.fill"), off);
   camera_->setToolTip(off ? localized("Kameralar kapalı") : localized("Kameraları kapat"));
   camera_->setAccessibleName(off ? localized("Kameraları Aç") : localized("Kameraları Kapat"));

@@ -212,7 +212,7 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
 
   connect(&lc_, &LiveCenter::changed, this, &LiveStage::refresh);
   for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &LiveStage::refresh);
-  if (sw_) connect(sw_, &Switcher::programSceneIDChanged, this, &LiveStage::refresh);
+  if (sw_) connect(&sw_->program(), &ProgramPreview::programSceneIDChanged, this, &LiveStage::refresh);
   tickClock();
   refresh();
 }
@@ -252,7 +252,7 @@ bool LiveStage::programOffline() const { return programNotice().has_value(); }
 
 std::optional<QString> LiveStage::programNotice() const {
   if (!sw_) return std::nullopt;
-  return sw_->cameraMessage(sw_->programSceneID());
+  return sw_->cameraMessage(sw_->program().programSceneID());
 }
 
 std::optional<QString> LiveStage::cornerText() const {

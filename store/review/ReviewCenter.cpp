@@ -2,6 +2,7 @@
 
 #include "kits/library/KitError.h"
 #include "live/account/AccountCenter.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -184,7 +185,7 @@ void ReviewCenter::clear() {
     for (const QUuid& id : triedScenes_) {
       const auto& scenes = sw->scenes();
       if (std::none_of(scenes.begin(), scenes.end(), [&](const StudioScene& s) { return s.id == id; })) continue;
-      if (sw->editingSceneID() == id) sw->setIsEditing(false);
+      if (sw->editingSceneID() == id) Navigation::of(*sw).setIsEditing(false);
       sw->deleteScene(id);
     }
   }
@@ -248,7 +249,7 @@ void ReviewCenter::tryItem(const KitLibrary::Scene& entry) {
     if (std::find(before.begin(), before.end(), s.id) != before.end()) continue;
     triedScenes_.push_back(s.id);
     sw->setEditingSceneID(s.id);
-    sw->setIsEditing(true);
+    Navigation::of(*sw).setIsEditing(true);
     if (services_.raiseMainWindow) services_.raiseMainWindow();
     break;
   }

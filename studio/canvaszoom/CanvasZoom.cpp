@@ -2,6 +2,7 @@
 
 #include "studio/canvaszoom/CanvasMotion.h"
 #include "studio/editor/EditorWindows.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "studio/vertical/VerticalLayout.h"
 
@@ -56,35 +57,35 @@ bool CanvasZoom::handleEvent(QObject* receiver, QEvent* event, Switcher& sw) {
   switch (event->type()) {
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() != Qt::Key_Space || key->isAutoRepeat() || !sw.spacePanning()) return false;
+      if (key->key() != Qt::Key_Space || key->isAutoRepeat() || !Navigation::of(sw).spacePanning()) return false;
       // Only widgets: the window object sees the same key first.
       if (!qobject_cast<QWidget*>(receiver)) return false;
-      sw.setSpacePanning(false);
+      Navigation::of(sw).setSpacePanning(false);
       return true;
     }
     case QEvent::Wheel: {
-      if (!sw.isEditing()) return false;
+      if (!Navigation::of(sw).isEditing()) return false;
       const auto* wheel = static_cast<QWheelEvent*>(event);
       const auto p = positionInEditor(receiver, wheel->position());
-      if (!p || !sw.canvasAreaRect.contains(*p)) return false;
+      if (!p || !Navigation::of(sw).canvasAreaRect.contains(*p)) return false;
       const bool precise = !wheel->pixelDelta().isNull();
       const QPointF delta = precise ? QPointF(wheel->pixelDelta()) : QPointF(wheel->angleDelta()) / 120.0;
       if (wheel->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
         const double dy = delta.y() * (precise ? 1 : 8);
-        sw.setCanvasZoom(sw.canvasZoom() * std::exp(0.01 * dy), *p);
+        Navigation::of(sw).setCanvasZoom(Navigation::of(sw).canvasZoom() * std::exp(0.01 * dy), *p);
       } else {
         const double factor = precise ? 1 : 12;
-        const QSizeF pan = sw.canvasPan();
-        sw.setCanvasPan(QSizeF(pan.width() + delta.x() * factor, pan.height() + delta.y() * factor));
+        const QSizeF pan = Navigation::of(sw).canvasPan();
+        Navigation::of(sw).setCanvasPan(QSizeF(pan.width() + delta.x() * factor, pan.height() + delta.y() * factor));
       }
       return true;
     }
     case QEvent::NativeGesture: {
       const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-      if (gesture->gestureType() != Qt::ZoomNativeGesture || !sw.isEditing()) return false;
+      if (gesture->gestureType() != Qt::ZoomNativeGesture || !Navigation::of(sw).isEditing()) return false;
       const auto p = positionInEditor(receiver, gesture->position());
-      if (!p || !sw.canvasAreaRect.contains(*p)) return false;
-      sw.setCanvasZoom(sw.canvasZoom() * (1 + gesture->value()), *p);
+      if (!p || !Navigation::of(sw).canvasAreaRect.contains(*p)) return false;
+      Navigation::of(sw).setCanvasZoom(Navigation::of(sw).canvasZoom() * (1 + gesture->value()), *p);
       return true;
     }
     default:
@@ -92,7 +93,7 @@ bool CanvasZoom::handleEvent(QObject* receiver, QEvent* event, Switcher& sw) {
   }
 }
 
-void CanvasZoom::endSpacePanning(Switcher& sw) { sw.setSpacePanning(false); }
+void CanvasZoom::endSpacePanning(Switcher& sw) { Navigation::of(sw).setSpacePanning(false); }
 
 std::optional<NRect> CanvasZoom::layersWithIDs(const StudioScene& scene, const QSet<QUuid>& ids) {
   std::optional<NRect> box;
@@ -128,20 +129,20 @@ void CanvasZoom::zoomToSelection(Switcher& sw) {
     const std::vector<QUuid> selected = scene->selectedLayerIDs(sw.selection());
     r = layersWithIDs(*scene, QSet<QUuid>(selected.begin(), selected.end()));
   }
-  const QSizeF base = sw.canvasBase;
-  const double fromZoom = sw.canvasZoom();
-  const QSizeF fromPan = sw.canvasPan();
+  const QSizeF base = Navigation::of(sw).canvasBase;
+  const double fromZoom = Navigation::of(sw).canvasZoom();
+  const QSizeF fromPan = Navigation::of(sw).canvasPan();
   double toZoom = 1;
   QSizeF toPan(0, 0);
   if (r && base.width() > 0 && r->w > 0 && r->h > 0) {
-    const QSizeF area = sw.canvasAreaRect.size();
+    const QSizeF area = Navigation::of(sw).canvasAreaRect.size();
     const double zoom = std::min((area.width() - 120) / (base.width() * r->w),
                                  (area.height() - 200) / (base.height() * r->h));
-    toZoom = std::clamp(zoom, 0.1, std::max(0.1, 8 * sw.actualSizeZoom()));
+    toZoom = std::clamp(zoom, 0.1, std::max(0.1, 8 * Navigation::of(sw).actualSizeZoom()));
     const QPointF offset((r->x + r->w / 2 - 0.5) * base.width(), (r->y + r->h / 2 - 0.5) * base.height());
     toPan = QSizeF(-toZoom * offset.x(), -toZoom * offset.y());
   }
-  QPointer<Switcher> target(&sw);
+  QPointer<Navigation> target(&Navigation::of(sw));
   animateCanvasView(&sw, [=](double t) {
     if (!target) return;
     const double zoom = fromZoom + (toZoom - fromZoom) * t;

@@ -3,6 +3,7 @@
 #include "studio/canvaszoom/CanvasMotion.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/editor/EditorWindows.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QApplication>
@@ -47,12 +48,12 @@ Digit digitKey(const QKeyEvent& e) {
 // Runs a change of the canvas view, then plays it from the old view along the spring.
 template <class Change>
 bool springTo(Switcher& sw, Change change) {
-  const double fromZoom = sw.canvasZoom();
-  const QSizeF fromPan = sw.canvasPan();
+  const double fromZoom = Navigation::of(sw).canvasZoom();
+  const QSizeF fromPan = Navigation::of(sw).canvasPan();
   change();
-  const double toZoom = sw.canvasZoom();
-  const QSizeF toPan = sw.canvasPan();
-  QPointer<Switcher> target(&sw);
+  const double toZoom = Navigation::of(sw).canvasZoom();
+  const QSizeF toPan = Navigation::of(sw).canvasPan();
+  QPointer<Navigation> target(&Navigation::of(sw));
   animateCanvasView(&sw, [=](double t) {
     if (!target) return;
     target->setCanvasZoom(fromZoom + (toZoom - fromZoom) * t);
@@ -144,20 +145,20 @@ bool EditorShortcuts::handle(const QKeyEvent& e, QWidget* window, Switcher& sw) 
     return acted(sw.rotateSelectedLayers(false, key == Qt::Key_Right ? step : -step));
   }
   if (ctrl || shiftCtrl) {
-    if (key == Qt::Key_Equal || key == Qt::Key_Plus) return springTo(sw, [&] { sw.zoomIn(); });
-    if (key == Qt::Key_Minus) return springTo(sw, [&] { sw.zoomOut(); });
+    if (key == Qt::Key_Equal || key == Qt::Key_Plus) return springTo(sw, [&] { Navigation::of(sw).zoomIn(); });
+    if (key == Qt::Key_Minus) return springTo(sw, [&] { Navigation::of(sw).zoomOut(); });
   }
-  if (ctrl && key == Qt::Key_0) return springTo(sw, [&] { sw.resetCanvasView(); });
+  if (ctrl && key == Qt::Key_0) return springTo(sw, [&] { Navigation::of(sw).resetCanvasView(); });
   if (shift) {
     switch (digitKey(e)) {
-      case Digit::one: return springTo(sw, [&] { sw.resetCanvasView(); });
+      case Digit::one: return springTo(sw, [&] { Navigation::of(sw).resetCanvasView(); });
       case Digit::two: return CanvasZoom::zoomToSelection(sw), true;
-      case Digit::zero: return springTo(sw, [&] { sw.zoomToPercent(100); });
+      case Digit::zero: return springTo(sw, [&] { Navigation::of(sw).zoomToPercent(100); });
       case Digit::none: break;
     }
   }
   if (none && key == Qt::Key_Space) {
-    sw.setSpacePanning(true);
+    Navigation::of(sw).setSpacePanning(true);
     return true;
   }
   if (ctrl || shiftCtrl) {

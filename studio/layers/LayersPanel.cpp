@@ -51,8 +51,9 @@ LayersPanel::LayersPanel(Switcher& sw, QWidget* parent, FrameStore* frames)
   column->addWidget(list_);
   column->addStretch(1);
   scroll_->setWidget(content);
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::programSceneIDChanged, &Switcher::editingSceneIDChanged})
+  for (auto signal : {&Switcher::scenesChanged, &Switcher::editingSceneIDChanged})
     connect(&sw_, signal, this, &LayersPanel::sync);
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &LayersPanel::sync);
   sync();
 }
 
@@ -60,7 +61,7 @@ QRectF LayersPanel::nameRect() const { return QRectF(kSide, kNameTop, width() - 
 
 QString LayersPanel::statusText() const {
   const std::optional<StudioScene> scene = sw_.editingScene();
-  const bool onAir = scene && sw_.programSceneID() == scene->id;
+  const bool onAir = scene && sw_.program().programSceneID() == scene->id;
   const long long count = scene ? static_cast<long long>(scene->layers.size()) : 0;
   return (onAir ? localized("Ekranda") : localized("Sahne")) + QStringLiteral(" · ") + localized("%lld öğe", count);
 }
@@ -158,7 +159,7 @@ void LayersPanel::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, line.top(), w + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     x += w + 5;
   };
-  const bool onAir = scene && sw_.programSceneID() == scene->id;
+  const bool onAir = scene && sw_.program().programSceneID() == scene->id;
   if (onAir) {
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::live());

@@ -65,7 +65,7 @@ AVSyncSession::FrameTaps AVSyncCenter::frameTaps() {
 // --- Clap test ---------------------------------------------------------------
 
 std::optional<QString> AVSyncCenter::watchedCamera(const Switcher& switcher) {
-  const auto scene = switcher.sceneWithID(switcher.programSceneID());
+  const auto scene = switcher.sceneWithID(switcher.program().programSceneID());
   if (!scene) return std::nullopt;
   return watchedCamera(*scene, MediaClock::now());
 }
@@ -269,7 +269,7 @@ void AVSyncCenter::checkSuggestion() {
   const bool active = isActive ? isActive() : QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (!live && !active) return;
   Switcher* sw = switcher ? switcher() : Switcher::current();
-  if (!cameraSource && (!sw || sw->camerasOff())) return;
+  if (!cameraSource && (!sw || sw->cameraList().camerasOff())) return;
   const std::optional<QString> camera = currentCamera();
   if (!camera) return;
   AudioChannel* mic = microphone ? microphone() : lipMicrophone();

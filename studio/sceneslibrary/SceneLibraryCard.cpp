@@ -6,6 +6,7 @@
 #include "studio/look/OnAirPill.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardAction.h"
 #include "studio/sceneslibrary/SceneSearch.h"
 #include "studio/switcher/Switcher.h"
@@ -191,7 +192,7 @@ void SceneLibraryCard::setHooks(Services hooks) { hooks_ = std::move(hooks); }
 
 QString SceneLibraryCard::subtitle() const { return cardSubtitle(scene_, note_); }
 
-bool SceneLibraryCard::onProgram() const { return sw_.programSceneID() == scene_.id; }
+bool SceneLibraryCard::onProgram() const { return sw_.program().programSceneID() == scene_.id; }
 
 bool SceneLibraryCard::hidden() const { return isStageHidden(sw_.stageHidden(), scene_.id); }
 
@@ -257,13 +258,13 @@ QMenu* SceneLibraryCard::buildMenu(QWidget* parent) {
   return menu;
 }
 
-void SceneLibraryCard::edit() { sw_.editScene(scene_.id); }
+void SceneLibraryCard::edit() { Navigation::of(sw_).editScene(scene_.id); }
 
 void SceneLibraryCard::take() {
-  if (sw_.studioMode())
-    sw_.setPreviewScene(scene_.id);
+  if (sw_.program().studioMode())
+    sw_.program().setPreviewScene(scene_.id);
   else
-    sw_.goToScene(scene_.id);
+    sw_.program().goToScene(scene_.id);
 }
 
 void SceneLibraryCard::toggleStage() { sw_.setStageHidden(stageKey(scene_.id), hidden()); }

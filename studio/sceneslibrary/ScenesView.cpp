@@ -6,6 +6,7 @@
 #include "studio/look/HeaderButton.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardGrid.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneReorder.h"
@@ -308,8 +309,8 @@ ScenesView::ScenesView(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
 
   connect(&sw_, &Switcher::scenesChanged, this, [this] { rebuild(); });
   connect(&sw_, &Switcher::stageHiddenChanged, this, [this] { rebuild(); });
-  connect(&sw_, &Switcher::programSceneIDChanged, this, [this] { rebuild(); });
-  connect(&sw_, &Switcher::studioModeChanged, this, [this] { rebuild(); });
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, [this] { rebuild(); });
+  connect(&sw_.program(), &ProgramPreview::studioModeChanged, this, [this] { rebuild(); });
   rebuild();
 }
 
@@ -555,7 +556,7 @@ void ScenesView::requestDelete(const StudioScene& scene) {
   setTextColor(panel, Palette::primary(a));
   auto* title = label(localized("\"%@\" silinsin mi?", scene.name), 14, gfx::UiWeight::bold, panel);
   title->setWordWrap(true);
-  auto* message = label(sw_.programSceneID() == scene.id
+  auto* message = label(sw_.program().programSceneID() == scene.id
                             ? localized("Bu sahne şu an ekranda. Silinirse yayına ilk sahne gelir. Bu işlem geri alınamaz.")
                             : localized("Bu işlem geri alınamaz."),
                         12, gfx::UiWeight::regular, panel);
@@ -599,7 +600,7 @@ void ScenesView::cancelDelete() {
 
 void ScenesView::openGallery() {
   auto* gallery = new TemplateGallery(
-      sw_, *templates_, [this](QUuid id) { sw_.editScene(id); }, [this] { closeOverlay(); });
+      sw_, *templates_, [this](QUuid id) { Navigation::of(sw_).editScene(id); }, [this] { closeOverlay(); });
   gallery_ = gallery;
   openOverlay(gallery, [this] { closeOverlay(); });
   gallery->setFocus();

@@ -5,6 +5,7 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PressButton.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardGrid.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -229,7 +230,7 @@ void TemplateGallery::openStore() {
   source_.preferStoreTab();
   Switcher& sw = sw_;
   if (dismiss_) dismiss_();
-  sw.setSection(AppSection::market);
+  Navigation::of(sw).setSection(AppSection::market);
 }
 
 void TemplateGallery::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "studio/sidepanel/SidePanelSections.h"
 
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 
 #include <map>
@@ -28,8 +29,8 @@ SidePanelServices& sidePanelServices() {
 void showSection(Switcher& sw, AppSection section) {
   // The page change animates itself; leaving the editor must come first so
   // that the new section is not shown behind the editor column.
-  if (sw.isEditing()) sw.setIsEditing(false);
-  sw.setSection(section);
+  if (Navigation::of(sw).isEditing()) Navigation::of(sw).setIsEditing(false);
+  Navigation::of(sw).setSection(section);
 }
 
 }  // namespace pellavo

@@ -9,6 +9,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/PressButton.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/PaintedLayer.h"
 #include "studio/stage/StageMotion.h"
@@ -198,13 +199,14 @@ FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* pare
     rebuildQueued_ = true;
     QTimer::singleShot(0, this, [this] { rebuild(); });
   };
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::camerasChanged, &Switcher::stageHiddenChanged})
+  for (auto signal : {&Switcher::scenesChanged, &Switcher::stageHiddenChanged})
     connect(&sw_, signal, this, later);
+  connect(&sw_.cameraList(), &CameraList::camerasChanged, this, later);
   // A take keeps the cards, so the one leaving program and the one coming on
   // can spring between their looks.
-  connect(&sw_, &Switcher::programSceneIDChanged, this, [this] {
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, [this] {
     if (rebuildQueued_) return;  // the new cards are built with it
-    const std::optional<QUuid> program = sw_.programSceneID();
+    const std::optional<QUuid> program = sw_.program().programSceneID();
     for (size_t i = 0; i < cards_.size(); ++i) cards_[i]->setLive(program == cardScenes_[i]);
   });
   rebuild();
@@ -223,10 +225,10 @@ std::vector<QUuid> FilmStrip::cardIDs() const {
 bool FilmStrip::showsEmptyState() const { return empty_ && !empty_->isHidden(); }
 
 void FilmStrip::take(const QUuid& id) {
-  if (sw_.studioMode())
-    sw_.setPreviewScene(id);
+  if (sw_.program().studioMode())
+    sw_.program().setPreviewScene(id);
   else
-    sw_.goToScene(id);
+    sw_.program().goToScene(id);
 }
 
 void FilmStrip::rebuild() {
@@ -280,7 +282,7 @@ void FilmStrip::rebuild() {
   line->setSpacing(static_cast<int>(stage::kCardSpacing));
   line->addStretch(1);  // a row narrower than the strip stands in the middle
 
-  const std::optional<QUuid> program = sw_.programSceneID();
+  const std::optional<QUuid> program = sw_.program().programSceneID();
   int index = 0;
   const auto key = [&index]() -> std::optional<QString> {
     const int k = index++;
@@ -322,7 +324,7 @@ void FilmStrip::rebuild() {
     auto* card = new FilmCard(scene.name, key(), program == id, cardWidth_, true, thumb, row_, store_);
     const int at = static_cast<int>(cards_.size());
     connect(card, &FilmCard::clicked, this, [this, id] { take(id); });
-    connect(card, &FilmCard::editRequested, this, [this, id] { sw_.editScene(id); });
+    connect(card, &FilmCard::editRequested, this, [this, id] { Navigation::of(sw_).editScene(id); });
     connect(card, &FilmCard::menuRequested, this, [this, at](const QPoint& pos) {
       QMenu* menu = menuForCard(at, this);
       menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -388,7 +390,7 @@ QMenu* FilmStrip::menuForCard(int index, QWidget* parent) {
   if (index >= static_cast<int>(scenes.size())) return menu;
   const QUuid id = scenes[index].id;
   menu->addAction(localized("Ekrana Getir"), this, [this, id] { take(id); });
-  menu->addAction(localized("Düzenle"), this, [this, id] { sw_.editScene(id); });
+  menu->addAction(localized("Düzenle"), this, [this, id] { Navigation::of(sw_).editScene(id); });
   menu->addAction(localized("Adını Değiştir…"), this, [this, id] { startRename(id); });
   menu->addSeparator();
   menu->addAction(localized("Önizleme'den Kaldır"), this, [this, id] { sw_.setStageHidden(uuidText(id), false); });
@@ -485,12 +487,12 @@ void FilmStrip::sceneFromCamera(const CameraInfo& camera) {
   scene.name = camera.name;
   scene.layers.push_back(Layer::make(camera.name, LayerKind::Source{camera.id}, kWholeCanvas));
   const QUuid id = sw_.addScene(std::move(scene));
-  sw_.editScene(id);
+  Navigation::of(sw_).editScene(id);
 }
 
 void FilmStrip::showScenes() {
-  if (sw_.isEditing()) sw_.setIsEditing(false);
-  sw_.setSection(AppSection::scenes);
+  if (Navigation::of(sw_).isEditing()) Navigation::of(sw_).setIsEditing(false);
+  Navigation::of(sw_).setSection(AppSection::scenes);
 }
 
 stage::StripMetrics FilmStrip::metrics() const {

@@ -10,6 +10,7 @@
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/PaintedLayer.h"
@@ -38,7 +39,7 @@ constexpr double kRadius = 14;
 
 // The program scene, only when it has at least two layers (one layer has nothing to pick from).
 std::optional<StudioScene> layersScene(const Switcher& sw) {
-  const std::optional<QUuid> id = sw.programSceneID();
+  const std::optional<QUuid> id = sw.program().programSceneID();
   if (!id) return std::nullopt;
   for (const StudioScene& scene : sw.scenes())
     if (scene.id == *id) return scene.layers.size() >= 2 ? std::optional(scene) : std::nullopt;
@@ -110,15 +111,16 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
 
   edit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   edit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
-  connect(edit_, &QAbstractButton::clicked, this, [this] { sw_.editProgramScene(); });
+  connect(edit_, &QAbstractButton::clicked, this, [this] { Navigation::of(sw_).editProgramScene(); });
   layers_ = new StageCapsule(localized("Öğeler"), gfx::symbol("square.3.layers.3d"), this);
   layers_->setToolTip(localized("Yayındaki sahnenin öğelerini gizle ya da göster"));
   layers_->hide();
   connect(layers_, &QAbstractButton::clicked, this, [this] { setShowLayers(!popover_); });
 
-  for (auto signal : {&Switcher::programSceneIDChanged, &Switcher::scenesChanged, &Switcher::camerasChanged,
-                      &Switcher::camerasOffChanged})
-    connect(&sw_, signal, this, &StageMonitor::refreshState);
+  connect(&sw_, &Switcher::scenesChanged, this, &StageMonitor::refreshState);
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &StageMonitor::refreshState);
+  for (auto signal : {&CameraList::camerasChanged, &CameraList::camerasOffChanged})
+    connect(&sw_.cameraList(), signal, this, &StageMonitor::refreshState);
   poll_ = new QTimer(this);
   poll_->setInterval(500);
   connect(poll_, &QTimer::timeout, this, &StageMonitor::refreshState);
@@ -178,7 +180,7 @@ QString StageMonitor::noticeTitle() const { return notice_ == Notice::none ? QSt
 QString StageMonitor::layersText() const { return layers_->isHidden() ? QString() : layers_->title(); }
 
 void StageMonitor::refreshState() {
-  const std::optional<QUuid> program = sw_.programSceneID();
+  const std::optional<QUuid> program = sw_.program().programSceneID();
   const std::optional<QString> message = sw_.cameraMessage(program);
   Notice next = Notice::none;
   if (message)
@@ -196,15 +198,15 @@ void StageMonitor::refreshState() {
       noticeText_->setText(localized("Kameranı açtığında görüntü hiçbir ayar yapmadan burada belirir."));
       noticeButton_ = new HeaderButton(localized("Kameralara Git"), gfx::symbol("video.fill"), true, noticePanel_);
       connect(noticeButton_, &QAbstractButton::clicked, this, [this] {
-        if (sw_.isEditing()) sw_.setIsEditing(false);
-        sw_.setSection(AppSection::cameras);
+        if (Navigation::of(sw_).isEditing()) Navigation::of(sw_).setIsEditing(false);
+        Navigation::of(sw_).setSection(AppSection::cameras);
       });
     } else if (notice_ == Notice::camerasOff) {
       noticeTitleText_ = localized("Kameralar kapalı");
       noticeText_->setText(localized(
           "Hiçbir kamera açık değil; bilgisayarının kamera ışığı yanmaz ve kamera görüntün hiçbir yere gitmez."));
       noticeButton_ = new HeaderButton(localized("Kameraları Aç"), gfx::symbol("video.fill"), true, noticePanel_);
-      connect(noticeButton_, &QAbstractButton::clicked, this, [this] { sw_.setCamerasOff(false); });
+      connect(noticeButton_, &QAbstractButton::clicked, this, [this] { sw_.cameraList().setCamerasOff(false); });
     } else {
       noticeTitleText_.clear();
     }
@@ -309,7 +311,7 @@ bool StageMonitor::eventFilter(QObject* watched, QEvent* event) {
 QPainterPath StageMonitor::emptyLayersArea() const {
   QPainterPath whole;
   whole.addRect(QRectF(rect()));
-  const std::optional<StudioScene> scene = sw_.sceneWithID(sw_.programSceneID());
+  const std::optional<StudioScene> scene = sw_.sceneWithID(sw_.program().programSceneID());
   if (!scene) return whole;  // a camera's own scene is the camera alone
   const double w = width(), h = height();
   QPainterPath area, above;

@@ -5,6 +5,7 @@
 #include "studio/compositor/Compositor.h"
 #include "studio/look/Appearance.h"
 #include "studio/look/CameraSwitch.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/recording/RecordControls.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
@@ -97,9 +98,9 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   bar->addWidget(notice);
   bar->addWidget(new RecordButton(recording, std::nullopt, header_));
   cameraSwitch_ = new CameraSwitch(header_);
-  cameraSwitch_->setCamerasOff(sw_.camerasOff());
-  connect(cameraSwitch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.setCamerasOff(off); });
-  connect(&sw_, &Switcher::camerasOffChanged, this, [this] { cameraSwitch_->setCamerasOff(sw_.camerasOff()); });
+  cameraSwitch_->setCamerasOff(sw_.cameraList().camerasOff());
+  connect(cameraSwitch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.cameraList().setCamerasOff(off); });
+  connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, [this] { cameraSwitch_->setCamerasOff(sw_.cameraList().camerasOff()); });
   bar->addWidget(cameraSwitch_);
   if (const auto& account = accountSlot()) bar->addWidget(account(header_));
   for (QWidget* child : header_->findChildren<WindowDragRegion*>()) child->lower();
@@ -124,7 +125,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   verticalEdit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   verticalEdit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
   verticalEdit_->resize(verticalEdit_->sizeHint());
-  connect(verticalEdit_, &QAbstractButton::clicked, this, [this] { sw_.editProgramScene(); });
+  connect(verticalEdit_, &QAbstractButton::clicked, this, [this] { Navigation::of(sw_).editProgramScene(); });
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 
@@ -133,9 +134,10 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));
 
-  for (auto signal : {&Switcher::programSceneIDChanged, &Switcher::camerasChanged, &Switcher::camerasOffChanged,
-                      &Switcher::scenesChanged})
-    connect(&sw_, signal, this, &StageView::followProgram);
+  connect(&sw_, &Switcher::scenesChanged, this, &StageView::followProgram);
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &StageView::followProgram);
+  for (auto signal : {&CameraList::camerasChanged, &CameraList::camerasOffChanged})
+    connect(&sw_.cameraList(), signal, this, &StageView::followProgram);
   connect(&live_, &LiveLink::formatChanged, this, &StageView::followFormat);
   connect(&live_, &LiveLink::phaseChanged, this,
           [this] { monitor_->setLive(live_.phase() == LiveLink::Phase::live); });
@@ -148,7 +150,7 @@ bool StageView::verticalOffline() const { return vertical_->offline(); }
 
 void StageView::followProgram() {
   // Without a camera picture for the program there is nothing to frame tall.
-  const std::optional<QUuid> program = sw_.programSceneID();
+  const std::optional<QUuid> program = sw_.program().programSceneID();
   vertical_->setOffline(sw_.cameraMessage(program).has_value() || sw_.sceneDarkWithCamerasOff(program));
   arrange();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The seven sections of the main window in rail order. The switcher stores
+// The seven sections of the main window in rail order. The navigation stores
 // the current one; the rail, the menus and the launch options name them.
 
 #include <QString>

@@ -11,7 +11,11 @@
 #include "support/LogLine.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +62,9 @@ Switcher::Switcher(SwitcherSetup setup, QObject* parent)
                            })),
       timers_(pick(setup.timers, ownTimers_, [] { return std::make_unique<QtSwitcherTimers>(); })),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
-      scenesPath_(setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath) {
+      scenesPath_(setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath),
+      program_(std::make_unique<ProgramPreview>(*this, defaults_, services_, timers_)),
+      cameras_(std::make_unique<CameraList>(*this, defaults_, services_, cameraProvider_, compositor_, frames_)) {
   readSettings();
   startUp();
   if (setup.flushOnQuit) {
@@ -74,35 +80,14 @@ Switcher::~Switcher() {
   // Timers may outlive the switcher (tests hand their own in); none may call back into it.
   timers_.cancel(tickTimer_);
   flushSave();
-  // Test patterns draw on threads of their own into what the studio's parts read.
-  for (const QString& id : QSet<QString>(testSources_)) dropTestSource(id);
+  cameras_->dropTestSources();
   if (currentSwitcher() == this) currentSwitcher() = nullptr;
 }
 
 void Switcher::readSettings() {
-  if (auto known = defaults_.object(QStringLiteral("systemCameras"))) {
-    for (auto it = known->begin(); it != known->end(); ++it)
-      if (it.value().isString()) knownSystemCameras_.insert(it.key(), it.value().toString());
-  }
-  if (auto order = defaults_.stringList(QStringLiteral("systemCameras.order"))) knownCameraOrder_ = *order;
-  camerasOff_ = defaults_.boolean(QStringLiteral("cameras.off")).value_or(false);
-  if (auto off = defaults_.stringList(QStringLiteral("cameras.offIDs"))) offCameras_ = QSet<QString>(off->begin(), off->end());
-  camerasAutoSleep_ = defaults_.boolean(QStringLiteral("cameras.autosleep")).value_or(true);
   if (auto hidden = defaults_.stringList(QStringLiteral("stageHidden")))
     stageHidden_ = QSet<QString>(hidden->begin(), hidden->end());
 
-  outputResolution_ = outputResolutionFromString(defaults_.string(QStringLiteral("outputResolution")).value_or(QString()))
-                          .value_or(OutputResolution::hd);
-  transition_ = defaults_.string(QStringLiteral("transition")) == QStringLiteral("cut") ? TransitionKind::cut
-                                                                                       : TransitionKind::fade;
-  if (auto style = defaults_.string(QStringLiteral("transition.style")))
-    transitionStyle_ = *style;
-  else if (auto kind = defaults_.string(QStringLiteral("transition")))
-    transitionStyle_ = *kind;
-  else
-    transitionStyle_ = QStringLiteral("fade");
-  const auto stored = defaults_.number(QStringLiteral("transitionDuration"));
-  duration_ = stored && std::isfinite(*stored) ? *stored : 0.5;
   launched_ = MediaClock::now();
 }
 
@@ -129,29 +114,19 @@ void Switcher::startUp() {
   setScenes(std::move(list));
 
   const QUuid fallback = stableUUID(QStringLiteral("kamera"));
-  setProgramSceneID(scenes_.empty() ? fallback : scenes_[0].id);
-  setPreviewSceneID(scenes_.size() >= 2 ? scenes_[1].id : fallback);
+  program_->setProgramSceneID(scenes_.empty() ? fallback : scenes_[0].id);
+  program_->setPreviewSceneID(scenes_.size() >= 2 ? scenes_[1].id : fallback);
   setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
 
-  addedCameras_ = restoreAddedCameras(fileScenes);
-  std::vector<CameraInfo> cards;
-  for (const QString& kind : addedCameras_)
-    for (const CameraInfo& card : CameraInfo::catalogue())
-      if (card.id == kind) cards.push_back(card);
-  setCameras(std::move(cards));
-  for (const QString& kind : addedCameras_)
-    if (!offCameras_.contains(kind)) startDriver(kind);
-  for (const CameraInfo& card : cameras_) realCameraStates_.insert(card.id, card);
-  for (const QString& kind : addedCameras_)
-    if (offCameras_.contains(kind)) showCameraOff(kind);
+  cameras_->start(fileScenes);
 
   std::weak_ptr<int> alive = alive_;
   cameraProvider_.watch([this, alive] {
     onMain([this, alive] {
-      if (alive.lock()) refreshCameras();
+      if (alive.lock()) cameras_->refreshCameras();
     });
   });
-  refreshCameras();
+  cameras_->refreshCameras();
   compositor_.start();
   services_.startAVSyncSuggestions();
   updateCompositor();
@@ -221,71 +196,7 @@ void Switcher::writeSave(const std::vector<StudioScene>& list) {
   setProblem(localized("Sahneler kaydedilemedi: %@", saved.failure().detail), true);
 }
 
-// ---- Program, preview and takes
-
-void Switcher::setProgramSceneID(std::optional<QUuid> id) {
-  if (id == programSceneID_) return;
-  programSceneID_ = id;
-  emit programSceneIDChanged();
-}
-
-void Switcher::setPreviewSceneID(std::optional<QUuid> id) {
-  if (id == previewSceneID_) return;
-  previewSceneID_ = id;
-  emit previewSceneIDChanged();
-}
-
-void Switcher::goToScene(std::optional<QUuid> id) {
-  if (id == programSceneID_) return;
-  setPreviewSceneID(id);
-  take(false);
-}
-
-void Switcher::setPreviewScene(std::optional<QUuid> id) {
-  if (id == programSceneID_) return;
-  setPreviewSceneID(id);
-  updateCompositor();
-}
-
-void Switcher::take(bool cut) {
-  if (!previewSceneID_ || previewSceneID_ == programSceneID_) return;
-  std::optional<StudioScene> outgoing = sceneWithID(programSceneID_);
-  const std::optional<QUuid> incoming = previewSceneID_;
-  const std::optional<QUuid> leaving = programSceneID_;
-  setProgramSceneID(incoming);
-  setPreviewSceneID(leaving);
-  compositorState_.previous = std::move(outgoing);
-  compositorState_.takeStarted = MediaClock::now();
-  compositorState_.transition = cut ? TransitionKind::cut : transition_;
-  updateCompositor();
-
-  // Each take has its own token: only the newest take's end may clear the
-  // flag, and an instant take ends any fade still running.
-  const uint64_t token = ++takeToken_;
-  if (cut || transition_ != TransitionKind::fade) {
-    setIsTransitioning(false);
-    return;
-  }
-  const TransitionStyle style = namedTransitionStyle(transitionStyle_, services_.kitTransitionStyles());
-  if (style.item && style.item->hasClip && services_.itemSoundOn(style.item->id))
-    services_.playTransitionClip(*style.item, float(services_.itemLevel(style.item->id)));
-  setIsTransitioning(true);
-  std::weak_ptr<int> alive = alive_;
-  timers_.after(duration_, [this, alive, token] {
-    if (alive.lock()) endTransition(token);
-  });
-}
-
-void Switcher::endTransition(uint64_t token) {
-  if (token != takeToken_) return;
-  setIsTransitioning(false);
-}
-
-void Switcher::setIsTransitioning(bool value) {
-  if (value == isTransitioning_) return;
-  isTransitioning_ = value;
-  emit isTransitioningChanged();
-}
+// ---- The stage
 
 void Switcher::setStageHidden(const QString& key, bool shown) {
   if (shown)
@@ -297,66 +208,11 @@ void Switcher::setStageHidden(const QString& key, bool shown) {
   updateCompositor();
 }
 
-// ---- Output and transition settings
-
-void Switcher::setOutputResolution(OutputResolution value) {
-  if (value != outputResolution_) {
-    outputResolution_ = value;
-    emit outputResolutionChanged();
-  }
-  (void)defaults_.set(QStringLiteral("outputResolution"), toString(value));
-  updateCompositor();
-}
-
-void Switcher::setTransition(TransitionKind value) {
-  if (value != transition_) {
-    transition_ = value;
-    emit transitionChanged();
-  }
-  (void)defaults_.set(QStringLiteral("transition"), toString(value));
-  updateCompositor();
-}
-
-void Switcher::setDuration(double value) {
-  if (!std::isfinite(value)) return;  // would not store and would stall every take
-  if (value != duration_) {
-    duration_ = value;
-    emit durationChanged();
-  }
-  (void)defaults_.set(QStringLiteral("transitionDuration"), value);
-  updateCompositor();
-}
-
-void Switcher::setTransitionStyle(const QString& value) {
-  if (value == transitionStyle_) return;
-  transitionStyle_ = value;
-  emit transitionStyleChanged();
-  (void)defaults_.set(QStringLiteral("transition.style"), value);
-  const TransitionStyle style = namedTransitionStyle(value, services_.kitTransitionStyles());
-  if (style.seconds > 0) setDuration(style.seconds);
-  setTransition(style.id == QLatin1String("cut") ? TransitionKind::cut : TransitionKind::fade);
-  updateCompositor();
-}
-
-void Switcher::setStudioMode(bool value) {
-  if (value != studioMode_) {
-    studioMode_ = value;
-    emit studioModeChanged();
-  }
-  updateCompositor();
-}
-
-std::vector<TransitionStyle> Switcher::transitionStyles() const {
-  std::vector<TransitionStyle> all = builtInTransitionStyles();
-  for (TransitionStyle& style : services_.kitTransitionStyles()) all.push_back(std::move(style));
-  return all;
-}
-
 // ---- The compositor state
 
 StudioScene Switcher::editingSceneForCompositor(StudioScene scene) const {
-  if (inlineTextLayerID_)
-    if (Layer* layer = scene.layerWithID(*inlineTextLayerID_)) layer->visible = false;
+  if (coveredEditingLayer_)
+    if (Layer* layer = scene.layerWithID(*coveredEditingLayer_)) layer->visible = false;
   return scene;
 }
 
@@ -366,23 +222,23 @@ Compositor* Switcher::engine() {
 }
 
 void Switcher::updateCompositor() {
-  if (systemCamerasInUse() != usedSystemCameras_) refreshCameras();
+  cameras_->refreshIfUseChanged();
   CompositorState& state = compositorState_;
-  state.program = sceneWithID(programSceneID_);
-  state.preview = sceneWithID(previewSceneID_);
+  state.program = sceneWithID(program_->programSceneID());
+  state.preview = sceneWithID(program_->previewSceneID());
   const std::optional<StudioScene> editing = sceneWithID(editingSceneID_);
   state.editing = editing ? std::optional<StudioScene>(editingSceneForCompositor(*editing)) : std::nullopt;
-  state.thumbnails = section_ == AppSection::scenes && !isEditing_ ? scenes_ : stageScenes();
-  state.duration = duration_;
+  state.thumbnails = thumbnailsShowAll_ ? scenes_ : stageScenes();
+  state.duration = program_->duration();
 
-  const TransitionStyle style = namedTransitionStyle(transitionStyle_, services_.kitTransitionStyles());
+  const TransitionStyle style = namedTransitionStyle(program_->transitionStyle(), services_.kitTransitionStyles());
   const TransitionKitRun* item = style.item ? &*style.item : nullptr;
   state.shader = item ? item->shader : nullptr;
   state.transitionID = item ? std::optional<QString>(item->id) : std::nullopt;
   state.shaderP = item ? item->p : std::array<float, 4>{};
   state.shaderPast = item ? item->past : std::vector<std::optional<KitPastTrack>>{};
 
-  const bool fadeKit = item && transition_ == TransitionKind::fade;
+  const bool fadeKit = item && program_->transition() == TransitionKind::fade;
   if (state.shaderVideo && (!item || item->video != state.shaderVideo)) services_.resetTransitionVideo(state.shaderVideo);
   state.shaderVideo = fadeKit ? item->video : nullptr;
   if (state.shaderVideo) services_.primeTransitionVideo(state.shaderVideo);
@@ -390,10 +246,10 @@ void Switcher::updateCompositor() {
 
   state.shaderSet = item ? services_.kitShaderValues(*item) : std::vector<float>{};
   state.shaderText = item ? services_.kitTextValue(*item) : std::nullopt;
-  state.renderPreview = studioMode_;
+  state.renderPreview = program_->studioMode();
   state.editVertical = editVertical_;
   state.editPlay = motionPlayStart_;
-  state.output = outputResolution_;
+  state.output = program_->outputResolution();
   emit compositorStateChanged();
   compositor_.setState(state);
 
@@ -405,19 +261,54 @@ void Switcher::updateCompositor() {
       pattern = pattern || layer.sourceID() == sourceid::layerPattern;
     }
   services_.syncScreenStreams(screens);
-  if (pattern && !testSources_.contains(sourceid::layerPattern)) {
-    testSources_.insert(sourceid::layerPattern);
-    services_.startTestPattern(sourceid::layerPattern, localized("Test Deseni"), localized("KAMERA GEREKMEZ"), 0.57);
-  } else if (!pattern) {
-    dropTestSource(sourceid::layerPattern);
-  }
+  // Its pattern draws while some scene holds such a layer.
+  cameras_->showPattern(sourceid::layerPattern, pattern);
 }
 
 // ---- Window and application visibility
 
-void Switcher::visibilityChanged() {
-  if (camerasAsleep_) updateCameraSleep();
-  updateDemand();
+namespace {
+
+// Exposure, state and show/hide of any top-level window, coalesced into one
+// call on the next turn of the event loop.
+class WindowWatch final : public QObject {
+ public:
+  explicit WindowWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (qobject_cast<QWindow*>(watched) && (type == QEvent::Expose || type == QEvent::WindowStateChange ||
+                                            type == QEvent::Show || type == QEvent::Hide))
+      post();
+    return false;
+  }
+
+ public:
+  void post() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      changed_();
+    });
+  }
+
+ private:
+  std::function<void()> changed_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+void Switcher::installWindowWatch() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  auto watch = std::make_unique<WindowWatch>([this] { cameras_->visibilityChanged(); });
+  app->installEventFilter(watch.get());
+  WindowWatch* raw = watch.get();
+  connect(app, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->post(); });
+  windowWatch_ = std::move(watch);
 }
 
 }  // namespace pellavo

@@ -1,26 +1,24 @@
 #pragma once
-// The studio's root model: the scene list and its file, program, preview and
-// the edited scene, transitions and output settings, the camera list with its
-// power rules. Every change that affects a picture becomes a new
+// The studio's root model: the scene list and its file and the edited scene;
+// program, preview and takes in its ProgramPreview, the cameras and their
+// power in its CameraList. Every change that affects a picture becomes a new
 // CompositorState handed to the frame engine. Main thread only.
 
 #include "output/settings/OutputSettings.h"
 #include "studio/model/SceneHistory.h"
 #include "studio/model/StudioScene.h"
-#include "studio/switcher/AppSection.h"
 #include "studio/switcher/CameraInfo.h"
+#include "studio/switcher/CameraList.h"
 #include "studio/switcher/CameraProvider.h"
 #include "studio/switcher/CompositorLink.h"
+#include "studio/switcher/ProgramPreview.h"
 #include "studio/switcher/SwitcherServices.h"
 #include "studio/switcher/SwitcherTimers.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
-#include <QRectF>
 #include <QSet>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -63,25 +61,10 @@ struct SwitcherSetup {
 
 class Switcher : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QUuid programSceneID READ programSceneUUID NOTIFY programSceneIDChanged)
-  Q_PROPERTY(QUuid previewSceneID READ previewSceneUUID NOTIFY previewSceneIDChanged)
-  Q_PROPERTY(bool isEditing READ isEditing WRITE setIsEditing NOTIFY isEditingChanged)
-  Q_PROPERTY(bool isTransitioning READ isTransitioning NOTIFY isTransitioningChanged)
-  Q_PROPERTY(bool studioMode READ studioMode WRITE setStudioMode NOTIFY studioModeChanged)
-  Q_PROPERTY(double duration READ duration WRITE setDuration NOTIFY durationChanged)
-  Q_PROPERTY(QString transitionStyle READ transitionStyle WRITE setTransitionStyle NOTIFY transitionStyleChanged)
-  Q_PROPERTY(bool camerasOff READ camerasOff WRITE setCamerasOff NOTIFY camerasOffChanged)
-  Q_PROPERTY(bool camerasAutoSleep READ camerasAutoSleep WRITE setCamerasAutoSleep NOTIFY camerasAutoSleepChanged)
-  Q_PROPERTY(bool camerasAsleep READ camerasAsleep NOTIFY camerasAsleepChanged)
-  Q_PROPERTY(bool camerasPageVisible READ camerasPageVisible WRITE setCamerasPageVisible NOTIFY camerasPageVisibleChanged)
   Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
 
  public:
   static constexpr double kSaveDelay = 0.5;
-  static constexpr double kIdleDelay = 3;
-  static constexpr double kSleepDelay = 15;
-  static constexpr double kPhoneLook = 12;
-  static constexpr int kKnownCameraLimit = 64;
 
   explicit Switcher(SwitcherSetup setup = {}, QObject* parent = nullptr);
   ~Switcher() override;
@@ -104,33 +87,14 @@ class Switcher : public QObject {
   void flushSave();
   bool savePending() const { return saveTimer_ != 0; }
 
-  // ---- Program, preview, takes.
-  std::optional<QUuid> programSceneID() const { return programSceneID_; }
-  std::optional<QUuid> previewSceneID() const { return previewSceneID_; }
-  QUuid programSceneUUID() const { return programSceneID_.value_or(QUuid()); }
-  QUuid previewSceneUUID() const { return previewSceneID_.value_or(QUuid()); }
-  void setProgramSceneID(std::optional<QUuid> id);
-  void setPreviewSceneID(std::optional<QUuid> id);
-  void goToScene(std::optional<QUuid> id);
-  void setPreviewScene(std::optional<QUuid> id);
-  void take(bool cut);
-  bool isTransitioning() const { return isTransitioning_; }
+  // ---- Program, preview, takes, and the output and transition settings.
+  ProgramPreview& program() { return *program_; }
+  const ProgramPreview& program() const { return *program_; }
+
+  // ---- The stage.
   const QSet<QString>& stageHidden() const { return stageHidden_; }
   void setStageHidden(const QString& key, bool shown);
   bool stageHiddenTransient = false;
-
-  // ---- Output and transition settings.
-  OutputResolution outputResolution() const { return outputResolution_; }
-  void setOutputResolution(OutputResolution value);
-  TransitionKind transition() const { return transition_; }
-  void setTransition(TransitionKind value);
-  QString transitionStyle() const { return transitionStyle_; }
-  void setTransitionStyle(const QString& value);
-  double duration() const { return duration_; }
-  void setDuration(double value);
-  bool studioMode() const { return studioMode_; }
-  void setStudioMode(bool value);
-  std::vector<TransitionStyle> transitionStyles() const;
 
   // ---- Scene list operations.
   QUuid addScene(StudioScene scene);
@@ -152,14 +116,8 @@ class Switcher : public QObject {
   void setEditingSceneID(std::optional<QUuid> id);
   const std::vector<QUuid>& editorTabs() const { return editorTabs_; }
   void setEditorTabs(std::vector<QUuid> tabs);
-  bool isEditing() const { return isEditing_; }
-  void setIsEditing(bool value);
   bool editVertical() const { return editVertical_; }
   void setEditVertical(bool value);
-  std::optional<QUuid> inlineTextLayerID() const { return inlineTextLayerID_; }
-  void setInlineTextLayerID(std::optional<QUuid> id);
-  AppSection section() const { return section_; }
-  void setSection(AppSection value);
   const QSet<QUuid>& selection() const { return selection_; }
   void setSelection(const QSet<QUuid>& value);
   void selectLayer(std::optional<QUuid> id);
@@ -167,31 +125,16 @@ class Switcher : public QObject {
   void setHoveredLayerID(std::optional<QUuid> id);
   std::optional<QUuid> renamingLayerID() const { return renamingLayerID_; }
   void setRenamingLayerID(std::optional<QUuid> id);
-  double canvasZoom() const { return canvasZoom_; }
-  void setCanvasZoom(double value);
-  QSizeF canvasPan() const { return canvasPan_; }
-  void setCanvasPan(QSizeF value);
-  void resetCanvasView();
-  // One output pixel per point: the output width (1080 in the tall layout)
-  // over the fitted canvas width; 1 before the canvas is laid out.
-  double actualSizeZoom() const;
-  // The zoom limited to 0.1 … max(4, 8 × actual size), the pan moved so that
-  // `anchor` (window content coordinates) stays put; without an anchor the
-  // canvas zooms about its fitted centre.
-  void setCanvasZoom(double zoom, std::optional<QPointF> anchor);
-  void zoomIn();
-  void zoomOut();
-  void zoomToPercent(double percent);
-  // `offset`: a canvas point's offset from the canvas centre at zoom 1, brought
-  // to the fitted centre.
-  void setCanvasView(double zoom, QPointF offset);
-  bool spacePanning() const { return spacePanning_; }
-  void setSpacePanning(bool value);
-  QSizeF canvasBase;
-  QRectF canvasAreaRect;
-  QPointF canvasFitCenter;
-  void editScene(std::optional<QUuid> id = std::nullopt);
-  void editProgramScene();
+  // Opens a scene for editing: an id of a listed scene edits it; a camera's
+  // own scene first becomes a listed scene on program; without an id the
+  // edited scene stays, or the first one is picked.
+  void pickEditingScene(std::optional<QUuid> id);
+  // The edited scene as the open editor needs it: picked and in a tab.
+  void openEditingScene();
+  // Whether the thumbnails drawn are every listed scene (else the stage's list).
+  void setThumbnailsShowAll(bool value);
+  // The edited scene's layer an editor above the canvas covers, left out of its picture.
+  void setCoveredEditingLayer(std::optional<QUuid> id);
   std::optional<double> motionPlayStart() const { return motionPlayStart_; }
   void playMotionPreview(double duration);
   void stopMotionPreview();
@@ -262,54 +205,9 @@ class Switcher : public QObject {
   bool programOnAir() const { return compositor_.programOnAir(); }
   void syncCaptionLayers();
 
-  // ---- Camera list.
-  const std::vector<CameraInfo>& cameras() const { return cameras_; }
-  void refreshCameras();
-  QSet<QString> systemCamerasInUse() const;
-  bool isOnProgram(const QString& sourceID) const;
-  const QHash<QString, QString>& knownSystemCameras() const { return knownSystemCameras_; }
-  const QStringList& addedCameras() const { return addedCameras_; }
-  QStringList restoreAddedCameras(const std::optional<std::vector<StudioScene>>& fileScenes);
-  bool camerasPageVisible() const { return camerasPageVisible_; }
-  void setCamerasPageVisible(bool value);
-  // Shows an action camera's catalogue card as switched off.
-  void showCameraOff(const QString& kind);
-  void startDriver(const QString& kind);
-  void stopDriver(const QString& kind);
-
-  // ---- Action cameras and simulated cameras.
-  // The kinds the add-camera menu offers, in its order.
-  static QStringList addableCameras();
-  // Whether the scene on program has a visible layer showing this camera.
-  bool isCameraOnProgram(const QString& id) const { return isOnProgram(id); }
-  void addCamera(const QString& kind);
-  void removeCamera(const QString& kind);
-  // Saves the network and hands it to the camera's drivers; the password is never logged.
-  void sendWiFi(const QString& name, const QString& password, const QString& camera);
-  void applyDriverReport(const DriverReport& report, const QString& kind);
-  // What a driver of `kind` calls with each report, on any thread: the report
-  // is applied on the main thread, and not at all once the switcher is gone.
-  std::function<void(const DriverReport&)> reportSink(const QString& kind);
-  bool simulationMode() const { return simulationMode_; }
-  void setSimulationMode(bool on);
-  void simulateCamera(const QString& id);
-  // Cameras whose test pattern runs now.
-  const QSet<QString>& testSources() const { return testSources_; }
-  const QHash<QString, CameraInfo>& realCameraStates() const { return realCameraStates_; }
-
-  // ---- Camera power and the engine's demand.
-  bool camerasOff() const { return camerasOff_; }
-  void setCamerasOff(bool off);
-  const QSet<QString>& offCameras() const { return offCameras_; }
-  void setCameraOff(const QString& id, bool on);
-  bool camerasAutoSleep() const { return camerasAutoSleep_; }
-  void setCamerasAutoSleep(bool value);
-  bool camerasAsleep() const { return camerasAsleep_; }
-  bool pictureInUse();
-  void updateCameraSleep();
-  void updateDemand();
-  CompositorDemand demand() const { return demand_; }
-  void visibilityChanged();
+  // ---- Cameras: the list, their drivers and power, and the engine's demand.
+  CameraList& cameraList() { return *cameras_; }
+  const CameraList& cameraList() const { return *cameras_; }
 
   // ---- Upkeep.
   void secondTick();
@@ -326,51 +224,30 @@ class Switcher : public QObject {
  signals:
   void scenesChanged();
   void guestScenesChanged();
-  void programSceneIDChanged();
-  void previewSceneIDChanged();
   void editingSceneIDChanged();
   void editorTabsChanged();
-  void isEditingChanged();
-  void isTransitioningChanged();
   void motionPlayStartChanged();
-  void canvasZoomChanged();
-  void canvasPanChanged();
-  void spacePanningChanged();
   void selectionChanged();
-  void inlineTextLayerIDChanged();
   void editVerticalChanged();
   void hoveredLayerIDChanged();
   void renamingLayerIDChanged();
-  void sectionChanged();
   void stageHiddenChanged();
-  void studioModeChanged();
-  void camerasPageVisibleChanged();
-  void outputResolutionChanged();
-  void transitionChanged();
-  void transitionStyleChanged();
-  void durationChanged();
-  void camerasChanged();
-  void camerasOffChanged();
-  void offCamerasChanged();
-  void camerasAutoSleepChanged();
-  void camerasAsleepChanged();
-  void addedCamerasChanged();
-  void simulationModeChanged();
   void compositorStateChanged();
   void problemChanged();
+  // At the start of each insert of new layers, before the edited scene changes.
+  void insertingLayers();
+  // Each time a layout is chosen for the editor, the same one again too.
+  void editLayoutChosen(bool tall);
 
  private:
+  // The camera part rebinds the shipped scenes to the first camera of a fresh install.
+  friend class CameraList;
+  // A take hands the outgoing scene and its transition to the compositor state.
+  friend class ProgramPreview;
   void readSettings();
   void startUp();
   void setProblem(const QString& text, bool fromSave = false);
   void writeSave(const std::vector<StudioScene>& list);
-  void setIsTransitioning(bool value);
-  void endTransition(uint64_t token);
-  void setCameras(std::vector<CameraInfo> list);
-  void replaceCamera(const CameraInfo& card);
-  void dropTestSource(const QString& id);
-  void rememberSystemCameras(const std::vector<CameraDevice>& devices);
-  void firstInstallRebind(const std::vector<CameraDevice>& devices);
   void installWindowWatch();
   bool writesDefaults() const;
   int listedIndex(const QUuid& id) const;
@@ -394,6 +271,7 @@ class Switcher : public QObject {
   std::vector<StudioScene> guestScenes_;
   std::vector<StudioScene> shippedDefaults_;  // the default scenes as made at start, for the first-install rebind
   bool freshInstall_ = false;
+  double launched_ = 0;
   bool saveHeld_ = false;  // the unreadable file could not be moved aside: never write over it
   SwitcherTimers::Handle saveTimer_ = 0;
   std::vector<StudioScene> pendingSave_;
@@ -401,55 +279,22 @@ class Switcher : public QObject {
   QString problem_;
   bool problemFromSave_ = false;  // a working save clears only a save's own problem
 
-  std::optional<QUuid> programSceneID_;
-  std::optional<QUuid> previewSceneID_;
   std::optional<QUuid> editingSceneID_;
   std::vector<QUuid> editorTabs_;
-  bool isEditing_ = false;
-  bool isTransitioning_ = false;
-  uint64_t takeToken_ = 0;
   std::optional<double> motionPlayStart_;
   uint64_t motionPlayToken_ = 0;
 
-  double canvasZoom_ = 1;
-  QSizeF canvasPan_{0, 0};  // QSizeF() would be (−1, −1)
-  bool spacePanning_ = false;
   QSet<QUuid> selection_;
-  std::optional<QUuid> inlineTextLayerID_;
   bool editVertical_ = false;
   std::optional<QUuid> hoveredLayerID_;
   std::optional<QUuid> renamingLayerID_;
 
-  AppSection section_ = AppSection::stage;
+  bool thumbnailsShowAll_ = false;
+  std::optional<QUuid> coveredEditingLayer_;
   QSet<QString> stageHidden_;
-  bool studioMode_ = false;
-  bool camerasPageVisible_ = false;
 
-  OutputResolution outputResolution_ = OutputResolution::hd;
-  TransitionKind transition_ = TransitionKind::fade;
-  QString transitionStyle_ = QStringLiteral("fade");
-  double duration_ = 0.5;
-
-  std::vector<CameraInfo> cameras_;
-  QHash<QString, QString> knownSystemCameras_;
-  QStringList knownCameraOrder_;  // most recently seen first
-  QSet<QString> usedSystemCameras_;
-  bool camerasOff_ = false;
-  QSet<QString> offCameras_;
-  bool camerasAutoSleep_ = true;
-  bool camerasAsleep_ = false;
-  std::optional<double> idleSince_;
-  QString lastWatched_;
-  std::optional<double> unusedSince_;
-  CompositorDemand demand_;
-  double launched_ = 0;
-  QStringList addedCameras_;
-  QHash<QString, CameraInfo> realCameraStates_;
-  QSet<QString> realDriverIDs_;
-  QSet<QString> testSources_;
-  bool simulationMode_ = false;
-
-  std::optional<QSet<QString>> blocked_;  // the withheld set last handed to the frame store
+  std::unique_ptr<ProgramPreview> program_;
+  std::unique_ptr<CameraList> cameras_;
   CompositorState compositorState_;
   std::shared_ptr<KitTransitionVideo> primedVideo_;
   SwitcherTimers::Handle tickTimer_ = 0;

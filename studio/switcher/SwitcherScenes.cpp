@@ -76,7 +76,7 @@ std::optional<StudioScene> Switcher::sceneWithID(const std::optional<QUuid>& id)
     if (scene.id == *id) return scene;
   for (const StudioScene& scene : guestScenes_)
     if (scene.id == *id) return scene;
-  for (const CameraInfo& camera : cameras_)
+  for (const CameraInfo& camera : cameras_->cameras())
     if (stableUUID(camera.id) == *id) return StudioScene::builtInScene(camera.id, camera.name);
   return std::nullopt;
 }
@@ -117,14 +117,14 @@ void Switcher::deleteScene(const QUuid& id) {
   const QString key = uuidText(id);
   if (stageHidden_.contains(key)) setStageHidden(key, true);
   const std::optional<QUuid> first = scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id);
-  if (previewSceneID_ == id) setPreviewSceneID(first);
-  if (programSceneID_ == id) {
+  if (program_->previewSceneID() == id) program_->setPreviewSceneID(first);
+  if (program_->programSceneID() == id) {
     if (first)
-      setProgramSceneID(first);
-    else if (!cameras_.empty())
-      setProgramSceneID(stableUUID(cameras_[0].id));
+      program_->setProgramSceneID(first);
+    else if (!cameras_->cameras().empty())
+      program_->setProgramSceneID(stableUUID(cameras_->cameras()[0].id));
     else
-      setProgramSceneID(stableUUID(QString()));
+      program_->setProgramSceneID(stableUUID(QString()));
   }
   std::vector<QUuid> tabs = editorTabs_;
   tabs.erase(std::remove(tabs.begin(), tabs.end(), id), tabs.end());
@@ -148,16 +148,16 @@ void Switcher::putGuestScene(const StudioScene& scene) {
 void Switcher::dropGuestScenes() {
   if (guestScenes_.empty()) return;
   for (const StudioScene& scene : guestScenes_)
-    if (scene.id == programSceneID_) return;
+    if (scene.id == program_->programSceneID()) return;
   for (const StudioScene& scene : guestScenes_) {
-    if (scene.id != previewSceneID_) continue;
-    std::optional<QUuid> next = programSceneID_;
+    if (scene.id != program_->previewSceneID()) continue;
+    std::optional<QUuid> next = program_->programSceneID();
     for (const StudioScene& listed : scenes_)
-      if (listed.id != programSceneID_) {
+      if (listed.id != program_->programSceneID()) {
         next = listed.id;
         break;
       }
-    setPreviewSceneID(next);
+    program_->setPreviewSceneID(next);
     break;
   }
   setGuestScenes({});
@@ -236,19 +236,18 @@ void Switcher::setEditorTabs(std::vector<QUuid> tabs) {
   emit editorTabsChanged();
 }
 
-void Switcher::setIsEditing(bool value) {
-  if (value != isEditing_) {
-    isEditing_ = value;
-    emit isEditingChanged();
-  }
-  if (value && !editingSceneID_)
+void Switcher::openEditingScene() {
+  if (!editingSceneID_)
     setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
-  if (value && editingSceneID_ &&
-      std::find(editorTabs_.begin(), editorTabs_.end(), *editingSceneID_) == editorTabs_.end()) {
+  if (editingSceneID_ && std::find(editorTabs_.begin(), editorTabs_.end(), *editingSceneID_) == editorTabs_.end()) {
     std::vector<QUuid> tabs = editorTabs_;
     tabs.push_back(*editingSceneID_);
     setEditorTabs(std::move(tabs));
   }
+}
+
+void Switcher::setThumbnailsShowAll(bool value) {
+  thumbnailsShowAll_ = value;
   updateCompositor();
 }
 
@@ -257,23 +256,12 @@ void Switcher::setEditVertical(bool value) {
     editVertical_ = value;
     emit editVerticalChanged();
   }
-  if (value) setInlineTextLayerID(std::nullopt);
-  updateCompositor();
-  resetCanvasView();
-}
-
-void Switcher::setInlineTextLayerID(std::optional<QUuid> id) {
-  if (id != inlineTextLayerID_) {
-    inlineTextLayerID_ = id;
-    emit inlineTextLayerIDChanged();
-  }
+  emit editLayoutChosen(value);
   updateCompositor();
 }
 
-void Switcher::setSection(AppSection value) {
-  if (value == section_) return;
-  section_ = value;
-  emit sectionChanged();
+void Switcher::setCoveredEditingLayer(std::optional<QUuid> id) {
+  coveredEditingLayer_ = id;
   updateCompositor();
 }
 
@@ -297,49 +285,24 @@ void Switcher::setRenamingLayerID(std::optional<QUuid> id) {
   emit renamingLayerIDChanged();
 }
 
-void Switcher::setCanvasZoom(double value) {
-  if (value == canvasZoom_) return;
-  canvasZoom_ = value;
-  emit canvasZoomChanged();
-}
-
-void Switcher::setCanvasPan(QSizeF value) {
-  if (value == canvasPan_) return;
-  canvasPan_ = value;
-  emit canvasPanChanged();
-}
-
-void Switcher::resetCanvasView() {
-  setCanvasZoom(1);
-  setCanvasPan(QSizeF(0, 0));
-}
-
-void Switcher::editScene(std::optional<QUuid> id) {
+void Switcher::pickEditingScene(std::optional<QUuid> id) {
   if (!id) {
     if (!editingSceneID_) setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
   } else if (listedIndex(*id) >= 0) {
     setEditingSceneID(*id);
   } else {
-    for (const CameraInfo& camera : cameras_) {
+    for (const CameraInfo& camera : cameras_->cameras()) {
       if (stableUUID(camera.id) != *id) continue;
       // A camera's own scene cannot be edited: it becomes a listed scene first.
       StudioScene scene = StudioScene::builtInScene(camera.id, camera.name);
       scene.id = QUuid::createUuid();
       for (Layer& layer : scene.layers) layer.id = QUuid::createUuid();
       const QUuid added = addScene(std::move(scene));
-      setProgramSceneID(added);
+      program_->setProgramSceneID(added);
       setEditingSceneID(added);
       break;
     }
   }
-  setIsEditing(true);
-}
-
-void Switcher::editProgramScene() {
-  if (programSceneID_)
-    editScene(programSceneID_);
-  else
-    editScene(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
 }
 
 void Switcher::playMotionPreview(double duration) {

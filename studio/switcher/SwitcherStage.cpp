@@ -16,9 +16,9 @@ namespace pellavo {
 
 std::vector<CameraInfo> Switcher::stageCameras() const {
   std::vector<CameraInfo> shown;
-  for (const CameraInfo& camera : cameras_) {
+  for (const CameraInfo& camera : cameras_->cameras()) {
     const bool offered = camera.status.isLive() && !stageHidden_.contains(QStringLiteral("cam:") + camera.id);
-    if (offered || stableUUID(camera.id) == programSceneID_) shown.push_back(camera);
+    if (offered || stableUUID(camera.id) == program_->programSceneID()) shown.push_back(camera);
   }
   return shown;
 }
@@ -26,7 +26,7 @@ std::vector<CameraInfo> Switcher::stageCameras() const {
 std::vector<StudioScene> Switcher::stageScenes() const {
   std::vector<StudioScene> shown;
   for (const StudioScene& scene : scenes_)
-    if (!stageHidden_.contains(uuidText(scene.id)) || scene.id == programSceneID_) shown.push_back(scene);
+    if (!stageHidden_.contains(uuidText(scene.id)) || scene.id == program_->programSceneID()) shown.push_back(scene);
   return shown;
 }
 
@@ -40,7 +40,7 @@ std::vector<Switcher::StageEntry> Switcher::stageEntries() const {
 bool Switcher::layerPictureMissing(const Layer& layer) const {
   const std::optional<QString> source = layer.sourceID();
   if (!source) return false;
-  for (const CameraInfo& camera : cameras_) {
+  for (const CameraInfo& camera : cameras_->cameras()) {
     if (camera.id != *source) continue;
     if (camera.status.isLive()) return false;
     break;
@@ -50,8 +50,8 @@ bool Switcher::layerPictureMissing(const Layer& layer) const {
 }
 
 std::optional<QString> Switcher::cameraMessage(const std::optional<QUuid>& id) const {
-  if (!id || camerasOff_) return std::nullopt;
-  for (const CameraInfo& camera : cameras_) {
+  if (!id || cameras_->camerasOff()) return std::nullopt;
+  for (const CameraInfo& camera : cameras_->cameras()) {
     if (stableUUID(camera.id) != *id) continue;
     if (!camera.status.isLive()) return localized("%@ şu an kapalı", camera.name);
     break;
@@ -69,8 +69,8 @@ std::optional<QString> Switcher::cameraMessage(const std::optional<QUuid>& id) c
 }
 
 bool Switcher::sceneDarkWithCamerasOff(const std::optional<QUuid>& id) const {
-  if (!camerasOff_ || !id) return false;
-  for (const CameraInfo& camera : cameras_)
+  if (!cameras_->camerasOff() || !id) return false;
+  for (const CameraInfo& camera : cameras_->cameras())
     if (stableUUID(camera.id) == *id) return true;
   const int index = listedIndex(*id);
   if (index < 0) return false;
@@ -106,11 +106,11 @@ void Switcher::secondTick() {
   if (!alive.lock()) return;
   fitTextLayers();
   if (!alive.lock()) return;
-  updateCameraSleep();
+  cameras_->updateCameraSleep();
   if (!alive.lock()) return;
-  refreshCameras();
+  cameras_->refreshCameras();
   if (!alive.lock()) return;
-  updateDemand();
+  cameras_->updateDemand();
 }
 
 void Switcher::fitScreenLayers() {

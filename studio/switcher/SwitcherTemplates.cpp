@@ -18,8 +18,7 @@ namespace pellavo {
 
 void Switcher::insertLayers(const std::vector<Layer>& layers, const std::vector<LayerGroup>& groups,
                             std::optional<QUuid> select) {
-  // A new layer ends an edit of a text in place.
-  setInlineTextLayerID(std::nullopt);
+  emit insertingLayers();
   std::optional<StudioScene> scene = editingScene();
   if (!scene || layers.empty()) return;
   scene->groups.insert(scene->groups.end(), groups.begin(), groups.end());

@@ -7,6 +7,7 @@
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "app/content/tests/SteppedActions.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/look/MeterBar.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -146,11 +147,11 @@ using ContentTest = test::SwitcherTest;
 TEST_F(ContentTest, SelectionLeavesEditingAndAppliesTheAttentionRule) {
   Switcher& sw = start();
   SettingsSources sources;
-  sw.editScene();
-  ASSERT_TRUE(sw.isEditing());
+  Navigation::of(sw).editScene();
+  ASSERT_TRUE(Navigation::of(sw).isEditing());
   selectSection(sw, AppSection::scenes, sources);
-  EXPECT_FALSE(sw.isEditing());
-  EXPECT_EQ(sw.section(), AppSection::scenes);
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::scenes);
 
   selectSection(sw, AppSection::settings, sources);
   EXPECT_EQ(sources.pane, "general") << "no pane needs the user: the last pane stays";
@@ -168,15 +169,15 @@ TEST_F(ContentTest, PagesFollowEditingAndSection) {
   QPointer<QWidget> first = view.shown();
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("missingPage")));
-  sw.setSection(AppSection::stage);
+  Navigation::of(sw).setSection(AppSection::stage);
   EXPECT_EQ(view.shown(), first) << "the same section keeps its page";
-  sw.setSection(AppSection::audio);
+  Navigation::of(sw).setSection(AppSection::audio);
   EXPECT_NE(view.shown(), first.data());
-  sw.editScene();
+  Navigation::of(sw).editScene();
   EXPECT_TRUE(view.showsEditor());
-  sw.setSection(AppSection::market);
+  Navigation::of(sw).setSection(AppSection::market);
   EXPECT_TRUE(view.showsEditor()) << "the editor column whatever the section";
-  sw.setIsEditing(false);
+  Navigation::of(sw).setIsEditing(false);
   EXPECT_FALSE(view.showsEditor());
   EXPECT_EQ(view.rail()->cell(AppSection::market)->look().selected, true);
 }
@@ -188,7 +189,7 @@ TEST_F(ContentTest, TheSyncBannerRowWaitsForTheBannerToLeave) {
   Switcher& sw = start();
   RailSources sources;
   ContentView view(sw, sources);
-  sw.setSection(AppSection::stage);
+  Navigation::of(sw).setSection(AppSection::stage);
   auto* banner = view.findChild<SyncSuggestionBanner*>();
   ASSERT_TRUE(banner);
   QWidget* row = banner->parentWidget();
@@ -214,7 +215,7 @@ TEST_F(ContentTest, TheSelectionMarkerGlidesToTheNewSectionAndRestsOnItsCell) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   SideRail* rail = view.rail();
   const auto box = [&](AppSection s) { return QRectF(rail->cell(s)->geometry()).adjusted(6, 0, -6, 0); };
-  sw.setSection(AppSection::stage);
+  Navigation::of(sw).setSection(AppSection::stage);
   test::settleMotions(&view);
   ASSERT_EQ(rail->marker(), box(AppSection::stage));
 
@@ -261,7 +262,7 @@ TEST_F(ContentTest, ARailCellsHoverFadesInAndOutAndRestsAsWithoutMotion) {
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  sw.setSection(AppSection::stage);
+  Navigation::of(sw).setSection(AppSection::stage);
   test::settleMotions(&view);
   RailCell* cell = view.rail()->cell(AppSection::scenes);
   const QImage idle = cell->grab().toImage();
@@ -306,7 +307,7 @@ TEST_F(ContentTest, APressFadesTheCellAndTheAudioSymbolSwaps) {
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  sw.setSection(AppSection::stage);
+  Navigation::of(sw).setSection(AppSection::stage);
   test::settleMotions(&view);
   RailCell* cell = view.rail()->cell(AppSection::stage);  // already selected: the click changes nothing
   QEvent leave(QEvent::Leave);
@@ -347,13 +348,13 @@ TEST_F(ContentTest, LivePageRequests) {
   request.setPending(true);
   ContentView view(sw, sources, &request);
   view.show();
-  EXPECT_EQ(sw.section(), AppSection::live) << "a request made before the first show";
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::live) << "a request made before the first show";
   EXPECT_FALSE(request.pending());
-  sw.setSection(AppSection::stage);
-  sw.editScene();
+  Navigation::of(sw).setSection(AppSection::stage);
+  Navigation::of(sw).editScene();
   request.setPending(true);
-  EXPECT_FALSE(sw.isEditing());
-  EXPECT_EQ(sw.section(), AppSection::live);
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::live);
   EXPECT_FALSE(request.pending());
 }
 
@@ -395,13 +396,13 @@ TEST_F(ContentTest, LaunchOptionRows) {
   for (const Case& c : cases) {
     Switcher& sw = start();
     sw.setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
-    sw.setIsEditing(false);
-    sw.setSection(AppSection::stage);
+    Navigation::of(sw).setIsEditing(false);
+    Navigation::of(sw).setSection(AppSection::stage);
     RecordingActions actions;
     applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
     EXPECT_EQ(actions.calls, c.calls) << c.options;
-    EXPECT_EQ(sw.isEditing(), c.editing) << c.options;
-    EXPECT_EQ(sw.section(), c.section) << c.options;
+    EXPECT_EQ(Navigation::of(sw).isEditing(), c.editing) << c.options;
+    EXPECT_EQ(Navigation::of(sw).section(), c.section) << c.options;
   }
 }
 
@@ -424,7 +425,7 @@ TEST_F(ContentTest, TourWithoutScenesKeepsItsRhythm) {
   const std::vector<QString> want = {"@6",  "[tur] Sahneler", "@9",  "@12", "[tur] Önizleme", "@15",
                                      "[tur] Sahneler",        "@18", "@21", "[tur] Önizleme", "@24"};
   EXPECT_EQ(actions.calls, want);
-  EXPECT_EQ(sw.section(), AppSection::stage);
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::stage);
 }
 
 TEST_F(ContentTest, FormatOptionSetsTheStageFormat) {

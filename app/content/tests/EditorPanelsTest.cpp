@@ -22,6 +22,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Popover.h"
 #include "studio/look/StudioSlider.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
@@ -126,8 +127,8 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
     if (chip->text() == localized("Mağazadan görünüm ekle")) store = chip;
   ASSERT_NE(store, nullptr);
   store->click();
-  EXPECT_FALSE(s.isEditing());
-  EXPECT_EQ(s.section(), AppSection::market);
+  EXPECT_FALSE(Navigation::of(s).isEditing());
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
   EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("sohbetler")));
   MarketplaceView::pendingRoute().reset();
 }
@@ -267,8 +268,8 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   three::ThreeStoreButton::openStore() = [&s] { openThreeStore(s); };
   editor->findChild<three::ThreeStoreButton*>()->click();
   three::ThreeStoreButton::openStore() = nullptr;
-  EXPECT_FALSE(s.isEditing());
-  EXPECT_EQ(s.section(), AppSection::market);
+  EXPECT_FALSE(Navigation::of(s).isEditing());
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
   EXPECT_EQ(MarketplaceView::pendingRoute(), StoreRoute::category(QStringLiteral("etkilesimler")));
   MarketplaceView::pendingRoute().reset();
 }

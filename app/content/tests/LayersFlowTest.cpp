@@ -12,6 +12,7 @@
 #include "studio/layers/LayerList.h"
 #include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
@@ -63,8 +64,8 @@ class LayersFlowTest : public SwitcherTest {
     for (const StudioScene& scene : s.scenes())
       if (scene.name == QLatin1String("Konuk")) guest = scene.id;
     ASSERT_FALSE(guest.isNull());
-    s.setProgramSceneID(guest);
-    s.setSection(AppSection::stage);
+    s.program().setProgramSceneID(guest);
+    Navigation::of(s).setSection(AppSection::stage);
     view = std::make_unique<ContentView>(s, sources);
     view->resize(1280, 800);
     view->show();
@@ -74,7 +75,7 @@ class LayersFlowTest : public SwitcherTest {
   }
   SceneEditorView* editor() const { return view->findChild<SceneEditorView*>(); }
   LayerList* list() const { return editor() ? editor()->layersPanel()->list() : nullptr; }
-  StudioScene program() const { return *switcher->sceneWithID(switcher->programSceneID()); }
+  StudioScene program() const { return *switcher->sceneWithID(switcher->program().programSceneID()); }
   QStringList rowNames() const {
     QStringList out;
     const StudioScene s = program();
@@ -130,7 +131,7 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
   ASSERT_NE(stage, nullptr);
   QTest::mouseClick(stage->monitor()->editButton(), Qt::LeftButton);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(switcher->isEditing());
+  EXPECT_TRUE(Navigation::of(*switcher).isEditing());
   EXPECT_EQ(switcher->editingSceneID(), guest);
   ASSERT_NE(list(), nullptr);
   EXPECT_EQ(rowNames(), (QStringList{"Unvan", "İsim", "Alt bant", "Kamera"}));
@@ -197,7 +198,7 @@ TEST_F(LayersFlowTest, EditingTheProgramSceneFromTheStage) {
   EXPECT_EQ(rowNames(), (QStringList{after.groups[0].name, "Başlık", "Alt bant", "Kamera", "İsim"}));
 
   // Done leaves the editor.
-  switcher->setIsEditing(false);
+  Navigation::of(*switcher).setIsEditing(false);
   QCoreApplication::processEvents();
   EXPECT_NE(qobject_cast<StageView*>(view->shown()), nullptr);
 }

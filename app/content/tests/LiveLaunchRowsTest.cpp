@@ -5,6 +5,7 @@
 #include "app/content/LaunchOptions.h"
 #include "app/content/tests/SteppedActions.h"
 #include "studio/mixer/AVSyncCenter.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/ProcessSwitches.h"
@@ -177,7 +178,7 @@ TEST_F(LiveLaunchRowsTest, DemoRowsOpenAScene) {
     const StudioScene& added = sw.scenes().back();
     EXPECT_TRUE(sw.transient.contains(added.id)) << c.key;
     EXPECT_EQ(sw.editingSceneID(), added.id) << c.key;
-    EXPECT_TRUE(sw.isEditing()) << c.key;
+    EXPECT_TRUE(Navigation::of(sw).isEditing()) << c.key;
     EXPECT_EQ(sw.editVertical(), c.tall) << c.key;
     EXPECT_TRUE(c.shows(added)) << c.key;
   }
@@ -273,7 +274,7 @@ TEST_F(LiveLaunchRowsTest, TheSecretRowsShowTheGuardedSampleOrTheFirstSavedScree
     EXPECT_TRUE(sw.transient.contains(added.id)) << c.options;
     EXPECT_TRUE(shows(added, *c.source)) << c.options;
     if (c.onProgram)
-      EXPECT_EQ(sw.programSceneID(), added.id) << c.options;
+      EXPECT_EQ(sw.program().programSceneID(), added.id) << c.options;
     else
       EXPECT_EQ(sw.editingSceneID(), added.id) << c.options;
   }
@@ -291,7 +292,7 @@ TEST_F(LiveLaunchRowsTest, TheLiveDataDemoHoldsTheLaterRowsUntilItIsOver) {
   const StudioScene& counts = sw.scenes()[before];
   const StudioScene& words = sw.scenes()[before + 1];
   for (const StudioScene* s : {&counts, &words}) EXPECT_TRUE(sw.transient.contains(s->id)) << s->name.toStdString();
-  EXPECT_EQ(sw.programSceneID(), counts.id);
+  EXPECT_EQ(sw.program().programSceneID(), counts.id);
   EXPECT_EQ(sw.editingSceneID(), words.id);
   // Every layer of both shows a value of the stream.
   for (const StudioScene* s : {&counts, &words})

@@ -7,6 +7,7 @@
 #include "app/content/SectionPages.h"
 #include "app/content/SideRail.h"
 #include "studio/look/HeaderButton.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
@@ -50,7 +51,7 @@ class StageScenesFlowTest : public LibraryTest {
   // The window on the stage with the default scenes.
   void open() {
     start();
-    switcher->setSection(AppSection::stage);
+    Navigation::of(*switcher).setSection(AppSection::stage);
     view = std::make_unique<ContentView>(*switcher, sources);
     view->resize(1280, 800);
     view->show();
@@ -66,7 +67,7 @@ class StageScenesFlowTest : public LibraryTest {
   void goTo(AppSection section) {
     QTest::mouseClick(view->rail()->cell(section), Qt::LeftButton);
     settle();
-    ASSERT_EQ(switcher->section(), section);
+    ASSERT_EQ(Navigation::of(*switcher).section(), section);
   }
 
   StageView* stage() const { return qobject_cast<StageView*>(view->shown()); }
@@ -93,7 +94,7 @@ class StageScenesFlowTest : public LibraryTest {
     return out;
   }
   std::string programName() const {
-    const auto scene = switcher->sceneWithID(switcher->programSceneID().value_or(QUuid()));
+    const auto scene = switcher->sceneWithID(switcher->program().programSceneID().value_or(QUuid()));
     return scene ? scene->name.toStdString() : std::string();
   }
   QUuid idOf(const QString& name) const {
@@ -122,7 +123,7 @@ TEST_F(StageScenesFlowTest, AllScenesTileOpensTheLibraryWithTheDefaultScenes) {
   ASSERT_NE(stage()->strip()->allScenesTile(), nullptr);
   QTest::mouseClick(stage()->strip()->allScenesTile(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(switcher->section(), AppSection::scenes);
+  EXPECT_EQ(Navigation::of(*switcher).section(), AppSection::scenes);
   ASSERT_NE(library(), nullptr);
   EXPECT_EQ(library()->subtitle().toStdString(), "3 sahne · 3 tanesi Önizleme'de");
   ASSERT_EQ(library()->groups().size(), 1u);
@@ -195,7 +196,7 @@ TEST_F(StageScenesFlowTest, NewSceneBlankAddsAScene) {
   EXPECT_EQ(joined(names()), joined({"Kamera", "Çerçeve", "Konuk", "Yeni sahne"}));
   EXPECT_TRUE(view->showsEditor()) << "the new scene opens in the editor";
 
-  switcher->setIsEditing(false);
+  Navigation::of(*switcher).setIsEditing(false);
   settle();
   ASSERT_NE(library(), nullptr);
   EXPECT_EQ(joined(libraryGroup(0)), joined({"Kamera", "Çerçeve", "Konuk", "Yeni sahne"}));

@@ -33,7 +33,7 @@ PixelBufferRef cameraPicture() {
 }
 
 const CameraInfo* card(const Switcher& sw, const QString& id) {
-  for (const CameraInfo& c : sw.cameras())
+  for (const CameraInfo& c : sw.cameraList().cameras())
     if (c.id == id) return &c;
   return nullptr;
 }
@@ -76,7 +76,7 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
   // The first refresh after three seconds binds the ready-made scenes to the camera.
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        const auto program = sw->sceneWithID(sw->programSceneID());
+        const auto program = sw->sceneWithID(sw->program().programSceneID());
         return program && !program->layers.empty() && program->layers.front().sourceID() == id;
       },
       15));
@@ -106,14 +106,14 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
 
   // Switching all cameras off stops the camera and withholds its picture.
   const size_t opened = opens();
-  sw->setCamerasOff(true);
+  sw->cameraList().setCamerasOff(true);
   ASSERT_TRUE(test::waitUntil([&] {
     const auto h = camera.last();
     std::lock_guard g(h->lock);
     return !h->running;
   }));
   EXPECT_EQ(card(*sw, id)->status, CameraInfo::Status::standby(QStringLiteral("Kapalı")));
-  sw->setCamerasOff(false);
+  sw->cameraList().setCamerasOff(false);
   ASSERT_TRUE(test::waitUntil([&] { return opens() > opened; })) << "switched on, it opens again";
   sw.reset();
 }

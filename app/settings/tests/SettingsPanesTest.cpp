@@ -260,9 +260,9 @@ TEST_F(OutputPaneTest, ARecentRepairAddsTheReopenHint) {
 TEST_F(OutputPaneTest, TheCaptionFollowsTheResolutionAndTheMicrophoneItsReadiness) {
   OutputSettings pane(*switcher, n);
   pane.resolutionPicker()->options()[2]->click();
-  EXPECT_EQ(switcher->outputResolution(), OutputResolution::uhd);
+  EXPECT_EQ(switcher->program().outputResolution(), OutputResolution::uhd);
   EXPECT_EQ(pane.caption(), explanation(OutputResolution::uhd) + QStringLiteral(" Sanal kamera her zaman 1080p gönderir."));
-  switcher->setOutputResolution(OutputResolution::qhd);
+  switcher->program().setOutputResolution(OutputResolution::qhd);
   EXPECT_EQ(pane.resolutionPicker()->selection(), 1);
 
   EXPECT_EQ(pane.microphoneRow()->detail(), QStringLiteral("Tek seferlik kurulum gerekir"));
@@ -305,10 +305,10 @@ TEST_F(TransitionPaneTest, TheDurationRowFollowsTheStyle) {
   EXPECT_EQ(pane.stylePicker()->currentData().toString(), QStringLiteral("kit:perde/perde"));
   // A stale stored id shows as the fade, and the stored value stays.
   services.kits.clear();
-  switcher->setTransitionStyle(QStringLiteral("kit:gone/gone"));
+  switcher->program().setTransitionStyle(QStringLiteral("kit:gone/gone"));
   EXPECT_EQ(pane.pickerValue(), QStringLiteral("fade"));
   EXPECT_EQ(pane.stylePicker()->currentData().toString(), QStringLiteral("fade"));
-  EXPECT_EQ(switcher->transitionStyle(), QStringLiteral("kit:gone/gone"));
+  EXPECT_EQ(switcher->program().transitionStyle(), QStringLiteral("kit:gone/gone"));
 }
 
 TEST_F(TransitionPaneTest, TheSliderKeepsItsBoundsAndTenthSteps) {
@@ -322,7 +322,7 @@ TEST_F(TransitionPaneTest, TheSliderKeepsItsBoundsAndTenthSteps) {
   for (const Case& c : {Case{1, 2, 0.2}, Case{2, 2, 0.2}, Case{17, 17, 1.7}, Case{30, 30, 3.0}, Case{31, 30, 3.0}}) {
     slider.setValue(c.set);
     EXPECT_EQ(slider.value(), c.shown);
-    EXPECT_DOUBLE_EQ(switcher->duration(), c.seconds);
+    EXPECT_DOUBLE_EQ(switcher->program().duration(), c.seconds);
     EXPECT_EQ(pane.durationLabel()->text(), localized("%.1f sn", c.seconds));
   }
   EXPECT_EQ(localized("%.1f sn", 0.2), QStringLiteral("0,2 sn"));
@@ -343,7 +343,7 @@ TEST_F(TransitionPaneTest, InstalledKitsAreListedWithTheirSettingsAndCanBeRemove
   EXPECT_GT(int(compositor.states.size()), before);
 
   QString styleAtRemoval;
-  kits->onRemove = [&] { styleAtRemoval = switcher->transitionStyle(); };
+  kits->onRemove = [&] { styleAtRemoval = switcher->program().transitionStyle(); };
   pane.remove(QStringLiteral("kit:mine/iris"));
   EXPECT_EQ(styleAtRemoval, QStringLiteral("kit:perde/perde"));
   pane.remove(QStringLiteral("kit:perde/perde"));
@@ -460,12 +460,12 @@ TEST_F(PrivacyPaneTest, TheCameraSwitchIsTheInverseOfCamerasOff) {
   PrivacySettings pane(*switcher, n);
   EXPECT_TRUE(pane.camerasToggle()->isOn());
   pane.camerasToggle()->toggle()->click();
-  EXPECT_TRUE(switcher->camerasOff());
+  EXPECT_TRUE(switcher->cameraList().camerasOff());
   EXPECT_EQ(defaults->boolean(QStringLiteral("cameras.off")), true);
-  switcher->setCamerasOff(false);
+  switcher->cameraList().setCamerasOff(false);
   EXPECT_TRUE(pane.camerasToggle()->isOn());
   pane.sleepToggle()->toggle()->click();
-  EXPECT_FALSE(switcher->camerasAutoSleep());
+  EXPECT_FALSE(switcher->cameraList().camerasAutoSleep());
 }
 
 TEST_F(PrivacyPaneTest, AbsentServicesShowTheirStoredValuesAndWriteNothing) {

@@ -94,9 +94,9 @@ TEST_F(SettingsSnapshotTest, WritesTheStatesTheHarnessCannotReach) {
           [](AppSettingsView& v) { v.sidebar()->searchField()->setText(QStringLiteral("Deck")); });
     write(QStringLiteral("ayarlar-ara-xyz-") + suffix, SettingsPane::general, a,
           [](AppSettingsView& v) { v.sidebar()->searchField()->setText(QStringLiteral("xyz")); });
-    switcher->setTransitionStyle(QStringLiteral("kit:perde/perde"));
+    switcher->program().setTransitionStyle(QStringLiteral("kit:perde/perde"));
     write(QStringLiteral("ayarlar-gecis-paket-") + suffix, SettingsPane::transition, a);
-    switcher->setTransitionStyle(QStringLiteral("fade"));
+    switcher->program().setTransitionStyle(QStringLiteral("fade"));
   }
   const std::pair<VirtualCameraStep, const char*> steps[] = {
       {VirtualCameraStep::notInstalled, "kurulmadi"}, {VirtualCameraStep::installing, "kuruluyor"},

@@ -141,7 +141,7 @@ TEST_F(ControlRequestsTest, ActionsByIdOrName) {
   EXPECT_TRUE(r.value(QLatin1String("ok")).toBool()) << message(r).toStdString();
   EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(true));
   advance(1);
-  EXPECT_EQ(fake.sw->programSceneUUID(), two.id);
+  EXPECT_EQ(fake.sw->program().programSceneUUID(), two.id);
   r = run(QStringLiteral(R"({"op":"run","kind":"scene","target":"%1"})").arg(two.id.toString(QUuid::WithoutBraces).toUpper()));
   EXPECT_EQ(r.value(QLatin1String("changed")), QJsonValue(false));
 

@@ -32,8 +32,8 @@ class RemoteModelTest : public SwitcherTest {
     lone = makeScene(QStringLiteral("Tek"), {sourceLayer(QStringLiteral("cam-2"))});
     writeScenes({main, lone});
     Switcher& sw = start();
-    sw.setTransition(TransitionKind::cut);
-    sw.goToScene(main.id);
+    sw.program().setTransition(TransitionKind::cut);
+    sw.program().goToScene(main.id);
     advance(5);
     fake.sw = &sw;
     fake.mix = {{QStringLiteral("mic"), QStringLiteral("Mikrofon"), true, false, 0},
@@ -127,8 +127,8 @@ TEST_F(RemoteModelTest, TheSnapshot) {
   EXPECT_FALSE(s.dials.contains("volume:off"));
   EXPECT_FALSE(s.preview);
 
-  switcher->setStudioMode(true);
-  switcher->setPreviewSceneID(lone.id);
+  switcher->program().setStudioMode(true);
+  switcher->program().setPreviewSceneID(lone.id);
   const RemoteState studio = server.snapshotState();
   EXPECT_EQ(studio.active.mid(0, 2), (QStringList{"scene:" + key(main.id), "studio"}));
   EXPECT_EQ(studio.preview, key(lone.id));
@@ -153,18 +153,18 @@ TEST_F(RemoteModelTest, ActionsOnTheStudio) {
   const auto act = [](const char* kind, std::optional<QString> target = {}, std::optional<QString> value = {}) {
     return RemoteAction{QString::fromLatin1(kind), std::move(target), std::move(value)};
   };
-  switcher->goToScene(lone.id);
+  switcher->program().goToScene(lone.id);
   advance(5);
-  EXPECT_EQ(switcher->programSceneID(), lone.id);
+  EXPECT_EQ(switcher->program().programSceneID(), lone.id);
   server.perform(act("scene", mainID));
   advance(5);
-  EXPECT_EQ(switcher->programSceneID(), main.id);
-  switcher->setStudioMode(true);
+  EXPECT_EQ(switcher->program().programSceneID(), main.id);
+  switcher->program().setStudioMode(true);
   server.perform(act("scene", loneID));
   advance(5);
-  EXPECT_EQ(switcher->programSceneID(), main.id);
-  EXPECT_EQ(switcher->previewSceneID(), lone.id);
-  switcher->setStudioMode(false);
+  EXPECT_EQ(switcher->program().programSceneID(), main.id);
+  EXPECT_EQ(switcher->program().previewSceneID(), lone.id);
+  switcher->program().setStudioMode(false);
   const int before = pushes;
   server.perform(act("scene", QStringLiteral("not-a-uuid")));
   EXPECT_EQ(pushes, before + 1);
@@ -176,7 +176,7 @@ TEST_F(RemoteModelTest, ActionsOnTheStudio) {
   EXPECT_FALSE(switcher->sceneWithID(main.id)->layers[2].visible);
 
   server.perform(act("cameras"));
-  EXPECT_TRUE(switcher->camerasOff());
+  EXPECT_TRUE(switcher->cameraList().camerasOff());
   server.perform(act("mute", QStringLiteral("master")));
   server.perform(act("mute", QStringLiteral("mic")));
   server.perform(act("mute"));
@@ -204,7 +204,7 @@ TEST_F(RemoteModelTest, TheCameraLayerWearsLensLookAndBackdrop) {
   EXPECT_EQ(cameraLayer().backdrop, Layer::Backdrop::keep);
 
   // With no camera layer on program nothing is stored and nothing pushed.
-  switcher->setProgramSceneID(lone.id);  // its only layer is a camera: hide it
+  switcher->program().setProgramSceneID(lone.id);  // its only layer is a camera: hide it
   StudioScene dark = *switcher->sceneWithID(lone.id);
   dark.layers[0].visible = false;
   switcher->updateScene(dark);

@@ -89,7 +89,7 @@ TEST_F(RemotePushTest, ActionsTitlesAndChatReachTheStudio) {
                   .toUtf8());
   p->sync();
   advance(5);
-  EXPECT_EQ(switcher->programSceneUUID(), two.id);
+  EXPECT_EQ(switcher->program().programSceneUUID(), two.id);
   putProgram();
 
   const QString thumbsUp = QString::fromUtf8("👍🏽");

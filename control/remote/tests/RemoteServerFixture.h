@@ -44,8 +44,8 @@ class RemoteServerTest : public SwitcherTest {
     two = makeScene(QStringLiteral("İki"), {textLayer(QStringLiteral("Yazı"))});
     writeScenes({one, two});
     Switcher& sw = start();
-    sw.setTransition(TransitionKind::cut);
-    sw.goToScene(one.id);
+    sw.program().setTransition(TransitionKind::cut);
+    sw.program().goToScene(one.id);
     advance(5);
     fake.sw = &sw;
     fake.mix = {{QStringLiteral("mic"), QStringLiteral("Mikrofon"), true, false, 0, -30}};

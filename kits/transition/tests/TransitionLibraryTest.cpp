@@ -298,20 +298,20 @@ TEST_F(KitTransitionEngineTest, ASceneSwitchWithAChosenKitPlaysIt) {
   blue.background.color = RGBA{0, 0, 1, 1};
   writeScenes({red, blue});
   Switcher& s = start();
-  s.setStudioMode(true);
+  s.program().setStudioMode(true);
 
   // The picker lists it after the built-ins; choosing it takes its length.
-  const std::vector<TransitionStyle> styles = s.transitionStyles();
+  const std::vector<TransitionStyle> styles = s.program().transitionStyles();
   ASSERT_EQ(styles.size(), 3u);
   EXPECT_EQ(styles[0].id, "fade");
   EXPECT_EQ(styles[1].id, "cut");
   EXPECT_EQ(styles[2].id, entry.id);
-  s.setTransitionStyle(entry.id);
-  EXPECT_DOUBLE_EQ(s.duration(), 0.4);
+  s.program().setTransitionStyle(entry.id);
+  EXPECT_DOUBLE_EQ(s.program().duration(), 0.4);
 
   const std::array<int, 4> kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
   EXPECT_EQ(nextCentre(), kRed);
-  s.take(false);
+  s.program().take(false);
   int green = 0;
   for (int i = 0; i < 20; ++i) {
     const auto centre = nextCentre();

@@ -68,13 +68,13 @@ TEST_F(DeskSnapshots, DeskControlsCalloutHeaderAndDestinations) {
     for (bool alarm : {false, true}) {
       // The states stay set while the picture is taken.
       ac.setMasterMuted(alarm);
-      sw.setCamerasOff(alarm);
+      sw.cameraList().setCamerasOff(alarm);
       const QString name = QString(compact ? "kontroller-dar" : "kontroller-genis") + (alarm ? "-alarm" : "");
       test::snapshotBoth(name, [&] { return std::make_unique<Ground>(new LiveControls(sw, ac, compact), 16); });
     }
   }
   ac.setMasterMuted(false);
-  sw.setCamerasOff(false);
+  sw.cameraList().setCamerasOff(false);
 
   test::snapshotBoth("sessizdesin", [&] {
     return std::make_unique<Ground>(new MutedTalkCallout(ac, true), 16);

@@ -12,6 +12,7 @@
 #include "live/desk/tests/WidgetFixture.h"
 #include "studio/look/SolidButton.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/CameraInfo.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
@@ -92,11 +93,11 @@ TEST_F(LiveControlsTest, MicrophoneCamerasAndNavigation) {
   EXPECT_FLOAT_EQ(LiveControls::micLevel(ac), -90.0f);
   row.microphone()->face()->click();
   EXPECT_FALSE(ac.masterMuted());
-  sw.setCamerasOff(true);
+  sw.cameraList().setCamerasOff(true);
   EXPECT_EQ(row.cameras()->face()->spec().title, "Kamera kapalı");
   EXPECT_EQ(row.cameras()->face()->spec().symbol, "video.slash.fill");
   row.cameras()->face()->click();
-  EXPECT_FALSE(sw.camerasOff());
+  EXPECT_FALSE(sw.cameraList().camerasOff());
 
   CameraInfo live;
   live.name = "Logitech";
@@ -110,10 +111,10 @@ TEST_F(LiveControlsTest, MicrophoneCamerasAndNavigation) {
   connecting.detail = "bekleniyor";
   EXPECT_EQ(LiveControls::cameraLabel(connecting), "Logitech");
 
-  sw.setIsEditing(true);
+  Navigation::of(sw).setIsEditing(true);
   LiveControls::showSection(sw, AppSection::cameras);
-  EXPECT_FALSE(sw.isEditing());
-  EXPECT_EQ(sw.section(), AppSection::cameras);
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::cameras);
 }
 
 class CalloutTest : public ::testing::Test {
@@ -420,17 +421,17 @@ TEST_F(LiveControlsTest, CameraMenuListsAddedOfflineCamerasOnly) {
   const QStringList before = labels();
   EXPECT_TRUE(before.contains("av:a=Alfa — 1080p30")) << before.join(", ").toStdString();
   EXPECT_TRUE(before.contains("av:b=Beta"));
-  EXPECT_TRUE(before.contains("sony=" + sw.cameras()[0].name));  // added by hand: listed while offline
+  EXPECT_TRUE(before.contains("sony=" + sw.cameraList().cameras()[0].name));  // added by hand: listed while offline
   cameras.connected = {beta};
-  sw.refreshCameras();
+  sw.cameraList().refreshCameras();
   EXPECT_FALSE(labels().join(",").contains("av:a"));  // found by the system and gone: not listed
-  sw.setCamerasOff(true);
+  sw.cameraList().setCamerasOff(true);
   for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) {
     EXPECT_FALSE(e.enabled);
     EXPECT_TRUE(e.on);  // each keeps its own value
   }
-  sw.setCameraOff("av:b", false);
-  sw.setCamerasOff(false);
+  sw.cameraList().setCameraOff("av:b", false);
+  sw.cameraList().setCamerasOff(false);
   for (const CameraMenuEntry& e : LiveControls::cameraMenu(sw)) {
     if (e.id == "av:b") {
       EXPECT_FALSE(e.on);

@@ -657,8 +657,8 @@ TEST_F(ProgramNotice, ABlackProgramMonitorSaysWhyUntilThePictureComes) {
   const StudioScene scene = test::makeScene(QStringLiteral("Kamera"), {test::sourceLayer(QStringLiteral("av:yok"))});
   writeScenes({scene});
   Switcher& s = start();
-  s.setTransition(TransitionKind::cut);
-  s.goToScene(scene.id);
+  s.program().setTransition(TransitionKind::cut);
+  s.program().goToScene(scene.id);
   advance(1);
   test::EngineFixture engine;
   LiveStage stage(*engine.lc, &s, timers, {});

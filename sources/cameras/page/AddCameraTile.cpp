@@ -90,13 +90,13 @@ const QHash<QString, QString>& AddCameraTile::subtitles() {
 
 QStringList AddCameraTile::rowIDs() const {
   QStringList ids;
-  for (const QString& id : Switcher::addableCameras())
-    if (!sw_.addedCameras().contains(id)) ids.push_back(id);
+  for (const QString& id : CameraList::addableCameras())
+    if (!sw_.cameraList().addedCameras().contains(id)) ids.push_back(id);
   return ids;
 }
 
 void AddCameraTile::choose(const QString& id) {
-  sw_.addCamera(id);
+  sw_.cameraList().addCamera(id);
   emit added(id);
 }
 

@@ -239,7 +239,7 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
   nameRow->addWidget(switch_, 0, Qt::AlignTop);
   nameRow->addWidget(guideButton_, 0, Qt::AlignTop);
   infoColumn->addLayout(nameRow);
-  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { sw_.setCameraOff(cam_.id, on); });
+  connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { sw_.cameraList().setCameraOff(cam_.id, on); });
   connect(guideButton_, &QAbstractButton::clicked, this, [this] { emit toggleGuideRequested(cam_.id); });
 
   chipsRow_ = new QWidget;
@@ -259,11 +259,11 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
   ring_ = new camerapage::Ring(this);
   ring_->raise();
 
-  connect(&sw_, &Switcher::programSceneIDChanged, this, &CameraCard::refresh);
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &CameraCard::refresh);
   connect(&sw_, &Switcher::scenesChanged, this, &CameraCard::refresh);
   connect(&sw_, &Switcher::stageHiddenChanged, this, &CameraCard::refresh);
-  connect(&sw_, &Switcher::offCamerasChanged, this, &CameraCard::refresh);
-  connect(&sw_, &Switcher::camerasOffChanged, this, &CameraCard::refresh);
+  connect(&sw_.cameraList(), &CameraList::offCamerasChanged, this, &CameraCard::refresh);
+  connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, &CameraCard::refresh);
   refresh();
 }
 
@@ -321,10 +321,10 @@ void CameraCard::refresh() {
   onAir_->setVisible(onAir);
   wifi_->setVisible(wifiCondition());
 
-  const bool off = sw_.offCameras().contains(cam_.id);
+  const bool off = sw_.cameraList().offCameras().contains(cam_.id);
   switch_->setChecked(!off);
-  switch_->setEnabled(!sw_.camerasOff());
-  switch_->setToolTip(sw_.camerasOff() ? localized("Bütün kameralar kapalı (üstteki anahtar)")
+  switch_->setEnabled(!sw_.cameraList().camerasOff());
+  switch_->setToolTip(sw_.cameraList().camerasOff() ? localized("Bütün kameralar kapalı (üstteki anahtar)")
                       : off            ? localized("Bu kamerayı aç")
                                        : localized("Bu kamerayı kapat: görüntüsü hiçbir yere gitmez"));
   switch_->setAccessibleName(off ? localized("Kamerayı Aç") : localized("Kamerayı Kapat"));
@@ -416,15 +416,15 @@ QMenu* CameraCard::buildContextMenu(QWidget* parent) {
     connect(menu->addAction(localized("Kameraya Wi-Fi Gönder…")), &QAction::triggered, this, &CameraCard::openWiFiSheet);
   }
   if (live || wifi) menu->addSeparator();
-  const bool off = sw_.offCameras().contains(cam_.id);
+  const bool off = sw_.cameraList().offCameras().contains(cam_.id);
   QAction* power = menu->addAction(off ? localized("Kamerayı Aç") : localized("Kamerayı Kapat"));
-  power->setEnabled(!sw_.camerasOff());
-  connect(power, &QAction::triggered, this, [this] { sw_.setCameraOff(cam_.id, sw_.offCameras().contains(cam_.id)); });
-  if (sw_.addedCameras().contains(cam_.id)) {
+  power->setEnabled(!sw_.cameraList().camerasOff());
+  connect(power, &QAction::triggered, this, [this] { sw_.cameraList().setCameraOff(cam_.id, sw_.cameraList().offCameras().contains(cam_.id)); });
+  if (sw_.cameraList().addedCameras().contains(cam_.id)) {
     menu->addSeparator();
     const QString id = cam_.id;
     connect(menu->addAction(localized("Kameralardan Kaldır")), &QAction::triggered, this,
-            [this, id] { sw_.removeCamera(id); });
+            [this, id] { sw_.cameraList().removeCamera(id); });
   }
   return menu;
 }
@@ -442,7 +442,7 @@ void CameraCard::openWiFiSheet() {
   const QString id = cam_.id;
   // Sent, the password leaves the sheet: nothing keeps it in the window afterwards.
   QObject::connect(sheet, &QDialog::accepted, this, [this, sheet, id] {
-    sw_.sendWiFi(sheet->ssidField()->text().trimmed(), sheet->passwordField()->text(), id);
+    sw_.cameraList().sendWiFi(sheet->ssidField()->text().trimmed(), sheet->passwordField()->text(), id);
     sheet->passwordField()->clear();
   });
   sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include "studio/look/Palette.h"
 #include "studio/model/StudioScene.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -10,12 +11,12 @@
 namespace pellavo::cameras {
 
 int liveCameraCount(const Switcher& sw) {
-  return static_cast<int>(std::count_if(sw.cameras().begin(), sw.cameras().end(),
+  return static_cast<int>(std::count_if(sw.cameraList().cameras().begin(), sw.cameraList().cameras().end(),
                                         [](const CameraInfo& c) { return c.status.isLive(); }));
 }
 
 QString pageSubtitle(const Switcher& sw) {
-  if (sw.camerasOff()) return localized("Kameralar kapalı");
+  if (sw.cameraList().camerasOff()) return localized("Kameralar kapalı");
   const int live = liveCameraCount(sw);
   if (live < 1) return localized("Bağlı kamera yok");
   return localized("%lld kamera bağlı", live);
@@ -47,11 +48,11 @@ QColor dotColor(Dot dot, const QColor& primary) {
 }
 
 bool ownSceneOnProgram(const Switcher& sw, const CameraInfo& cam) {
-  return sw.programSceneID() == stableUUID(cam.id);
+  return sw.program().programSceneID() == stableUUID(cam.id);
 }
 
 bool isOnAir(const Switcher& sw, const CameraInfo& cam) {
-  return ownSceneOnProgram(sw, cam) || sw.isCameraOnProgram(cam.id);
+  return ownSceneOnProgram(sw, cam) || sw.cameraList().isCameraOnProgram(cam.id);
 }
 
 bool hiddenOnStage(const Switcher& sw, const CameraInfo& cam) {
@@ -60,10 +61,10 @@ bool hiddenOnStage(const Switcher& sw, const CameraInfo& cam) {
 
 void bringToScreen(Switcher& sw, const CameraInfo& cam) {
   const QUuid id = stableUUID(cam.id);
-  if (sw.studioMode())
-    sw.setPreviewScene(id);
+  if (sw.program().studioMode())
+    sw.program().setPreviewScene(id);
   else
-    sw.goToScene(id);
+    sw.program().goToScene(id);
 }
 
 QUuid makeScene(Switcher& sw, const CameraInfo& cam) {
@@ -76,7 +77,7 @@ QUuid makeScene(Switcher& sw, const CameraInfo& cam) {
   scene.background.angle = 90;
   scene.layers.push_back(Layer::make(cam.name, LayerKind::Source{cam.id}, kWholeCanvas));
   const QUuid id = sw.addScene(std::move(scene));
-  sw.editScene(id);
+  Navigation::of(sw).editScene(id);
   return id;
 }
 

@@ -39,8 +39,8 @@ CamerasView::CamerasView(Switcher& sw, CameraPageServices hooks, QWidget* parent
 
   // Owned by the section header once it takes it; until then by this page.
   switch_ = new CameraSwitch;
-  switch_->setCamerasOff(sw_.camerasOff());
-  connect(switch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.setCamerasOff(off); });
+  switch_->setCamerasOff(sw_.cameraList().camerasOff());
+  connect(switch_, &CameraSwitch::camerasOffRequested, &sw_, [this](bool off) { sw_.cameraList().setCamerasOff(off); });
 
   auto changed = [this] {
     rebuild();
@@ -50,10 +50,10 @@ CamerasView::CamerasView(Switcher& sw, CameraPageServices hooks, QWidget* parent
       emit subtitleChanged();
     }
   };
-  connect(&sw_, &Switcher::camerasChanged, this, changed);
-  connect(&sw_, &Switcher::addedCamerasChanged, this, changed);
-  connect(&sw_, &Switcher::camerasOffChanged, this, [this, changed] {
-    switch_->setCamerasOff(sw_.camerasOff());
+  connect(&sw_.cameraList(), &CameraList::camerasChanged, this, changed);
+  connect(&sw_.cameraList(), &CameraList::addedCamerasChanged, this, changed);
+  connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, [this, changed] {
+    switch_->setCamerasOff(sw_.cameraList().camerasOff());
     changed();
   });
   lastSubtitle_ = subtitle();
@@ -94,7 +94,7 @@ void CamerasView::openGuide(const QString& id) {
 void CamerasView::rebuild() {
   // Cards are kept by id, so a card keeps its hover and menus while its camera changes.
   std::vector<CameraCard*> next;
-  for (const CameraInfo& cam : sw_.cameras()) {
+  for (const CameraInfo& cam : sw_.cameraList().cameras()) {
     auto found = std::find_if(cards_.begin(), cards_.end(), [&](CameraCard* c) { return c && c->camera().id == cam.id; });
     CameraCard* c = nullptr;
     if (found != cards_.end()) {
@@ -116,9 +116,9 @@ void CamerasView::rebuild() {
     }
   cards_ = std::move(next);
 
-  const QStringList kinds = Switcher::addableCameras();
+  const QStringList kinds = CameraList::addableCameras();
   const bool addable =
-      std::any_of(kinds.begin(), kinds.end(), [&](const QString& id) { return !sw_.addedCameras().contains(id); });
+      std::any_of(kinds.begin(), kinds.end(), [&](const QString& id) { return !sw_.cameraList().addedCameras().contains(id); });
   if (!tile_) {
     tile_ = new AddCameraTile(sw_, grid_);
     connect(tile_, &AddCameraTile::added, this, &CamerasView::openGuide);
@@ -169,13 +169,13 @@ CamerasView::~CamerasView() {
 
 void CamerasView::showEvent(QShowEvent* event) {
   QScrollArea::showEvent(event);
-  sw_.setCamerasPageVisible(true);
+  sw_.cameraList().setCamerasPageVisible(true);
   relayout();
 }
 
 void CamerasView::hideEvent(QHideEvent* event) {
   QScrollArea::hideEvent(event);
-  sw_.setCamerasPageVisible(false);
+  sw_.cameraList().setCamerasPageVisible(false);
 }
 
 void CamerasView::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include "store/views/StoreNavigation.h"
 #include "store/views/item/PublishSheet.h"
 #include "studio/look/InWindowSheet.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -32,8 +33,8 @@ void MarketplaceView::setSwitcher(Switcher* sw) { marketSwitcher() = sw; }
 void MarketplaceView::showMarket() {
   Switcher* sw = marketSwitcher();
   if (!sw) return;
-  if (sw->isEditing()) sw->setIsEditing(false);
-  sw->setSection(AppSection::market);
+  if (Navigation::of(*sw).isEditing()) Navigation::of(*sw).setIsEditing(false);
+  Navigation::of(*sw).setSection(AppSection::market);
 }
 
 void MarketplaceView::showMarket(const StoreRoute& route) {

@@ -6,6 +6,7 @@
 #include "store/review/ReviewCenter.h"
 #include "store/tests/StoreFixture.h"
 
+#include "studio/navigation/Navigation.h"
 #include "test/support/LogCapture.h"
 
 #include <QJsonArray>
@@ -124,7 +125,7 @@ TEST_F(ReviewCenterTest, AReviewerOpensTriesAndApproves) {
   ASSERT_EQ(sw.scenes().size(), scenes + 1);
   ASSERT_EQ(r.triedScenes().size(), 1u);
   EXPECT_EQ(sw.editingSceneID(), r.triedScenes()[0]);
-  EXPECT_TRUE(sw.isEditing());
+  EXPECT_TRUE(Navigation::of(sw).isEditing());
   // A moment: added once, played each time, but never while live.
   r.tryItem(entry("moment"));
   r.tryItem(entry("moment"));
@@ -154,7 +155,7 @@ TEST_F(ReviewCenterTest, AReviewerOpensTriesAndApproves) {
   EXPECT_EQ(moments, QStringList{fired.front()});
   r.clear();
   EXPECT_EQ(sw.scenes().size(), scenes);
-  EXPECT_FALSE(sw.isEditing());
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
   EXPECT_EQ(removed, moments);
   EXPECT_FALSE(QFileInfo::exists(trial));
   EXPECT_FALSE(r.current());

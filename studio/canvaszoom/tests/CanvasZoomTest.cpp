@@ -1,6 +1,7 @@
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/editor/EditorWindows.h"
 
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
@@ -55,45 +56,45 @@ TEST_F(CanvasZoomTest, ZoomLimitsFollowTheActualSize) {
   Switcher& s = start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.setOutputResolution(c.resolution);
+    s.program().setOutputResolution(c.resolution);
     s.setEditVertical(c.vertical);
-    s.canvasBase = QSizeF(c.baseWidth, c.baseWidth * 9 / 16);
-    s.resetCanvasView();
-    EXPECT_DOUBLE_EQ(s.actualSizeZoom(), c.actual);
+    Navigation::of(s).canvasBase = QSizeF(c.baseWidth, c.baseWidth * 9 / 16);
+    Navigation::of(s).resetCanvasView();
+    EXPECT_DOUBLE_EQ(Navigation::of(s).actualSizeZoom(), c.actual);
     if (c.percent) {
-      s.zoomToPercent(*c.percent);
+      Navigation::of(s).zoomToPercent(*c.percent);
     } else {
-      s.setCanvasZoom(c.asked, std::nullopt);
+      Navigation::of(s).setCanvasZoom(c.asked, std::nullopt);
     }
-    EXPECT_DOUBLE_EQ(s.canvasZoom(), c.zoom);
+    EXPECT_DOUBLE_EQ(Navigation::of(s).canvasZoom(), c.zoom);
   }
 }
 
 TEST_F(CanvasZoomTest, ZoomingKeepsTheAnchorOrTheFittedCentre) {
   Switcher& s = start();
-  s.canvasBase = QSizeF(1600, 900);
-  s.canvasFitCenter = QPointF(900, 600);
-  s.setCanvasPan(QSizeF(10, -4));
-  s.zoomIn();
-  EXPECT_DOUBLE_EQ(s.canvasZoom(), 1.5);
-  EXPECT_EQ(s.canvasPan(), QSizeF(15, -6));
-  s.zoomOut();
-  EXPECT_DOUBLE_EQ(s.canvasZoom(), 1);
-  EXPECT_EQ(s.canvasPan(), QSizeF(10, -4));
+  Navigation::of(s).canvasBase = QSizeF(1600, 900);
+  Navigation::of(s).canvasFitCenter = QPointF(900, 600);
+  Navigation::of(s).setCanvasPan(QSizeF(10, -4));
+  Navigation::of(s).zoomIn();
+  EXPECT_DOUBLE_EQ(Navigation::of(s).canvasZoom(), 1.5);
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(15, -6));
+  Navigation::of(s).zoomOut();
+  EXPECT_DOUBLE_EQ(Navigation::of(s).canvasZoom(), 1);
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(10, -4));
 
   // The scene point under the pointer stays under it.
   const QPointF pointer(1200, 400);
   auto pointUnder = [&] {
-    const QPointF centre = s.canvasFitCenter + QPointF(s.canvasPan().width(), s.canvasPan().height());
-    return (pointer - centre) / s.canvasZoom();
+    const QPointF centre = Navigation::of(s).canvasFitCenter + QPointF(Navigation::of(s).canvasPan().width(), Navigation::of(s).canvasPan().height());
+    return (pointer - centre) / Navigation::of(s).canvasZoom();
   };
   const QPointF before = pointUnder();
-  s.setCanvasZoom(2.5, pointer);
-  EXPECT_DOUBLE_EQ(s.canvasZoom(), 2.5);
+  Navigation::of(s).setCanvasZoom(2.5, pointer);
+  EXPECT_DOUBLE_EQ(Navigation::of(s).canvasZoom(), 2.5);
   EXPECT_NEAR(pointUnder().x(), before.x(), 1e-9);
   EXPECT_NEAR(pointUnder().y(), before.y(), 1e-9);
-  s.setCanvasZoom(0.01, pointer);
-  EXPECT_DOUBLE_EQ(s.canvasZoom(), 0.1);
+  Navigation::of(s).setCanvasZoom(0.01, pointer);
+  EXPECT_DOUBLE_EQ(Navigation::of(s).canvasZoom(), 0.1);
   EXPECT_NEAR(pointUnder().x(), before.x(), 1e-9);
 }
 
@@ -103,7 +104,7 @@ TEST_F(CanvasZoomTest, ZoomToSelectionFramesTheSelectedLayers) {
   const Layer corner = sourceLayer(QStringLiteral("kamera"), NRect{0.1, 0.1, 0.05, 0.05});
   const Layer flat = sourceLayer(QStringLiteral("kamera"), NRect{0.1, 0.5, 0.5, 0});
   const QUuid id = s.addScene(makeScene(QStringLiteral("Düzen"), {right, corner, flat}));
-  s.editScene(id);
+  Navigation::of(s).editScene(id);
   struct Case {
     const char* name;
     QSet<QUuid> selection;
@@ -121,16 +122,16 @@ TEST_F(CanvasZoomTest, ZoomToSelectionFramesTheSelectedLayers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.setOutputResolution(OutputResolution::hd);
-    s.canvasBase = c.base;
-    s.canvasAreaRect = QRectF(0, 0, 1720, 1100);
-    s.setCanvasZoom(3);
-    s.setCanvasPan(QSizeF(7, 7));
+    s.program().setOutputResolution(OutputResolution::hd);
+    Navigation::of(s).canvasBase = c.base;
+    Navigation::of(s).canvasAreaRect = QRectF(0, 0, 1720, 1100);
+    Navigation::of(s).setCanvasZoom(3);
+    Navigation::of(s).setCanvasPan(QSizeF(7, 7));
     s.setSelection(c.selection);
     CanvasZoom::zoomToSelection(s);
-    EXPECT_NEAR(s.canvasZoom(), c.zoom, 1e-9);
-    EXPECT_NEAR(s.canvasPan().width(), c.pan.width(), 1e-6);
-    EXPECT_NEAR(s.canvasPan().height(), c.pan.height(), 1e-6);
+    EXPECT_NEAR(Navigation::of(s).canvasZoom(), c.zoom, 1e-9);
+    EXPECT_NEAR(Navigation::of(s).canvasPan().width(), c.pan.width(), 1e-6);
+    EXPECT_NEAR(Navigation::of(s).canvasPan().height(), c.pan.height(), 1e-6);
   }
   EXPECT_EQ(CanvasZoom::layersWithIDs(makeScene(QStringLiteral("boş")), {right.id}), std::nullopt);
 }
@@ -141,11 +142,11 @@ class ZoomWindow : public CanvasZoomTest {
   void SetUp() override {
     sw = &start();
     Switcher& s = *sw;
-    s.editScene();
-    ASSERT_TRUE(s.isEditing());
-    s.canvasBase = QSizeF(384, 216);
-    s.canvasAreaRect = QRectF(100, 50, 400, 300);
-    s.canvasFitCenter = QPointF(300, 200);
+    Navigation::of(s).editScene();
+    ASSERT_TRUE(Navigation::of(s).isEditing());
+    Navigation::of(s).canvasBase = QSizeF(384, 216);
+    Navigation::of(s).canvasAreaRect = QRectF(100, 50, 400, 300);
+    Navigation::of(s).canvasFitCenter = QPointF(300, 200);
     window.resize(640, 400);
     canvas = new QWidget(&window);
     canvas->setGeometry(100, 50, 400, 300);
@@ -167,24 +168,24 @@ TEST_F(ZoomWindow, WheelAndPinchZoomAndPanInsideTheCanvas) {
   Switcher& s = switcher();
   const QPointF local(200, 100);  // (300, 150) in the window
   ASSERT_TRUE(wheel(canvas, local, {}, {0, 120}, Qt::ControlModifier));
-  EXPECT_NEAR(s.canvasZoom(), std::exp(0.08), 1e-12);
+  EXPECT_NEAR(Navigation::of(s).canvasZoom(), std::exp(0.08), 1e-12);
   // Anchored: pan = a − a × zoom with a = (0, −50).
-  EXPECT_NEAR(s.canvasPan().height(), -50 + 50 * std::exp(0.08), 1e-9);
-  s.resetCanvasView();
+  EXPECT_NEAR(Navigation::of(s).canvasPan().height(), -50 + 50 * std::exp(0.08), 1e-9);
+  Navigation::of(s).resetCanvasView();
   ASSERT_TRUE(wheel(canvas, local, {0, 1}, {0, 8}, Qt::MetaModifier));
-  EXPECT_NEAR(s.canvasZoom(), std::exp(0.01), 1e-12);
-  s.resetCanvasView();
+  EXPECT_NEAR(Navigation::of(s).canvasZoom(), std::exp(0.01), 1e-12);
+  Navigation::of(s).resetCanvasView();
 
   ASSERT_TRUE(wheel(canvas, local, {}, {-120, 240}));
-  EXPECT_EQ(s.canvasPan(), QSizeF(-12, 24));
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(-12, 24));
   ASSERT_TRUE(wheel(canvas, local, {3, 4}, {24, 32}));
-  EXPECT_EQ(s.canvasPan(), QSizeF(-9, 28));
-  s.resetCanvasView();
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(-9, 28));
+  Navigation::of(s).resetCanvasView();
 
   QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, local, local,
                             canvas->mapToGlobal(local), 0.5, QPointF(), 0);
   ASSERT_TRUE(CanvasZoom::handleEvent(canvas, &pinch, s));
-  EXPECT_DOUBLE_EQ(s.canvasZoom(), 1.5);
+  EXPECT_DOUBLE_EQ(Navigation::of(s).canvasZoom(), 1.5);
   QNativeGestureEvent rotate(Qt::RotateNativeGesture, QPointingDevice::primaryPointingDevice(), 2, local, local,
                              canvas->mapToGlobal(local), 0.5, QPointF(), 0);
   EXPECT_FALSE(CanvasZoom::handleEvent(canvas, &rotate, s));
@@ -209,10 +210,10 @@ TEST_F(ZoomWindow, EventsElsewherePassThrough) {
     EXPECT_FALSE(wheel(c.target, c.local, {}, {0, 120}, Qt::ControlModifier));
     EXPECT_FALSE(wheel(c.target, c.local, {}, {0, 120}));
   }
-  s.setIsEditing(false);
+  Navigation::of(s).setIsEditing(false);
   EXPECT_FALSE(wheel(canvas, {200, 100}, {}, {0, 120}, Qt::ControlModifier));
-  EXPECT_EQ(s.canvasZoom(), 1);
-  EXPECT_EQ(s.canvasPan(), QSizeF(0, 0));
+  EXPECT_EQ(Navigation::of(s).canvasZoom(), 1);
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(0, 0));
 }
 
 TEST_F(ZoomWindow, TheInstalledFilterSwallowsWhatItUses) {
@@ -228,9 +229,9 @@ TEST_F(ZoomWindow, TheInstalledFilterSwallowsWhatItUses) {
   QWheelEvent used(QPointF(200, 100), QPointF(), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(canvas, &used);
-  EXPECT_NEAR(s.canvasZoom(), std::exp(0.08), 1e-12) << "handled once, not once per receiver";
+  EXPECT_NEAR(Navigation::of(s).canvasZoom(), std::exp(0.08), 1e-12) << "handled once, not once per receiver";
   EXPECT_EQ(counter.wheels, 0);
-  s.setIsEditing(false);
+  Navigation::of(s).setIsEditing(false);
   QApplication::sendEvent(canvas, &used);
   EXPECT_EQ(counter.wheels, 1);
 }
@@ -251,17 +252,17 @@ TEST_F(ZoomWindow, SpaceReleaseAndDeactivationEndSpacePanning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.setSpacePanning(c.panning);
+    Navigation::of(s).setSpacePanning(c.panning);
     QKeyEvent key(QEvent::KeyRelease, c.key, Qt::NoModifier, QString(), c.autoRepeat);
     EXPECT_EQ(CanvasZoom::handleEvent(canvas, &key, s), c.used);
-    EXPECT_EQ(s.spacePanning(), c.panning && !c.used);
+    EXPECT_EQ(Navigation::of(s).spacePanning(), c.panning && !c.used);
   }
-  s.setSpacePanning(true);
+  Navigation::of(s).setSpacePanning(true);
   QMetaObject::invokeMethod(qApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationInactive));
-  EXPECT_FALSE(s.spacePanning());
+  EXPECT_FALSE(Navigation::of(s).spacePanning());
   QKeyEvent key(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
   EXPECT_FALSE(CanvasZoom::handleEvent(canvas, &key, s));
-  EXPECT_FALSE(s.spacePanning());
+  EXPECT_FALSE(Navigation::of(s).spacePanning());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "studio/color/ColorPanelParts.h"
 #include "studio/color/ColorSampler.h"
 #include "studio/color/ColorShelves.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -252,7 +253,7 @@ TEST_F(ColorPanelScene, SceneShelfComesFromTheEditedScene) {
     EXPECT_TRUE(outside.panel.sceneColors().empty());
     EXPECT_EQ(outside.panel.shelves().size(), 1);
   }
-  sw.editScene(scene.id);
+  Navigation::of(sw).editScene(scene.id);
   Bound b({1, 0, 0, 1}, true, &sw);
   ASSERT_FALSE(b.panel.sceneColors().empty());
   EXPECT_EQ(b.panel.shelves().front()->title(), localized("SAHNEDE"));

@@ -8,6 +8,7 @@
 #include "studio/look/Popover.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/look/StudioStyle.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -172,7 +173,7 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
   scene.background.color = *fromHex("9146FF");
   writeScenes({scene});
   Switcher& sw = start();
-  sw.editScene(scene.id);
+  Navigation::of(sw).editScene(scene.id);
   Defaults::shared().remove(kRecentColorsKey);
   for (const char* hex : {"FF7B2C", "32D74B80", "0A84FF"}) recordRecent(Defaults::shared(), *fromHex(hex));
 

@@ -8,6 +8,7 @@
 #include "studio/livedata/DataSources.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 
 #include <QApplication>
@@ -74,11 +75,14 @@ EditorCanvas::EditorCanvas(Switcher& sw, Binding scene, QWidget* parent, FrameSt
     overlay_->update();
   };
   for (auto signal : {&Switcher::scenesChanged, &Switcher::selectionChanged, &Switcher::hoveredLayerIDChanged,
-                      &Switcher::canvasZoomChanged, &Switcher::canvasPanChanged, &Switcher::editVerticalChanged,
-                      &Switcher::outputResolutionChanged, &Switcher::editingSceneIDChanged,
-                      &Switcher::inlineTextLayerIDChanged})
+                      &Switcher::editVerticalChanged, &Switcher::editingSceneIDChanged})
     connect(&sw_, signal, this, relayout);
-  connect(&sw_, &Switcher::spacePanningChanged, this, [this] { updateCursor(mapFromGlobal(QCursor::pos())); });
+  connect(&sw_.program(), &ProgramPreview::outputResolutionChanged, this, relayout);
+  for (auto signal : {&Navigation::canvasZoomChanged, &Navigation::canvasPanChanged,
+                      &Navigation::inlineTextLayerIDChanged})
+    connect(&Navigation::of(sw_), signal, this, relayout);
+  connect(&Navigation::of(sw_), &Navigation::spacePanningChanged, this,
+          [this] { updateCursor(mapFromGlobal(QCursor::pos())); });
 }
 
 EditorCanvas::~EditorCanvas() = default;
@@ -87,10 +91,10 @@ bool EditorCanvas::tall() const { return sw_.editVertical(); }
 
 QSizeF EditorCanvas::fittedSize() const { return canvasrules::fittedSize(size(), tall()); }
 
-QSizeF EditorCanvas::canvasSize() const { return fittedSize() * sw_.canvasZoom(); }
+QSizeF EditorCanvas::canvasSize() const { return fittedSize() * Navigation::of(sw_).canvasZoom(); }
 
 QPointF EditorCanvas::canvasOrigin() const {
-  const QPointF centre = canvasrules::fitCenter(size()) + QPointF(sw_.canvasPan().width(), sw_.canvasPan().height());
+  const QPointF centre = canvasrules::fitCenter(size()) + QPointF(Navigation::of(sw_).canvasPan().width(), Navigation::of(sw_).canvasPan().height());
   const QSizeF c = canvasSize();
   return centre - QPointF(c.width() / 2, c.height() / 2);
 }
@@ -98,10 +102,10 @@ QPointF EditorCanvas::canvasOrigin() const {
 void EditorCanvas::publishGeometry() {
   if (!window()) return;
   const QPointF origin = mapTo(window(), QPoint(0, 0));
-  sw_.canvasAreaRect = QRectF(origin, QSizeF(size()));
-  sw_.canvasFitCenter = origin + canvasrules::fitCenter(size());
+  Navigation::of(sw_).canvasAreaRect = QRectF(origin, QSizeF(size()));
+  Navigation::of(sw_).canvasFitCenter = origin + canvasrules::fitCenter(size());
   const QSizeF fitted = fittedSize();
-  if (sw_.canvasBase != fitted) sw_.canvasBase = fitted;
+  if (Navigation::of(sw_).canvasBase != fitted) Navigation::of(sw_).canvasBase = fitted;
 }
 
 std::optional<StudioScene> EditorCanvas::scene() const { return scene_.get ? scene_.get() : std::nullopt; }
@@ -124,7 +128,7 @@ void EditorCanvas::place() {
 
 void EditorCanvas::syncEditor() {
   const std::optional<StudioScene> s = scene();
-  const std::optional<QUuid> id = sw_.inlineTextLayerID();
+  const std::optional<QUuid> id = Navigation::of(sw_).inlineTextLayerID();
   const Layer* layer = s && id ? s->layerWithID(*id) : nullptr;
   const auto* text = layer ? layer->kind.as<LayerKind::Text>() : nullptr;
   if (!text) {
@@ -159,7 +163,7 @@ void EditorCanvas::syncEditor() {
       write(*now);
     };
     Switcher* sw = &sw_;
-    editor_ = new InlineTextEditor(std::move(binding), [sw] { sw->setInlineTextLayerID(std::nullopt); }, this);
+    editor_ = new InlineTextEditor(std::move(binding), [sw] { Navigation::of(*sw).setInlineTextLayerID(std::nullopt); }, this);
     editorLayer_ = layerID;
     editor_->update(text->style, layer->frame, canvasSize(), canvasOrigin());
     editor_->show();
@@ -208,7 +212,7 @@ std::optional<SelectionBox> EditorCanvas::selectionBox() const {
     const Layer* l = s->layerWithID(*selection.begin());
     if (l && s->isLayerShown(*l)) {
       box.frame = l->frame;
-      box.locked = s->isLayerLocked(*l) || sw_.inlineTextLayerID() == l->id;
+      box.locked = s->isLayerLocked(*l) || Navigation::of(sw_).inlineTextLayerID() == l->id;
       box.proportional = l->kind.textStyle() || l->isScreenCapture() || l->isCircle();
       box.widthHandles = !tall() && l->kind.is<LayerKind::Text>();
       box.info = l->kind.textStyle() ? canvasrules::pointLabel(*l->kind.textStyle())
@@ -289,9 +293,9 @@ void EditorCanvas::press(QMouseEvent* event, bool doubleClick) {
   if (event->button() != Qt::LeftButton) return;
   pressPoint_ = event->position();
   resizing_ = false;
-  if (sw_.spacePanning()) {
+  if (Navigation::of(sw_).spacePanning()) {
     mode_ = Mode::pan;
-    panStart_ = sw_.canvasPan();
+    panStart_ = Navigation::of(sw_).canvasPan();
     setCursor(Qt::ClosedHandCursor);
     return;
   }
@@ -325,7 +329,7 @@ void EditorCanvas::pressLayer(const Layer& layer, Qt::KeyboardModifiers modifier
   const QUuid target = canvasrules::clickTarget(*s, sw_.selection(), layer, command, doubleClick);
   const bool wasSelected = sw_.selection().contains(target);
   const bool text = layer.kind.is<LayerKind::Text>();
-  if (sw_.inlineTextLayerID() != layer.id) {
+  if (Navigation::of(sw_).inlineTextLayerID() != layer.id) {
     endTextEditing(this);
     if (!(doubleClick && target == layer.id && text)) setFocus(Qt::MouseFocusReason);
   }
@@ -333,7 +337,7 @@ void EditorCanvas::pressLayer(const Layer& layer, Qt::KeyboardModifiers modifier
   if (shift || !doubleClick || target != layer.id || tall()) return;
   if (text) {
     sw_.setSelection({layer.id});
-    sw_.setInlineTextLayerID(layer.id);
+    Navigation::of(sw_).setInlineTextLayerID(layer.id);
   } else if ((layer.kind.is<LayerKind::Source>() || layer.kind.is<LayerKind::Image>()) && wasSelected) {
     toggleFullFrame(layer);
   }
@@ -384,7 +388,7 @@ void EditorCanvas::mouseMoveEvent(QMouseEvent* event) {
       return;
     case Mode::pan: {
       const QSizeF next = *panStart_ + QSizeF(delta.x(), delta.y());
-      if (next != sw_.canvasPan()) sw_.setCanvasPan(next);
+      if (next != Navigation::of(sw_).canvasPan()) Navigation::of(sw_).setCanvasPan(next);
       return;
     }
     case Mode::handle:
@@ -508,7 +512,7 @@ void EditorCanvas::leaveEvent(QEvent* event) {
 }
 
 void EditorCanvas::updateCursor(QPointF areaPoint) {
-  if (sw_.spacePanning()) {
+  if (Navigation::of(sw_).spacePanning()) {
     setCursor(panStart_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
     return;
   }

@@ -179,8 +179,8 @@ void EditorCanvas::paintOverlay(QPainter& p) {
   DimensionMarks marks;
   marks.origin = origin;
   marks.size = c;
-  marks.widthPx = tall() ? 1080 : pellavo::width(sw_.outputResolution());
-  marks.heightPx = tall() ? 1920 : pellavo::height(sw_.outputResolution());
+  marks.widthPx = tall() ? 1080 : pellavo::width(sw_.program().outputResolution());
+  marks.heightPx = tall() ? 1920 : pellavo::height(sw_.program().outputResolution());
   const Appearance a = appearanceOf(this);
   marks.paint(p, Palette::primary(a, 0.25 / 0.85), Palette::secondary(a));
   // The marquee.

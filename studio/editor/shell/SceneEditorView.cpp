@@ -15,6 +15,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/PanelResizeHandle.h"
 #include "studio/look/SolidButton.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
 #include "studio/switcher/Switcher.h"
@@ -130,7 +131,7 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &SceneEditorView::editedSceneChanged);
   connect(&sw_, &Switcher::editVerticalChanged, this, [this] { placeCanvasChrome(); });
   // The toolbar's zoom slot may widen with the percentage.
-  connect(&sw_, &Switcher::canvasZoomChanged, this, [this] { placeCanvasChrome(); });
+  connect(&Navigation::of(sw_), &Navigation::canvasZoomChanged, this, [this] { placeCanvasChrome(); });
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
     if (key == QLatin1String(kInspectorWidthKey)) layoutColumns();
   });
@@ -197,8 +198,8 @@ void SceneEditorView::editedSceneChanged() {
   const std::optional<QUuid> id = sw_.editingSceneID();
   if (appeared_ && isVisible() && id != shownSceneID_) {
     sw_.setSelection({});
-    sw_.setInlineTextLayerID(std::nullopt);
-    sw_.resetCanvasView();
+    Navigation::of(sw_).setInlineTextLayerID(std::nullopt);
+    Navigation::of(sw_).resetCanvasView();
     shownSceneID_ = id;
     applyDirectives();
   }
@@ -288,7 +289,7 @@ void SceneEditorView::applyDirectives() {
       if (options.contains(QStringLiteral("edittext"))) {
         std::optional<QUuid> single;
         if (sw_.selection().size() == 1) single = *sw_.selection().begin();
-        QTimer::singleShot(2000, sw, [sw, single] { sw->setInlineTextLayerID(single); });
+        QTimer::singleShot(2000, sw, [sw, single] { Navigation::of(*sw).setInlineTextLayerID(single); });
       }
     }
   }
@@ -307,7 +308,7 @@ void SceneEditorView::showEvent(QShowEvent* event) {
 
 void SceneEditorView::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  sw_.setInlineTextLayerID(std::nullopt);
+  Navigation::of(sw_).setInlineTextLayerID(std::nullopt);
 }
 
 void SceneEditorView::resizeEvent(QResizeEvent* event) {

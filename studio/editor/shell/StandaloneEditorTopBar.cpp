@@ -52,15 +52,15 @@ StandaloneEditorTopBar::StandaloneEditorTopBar(Switcher& sw, QWidget* parent) : 
   go_ = new GoButton(this);
   dot_ = new PulsingDot(Palette::live(), 6, true, this);
   connect(go_, &QAbstractButton::clicked, this, [this] {
-    if (const auto id = sw_.editingSceneID()) sw_.goToScene(*id);
+    if (const auto id = sw_.editingSceneID()) sw_.program().goToScene(*id);
   });
-  connect(&sw_, &Switcher::programSceneIDChanged, this, &StandaloneEditorTopBar::sync);
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &StandaloneEditorTopBar::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &StandaloneEditorTopBar::sync);
   sync();
 }
 
 bool StandaloneEditorTopBar::showsOnAirBadge() const {
-  return sw_.editingSceneID() && sw_.programSceneID() == sw_.editingSceneID();
+  return sw_.editingSceneID() && sw_.program().programSceneID() == sw_.editingSceneID();
 }
 
 QRectF StandaloneEditorTopBar::badgeRect() const {

@@ -5,6 +5,7 @@
 #include "studio/layers/RenameField.h"
 #include "studio/look/InWindowSheet.h"
 #include "studio/look/Palette.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
 #include "studio/switcher/Switcher.h"
@@ -215,7 +216,7 @@ EditorTabs::EditorTabs(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
   strip->addStretch(1);
   connect(&sw_, &Switcher::editorTabsChanged, this, &EditorTabs::rebuild);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &EditorTabs::rebuild);
-  connect(&sw_, &Switcher::programSceneIDChanged, this, &EditorTabs::rebuild);
+  connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &EditorTabs::rebuild);
   connect(&sw_, &Switcher::scenesChanged, this, &EditorTabs::rebuild);
   rebuild();
 }
@@ -274,7 +275,7 @@ void EditorTabs::closeOthers(const StudioScene& scene) {
   sw_.setEditingSceneID(scene.id);
 }
 
-void EditorTabs::leaveEditor() { sw_.setIsEditing(false); }
+void EditorTabs::leaveEditor() { Navigation::of(sw_).setIsEditing(false); }
 
 void EditorTabs::chooseTemplate() {
   if (sheet_) return;
@@ -296,9 +297,9 @@ QMenu* EditorTabs::contextMenu(const StudioScene& scene, QWidget* parent) {
   menu->addAction(localized("Yeniden Adlandır"), this, [self, scene] {
     if (self) self->startRename(scene);
   });
-  if (sw_.programSceneID() != scene.id)
+  if (sw_.program().programSceneID() != scene.id)
     menu->addAction(localized("Ekrana Getir"), this, [self, id = scene.id] {
-      if (self) self->sw_.goToScene(id);
+      if (self) self->sw_.program().goToScene(id);
     });
   menu->addSeparator();
   menu->addAction(localized("Kapat"), this, [self, id = scene.id] {
@@ -368,7 +369,7 @@ void EditorTabs::buildTabs() {
     tab->deleteLater();
   }
   const std::optional<QUuid> editing = sw_.editingSceneID();
-  const std::optional<QUuid> program = sw_.programSceneID();
+  const std::optional<QUuid> program = sw_.program().programSceneID();
   for (const StudioScene& scene : openScenes()) {
     QPointer<EditorTabs> self(this);
     EditorTab::Actions actions;

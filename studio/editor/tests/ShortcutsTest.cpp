@@ -4,6 +4,7 @@
 #include "studio/editor/EditorShortcuts.h"
 #include "studio/editor/EditorWindows.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "studio/textfit/TextFit.h"
 #include "support/Localized.h"
@@ -118,8 +119,8 @@ TEST_F(ShortcutsTest, KeysActOnTheSelectionAndBeepWhenNothingCouldBeDone) {
       {Qt::Key_Escape, Qt::NoModifier, true, true, 0, [](ShortcutsTest& t) { EXPECT_TRUE(t.sw->selection().isEmpty()); }},
       {Qt::Key_Q, Qt::ControlModifier, true, false, 0, {}},
       {Qt::Key_T, Qt::ShiftModifier, false, false, 0, {}},
-      {Qt::Key_Plus, Qt::ControlModifier, false, true, 0, [](ShortcutsTest& t) { EXPECT_GT(t.sw->canvasZoom(), 1); }},
-      {Qt::Key_0, Qt::ControlModifier, false, true, 0, [](ShortcutsTest& t) { EXPECT_EQ(t.sw->canvasZoom(), 1); }},
+      {Qt::Key_Plus, Qt::ControlModifier, false, true, 0, [](ShortcutsTest& t) { EXPECT_GT(Navigation::of(*t.sw).canvasZoom(), 1); }},
+      {Qt::Key_0, Qt::ControlModifier, false, true, 0, [](ShortcutsTest& t) { EXPECT_EQ(Navigation::of(*t.sw).canvasZoom(), 1); }},
       {Qt::Key_Delete, Qt::NoModifier, true, true, 0,
        [](ShortcutsTest& t) { EXPECT_TRUE(t.scene().layers.empty()); }},
       {Qt::Key_Z, Qt::ControlModifier, false, true, 0,
@@ -277,8 +278,8 @@ TEST_F(ShortcutsTest, RepeatedTurnsAndNudgesMergeWithinTheWindow) {
 // layout types there: by the XKB key code a real key carries, else by the
 // digit synthesized keys carry.
 TEST_F(ShortcutsTest, ShiftDigitsGoByTheKeysPlace) {
-  sw->canvasBase = QSizeF(960, 540);  // an output pixel per half point: actual size is zoom 2
-  sw->canvasAreaRect = QRectF(0, 0, 1200, 800);
+  Navigation::of(*sw).canvasBase = QSizeF(960, 540);  // an output pixel per half point: actual size is zoom 2
+  Navigation::of(*sw).canvasAreaRect = QRectF(0, 0, 1200, 800);
   sw->setSelection({layerID});
   struct Case {
     const char* what;
@@ -300,21 +301,21 @@ TEST_F(ShortcutsTest, ShiftDigitsGoByTheKeysPlace) {
       {"@ without its key code", Qt::Key_At, 0, "@", 0},
   };
   for (const Case& c : cases) {
-    sw->setCanvasZoom(3);
+    Navigation::of(*sw).setCanvasZoom(3);
     QWidget* target = QApplication::focusWidget();
     ASSERT_EQ(target, probe);
     QKeyEvent override(QEvent::ShortcutOverride, c.key, Qt::ShiftModifier, c.scanCode, 0, 0, c.text);
     override.ignore();
     QApplication::sendEvent(target, &override);
     EXPECT_EQ(override.isAccepted(), c.zoom > 0) << c.what;
-    EXPECT_NEAR(sw->canvasZoom(), c.zoom > 0 ? c.zoom : 3, 1e-9) << c.what;
+    EXPECT_NEAR(Navigation::of(*sw).canvasZoom(), c.zoom > 0 ? c.zoom : 3, 1e-9) << c.what;
   }
   // The same through the whole key path, as QTest types it.
-  sw->setCanvasZoom(3);
+  Navigation::of(*sw).setCanvasZoom(3);
   EXPECT_TRUE(press(Qt::Key_0, Qt::ShiftModifier));
-  EXPECT_NEAR(sw->canvasZoom(), 2, 1e-9);
+  EXPECT_NEAR(Navigation::of(*sw).canvasZoom(), 2, 1e-9);
   EXPECT_TRUE(press(Qt::Key_1, Qt::ShiftModifier));
-  EXPECT_NEAR(sw->canvasZoom(), 1, 1e-9);
+  EXPECT_NEAR(Navigation::of(*sw).canvasZoom(), 1, 1e-9);
 }
 
 }  // namespace

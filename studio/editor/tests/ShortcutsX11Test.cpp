@@ -6,6 +6,7 @@
 #include "studio/editor/EditorShortcuts.h"
 #include "studio/editor/EditorWindows.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
@@ -90,8 +91,8 @@ void ShortcutsX11Test::runOnServer(const QString& layout) {
   Switcher& sw = start();
   sw.setEditingSceneID(scene.id);
   sw.setSelection({layerID});
-  sw.canvasBase = QSizeF(960, 540);  // actual size is zoom 2
-  sw.canvasAreaRect = QRectF(0, 0, 1200, 800);
+  Navigation::of(sw).canvasBase = QSizeF(960, 540);  // actual size is zoom 2
+  Navigation::of(sw).canvasAreaRect = QRectF(0, 0, 1200, 800);
   EditorShortcuts::install(sw);
   StudioMotion::setInstant(true);
   SeenTexts seen;
@@ -119,11 +120,11 @@ void ShortcutsX11Test::runOnServer(const QString& layout) {
   // Layer A (0.4, 0.4, 0.2, 0.2) fills (800 − 200) / (540 × 0.2) of the zoom.
   const Case cases[] = {{kZero, ")", "=", 2}, {kOne, "!", "!", 1}, {kTwo, "@", "'", 600.0 / 108}};
   for (const Case& c : cases) {
-    sw.setCanvasZoom(3);
+    Navigation::of(sw).setCanvasZoom(3);
     seen.last.clear();
     shiftClick(x11->connection(), static_cast<xcb_window_t>(window.winId()), c.keycode);
-    EXPECT_TRUE(waitUntil([&] { return std::abs(sw.canvasZoom() - c.zoom) < 1e-9; }))
-        << "key " << int(c.keycode) << ": zoom " << sw.canvasZoom();
+    EXPECT_TRUE(waitUntil([&] { return std::abs(Navigation::of(sw).canvasZoom() - c.zoom) < 1e-9; }))
+        << "key " << int(c.keycode) << ": zoom " << Navigation::of(sw).canvasZoom();
     EXPECT_EQ(seen.last, layout == QLatin1String("tr") ? c.trText : c.usText) << "key " << int(c.keycode);
   }
   QTest::qWait(50);  // a key that went on would have arrived by now

@@ -10,6 +10,7 @@
 #include "studio/look/Palette.h"
 #include "studio/look/Popover.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
@@ -176,9 +177,9 @@ EditorToolbar::EditorToolbar(Switcher& sw, Defaults* defaults, QWidget* parent)
   shadow->setOffset(0, 6);
   shadow->setColor(QColor(0, 0, 0, int(0.22 * 255)));
   setGraphicsEffect(shadow);
-  connect(&sw_, &Switcher::camerasChanged, this, &EditorToolbar::sync);
-  connect(&sw_, &Switcher::canvasZoomChanged, this, &EditorToolbar::sync);
-  connect(&sw_, &Switcher::canvasPanChanged, this, &EditorToolbar::sync);
+  connect(&sw_.cameraList(), &CameraList::camerasChanged, this, &EditorToolbar::sync);
+  connect(&Navigation::of(sw_), &Navigation::canvasZoomChanged, this, &EditorToolbar::sync);
+  connect(&Navigation::of(sw_), &Navigation::canvasPanChanged, this, &EditorToolbar::sync);
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
     if (key.startsWith(QLatin1String("tool."))) sync();
   });
@@ -214,7 +215,7 @@ void EditorToolbar::sync() {
   slots_[3]->setPressed(open_ == ToolGroup::shape);
   slots_[4]->setPressed(open_ == ToolGroup::text);
   zoom_->setPressed(open_ == ToolGroup::zoom);
-  zoom_->setPercent(displayedPercent(sw_.canvasZoom(), sw_.actualSizeZoom()));
+  zoom_->setPercent(displayedPercent(Navigation::of(sw_).canvasZoom(), Navigation::of(sw_).actualSizeZoom()));
   if (layout()) {
     layout()->activate();
     resize(sizeHint());
@@ -298,7 +299,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
   QPointer<EditorToolbar> self(this);
   switch (group) {
     case ToolGroup::camera: {
-      const auto& cameras = sw_.cameras();
+      const auto& cameras = sw_.cameraList().cameras();
       if (cameras.empty()) panel->addRow(new ToolMenuNote(localized("Bağlı kamera yok")));
       for (const CameraInfo& camera : cameras) {
         QString symbol = camera.symbol;
@@ -309,7 +310,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
                                       off ? std::optional(localized("Kapalı")) : std::nullopt, [self, id] {
                                         if (!self) return;
                                         self->chooseRow(kCameraKey, id);
-                                        for (const CameraInfo& c : self->sw_.cameras())
+                                        for (const CameraInfo& c : self->sw_.cameraList().cameras())
                                           if (c.id == id) {
                                             self->sw_.addCameraLayer(c);
                                             break;
@@ -364,17 +365,17 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
         if (self) self->setOpen(std::nullopt);
       };
       panel->addRow(new ToolMenuRow(false, QString(), localized("Yakınlaştır"), keysOf("⌘+"), [self] {
-        if (self) self->zoomSpring([self] { self->sw_.zoomIn(); });
+        if (self) self->zoomSpring([self] { Navigation::of(self->sw_).zoomIn(); });
       }));
       panel->addRow(new ToolMenuRow(false, QString(), localized("Uzaklaştır"), keysOf("⌘−"), [self] {
-        if (self) self->zoomSpring([self] { self->sw_.zoomOut(); });
+        if (self) self->zoomSpring([self] { Navigation::of(self->sw_).zoomOut(); });
       }));
       panel->addRow(new ToolMenuDivider);
-      const bool fitted = sw_.canvasZoom() == 1 && sw_.canvasPan().width() == 0 && sw_.canvasPan().height() == 0;
+      const bool fitted = Navigation::of(sw_).canvasZoom() == 1 && Navigation::of(sw_).canvasPan().width() == 0 && Navigation::of(sw_).canvasPan().height() == 0;
       panel->addRow(new ToolMenuRow(fitted, QString(), localized("Ekrana Sığdır"), keysOf("⌘0"), [self, close] {
         if (!self) return;
         close();
-        self->zoomSpring([self] { self->sw_.resetCanvasView(); });
+        self->zoomSpring([self] { Navigation::of(self->sw_).resetCanvasView(); });
       }));
       panel->addRow(new ToolMenuRow(false, QString(), localized("Seçime Yakınlaştır"), keysOf("⇧2"), [self, close] {
         if (!self) return;
@@ -382,14 +383,14 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
         CanvasZoom::zoomToSelection(self->sw_);
       }));
       panel->addRow(new ToolMenuDivider);
-      const long long shown = displayedPercent(sw_.canvasZoom(), sw_.actualSizeZoom());
+      const long long shown = displayedPercent(Navigation::of(sw_).canvasZoom(), Navigation::of(sw_).actualSizeZoom());
       for (long long percent : {50LL, 100LL, 200LL})
         panel->addRow(new ToolMenuRow(percent == shown, QString(), localized("%%%lld", percent),
                                       percent == 100 ? std::optional(keysOf("⇧0")) : std::nullopt,
                                       [self, close, percent] {
                                         if (!self) return;
                                         close();
-                                        self->zoomSpring([self, percent] { self->sw_.zoomToPercent(double(percent)); });
+                                        self->zoomSpring([self, percent] { Navigation::of(self->sw_).zoomToPercent(double(percent)); });
                                       }));
       break;
     }
@@ -402,12 +403,12 @@ void EditorToolbar::chooseRow(const char* key, const QString& id) {
 }
 
 void EditorToolbar::zoomSpring(const std::function<void()>& change) {
-  const double fromZoom = sw_.canvasZoom();
-  const QSizeF fromPan = sw_.canvasPan();
+  const double fromZoom = Navigation::of(sw_).canvasZoom();
+  const QSizeF fromPan = Navigation::of(sw_).canvasPan();
   change();
-  const double toZoom = sw_.canvasZoom();
-  const QSizeF toPan = sw_.canvasPan();
-  QPointer<Switcher> target(&sw_);
+  const double toZoom = Navigation::of(sw_).canvasZoom();
+  const QSizeF toPan = Navigation::of(sw_).canvasPan();
+  QPointer<Navigation> target(&Navigation::of(sw_));
   animateCanvasView(&sw_, [=](double t) {
     if (!target) return;
     target->setCanvasZoom(fromZoom + (toZoom - fromZoom) * t);
@@ -423,7 +424,7 @@ void EditorToolbar::selectTool() {
 }
 
 void EditorToolbar::addRememberedCamera() {
-  const auto& cameras = sw_.cameras();
+  const auto& cameras = sw_.cameraList().cameras();
   if (cameras.empty()) return;
   const QString remembered = lastCamera();
   for (const CameraInfo& c : cameras)
@@ -551,7 +552,7 @@ void EditorToolbar::applySnapshotOptions() {
       bool number = false;
       const double percent = value.toDouble(&number);
       if (value == QLatin1String("sel")) CanvasZoom::zoomToSelection(self->sw_);
-      else if (number) self->zoomSpring([self, percent] { self->sw_.zoomToPercent(percent); });
+      else if (number) self->zoomSpring([self, percent] { Navigation::of(self->sw_).zoomToPercent(percent); });
     });
   }
   if (options.contains(QStringLiteral("toolmenu"))) {

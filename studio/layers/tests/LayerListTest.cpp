@@ -297,7 +297,7 @@ TEST_F(LayersTest, TheHeaderRenamesTheSceneAndAnEmptySceneShowsTheHint) {
   QApplication::setActiveWindow(&panel);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
   EXPECT_EQ(panel.statusText(), "Ekranda · 4 öğe");
-  s.setProgramSceneID(std::nullopt);
+  s.program().setProgramSceneID(std::nullopt);
   EXPECT_EQ(panel.statusText(), "Sahne · 4 öğe");
   EXPECT_FALSE(panel.showsHint());
 

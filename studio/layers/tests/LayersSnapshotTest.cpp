@@ -62,7 +62,7 @@ TEST_F(LayersTest, SnapshotsOfThePanelAndTheStandInEditor) {
   QApplication::setFont(gfx::uiFont(13));
   const StudioScene s = showScene();
   Switcher& sw = open(s);
-  sw.setProgramSceneID(s.id);
+  sw.program().setProgramSceneID(s.id);
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QDir::currentPath();
   QDir().mkpath(dir);

@@ -1,6 +1,7 @@
 // Scene cards on a real Switcher: lines, the program marks, take, the pin,
 // the menu and reordering by drag.
 
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneReorder.h"
 #include "studio/sceneslibrary/SceneSearch.h"
@@ -36,7 +37,7 @@ bool dimmed(SceneLibraryCard* card) { return card->graphicsEffect() != nullptr; 
 TEST_F(LibraryTest, CardLinesProgramMarksAndTake) {
   std::vector<StudioScene> scenes{scene("Boş"), scene("Bir", {"Logo"}), scene("İki", {"a", "b"})};
   Switcher& sw = start(scenes);
-  sw.setProgramSceneID(scenes[0].id);
+  sw.program().setProgramSceneID(scenes[0].id);
   ScenesView view(sw);
   SceneLibraryCard* empty = view.card(scenes[0].id);
   SceneLibraryCard* one = view.card(scenes[1].id);
@@ -58,21 +59,21 @@ TEST_F(LibraryTest, CardLinesProgramMarksAndTake) {
   EXPECT_EQ(one->actionTitles(), (QStringList{"Düzenle", "Ekrana Getir"}));
 
   // In studio mode, take puts the scene on preview and leaves program alone.
-  sw.setStudioMode(true);
+  sw.program().setStudioMode(true);
   one->take();
-  EXPECT_EQ(sw.previewSceneID(), scenes[1].id);
-  EXPECT_EQ(sw.programSceneID(), scenes[0].id);
+  EXPECT_EQ(sw.program().previewSceneID(), scenes[1].id);
+  EXPECT_EQ(sw.program().programSceneID(), scenes[0].id);
 
   // Edit opens the editor on the scene.
   one->edit();
-  EXPECT_TRUE(sw.isEditing());
+  EXPECT_TRUE(Navigation::of(sw).isEditing());
   EXPECT_EQ(sw.editingSceneID(), scenes[1].id);
 }
 
 TEST_F(LibraryTest, PinTogglesTheStripAndTheMenuFollowsIt) {
   std::vector<StudioScene> scenes{scene("A"), scene("B")};
   Switcher& sw = start(scenes);
-  sw.setProgramSceneID(scenes[0].id);
+  sw.program().setProgramSceneID(scenes[0].id);
   ScenesView view(sw);
   SceneLibraryCard* b = view.card(scenes[1].id);
   EXPECT_EQ(b->pinSymbol(), "pin.fill");
@@ -163,9 +164,9 @@ TEST_F(LibraryTest, AMouseDragEndsWhenTheSystemDragReturnsAndAClickEdits) {
   EXPECT_FALSE(view.dragging());
   EXPECT_FALSE(dimmed(view.card(s[0].id)));
   EXPECT_EQ(names(), (QStringList{"A", "B"}));
-  EXPECT_FALSE(sw.isEditing());
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
 
   QTest::mouseClick(view.card(s[1].id), Qt::LeftButton, Qt::NoModifier, from);
-  EXPECT_TRUE(sw.isEditing());
+  EXPECT_TRUE(Navigation::of(sw).isEditing());
   EXPECT_EQ(sw.editingSceneID(), s[1].id);
 }

@@ -48,7 +48,7 @@ TEST_F(LibraryTest, SnapshotsOfTheDefaultLibrarySearchAndGallery) {
   QApplication::setFont(gfx::uiFont(13));
   Switcher& sw = start();
   ASSERT_EQ(names(), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
-  sw.setProgramSceneID(sw.scenes()[0].id);
+  sw.program().setProgramSceneID(sw.scenes()[0].id);
   putThumbnails(sw.scenes());
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QDir::currentPath();

@@ -151,8 +151,8 @@ TEST_F(LibraryTest, RenameTrimsKeepsABlankNameAndSurvivesADeletion) {
 TEST_F(LibraryTest, DeletingTheSceneOnProgramWarnsAndBringsTheFirstScene) {
   std::vector<StudioScene> scenes{scene("A"), scene("B"), scene("C")};
   Switcher& sw = start(scenes);
-  sw.setProgramSceneID(scenes[2].id);
-  ASSERT_EQ(sw.programSceneID(), scenes[2].id);
+  sw.program().setProgramSceneID(scenes[2].id);
+  ASSERT_EQ(sw.program().programSceneID(), scenes[2].id);
   ScenesView view(sw);
   view.requestDelete(scenes[1]);
   EXPECT_EQ(view.deleteTitle(), "\"B\" silinsin mi?");
@@ -165,7 +165,7 @@ TEST_F(LibraryTest, DeletingTheSceneOnProgramWarnsAndBringsTheFirstScene) {
   view.confirmDelete();
   EXPECT_FALSE(view.deleteOpen());
   EXPECT_EQ(names(), (QStringList{"A", "B"}));
-  EXPECT_EQ(sw.programSceneID(), scenes[0].id);
+  EXPECT_EQ(sw.program().programSceneID(), scenes[0].id);
 }
 
 TEST_F(LibraryTest, CtrlFFocusesTheSearchAndShowingClearsTheFocus) {

@@ -1,5 +1,6 @@
 // The new-scene gallery: the blank scene, kit layouts and their failures.
 
+#include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
 #include "studio/sceneslibrary/tests/LibraryFixture.h"
@@ -61,7 +62,7 @@ TEST_F(LibraryTest, BlankTwiceGivesUniqueNamesAndOpensTheEditor) {
     view.gallery()->createBlank();
     EXPECT_FALSE(view.gallery());
     EXPECT_EQ(names().back(), QString::fromUtf8(expected));
-    EXPECT_TRUE(sw.isEditing());
+    EXPECT_TRUE(Navigation::of(sw).isEditing());
     EXPECT_EQ(sw.editingSceneID(), sw.scenes().back().id);
     EXPECT_TRUE(sw.scenes().back().layers.empty());
     EXPECT_EQ(sw.scenes().back().background.kind, Background::Kind::gradient);
@@ -79,7 +80,7 @@ TEST_F(LibraryTest, EscapeClosesTheGalleryWithoutAddingAScene) {
   QTest::keyClick(view.gallery(), Qt::Key_Escape);
   EXPECT_FALSE(view.gallery());
   EXPECT_EQ(sw.scenes().size(), 3u);
-  EXPECT_FALSE(sw.isEditing());
+  EXPECT_FALSE(Navigation::of(sw).isEditing());
 }
 
 TEST_F(LibraryTest, KitLayoutsAreSortedDeduplicatedAndNoted) {

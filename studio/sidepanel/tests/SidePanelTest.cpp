@@ -2,6 +2,7 @@
 // and 132 points of chat, and comes back when it is taller; every action
 // leaves scene editing before it changes section.
 
+#include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/ChatSection.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageSidePanel.h"
@@ -51,15 +52,15 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
   sidePanelServices().setSettingsPane = [&](const QString& p) { pane = p; };
   StageSidePanel panel(*switcher, *ac, chat);
   for (const Case& c : cases) {
-    switcher->setSection(AppSection::stage);
-    switcher->setIsEditing(true);
+    Navigation::of(*switcher).setSection(AppSection::stage);
+    Navigation::of(*switcher).setIsEditing(true);
     pane.clear();
     std::optional<bool> editingAtSwitch;
-    const auto watch = QObject::connect(switcher.get(), &Switcher::sectionChanged, &panel,
-                                        [&] { editingAtSwitch = switcher->isEditing(); });
+    const auto watch = QObject::connect(&Navigation::of(*switcher), &Navigation::sectionChanged, &panel,
+                                        [&] { editingAtSwitch = Navigation::of(*switcher).isEditing(); });
     (panel.*c.action)();
     QObject::disconnect(watch);
-    EXPECT_EQ(switcher->section(), c.section) << c.pane;
+    EXPECT_EQ(Navigation::of(*switcher).section(), c.section) << c.pane;
     ASSERT_TRUE(editingAtSwitch) << c.pane;
     EXPECT_FALSE(*editingAtSwitch) << c.pane;
     EXPECT_EQ(pane, QString::fromLatin1(c.pane));
@@ -67,9 +68,9 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
   EXPECT_TRUE(LiveRoute::shared().guests());
 
   // With the editor closed the section switches directly.
-  switcher->setSection(AppSection::stage);
+  Navigation::of(*switcher).setSection(AppSection::stage);
   panel.momentsStore();
-  EXPECT_EQ(switcher->section(), AppSection::market);
+  EXPECT_EQ(Navigation::of(*switcher).section(), AppSection::market);
 }
 
 TEST_F(SidePanelTest, RegisteredSectionsTakeTheirPlaceAndAbsentOnesNoRoom) {

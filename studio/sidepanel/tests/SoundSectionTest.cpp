@@ -7,6 +7,7 @@
 #include "studio/look/MeterLabel.h"
 #include "studio/look/SwitchRow.h"
 #include "studio/look/Popover.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/SimpleMicCard.h"
 #include "studio/sidepanel/SimpleSoundPopover.h"
@@ -206,7 +207,7 @@ TEST_F(SidePanelTest, TheWayToTheMixerClosesThePopoverFirst) {
   auto* section = new AudioSection(*switcher, *ac, &window);
   section->setGeometry(600, 0, 300, 300);
   window.show();
-  switcher->setIsEditing(true);
+  Navigation::of(*switcher).setIsEditing(true);
   QTest::mouseClick(section->sourceBox(), Qt::LeftButton);
   ASSERT_TRUE(section->quick());
   auto* popover = qobject_cast<SimpleSoundPopover*>(section->popover()->content());
@@ -216,12 +217,12 @@ TEST_F(SidePanelTest, TheWayToTheMixerClosesThePopoverFirst) {
 
   bool popoverOpenAtSwitch = true;
   bool editingAtSwitch = true;
-  QObject::connect(switcher.get(), &Switcher::sectionChanged, section, [&] {
+  QObject::connect(&Navigation::of(*switcher), &Navigation::sectionChanged, section, [&] {
     popoverOpenAtSwitch = section->quick();
-    editingAtSwitch = switcher->isEditing();
+    editingAtSwitch = Navigation::of(*switcher).isEditing();
   });
   QTest::mouseClick(popover->mixerButton(), Qt::LeftButton);
-  EXPECT_EQ(switcher->section(), AppSection::audio);
+  EXPECT_EQ(Navigation::of(*switcher).section(), AppSection::audio);
   EXPECT_FALSE(popoverOpenAtSwitch);
   EXPECT_FALSE(editingAtSwitch);
   EXPECT_FALSE(section->quick());

@@ -65,7 +65,7 @@ class FilmStripTest : public SwitcherTest {
     return out;
   }
   QString programName() const {
-    const auto scene = switcher->sceneWithID(switcher->programSceneID());
+    const auto scene = switcher->sceneWithID(switcher->program().programSceneID());
     return scene ? scene->name : QString();
   }
   void trigger(int card, const QString& text) {
@@ -120,11 +120,11 @@ TEST_F(FilmStripTest, ClickTakesToProgramOrInStudioModeToPreview) {
   EXPECT_TRUE(strip->cards()[1]->live());
   EXPECT_FALSE(strip->cards()[0]->live());
 
-  switcher->setStudioMode(true);
-  const auto program = switcher->programSceneID();
+  switcher->program().setStudioMode(true);
+  const auto program = switcher->program().programSceneID();
   QTest::mouseClick(strip->cards()[0], Qt::LeftButton, {}, QPoint(72, 40));
-  EXPECT_EQ(switcher->programSceneID(), program);
-  EXPECT_EQ(switcher->previewSceneID(), switcher->scenes()[0].id);
+  EXPECT_EQ(switcher->program().programSceneID(), program);
+  EXPECT_EQ(switcher->program().previewSceneID(), switcher->scenes()[0].id);
   settle();
   EXPECT_FALSE(strip->cards()[0]->live()) << "the preview scene is not marked";
 }
@@ -135,7 +135,7 @@ TEST_F(FilmStripTest, HidingACardTakesItOffTheStripUnlessItIsOnProgram) {
   trigger(2, "Önizleme'den Kaldır");  // S2: the menu reads the strip as it is now
   settle();
   EXPECT_EQ(titles(), (QStringList{"Beta", "S1", "S3"}));
-  switcher->goToScene(switcher->scenes()[0].id);
+  switcher->program().goToScene(switcher->scenes()[0].id);
   trigger(1, "Önizleme'den Kaldır");
   settle();
   EXPECT_EQ(titles(), (QStringList{"Beta", "S1", "S3"})) << "the program scene stays";
@@ -185,7 +185,7 @@ TEST_F(FilmStripTest, SceneFromCameraAddsAUniqueSceneAndEditsIt) {
 TEST_F(FilmStripTest, EmptyStateWhenNothingIsOnTheStrip) {
   show({"S1"}, false);
   EXPECT_FALSE(strip->showsEmptyState());
-  switcher->setProgramSceneID(std::nullopt);  // the program scene would keep its card
+  switcher->program().setProgramSceneID(std::nullopt);  // the program scene would keep its card
   switcher->setStageHidden(uuidText(switcher->scenes()[0].id), false);
   settle();
   EXPECT_TRUE(strip->showsEmptyState());

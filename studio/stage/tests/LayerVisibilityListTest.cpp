@@ -119,7 +119,7 @@ TEST_F(LayerListTest, MonitorOpensThePopoverAndACheckboxHidesTheLayer) {
   StageMonitor monitor(s, nullptr, &frames);
   monitor.resize(746, 420);
   monitor.show();
-  s.goToScene(scene.id);
+  s.program().goToScene(scene.id);
   QTest::mouseClick(monitor.layersButton(), Qt::LeftButton);
   ASSERT_NE(monitor.layersList(), nullptr);
   EXPECT_EQ(monitor.layersList()->rowNames().first(), "Alt bant");

@@ -3,6 +3,7 @@
 
 #include "studio/monitor/FrameView.h"
 #include "studio/model/StudioScene.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
@@ -50,12 +51,12 @@ TEST_F(StageMonitorTest, NoticeFollowsTheProgramScene) {
     QString title;
   };
   const Case cases[] = {
-      {"plain scene", [&] { s.goToScene(plain.id); }, StageMonitor::Notice::none, {}},
-      {"the camera's own scene, camera off", [&] { s.goToScene(stableUUID("av:a")); }, StageMonitor::Notice::camera,
+      {"plain scene", [&] { s.program().goToScene(plain.id); }, StageMonitor::Notice::none, {}},
+      {"the camera's own scene, camera off", [&] { s.program().goToScene(stableUUID("av:a")); }, StageMonitor::Notice::camera,
        "Alfa şu an kapalı"},
-      {"all cameras switched off", [&] { s.setCamerasOff(true); }, StageMonitor::Notice::camerasOff,
+      {"all cameras switched off", [&] { s.cameraList().setCamerasOff(true); }, StageMonitor::Notice::camerasOff,
        "Kameralar kapalı"},
-      {"back on a plain scene", [&] { s.goToScene(plain.id); }, StageMonitor::Notice::none, {}},
+      {"back on a plain scene", [&] { s.program().goToScene(plain.id); }, StageMonitor::Notice::none, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,23 +73,23 @@ TEST_F(StageMonitorTest, CameraNoticeButtonLeavesEditingThenShowsCameras) {
   cameras.connected = {kAlfa};
   Switcher& s = start();
   StageMonitor& m = show();
-  s.goToScene(stableUUID("av:a"));
-  s.setIsEditing(true);
+  s.program().goToScene(stableUUID("av:a"));
+  Navigation::of(s).setIsEditing(true);
   ASSERT_EQ(m.notice(), StageMonitor::Notice::camera);
   QTest::mouseClick(m.noticeButton(), Qt::LeftButton);
-  EXPECT_FALSE(s.isEditing());
-  EXPECT_EQ(s.section(), AppSection::cameras);
+  EXPECT_FALSE(Navigation::of(s).isEditing());
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::cameras);
 }
 
 TEST_F(StageMonitorTest, CamerasOffNoticeButtonTurnsThemOn) {
   cameras.connected = {kAlfa};
   Switcher& s = start();
   StageMonitor& m = show();
-  s.goToScene(stableUUID("av:a"));
-  s.setCamerasOff(true);
+  s.program().goToScene(stableUUID("av:a"));
+  s.cameraList().setCamerasOff(true);
   ASSERT_EQ(m.notice(), StageMonitor::Notice::camerasOff);
   QTest::mouseClick(m.noticeButton(), Qt::LeftButton);
-  EXPECT_FALSE(s.camerasOff());
+  EXPECT_FALSE(s.cameraList().camerasOff());
 }
 
 TEST_F(StageMonitorTest, LayersButtonCountsHiddenLayers) {
@@ -102,11 +103,11 @@ TEST_F(StageMonitorTest, LayersButtonCountsHiddenLayers) {
   writeScenes({scene, single});
   Switcher& s = start();
   StageMonitor& m = show();
-  s.goToScene(scene.id);
+  s.program().goToScene(scene.id);
   EXPECT_EQ(m.layersText(), "Öğeler · 1 gizli");
   s.setGroupVisible(scene.id, hidden.id, true);
   EXPECT_EQ(m.layersText(), "Öğeler");
-  s.goToScene(single.id);
+  s.program().goToScene(single.id);
   EXPECT_TRUE(m.layersText().isEmpty()) << "one layer: nothing to pick from";
 }
 
@@ -115,7 +116,7 @@ TEST_F(StageMonitorTest, EditButtonOpensTheProgramScene) {
   writeScenes({scene});
   Switcher& s = start();
   StageMonitor& m = show();
-  s.goToScene(scene.id);
+  s.program().goToScene(scene.id);
   QTest::mouseClick(m.editButton(), Qt::LeftButton);
   EXPECT_EQ(s.editingSceneID(), scene.id);
 }
@@ -150,7 +151,7 @@ TEST_F(StageMonitorTest, NoCameraCardCoversOnlyTheEmptyLayerAndNeverWhatIsOnAir)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     compositor.onAir = c.onAir;
-    s.goToScene(c.scene);
+    s.program().goToScene(c.scene);
     m.refreshState();
     ASSERT_EQ(m.notice(), StageMonitor::Notice::camera);
     EXPECT_EQ(m.noticeCardShown(), !c.onAir);
@@ -161,7 +162,7 @@ TEST_F(StageMonitorTest, NoCameraCardCoversOnlyTheEmptyLayerAndNeverWhatIsOnAir)
     EXPECT_TRUE(m.noticeArea().contains(QPointF(inCorner)));
   }
   compositor.onAir = false;
-  s.goToScene(corner.id);
+  s.program().goToScene(corner.id);
   m.refreshState();
   EXPECT_TRUE(m.noticeButton()->isVisible()) << "the way to the cameras stays on a corner layer";
 }
@@ -191,7 +192,7 @@ TEST_F(StageMonitorTest, SnapshotHookOpensTheLayersPopover) {
   StudioScene scene = makeScene("Bir", {textLayer("a"), textLayer("b")});
   writeScenes({scene});
   Switcher& s = start();
-  s.goToScene(scene.id);
+  s.program().goToScene(scene.id);
   StageMonitor& m = show();
   const auto settle = [] {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -224,7 +225,7 @@ TEST_F(StageMonitorTest, SnapshotHookOpensTheLayersPopover) {
     ASSERT_TRUE(demo.has_value());
     EXPECT_EQ(demo->name, "Öğe listesi demo");
     EXPECT_TRUE(s.transient.contains(listed)) << "never written to the scene file";
-    EXPECT_EQ(s.programSceneID(), scene.id) << "the program stays";
+    EXPECT_EQ(s.program().programSceneID(), scene.id) << "the program stays";
   }
 }
 

@@ -86,7 +86,7 @@ TEST_F(StageViewTest, FormatPickerChoosesTheMonitors) {
   }
   // With tall, its edit button opens the program scene in the editor.
   QTest::mouseClick(v.verticalEditButton(), Qt::LeftButton);
-  EXPECT_EQ(switcher->editingSceneID(), switcher->programSceneID());
+  EXPECT_EQ(switcher->editingSceneID(), switcher->program().programSceneID());
 }
 
 TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
@@ -103,12 +103,12 @@ TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
     bool offline;
   };
   const Case cases[] = {
-      {"plain scene", [&] { s.goToScene(plain.id); }, false},
-      {"the camera's own scene, camera off", [&] { s.goToScene(stableUUID("av:a")); }, true},
-      {"plain scene again", [&] { s.goToScene(plain.id); }, false},
+      {"plain scene", [&] { s.program().goToScene(plain.id); }, false},
+      {"the camera's own scene, camera off", [&] { s.program().goToScene(stableUUID("av:a")); }, true},
+      {"plain scene again", [&] { s.program().goToScene(plain.id); }, false},
       // No camera message here: the cameras-off rule alone makes it offline.
-      {"cameras switched off, camera scene", [&] { s.setCamerasOff(true), s.goToScene(onCamera.id); }, true},
-      {"cameras on again", [&] { s.setCamerasOff(false); }, true},  // Alfa still sends nothing
+      {"cameras switched off, camera scene", [&] { s.cameraList().setCamerasOff(true), s.program().goToScene(onCamera.id); }, true},
+      {"cameras on again", [&] { s.cameraList().setCamerasOff(false); }, true},  // Alfa still sends nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -131,7 +131,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
                                           textLayer("Başlık", {0.05, 0.3, 0.35, 0.1})});
   writeScenes({scene});
   Switcher& s = start();
-  s.goToScene(scene.id);
+  s.program().goToScene(scene.id);
   VerticalOutput::shared().setFormat(OutputFormat::tall, false);
   stage = std::make_unique<StageView>(s, engine.get(), nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);

@@ -22,7 +22,7 @@ QStringList ids(const std::vector<CameraInfo>& cards) {
 }
 
 const CameraInfo& card(Switcher& s, const QString& id) {
-  for (const CameraInfo& c : s.cameras())
+  for (const CameraInfo& c : s.cameraList().cameras())
     if (c.id == id) return c;
   static const CameraInfo none;
   ADD_FAILURE() << "no card " << id.toStdString();
@@ -45,57 +45,57 @@ class ActionCamerasTest : public SwitcherTest {};
 TEST_F(ActionCamerasTest, AddingPlacesCamerasAheadOfTheSystemOnesInTheOrderAdded) {
   cameras.connected = {kBuiltIn};
   Switcher& s = start();
-  s.addCamera("gopro");
-  s.addCamera("sony");
-  s.addCamera("gopro");   // a second add does nothing
-  s.addCamera("webcam");  // not a kind
-  EXPECT_EQ(ids(s.cameras()), QStringList({"gopro", "sony", "av:built"}));
-  EXPECT_EQ(s.addedCameras(), QStringList({"gopro", "sony"}));
+  s.cameraList().addCamera("gopro");
+  s.cameraList().addCamera("sony");
+  s.cameraList().addCamera("gopro");   // a second add does nothing
+  s.cameraList().addCamera("webcam");  // not a kind
+  EXPECT_EQ(ids(s.cameraList().cameras()), QStringList({"gopro", "sony", "av:built"}));
+  EXPECT_EQ(s.cameraList().addedCameras(), QStringList({"gopro", "sony"}));
   EXPECT_EQ(services.started, std::vector<QString>({"gopro", "sony"}));
   EXPECT_EQ(defaults->stringList("cameras.added").value_or(QStringList()), QStringList({"gopro", "sony"}));
 
-  s.startDriver("webcam");  // an unknown word starts nothing
+  s.cameraList().startDriver("webcam");  // an unknown word starts nothing
   EXPECT_EQ(services.started.size(), 2u);
 
-  s.removeCamera("gopro");
-  EXPECT_EQ(ids(s.cameras()), QStringList({"sony", "av:built"}));
+  s.cameraList().removeCamera("gopro");
+  EXPECT_EQ(ids(s.cameraList().cameras()), QStringList({"sony", "av:built"}));
   EXPECT_EQ(services.stopped, std::vector<QString>({"gopro"}));
   EXPECT_EQ(defaults->stringList("cameras.added").value_or(QStringList()), QStringList({"sony"}));
 }
 
 TEST_F(ActionCamerasTest, ReportsBecomeTheCardUnlessTheCameraIsOff) {
   Switcher& s = start();
-  s.addCamera("insta");
-  s.applyDriverReport(report(CameraInfo::Status::connecting(), 55), "insta");
+  s.cameraList().addCamera("insta");
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::connecting(), 55), "insta");
   EXPECT_EQ(card(s, "insta").status, CameraInfo::Status::connecting());
   EXPECT_EQ(card(s, "insta").battery, 55);
   EXPECT_EQ(card(s, "insta").name, QStringLiteral("Insta360 GO"));
 
   // Off: the plain catalogue card with "Kapalı"; a report still in flight changes nothing.
-  s.setCameraOff("insta", false);
+  s.cameraList().setCameraOff("insta", false);
   EXPECT_EQ(card(s, "insta").status, CameraInfo::Status::standby("Kapalı"));
-  s.applyDriverReport(report(CameraInfo::Status::live(), 80), "insta");
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::live(), 80), "insta");
   EXPECT_EQ(card(s, "insta").status, CameraInfo::Status::standby("Kapalı"));
   EXPECT_FALSE(card(s, "insta").battery);
 
   // Removed while off, added again: driver runs, card stays the catalogue card, reports ignored.
-  s.removeCamera("insta");
-  EXPECT_TRUE(s.offCameras().contains("insta"));
+  s.cameraList().removeCamera("insta");
+  EXPECT_TRUE(s.cameraList().offCameras().contains("insta"));
   services.started.clear();
-  s.addCamera("insta");
+  s.cameraList().addCamera("insta");
   EXPECT_EQ(services.started, std::vector<QString>({"insta"}));
-  s.applyDriverReport(report(CameraInfo::Status::live()), "insta");
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::live()), "insta");
   EXPECT_EQ(card(s, "insta"), CameraInfo::catalogue()[2]);
 
   // A report for a camera with no card is ignored.
-  s.applyDriverReport(report(CameraInfo::Status::live()), "pocket");
-  EXPECT_EQ(ids(s.cameras()), QStringList({"insta"}));
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::live()), "pocket");
+  EXPECT_EQ(ids(s.cameraList().cameras()), QStringList({"insta"}));
 }
 
 TEST_F(ActionCamerasTest, ReportsReachTheMainThreadOnlyWhileTheSwitcherLives) {
   Switcher& s = start();
-  s.addCamera("sony");
-  auto sink = s.reportSink("sony");
+  s.cameraList().addCamera("sony");
+  auto sink = s.cameraList().reportSink("sony");
   std::thread([&] { sink(report(CameraInfo::Status::live(), 70)); }).join();
   EXPECT_TRUE(waitUntil([&] { return card(s, "sony").status.isLive(); }));
   EXPECT_EQ(card(s, "sony").battery, 70);
@@ -107,12 +107,12 @@ TEST_F(ActionCamerasTest, ReportsReachTheMainThreadOnlyWhileTheSwitcherLives) {
 TEST_F(ActionCamerasTest, WiFiIsSavedAndHandedOnButThePasswordNeverLogged) {
   Switcher& s = start();
   LogCapture log;
-  s.sendWiFi("Ev", "gizli-parola", "insta");  // no Insta360 driver took it
+  s.cameraList().sendWiFi("Ev", "gizli-parola", "insta");  // no Insta360 driver took it
   EXPECT_FALSE(defaults->contains("insta.network"));
   services.driversTakingWiFi.insert("insta", 1);
-  s.sendWiFi("Ev", "gizli-parola", "insta");
+  s.cameraList().sendWiFi("Ev", "gizli-parola", "insta");
   EXPECT_EQ(defaults->string("insta.network"), QStringLiteral("Ev"));
-  s.sendWiFi("Ofis", "ikinci", "gopro");
+  s.cameraList().sendWiFi("Ofis", "ikinci", "gopro");
   EXPECT_EQ(services.savedNetworks.size(), 3u);
   EXPECT_EQ(services.savedNetworks.back(), std::make_pair(QString("Ofis"), QString("ikinci")));
   EXPECT_TRUE(log.text().contains("[kamera] insta: Wi-Fi ağı gönderiliyor (Ev)"));
@@ -124,9 +124,9 @@ TEST_F(ActionCamerasTest, SimulationShowsPatternsForActionCamerasOnly) {
   cameras.connected = {kBuiltIn};
   cameras.statuses.insert(kBuiltIn.id, {true, false, 0, 0});
   Switcher& s = start();
-  for (const char* kind : {"gopro", "pocket", "insta", "sony"}) s.addCamera(kind);
-  s.applyDriverReport(report(CameraInfo::Status::connecting(), 41), "insta");
-  s.setSimulationMode(true);
+  for (const char* kind : {"gopro", "pocket", "insta", "sony"}) s.cameraList().addCamera(kind);
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::connecting(), 41), "insta");
+  s.cameraList().setSimulationMode(true);
 
   struct Case {
     const char* id;
@@ -154,18 +154,18 @@ TEST_F(ActionCamerasTest, SimulationShowsPatternsForActionCamerasOnly) {
 
   // A live report ends the pattern at once; a later report that is not live starts a new one.
   const int starts = services.patternStarts;
-  s.applyDriverReport(report(CameraInfo::Status::live(), 90), "gopro");
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::live(), 90), "gopro");
   EXPECT_FALSE(services.patterns.contains("gopro"));
   EXPECT_FALSE(card(s, "gopro").isSimulated);
-  s.applyDriverReport(report(CameraInfo::Status::connecting()), "gopro");
+  s.cameraList().applyDriverReport(report(CameraInfo::Status::connecting()), "gopro");
   EXPECT_TRUE(card(s, "gopro").isSimulated);
   EXPECT_EQ(services.patternStarts, starts + 1);
 
   // Off: never simulated; simulation off: every card back to its real one, no pattern left.
-  s.setCameraOff("sony", false);
+  s.cameraList().setCameraOff("sony", false);
   EXPECT_FALSE(services.patterns.contains("sony"));
   EXPECT_EQ(card(s, "sony").status, CameraInfo::Status::standby("Kapalı"));
-  s.setSimulationMode(false);
+  s.cameraList().setSimulationMode(false);
   EXPECT_TRUE(services.patterns.isEmpty());
   EXPECT_EQ(card(s, "insta").battery, 41);
   EXPECT_EQ(card(s, "insta").status, CameraInfo::Status::connecting());
@@ -173,7 +173,7 @@ TEST_F(ActionCamerasTest, SimulationShowsPatternsForActionCamerasOnly) {
 
   // The patterns draw into the frame store on their own threads: a switcher
   // that goes away (the studio quitting) stops every one it started.
-  s.setSimulationMode(true);
+  s.cameraList().setSimulationMode(true);
   ASSERT_FALSE(services.patterns.isEmpty());
   switcher.reset();
   EXPECT_TRUE(services.patterns.isEmpty());

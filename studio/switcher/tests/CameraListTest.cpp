@@ -38,15 +38,15 @@ TEST_F(SwitcherTest, CardsFollowActionCamerasThenDevicesInTheirOrder) {
   cameras.statuses[kUsbA.id] = CameraSourceStatus{true, true, 1920, 1080};
   cameras.formats[kUsbA.id] = CameraLiveFormat{1920, 1080, 29.97, {{1920, 1080, 30}, {1280, 720, 60}}};
   Switcher& s = start();
-  EXPECT_EQ(ids(s.cameras()), (QStringList{"sony", "av:in", "av:a", "av:b"}));
-  const CameraInfo& builtIn = s.cameras()[1];
+  EXPECT_EQ(ids(s.cameraList().cameras()), (QStringList{"sony", "av:in", "av:a", "av:b"}));
+  const CameraInfo& builtIn = s.cameraList().cameras()[1];
   EXPECT_EQ(builtIn.link, CameraInfo::Link::builtIn);
   EXPECT_EQ(builtIn.status, CameraInfo::Status::standby("Hazır"));  // nobody uses it
-  const CameraInfo& used = s.cameras()[2];
+  const CameraInfo& used = s.cameraList().cameras()[2];
   EXPECT_TRUE(used.status.isLive());
   EXPECT_EQ(used.detail, "1080p30");
   EXPECT_EQ(used.formatOptions.size(), 2u);
-  EXPECT_EQ(s.cameras()[3].status, CameraInfo::Status::standby("Hazır"));
+  EXPECT_EQ(s.cameraList().cameras()[3].status, CameraInfo::Status::standby("Hazır"));
   EXPECT_EQ(ids(cameras.activated.back()), QStringList{"av:a"});
 }
 
@@ -54,14 +54,14 @@ TEST_F(SwitcherTest, TheCamerasPageOpensEveryCameraButThePhone) {
   cameras.connected = {kUsbA, kPhone};
   Switcher& s = start();
   EXPECT_TRUE(cameras.activated.back().empty());
-  s.setCamerasPageVisible(true);
-  EXPECT_EQ(s.cameras()[0].status, CameraInfo::Status::connecting());
-  EXPECT_EQ(s.cameras()[1].status, CameraInfo::Status::standby("Hazır"));
+  s.cameraList().setCamerasPageVisible(true);
+  EXPECT_EQ(s.cameraList().cameras()[0].status, CameraInfo::Status::connecting());
+  EXPECT_EQ(s.cameraList().cameras()[1].status, CameraInfo::Status::standby("Hazır"));
   EXPECT_EQ(ids(cameras.activated.back()), QStringList{"av:a"});
 
   cameras.accessState = CameraAccess::denied;
-  s.refreshCameras();
-  EXPECT_EQ(s.cameras()[0].status, CameraInfo::Status::standby("Kamera izni gerekli"));
+  s.cameraList().refreshCameras();
+  EXPECT_EQ(s.cameraList().cameras()[0].status, CameraInfo::Status::standby("Kamera izni gerekli"));
   EXPECT_EQ(ids(cameras.activated.back()), QStringList{"av:a"});  // still wanted
 }
 
@@ -70,16 +70,16 @@ TEST_F(SwitcherTest, AnUnpluggedCameraInUseKeepsACardAndAnUnusedOneGoes) {
   cameras.connected = {kUsbA, kUsbB};
   Switcher& s = start();
   cameras.connected = {};
-  s.refreshCameras();
-  ASSERT_EQ(s.cameras().size(), 1u);
-  const CameraInfo& card = s.cameras()[0];
+  s.cameraList().refreshCameras();
+  ASSERT_EQ(s.cameraList().cameras().size(), 1u);
+  const CameraInfo& card = s.cameraList().cameras()[0];
   EXPECT_EQ(card.id, "av:a");
   EXPECT_EQ(card.name, "Alfa");
   EXPECT_EQ(card.model, "Bağlı değil");
   EXPECT_EQ(card.symbol, "web.camera");
   EXPECT_EQ(card.status, CameraInfo::Status::offline());
   EXPECT_EQ(card.link, CameraInfo::Link::none);
-  EXPECT_EQ(s.knownSystemCameras().size(), 2u);  // remembered for good
+  EXPECT_EQ(s.cameraList().knownSystemCameras().size(), 2u);  // remembered for good
 }
 
 TEST_F(SwitcherTest, AllCamerasOffShowsKapaliCapturesNothingAndWithholdsEveryCamera) {
@@ -89,12 +89,12 @@ TEST_F(SwitcherTest, AllCamerasOffShowsKapaliCapturesNothingAndWithholdsEveryCam
   Switcher& s = start();
   putPicture(frames, "gopro", 10, 10);
   putPicture(frames, "av:a", 10, 10);
-  s.setCamerasOff(true);
-  EXPECT_EQ(s.cameras()[1].status, CameraInfo::Status::standby("Kapalı"));
+  s.cameraList().setCamerasOff(true);
+  EXPECT_EQ(s.cameraList().cameras()[1].status, CameraInfo::Status::standby("Kapalı"));
   EXPECT_TRUE(cameras.activated.back().empty());
   EXPECT_FALSE(frames.latest("gopro"));
   EXPECT_FALSE(frames.latest("av:a"));
-  s.setCamerasOff(false);
+  s.cameraList().setCamerasOff(false);
   EXPECT_TRUE(frames.latest("gopro"));
   EXPECT_EQ(ids(cameras.activated.back()), QStringList{"av:a"});
 }
@@ -103,10 +103,10 @@ TEST_F(SwitcherTest, RefreshingWithNothingChangedChangesNothing) {
   writeScenes({makeScene("A", {sourceLayer("av:a")})});
   cameras.connected = {kUsbA, kUsbB};
   Switcher& s = start();
-  QSignalSpy cards(&s, &Switcher::camerasChanged);
+  QSignalSpy cards(&s.cameraList(), &CameraList::camerasChanged);
   QSignalSpy written(defaults.get(), &Defaults::changed);
-  s.refreshCameras();
-  s.refreshCameras();
+  s.cameraList().refreshCameras();
+  s.cameraList().refreshCameras();
   EXPECT_EQ(cards.count(), 0);
   EXPECT_EQ(written.count(), 0);
 }
@@ -115,16 +115,16 @@ TEST_F(SwitcherTest, RefreshingWithNothingChangedChangesNothing) {
 TEST_F(SwitcherTest, RememberedCamerasAreCappedDroppingTheLeastRecentlySeen) {
   writeScenes({makeScene("A", {sourceLayer("av:cam0")})});
   Switcher& s = start();
-  for (int i = 0; i < Switcher::kKnownCameraLimit + 10; ++i) {
+  for (int i = 0; i < CameraList::kKnownCameraLimit + 10; ++i) {
     cameras.connected = {CameraDevice{QString("av:cam%1").arg(i), "", QString("Kamera %1").arg(i),
                                       CameraDevice::Kind::external}};
-    s.refreshCameras();
+    s.cameraList().refreshCameras();
   }
-  EXPECT_EQ(s.knownSystemCameras().size(), Switcher::kKnownCameraLimit);
-  EXPECT_TRUE(s.knownSystemCameras().contains("av:cam0"));  // used by a scene
-  EXPECT_FALSE(s.knownSystemCameras().contains("av:cam1"));
-  EXPECT_TRUE(s.knownSystemCameras().contains(QString("av:cam%1").arg(Switcher::kKnownCameraLimit + 9)));
-  EXPECT_EQ(defaults->object("systemCameras")->size(), Switcher::kKnownCameraLimit);
+  EXPECT_EQ(s.cameraList().knownSystemCameras().size(), CameraList::kKnownCameraLimit);
+  EXPECT_TRUE(s.cameraList().knownSystemCameras().contains("av:cam0"));  // used by a scene
+  EXPECT_FALSE(s.cameraList().knownSystemCameras().contains("av:cam1"));
+  EXPECT_TRUE(s.cameraList().knownSystemCameras().contains(QString("av:cam%1").arg(CameraList::kKnownCameraLimit + 9)));
+  EXPECT_EQ(defaults->object("systemCameras")->size(), CameraList::kKnownCameraLimit);
 }
 
 TEST_F(SwitcherTest, TheFirstInstallRebindsOnlyUntouchedDefaultScenes) {
@@ -135,10 +135,10 @@ TEST_F(SwitcherTest, TheFirstInstallRebindsOnlyUntouchedDefaultScenes) {
   s.updateScene(edited);
   cameras.connected = {kUsbA};
   advance(2);  // too early
-  s.refreshCameras();
+  s.cameraList().refreshCameras();
   EXPECT_TRUE(s.freshInstall());
   advance(1.1);
-  s.refreshCameras();
+  s.cameraList().refreshCameras();
   EXPECT_FALSE(s.freshInstall());
   const auto& scenes = s.scenes();
   EXPECT_EQ(scenes[0].layers[0].kind, LayerKind(LayerKind::Source{"av:a"}));

@@ -28,25 +28,25 @@ TEST_F(CameraPowerTest, WithNobodyWatchingTheEngineIdlesAfter3sAndTheCamerasSlee
   Switcher& s = startWithCamera();
   services.windowVisible = false;
   advance(3);  // ticks at 1 s, 2 s, 3 s after the first tick that saw nobody
-  EXPECT_FALSE(s.demand().idle);
+  EXPECT_FALSE(s.cameraList().demand().idle);
   advance(1);
-  EXPECT_TRUE(s.demand().idle);
+  EXPECT_TRUE(s.cameraList().demand().idle);
   // Handed over twice: the virtual camera unwatched, then idle.
   EXPECT_EQ(compositor.demands.size(), 2u);
-  EXPECT_FALSE(s.camerasAsleep());
+  EXPECT_FALSE(s.cameraList().camerasAsleep());
   advance(11);
-  EXPECT_FALSE(s.camerasAsleep());
+  EXPECT_FALSE(s.cameraList().camerasAsleep());
   advance(1);
-  EXPECT_TRUE(s.camerasAsleep());
+  EXPECT_TRUE(s.cameraList().camerasAsleep());
   EXPECT_FALSE(deskCaptures());
-  EXPECT_EQ(s.cameras()[0].status, CameraInfo::Status::standby("Hazır"));  // used but asleep
+  EXPECT_EQ(s.cameraList().cameras()[0].status, CameraInfo::Status::standby("Hazır"));  // used but asleep
 
   // The window comes back: the visibility notice wakes them at once.
   services.windowVisible = true;
-  s.visibilityChanged();
-  EXPECT_FALSE(s.camerasAsleep());
+  s.cameraList().visibilityChanged();
+  EXPECT_FALSE(s.cameraList().camerasAsleep());
   EXPECT_TRUE(deskCaptures());
-  EXPECT_FALSE(s.demand().idle);
+  EXPECT_FALSE(s.cameraList().demand().idle);
 }
 
 // A recording that lost its camera pictures after 15 s would be lost data;
@@ -59,12 +59,12 @@ TEST_F(CameraPowerTest, RecordingAndGuestReturnFeedsKeepTheEngineAndTheCamerasAw
     Switcher& s = startWithCamera();
     services.windowVisible = false;
     advance(30);
-    EXPECT_FALSE(s.demand().idle);
-    EXPECT_FALSE(s.camerasAsleep());
+    EXPECT_FALSE(s.cameraList().demand().idle);
+    EXPECT_FALSE(s.cameraList().camerasAsleep());
     EXPECT_TRUE(deskCaptures());
     *busy = false;
     advance(16);
-    EXPECT_TRUE(s.camerasAsleep());
+    EXPECT_TRUE(s.cameraList().camerasAsleep());
   }
 }
 
@@ -75,32 +75,32 @@ TEST_F(CameraPowerTest, AWatchedVirtualCameraKeepsEverythingAwake) {
   for (WatchState state : {WatchState::yes, WatchState::unknown}) {
     services.watched = state;
     advance(20);
-    EXPECT_FALSE(s.demand().idle);
-    EXPECT_TRUE(s.demand().vcam);
-    EXPECT_FALSE(s.camerasAsleep());
+    EXPECT_FALSE(s.cameraList().demand().idle);
+    EXPECT_TRUE(s.cameraList().demand().vcam);
+    EXPECT_FALSE(s.cameraList().camerasAsleep());
   }
   services.watched = WatchState::no;
   advance(20);
-  EXPECT_TRUE(s.demand().idle);
-  EXPECT_FALSE(s.demand().vcam);
-  EXPECT_TRUE(s.camerasAsleep());
+  EXPECT_TRUE(s.cameraList().demand().idle);
+  EXPECT_FALSE(s.cameraList().demand().vcam);
+  EXPECT_TRUE(s.cameraList().camerasAsleep());
 
   // A live broadcast and a recent look from the phone count as use too.
   services.lastThumb = MediaClock::now() - 11;
   s.secondTick();
-  EXPECT_FALSE(s.camerasAsleep());
+  EXPECT_FALSE(s.cameraList().camerasAsleep());
 }
 
 TEST_F(CameraPowerTest, SwitchingAllCamerasOffAndOnStopsAndRestartsThem) {
   Switcher& s = startWithCamera();
-  QSignalSpy off(&s, &Switcher::camerasOffChanged);
-  s.setCamerasOff(true);
+  QSignalSpy off(&s.cameraList(), &CameraList::camerasOffChanged);
+  s.cameraList().setCamerasOff(true);
   EXPECT_EQ(defaults->boolean("cameras.off"), true);
   EXPECT_FALSE(deskCaptures());
   const size_t activations = cameras.activated.size();
-  s.setCamerasOff(true);  // already off: nothing
+  s.cameraList().setCamerasOff(true);  // already off: nothing
   EXPECT_EQ(cameras.activated.size(), activations);
-  s.setCamerasOff(false);
+  s.cameraList().setCamerasOff(false);
   EXPECT_EQ(defaults->boolean("cameras.off"), false);
   EXPECT_TRUE(deskCaptures());
   EXPECT_EQ(off.count(), 2);
@@ -112,18 +112,18 @@ TEST_F(CameraPowerTest, OneCameraOffStopsItsDriverAndSavesOnce) {
   Switcher& s = start();
   ASSERT_EQ(services.started, std::vector<QString>{"gopro"});
   QSignalSpy written(defaults.get(), &Defaults::changed);
-  s.setCameraOff("gopro", false);
-  s.setCameraOff("gopro", false);
+  s.cameraList().setCameraOff("gopro", false);
+  s.cameraList().setCameraOff("gopro", false);
   EXPECT_EQ(written.count(), 1);
   EXPECT_EQ(defaults->stringList("cameras.offIDs"), QStringList{"gopro"});
   EXPECT_EQ(services.stopped, std::vector<QString>{"gopro"});
-  EXPECT_EQ(s.cameras()[0].status, CameraInfo::Status::standby("Kapalı"));
+  EXPECT_EQ(s.cameraList().cameras()[0].status, CameraInfo::Status::standby("Kapalı"));
   putPicture(frames, "gopro", 10, 10);
   EXPECT_FALSE(frames.latest("gopro"));
 
-  s.setCameraOff("gopro", true);
+  s.cameraList().setCameraOff("gopro", true);
   EXPECT_EQ(services.started, (std::vector<QString>{"gopro", "gopro"}));
-  EXPECT_EQ(s.cameras()[0].status, CameraInfo::Status::offline());
+  EXPECT_EQ(s.cameraList().cameras()[0].status, CameraInfo::Status::offline());
   EXPECT_TRUE(frames.latest("gopro"));
 }
 
@@ -131,10 +131,10 @@ TEST_F(CameraPowerTest, WithAutoSleepOffTheCamerasNeverSleep) {
   Switcher& s = startWithCamera();
   services.windowVisible = false;
   advance(20);
-  ASSERT_TRUE(s.camerasAsleep());
-  s.setCamerasAutoSleep(false);  // wakes at once
-  EXPECT_FALSE(s.camerasAsleep());
+  ASSERT_TRUE(s.cameraList().camerasAsleep());
+  s.cameraList().setCamerasAutoSleep(false);  // wakes at once
+  EXPECT_FALSE(s.cameraList().camerasAsleep());
   EXPECT_EQ(defaults->boolean("cameras.autosleep"), false);
   advance(60);
-  EXPECT_FALSE(s.camerasAsleep());
+  EXPECT_FALSE(s.cameraList().camerasAsleep());
 }

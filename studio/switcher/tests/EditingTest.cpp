@@ -6,34 +6,6 @@
 using namespace pellavo;
 using namespace pellavo::test;
 
-TEST_F(SwitcherTest, OpeningTheEditorWithoutScenesOpensItEmpty) {
-  writeScenesBytes("[]");
-  Switcher& s = start();
-  s.setScenes({});
-  s.setEditingSceneID(std::nullopt);
-  s.editScene();
-  EXPECT_TRUE(s.isEditing());
-  EXPECT_EQ(s.editingSceneID(), std::nullopt);
-}
-
-TEST_F(SwitcherTest, EditingACameraSceneMakesAListedSceneOnProgram) {
-  const StudioScene a = makeScene("A");
-  writeScenes({a});
-  (void)defaults->set("cameras.added", QJsonArray{"sony"});
-  Switcher& s = start();
-  s.editScene(stableUUID("sony"));
-  s.editScene(stableUUID("sony"));
-  ASSERT_EQ(s.scenes().size(), 3u);
-  EXPECT_EQ(s.scenes()[1].name, "Sony");
-  EXPECT_EQ(s.scenes()[2].name, "Sony 2");
-  EXPECT_EQ(s.scenes()[2].layers[0].kind, LayerKind(LayerKind::Source{"sony"}));
-  EXPECT_NE(s.scenes()[2].id, stableUUID("sony"));
-  EXPECT_EQ(s.programSceneID(), s.scenes()[2].id);
-  EXPECT_EQ(s.editingSceneID(), s.scenes()[2].id);
-  EXPECT_FALSE(s.isTransitioning());  // a plain cut, no take
-  EXPECT_TRUE(s.isEditing());
-}
-
 TEST_F(SwitcherTest, TheSameEditedSceneAddsNoTabButRefreshes) {
   const StudioScene a = makeScene("A");
   writeScenes({a});
@@ -44,26 +16,6 @@ TEST_F(SwitcherTest, TheSameEditedSceneAddsNoTabButRefreshes) {
   EXPECT_EQ(s.editorTabs().size(), 1u);
   EXPECT_EQ(tabs.count(), 0);
   EXPECT_EQ(compositor.states.size(), pushes + 1);
-}
-
-TEST_F(SwitcherTest, TheTallLayoutEndsAnInPlaceEditAndResetsTheCanvas) {
-  Switcher& s = start();
-  const QUuid text = QUuid::createUuid();
-  s.setInlineTextLayerID(text);
-  s.setCanvasZoom(2);
-  s.setCanvasPan(QSizeF(10, 5));
-  s.setEditVertical(false);
-  EXPECT_EQ(s.inlineTextLayerID(), text);
-  s.setEditVertical(true);
-  EXPECT_EQ(s.inlineTextLayerID(), std::nullopt);
-  EXPECT_EQ(s.canvasZoom(), 1);
-  EXPECT_EQ(s.canvasPan(), QSizeF(0, 0));
-  EXPECT_TRUE(compositor.states.back().editVertical);
-  s.setInlineTextLayerID(text);
-  s.setCanvasZoom(3);
-  s.setEditVertical(true);  // already true: still ends the edit and resets
-  EXPECT_EQ(s.inlineTextLayerID(), std::nullopt);
-  EXPECT_EQ(s.canvasZoom(), 1);
 }
 
 TEST_F(SwitcherTest, MotionPreviewsEndWithTheNewestAndLastAtLeastHalfASecond) {
@@ -116,20 +68,3 @@ TEST_F(SwitcherTest, UndoRestoresTheSceneBeforeAMergedDrag) {
   EXPECT_FALSE(s.undoOrRedo(true));
 }
 
-TEST_F(SwitcherTest, SelectionAndHoverNotifyOnlyOnChange) {
-  Switcher& s = start();
-  QSignalSpy selection(&s, &Switcher::selectionChanged);
-  QSignalSpy section(&s, &Switcher::sectionChanged);
-  const QUuid id = QUuid::createUuid();
-  s.selectLayer(id);
-  s.setSelection({id});
-  EXPECT_EQ(selection.count(), 1);
-  s.selectLayer(std::nullopt);
-  EXPECT_TRUE(s.selection().isEmpty());
-  const size_t pushes = compositor.states.size();
-  s.setSection(AppSection::stage);
-  EXPECT_EQ(compositor.states.size(), pushes);
-  s.setSection(AppSection::audio);
-  EXPECT_EQ(section.count(), 1);
-  EXPECT_EQ(compositor.states.size(), pushes + 1);
-}

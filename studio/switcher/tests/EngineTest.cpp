@@ -58,25 +58,25 @@ TEST_F(EngineTest, ProgramPicturesFollowACutAndAFadeFrameByFrame) {
   const StudioScene blue = plain("Mavi", RGBA{0, 0, 1, 1});
   writeScenes({red, blue});
   Switcher& s = start();
-  s.setStudioMode(true);
+  s.program().setStudioMode(true);
   const std::array<int, 4> kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255};
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(centre(frame()), kRed) << i;
 
   // A cut: the very next frame is the preview scene, with no transition running.
-  s.take(true);
-  EXPECT_EQ(s.previewSceneID(), red.id);
+  s.program().take(true);
+  EXPECT_EQ(s.program().previewSceneID(), red.id);
   ProgramFrame cut = frame();
   EXPECT_EQ(centre(cut), kBlue);
   EXPECT_FALSE(cut.state.transitionRunning(cut.time) && cut.state.transition == TransitionKind::fade);
-  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_FALSE(s.program().isTransitioning());
 
   // A fade of 0.5 s: fifteen frames with the outgoing scene in `previous`,
   // then the new scene alone.
-  s.setTransitionStyle("fade");
-  ASSERT_EQ(s.duration(), 0.5);
-  s.take(false);
-  EXPECT_TRUE(s.isTransitioning());
+  s.program().setTransitionStyle("fade");
+  ASSERT_EQ(s.program().duration(), 0.5);
+  s.program().take(false);
+  EXPECT_TRUE(s.program().isTransitioning());
   int running = 0;
   for (int i = 0; i < 20; ++i) {
     ProgramFrame f = frame();
@@ -94,5 +94,5 @@ TEST_F(EngineTest, ProgramPicturesFollowACutAndAFadeFrameByFrame) {
   // 0.5 s may fall either side of it in floating point.
   EXPECT_GE(running, 14);
   EXPECT_LE(running, 15);
-  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_FALSE(s.program().isTransitioning());
 }

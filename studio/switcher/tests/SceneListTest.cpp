@@ -94,23 +94,23 @@ TEST_F(SwitcherTest, DeletingRepairsProgramPreviewAndTheEditor) {
   s.setEditingSceneID(a.id);
   const auto previousBefore = compositor.states.back().previous;
   s.deleteScene(a.id);
-  EXPECT_EQ(s.programSceneID(), b.id);  // no take
-  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_EQ(s.program().programSceneID(), b.id);  // no take
+  EXPECT_FALSE(s.program().isTransitioning());
   EXPECT_EQ(compositor.states.back().previous, previousBefore);
   EXPECT_FALSE(s.stageHidden().contains(uuidText(a.id)));
   EXPECT_EQ(s.editorTabs(), (std::vector<QUuid>{b.id, c.id}));
   EXPECT_EQ(s.editingSceneID(), c.id);  // the last remaining tab
 
   s.deleteScene(b.id);  // on preview and program
-  EXPECT_EQ(s.programSceneID(), c.id);
-  EXPECT_EQ(s.previewSceneID(), c.id);
+  EXPECT_EQ(s.program().programSceneID(), c.id);
+  EXPECT_EQ(s.program().previewSceneID(), c.id);
 
   // The only scene gone and no camera: the empty-name id, which names nothing.
   s.deleteScene(c.id);
-  EXPECT_EQ(s.programSceneID(), stableUUID(QString()));
-  EXPECT_EQ(s.previewSceneID(), std::nullopt);
+  EXPECT_EQ(s.program().programSceneID(), stableUUID(QString()));
+  EXPECT_EQ(s.program().previewSceneID(), std::nullopt);
   EXPECT_EQ(s.editingSceneID(), std::nullopt);
-  EXPECT_FALSE(s.sceneWithID(s.programSceneID()));
+  EXPECT_FALSE(s.sceneWithID(s.program().programSceneID()));
 }
 
 TEST_F(SwitcherTest, DeletingTheOnlySceneLeavesTheFirstCameraOnProgram) {
@@ -119,8 +119,8 @@ TEST_F(SwitcherTest, DeletingTheOnlySceneLeavesTheFirstCameraOnProgram) {
   (void)defaults->set("cameras.added", QJsonArray{"sony"});
   Switcher& s = start();
   s.deleteScene(a.id);
-  EXPECT_EQ(s.programSceneID(), stableUUID("sony"));
-  EXPECT_EQ(s.sceneWithID(s.programSceneID())->name, "Sony");
+  EXPECT_EQ(s.program().programSceneID(), stableUUID("sony"));
+  EXPECT_EQ(s.sceneWithID(s.program().programSceneID())->name, "Sony");
 }
 
 TEST_F(SwitcherTest, DuplicatesGetNewIdsAndAKopyaName) {
@@ -142,7 +142,7 @@ TEST_F(SwitcherTest, DuplicatesGetNewIdsAndAKopyaName) {
   EXPECT_EQ(copy.layers[0].group, layer.group);
   EXPECT_EQ(copy.layers[0].frame, layer.frame);
   EXPECT_EQ(s.scenes()[2].name, "GoPro kopya");
-  EXPECT_EQ(s.programSceneID(), a.id);  // copies are not put anywhere
+  EXPECT_EQ(s.program().programSceneID(), a.id);  // copies are not put anywhere
 }
 
 TEST_F(SwitcherTest, MovingScenesKeepsTheirRelativeOrder) {
@@ -176,14 +176,14 @@ TEST_F(SwitcherTest, GuestScenesStayWhileOneIsOnAir) {
   ASSERT_EQ(s.guestScenes().size(), 2u);
   EXPECT_EQ(s.guestScenes()[0].name, "G1b");
 
-  s.goToScene(g1.id);
+  s.program().goToScene(g1.id);
   s.dropGuestScenes();
   EXPECT_EQ(s.guestScenes().size(), 2u);
 
-  s.goToScene(b.id);  // program B, preview G1
+  s.program().goToScene(b.id);  // program B, preview G1
   s.dropGuestScenes();
   EXPECT_TRUE(s.guestScenes().empty());
-  EXPECT_EQ(s.previewSceneID(), a.id);  // the first listed scene not on program
+  EXPECT_EQ(s.program().previewSceneID(), a.id);  // the first listed scene not on program
 }
 
 TEST_F(SwitcherTest, VisibilityEditsChangeOnlyWhatDiffers) {

@@ -41,17 +41,17 @@ TEST_F(SwitcherTest, SettingsStartFromTheirStoredValues) {
       defaults->remove(key);
     for (auto it = c.stored.begin(); it != c.stored.end(); ++it) (void)defaults->set(it.key(), it.value());
     Switcher& s = start();
-    EXPECT_EQ(s.outputResolution(), c.resolution);
-    EXPECT_EQ(s.transition(), c.transition);
-    EXPECT_EQ(s.transitionStyle(), c.style);
-    EXPECT_EQ(s.duration(), c.duration);
+    EXPECT_EQ(s.program().outputResolution(), c.resolution);
+    EXPECT_EQ(s.program().transition(), c.transition);
+    EXPECT_EQ(s.program().transitionStyle(), c.style);
+    EXPECT_EQ(s.program().duration(), c.duration);
   }
 }
 
 TEST_F(SwitcherTest, ChoosingAStyleSetsItsLengthAndKind) {
   services.kits = {kitStyle("kit.swipe", 1.2)};
   Switcher& s = start();
-  s.setDuration(0.8);
+  s.program().setDuration(0.8);
   const struct {
     QString style;
     TransitionKind transition;
@@ -63,46 +63,46 @@ TEST_F(SwitcherTest, ChoosingAStyleSetsItsLengthAndKind) {
       {"gone.kit", TransitionKind::fade, 0.5},   // unknown: the built-in fade
   };
   for (const auto& step : steps) {
-    s.setTransitionStyle(step.style);
-    EXPECT_EQ(s.transition(), step.transition) << step.style.toStdString();
-    EXPECT_EQ(s.duration(), step.duration) << step.style.toStdString();
+    s.program().setTransitionStyle(step.style);
+    EXPECT_EQ(s.program().transition(), step.transition) << step.style.toStdString();
+    EXPECT_EQ(s.program().duration(), step.duration) << step.style.toStdString();
     EXPECT_EQ(defaults->string("transition.style"), step.style);
     EXPECT_EQ(defaults->string("transition"), toString(step.transition));
   }
   // The same style again changes nothing, not even a length set meanwhile.
-  s.setTransitionStyle("kit.swipe");
-  s.setDuration(0.3);
+  s.program().setTransitionStyle("kit.swipe");
+  s.program().setDuration(0.3);
   const size_t pushes = compositor.states.size();
-  s.setTransitionStyle("kit.swipe");
-  EXPECT_EQ(s.duration(), 0.3);
+  s.program().setTransitionStyle("kit.swipe");
+  EXPECT_EQ(s.program().duration(), 0.3);
   EXPECT_EQ(compositor.states.size(), pushes);
 }
 
 TEST_F(SwitcherTest, SettingsNotifyOnlyOnChangeButAlwaysStoreAndPush) {
   Switcher& s = start();
-  QSignalSpy resolution(&s, &Switcher::outputResolutionChanged);
-  QSignalSpy duration(&s, &Switcher::durationChanged);
-  QSignalSpy studio(&s, &Switcher::studioModeChanged);
+  QSignalSpy resolution(&s.program(), &ProgramPreview::outputResolutionChanged);
+  QSignalSpy duration(&s.program(), &ProgramPreview::durationChanged);
+  QSignalSpy studio(&s.program(), &ProgramPreview::studioModeChanged);
   defaults->remove("outputResolution");
   size_t pushes = compositor.states.size();
-  s.setOutputResolution(OutputResolution::hd);
+  s.program().setOutputResolution(OutputResolution::hd);
   EXPECT_EQ(resolution.count(), 0);
   EXPECT_EQ(defaults->string("outputResolution"), "1080p");
   EXPECT_EQ(compositor.states.size(), ++pushes);
-  s.setOutputResolution(OutputResolution::qhd);
+  s.program().setOutputResolution(OutputResolution::qhd);
   EXPECT_EQ(resolution.count(), 1);
   EXPECT_EQ(compositor.states.back().output, OutputResolution::qhd);
 
-  s.setDuration(0.5);
+  s.program().setDuration(0.5);
   EXPECT_EQ(duration.count(), 0);
-  s.setDuration(0.7);
+  s.program().setDuration(0.7);
   EXPECT_EQ(duration.count(), 1);
   EXPECT_EQ(defaults->number("transitionDuration"), 0.7);
   EXPECT_EQ(compositor.states.back().duration, 0.7);
 
-  s.setStudioMode(false);
+  s.program().setStudioMode(false);
   EXPECT_EQ(studio.count(), 0);
-  s.setStudioMode(true);
+  s.program().setStudioMode(true);
   EXPECT_EQ(studio.count(), 1);
   EXPECT_TRUE(compositor.states.back().renderPreview);
   EXPECT_FALSE(defaults->contains("studioMode"));
@@ -115,7 +115,7 @@ TEST_F(SwitcherTest, AKitStyleFillsTheShaderFieldsAndOnlyAFadeCarriesItsVideo) {
   auto other = fakeVideo();
   services.kits = {kitStyle("kit.a", 1.0, video), kitStyle("kit.b", 1.0, other)};
   Switcher& s = start();
-  s.setTransitionStyle("kit.a");
+  s.program().setTransitionStyle("kit.a");
   const CompositorState& state = compositor.states.back();
   EXPECT_EQ(state.transitionID, "kit.a");
   EXPECT_EQ(state.shaderP, (std::array<float, 4>{1, 2, 3, 4}));
@@ -124,51 +124,19 @@ TEST_F(SwitcherTest, AKitStyleFillsTheShaderFieldsAndOnlyAFadeCarriesItsVideo) {
   EXPECT_TRUE(services.armedForTransition);
   EXPECT_GT(services.primes.value(video.get()), 0);
 
-  s.setTransition(TransitionKind::cut);
+  s.program().setTransition(TransitionKind::cut);
   EXPECT_EQ(compositor.states.back().transitionID, "kit.a");
   EXPECT_EQ(compositor.states.back().shaderSet, std::vector<float>{0.25f});
   EXPECT_EQ(compositor.states.back().shaderVideo, nullptr);
   EXPECT_FALSE(services.armedForTransition);
 
-  s.setTransition(TransitionKind::fade);
+  s.program().setTransition(TransitionKind::fade);
   const int resets = services.resets.value(video.get());
   s.updateCompositor();
   EXPECT_EQ(services.resets.value(video.get()), resets);  // the same style keeps its video
-  s.setTransitionStyle("kit.b");
+  s.program().setTransitionStyle("kit.b");
   EXPECT_EQ(services.resets.value(video.get()), resets + 1);
   EXPECT_EQ(compositor.states.back().shaderVideo, other);
-}
-
-TEST_F(SwitcherTest, ThumbnailsAreAllScenesOnlyOnTheScenesPageWithTheEditorClosed) {
-  const StudioScene a = makeScene("A"), b = makeScene("B"), c = makeScene("C");
-  writeScenes({a, b, c});
-  Switcher& s = start();
-  s.setStageHidden(uuidText(c.id), false);
-  EXPECT_EQ(compositor.states.back().thumbnails, (std::vector<StudioScene>{a, b}));
-  s.setSection(AppSection::scenes);
-  EXPECT_EQ(compositor.states.back().thumbnails, (std::vector<StudioScene>{a, b, c}));
-  s.setIsEditing(true);
-  EXPECT_EQ(compositor.states.back().thumbnails, (std::vector<StudioScene>{a, b}));
-
-  // A guest scene reaches program but never the thumbnails.
-  const StudioScene guest = makeScene("Konuk");
-  s.putGuestScene(guest);
-  s.goToScene(guest.id);
-  EXPECT_EQ(compositor.states.back().program, guest);
-  EXPECT_EQ(compositor.states.back().thumbnails.size(), 2u);
-}
-
-TEST_F(SwitcherTest, AnInPlaceTextEditIsHiddenOnlyInTheEditedPicture) {
-  const Layer text = textLayer("Merhaba");
-  const StudioScene a = makeScene("A", {text});
-  writeScenes({a});
-  Switcher& s = start();
-  s.setInlineTextLayerID(text.id);
-  const CompositorState& state = compositor.states.back();
-  ASSERT_TRUE(state.editing);
-  EXPECT_FALSE(state.editing->layers[0].visible);
-  EXPECT_TRUE(state.program->layers[0].visible);
-  EXPECT_TRUE(s.scenes()[0].layers[0].visible);
 }
 
 TEST_F(SwitcherTest, ScreenSourcesOfListedScenesAreCapturedHiddenOrNot) {

@@ -18,13 +18,13 @@ TEST_F(SwitcherTest, TheStageOffersLiveUnhiddenCamerasAndWhatIsOnProgram) {
   Switcher& s = start();
   // Not live: offered only while on program.
   EXPECT_TRUE(s.stageCameras().empty());
-  s.goToScene(stableUUID(kDesk.id));
+  s.program().goToScene(stableUUID(kDesk.id));
   ASSERT_EQ(s.stageCameras().size(), 1u);
-  s.goToScene(a.id);
+  s.program().goToScene(a.id);
   EXPECT_TRUE(s.stageCameras().empty());
 
   cameras.statuses[kDesk.id] = CameraSourceStatus{true, true, 1280, 720};
-  s.refreshCameras();
+  s.cameraList().refreshCameras();
   EXPECT_EQ(s.stageCameras().size(), 1u);
   s.setStageHidden("cam:av:desk", false);
   EXPECT_TRUE(s.stageCameras().empty());
@@ -64,12 +64,12 @@ TEST_F(SwitcherTest, NoticesExplainAnEmptyPicture) {
 
   // A live camera's scene gets no notice, however old its last picture.
   cameras.statuses[kDesk.id] = CameraSourceStatus{true, true, 1280, 720};
-  s.refreshCameras();
+  s.cameraList().refreshCameras();
   EXPECT_EQ(s.cameraMessage(deskScene), std::nullopt);
   EXPECT_EQ(s.cameraMessage(liveCamera.id), std::nullopt);
 
   // With every camera off the dark cover speaks instead.
-  s.setCamerasOff(true);
+  s.cameraList().setCamerasOff(true);
   EXPECT_EQ(s.cameraMessage(deskScene), std::nullopt);
 }
 
@@ -82,7 +82,7 @@ TEST_F(SwitcherTest, AllCamerasOffDarkensScenesOfCamerasOnly) {
   (void)defaults->set("cameras.added", QJsonArray{"gopro"});
   Switcher& s = start();
   EXPECT_FALSE(s.sceneDarkWithCamerasOff(cams.id));
-  s.setCamerasOff(true);
+  s.cameraList().setCamerasOff(true);
   EXPECT_TRUE(s.sceneDarkWithCamerasOff(cams.id));
   EXPECT_TRUE(s.sceneDarkWithCamerasOff(stableUUID("gopro")));
   EXPECT_FALSE(s.sceneDarkWithCamerasOff(allHidden.id));

@@ -72,9 +72,9 @@ TEST_F(SwitcherTest, ProgramEditorAndPreviewStartOnTheFirstTwoScenes) {
   writeScenes({one});
   Switcher& s = start();
   EXPECT_FALSE(s.freshInstall());
-  EXPECT_EQ(s.programSceneID(), one.id);
+  EXPECT_EQ(s.program().programSceneID(), one.id);
   EXPECT_EQ(s.editingSceneID(), one.id);
-  EXPECT_EQ(s.previewSceneID(), stableUUID("kamera"));
+  EXPECT_EQ(s.program().previewSceneID(), stableUUID("kamera"));
   EXPECT_EQ(s.editorTabs(), std::vector<QUuid>{one.id});
   EXPECT_EQ(compositor.starts, 1);
   ASSERT_FALSE(compositor.states.empty());
@@ -85,8 +85,8 @@ TEST_F(SwitcherTest, ProgramEditorAndPreviewStartOnTheFirstTwoScenes) {
   const StudioScene two = makeScene("İki");
   writeScenes({one, two});
   Switcher& again = start();
-  EXPECT_EQ(again.programSceneID(), one.id);
-  EXPECT_EQ(again.previewSceneID(), two.id);
+  EXPECT_EQ(again.program().programSceneID(), one.id);
+  EXPECT_EQ(again.program().previewSceneID(), two.id);
 }
 
 TEST_F(SwitcherTest, AutoSleepStartsFromItsStoredBooleanOnly) {
@@ -98,7 +98,7 @@ TEST_F(SwitcherTest, AutoSleepStartsFromItsStoredBooleanOnly) {
     switcher.reset();
     (void)defaults->set("cameras.autosleep", c.stored);
     start();
-    EXPECT_EQ(switcher->camerasAutoSleep(), c.expected) << c.stored.toVariant().toString().toStdString();
+    EXPECT_EQ(switcher->cameraList().camerasAutoSleep(), c.expected) << c.stored.toVariant().toString().toStdString();
   }
 }
 
@@ -107,12 +107,12 @@ TEST_F(SwitcherTest, AddedCamerasStartAsCatalogueCardsAndOffOnesRunNoDriver) {
   (void)defaults->set("cameras.added", QJsonArray{"sony", "foo", "gopro"});
   (void)defaults->set("cameras.offIDs", QJsonArray{"gopro"});
   Switcher& s = start();
-  EXPECT_EQ(s.addedCameras(), (QStringList{"sony", "gopro"}));
-  ASSERT_EQ(s.cameras().size(), 2u);
-  EXPECT_EQ(s.cameras()[0].id, "sony");
-  EXPECT_EQ(s.cameras()[0].status, CameraInfo::Status::offline());
-  EXPECT_EQ(s.cameras()[1].id, "gopro");
-  EXPECT_EQ(s.cameras()[1].status, CameraInfo::Status::standby("Kapalı"));
+  EXPECT_EQ(s.cameraList().addedCameras(), (QStringList{"sony", "gopro"}));
+  ASSERT_EQ(s.cameraList().cameras().size(), 2u);
+  EXPECT_EQ(s.cameraList().cameras()[0].id, "sony");
+  EXPECT_EQ(s.cameraList().cameras()[0].status, CameraInfo::Status::offline());
+  EXPECT_EQ(s.cameraList().cameras()[1].id, "gopro");
+  EXPECT_EQ(s.cameraList().cameras()[1].status, CameraInfo::Status::standby("Kapalı"));
   EXPECT_EQ(services.started, std::vector<QString>{"sony"});
 }
 
@@ -120,13 +120,13 @@ TEST_F(SwitcherTest, AddedCamerasAreWorkedOutOnceFromEarlierUse) {
   writeScenes({makeScene("Bir", {sourceLayer("insta")})});
   services.goProStored = true;
   Switcher& s = start();
-  EXPECT_EQ(s.addedCameras(), (QStringList{"gopro", "insta"}));
+  EXPECT_EQ(s.cameraList().addedCameras(), (QStringList{"gopro", "insta"}));
   EXPECT_EQ(defaults->stringList("cameras.added"), (QStringList{"gopro", "insta"}));
 
   // Present but empty: nothing, whatever the drivers' files say.
   switcher.reset();
   (void)defaults->set("cameras.added", QJsonArray{});
-  EXPECT_TRUE(start().addedCameras().isEmpty());
+  EXPECT_TRUE(start().cameraList().addedCameras().isEmpty());
 }
 
 // ---- The debounced save

@@ -22,21 +22,21 @@ TEST_F(SwitcherTest, TakesFollowTheTable) {
     std::function<void(Switcher&)> act;
     std::optional<QUuid> program, preview;
   } rows[] = {
-      {"go to B", [&](Switcher& s) { s.goToScene(t.b.id); }, t.b.id, t.a.id},
-      {"go to program", [&](Switcher& s) { s.goToScene(t.a.id); }, t.a.id, t.c.id},
-      {"take", [&](Switcher& s) { s.take(false); }, t.c.id, t.a.id},
-      {"preview program", [&](Switcher& s) { s.setPreviewScene(t.a.id); }, t.a.id, t.c.id},
-      {"preview B", [&](Switcher& s) { s.setPreviewScene(t.b.id); }, t.a.id, t.b.id},
+      {"go to B", [&](Switcher& s) { s.program().goToScene(t.b.id); }, t.b.id, t.a.id},
+      {"go to program", [&](Switcher& s) { s.program().goToScene(t.a.id); }, t.a.id, t.c.id},
+      {"take", [&](Switcher& s) { s.program().take(false); }, t.c.id, t.a.id},
+      {"preview program", [&](Switcher& s) { s.program().setPreviewScene(t.a.id); }, t.a.id, t.c.id},
+      {"preview B", [&](Switcher& s) { s.program().setPreviewScene(t.b.id); }, t.a.id, t.b.id},
       {"take without preview",
        [&](Switcher& s) {
-         s.setPreviewSceneID(std::nullopt);
-         s.take(false);
+         s.program().setPreviewSceneID(std::nullopt);
+         s.program().take(false);
        },
        t.a.id, std::nullopt},
       {"take with nothing on program",
        [&](Switcher& s) {
-         s.setProgramSceneID(std::nullopt);
-         s.take(false);
+         s.program().setProgramSceneID(std::nullopt);
+         s.program().take(false);
        },
        t.c.id, std::nullopt},
   };
@@ -44,11 +44,11 @@ TEST_F(SwitcherTest, TakesFollowTheTable) {
     SCOPED_TRACE(row.name);
     switcher.reset();
     Switcher& s = start();
-    s.setStudioMode(true);
-    s.setPreviewScene(t.c.id);
+    s.program().setStudioMode(true);
+    s.program().setPreviewScene(t.c.id);
     row.act(s);
-    EXPECT_EQ(s.programSceneID(), row.program);
-    EXPECT_EQ(s.previewSceneID(), row.preview);
+    EXPECT_EQ(s.program().programSceneID(), row.program);
+    EXPECT_EQ(s.program().previewSceneID(), row.preview);
     EXPECT_EQ(compositor.states.back().program, s.sceneWithID(row.program));
   }
 }
@@ -57,18 +57,18 @@ TEST_F(SwitcherTest, AFadeTakeRunsForItsDurationWithTheOutgoingScene) {
   const Three t;
   writeScenes({t.a, t.b});
   Switcher& s = start();
-  QSignalSpy flag(&s, &Switcher::isTransitioningChanged);
+  QSignalSpy flag(&s.program(), &ProgramPreview::isTransitioningChanged);
   const double at = MediaClock::now();
-  s.goToScene(t.b.id);
-  EXPECT_TRUE(s.isTransitioning());
+  s.program().goToScene(t.b.id);
+  EXPECT_TRUE(s.program().isTransitioning());
   const CompositorState& state = compositor.states.back();
   EXPECT_EQ(state.previous, t.a);
   EXPECT_EQ(state.takeStarted, at);
   EXPECT_EQ(state.transition, TransitionKind::fade);
   advance(0.49);
-  EXPECT_TRUE(s.isTransitioning());
+  EXPECT_TRUE(s.program().isTransitioning());
   advance(0.01);
-  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_FALSE(s.program().isTransitioning());
   EXPECT_EQ(flag.count(), 2);
   EXPECT_TRUE(services.played.empty());  // the built-in fade is silent
 }
@@ -78,13 +78,13 @@ TEST_F(SwitcherTest, OverlappingTakesEndWithTheLastOne) {
   const Three t;
   writeScenes({t.a, t.b, t.c});
   Switcher& s = start();
-  s.goToScene(t.b.id);
+  s.program().goToScene(t.b.id);
   advance(0.3);
-  s.goToScene(t.c.id);
+  s.program().goToScene(t.c.id);
   advance(0.2);  // the first take's end
-  EXPECT_TRUE(s.isTransitioning());
+  EXPECT_TRUE(s.program().isTransitioning());
   advance(0.3);
-  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_FALSE(s.program().isTransitioning());
 }
 
 TEST_F(SwitcherTest, AForcedCutIsInstantAndSilentEvenWithAKitStyle) {
@@ -95,26 +95,26 @@ TEST_F(SwitcherTest, AForcedCutIsInstantAndSilentEvenWithAKitStyle) {
   const Three t;
   writeScenes({t.a, t.b, t.c});
   Switcher& s = start();
-  s.setTransitionStyle("kit.boom");
-  s.setPreviewScene(t.b.id);
-  s.take(true);
+  s.program().setTransitionStyle("kit.boom");
+  s.program().setPreviewScene(t.b.id);
+  s.program().take(true);
   EXPECT_EQ(compositor.states.back().transition, TransitionKind::cut);
-  EXPECT_FALSE(s.isTransitioning());
+  EXPECT_FALSE(s.program().isTransitioning());
   EXPECT_TRUE(services.played.empty());
 
   // A normal take plays the kit's sound at its level, unless its sound is off.
-  s.goToScene(t.c.id);
+  s.program().goToScene(t.c.id);
   ASSERT_EQ(services.played.size(), 1u);
   EXPECT_EQ(services.played[0], (std::pair<QString, float>{"kit.boom", 0.5f}));
   services.soundOn = false;
-  s.goToScene(t.a.id);
+  s.program().goToScene(t.a.id);
   EXPECT_EQ(services.played.size(), 1u);
 
   // A cut setting makes every take instant and silent.
   services.soundOn = true;
-  s.setTransition(TransitionKind::cut);
-  s.goToScene(t.b.id);
-  EXPECT_FALSE(s.isTransitioning());
+  s.program().setTransition(TransitionKind::cut);
+  s.program().goToScene(t.b.id);
+  EXPECT_FALSE(s.program().isTransitioning());
   EXPECT_EQ(services.played.size(), 1u);
 }
 

@@ -49,11 +49,11 @@ TEST_F(SwitcherTest, ShowingAWindowWakesSleepingCamerasAtOnce) {
   setup.scenesPath = scenesPath();
   switcher = std::make_unique<Switcher>(setup);
   advance(20);
-  ASSERT_TRUE(switcher->camerasAsleep());
+  ASSERT_TRUE(switcher->cameraList().camerasAsleep());
 
   QWindow window;
   window.resize(400, 300);
   window.show();
-  EXPECT_TRUE(waitUntil([&] { return !switcher->camerasAsleep(); }));
-  EXPECT_FALSE(switcher->demand().idle);
+  EXPECT_TRUE(waitUntil([&] { return !switcher->cameraList().camerasAsleep(); }));
+  EXPECT_FALSE(switcher->cameraList().demand().idle);
 }

@@ -78,8 +78,8 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
   cameras.statuses.insert(kCardDesk.id, {true, true, 1280, 720});
   cameras.formats.insert(kCardDesk.id, CameraLiveFormat{1280, 720, 30, {{1280, 720, 30}}});
   Switcher& s = start();
-  s.refreshCameras();
-  CameraInfo live = s.cameras()[0];
+  s.cameraList().refreshCameras();
+  CameraInfo live = s.cameraList().cameras()[0];
   ASSERT_TRUE(live.status.isLive());
 
   CameraCard card(s, live, {});
@@ -92,7 +92,7 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
   EXPECT_TRUE(card.pinShown());
 
   // Its own scene on program: only "Sahne Oluştur".
-  s.setProgramSceneID(stableUUID(kCardDesk.id));
+  s.program().setProgramSceneID(stableUUID(kCardDesk.id));
   EXPECT_FALSE(card.bringShown());
   EXPECT_TRUE(card.makeSceneShown());
 
@@ -115,7 +115,7 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
 
   // The studio-wide switch off greys the card's switch.
   EXPECT_TRUE(card.switchEnabled());
-  s.setCamerasOff(true);
+  s.cameraList().setCamerasOff(true);
   EXPECT_FALSE(card.switchEnabled());
   EXPECT_EQ(card.switchHelp(), QStringLiteral("Bütün kameralar kapalı (üstteki anahtar)"));
 
@@ -128,18 +128,18 @@ TEST_F(CameraCardTest, HoverActionsPinAndFormatMenuByState) {
 
 TEST_F(CameraCardTest, TheSwitchTurnsTheCameraOff) {
   Switcher& s = start();
-  s.addCamera("gopro");
-  CameraCard card(s, s.cameras()[0], {});
+  s.cameraList().addCamera("gopro");
+  CameraCard card(s, s.cameraList().cameras()[0], {});
   EXPECT_TRUE(card.switchOn());
   std::unique_ptr<QMenu> menu(card.buildContextMenu(nullptr));
   menu->actions().back()->trigger();  // "Kameralardan Kaldır" is last; the power item before it
-  EXPECT_TRUE(s.addedCameras().isEmpty());
-  s.addCamera("gopro");
-  CameraCard again(s, s.cameras()[0], {});
+  EXPECT_TRUE(s.cameraList().addedCameras().isEmpty());
+  s.cameraList().addCamera("gopro");
+  CameraCard again(s, s.cameraList().cameras()[0], {});
   std::unique_ptr<QMenu> second(again.buildContextMenu(nullptr));
   second->actions()[0]->trigger();  // "Kamerayı Kapat"
-  EXPECT_TRUE(s.offCameras().contains("gopro"));
-  again.setCamera(s.cameras()[0]);
+  EXPECT_TRUE(s.cameraList().offCameras().contains("gopro"));
+  again.setCamera(s.cameraList().cameras()[0]);
   EXPECT_FALSE(again.switchOn());
   EXPECT_EQ(again.statusText(), QStringLiteral("Kapalı"));
 }
@@ -148,9 +148,9 @@ TEST_F(CameraCardTest, ContextMenuByState) {
   cameras.connected = {kCardDesk};
   cameras.statuses.insert(kCardDesk.id, {true, true, 1280, 720});
   Switcher& s = start();
-  s.refreshCameras();
-  s.addCamera("insta");
-  s.addCamera("gopro");
+  s.cameraList().refreshCameras();
+  s.cameraList().addCamera("insta");
+  s.cameraList().addCamera("gopro");
   struct Case {
     QString id;
     bool allOff;
@@ -164,9 +164,9 @@ TEST_F(CameraCardTest, ContextMenuByState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id.toStdString());
-    s.setCamerasOff(c.allOff);
-    const auto found = std::find_if(s.cameras().begin(), s.cameras().end(), [&](const CameraInfo& i) { return i.id == c.id; });
-    ASSERT_NE(found, s.cameras().end());
+    s.cameraList().setCamerasOff(c.allOff);
+    const auto found = std::find_if(s.cameraList().cameras().begin(), s.cameraList().cameras().end(), [&](const CameraInfo& i) { return i.id == c.id; });
+    ASSERT_NE(found, s.cameraList().cameras().end());
     CameraInfo shown = *found;
     if (c.id == kCardDesk.id) shown.status = CameraInfo::Status::live();  // all off makes it standby
     CameraCard card(s, shown, {});
@@ -195,11 +195,11 @@ TEST_F(CameraCardTest, AnOfflineInstaNeedingANetworkOffersWiFiAndAGoProDoesNot) 
 // The network goes to the switcher; the password does not stay in the sheet.
 TEST_F(CameraCardTest, TheWiFiSheetSendsAndForgetsThePassword) {
   Switcher& s = start();
-  s.addCamera("insta");
+  s.cameraList().addCamera("insta");
   WiFiNetworks networks(defaults.get());
   CameraPageServices hooks;
   hooks.networks = &networks;
-  CameraCard card(s, s.cameras()[0], hooks);
+  CameraCard card(s, s.cameraList().cameras()[0], hooks);
   card.openWiFiSheet();
   auto* sheet = card.findChild<WiFiSendSheet*>();
   ASSERT_TRUE(sheet);

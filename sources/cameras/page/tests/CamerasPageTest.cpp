@@ -8,6 +8,7 @@
 #include "sources/cameras/page/FormatMenu.h"
 #include "studio/cameras/CameraSetupGuide.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 
@@ -30,7 +31,7 @@ class CamerasPageTest : public SwitcherTest {
     cameras.connected = std::move(devices);
     for (const QString& id : live) cameras.statuses.insert(id, {true, true, 1280, 720});
     Switcher& s = start();
-    s.refreshCameras();
+    s.cameraList().refreshCameras();
     return s;
   }
   CameraPageServices hooks() {
@@ -40,7 +41,7 @@ class CamerasPageTest : public SwitcherTest {
     return h;
   }
   const CameraInfo& cam(Switcher& s, const QString& id) {
-    for (const CameraInfo& c : s.cameras())
+    for (const CameraInfo& c : s.cameraList().cameras())
       if (c.id == id) return c;
     static const CameraInfo none;
     ADD_FAILURE() << "no camera " << id.toStdString();
@@ -60,7 +61,7 @@ TEST_F(CamerasPageTest, SubtitleFollowsTheSwitchAndTheLiveCount) {
     switcher.reset();
     cameras.statuses.clear();
     Switcher& s = startWith({kDesk, kSide}, c.live);
-    s.setCamerasOff(c.off);
+    s.cameraList().setCamerasOff(c.off);
     CamerasView view(s, hooks());
     EXPECT_EQ(view.subtitle(), QString::fromUtf8(c.subtitle));
     EXPECT_EQ(view.title(), QStringLiteral("Kameralar"));
@@ -75,31 +76,31 @@ TEST_F(CamerasPageTest, OnAirByOwnSceneOrByAVisibleLayerOnly) {
   // Program starts on the first scene: the desk shows in a visible layer.
   EXPECT_TRUE(cameras::isOnAir(s, cam(s, kDesk.id)));
   EXPECT_FALSE(cameras::isOnAir(s, cam(s, kSide.id)));
-  s.setProgramSceneID(s.scenes()[1].id);  // the side camera's only layer there is hidden
+  s.program().setProgramSceneID(s.scenes()[1].id);  // the side camera's only layer there is hidden
   EXPECT_FALSE(cameras::isOnAir(s, cam(s, kSide.id)));
   EXPECT_FALSE(cameras::isOnAir(s, cam(s, kDesk.id)));
-  s.setProgramSceneID(stableUUID(kSide.id));
+  s.program().setProgramSceneID(stableUUID(kSide.id));
   EXPECT_TRUE(cameras::isOnAir(s, cam(s, kSide.id)));
   EXPECT_TRUE(cameras::ownSceneOnProgram(s, cam(s, kSide.id)));
 }
 
 TEST_F(CamerasPageTest, BringToScreenInStudioModeChangesOnlyThePreview) {
   Switcher& s = startWith({kDesk}, {kDesk.id});
-  const auto program = s.programSceneID();
-  s.setStudioMode(true);
+  const auto program = s.program().programSceneID();
+  s.program().setStudioMode(true);
   cameras::bringToScreen(s, cam(s, kDesk.id));
-  EXPECT_EQ(s.previewSceneID(), stableUUID(kDesk.id));
-  EXPECT_EQ(s.programSceneID(), program);
-  s.setStudioMode(false);
+  EXPECT_EQ(s.program().previewSceneID(), stableUUID(kDesk.id));
+  EXPECT_EQ(s.program().programSceneID(), program);
+  s.program().setStudioMode(false);
   cameras::bringToScreen(s, cam(s, kDesk.id));
   advance(5);  // the transition
-  EXPECT_EQ(s.programSceneID(), stableUUID(kDesk.id));
+  EXPECT_EQ(s.program().programSceneID(), stableUUID(kDesk.id));
 }
 
 TEST_F(CamerasPageTest, MakingAScene_TwiceGivesTwoNamesAndOpensTheEditor) {
   Switcher& s = startWith({kDesk}, {kDesk.id});
   const size_t before = s.scenes().size();
-  const auto program = s.programSceneID();
+  const auto program = s.program().programSceneID();
   const QUuid first = cameras::makeScene(s, cam(s, kDesk.id));
   const QUuid second = cameras::makeScene(s, cam(s, kDesk.id));
   ASSERT_EQ(s.scenes().size(), before + 2);
@@ -112,9 +113,9 @@ TEST_F(CamerasPageTest, MakingAScene_TwiceGivesTwoNamesAndOpensTheEditor) {
   EXPECT_EQ(a.layers[0].sourceID(), kDesk.id);
   EXPECT_EQ(a.layers[0].frame, kWholeCanvas);
   EXPECT_EQ(a.background.kind, Background::Kind::color);
-  EXPECT_TRUE(s.isEditing());
+  EXPECT_TRUE(Navigation::of(s).isEditing());
   EXPECT_EQ(s.editingSceneID(), second);
-  EXPECT_EQ(s.programSceneID(), program);  // not put on the screen
+  EXPECT_EQ(s.program().programSceneID(), program);  // not put on the screen
 }
 
 TEST_F(CamerasPageTest, TheTileOffersWhatIsLeftAndOpensTheAddedCamerasGuide) {
@@ -124,8 +125,8 @@ TEST_F(CamerasPageTest, TheTileOffersWhatIsLeftAndOpensTheAddedCamerasGuide) {
   view.show();
   view.relayout();
   ASSERT_TRUE(view.tile());
-  s.addCamera("gopro");
-  s.addCamera("sony");
+  s.cameraList().addCamera("gopro");
+  s.cameraList().addCamera("sony");
   EXPECT_EQ(view.tile()->rowIDs(), QStringList({"pocket", "insta"}));
   std::unique_ptr<QMenu> menu(view.tile()->buildMenu(nullptr));
   ASSERT_EQ(menu->actions().size(), 2);
@@ -144,9 +145,9 @@ TEST_F(CamerasPageTest, TheTileOffersWhatIsLeftAndOpensTheAddedCamerasGuide) {
   for (CameraCard* c : view.cards()) order.push_back(c->camera().id);
   EXPECT_EQ(order, QStringList({"gopro", "sony", "insta", kDesk.id}));
 
-  s.addCamera("pocket");
+  s.cameraList().addCamera("pocket");
   EXPECT_FALSE(view.tile());
-  s.removeCamera("sony");
+  s.cameraList().removeCamera("sony");
   ASSERT_TRUE(view.tile());
   EXPECT_EQ(view.tile()->rowIDs(), QStringList({"sony"}));
 
@@ -158,14 +159,14 @@ TEST_F(CamerasPageTest, TheTileOffersWhatIsLeftAndOpensTheAddedCamerasGuide) {
 TEST_F(CamerasPageTest, PageVisibilityFollowsShowAndHide) {
   Switcher& s = startWith({kDesk});
   CamerasView view(s, hooks());
-  EXPECT_FALSE(s.camerasPageVisible());
+  EXPECT_FALSE(s.cameraList().camerasPageVisible());
   view.show();
-  EXPECT_TRUE(s.camerasPageVisible());
+  EXPECT_TRUE(s.cameraList().camerasPageVisible());
   // The page makes the listed cameras capture while it is seen.
   ASSERT_FALSE(cameras.activated.empty());
   EXPECT_EQ(cameras.activated.back(), std::vector<CameraDevice>({kDesk}));
   view.hide();
-  EXPECT_FALSE(s.camerasPageVisible());
+  EXPECT_FALSE(s.cameraList().camerasPageVisible());
   EXPECT_TRUE(cameras.activated.back().empty());
 }
 

@@ -58,18 +58,18 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
   cameras.formats.insert(kSnapDesk.id, CameraLiveFormat{1920, 1080, 30, {{1920, 1080, 30}, {1280, 720, 60}}});
   writeScenes({makeScene("Masa", {sourceLayer(kSnapDesk.id)}), makeScene("Yan", {sourceLayer(kSnapSide.id)})});
   Switcher& s = start();
-  s.refreshCameras();
-  s.addCamera("gopro");
-  s.addCamera("insta");
+  s.cameraList().refreshCameras();
+  s.cameraList().addCamera("gopro");
+  s.cameraList().addCamera("insta");
   DriverReport connecting;
   connecting.status = CameraInfo::Status::connecting();
   connecting.link = CameraInfo::Link::usb;
   connecting.battery = 64;
-  s.applyDriverReport(connecting, "gopro");
+  s.cameraList().applyDriverReport(connecting, "gopro");
   DriverReport network;
   network.status = CameraInfo::Status::standby(QStringLiteral("Wi-Fi ağı gerekli"));
   network.needsNetwork = true;
-  s.applyDriverReport(network, "insta");
+  s.cameraList().applyDriverReport(network, "insta");
 
   CameraPageServices hooks;
   hooks.defaults = defaults.get();

@@ -50,8 +50,8 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
   Switcher& s = start();
-  s.setSimulationMode(false);
-  s.addCamera("pocket");
+  s.cameraList().setSimulationMode(false);
+  s.cameraList().addCamera("pocket");
 
   auto backend = std::make_unique<FakeBleBackend>();
   FakeBleBackend* fake = backend.get();
@@ -74,7 +74,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   ingest.localAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
   pellavo::testing::FakeCameraBackend usb;
   QTemporaryDir stateFolder;
-  ActionCameraServices drivers([&s](const QString& kind) { return s.reportSink(kind); }, stateFolder.path());
+  ActionCameraServices drivers([&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path());
   drivers.setIngest(ingest);
   drivers.setBluetooth(&hub);
   drivers.setUsbCameras(&usb);
@@ -85,7 +85,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   drivers.startDriver(QStringLiteral("pocket"));
 
   auto card = [&] {
-    for (const CameraInfo& c : s.cameras())
+    for (const CameraInfo& c : s.cameraList().cameras())
       if (c.id == QLatin1String("pocket")) return c;
     return CameraInfo{};
   };
@@ -133,7 +133,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
     std::lock_guard guard(lock);
     network = DJIDriver::Network{QStringLiteral("Ev"), QStringLiteral("ev-parola-1")};
   }
-  s.sendWiFi(QStringLiteral("Ev"), QStringLiteral("ev-parola-1"), QStringLiteral("pocket"));
+  s.cameraList().sendWiFi(QStringLiteral("Ev"), QStringLiteral("ev-parola-1"), QStringLiteral("pocket"));
   EXPECT_EQ(drivers.giveWiFi(QStringLiteral("pocket"), QStringLiteral("Ev"), QStringLiteral("ev-parola-1")), 1);
 
   QProcess ffmpeg;
@@ -181,5 +181,5 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   drivers.stopDriver(QStringLiteral("pocket"));
   ffmpeg.kill();
   ffmpeg.waitForFinished(3000);
-  s.removeCamera("pocket");
+  s.cameraList().removeCamera("pocket");
 }

@@ -44,8 +44,8 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   camera.status = QJsonObject{{QStringLiteral("70"), 76}, {QStringLiteral("2"), 4}, {QStringLiteral("33"), 0},
                               {QStringLiteral("35"), 5400}};
   Switcher& s = start();
-  s.setSimulationMode(false);  // a simulated card would hide the steps before live
-  s.addCamera("gopro");
+  s.cameraList().setSimulationMode(false);  // a simulated card would hide the steps before live
+  s.cameraList().addCamera("gopro");
   ASSERT_EQ(services.started, std::vector<QString>{QStringLiteral("gopro")});
 
   QUdpSocket probe;
@@ -56,11 +56,11 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   options.usbHttpPort = camera.port();
   options.usbCandidates = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
   QTemporaryDir stateFolder;  // no "gopro.json": any camera on USB is taken
-  ActionCameraServices drivers([&s](const QString& kind) { return s.reportSink(kind); }, stateFolder.path(), options, udpPort);
+  ActionCameraServices drivers([&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path(), options, udpPort);
   drivers.startDriver(QStringLiteral("gopro"));
 
   auto card = [&] {
-    for (const CameraInfo& c : s.cameras())
+    for (const CameraInfo& c : s.cameraList().cameras())
       if (c.id == QLatin1String("gopro")) return c;
     return CameraInfo{};
   };
@@ -99,7 +99,7 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   const auto page = gfx::writeWidgetPng(&host, dir + QStringLiteral("/kameralar-gopro-bagli.png"));
   ASSERT_TRUE(page.ok()) << page.failure().message.toStdString();
 
-  s.removeCamera("gopro");
+  s.cameraList().removeCamera("gopro");
   drivers.stopDriver(QStringLiteral("gopro"));
   EXPECT_FALSE(drivers.running(QStringLiteral("gopro")));
 }

@@ -8,6 +8,7 @@
 #include "store/marketplace/views/tests/MarketplaceFixture.h"
 #include "store/views/StoreFront.h"
 #include "store/views/StoreNavigation.h"
+#include "studio/navigation/Navigation.h"
 
 #include <QLineEdit>
 
@@ -87,10 +88,10 @@ TEST_F(MarketplaceViewTest, PendingRouteOpensAtTheNextShowing) {
 TEST_F(MarketplaceViewTest, ShowMarketLeavesEditingForTheSection) {
   Switcher& s = start();
   MarketplaceView::setSwitcher(&s);
-  s.setIsEditing(true);
+  Navigation::of(s).setIsEditing(true);
   MarketplaceView::showMarket(StoreRoute::category("sohbetler"));
-  EXPECT_FALSE(s.isEditing());
-  EXPECT_EQ(s.section(), AppSection::market);
+  EXPECT_FALSE(Navigation::of(s).isEditing());
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::market);
   MarketplaceView::setSwitcher(nullptr);
 }
 

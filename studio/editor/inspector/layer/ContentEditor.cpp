@@ -50,7 +50,7 @@ void ContentEditor::registerKindEditor(KindEditorMaker maker) { kindMaker() = st
 ContentEditor::ContentEditor(Switcher& sw, ValueBinding<Layer> layer, bool pickingScreen, QWidget* parent)
     : LayerSectionView(std::move(layer), parent), sw_(sw), pickingScreen_(pickingScreen) {
   setObjectName(QStringLiteral("contentEditor"));
-  connect(&sw_, &Switcher::camerasChanged, this, [this] {
+  connect(&sw_.cameraList(), &CameraList::camerasChanged, this, [this] {
     if (source_) buildSourceMenu();
   });
   refresh();
@@ -78,7 +78,7 @@ ValueBinding<T> ContentEditor::payload(T (*read)(const Case&), void (*write)(Cas
 }
 
 QString ContentEditor::sourceTitle(const QString& sourceID) const {
-  for (const CameraInfo& camera : sw_.cameras())
+  for (const CameraInfo& camera : sw_.cameraList().cameras())
     if (camera.id == sourceID) return camera.name;
   for (const ScreenSource& screen : EditorServices::shared().screens->sources())
     if (screen.id == sourceID) return screen.name;
@@ -144,7 +144,7 @@ void ContentEditor::buildSourceMenu() {
   auto* menu = source_->menu();
   menu->clear();
   menu->addSection(localized("Kameralar"));
-  for (const CameraInfo& camera : sw_.cameras()) {
+  for (const CameraInfo& camera : sw_.cameraList().cameras()) {
     const CameraInfo picked = camera;
     menu->addAction(camera.name, this, [this, picked] { pickCamera(picked); });
   }

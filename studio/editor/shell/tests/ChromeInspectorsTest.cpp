@@ -11,6 +11,7 @@
 #include "studio/editor/vertical/VerticalCards.h"
 #include "studio/look/StudioSlider.h"
 #include "studio/look/SwitchRow.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QAbstractButton>
@@ -297,13 +298,13 @@ TEST_F(ChromeInspectors, TheChosenSegmentStillResetsTheView) {
   Switcher& s = open({box("A", {0.1, 0.1, 0.2, 0.2})});
   EditorFormatSwitch format(s);
   format.resize(format.sizeHint());
-  s.setCanvasZoom(2);
-  s.setCanvasPan({30, 10});
+  Navigation::of(s).setCanvasZoom(2);
+  Navigation::of(s).setCanvasPan({30, 10});
   const auto segments = format.segmentRects();
   QTest::mouseClick(&format, Qt::LeftButton, {}, segments[0].center().toPoint());
   EXPECT_FALSE(s.editVertical());
-  EXPECT_EQ(s.canvasZoom(), 1);
-  EXPECT_EQ(s.canvasPan(), QSizeF(0, 0));
+  EXPECT_EQ(Navigation::of(s).canvasZoom(), 1);
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(0, 0));
   QTest::mouseClick(&format, Qt::LeftButton, {}, format.segmentRects()[1].center().toPoint());
   EXPECT_TRUE(s.editVertical());
 }

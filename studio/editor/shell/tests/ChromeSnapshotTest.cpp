@@ -16,6 +16,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/StudioMotion.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
@@ -90,14 +91,14 @@ TEST_F(ChromeSnapshot, WritesTheChromeInBothAppearances) {
   StudioScene second = makeScene("Röportaj", {});
   writeScenes({scene, second});
   Switcher& s = start();
-  s.setIsEditing(true);
+  Navigation::of(s).setIsEditing(true);
   s.setEditingSceneID(second.id);
   s.setEditingSceneID(scene.id);
-  s.setProgramSceneID(scene.id);
+  s.program().setProgramSceneID(scene.id);
   (void)defaults->set(QStringLiteral("tool.shape"), QStringLiteral("rounded"));
   cameras.connected = {CameraDevice{QStringLiteral("av:c920"), QStringLiteral("c920"), QStringLiteral("HD Pro Webcam C920"),
                                     CameraDevice::Kind::external}};
-  s.refreshCameras();
+  s.cameraList().refreshCameras();
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
     const QString suffix = QString::fromLatin1(tag);

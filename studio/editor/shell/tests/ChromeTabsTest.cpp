@@ -3,6 +3,7 @@
 
 #include "studio/editor/tabs/EditorTabs.h"
 #include "studio/layers/RenameField.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ class ChromeTabs : public SwitcherTest {
     for (int i = 0; i < count; ++i) scenes.push_back(makeScene(QStringLiteral("Sahne %1").arg(i + 1), {}));
     writeScenes(scenes);
     Switcher& s = start();
-    s.setIsEditing(true);
+    Navigation::of(s).setIsEditing(true);
     for (const StudioScene& scene : scenes) s.setEditingSceneID(scene.id);
     s.setEditingSceneID(scenes[size_t(editing)].id);
     strip = std::make_unique<EditorTabs>(s);
@@ -63,12 +64,12 @@ TEST_F(ChromeTabs, ClosingTabsMovesTheEditedSceneAndTheLastOneLeaves) {
   strip->closeTab(scenes[0].id);
   strip->closeTab(QUuid::createUuid());
   EXPECT_EQ(s.editingSceneID(), scenes[2].id);
-  const auto program = s.programSceneID();
+  const auto program = s.program().programSceneID();
   strip->closeTab(scenes[2].id);
   EXPECT_TRUE(s.editorTabs().empty());
-  EXPECT_FALSE(s.isEditing());
+  EXPECT_FALSE(Navigation::of(s).isEditing());
   EXPECT_EQ(s.scenes().size(), 3u);
-  EXPECT_EQ(s.programSceneID(), program);
+  EXPECT_EQ(s.program().programSceneID(), program);
 }
 
 TEST_F(ChromeTabs, ADoubleClickSelectsThenRenamesAndTheNameIsTrimmed) {
@@ -114,7 +115,7 @@ TEST_F(ChromeTabs, StartingARenameOnAnotherTabMovesTheField) {
 
 TEST_F(ChromeTabs, MenusOfferWhatFitsTheTab) {
   Switcher& s = open(1, 0);
-  s.goToScene(scenes[0].id);
+  s.program().goToScene(scenes[0].id);
   EXPECT_EQ(texts(strip->contextMenu(scenes[0], nullptr)), (QStringList{"Yeniden Adlandır", "Kapat"}));
   // Every scene open: only the new-scene entry.
   EXPECT_EQ(texts(strip->plusMenu(nullptr)), QStringList{"Yeni Sahne…"});
@@ -124,7 +125,7 @@ TEST_F(ChromeTabs, MenusOfferWhatFitsTheTab) {
 TEST_F(ChromeTabs, OtherScenesCanBeOpenedAndTheOthersClosed) {
   Switcher& s = open(3, 0);
   s.setEditorTabs({scenes[0].id, scenes[1].id});
-  s.goToScene(scenes[0].id);
+  s.program().goToScene(scenes[0].id);
   EXPECT_EQ(texts(strip->contextMenu(scenes[1], nullptr)),
             (QStringList{"Yeniden Adlandır", "Ekrana Getir", "Kapat", "Diğerlerini Kapat"}));
   const QStringList plus = texts(strip->plusMenu(nullptr));

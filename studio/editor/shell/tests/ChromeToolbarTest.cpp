@@ -6,6 +6,7 @@
 #include "studio/editor/toolbar/EditorToolbar.h"
 #include "studio/editor/toolbar/ToolSlots.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ class ChromeToolbar : public SwitcherTest {
     writeScenes({scene});
     Switcher& s = start();
     s.setEditingSceneID(scene.id);
-    s.setIsEditing(true);
+    Navigation::of(s).setIsEditing(true);
     return s;
   }
   EditorToolbar& show() {
@@ -124,11 +125,11 @@ TEST_F(ChromeToolbar, AnUnpluggedRememberedCameraFallsBackToTheFirst) {
   cameras.connected = {kFront, kSide};
   (void)defaults->set(QStringLiteral("tool.camera"), QStringLiteral("av:gone"));
   Switcher& s = open();
-  ASSERT_GE(s.cameras().size(), 2u);
+  ASSERT_GE(s.cameraList().cameras().size(), 2u);
   EditorToolbar& t = show();
   t.slotAt(1)->clickMain();
   ASSERT_EQ(layers().size(), 1u);
-  EXPECT_EQ(layers()[0].kind.as<LayerKind::Source>()->id, s.cameras().front().id);
+  EXPECT_EQ(layers()[0].kind.as<LayerKind::Source>()->id, s.cameraList().cameras().front().id);
   t.slotAt(1)->clickChevron();
   for (ToolMenuRow* r : menuRows()) EXPECT_FALSE(r->checked()) << r->title().toStdString();
   // Choosing a row remembers it, closes the menu and adds it.
@@ -212,13 +213,13 @@ TEST_F(ChromeToolbar, MenusOpenSwitchAndCloseAsTheUserExpects) {
 TEST_F(ChromeToolbar, ZoomRowsFollowTheDisplayedPercentage) {
   Switcher& s = open();
   EditorToolbar& t = show();
-  s.canvasBase = QSizeF(960, 540);  // a laid-out canvas: 100 % is 2 ×
-  const double actual = s.actualSizeZoom();
+  Navigation::of(s).canvasBase = QSizeF(960, 540);  // a laid-out canvas: 100 % is 2 ×
+  const double actual = Navigation::of(s).actualSizeZoom();
   ASSERT_GT(actual, 0);
   EXPECT_EQ(EditorToolbar::displayedPercent(0.995 * actual, actual), 100);
   EXPECT_EQ(EditorToolbar::displayedPercent(1.0049 * actual, actual), 100);
   EXPECT_EQ(EditorToolbar::displayedPercent(0.125, 0.25), 50);
-  s.setCanvasZoom(0.995 * actual);
+  Navigation::of(s).setCanvasZoom(0.995 * actual);
   EXPECT_EQ(t.zoomSlot()->percent(), 100);
   EXPECT_EQ(t.zoomSlot()->text(), "%100");
   QTest::mouseClick(t.zoomSlot(), Qt::LeftButton);
@@ -229,16 +230,16 @@ TEST_F(ChromeToolbar, ZoomRowsFollowTheDisplayedPercentage) {
   EXPECT_FALSE(row("Ekrana Sığdır")->checked());
   EXPECT_EQ(row("Yakınlaştır")->symbol(), "");
   // Zooming in keeps the menu open for the next click.
-  const double before = s.canvasZoom();
+  const double before = Navigation::of(s).canvasZoom();
   row("Yakınlaştır")->trigger();
-  EXPECT_GT(s.canvasZoom(), before);
+  EXPECT_GT(Navigation::of(s).canvasZoom(), before);
   EXPECT_EQ(t.openGroup(), EditorToolbar::ToolGroup::zoom);
   row("Ekrana Sığdır")->trigger();
   EXPECT_EQ(t.openGroup(), std::nullopt);
-  EXPECT_EQ(s.canvasZoom(), 1);
+  EXPECT_EQ(Navigation::of(s).canvasZoom(), 1);
   QTest::mouseClick(t.zoomSlot(), Qt::LeftButton);
   EXPECT_TRUE(row("Ekrana Sığdır")->checked());
-  s.setCanvasPan({12, 0});
+  Navigation::of(s).setCanvasPan({12, 0});
   EXPECT_FALSE(row("Ekrana Sığdır")->checked());
   row("%200")->trigger();
   EXPECT_EQ(t.zoomSlot()->percent(), 200);

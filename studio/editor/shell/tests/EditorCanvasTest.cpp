@@ -7,6 +7,7 @@
 
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "studio/editor/EditorWindows.h"
+#include "studio/navigation/Navigation.h"
 
 #include <QImage>
 #include <QMenu>
@@ -31,16 +32,16 @@ Layer image(const QString& name, NRect frame) {
 TEST_F(CanvasTest, ZoomAndPanMoveTheCanvasAndItsHits) {
   Switcher& s = open(makeScene("S", {shape("A", {0.1, 0.1, 0.2, 0.2})}));
   EXPECT_EQ(canvas->canvasSize(), QSizeF(862, 862 * 9.0 / 16));
-  EXPECT_EQ(s.canvasBase, QSizeF(862, 862 * 9.0 / 16));
+  EXPECT_EQ(Navigation::of(s).canvasBase, QSizeF(862, 862 * 9.0 / 16));
   const QRectF before = canvas->canvasRect();
   const QPointF inA = at(0.2, 0.2);
   EXPECT_EQ(canvas->layerAt(inA), layer("A").id);
-  s.setCanvasZoom(2);
-  s.setCanvasPan({100, 0});
+  Navigation::of(s).setCanvasZoom(2);
+  Navigation::of(s).setCanvasPan({100, 0});
   const QRectF after = canvas->canvasRect();
   EXPECT_EQ(after.size(), before.size() * 2);
   EXPECT_EQ(after.center(), before.center() + QPointF(100, 0));
-  EXPECT_EQ(s.canvasBase, before.size());  // the fitted size stays
+  EXPECT_EQ(Navigation::of(s).canvasBase, before.size());  // the fitted size stays
   EXPECT_FALSE(canvas->layerAt(inA));
   EXPECT_EQ(canvas->layerAt(at(0.2, 0.2)), layer("A").id);
   // Moves follow the pointer at every zoom: 10 % of the canvas is twice as many points now.
@@ -163,10 +164,10 @@ TEST_F(CanvasTest, DoubleClicks) {
   // A text layer in the wide layout opens the in-place editor and selects only it.
   doubleClick(centreOf("Başlık"));
   EXPECT_EQ(s.selection(), Selection{layer("Başlık").id});
-  EXPECT_EQ(s.inlineTextLayerID(), layer("Başlık").id);
+  EXPECT_EQ(Navigation::of(s).inlineTextLayerID(), layer("Başlık").id);
   ASSERT_NE(canvas->inlineEditor(), nullptr);
   EXPECT_TRUE(canvas->selectionBox()->locked);
-  s.setInlineTextLayerID(std::nullopt);
+  Navigation::of(s).setInlineTextLayerID(std::nullopt);
   QApplication::processEvents();
   EXPECT_EQ(canvas->inlineEditor(), nullptr);
   // A screen that spans the height goes to the 60 % box, then takes its picture's square shape.
@@ -238,14 +239,14 @@ TEST_F(CanvasTest, TallDoubleClickOnTextOnlySelects) {
   const NRect f = tall->layers.front().frame;
   doubleClick(at(f.x + f.w / 2, f.y + f.h / 2));
   EXPECT_EQ(s.selection().size(), 1);
-  EXPECT_FALSE(s.inlineTextLayerID());
+  EXPECT_FALSE(Navigation::of(s).inlineTextLayerID());
 }
 
 TEST_F(CanvasTest, SpaceDragPansTheCanvas) {
   Switcher& s = open(makeScene("S", {shape("A", {0.1, 0.1, 0.2, 0.2})}));
-  s.setSpacePanning(true);
+  Navigation::of(s).setSpacePanning(true);
   dragBy(centreOf("A"), {40, -10});
-  EXPECT_EQ(s.canvasPan(), QSizeF(40, -10));
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(40, -10));
   EXPECT_TRUE(s.selection().isEmpty());
   EXPECT_EQ(layer("A").frame, (NRect{0.1, 0.1, 0.2, 0.2}));
 }
@@ -315,14 +316,14 @@ TEST_F(CanvasTest, AContextMenuActsOnTheClickTargetWithoutSelecting) {
 
 TEST_F(CanvasTest, PublishesItsAreaForTheWheelToPanAndZoom) {
   Switcher& s = open(makeScene("S", {shape("A", {0.1, 0.1, 0.2, 0.2})}));
-  s.setIsEditing(true);
+  Navigation::of(s).setIsEditing(true);
   registerEditorWindow(canvas->window());
-  EXPECT_EQ(s.canvasAreaRect, QRectF(0, 0, 942, 700));
-  EXPECT_EQ(s.canvasFitCenter, QPointF(471, 62 + 276));
+  EXPECT_EQ(Navigation::of(s).canvasAreaRect, QRectF(0, 0, 942, 700));
+  EXPECT_EQ(Navigation::of(s).canvasFitCenter, QPointF(471, 62 + 276));
   const QPointF before = canvas->canvasRect().center();
   QWheelEvent wheel(QPointF(300, 200), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
   EXPECT_TRUE(CanvasZoom::handleEvent(canvas.get(), &wheel, s));
-  EXPECT_EQ(s.canvasPan(), QSizeF(0, -12));
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(0, -12));
   EXPECT_EQ(canvas->canvasRect().center(), before + QPointF(0, -12));
 }

@@ -14,6 +14,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/switcher/tests/SteppedEngine.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
@@ -115,7 +116,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  s.setIsEditing(true);
+  Navigation::of(s).setIsEditing(true);
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
     const QString suffix = QString::fromLatin1(tag);
@@ -142,10 +143,10 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     send(QEvent::MouseButtonRelease, at(0.3, 0.6), Qt::NoButton);
     // The title edited in place.
     s.setSelection({scene.layers[2].id});
-    s.setInlineTextLayerID(scene.layers[2].id);
+    Navigation::of(s).setInlineTextLayerID(scene.layers[2].id);
     tick();
     write(QStringLiteral("duzenleyici-metin-") + suffix);
-    s.setInlineTextLayerID(std::nullopt);
+    Navigation::of(s).setInlineTextLayerID(std::nullopt);
     // The tall layout: the engine's 9:16 picture, the card resized by a corner with its size tag.
     s.setEditVertical(true);
     // The canvas reads its store; the renderer reads the studio's.

@@ -14,6 +14,7 @@
 #include "studio/look/PanelResizeHandle.h"
 #include "studio/look/PressButton.h"
 #include "studio/look/StudioMotion.h"
+#include "studio/navigation/Navigation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 
 #include <QAbstractButton>
@@ -124,25 +125,25 @@ TEST_F(ShellTest, SwitchingScenesClearsSelectionTextAndZoom) {
   s.setEditingSceneID(a.id);
   show(true);
   s.setSelection({a.layers[0].id});
-  s.setInlineTextLayerID(a.layers[0].id);
-  s.setCanvasZoom(2);
-  s.setCanvasPan({30, 0});
+  Navigation::of(s).setInlineTextLayerID(a.layers[0].id);
+  Navigation::of(s).setCanvasZoom(2);
+  Navigation::of(s).setCanvasPan({30, 0});
   s.setEditingSceneID(b.id);
   EXPECT_TRUE(s.selection().isEmpty());
-  EXPECT_FALSE(s.inlineTextLayerID());
-  EXPECT_EQ(s.canvasZoom(), 1);
-  EXPECT_EQ(s.canvasPan(), QSizeF(0, 0));
+  EXPECT_FALSE(Navigation::of(s).inlineTextLayerID());
+  EXPECT_EQ(Navigation::of(s).canvasZoom(), 1);
+  EXPECT_EQ(Navigation::of(s).canvasPan(), QSizeF(0, 0));
   // Leaving the screen ends in-place text.
-  s.setInlineTextLayerID(a.layers[0].id);
+  Navigation::of(s).setInlineTextLayerID(a.layers[0].id);
   view->hide();
-  EXPECT_FALSE(s.inlineTextLayerID());
+  EXPECT_FALSE(Navigation::of(s).inlineTextLayerID());
 }
 
 TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {
   const StudioScene a = makeScene("A");
   const StudioScene b = makeScene("B");
   Switcher& s = startWith({a, b});
-  s.setProgramSceneID(a.id);
+  s.program().setProgramSceneID(a.id);
   s.setEditingSceneID(b.id);
   show(false);
   ASSERT_NE(view->topBar(), nullptr);
@@ -152,7 +153,7 @@ TEST_F(ShellTest, TheTopBarPutsTheSceneOnAirAndThenShowsTheBadge) {
   EXPECT_EQ(view->topBar()->goButton()->text(), "Ekrana Getir");
   view->topBar()->goButton()->click();
   advance(2);
-  EXPECT_EQ(s.programSceneID(), b.id);
+  EXPECT_EQ(s.program().programSceneID(), b.id);
   EXPECT_TRUE(view->topBar()->showsOnAirBadge());
   EXPECT_FALSE(view->topBar()->goButton()->isVisible());
   // Embedded: no top bar and a smaller least size.

@@ -1,6 +1,8 @@
 // Action cameras the user adds, their drivers' reports and Wi-Fi, and the
 // simulated cameras that stand in for them.
 
+#include "studio/switcher/CameraList.h"
+
 #include "studio/switcher/Switcher.h"
 
 #include "platform/MainThread.h"
@@ -34,24 +36,24 @@ double patternHue(const QString& id) {
 
 }  // namespace
 
-QStringList Switcher::addableCameras() {
+QStringList CameraList::addableCameras() {
   QStringList ids;
   for (const CameraInfo& card : CameraInfo::catalogue()) ids.push_back(card.id);
   return ids;
 }
 
-void Switcher::replaceCamera(const CameraInfo& card) {
+void CameraList::replaceCamera(const CameraInfo& card) {
   std::vector<CameraInfo> list = cameras_;
   for (CameraInfo& shown : list)
     if (shown.id == card.id) shown = card;
   setCameras(std::move(list));
 }
 
-void Switcher::dropTestSource(const QString& id) {
+void CameraList::dropTestSource(const QString& id) {
   if (testSources_.remove(id)) services_.stopTestPattern(id);
 }
 
-void Switcher::addCamera(const QString& kind) {
+void CameraList::addCamera(const QString& kind) {
   const std::optional<CameraInfo> card = catalogueCard(kind);
   if (addedCameras_.contains(kind) || !card) return;
   addedCameras_.push_back(kind);
@@ -63,11 +65,11 @@ void Switcher::addCamera(const QString& kind) {
   setCameras(std::move(list));
   realCameraStates_.insert(kind, *card);
   startDriver(kind);
-  updateCompositor();
+  switcher_.updateCompositor();
   logLine(QStringLiteral("[kamera] eklendi: ") + kind);
 }
 
-void Switcher::removeCamera(const QString& kind) {
+void CameraList::removeCamera(const QString& kind) {
   if (!addedCameras_.contains(kind)) return;
   addedCameras_.removeAll(kind);
   (void)defaults_.set(QStringLiteral("cameras.added"), QJsonArray::fromStringList(addedCameras_));
@@ -78,11 +80,11 @@ void Switcher::removeCamera(const QString& kind) {
   std::vector<CameraInfo> list = cameras_;
   list.erase(std::remove_if(list.begin(), list.end(), [&](const CameraInfo& c) { return c.id == kind; }), list.end());
   setCameras(std::move(list));
-  updateCompositor();
+  switcher_.updateCompositor();
   logLine(QStringLiteral("[kamera] kaldırıldı: ") + kind);
 }
 
-void Switcher::sendWiFi(const QString& name, const QString& password, const QString& camera) {
+void CameraList::sendWiFi(const QString& name, const QString& password, const QString& camera) {
   services_.saveWiFiNetwork(name, password);
   const int taken = services_.giveDriversWiFi(camera, name, password);
   // The Insta360 rejoins this network after a restart only when a driver took it.
@@ -90,7 +92,7 @@ void Switcher::sendWiFi(const QString& name, const QString& password, const QStr
   logLine(QStringLiteral("[kamera] ") + camera + QStringLiteral(": Wi-Fi ağı gönderiliyor (") + name + QLatin1Char(')'));
 }
 
-void Switcher::applyDriverReport(const DriverReport& report, const QString& kind) {
+void CameraList::applyDriverReport(const DriverReport& report, const QString& kind) {
   if (offCameras_.contains(kind)) return;
   auto current = std::find_if(cameras_.begin(), cameras_.end(), [&](const CameraInfo& c) { return c.id == kind; });
   if (current == cameras_.end()) return;
@@ -116,7 +118,7 @@ void Switcher::applyDriverReport(const DriverReport& report, const QString& kind
   card.heat = report.heat;
   card.isSimulated = false;
   if (report.status.isLive())
-    if (auto format = cameraProvider_.liveFormat(kind)) card.formatOptions = format->options;
+    if (auto format = provider_.liveFormat(kind)) card.formatOptions = format->options;
   realCameraStates_.insert(kind, card);
   if (!report.status.isLive() && simulationMode_) {
     simulateCamera(kind);
@@ -126,7 +128,7 @@ void Switcher::applyDriverReport(const DriverReport& report, const QString& kind
   replaceCamera(card);
 }
 
-std::function<void(const DriverReport&)> Switcher::reportSink(const QString& kind) {
+std::function<void(const DriverReport&)> CameraList::reportSink(const QString& kind) {
   std::weak_ptr<int> alive = alive_;
   return [this, alive, kind](const DriverReport& report) {
     onMain([this, alive, kind, report] {
@@ -135,21 +137,21 @@ std::function<void(const DriverReport&)> Switcher::reportSink(const QString& kin
   };
 }
 
-void Switcher::setSimulationMode(bool on) {
+void CameraList::setSimulationMode(bool on) {
   const bool changed = on != simulationMode_;
   simulationMode_ = on;
   if (changed) emit simulationModeChanged();
   QStringList ids;
   for (const CameraInfo& card : cameras_) ids.push_back(card.id);
   for (const QString& id : ids) simulateCamera(id);
-  updateCompositor();
+  switcher_.updateCompositor();
   if (changed)
     logLine(QStringLiteral("[kamera] simülasyon %1: %2 test deseni")
                 .arg(on ? QStringLiteral("açık") : QStringLiteral("kapalı"))
                 .arg(testSources_.size()));
 }
 
-void Switcher::simulateCamera(const QString& id) {
+void CameraList::simulateCamera(const QString& id) {
   if (isSystemCamera(id) || offCameras_.contains(id)) return;
   auto at = std::find_if(cameras_.begin(), cameras_.end(), [&](const CameraInfo& c) { return c.id == id; });
   if (at == cameras_.end()) return;

@@ -1,20 +1,19 @@
 // The camera list, camera power and sleep, and the frame engine's demand.
 
+#include "studio/switcher/CameraList.h"
+
 #include "studio/switcher/Switcher.h"
 
 #include "platform/MediaClock.h"
 #include "studio/frames/FrameStore.h"
+#include "studio/switcher/SwitcherServices.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -49,14 +48,72 @@ double sleepDelay() {
   static const double delay = [] {
     bool ok = false;
     const double value = uiSnapshotOptions().value(QStringLiteral("camsleep")).toDouble(&ok);
-    return ok && value >= 0 ? value : Switcher::kSleepDelay;
+    return ok && value >= 0 ? value : CameraList::kSleepDelay;
   }();
   return delay;
 }
 
 }  // namespace
 
-QStringList Switcher::restoreAddedCameras(const std::optional<std::vector<StudioScene>>& fileScenes) {
+CameraList::CameraList(Switcher& switcher, Defaults& defaults, SwitcherServices& services, CameraProvider& provider,
+                       CompositorLink& compositor, FrameStore& frames)
+    : QObject(nullptr),
+      switcher_(switcher),
+      defaults_(defaults),
+      services_(services),
+      provider_(provider),
+      compositor_(compositor),
+      frames_(frames) {
+  if (auto known = defaults_.object(QStringLiteral("systemCameras"))) {
+    for (auto it = known->begin(); it != known->end(); ++it)
+      if (it.value().isString()) knownSystemCameras_.insert(it.key(), it.value().toString());
+  }
+  if (auto order = defaults_.stringList(QStringLiteral("systemCameras.order"))) knownCameraOrder_ = *order;
+  camerasOff_ = defaults_.boolean(QStringLiteral("cameras.off")).value_or(false);
+  if (auto off = defaults_.stringList(QStringLiteral("cameras.offIDs"))) offCameras_ = QSet<QString>(off->begin(), off->end());
+  camerasAutoSleep_ = defaults_.boolean(QStringLiteral("cameras.autosleep")).value_or(true);
+}
+
+CameraList::~CameraList() = default;
+
+void CameraList::start(const std::optional<std::vector<StudioScene>>& fileScenes) {
+  addedCameras_ = restoreAddedCameras(fileScenes);
+  std::vector<CameraInfo> cards;
+  for (const QString& kind : addedCameras_)
+    for (const CameraInfo& card : CameraInfo::catalogue())
+      if (card.id == kind) cards.push_back(card);
+  setCameras(std::move(cards));
+  for (const QString& kind : addedCameras_)
+    if (!offCameras_.contains(kind)) startDriver(kind);
+  for (const CameraInfo& card : cameras_) realCameraStates_.insert(card.id, card);
+  for (const QString& kind : addedCameras_)
+    if (offCameras_.contains(kind)) showCameraOff(kind);
+}
+
+void CameraList::showPattern(const QString& id, bool on) {
+  if (on && !testSources_.contains(id)) {
+    testSources_.insert(id);
+    services_.startTestPattern(id, localized("Test Deseni"), localized("KAMERA GEREKMEZ"), 0.57);
+  } else if (!on) {
+    dropTestSource(id);
+  }
+}
+
+void CameraList::dropTestSources() {
+  // Test patterns draw on threads of their own into what the studio's parts read.
+  for (const QString& id : QSet<QString>(testSources_)) dropTestSource(id);
+}
+
+void CameraList::refreshIfUseChanged() {
+  if (systemCamerasInUse() != usedSystemCameras_) refreshCameras();
+}
+
+void CameraList::visibilityChanged() {
+  if (camerasAsleep_) updateCameraSleep();
+  updateDemand();
+}
+
+QStringList CameraList::restoreAddedCameras(const std::optional<std::vector<StudioScene>>& fileScenes) {
   const QString key = QStringLiteral("cameras.added");
   QSet<QString> catalogueIDs;
   for (const CameraInfo& card : CameraInfo::catalogue()) catalogueIDs.insert(card.id);
@@ -81,24 +138,24 @@ QStringList Switcher::restoreAddedCameras(const std::optional<std::vector<Studio
   return added;
 }
 
-void Switcher::setCameras(std::vector<CameraInfo> list) {
+void CameraList::setCameras(std::vector<CameraInfo> list) {
   if (list == cameras_) return;
   cameras_ = std::move(list);
   emit camerasChanged();
 }
 
-void Switcher::startDriver(const QString& kind) {
+void CameraList::startDriver(const QString& kind) {
   if (realDriverIDs_.contains(kind) || !addableCameras().contains(kind)) return;
   realDriverIDs_.insert(kind);
   services_.startDriver(kind);
 }
 
-void Switcher::stopDriver(const QString& kind) {
+void CameraList::stopDriver(const QString& kind) {
   if (!realDriverIDs_.remove(kind)) return;
   services_.stopDriver(kind);
 }
 
-void Switcher::showCameraOff(const QString& kind) {
+void CameraList::showCameraOff(const QString& kind) {
   for (const CameraInfo& card : CameraInfo::catalogue()) {
     if (card.id != kind) continue;
     CameraInfo off = card;
@@ -113,9 +170,9 @@ void Switcher::showCameraOff(const QString& kind) {
   }
 }
 
-QSet<QString> Switcher::systemCamerasInUse() const {
+QSet<QString> CameraList::systemCamerasInUse() const {
   QSet<QString> used;
-  for (const auto* list : {&scenes_, &guestScenes_})
+  for (const auto* list : {&switcher_.scenes(), &switcher_.guestScenes()})
     for (const StudioScene& scene : *list)
       for (const Layer& layer : scene.layers)
         if (auto source = layer.sourceID(); source && isSystemCamera(*source)) used.insert(*source);
@@ -123,24 +180,24 @@ QSet<QString> Switcher::systemCamerasInUse() const {
   for (const CameraInfo& camera : cameras_) {
     if (!isSystemCamera(camera.id)) continue;
     const QUuid scene = stableUUID(camera.id);
-    if (all || scene == programSceneID_ || scene == previewSceneID_) used.insert(camera.id);
+    if (all || scene == switcher_.program().programSceneID() || scene == switcher_.program().previewSceneID()) used.insert(camera.id);
   }
   return used;
 }
 
-bool Switcher::isOnProgram(const QString& sourceID) const {
-  const std::optional<StudioScene> program = sceneWithID(programSceneID_);
+bool CameraList::isOnProgram(const QString& sourceID) const {
+  const std::optional<StudioScene> program = switcher_.sceneWithID(switcher_.program().programSceneID());
   return program && sceneShowsSource(*program, sourceID);
 }
 
-void Switcher::setCamerasPageVisible(bool value) {
+void CameraList::setCamerasPageVisible(bool value) {
   if (value == camerasPageVisible_) return;
   camerasPageVisible_ = value;
   emit camerasPageVisibleChanged();
   refreshCameras();
 }
 
-void Switcher::rememberSystemCameras(const std::vector<CameraDevice>& devices) {
+void CameraList::rememberSystemCameras(const std::vector<CameraDevice>& devices) {
   bool mapChanged = false;
   bool orderChanged = false;
   for (size_t i = 0; i < devices.size(); ++i) {
@@ -183,20 +240,20 @@ void Switcher::rememberSystemCameras(const std::vector<CameraDevice>& devices) {
   if (orderChanged) (void)defaults_.set(QStringLiteral("systemCameras.order"), QJsonArray::fromStringList(knownCameraOrder_));
 }
 
-void Switcher::firstInstallRebind(const std::vector<CameraDevice>& devices) {
-  if (!freshInstall_ || devices.empty() || !(MediaClock::now() - launched_ > 3)) return;
+void CameraList::firstInstallRebind(const std::vector<CameraDevice>& devices) {
+  if (!switcher_.freshInstall_ || devices.empty() || !(MediaClock::now() - switcher_.launched_ > 3)) return;
   for (const CameraInfo& card : cameras_)
     if (realDriverIDs_.contains(card.id) && card.status.isLive()) return;
-  freshInstall_ = false;
+  switcher_.freshInstall_ = false;
   const CameraDevice& device = devices.front();
-  std::vector<StudioScene> list = scenes_;
+  std::vector<StudioScene> list = switcher_.scenes();
   bool changed = false;
   for (StudioScene& scene : list) {
     // Only scenes the user has not touched since they were shipped, and only
     // the layers that still show the placeholder camera.
-    auto shipped = std::find_if(shippedDefaults_.begin(), shippedDefaults_.end(),
+    auto shipped = std::find_if(switcher_.shippedDefaults_.begin(), switcher_.shippedDefaults_.end(),
                                 [&](const StudioScene& s) { return s.id == scene.id; });
-    if (shipped == shippedDefaults_.end() || !sameAsShipped(scene, *shipped)) continue;
+    if (shipped == switcher_.shippedDefaults_.end() || !sameAsShipped(scene, *shipped)) continue;
     for (Layer& layer : scene.layers) {
       auto* source = layer.kind.as<LayerKind::Source>();
       if (!source || source->id != QLatin1String("kamera")) continue;
@@ -205,14 +262,14 @@ void Switcher::firstInstallRebind(const std::vector<CameraDevice>& devices) {
       changed = true;
     }
   }
-  shippedDefaults_.clear();
-  if (changed) setScenes(std::move(list));
+  switcher_.shippedDefaults_.clear();
+  if (changed) switcher_.setScenes(std::move(list));
   logLine(QStringLiteral("[kamera] ilk kurulum: hazır sahneler ") + device.name + QStringLiteral(" kamerasını kullanıyor"));
 }
 
-void Switcher::refreshCameras() {
+void CameraList::refreshCameras() {
   const std::vector<CameraDevice> devices =
-      cameraProvider_.devices(uiSnapshotOptions().contains(QStringLiteral("syscamself")));
+      provider_.devices(uiSnapshotOptions().contains(QStringLiteral("syscamself")));
   rememberSystemCameras(devices);
   firstInstallRebind(devices);
   usedSystemCameras_ = systemCamerasInUse();
@@ -221,7 +278,7 @@ void Switcher::refreshCameras() {
   if (camerasPageVisible_)
     for (const CameraDevice& device : devices)
       if (device.kind != CameraDevice::Kind::phone) pageSet.insert(device.id);
-  const bool denied = cameraProvider_.access() == CameraAccess::denied;
+  const bool denied = provider_.access() == CameraAccess::denied;
 
   std::vector<CameraInfo> list;
   for (const CameraInfo& card : cameras_)
@@ -254,12 +311,12 @@ void Switcher::refreshCameras() {
         card.symbol = QStringLiteral("apps.iphone");
         break;
     }
-    const CameraSourceStatus status = cameraProvider_.status(device.id);
+    const CameraSourceStatus status = provider_.status(device.id);
     if (camerasOff_ || offCameras_.contains(device.id)) {
       card.status = CameraInfo::Status::standby(localized("Kapalı"));
     } else if (status.fresh) {
       card.status = CameraInfo::Status::live();
-      if (auto format = cameraProvider_.liveFormat(device.id)) {
+      if (auto format = provider_.liveFormat(device.id)) {
         card.formatOptions = format->options;
         card.detail = format->width >= 1 ? cameraFormatLabel(format->width, format->height, format->fps) : QString();
       } else {
@@ -299,7 +356,7 @@ void Switcher::refreshCameras() {
       if (!offCameras_.contains(device.id) &&
           (usedSystemCameras_.contains(device.id) || pageSet.contains(device.id)))
         wanted.push_back(device);
-  cameraProvider_.activate(wanted);
+  provider_.activate(wanted);
 
   QSet<QString> blocked = offCameras_;
   if (camerasOff_) {
@@ -314,7 +371,7 @@ void Switcher::refreshCameras() {
 
 // ---- Power
 
-void Switcher::setCamerasOff(bool off) {
+void CameraList::setCamerasOff(bool off) {
   if (off == camerasOff_) return;
   camerasOff_ = off;
   emit camerasOffChanged();
@@ -324,7 +381,7 @@ void Switcher::setCamerasOff(bool off) {
   refreshCameras();
 }
 
-void Switcher::setCameraOff(const QString& id, bool on) {
+void CameraList::setCameraOff(const QString& id, bool on) {
   if (on != offCameras_.contains(id)) return;
   if (on)
     offCameras_.remove(id);
@@ -352,10 +409,10 @@ void Switcher::setCameraOff(const QString& id, bool on) {
     }
   }
   refreshCameras();
-  updateCompositor();
+  switcher_.updateCompositor();
 }
 
-void Switcher::setCamerasAutoSleep(bool value) {
+void CameraList::setCamerasAutoSleep(bool value) {
   if (value == camerasAutoSleep_) return;
   camerasAutoSleep_ = value;
   emit camerasAutoSleepChanged();
@@ -363,7 +420,7 @@ void Switcher::setCamerasAutoSleep(bool value) {
   updateCameraSleep();
 }
 
-bool Switcher::pictureInUse() {
+bool CameraList::pictureInUse() {
   if (services_.broadcastActive()) return true;
   if (services_.virtualCameraSending()) {
     const WatchState watched = services_.virtualCameraWatched();
@@ -380,7 +437,7 @@ bool Switcher::pictureInUse() {
   return services_.studioWindowVisible();
 }
 
-void Switcher::updateCameraSleep() {
+void CameraList::updateCameraSleep() {
   bool wanted = false;
   // A recording and the guests' return feeds need the camera pictures even
   // with nobody watching: letting the cameras sleep would record darkness.
@@ -399,7 +456,7 @@ void Switcher::updateCameraSleep() {
   refreshCameras();
 }
 
-void Switcher::updateDemand() {
+void CameraList::updateDemand() {
   CompositorDemand next;
   next.vcam = services_.virtualCameraSending() && services_.virtualCameraWatched() != WatchState::no;
   if (pictureInUse() || services_.isRecording() || services_.guestReturnBusy()) {
@@ -416,52 +473,6 @@ void Switcher::updateDemand() {
                       : QStringLiteral("[birleştirici] görüntü kullanılıyor: tam hız"));
   demand_ = next;
   compositor_.setDemand(next);
-}
-
-// ---- Window and application visibility
-
-namespace {
-
-// Exposure, state and show/hide of any top-level window, coalesced into one
-// call on the next turn of the event loop.
-class WindowWatch final : public QObject {
- public:
-  explicit WindowWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (qobject_cast<QWindow*>(watched) && (type == QEvent::Expose || type == QEvent::WindowStateChange ||
-                                            type == QEvent::Show || type == QEvent::Hide))
-      post();
-    return false;
-  }
-
- public:
-  void post() {
-    if (pending_) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      pending_ = false;
-      changed_();
-    });
-  }
-
- private:
-  std::function<void()> changed_;
-  bool pending_ = false;
-};
-
-}  // namespace
-
-void Switcher::installWindowWatch() {
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  if (!app) return;
-  auto watch = std::make_unique<WindowWatch>([this] { visibilityChanged(); });
-  app->installEventFilter(watch.get());
-  WindowWatch* raw = watch.get();
-  connect(app, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->post(); });
-  windowWatch_ = std::move(watch);
 }
 
 }  // namespace pellavo

@@ -98,13 +98,6 @@ class LiveCenter : public QObject {
   using Phase = LivePhase;
   using Status = LiveStatus;
 
-  // The application's instance, made on first use. configureShared() before
-  // the first use picks its environment (tests make their own instances).
-  static LiveCenter& shared();
-  static void configureShared(LiveEnvironment environment, LiveServices neighbours);
-  // Whether the shared instance exists and is live; false before it exists.
-  static bool sharedIsLive();
-
   static inline const QString kDetailsKey = QStringLiteral("live.center");
 
   LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent = nullptr);
@@ -416,6 +409,12 @@ class LiveCenter : public QObject {
   std::optional<int64_t> twitchSubscribers_;
   bool loading_ = false;
 };
+
+// The studio's own instance (made once by the application, or by a mode that
+// stands in for it): a snapshot run drives the studio for show, so nothing of
+// it may reach the user's settings, keychain or the maker's service, and its
+// running half gets the studio's hooks.
+std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, LiveServices neighbours);
 
 // The diagnostic route "recordlab": runs the recording-folder rules on a
 // scratch folder and logs one line per rule; sets dryRun for the process.

@@ -394,7 +394,8 @@ TEST_F(PlatformAccountTest, ChildReadsToken) {
 
 TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   if (!isChild()) GTEST_SKIP() << "runs in a child process";
-  LiveCenter& shared = LiveCenter::shared();
+  const std::unique_ptr<LiveCenter> studio = makeStudioLiveCenter(LiveEnvironment{}, {});
+  LiveCenter& shared = *studio;
   EXPECT_TRUE(dryRun());
   shared.setTitle(u"gösteri"_s);
   shared.account(Platform::kick).setEnabled(true);

@@ -181,7 +181,7 @@ class StudioRemoteServices final : public RemoteServices {
       return true;
     });
   }
-  void connectAccountChats() override { live_.connectAccountChats(); }
+  void connectAccountChats() override { live_.chats().connectAccountChats(); }
   void stopPlatformChat(const QString& id) override {
     const auto p = platformFromString(id);
     if (p == Platform::twitch) ChatHub::shared().stopTwitch();

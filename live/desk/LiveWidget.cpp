@@ -74,7 +74,7 @@ void LiveWidget::open() {
       openedByLive_ = false;
     });
   }
-  center_.connectAccountChats();
+  center_.chats().connectAccountChats();
   panel_->present();
   setOpen(true);
   logLine("[yayın penceresi] açıldı");

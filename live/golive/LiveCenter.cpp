@@ -179,13 +179,13 @@ void LiveCenter::setLastRecording(std::optional<QString> value) { assignDetail(l
 void LiveCenter::setXChat(XChatAudience value) {
   const bool different = value != xChat_;
   assignDetail(xChat_, value);
-  if (different) applyXChat();
+  if (different) chats_.applyXChat();
 }
 
 void LiveCenter::setTwitchChat(TwitchChatAudience value) {
   const bool different = value != twitchChat_;
   assignDetail(twitchChat_, value);
-  if (different && phase_.isLive()) applyTwitchChat();
+  if (different && phase_.isLive()) chats_.applyTwitchChat();
 }
 
 void LiveCenter::setFormat(OutputFormat value) {

@@ -147,7 +147,7 @@ QCoro::Task<> PlatformAccount::connectTwitch() {
       logLine(u"[twitch] hesap bağlandı: "_s + user->login);
       LiveCenter* center = centerOf(parent());
       checkPermissions(center);
-      if (enabled_ && center) center->connectAccountChats();
+      if (enabled_ && center) center->chats().connectAccountChats();
       co_return end(std::nullopt);
     }
     if (clock.now() >= deadline) co_return end(expiredText);

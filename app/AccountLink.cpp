@@ -7,7 +7,6 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/shell/AppIdentity.h"
 #include "live/account/AccountCenter.h"
-#include "live/golive/LiveCenter.h"
 #include "studio/stage/StageView.h"
 #include "live/account/views/AccountButton.h"
 #include "live/account/views/AccountGateView.h"
@@ -44,12 +43,12 @@ bool AccountLink::enabled(const Defaults& defaults, const QHash<QString, QString
   return defaults.string(QStringLiteral("account.service")).has_value() || snapshotOptions.contains(QStringLiteral("gatestate"));
 }
 
-void AccountLink::configure(const Defaults& defaults, std::function<void()> activate) {
+void AccountLink::configure(const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive) {
   AccountSettings settings = AccountSettings::fromDefaults(defaults);
   settings.appVersion = appVersion();
   settings.appBuild = appBuild();
   settings.activateApp = std::move(activate);
-  settings.isLive = LiveCenter::sharedIsLive;
+  settings.isLive = std::move(isLive);
   AccountCenter::configureShared(std::move(settings));
 }
 

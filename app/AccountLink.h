@@ -24,8 +24,9 @@ class AccountLink : public AccountModel {
   // Whether the studio stands behind the account gate in this run: a service
   // address is configured ("account.service"), or a snapshot forces a gate.
   static bool enabled(const Defaults& defaults, const QHash<QString, QString>& snapshotOptions);
-  // Settings of the shared centre: the configured addresses and this build's identity.
-  static void configure(const Defaults& defaults, std::function<void()> activate);
+  // Settings of the shared centre: the configured addresses and this build's
+  // identity; `isLive` says whether the studio is on the air.
+  static void configure(const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive);
   // The gate screen for the window contents, the account button for the section headers.
   static QWidget* makeGateView();
   // `openReviewQueue`: the account menu's review queue for staff accounts.
@@ -38,6 +39,7 @@ class AccountLink : public AccountModel {
 // The studio's window contents with the account's gate screen.
 class AccountContents : public StudioContents {
  public:
+  using StudioContents::StudioContents;
   // Under the snapshot harness a gate screen is written like the studio would be.
   QWidget* makeGateView(Gate) override;
 };

@@ -97,7 +97,8 @@ std::optional<int> liveTestModes(const CommandLine& line) {
 // Fixed order: where one argument list holds flags of several entries, the
 // earlier entry wins. Entries of subsystems not built yet stay null; an
 // entry whose library only the studio's executable links is filled in by
-// it (installModeEntry).
+// it, and one over the studio's models by the wiring that makes them
+// (installModeEntry).
 ModeEntry entries[] = {
     {"kitModeFlags", runKitCommandLine},
     {"matteLabFlags", matte::matteLabFlags},
@@ -128,7 +129,7 @@ ModeEntry entries[] = {
     {"showLabFlags", EditorLab::showLabFlags},
     {"brollLabFlags", BrollLab::brollLabFlags},
     {"liveTestFlags", liveTestModes},
-    {"targetLabFlags", targetLabFlags},
+    {"targetLabFlags", nullptr},
     {"captionLabFlags", captionLabFlags},
     {"lookLabFlags", lookLabFlags},
     {"momentLabFlags", momentLabFlags},
@@ -138,9 +139,9 @@ ModeEntry entries[] = {
     {"trackLabFlags", trackLab},
     {"updateLabFlags", UpdateLab::runFlags},
     {"guestLabFlags", guestLabFlags},
-    {"widgetLabFlags", widgetLabFlags},
+    {"widgetLabFlags", nullptr},
     {"interactionLabFlags", interaction::interactionLabFlags},
-    {"perfLabFlags", perfLabFlags},
+    {"perfLabFlags", [](const CommandLine& line) { return perfLabFlags(line); }},
     {"webLabFlags", nullptr},
 };
 

@@ -15,7 +15,7 @@ namespace pellavo {
 // Returns none at once when none of the entry's flags is present (or a flag
 // that needs an argument is the last one); otherwise runs the mode on the main
 // thread and returns its exit status.
-using ModeEntryFunction = std::optional<int> (*)(const CommandLine&);
+using ModeEntryFunction = std::function<std::optional<int>(const CommandLine&)>;
 
 struct ModeEntry {
   const char* name;

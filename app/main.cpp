@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
                    });
   // Every seam of the linked parts, before the command-line modes that use them headless.
   wireStudioServices(parts, models, CommandLine::process());
-  parts.contents = std::make_shared<StudioContents>();
+  parts.contents = std::make_shared<StudioContents>(models);
   // The account gate stands before the studio once the maker's service is configured.
   std::function<void()> activateMain;
   if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions()))
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
-  wireStudioViews(models.guestsOn());
+  wireStudioViews(models);
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(ChatHub::shared(), StageChat::shared());
   registerSectionPage(AppSection::stage,
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   });
   registerAudioPage();
   registerCamerasPage(studioCameraPageHooks());
-  registerLivePage();
+  registerLivePage(*models.live);
   registerAgentPage();
   registerStorePage();
   FontLibrary::shared().registerUserFonts();

@@ -12,15 +12,13 @@ namespace pellavo {
 
 namespace {
 
-LiveCenter& center() { return LiveCenter::shared(); }
-
-QCoro::Task<> goLiveThen(std::function<void()> done) {
-  co_await center().goLive();
+QCoro::Task<> goLiveThen(LiveCenter& center, std::function<void()> done) {
+  co_await center.goLive();
   done();
 }
 
-QCoro::Task<> stopThen(std::function<void()> done) {
-  co_await center().stop();
+QCoro::Task<> stopThen(LiveCenter& center, std::function<void()> done) {
+  co_await center.stop();
   done();
 }
 
@@ -59,10 +57,10 @@ void EngineLaunchLive::goLiveTo(const QString& server, const QString& key, std::
   custom.setServer(server);
   custom.setKey(key);
   custom.setEnabled(true);
-  (void)goLiveThen(std::move(done));
+  (void)goLiveThen(c, std::move(done));
 }
 
-void EngineLaunchLive::stop(std::function<void()> done) { (void)stopThen(std::move(done)); }
+void EngineLaunchLive::stop(std::function<void()> done) { (void)stopThen(center(), std::move(done)); }
 
 bool EngineLaunchLive::isLive() const { return center().phase().isLive(); }
 
@@ -70,16 +68,18 @@ void EngineLaunchLive::runLiveTest(const QString& serverAndKey, std::function<vo
   const QStringList pieces = serverAndKey.split(QLatin1Char('|'));
   if (pieces.size() != 2) return done();
   // One line per change of the custom destination's status, for the log reader.
+  LiveCenter& c = center();
   auto watch = std::make_shared<QMetaObject::Connection>();
-  *watch = QObject::connect(&center(), &LiveCenter::statusChanged, &center(), [] {
-    const auto& status = center().status();
+  *watch = QObject::connect(&c, &LiveCenter::statusChanged, &c, [&c] {
+    const auto& status = c.status();
     if (const auto it = status.find(Platform::custom); it != status.end())
       logLine(QStringLiteral("[deneme] durum: ") + it->second.text);
   });
-  // The steps hold nothing of this object: the content that owns it may be gone when they run.
-  goLiveTo(pieces[0], pieces[1], [watch, done] {
-    QTimer::singleShot(kLiveTestSeconds * 1000, &center(), [watch, done] {
-      (void)stopThen([watch, done] {
+  // The steps hold nothing of this object (only the engine, which outlives
+  // it): the content that owns it may be gone when they run.
+  goLiveTo(pieces[0], pieces[1], [&c, watch, done] {
+    QTimer::singleShot(kLiveTestSeconds * 1000, &c, [&c, watch, done] {
+      (void)stopThen(c, [watch, done] {
         QObject::disconnect(*watch);
         done();
       });

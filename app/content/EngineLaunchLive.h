@@ -1,12 +1,15 @@
 #pragma once
-// The launch options' live rows over the shared go-live engine.
+// The launch options' live rows over the studio's go-live engine.
 
 #include "app/content/LaunchOptions.h"
 
 namespace pellavo {
 
+class LiveCenter;
+
 class EngineLaunchLive final : public LaunchActions::Live {
  public:
+  explicit EngineLaunchLive(LiveCenter& center) : center_(center) {}
   void setFormat(OutputFormat format) override;
   void showFailed(Platform platform, const QString& text) override;
   void enable(Platform platform, bool vertical) override;
@@ -18,6 +21,10 @@ class EngineLaunchLive final : public LaunchActions::Live {
   void stop(std::function<void()> done) override;
   bool isLive() const override;
   void runLiveTest(const QString& serverAndKey, std::function<void()> done) override;
+
+ private:
+  LiveCenter& center() const { return center_; }
+  LiveCenter& center_;
 };
 
 }  // namespace pellavo

@@ -13,16 +13,16 @@
 
 namespace pellavo {
 
-void registerLivePage() {
-  registerSectionPage(AppSection::live, [](Switcher& sw, QWidget* parent) {
+void registerLivePage(LiveCenter& lc) {
+  registerSectionPage(AppSection::live, [&lc](Switcher& sw, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // What the harness's directives stage is shown only and never saved.
-    LiveCenterView* view = makeLiveCenterView(&sw, uiSnapshotOptions(), false, page,
-                                              [](LiveCenterView::Parts& parts, const LiveWindowServices& links) {
-                                                addDestinationSheet(parts, LiveCenter::shared(), links);
+    LiveCenterView* view = makeLiveCenterView(lc, &sw, uiSnapshotOptions(), false, page,
+                                              [&lc](LiveCenterView::Parts& parts, const LiveWindowServices& links) {
+                                                addDestinationSheet(parts, lc, links);
                                               });
     column->addWidget(new SectionHeader(localized("Canlı Yayın"), QString(), view->headerTrailing(), page));
     column->addWidget(view, 1);

@@ -5,6 +5,8 @@ class QWidget;
 
 namespace pellavo {
 
-void registerLivePage();
+class LiveCenter;
+
+void registerLivePage(LiveCenter& lc);
 
 }  // namespace pellavo

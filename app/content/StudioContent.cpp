@@ -4,6 +4,7 @@
 #include "chat/moments/center/MomentPhrases.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "app/content/EngineLaunchLive.h"
+#include "app/engine/StudioModels.h"
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
@@ -53,17 +54,16 @@ std::optional<QUuid> uuidOf(const QString& text) {
 // virtual camera; the go-live service is not part of this build, so its base form stands.
 class StudioRailSources final : public RailSources {
  public:
-  StudioRailSources() {
+  explicit StudioRailSources(LiveCenter& live) : live_(live) {
     AudioCenter& audio = AudioCenter::shared();
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsServices().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
-    LiveCenter& live = LiveCenter::shared();
     connect(&live, &LiveCenter::phaseChanged, this, &RailSources::changed);
     connect(&live, &LiveCenter::startedAtChanged, this, &RailSources::changed);
   }
   RailPhase phase() const override {
-    switch (LiveCenter::shared().phase().kind) {
+    switch (live_.phase().kind) {
       case LivePhase::Kind::starting: return RailPhase::starting;
       case LivePhase::Kind::live: return RailPhase::live;
       case LivePhase::Kind::ending: return RailPhase::ending;
@@ -71,7 +71,7 @@ class StudioRailSources final : public RailSources {
     }
     return RailPhase::idle;
   }
-  std::optional<QDateTime> startedAt() const override { return LiveCenter::shared().startedAt(); }
+  std::optional<QDateTime> startedAt() const override { return live_.startedAt(); }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
@@ -84,6 +84,9 @@ class StudioRailSources final : public RailSources {
   void setSettingsPane(const QString& raw) override {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
   }
+
+ private:
+  LiveCenter& live_;
 };
 
 // The launch options' chat rows over the merged chat.
@@ -156,7 +159,8 @@ class AppLaunchScreens final : public LaunchActions::Screens {
 
 class AppLaunchActions final : public LaunchActions {
  public:
-  AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
+  AppLaunchActions(QObject* owner, WindowOpener& opener, StudioModels& models)
+      : owner_(owner), opener_(&opener), models_(models), live_(*models.live) {}
   void setLightAppearance(bool light) override {
     StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
   }
@@ -177,7 +181,11 @@ class AppLaunchActions final : public LaunchActions {
     return true;
   }
   bool canInviteGuests() override { return true; }
-  void showGuestInvite() override { GuestCenter::shared().setShowInvite(true); }
+  void showGuestInvite() override {
+    // Without the maker's guest service the invitation shows over a bare centre.
+    if (!models_.guests) models_.guests = std::make_unique<GuestCenter>(GuestCenterSetup{});
+    models_.guests->setShowInvite(true);
+  }
   bool bindEventForDemo(const QString& event, const QString& momentID) override {
     const auto e = streamEventFromRaw(event);
     if (!e) return false;
@@ -194,6 +202,7 @@ class AppLaunchActions final : public LaunchActions {
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
+  StudioModels& models_;
   HubLaunchChat chat_;
   EngineLaunchLive live_;
   AppLaunchAccount account_;
@@ -251,7 +260,7 @@ void StudioEditorTools::install(SwitcherModel& sw) {
 bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
-StudioContents::StudioContents() = default;
+StudioContents::StudioContents(StudioModels& models) : models_(models) {}
 StudioContents::~StudioContents() = default;
 
 std::function<QWidget*()>& StudioContents::reviewWindowMaker() {
@@ -267,7 +276,7 @@ QWidget* StudioContents::makeReviewWindow() {
 QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);
-  if (!sources_) sources_ = std::make_unique<StudioRailSources>();
+  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live);
   // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
   static LivePageRequest* liveRequest = [] {
     auto* request = new LivePageRequest;
@@ -280,7 +289,7 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     return request;
   }();
   auto* view = new ContentView(adapter->switcher(), *sources_, liveRequest);
-  auto actions = std::make_shared<AppLaunchActions>(view, opener);
+  auto actions = std::make_shared<AppLaunchActions>(view, opener, models_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.
     const auto& options = uiSnapshotOptions();

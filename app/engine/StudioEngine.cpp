@@ -56,7 +56,7 @@ namespace {
 
 Compositor::Options engineOptions(Compositor::Options options, StudioEngineServices services,
                                   std::shared_ptr<Hearing>& hearing) {
-  LiveCenter* live = services.live ? services.live : &LiveCenter::shared();
+  LiveCenter* live = services.live;
   FaceTracker* faces = services.faces ? services.faces : &FaceTracker::shared();
   // The tall picture frames faces differently from the wide one, so moments
   // on it play about the face found in the tall picture itself.
@@ -127,7 +127,7 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
     std::lock_guard<std::mutex> guard(matte->lock);
     return matte->averageMs;
   };
-  n.networkDropped = [live] { return live->networkDropped(); };
+  if (live) n.networkDropped = [live] { return live->networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
   n.ambient = [ambient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));

@@ -22,7 +22,7 @@ class FaceTracker;
 class LiveCenter;
 class StudioTracking;
 
-// Null members: the application's own.
+// Null members: the application's own (no go-live model: no dropped-frame figures).
 struct StudioEngineServices {
   LiveCenter* live = nullptr;
   FaceTracker* faces = nullptr;

@@ -25,12 +25,16 @@ inline AppParts& wiredParts() {
   static AppParts* parts = new AppParts;
   return *parts;
 }
+inline StudioModels& wiredModels() {
+  static StudioModels* models = new StudioModels;
+  return *models;
+}
 
 inline void wireStudioOnce() {
   static bool wired = false;
   if (wired) return;
   wired = true;
-  auto* models = new StudioModels;
+  StudioModels* models = &wiredModels();
   Defaults& defaults = Defaults::shared();
   (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
   QTcpServer probe;
@@ -41,9 +45,9 @@ inline void wireStudioOnce() {
   wireStudioServices(parts, *models, CommandLine::process());
   ASSERT_TRUE(AccountLink::enabled(defaults, {}));
   wireAccountServices(parts, *models, [] {});
-  wireStudioViews(models->guestsOn());
+  wireStudioViews(*models);
   // The start task's step that gives the plans their hooks.
-  StudioPlans plans;
+  StudioPlans plans(*models);
   plans.start();
 }
 

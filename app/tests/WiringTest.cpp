@@ -1,6 +1,7 @@
 // The studio's wiring, made as the studio makes it, leaves no seam empty but
 // the few that no service on this machine can fill.
 
+#include "app/CommandLineModes.h"
 #include "app/engine/StudioEngine.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
@@ -41,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -94,6 +97,13 @@ QStringList documentRowsUnset() {
   return names;
 }
 
+// The engine's neighbours as the studio's switcher hands them over.
+StudioEngineServices studioEngineServices() {
+  StudioEngineServices services;
+  services.live = test::wiredModels().live.get();
+  return services;
+}
+
 // Every seam the studio fills at start-up, read where its part keeps it.
 std::vector<Seam> seams() {
   return {
@@ -102,10 +112,10 @@ std::vector<Seam> seams() {
       {"MomentCenter", [] { return MomentCenter::shared().services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
-      {"GuestCenter", [] { return GuestCenter::shared().services().unset(); }},
+      {"GuestCenter", [] { return test::wiredModels().guests->services().unset(); }},
       {"PageCenter", [] { return PageCenter::shared().services().unset(); }},
-      {"LiveCenter", [] { return LiveCenter::shared().services().unset(); }},
-      {"LiveRunServices", [] { return LiveCenter::shared().runServices.unset(); }},
+      {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
+      {"LiveRunServices", [] { return test::wiredModels().live->runServices.unset(); }},
       {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},
       {"PlanWindowServices", [] { return sharedPlanLink().unset(); }},
       {"RecordCenter", [] { return RecordCenter::shared().services().unset(); }},
@@ -122,12 +132,12 @@ std::vector<Seam> seams() {
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
-      {"PlanningServices", [] { return studioPlanningServices(true).unset(); }},
-      {"PlanSheet.Services", [] { return studioPlanningServices(true).sheet().unset(); }},
+      {"PlanningServices", [] { return studioPlanningServices(test::wiredModels().guests.get()).unset(); }},
+      {"PlanSheet.Services", [] { return studioPlanningServices(test::wiredModels().guests.get()).sheet().unset(); }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
-      {"CompositorServices", [] { return studioEngineOptions().neighbours.unset(); }},
-      {"ProgramPass.Services", [] { return studioEngineOptions().programPass.unset(); }},
-      {"VerticalPass.Services", [] { return studioEngineOptions().verticalPass.unset(); }},
+      {"CompositorServices", [] { return studioEngineOptions({}, studioEngineServices()).neighbours.unset(); }},
+      {"ProgramPass.Services", [] { return studioEngineOptions({}, studioEngineServices()).programPass.unset(); }},
+      {"VerticalPass.Services", [] { return studioEngineOptions({}, studioEngineServices()).verticalPass.unset(); }},
       {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
       {"ScreenPickerView", [] { return screenPickerServices().unset(); }},
@@ -136,8 +146,8 @@ std::vector<Seam> seams() {
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [] { return studioCameraPageHooks().unset(); }},
       {"LiveSettingsServices", [] { return liveSettingsLinks([] {}, nullptr).unset(); }},
-      {"InteractionSettingsServices", [] { return interactionSettingsLinks([] {}).unset(); }},
-      {"LiveWindowServices", [] { return LiveWindowServices::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
+      {"InteractionSettingsServices", [] { return interactionSettingsLinks(*test::wiredModels().live, [] {}).unset(); }},
+      {"LiveWindowServices", [] { return LiveWindowServices::standard(*test::wiredModels().live, &ChatHub::shared()).unset(); }},
       {"Store", storeSeamsUnset},
   };
 }
@@ -161,6 +171,22 @@ TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
   // A listed member that is filled now leaves the table.
   for (const auto& [member, empty] : listedStillEmpty)
     EXPECT_TRUE(empty) << member.toStdString() << " is filled now: drop it from the table";
+}
+
+// The wiring makes the models, and installs the modes that show the engine
+// (the mode table leaves them empty).
+TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
+  StudioModels& models = test::wiredModels();
+  ASSERT_NE(models.live, nullptr);
+  ASSERT_NE(models.guests, nullptr);
+  EXPECT_TRUE(models.guestsOn());
+  for (const char* name : {"targetLabFlags", "widgetLabFlags"}) {
+    const auto entries = modeEntries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });
+    ASSERT_NE(entry, entries.end()) << name;
+    EXPECT_TRUE(entry->run) << name << " is left empty by the studio's wiring";
+  }
 }
 
 }  // namespace

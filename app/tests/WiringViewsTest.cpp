@@ -9,12 +9,15 @@
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/StoreWiring.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "guests/views/GuestSection.h"
 #include "guests/views/KnockRow.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
+#include "live/desk/LiveWidget.h"
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
+#include "live/planning/PlanPanel.h"
 #include "live/planning/PlanSheet.h"
 #include "live/window/LivePage.h"
 #include "store/marketplace/views/MarketplaceView.h"
@@ -72,14 +75,14 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
 }
 
 TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
-  PlanSheet sheet(std::nullopt, StreamPlans::shared(), LiveCenter::shared(), [] {},
-                  studioPlanningServices(true).sheet());
+  PlanSheet sheet(std::nullopt, StreamPlans::shared(), *wiredModels().live, [] {},
+                  studioPlanningServices(wiredModels().guests.get()).sheet());
   EXPECT_TRUE(sheet.guestBoxShown());
 }
 
 TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks) {
   Switcher& sw = start();
-  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(&sw, {}, true, nullptr));
+  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*wiredModels().live, &sw, {}, true, nullptr));
   LiveInspector& inspector = *view->inspector();
   view->setTab(InspectorTab::guests);
   ASSERT_NE(inspector.pane(), nullptr);
@@ -89,7 +92,7 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   ASSERT_NE(section, nullptr);
 
   // A knock at the door shows in the pane and in the tab's count at once.
-  GuestCenter& gc = GuestCenter::shared();
+  GuestCenter& gc = *wiredModels().guests;
   const int before = int(gc.guests().size() + gc.knocks().size());
   gc.knock(QStringLiteral("oda"), QStringLiteral("kapidaki"), QJsonObject{{"name", "Selin"}});
   ASSERT_EQ(int(gc.knocks().size() + gc.guests().size()), before + 1);
@@ -100,6 +103,14 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_EQ(section->content()->findChildren<KnockRow*>().size(), gc.knocks().size());
   gc.removeKnock(QStringLiteral("kapidaki"));
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
+}
+
+// The windows made once over a model are told theirs by the wiring: made
+// without it, they would stop the studio.
+TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreNamedTheirModels) {
+  (void)LiveWidget::shared();
+  (void)PlanPanel::shared();
+  (void)GuestDoorPanel::shared();
 }
 
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {

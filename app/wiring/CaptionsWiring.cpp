@@ -11,14 +11,14 @@
 
 namespace pellavo {
 
-void wireCaptions() {
+void wireCaptions(LiveCenter& live) {
   RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
   Captions& captions = Captions::shared();
   Captions::Services& links = captions.services();
   links.channels = [] { return AudioCenter::shared().channels(); };
   links.mix = [] { return &AudioCenter::shared().mixState(); };
-  links.liveValues = [] { LiveCenter::shared().liveValues(); };
-  LiveCenter::shared().services().captions = [] { return CaptionFeed::shared().snapshot(); };
+  links.liveValues = [&live] { live.liveValues(); };
+  live.services().captions = [] { return CaptionFeed::shared().snapshot(); };
   // A take logs the caption snapshot whenever it changed, besides the live data.
   RecordCenter::shared().setTakeFeeds([] {
     TakeFeeds feeds = liveDataTakeFeeds();
@@ -30,12 +30,11 @@ void wireCaptions() {
   });
 }
 
-void wireCaptionGuests() {
-  // Only once the guests are configured: their model is made on first use.
+void wireCaptionGuests(GuestCenter& guests) {
   Captions::Services& links = Captions::shared().services();
-  links.liveGuests = [] { return static_cast<int>(GuestCenter::shared().liveGuests().size()); };
-  links.captionNames = [] { return GuestCenter::shared().captionNames(); };
-  links.speakerName = [](int slot) { return GuestCenter::shared().speakerName(slot); };
+  links.liveGuests = [&guests] { return static_cast<int>(guests.liveGuests().size()); };
+  links.captionNames = [&guests] { return guests.captionNames(); };
+  links.speakerName = [&guests](int slot) { return guests.speakerName(slot); };
 }
 
 }  // namespace pellavo

@@ -7,8 +7,11 @@
 
 namespace pellavo {
 
-void wireCaptions();
-// Once the guests' model is configured: guests' voices and names in the captions.
-void wireCaptionGuests();
+class GuestCenter;
+class LiveCenter;
+
+void wireCaptions(LiveCenter& live);
+// Once the guests' model is made: guests' voices and names in the captions.
+void wireCaptionGuests(GuestCenter& guests);
 
 }  // namespace pellavo

@@ -17,15 +17,15 @@ namespace pellavo {
 
 namespace {
 
-bool guestsInstalled = false;
+GuestCenter* guestCenter = nullptr;
 
 class StudioControlServices final : public ControlServices {
  public:
   QList<ChatMessage> chatMessages() override { return ChatHub::shared().messages(); }
   QList<int> guestSeats() override {
     QList<int> seats;
-    if (!guestsInstalled) return seats;
-    for (const Guest* g : GuestCenter::shared().guests()) seats << g->slot;
+    if (!guestCenter) return seats;
+    for (const Guest* g : guestCenter->guests()) seats << g->slot;
     return seats;
   }
   std::vector<Interaction> interactions() override {
@@ -53,9 +53,9 @@ class StudioControlStart final : public ServerModel {
 
 }  // namespace
 
-void wireControl(bool guestsOn) {
+void wireControl(GuestCenter* guests) {
   static StudioControlServices services;
-  guestsInstalled = guestsOn;
+  guestCenter = guests;
   ControlServer::shared().setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.
   ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };

@@ -3,11 +3,12 @@
 
 namespace pellavo {
 
+class GuestCenter;
 class ServerModel;
 
 // Gives the control server the chat window and, when the maker's guest
-// service is configured (`guests`), the guest seats; called once the studio has started.
-void wireControl(bool guests);
+// service is configured (`guests` not null), the guest seats; called once the studio has started.
+void wireControl(GuestCenter* guests);
 
 // The start task's control server: it hands over the studio and starts
 // listening when the user allowed local tools.

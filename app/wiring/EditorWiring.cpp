@@ -142,7 +142,7 @@ void wireRenderer(EditorRendererServices& services) {
 
 }  // namespace
 
-void wireEditor() {
+void wireEditor(const std::unique_ptr<GuestCenter>& guests) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(EditorLibraries::shared());
@@ -160,8 +160,9 @@ void wireEditor() {
     return QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, context, std::move(changed));
   };
   // The toolbar's guest rows name the guest holding each slot.
-  scene.guestName = [](int slot) -> std::optional<QString> {
-    for (const Guest* g : GuestCenter::shared().guests())
+  scene.guestName = [&guests](int slot) -> std::optional<QString> {
+    if (!guests) return std::nullopt;
+    for (const Guest* g : guests->guests())
       if (g->slot == slot) return g->name();
     return std::nullopt;
   };

@@ -5,8 +5,13 @@
 // its frames, and the scene editor's pickers, libraries, camera matte, canvas
 // hooks and tall layout style. Main thread, before the first editor opens.
 
+#include <memory>
+
 namespace pellavo {
 
-void wireEditor();
+class GuestCenter;
+
+// `guests`: the guest centre once made (it stays empty without the maker's guest service).
+void wireEditor(const std::unique_ptr<GuestCenter>& guests);
 
 }  // namespace pellavo

@@ -1,5 +1,7 @@
 #include "app/wiring/GuestWiring.h"
 
+#include "app/engine/StudioModels.h"
+
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatHub.h"
@@ -23,27 +25,23 @@
 
 namespace pellavo {
 
-namespace {
-bool guestsConfigured = false;
-}  // namespace
-
-void wireGuests() {
-  guestsConfigured = true;
+void wireGuests(StudioModels& models) {
+  LiveCenter& live = *models.live;
   GuestServices links;
-  links.isLive = [] { return LiveCenter::shared().phase().isLive(); };
-  links.title = [] { return LiveCenter::shared().title(); };
-  links.accountNames = [] {
+  links.isLive = [&live] { return live.phase().isLive(); };
+  links.title = [&live] { return live.title(); };
+  links.accountNames = [&live] {
     QStringList names;
-    for (const PlatformAccount* account : LiveCenter::shared().accounts())
+    for (const PlatformAccount* account : live.accounts())
       names.append(account->displayName().value_or(QString()));
     return names;
   };
-  links.liveValues = [] { LiveCenter::shared().liveValues(); };
+  links.liveValues = [&live] { live.liveValues(); };
   links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
-  links.startedAt = [] { return LiveCenter::shared().startedAt(); };
-  links.recordFolder = [] { return LiveCenter::shared().recordFolderPath(); };
-  links.defaultRecordFolder = [] { return LiveCenter::shared().defaultRecordFolder(); };
+  links.startedAt = [&live] { return live.startedAt(); };
+  links.recordFolder = [&live] { return live.recordFolderPath(); };
+  links.defaultRecordFolder = [&live] { return live.defaultRecordFolder(); };
   // The floating door, refreshed after every knock change and on the status tick.
   links.doorPanelRefresh = [] { GuestDoorPanel::shared().refresh(); };
   links.chatMessages = [] {
@@ -57,25 +55,27 @@ void wireGuests() {
   });
   GuestCenterSetup setup;
   setup.links = std::move(links);
-  GuestCenter::configureShared(std::move(setup));
+  models.guests = std::make_unique<GuestCenter>(std::move(setup));
+  GuestCenter& guests = *models.guests;
+  GuestDoorPanel::useCenter(guests);
   // The side panel's guests: "Tümü" leads to the live section's guest options.
-  registerSideSection(SideSection::guests, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  registerSideSection(SideSection::guests, [&guests](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     GuestSectionParts parts;
     parts.audio = &context.audio;
     parts.account = &AccountCenter::shared();
-    return new GuestSection(GuestCenter::shared(), context.actions.guestOptions, parts, parent);
+    return new GuestSection(guests, context.actions.guestOptions, parts, parent);
   });
   // The live desk's guest strip.
-  LiveDesk::guestDeckMaker() = [](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
-    return new LiveGuestDeck(GuestCenter::shared(), std::move(tileWidth), &AudioCenter::shared(), nullptr, nullptr,
+  LiveDesk::guestDeckMaker() = [&guests](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
+    return new LiveGuestDeck(guests, std::move(tileWidth), &AudioCenter::shared(), nullptr, nullptr,
                              parent);
   };
 }
 
-void attachStudioGuests(Switcher& switcher) {
-  GuestCenter& guests = GuestCenter::shared();
+void attachStudioGuests(StudioModels& models, Switcher& switcher) {
+  GuestCenter& guests = *models.guests;
   // The guests' names and count join the stream's own live values.
-  LiveCenter::shared().services().guestValues = [&guests] {
+  models.live->services().guestValues = [&guests] {
     LiveValues values;
     const QMap<QString, QVariant> names = guests.nameValues();
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
@@ -91,9 +91,9 @@ void attachStudioGuests(Switcher& switcher) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &guests, [&guests] { guests.endConnections(); });
 }
 
-void studioGuestAction(const QString& target, const std::optional<QString>& value) {
-  if (!guestsConfigured) return;
-  GuestCenter& guests = GuestCenter::shared();
+void studioGuestAction(GuestCenter* center, const QString& target, const std::optional<QString>& value) {
+  if (!center) return;
+  GuestCenter& guests = *center;
   if (target == QLatin1String("all")) {
     guests.sendAllBackstage();
     return;
@@ -111,20 +111,18 @@ void studioGuestAction(const QString& target, const std::optional<QString>& valu
   }
 }
 
-StudioGuestModel::StudioGuestModel() {
-  GuestCenter& guests = GuestCenter::shared();
+StudioGuestModel::StudioGuestModel(GuestCenter& guests) : guests_(guests) {
   QObject::connect(&guests, &GuestCenter::guestsChanged, this, &Neighbour::changed);
 }
 
 void StudioGuestModel::setShowInvite(bool on) {
-  GuestCenter& guests = GuestCenter::shared();
-  guests.setShowInvite(on);
+  guests_.setShowInvite(on);
   // The invitation's link needs its room, made and brought online here.
-  if (on) (void)guests.ensureRoom();
+  if (on) (void)guests_.ensureRoom();
 }
 
-void StudioGuestModel::sendAllBackstage() { GuestCenter::shared().sendAllBackstage(); }
+void StudioGuestModel::sendAllBackstage() { guests_.sendAllBackstage(); }
 
-int StudioGuestModel::liveGuestCount() const { return static_cast<int>(GuestCenter::shared().liveGuests().size()); }
+int StudioGuestModel::liveGuestCount() const { return static_cast<int>(guests_.liveGuests().size()); }
 
 }  // namespace pellavo

@@ -11,24 +11,30 @@
 
 namespace pellavo {
 
+class GuestCenter;
+class StudioModels;
 class Switcher;
 
-// Before the first use of the guest centre (and only with the maker's service configured).
-void wireGuests();
+// Makes the guest centre (models.guests) with its links to the engine (only
+// with the maker's service configured).
+void wireGuests(StudioModels& models);
 // Once the switcher is made: the half-second work starts and the rooms are read.
-void attachStudioGuests(Switcher& switcher);
+void attachStudioGuests(StudioModels& models, Switcher& switcher);
 
 // The remote controls' guest buttons: a seat (1…4) with "live", "off", "mute"
-// or a press that toggles, or "all" off. Nothing without the guest service.
-void studioGuestAction(const QString& target, const std::optional<QString>& value);
+// or a press that toggles, or "all" off. Nothing without the guest service (`guests` null).
+void studioGuestAction(GuestCenter* guests, const QString& target, const std::optional<QString>& value);
 
 // The shell's guest commands over the guest centre.
 class StudioGuestModel final : public GuestModel {
  public:
-  StudioGuestModel();
+  explicit StudioGuestModel(GuestCenter& guests);
   void setShowInvite(bool on) override;
   void sendAllBackstage() override;
   int liveGuestCount() const override;
+
+ private:
+  GuestCenter& guests_;
 };
 
 }  // namespace pellavo

@@ -29,17 +29,17 @@ using interaction::InteractionCenter;
 
 }  // namespace
 
-InteractionSettingsServices interactionSettingsLinks(std::function<void()> openStore) {
+InteractionSettingsServices interactionSettingsLinks(LiveCenter& live, std::function<void()> openStore) {
   InteractionSettingsServices links;
-  links.streaming = [] { return !LiveCenter::shared().phase().isIdle(); };
-  links.watchStreaming = [](QObject* context, std::function<void()> changed) {
-    QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, context, std::move(changed));
+  links.streaming = [&live] { return !live.phase().isIdle(); };
+  links.watchStreaming = [&live](QObject* context, std::function<void()> changed) {
+    QObject::connect(&live, &LiveCenter::phaseChanged, context, std::move(changed));
   };
   links.openStore = std::move(openStore);
   return links;
 }
 
-void wireInteractions() {
+void wireInteractions(LiveCenter& live) {
   interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
                                                                                     : QStringLiteral("tr");
   InteractionCenter& ic = InteractionCenter::shared();
@@ -48,10 +48,10 @@ void wireInteractions() {
                                                 interaction::InteractionLibrary::shared(),
                                                 context.actions.configureInteractions, parent);
   });
-  registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::interactions, [&live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     return new InteractionSettings(InteractionCenter::shared(), &MomentCenter::shared(),
                                    interaction::InteractionLibrary::shared(),
-                                   interactionSettingsLinks([&sw] { openStore(sw); }), parent);
+                                   interactionSettingsLinks(live, [&sw] { openStore(sw); }), parent);
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

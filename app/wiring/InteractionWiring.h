@@ -11,9 +11,11 @@
 
 namespace pellavo {
 
-// The interactions pane's view of the broadcast; `openStore` opens the store.
-InteractionSettingsServices interactionSettingsLinks(std::function<void()> openStore);
+class LiveCenter;
 
-void wireInteractions();
+// The interactions pane's view of the broadcast; `openStore` opens the store.
+InteractionSettingsServices interactionSettingsLinks(LiveCenter& live, std::function<void()> openStore);
+
+void wireInteractions(LiveCenter& live);
 
 }  // namespace pellavo

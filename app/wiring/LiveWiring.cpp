@@ -1,5 +1,8 @@
 #include "app/wiring/LiveWiring.h"
 
+#include "app/CommandLineModes.h"
+#include "app/engine/StudioModels.h"
+
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatHub.h"
@@ -11,11 +14,16 @@
 #include "guests/views/GuestPane.h"
 #include "live/account/AccountCenter.h"
 #include "live/desk/DeskParts.h"
+#include "live/desk/LiveWidget.h"
+#include "live/desk/WidgetLab.h"
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/golive/LiveChatLinks.h"
+#include "live/pageview/PageCenter.h"
+#include "live/planning/PlanPanel.h"
 #include "live/planning/PlanningParts.h"
+#include "live/targetlab/TargetLab.h"
 #include "live/window/LivePage.h"
 #include "platform/MediaClock.h"
 #include "studio/compositor/Compositor.h"
@@ -68,9 +76,8 @@ ProgramKeeper& program() {
 
 // The running interactions' view of the engine: whether a stream goes out,
 // and the Twitch account their native polls use.
-void wireInteractionLinks() {
+void wireInteractionLinks(LiveCenter& center) {
   auto& links = interaction::InteractionCenter::shared().services();
-  LiveCenter& center = LiveCenter::shared();
   links.onAir = [&center] { return !center.phase().isIdle(); };
   links.twitchUsable = [&center] {
     const PlatformAccount& a = center.account(Platform::twitch);
@@ -87,7 +94,7 @@ void wireInteractionLinks() {
 
 }  // namespace
 
-void wireLiveCenter() {
+void wireLiveCenter(StudioModels& models) {
   LiveServices n;
   n.connectKick = [](const QString& slug) { ChatHub::shared().connectKick(slug); };
   n.stopYouTube = [] { ChatHub::shared().stopYouTube(); };
@@ -101,14 +108,24 @@ void wireLiveCenter() {
   n.mediaNow = [] { return MediaClock::now(); };
   // The stream's values become the data sources' "yayin." values.
   n.setStreamValues = [](const LiveValues& values) { DataSources::shared().setStreamValues(values); };
-  LiveCenter::configureShared(LiveEnvironment{}, std::move(n));
+  models.live = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
+  LiveCenter& center = *models.live;
+  // The windows made later over the engine, and the labs that show it.
+  LiveWidget::useCenter(center);
+  PlanPanel::useCenter(center);
+  PageCenter::useCenter(center);
+  installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
+    return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
+  });
+  installModeEntry("widgetLabFlags", [&center](const CommandLine& line) {
+    return widgetLabFlags(line, [&center]() -> LiveCenter& { return center; });
+  });
 }
 
-void wireLiveLinks() {
-  LiveCenter& center = LiveCenter::shared();
+void wireLiveLinks(LiveCenter& center) {
   QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
-  installChatModeration();
-  wireInteractionLinks();
+  installChatModeration(center);
+  wireInteractionLinks(center);
   // The stage's chat lines are moderated, and answered, like the go-live window's.
   if (ChatModeration* moderation = ChatModeration::shared())
     installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());
@@ -121,26 +138,22 @@ void wireLiveLinks() {
 
 namespace {
 
-std::optional<GuestRoom> roomWithID(const QString& id) {
-  for (const GuestRoom& room : GuestCenter::shared().rooms())
+std::optional<GuestRoom> roomWithID(const GuestCenter& guests, const QString& id) {
+  for (const GuestRoom& room : guests.rooms())
     if (room.id == id) return room;
   return std::nullopt;
 }
 
-// The inspector's guests tab and its count over the shared guest centre.
-void addGuestParts(LiveCenterView::Parts& parts) {
-  parts.guests = [](QWidget* parent) -> QWidget* {
+// The inspector's guests tab and its count over the guest centre.
+void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc) {
+  parts.guests = [&gc](QWidget* parent) -> QWidget* {
     GuestSectionParts section;
     section.audio = &AudioCenter::shared();
     section.account = &AccountCenter::shared();
-    return new GuestPane(GuestCenter::shared(), section, parent);
+    return new GuestPane(gc, section, parent);
   };
-  parts.guestCount = [] {
-    const GuestCenter& gc = GuestCenter::shared();
-    return int(gc.guests().size() + gc.knocks().size());
-  };
-  parts.watchGuests = [](QObject* context, std::function<void()> changed) {
-    GuestCenter& gc = GuestCenter::shared();
+  parts.guestCount = [&gc] { return int(gc.guests().size() + gc.knocks().size()); };
+  parts.watchGuests = [&gc](QObject* context, std::function<void()> changed) {
     QObject::connect(&gc, &GuestCenter::guestsChanged, context, changed);
     QObject::connect(&gc, &GuestCenter::knocksChanged, context, changed);
   };
@@ -148,43 +161,44 @@ void addGuestParts(LiveCenterView::Parts& parts) {
 
 }  // namespace
 
-PlanningServices studioPlanningServices(bool guests) {
+PlanningServices studioPlanningServices(GuestCenter* guests) {
   PlanningServices services;
   services.sheet = [guests] {
     PlanSheet::Services links;
     if (!guests) return links;
     links.guests = true;
     links.signedIn = AccountCenter::shared().token().has_value();
-    links.hasRoom = [](const QString& room) { return roomWithID(room).has_value(); };
-    links.createRoom = [](QString title, QDateTime start) -> QCoro::Task<std::optional<QString>> {
-      const auto room = co_await GuestCenter::shared().createRoom(std::move(title), std::move(start));
+    links.hasRoom = [guests](const QString& room) { return roomWithID(*guests, room).has_value(); };
+    links.createRoom = [guests](QString title, QDateTime start) -> QCoro::Task<std::optional<QString>> {
+      const auto room = co_await guests->createRoom(std::move(title), std::move(start));
       co_return room ? std::optional(room->id) : std::nullopt;
     };
-    links.updateRoom = [](QString room, QString title, QDateTime start) -> QCoro::Task<> {
-      co_await GuestCenter::shared().updateRoom(std::move(room), std::move(title), std::move(start));
+    links.updateRoom = [guests](QString room, QString title, QDateTime start) -> QCoro::Task<> {
+      co_await guests->updateRoom(std::move(room), std::move(title), std::move(start));
     };
-    links.deleteRoom = [](QString room) -> QCoro::Task<> { co_await GuestCenter::shared().deleteRoom(std::move(room)); };
+    links.deleteRoom = [guests](QString room) -> QCoro::Task<> { co_await guests->deleteRoom(std::move(room)); };
     return links;
   };
   services.guestLink = [guests](const QString& id) -> std::optional<QUrl> {
     if (!guests) return std::nullopt;
-    const auto room = roomWithID(id);
+    const auto room = roomWithID(*guests, id);
     if (!room || room->url.isEmpty()) return std::nullopt;
     return QUrl(room->url);
   };
   return services;
 }
 
-void wireLiveParts(bool guests) {
-  setLivePartsHook([guests](LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view) {
-    addDeskParts(parts, sw, std::move(view));
-    addPlanningParts(parts, studioPlanningServices(guests));
-    if (guests) addGuestParts(parts);
+void wireLiveParts(LiveCenter& center, GuestCenter* guests) {
+  setLivePartsHook([&center, guests](LiveCenterView::Parts& parts, Switcher* sw,
+                                     std::function<LiveCenterView*()> view) {
+    addDeskParts(parts, center, sw, std::move(view));
+    addPlanningParts(parts, center, studioPlanningServices(guests));
+    if (guests) addGuestParts(parts, *guests);
   });
   if (guests)
     // A removed plan's invitation room goes with it.
-    StreamPlans::shared().hooks.deleteGuestRoom = [](const QString& room) {
-      QCoro::connect(GuestCenter::shared().deleteRoom(room), &GuestCenter::shared(), [] {});
+    StreamPlans::shared().hooks.deleteGuestRoom = [guests](const QString& room) {
+      QCoro::connect(guests->deleteRoom(room), guests, [] {});
     };
 }
 
@@ -192,7 +206,7 @@ void wireLiveParts(bool guests) {
 void StudioPlans::loadDemo() { StreamPlans::shared().demo(false); }
 
 void StudioPlans::start() {
-  installStudioPlans([] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });
+  installStudioPlans(*models_.live, [] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });
 }
 
 }  // namespace pellavo

@@ -9,21 +9,30 @@
 
 namespace pellavo {
 
-// Before the first use of the shared engine: its neighbours.
-void wireLiveCenter();
+class GuestCenter;
+class LiveCenter;
+class StudioModels;
+
+// Makes the studio's engine (models.live) with its neighbours, and names it to
+// the windows and modes made over it later.
+void wireLiveCenter(StudioModels& models);
 // Once the application has started: the links that need the engine itself.
-void wireLiveLinks();
+void wireLiveLinks(LiveCenter& center);
 
 // The plans store started before the windows with its hooks to the go-live
 // engine, the reminder panels and the system sound.
 class StudioPlans final : public StreamPlansModel {
  public:
+  explicit StudioPlans(StudioModels& models) : models_(models) {}
   void loadDemo() override;
   void start() override;
+
+ private:
+  StudioModels& models_;
 };
 
-// `guests`: the maker's guest service is configured.
-PlanningServices studioPlanningServices(bool guests);
-void wireLiveParts(bool guests);
+// `guests`: the maker's guest service is configured (its centre; null: not).
+PlanningServices studioPlanningServices(GuestCenter* guests);
+void wireLiveParts(LiveCenter& center, GuestCenter* guests);
 
 }  // namespace pellavo

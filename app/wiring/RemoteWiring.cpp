@@ -36,8 +36,6 @@ namespace pellavo {
 
 namespace {
 
-void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &LiveCenter::shared(), [] {}); }
-
 std::optional<ChatMessage> messageWithID(const QString& id) {
   for (const ChatMessage& m : ChatHub::shared().messages())
     if (m.id == id) return m;
@@ -57,6 +55,7 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
+  StudioRemoteServices(LiveCenter& live, GuestCenter* guests) : live_(live), guests_(guests) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -90,7 +89,7 @@ class StudioRemoteServices final : public RemoteServices {
   }
 
   Live live() override {
-    const LiveCenter& c = LiveCenter::shared();
+    const LiveCenter& c = live_;
     Live l;
     l.phase = phaseText(c.phase());
     if (c.phase().isStarting()) l.phaseNote = c.phase().text;
@@ -138,18 +137,18 @@ class StudioRemoteServices final : public RemoteServices {
     return l;
   }
   void guestAction(const QString& target, const std::optional<QString>& value) override {
-    studioGuestAction(target, value);
+    studioGuestAction(guests_, target, value);
   }
-  void goLive() override { startTask(LiveCenter::shared().goLive()); }
-  void stopLive() override { startTask(LiveCenter::shared().stop()); }
-  void setTitle(const QString& text) override { LiveCenter::shared().setTitle(text); }
-  void setDetails(const QString& text) override { LiveCenter::shared().setDetails(text); }
-  void setPrivacy(const QString& text) override { LiveCenter::shared().setPrivacy(text); }
+  void goLive() override { startTask(live_.goLive()); }
+  void stopLive() override { startTask(live_.stop()); }
+  void setTitle(const QString& text) override { live_.setTitle(text); }
+  void setDetails(const QString& text) override { live_.setDetails(text); }
+  void setPrivacy(const QString& text) override { live_.setPrivacy(text); }
   void setFormat(const QString& text) override {
-    if (const auto f = outputFormatFromString(text)) LiveCenter::shared().setFormat(*f);
+    if (const auto f = outputFormatFromString(text)) live_.setFormat(*f);
   }
-  void setRecord(bool on) override { LiveCenter::shared().setRecord(on); }
-  void setAnnounceX(bool on) override { LiveCenter::shared().setAnnounceOnX(on); }
+  void setRecord(bool on) override { live_.setRecord(on); }
+  void setAnnounceX(bool on) override { live_.setAnnounceOnX(on); }
 
   bool isPlatform(const QString& id) override { return platformFromString(id).has_value(); }
   bool allowsVertical(const QString& id) override {
@@ -160,11 +159,11 @@ class StudioRemoteServices final : public RemoteServices {
   bool platformReady(const QString& id) override { return withAccount(id, [](PlatformAccount& a) { return a.isReady(); }); }
   bool platformStreaming(const QString& id) override {
     const auto p = platformFromString(id);
-    return p && LiveCenter::shared().isStreaming(*p);
+    return p && live_.isStreaming(*p);
   }
   int busyDestinations() override {
-    std::set<Platform> busy = LiveCenter::shared().changing();
-    for (const auto& [p, publisher] : LiveCenter::shared().publishers) busy.insert(p);
+    std::set<Platform> busy = live_.changing();
+    for (const auto& [p, publisher] : live_.publishers) busy.insert(p);
     return int(busy.size());
   }
   void setPlatformEnabled(const QString& id, bool on) override {
@@ -182,7 +181,7 @@ class StudioRemoteServices final : public RemoteServices {
       return true;
     });
   }
-  void connectAccountChats() override { LiveCenter::shared().connectAccountChats(); }
+  void connectAccountChats() override { live_.chats().connectAccountChats(); }
   void stopPlatformChat(const QString& id) override {
     const auto p = platformFromString(id);
     if (p == Platform::twitch) ChatHub::shared().stopTwitch();
@@ -190,10 +189,10 @@ class StudioRemoteServices final : public RemoteServices {
     else if (p == Platform::x) ChatHub::shared().stopX();
   }
   void addDestination(const QString& id) override {
-    if (const auto p = platformFromString(id)) startTask(LiveCenter::shared().addDestination(*p));
+    if (const auto p = platformFromString(id)) startTask(live_.addDestination(*p));
   }
   void removeDestination(const QString& id) override {
-    if (const auto p = platformFromString(id)) startTask(LiveCenter::shared().removeDestination(*p));
+    if (const auto p = platformFromString(id)) startTask(live_.removeDestination(*p));
   }
 
   bool hasMessage(const QString& id) override { return messageWithID(id).has_value(); }
@@ -396,7 +395,7 @@ class StudioRemoteServices final : public RemoteServices {
   template <typename F>
   bool withAccount(const QString& id, F f) {
     const auto p = platformFromString(id);
-    return p && f(LiveCenter::shared().account(*p));
+    return p && f(live_.account(*p));
   }
   template <typename F>
   void withMessage(const QString& id, F f) {
@@ -404,6 +403,10 @@ class StudioRemoteServices final : public RemoteServices {
     const auto message = messageWithID(id);
     if (m && message) f(*m, *message);
   }
+  void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &live_, [] {}); }
+
+  LiveCenter& live_;
+  GuestCenter* guests_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -435,8 +438,8 @@ bool remoteInstalled = false;
 
 }  // namespace
 
-void wireRemote() {
-  static StudioRemoteServices services;
+void wireRemote(LiveCenter& live, GuestCenter* guests) {
+  static StudioRemoteServices services(live, guests);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -4,11 +4,14 @@
 
 namespace pellavo {
 
+class GuestCenter;
+class LiveCenter;
 class ServerModel;
 
-// Gives the shared remote model its services, the settings their remote pane
+// Gives the shared remote model its services over the engine and the guests
+// (null without the maker's guest service), the settings their remote pane
 // and the side rail its remote cell; called once the studio has started.
-void wireRemote();
+void wireRemote(LiveCenter& live, GuestCenter* guests);
 
 // The start task's remote server: it hands over the studio and starts
 // listening when the user allowed the phone.

@@ -1,5 +1,7 @@
 #include "app/wiring/ReviewWiring.h"
 
+#include "app/engine/StudioModels.h"
+
 #include "app/content/StudioContent.h"
 #include "app/shell/Neighbours.h"
 #include "chat/interactions/InteractionCenter.h"
@@ -59,12 +61,12 @@ class StudioReviewModel final : public ReviewModel {
 
 }  // namespace
 
-void wireReview() {
+void wireReview(StudioModels& models) {
   ReviewCenter::Services s;
   s.confirmLink = confirmReviewLink;
   s.raiseApplication = raiseMainWindow;
   s.raiseMainWindow = raiseMainWindow;
-  s.isLive = [] { return LiveCenter::shared().phase().isLive(); };
+  s.isLive = [&models] { return models.live && models.live->phase().isLive(); };
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
   s.fireMoment = [](const QString& id) { MomentCenter::shared().fire(id); };
   s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
@@ -82,9 +84,10 @@ void wireReview() {
   };
   ReviewCenter::shared().setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
-  StudioContents::reviewWindowMaker() = []() -> QWidget* {
-    auto* window = new ReviewWindow(ReviewCenter::shared(), [] { return LiveCenter::shared().phase().isLive(); });
-    QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, window, &ReviewWindow::refresh);
+  StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {
+    LiveCenter& live = *models.live;
+    auto* window = new ReviewWindow(ReviewCenter::shared(), [&live] { return live.phase().isLive(); });
+    QObject::connect(&live, &LiveCenter::phaseChanged, window, &ReviewWindow::refresh);
     return window;
   };
 }

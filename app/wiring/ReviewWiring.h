@@ -9,9 +9,11 @@
 namespace pellavo {
 
 class ReviewModel;
+class StudioModels;
 
-// The review centre's hooks; once, before the first window.
-void wireReview();
+// The review centre's hooks; once, before the first window (and before the
+// engine in `models` is made: its hooks reach it when they run).
+void wireReview(StudioModels& models);
 // The shell's review model (made once, kept for the process).
 ReviewModel* studioReviewModel();
 // What the account menu's "İnceleme Kuyruğu…" runs.

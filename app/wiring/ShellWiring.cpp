@@ -29,6 +29,7 @@
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "live/account/AccountCenter.h"
 #include "live/desk/LiveWidget.h"
+#include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "sources/actioncams/ActionCameraServices.h"
@@ -58,14 +59,14 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices() : KitTransitionServices(VirtualCamera::shared()) {
+  explicit StudioSwitcherServices(LiveCenter& live) : KitTransitionServices(VirtualCamera::shared()), live_(live) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return RecordCenter::shared().isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
-  bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
+  bool broadcastActive() override { return !live_.phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
   // Networks handed to cameras are kept for the next time (the password in the keychain).
@@ -132,11 +133,12 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // The background lip check: its 30 s timer, runs also in the background while on the air.
   void startAVSyncSuggestions() override {
     AVSyncCenter& sync = AVSyncCenter::shared();
-    sync.isLive = [] { return LiveCenter::shared().phase().isLive(); };
+    sync.isLive = [&live = live_] { return live.phase().isLive(); };
     sync.startSuggestionTimer();
   }
 
  private:
+  LiveCenter& live_;
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
   std::mutex sinksLock_;
@@ -180,6 +182,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
+  explicit Held(StudioModels& models) : plans(models) {}
   StudioAudio audio;
   CrashNeighbour crashReports;
   StudioStart start;
@@ -193,7 +196,7 @@ struct StudioModels::Held {
   bool guestsOn = false;
 };
 
-StudioModels::StudioModels() : held_(std::make_unique<Held>()) {}
+StudioModels::StudioModels() : held_(std::make_unique<Held>(*this)) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
@@ -202,7 +205,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.audio = &held.audio;
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
-  wireReview();
+  wireReview(models);
   parts.neighbours.review = studioReviewModel();
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.neighbours.services = &held.start;
@@ -225,11 +228,12 @@ void wireShell(AppParts& parts, StudioModels& models) {
   });
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
-  parts.makeSwitcher = [&held] {
-    static StudioSwitcherServices services;
+  parts.makeSwitcher = [&held, &models] {
+    static StudioSwitcherServices services(*models.live);
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
     setup.switcher.services = &services;
+    setup.services.live = models.live.get();
     auto sw = makeStudioSwitcher(std::move(setup));
     services.reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
@@ -239,7 +243,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     CanvasZoom::install(*sw);
     // The floating live window follows the engine's phase from here on.
     held.liveWidget.attach(*sw);
-    if (held.guestsOn) attachStudioGuests(*sw);
+    if (held.guestsOn) attachStudioGuests(models, *sw);
     return std::make_unique<SwitcherAdapter>(std::move(sw));
   };
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
@@ -252,10 +256,11 @@ void wireShell(AppParts& parts, StudioModels& models) {
 
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   StudioModels::Held& held = models.held();
-  AccountLink::configure(Defaults::shared(), std::move(activate));
+  AccountLink::configure(Defaults::shared(), std::move(activate),
+                        [&models] { return models.live && models.live->phase().isLive(); });
   held.account = std::make_unique<AccountLink>();
   parts.neighbours.account = held.account.get();
-  parts.contents = std::make_shared<AccountContents>();
+  parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
   AccountLink::installHeaderButton(reviewQueueOpener());
   CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
@@ -273,7 +278,7 @@ void wireMainWindow(MainWindow& window) {
 
 void wireGuestModel(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
-  held.guests = std::make_unique<StudioGuestModel>();
+  held.guests = std::make_unique<StudioGuestModel>(*models.guests);
   parts.neighbours.guests = held.guests.get();
   held.guestsOn = true;
 }

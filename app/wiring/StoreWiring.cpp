@@ -190,15 +190,15 @@ void wireStoreRemoval() {
       [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
 }
 
-void wireStore() {
+void wireStore(LiveCenter& live) {
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
-  StoreLive::studioBusy() = [] {
-    return !LiveCenter::shared().phase().isIdle() || RecordCenter::shared().isRecording();
+  StoreLive::studioBusy() = [&live] {
+    return !live.phase().isIdle() || RecordCenter::shared().isRecording();
   };
-  QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, &StoreLive::shared(),
+  QObject::connect(&live, &LiveCenter::phaseChanged, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
   QObject::connect(&RecordCenter::shared(), &RecordCenter::changed, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });

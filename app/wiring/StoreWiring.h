@@ -14,10 +14,12 @@ class QWidget;
 
 namespace pellavo {
 
+class LiveCenter;
+
 // With the maker's account service: the start task's hand-over and store
 // test, and the editor's effects library over the store's lists. Without it
-// nothing reaches the service.
-void wireStore();
+// nothing reaches the service. Previews hold still while `live` streams.
+void wireStore(LiveCenter& live);
 // Always: removals of kit items in the studio release the store packages
 // nothing uses any more, with or without the account service.
 void wireStoreRemoval();

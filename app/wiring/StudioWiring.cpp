@@ -1,5 +1,7 @@
 #include "app/wiring/StudioWiring.h"
 
+#include "app/engine/StudioModels.h"
+
 #include "app/content/EditorPanels.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
@@ -63,11 +65,11 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireShell(parts, models);
   wireSecretGuard(parts);
   wireScreens();
-  wireLiveCenter();
-  wireCaptions();
+  wireLiveCenter(models);
+  wireCaptions(*models.live);
   wireMoments();
   parts.neighbours.moments = studioMomentModel();
-  wireInteractions();
+  wireInteractions(*models.live);
   wireChat();
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
   wirePages();
@@ -76,7 +78,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor();
+  wireEditor(models.guests);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
@@ -96,17 +98,19 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
     button->setReviewQueueOpener(reviewQueueOpener());
     return button;
   };
-  wireGuests();
-  wireCaptionGuests();
+  wireGuests(models);
+  wireCaptionGuests(*models.guests);
   // The kit store: the start task's hand-over and the editor's effects library.
-  wireStore();
+  wireStore(*models.live);
   wireGuestModel(parts, models);
 }
 
-void wireStudioViews(bool guests) {
-  wireLiveLinks();
+void wireStudioViews(StudioModels& models) {
+  LiveCenter& live = *models.live;
+  GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
+  wireLiveLinks(live);
   // The outside controllers' model and the phone server, with the settings' remote pane.
-  wireRemote();
+  wireRemote(live, guests);
   // The local control API for scripts and tools on this machine.
   wireControl(guests);
   wireSettings();
@@ -115,9 +119,9 @@ void wireStudioViews(bool guests) {
   // The editor's layer panels and what its canvas shows of the chat.
   installEditorPanels();
   // The go-live window's desk and plan parts.
-  wireLiveParts(guests);
+  wireLiveParts(live, guests);
   // The broadcast report follows the engine and the merged chat.
-  attachLiveMeter(LiveCenter::shared(), LiveMeter::shared());
+  attachLiveMeter(live, LiveMeter::shared());
   installChatOnAir(ChatHub::shared(), ChatFeed::shared());
   wireChatOnAir();
 }

@@ -18,8 +18,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 // With the maker's account service configured: the account gate (`activate`
 // brings the main window up once signed in), the guests and what they reach.
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate);
-// Once the studio window is to show: the panes and the outside controllers.
-// `guests` as wireAccountServices ran.
-void wireStudioViews(bool guests);
+// Once the studio window is to show: the panes and the outside controllers,
+// with the guests when wireAccountServices ran.
+void wireStudioViews(StudioModels& models);
 
 }  // namespace pellavo

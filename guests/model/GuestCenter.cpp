@@ -21,15 +21,6 @@
 
 namespace pellavo {
 
-namespace {
-
-std::optional<GuestCenterSetup>& sharedSetup() {
-  static std::optional<GuestCenterSetup> setup;
-  return setup;
-}
-
-}  // namespace
-
 std::optional<GuestCenter::Door> guestDoorFromString(const QString& text) {
   if (text == QLatin1String("ask")) return GuestCenter::Door::ask;
   if (text == QLatin1String("open")) return GuestCenter::Door::open;
@@ -39,13 +30,6 @@ std::optional<GuestCenter::Door> guestDoorFromString(const QString& text) {
 QString toString(GuestCenter::Door door) {
   return door == GuestCenter::Door::open ? QStringLiteral("open") : QStringLiteral("ask");
 }
-
-GuestCenter& GuestCenter::shared() {
-  static GuestCenter* center = new GuestCenter(sharedSetup().value_or(GuestCenterSetup{}));
-  return *center;
-}
-
-void GuestCenter::configureShared(GuestCenterSetup setup) { sharedSetup() = std::move(setup); }
 
 GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
     : QObject(parent), account_(setup.account ? *setup.account : AccountCenter::shared()),

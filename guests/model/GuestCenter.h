@@ -106,9 +106,6 @@ class GuestCenter : public QObject {
   static constexpr double kLostGiveUp = 120;
   static constexpr double kCardAge = 1.6;  // a camera picture older than this shows the card
 
-  static GuestCenter& shared();
-  static void configureShared(GuestCenterSetup setup);
-
   explicit GuestCenter(GuestCenterSetup setup, QObject* parent = nullptr);
   ~GuestCenter() override;
 

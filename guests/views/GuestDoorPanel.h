@@ -35,7 +35,9 @@ class GuestDoorPanel {
  public:
   static constexpr int kWidth = 380;
   static constexpr int kMargin = 16;
-  static GuestDoorPanel& shared();  // over the shared guest centre
+  // Over the guest centre that the studio's wiring names with useCenter before the first use.
+  static GuestDoorPanel& shared();
+  static void useCenter(GuestCenter& gc);
   explicit GuestDoorPanel(GuestCenter& gc);
   ~GuestDoorPanel();
 

@@ -16,7 +16,7 @@
 
 namespace pellavo {
 
-void addDeskParts(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view) {
+void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, Switcher* sw, std::function<LiveCenterView*()> view) {
   QPointer<Switcher> studio(sw);
   // Summaries are the report sheet; other sheets stay with their owners.
   auto others = parts.sheet;
@@ -35,9 +35,9 @@ void addDeskParts(LiveCenterView::Parts& parts, Switcher* sw, std::function<Live
   };
   parts.clearPendingReport = [] { LiveMeter::shared().setPending(std::nullopt); };
   parts.demoReport = [](int minutes) { return LiveMeter::shared().makeDemo(minutes).id.toString(QUuid::WithoutBraces).toUpper(); };
-  parts.desk = [studio](double cardWidth, double, QWidget* parent) -> QWidget* {
+  parts.desk = [studio, &lc](double cardWidth, double, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;
-    return new LiveDesk(*studio, LiveCenter::shared(), cardWidth, {}, parent);
+    return new LiveDesk(*studio, lc, cardWidth, {}, parent);
   };
   parts.liveControls = [studio](bool compact, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;
@@ -46,11 +46,11 @@ void addDeskParts(LiveCenterView::Parts& parts, Switcher* sw, std::function<Live
   parts.mutedTalk = [](QWidget* parent) -> QWidget* {
     return new MutedTalkCallout(AudioCenter::shared(), MutedTalkCallout::forcedBySnapshot(), {}, parent);
   };
-  parts.headerStats = [](QWidget* parent) -> QWidget* {
-    return new LiveHeaderStats(LiveCenter::shared(), LiveMeter::shared(), parent);
+  parts.headerStats = [&lc](QWidget* parent) -> QWidget* {
+    return new LiveHeaderStats(lc, LiveMeter::shared(), parent);
   };
-  parts.destinationsButton = [](std::function<void(std::optional<Platform>)> open, QWidget* parent) -> QWidget* {
-    return new LiveDestinationsButton(LiveCenter::shared(), std::move(open), {}, parent);
+  parts.destinationsButton = [&lc](std::function<void(std::optional<Platform>)> open, QWidget* parent) -> QWidget* {
+    return new LiveDestinationsButton(lc, std::move(open), {}, parent);
   };
   parts.historyPanel = [view](QWidget* parent) -> QWidget* {
     return new LiveHistoryPanel(LiveMeter::shared(), [view](const LiveReport& report) {

@@ -7,6 +7,6 @@
 
 namespace pellavo {
 
-void addDeskParts(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view);
+void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, Switcher* sw, std::function<LiveCenterView*()> view);
 
 }  // namespace pellavo

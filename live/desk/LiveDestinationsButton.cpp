@@ -29,10 +29,9 @@ QFont countFont() { return gfx::uiFont(11.5, gfx::UiWeight::medium); }
 LiveDestinationsButton::LiveDestinationsButton(LiveCenter& lc, Open open, StripMaker strip, QWidget* parent)
     : PressButton(0.95, parent), lc_(lc), open_(std::move(open)), strip_(std::move(strip)) {
   if (!strip_) {
-    // The go-live window's strip over the shared engine.
-    strip_ = [](Open pick) {
-      LiveCenter& shared = LiveCenter::shared();
-      return new DestinationStrip(shared, LiveWindowServices::standard(shared, nullptr), std::move(pick));
+    // The go-live window's strip over the button's engine.
+    strip_ = [&lc](Open pick) {
+      return new DestinationStrip(lc, LiveWindowServices::standard(lc, nullptr), std::move(pick));
     };
   }
   setToolTip(localized("Yayının gittiği platformlar: ekle, kapat, durumu"));

@@ -13,11 +13,21 @@
 
 namespace pellavo {
 
+namespace {
+LiveCenter*& sharedCenter() {
+  static LiveCenter* center = nullptr;
+  return center;
+}
+}  // namespace
+
+void LiveWidget::useCenter(LiveCenter& center) { sharedCenter() = &center; }
+
 LiveWidget& LiveWidget::shared() {
   // Not a child of the application: its panel is a widget, which must go
   // while the widget system still exists, so it goes when the event loop ends.
   static LiveWidget* widget = [] {
-    auto* w = new LiveWidget(Defaults::shared(), LiveCenter::shared(), {});
+    if (!sharedCenter()) qFatal("the live window's go-live model is not named");
+    auto* w = new LiveWidget(Defaults::shared(), *sharedCenter(), {});
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [w] { delete w->panel_.data(); });
     return w;
   }();
@@ -64,7 +74,7 @@ void LiveWidget::open() {
       openedByLive_ = false;
     });
   }
-  center_.connectAccountChats();
+  center_.chats().connectAccountChats();
   panel_->present();
   setOpen(true);
   logLine("[yayın penceresi] açıldı");

@@ -26,7 +26,10 @@ class LiveWidget : public QObject {
   // Builds the window's panel for a switcher (the studio's own by default).
   using PanelMaker = std::function<LiveWidgetPanel*(Switcher& sw)>;
 
+  // The application's window, over the go-live model that the studio's
+  // wiring names with useCenter before the first use.
   static LiveWidget& shared();
+  static void useCenter(LiveCenter& center);
   LiveWidget(Defaults& defaults, LiveCenter& center, PanelMaker makePanel = {}, QObject* parent = nullptr);
   ~LiveWidget() override;
 

@@ -75,9 +75,9 @@ void postLabChat(ChatHub& hub) {
   hub.post(d11, false);
 }
 
-bool shot(const QString& name, bool dark, const QString& folder, int width, int height) {
+bool shot(LiveCenter& center, const QString& name, bool dark, const QString& folder, int width, int height) {
   StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
-  auto* view = new LiveWidgetView(nullptr, LiveCenter::shared(), ChatHub::shared(), AudioCenter::shared());
+  auto* view = new LiveWidgetView(nullptr, center, ChatHub::shared(), AudioCenter::shared());
   LabFrame frame(dark, view);
   frame.setFixedSize(width, height);
   const auto written = gfx::writeWindowPng(&frame, QDir(folder).filePath(name + QStringLiteral(".png")));
@@ -88,26 +88,27 @@ bool shot(const QString& name, bool dark, const QString& folder, int width, int 
 
 }  // namespace
 
-int widgetLab(const QString& folder) {
+int widgetLab(const QString& folder, const LabCenter& labCenter) {
   setSuppressSaves();
   setDryRun();
   if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
   postLabChat(ChatHub::shared());
-  LiveCenter::shared().setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
+  LiveCenter& center = labCenter();
+  center.setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
   int written = 0;
-  written += shot(QStringLiteral("koyu"), true, folder, 360, 560);
-  written += shot(QStringLiteral("acik"), false, folder, 360, 560);
-  written += shot(QStringLiteral("kucuk"), true, folder, 320, 300);
-  written += shot(QStringLiteral("genis"), true, folder, 520, 420);
+  written += shot(center, QStringLiteral("koyu"), true, folder, 360, 560);
+  written += shot(center, QStringLiteral("acik"), false, folder, 360, 560);
+  written += shot(center, QStringLiteral("kucuk"), true, folder, 320, 300);
+  written += shot(center, QStringLiteral("genis"), true, folder, 520, 420);
   std::fflush(stdout);
   return written;
 }
 
-std::optional<int> widgetLabFlags(const CommandLine& line) {
+std::optional<int> widgetLabFlags(const CommandLine& line, const LabCenter& center) {
   const std::optional<QString> folder = line.value(QStringLiteral("--widgetlab"));
   if (!folder) return std::nullopt;
   QDir().mkpath(*folder);
-  widgetLab(*folder);
+  widgetLab(*folder, center);
   return 0;
 }
 

@@ -6,13 +6,20 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace pellavo {
 
+class LiveCenter;
+
+// The go-live model a lab shows, asked for once the lab runs (after it has
+// made the run a dry one).
+using LabCenter = std::function<LiveCenter&()>;
+
 // None when the flag is absent or has nothing after it.
-std::optional<int> widgetLabFlags(const CommandLine& line);
+std::optional<int> widgetLabFlags(const CommandLine& line, const LabCenter& center);
 // Renders the four pictures into `folder`; the number written.
-int widgetLab(const QString& folder);
+int widgetLab(const QString& folder, const LabCenter& center);
 
 }  // namespace pellavo

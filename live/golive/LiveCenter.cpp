@@ -21,21 +21,6 @@ namespace pellavo {
 
 namespace {
 
-struct SharedSetup {
-  LiveEnvironment environment;
-  LiveServices neighbours;
-};
-
-SharedSetup& sharedSetup() {
-  static SharedSetup setup;
-  return setup;
-}
-
-LiveCenter*& sharedInstance() {
-  static LiveCenter* center = nullptr;
-  return center;
-}
-
 LiveLink::Phase linkPhase(const LivePhase& phase) {
   switch (phase.kind) {
     case LivePhase::Kind::starting:
@@ -52,23 +37,13 @@ LiveLink::Phase linkPhase(const LivePhase& phase) {
 
 }  // namespace
 
-LiveCenter& LiveCenter::shared() {
-  if (!sharedInstance()) {
-    // A snapshot run drives the studio for show: nothing of it may reach the
-    // user's settings, keychain or the maker's service.
-    if (!uiSnapshotOptions().isEmpty()) setDryRun();
-    sharedInstance() = new LiveCenter(sharedSetup().environment, sharedSetup().neighbours);
-    installStudioRunHooks(sharedInstance()->runServices);
-    installChatRunHooks(sharedInstance()->runServices);
-  }
-  return *sharedInstance();
+std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, LiveServices neighbours) {
+  if (!uiSnapshotOptions().isEmpty()) setDryRun();
+  auto center = std::make_unique<LiveCenter>(std::move(environment), std::move(neighbours));
+  installStudioRunHooks(center->runServices);
+  installChatRunHooks(center->runServices);
+  return center;
 }
-
-void LiveCenter::configureShared(LiveEnvironment environment, LiveServices neighbours) {
-  sharedSetup() = SharedSetup{std::move(environment), std::move(neighbours)};
-}
-
-bool LiveCenter::sharedIsLive() { return sharedInstance() && sharedInstance()->phase().isLive(); }
 
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
@@ -84,7 +59,6 @@ LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QOb
 LiveCenter::~LiveCenter() {
   if (statsTask) statsTask->cancel();
   if (viewerTask) viewerTask->cancel();
-  if (sharedInstance() == this) sharedInstance() = nullptr;
 }
 
 void LiveCenter::followStage() {
@@ -205,13 +179,13 @@ void LiveCenter::setLastRecording(std::optional<QString> value) { assignDetail(l
 void LiveCenter::setXChat(XChatAudience value) {
   const bool different = value != xChat_;
   assignDetail(xChat_, value);
-  if (different) applyXChat();
+  if (different) chats_.applyXChat();
 }
 
 void LiveCenter::setTwitchChat(TwitchChatAudience value) {
   const bool different = value != twitchChat_;
   assignDetail(twitchChat_, value);
-  if (different && phase_.isLive()) applyTwitchChat();
+  if (different && phase_.isLive()) chats_.applyTwitchChat();
 }
 
 void LiveCenter::setFormat(OutputFormat value) {

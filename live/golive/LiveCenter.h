@@ -13,6 +13,7 @@
 #include "live/account/OAuth.h"
 #include "live/account/Platform.h"
 #include "live/feeds/StreamSetup.h"
+#include "live/golive/LiveChats.h"
 #include "live/golive/LiveEnvironment.h"
 #include "live/golive/LiveRunHooks.h"
 #include "live/golive/LiveTypes.h"
@@ -97,13 +98,6 @@ class LiveCenter : public QObject {
  public:
   using Phase = LivePhase;
   using Status = LiveStatus;
-
-  // The application's instance, made on first use. configureShared() before
-  // the first use picks its environment (tests make their own instances).
-  static LiveCenter& shared();
-  static void configureShared(LiveEnvironment environment, LiveServices neighbours);
-  // Whether the shared instance exists and is live; false before it exists.
-  static bool sharedIsLive();
 
   static inline const QString kDetailsKey = QStringLiteral("live.center");
 
@@ -244,8 +238,8 @@ class LiveCenter : public QObject {
   // The Twitch user id of the account: its savedID, else asked once and kept.
   QCoro::Task<Result<QString>> twitchBroadcasterID(PlatformAccount& account, QString token);
 
-  // ---- Chats: starts the readers of the enabled accounts and returns at once.
-  void connectAccountChats();
+  // ---- Chats: the readers of the accounts' chats and the chat audiences.
+  LiveChats& chats() { return chats_; }
 
   // ---- Live values for text layers ("yayin." + key); built and handed on.
   LiveValues buildLiveValues() const;
@@ -271,10 +265,6 @@ class LiveCenter : public QObject {
   // ---- Starts the health and figures loops (statsTask, viewerTask) and
   // resets the follower state. Earlier handles are replaced, not cancelled.
   void startLiveWatchers();
-
-  // ---- Carrying a changed chat audience to the running broadcast.
-  void applyXChat();
-  void applyTwitchChat();
 
   const LiveEnvironment& environment() const { return environment_; }
   const LiveServices& services() const { return neighbours_; }
@@ -309,13 +299,6 @@ class LiveCenter : public QObject {
   // weakly and ends when `cancel` is cancelled or the centre is gone.
   static QCoro::Task<> healthLoop(QPointer<LiveCenter> center, Cancel cancel);  // every second
   static QCoro::Task<> viewerLoop(QPointer<LiveCenter> center, Cancel cancel);  // every 30 seconds
-  // The chat audiences on the platforms.
-  QCoro::Task<> setXChatAudience(QString broadcast, XChatAudience audience);
-  QCoro::Task<> setTwitchChatAudience(PlatformAccount& account, TwitchChatAudience audience);
-  // Chat readers that need more than a token.
-  QCoro::Task<> startTwitchChat(PlatformAccount& account);
-  QCoro::Task<> checkTwitchToken(PlatformAccount& account);
-  QCoro::Task<> startXActivity(PlatformAccount& account);
   // What the running half hands its neighbours, and what it keeps between steps.
   LiveRunServices runServices;
   LiveRunState runState;
@@ -379,6 +362,7 @@ class LiveCenter : public QObject {
 
   LiveEnvironment environment_;
   LiveServices neighbours_;
+  LiveChats chats_{*this};
 
   QString title_;
   QString details_;
@@ -416,6 +400,12 @@ class LiveCenter : public QObject {
   std::optional<int64_t> twitchSubscribers_;
   bool loading_ = false;
 };
+
+// The studio's own instance (made once by the application, or by a mode that
+// stands in for it): a snapshot run drives the studio for show, so nothing of
+// it may reach the user's settings, keychain or the maker's service, and its
+// running half gets the studio's hooks.
+std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, LiveServices neighbours);
 
 // The diagnostic route "recordlab": runs the recording-folder rules on a
 // scratch folder and logs one line per rule; sets dryRun for the process.

@@ -9,22 +9,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
 
-void LiveCenter::connectAccountChats() {
-  if (neighbours_.checkPermissions) neighbours_.checkPermissions();
-  PlatformAccount& twitch = account(Platform::twitch);
-  if (twitch.token()) {
-    if (twitch.enabled()) {
-      (void)startTwitchChat(twitch);
-    } else {
-      (void)checkTwitchToken(twitch);
-    }
-  }
-  PlatformAccount& kick = account(Platform::kick);
-  if (kick.enabled() && !kick.channelSlug().isEmpty() && neighbours_.connectKick) neighbours_.connectKick(kick.channelSlug());
-  PlatformAccount& x = account(Platform::x);
-  if (x.enabled() && x.token()) (void)startXActivity(x);
-}
-
 void LiveCenter::startLiveWatchers() {
   statsTask = CancelToken::make();
   (void)healthLoop(this, statsTask);

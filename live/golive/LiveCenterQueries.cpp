@@ -99,18 +99,6 @@ QStringList LiveCenter::endReminders() const {
   return reminders;
 }
 
-void LiveCenter::applyXChat() {
-  if (!xBroadcast_ || xChat_ == XChatAudience::standard) return;
-  (void)setXChatAudience(*xBroadcast_, xChat_);
-}
-
-void LiveCenter::applyTwitchChat() {
-  PlatformAccount& twitch = account(Platform::twitch);
-  if (!twitch.enabled() || !twitch.token() || !twitch.useAccount() || twitchChat_ == TwitchChatAudience::unchanged)
-    return;
-  (void)setTwitchChatAudience(twitch, twitchChat_);
-}
-
 StreamSetup LiveCenter::currentSetup() const {
   StreamSetup s;
   s.title = title_;
@@ -157,7 +145,7 @@ void LiveCenter::applySetup(const StreamSetup& s) {
   }
   if (const auto format = outputFormatFromString(s.format)) setFormat(*format);
   for (PlatformAccount* a : accounts_) a->setEnabled(s.platforms.contains(toString(a->platform())));
-  connectAccountChats();
+  chats_.connectAccountChats();
 }
 
 QString LiveCenter::startedAgoText(const QDateTime& date) const {

@@ -187,7 +187,7 @@ QCoro::Task<> LiveCenter::goLive() {
   QStringList described;
   for (const PlannedRendition& r : plan) described << renditionSummary(r);
   logLine(QStringLiteral("[yayın] başladı: ") + described.join(QStringLiteral(", ")));
-  connectAccountChats();
+  chats_.connectAccountChats();
   startLiveWatchers();
   if (publishers.count(Platform::x) && account(Platform::x).useAccount()) (void)startXBroadcast(liveTitle);
 }

@@ -87,7 +87,7 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
   logLine(QStringLiteral("[yayın] eklendi: ") + displayName(platform) + QLatin1Char(' ') + QString::number(wide.width) +
           QStringLiteral("×") + QString::number(wide.height) + QLatin1Char(' ') + QString::number(wide.videoKbps) +
           QStringLiteral(" kbps · kodlamalar: ") + outputsText(encoder->sinkCounts()));
-  connectAccountChats();
+  chats_.connectAccountChats();
   if (platform == Platform::x && acc.useAccount()) (void)startXBroadcast(liveTitle);
   finishChange(platform);
 }

@@ -301,7 +301,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& acc
       }
     }
   }
-  if (twitchChat_ != TwitchChatAudience::unchanged && acc) (void)setTwitchChatAudience(*acc, twitchChat_);
+  if (twitchChat_ != TwitchChatAudience::unchanged && acc) (void)chats_.setTwitchChatAudience(*acc, twitchChat_);
   if (acc && !acc->channelSlug().isEmpty()) {
     const QUrl link = pageLink(kTwitchSite, acc->channelSlug());
     updateStatus(Platform::twitch, [&](Status& s) { s.link = link; });

@@ -54,10 +54,10 @@ bool LiveModerationAccounts::failed(Platform platform) const {
   return it != center_.status().end() && it->second.failed;
 }
 
-void installChatModeration() {
+void installChatModeration(LiveCenter& center) {
   if (ChatModeration::shared()) return;
   // They live as long as the application.
-  static LiveModerationAccounts accounts(LiveCenter::shared());
+  static LiveModerationAccounts accounts(center);
   static ChatHubFeed feed(ChatHub::shared());
   auto* moderation = new ChatModeration(accounts, feed, &ChatHub::shared());
   ChatModeration::setShared(moderation);

@@ -28,8 +28,8 @@ class LiveModerationAccounts final : public ModerationAccounts {
   LiveCenter& center_;
 };
 
-// Makes the application's moderation and sender over the shared engine and
+// Makes the application's moderation and sender over `center` and the shared
 // hub, once.
-void installChatModeration();
+void installChatModeration(LiveCenter& center);
 
 }  // namespace pellavo

@@ -20,10 +20,8 @@ namespace pellavo {
 
 namespace {
 
-LiveCenter* centerOf(QObject* parent) {
-  auto* center = qobject_cast<LiveCenter*>(parent);
-  return center ? center : &LiveCenter::shared();
-}
+// Every account is made by its centre, as its child.
+LiveCenter* centerOf(QObject* parent) { return qobject_cast<LiveCenter*>(parent); }
 
 std::optional<QString> twitchHandle(const QString& login) {
   if (login.isEmpty()) return std::nullopt;
@@ -149,7 +147,7 @@ QCoro::Task<> PlatformAccount::connectTwitch() {
       logLine(u"[twitch] hesap bağlandı: "_s + user->login);
       LiveCenter* center = centerOf(parent());
       checkPermissions(center);
-      if (enabled_) center->connectAccountChats();
+      if (enabled_ && center) center->chats().connectAccountChats();
       co_return end(std::nullopt);
     }
     if (clock.now() >= deadline) co_return end(expiredText);
@@ -170,6 +168,7 @@ QCoro::Task<> PlatformAccount::refreshProfile() {
   if (!token_ || !useAccount_) co_return;
   QPointer<PlatformAccount> self(this);
   LiveCenter* center = centerOf(parent());
+  if (!center) co_return;
   auto access = co_await center->validToken(*this);
   if (!self || !access) co_return;
   if (platform_ == Platform::twitch) {

@@ -40,7 +40,7 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
 
 }  // namespace
 
-PageCenter::Services PageCenter::studioLinks() {
+PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
   Services links;
   links.pages = [] {
     std::vector<PageItem> out;
@@ -48,9 +48,9 @@ PageCenter::Services PageCenter::studioLinks() {
     return out;
   };
   links.now = [] { return MediaClock::now(); };
-  links.inputs = [] {
+  if (center) links.inputs = [center] {
     PageInputs in;
-    LiveCenter& live = LiveCenter::shared();
+    LiveCenter& live = *center;
     in.title = live.title();
     in.details = live.details();
     in.startedAt = live.startedAt();
@@ -65,9 +65,8 @@ PageCenter::Services PageCenter::studioLinks() {
     in.chat = ChatFeed::shared().snapshot().entries;
     return in;
   };
-  links.token = [](Platform p) -> QCoro::Task<Result<QString>> {
-    LiveCenter& live = LiveCenter::shared();
-    co_return co_await live.validToken(live.account(p));
+  if (center) links.token = [center](Platform p) -> QCoro::Task<Result<QString>> {
+    co_return co_await center->validToken(center->account(p));
   };
   links.youtubeChannel = [](QString token) { return YouTubeAPI::channelDetails(std::move(token)); };
   links.youtubeUploads = [](QString token, QString playlist) {
@@ -81,8 +80,20 @@ PageCenter::Services PageCenter::studioLinks() {
   return links;
 }
 
+namespace {
+LiveCenter*& sharedLive() {
+  static LiveCenter* live = nullptr;
+  return live;
+}
+}  // namespace
+
+void PageCenter::useCenter(LiveCenter& live) { sharedLive() = &live; }
+
 PageCenter& PageCenter::shared() {
-  static auto* center = new PageCenter(studioLinks(), PageScene::shared(), Defaults::shared());
+  static auto* center = [] {
+    if (!sharedLive()) qFatal("the page kits' go-live model is not named");
+    return new PageCenter(studioLinks(sharedLive()), PageScene::shared(), Defaults::shared());
+  }();
   return *center;
 }
 

@@ -29,6 +29,7 @@
 namespace pellavo {
 
 class Defaults;
+class LiveCenter;
 class PageScene;
 
 // The live state the page shows, read in one go from the studio's services.
@@ -101,9 +102,14 @@ class PageCenter : public QObject {
                          {"log", bool(log)}});
     }
   };
-  static Services studioLinks();
+  // The studio's links; the stream's inputs and the platform tokens come from
+  // `live` (left empty without one).
+  static Services studioLinks(LiveCenter* live = nullptr);
 
+  // Over the go-live model that the studio's wiring names with useCenter
+  // before the first use.
   static PageCenter& shared();
+  static void useCenter(LiveCenter& live);
   PageCenter(Services links, PageScene& scene, Defaults& defaults, QObject* parent = nullptr);
   const Services& services() const { return links_; }
 

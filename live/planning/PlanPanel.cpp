@@ -264,8 +264,20 @@ PlanPanel::~PlanPanel() {
   for (const auto& p : std::as_const(panels_)) delete p.data();
 }
 
+namespace {
+LiveCenter*& sharedCenter() {
+  static LiveCenter* center = nullptr;
+  return center;
+}
+}  // namespace
+
+void PlanPanel::useCenter(LiveCenter& lc) { sharedCenter() = &lc; }
+
 PlanPanel& PlanPanel::shared() {
-  static auto* panel = new PlanPanel(StreamPlans::shared(), LiveCenter::shared(), qApp);
+  static auto* panel = [] {
+    if (!sharedCenter()) qFatal("the plan panels' go-live model is not named");
+    return new PlanPanel(StreamPlans::shared(), *sharedCenter(), qApp);
+  }();
   return *panel;
 }
 

@@ -79,8 +79,10 @@ class PlanPanel : public QObject {
 
   PlanPanel(StreamPlans& plans, LiveCenter& lc, QObject* parent = nullptr);
   ~PlanPanel() override;
-  // The studio's panels over the shared store and engine.
+  // The studio's panels over the shared store and the go-live model that the
+  // studio's wiring names with useCenter before the first use.
   static PlanPanel& shared();
+  static void useCenter(LiveCenter& lc);
 
   // The screen area the panels are placed in; the studio's screen when unset.
   std::function<std::optional<QRect>()> area;

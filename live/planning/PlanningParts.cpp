@@ -16,16 +16,16 @@
 
 namespace pellavo {
 
-void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services) {
+void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServices services) {
   parts.planning = true;
-  parts.planStrip = [guestLink = services.guestLink](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {
+  parts.planStrip = [&lc, guestLink = services.guestLink](std::function<void(const QUuid&)> edit, QWidget* parent) -> QWidget* {
     PlanStrip::Services links;
     links.edit = [edit = std::move(edit)](const StreamPlan& plan) { edit(plan.id); };
     links.guestLink = guestLink;
-    return new PlanStrip(StreamPlans::shared(), LiveCenter::shared(), links, parent);
+    return new PlanStrip(StreamPlans::shared(), lc, links, parent);
   };
   auto others = parts.sheet;
-  parts.sheet = [others, links = services.sheet](const LiveSheet& sheet, std::function<void()> done,
+  parts.sheet = [&lc, others, links = services.sheet](const LiveSheet& sheet, std::function<void()> done,
                                                  QWidget* parent) -> QWidget* {
     if (sheet.kind != LiveSheet::Kind::plan) return others ? others(sheet, std::move(done), parent) : nullptr;
     std::optional<StreamPlan> editing;
@@ -34,7 +34,7 @@ void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services) {
       // A plan removed meanwhile has nothing left to edit.
       if (!editing) return nullptr;
     }
-    return new PlanSheet(editing, StreamPlans::shared(), LiveCenter::shared(), std::move(done),
+    return new PlanSheet(editing, StreamPlans::shared(), lc, std::move(done),
                          links ? links() : PlanSheet::Services{}, parent);
   };
 }
@@ -82,9 +82,8 @@ PlanYouTube planYouTubeFor(LiveCenter& lc) {
   return y;
 }
 
-void installStudioPlans(std::function<void()> playSound) {
+void installStudioPlans(LiveCenter& lc, std::function<void()> playSound) {
   StreamPlans& plans = StreamPlans::shared();
-  LiveCenter& lc = LiveCenter::shared();
   plans.youtube = planYouTubeFor(lc);
   plans.hooks.phase = [&lc] {
     switch (lc.phase().kind) {

@@ -29,14 +29,14 @@ struct PlanningServices {
 };
 
 // The plan strip above the destination strip and the plan sheets.
-void addPlanningParts(LiveCenterView::Parts& parts, PlanningServices services = {});
+void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServices services = {});
 
 // The store's YouTube calls through the engine's YouTube account.
 PlanYouTube planYouTubeFor(LiveCenter& lc);
 
 // Fills the shared store's hooks and starts it: reminders, panels, the start
 // of a plan through the engine. `playSound` sounds a due reminder.
-void installStudioPlans(std::function<void()> playSound);
+void installStudioPlans(LiveCenter& lc, std::function<void()> playSound);
 
 // The studio's main window, raised and activated.
 void bringStudioForward();

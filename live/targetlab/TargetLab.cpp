@@ -48,7 +48,7 @@ void TargetLab::print(const QString& line) {
   std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 
-int TargetLab::run(const Request& request) {
+int TargetLab::run(const Request& request, const std::function<LiveCenter&()>& center) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   // Before any account exists: secrets stay in memory and nothing is saved.
   setDryRun();
@@ -64,7 +64,7 @@ int TargetLab::run(const Request& request) {
   }
   QDir().mkpath(request.folder);  // a folder that cannot be made shows in the picture lines
 
-  LiveCenter& lc = LiveCenter::shared();
+  LiveCenter& lc = center();
   for (PlatformAccount* a : lc.accounts()) a->setEnabled(false);
 
   CheckTally tally;
@@ -77,10 +77,10 @@ int TargetLab::run(const Request& request) {
   return tally.failed() == 0 ? 0 : 1;
 }
 
-std::optional<int> targetLabFlags(const CommandLine& line) {
+std::optional<int> targetLabFlags(const CommandLine& line, const std::function<LiveCenter&()>& center) {
   const auto request = TargetLab::request(line.arguments());
   if (!request) return std::nullopt;
-  return TargetLab::run(*request);
+  return TargetLab::run(*request, center);
 }
 
 }  // namespace pellavo

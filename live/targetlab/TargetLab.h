@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -34,7 +35,7 @@ class TargetLab {
 
   // The whole run; the exit status: 1 after a failed check, a picture not
   // drawn or a fatal error of the publishing test.
-  static int run(const Request& request);
+  static int run(const Request& request, const std::function<LiveCenter&()>& center);
 
   // "LinkedIn+Facebook 1920×1080 6000".
   static QString renditionLine(const PlannedRendition& rendition);
@@ -49,7 +50,8 @@ class TargetLab {
   static void print(const QString& line);
 };
 
-// The mode table's entry.
-std::optional<int> targetLabFlags(const CommandLine& line);
+// The mode table's entry; `center` gives the go-live model once the run is a
+// dry one.
+std::optional<int> targetLabFlags(const CommandLine& line, const std::function<LiveCenter&()>& center);
 
 }  // namespace pellavo

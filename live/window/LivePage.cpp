@@ -34,9 +34,8 @@ LivePartsHook& partsHook() {
 
 void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
-LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
-                                   QWidget* parent, const LivePartsAdder& addParts) {
-  LiveCenter& lc = LiveCenter::shared();
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
+                                   bool ownHeader, QWidget* parent, const LivePartsAdder& addParts) {
   static HubChat* chat = new HubChat(ChatHub::shared());
   // The links live as long as the view: the panes it makes keep references to them.
   auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &ChatHub::shared()));

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace pellavo {
 
+class LiveCenter;
 class Switcher;
 struct LiveWindowServices;
 
@@ -21,8 +22,8 @@ using LivePartsAdder = std::function<void(LiveCenterView::Parts&, const LiveWind
 
 // `ownHeader`: the view draws its own title row (a page that has a header of
 // its own puts headerTrailing() there instead).
-LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
-                                   QWidget* parent, const LivePartsAdder& addParts = {});
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
+                                   bool ownHeader, QWidget* parent, const LivePartsAdder& addParts = {});
 
 // Subsystems above the window (the live desk and reports) add their parts
 // here; `view` gives the window once it exists.

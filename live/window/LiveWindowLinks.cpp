@@ -62,7 +62,7 @@ LiveWindowServices LiveWindowServices::standard(LiveCenter& lc, ChatHub*) {
   links.stop = [center] { return center->stop(); };
   links.addDestination = [center](Platform p) { return center->addDestination(p); };
   links.removeDestination = [center](Platform p) { return center->removeDestination(p); };
-  links.connectAccountChats = [center] { center->connectAccountChats(); };
+  links.connectAccountChats = [center] { center->chats().connectAccountChats(); };
   links.stopChat = [center](Platform p) {
     const LiveServices& n = center->services();
     if (p == Platform::twitch && n.stopTwitch) n.stopTwitch();

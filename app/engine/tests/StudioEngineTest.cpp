@@ -457,7 +457,7 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   publisher->sendVideo(false, 990, QByteArray(16, '\x27'));  // older than the stream's start: dropped
   ASSERT_EQ(publisher->stats().dropped, 1);
 
-  LiveCenter& live = LiveCenter::shared();
+  LiveCenter live(LiveEnvironment{}, {});
   EXPECT_EQ(live.networkDropped(), std::nullopt) << "no broadcast has been watched yet";
   live.publishers[Platform::custom] = publisher;
   int64_t baseline = 0;
@@ -468,7 +468,9 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
 
   FakeMediaClock clock;
   QStringList log;
-  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&log));
+  StudioEngineServices services;
+  services.live = &live;
+  std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(&log), services);
   CompositorState state;
   state.program = programScene({});
   engine->setState(state);

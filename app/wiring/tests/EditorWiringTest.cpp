@@ -3,6 +3,7 @@
 // and the edit's captions are burned into its frames.
 
 #include "app/wiring/EditorWiring.h"
+#include "guests/model/GuestCenter.h"
 
 #include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
@@ -66,7 +67,9 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     saved_ = {EditorLibraries::shared(), EditorRendererServices::shared()};
     savedScene_ = EditorServices::shared();
     savedCanvas_ = EditorCanvas::ContentServices::shared();
-    if (GetParam()) wireEditor();
+    // The scene editor's guest names come from no guest centre here.
+    static const std::unique_ptr<GuestCenter> noGuests;
+    if (GetParam()) wireEditor(noGuests);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;

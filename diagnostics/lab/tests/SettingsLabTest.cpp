@@ -8,6 +8,8 @@
 #include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "kits/library/KitLibraryEntry.h"
+#include "live/desk/LiveWidget.h"
+#include "live/golive/LiveCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,10 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
                              ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/settingslab")
                              : scratch.filePath(QStringLiteral("lab"));
   qunsetenv("PELLAVO_SETTINGSLAB_LIVE");
+  // The live pane reaches the live window, which the studio makes over its
+  // engine; here the test's own, kept for the process as the window is.
+  static LiveCenter* live = new LiveCenter(LiveEnvironment{}, {});
+  LiveWidget::useCenter(*live);
   ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder})), 0);
   QStringList expected{"oge-ayarlari-koyu.png", "oge-ayarlari-acik.png", "anlar-koyu.png",     "anlar-acik.png",
                        "anlar-surukleme.png",   "canli-yayin-koyu.png",  "canli-yayin-acik.png"};

@@ -2,6 +2,7 @@
 // the test runs itself again as that process.
 
 #include "live/desk/WidgetLab.h"
+#include "live/golive/LiveCenter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,27 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace pellavo {
 namespace {
 
 TEST(WidgetLabTest, FlagNeedsAFolder) {
-  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo"})));
-  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo", "--widgetlab"})));  // the studio starts normally
+  // Without a folder the lab asks for no go-live model.
+  const auto noCenter = []() -> LiveCenter& { std::abort(); };
+  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo"}), noCenter));
+  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo", "--widgetlab"}), noCenter));  // the studio starts normally
 }
 
 TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
   if (qEnvironmentVariableIsSet("PELLAVO_WIDGETLAB_RUN")) {
-    const auto status = widgetLabFlags(CommandLine({"pellavo", "--widgetlab", qEnvironmentVariable("PELLAVO_WIDGETLAB_RUN")}));
+    // Made as the studio makes its own, once the lab has made the run a dry one.
+    std::unique_ptr<LiveCenter> center;
+    const auto status = widgetLabFlags(CommandLine({"pellavo", "--widgetlab", qEnvironmentVariable("PELLAVO_WIDGETLAB_RUN")}),
+                                       [&center]() -> LiveCenter& {
+                                         center = makeStudioLiveCenter(LiveEnvironment{}, {});
+                                         return *center;
+                                       });
     std::printf("status %d\n", status.value_or(-1));
     return;
   }

@@ -365,11 +365,11 @@ TEST(GoLiveStatus, ChatAudienceChangesReportTheirOutcome) {
   LogCapture log;
   f.signIn(Platform::x);
   f.x.chatOptions.insert(QStringLiteral("yayin-x"), 0);
-  finish(f.center->setXChatAudience(QStringLiteral("yayin-x"), XChatAudience::off));
+  finish(f.center->chats().setXChatAudience(QStringLiteral("yayin-x"), XChatAudience::off));
   ASSERT_EQ(f.hooks.notices.size(), 1u);
   EXPECT_EQ(f.hooks.notices[0], std::make_pair(QString("X sohbeti: Sohbet kapalı"), false));
   f.center->account(Platform::x).setToken(std::nullopt);
-  finish(f.center->setXChatAudience(QStringLiteral("yayin-x"), XChatAudience::off));
+  finish(f.center->chats().setXChatAudience(QStringLiteral("yayin-x"), XChatAudience::off));
   ASSERT_EQ(f.hooks.notices.size(), 2u);
   EXPECT_TRUE(f.hooks.notices[1].first.startsWith("X sohbet ayarı değişmedi: "));
   EXPECT_TRUE(f.hooks.notices[1].second);
@@ -378,7 +378,7 @@ TEST(GoLiveStatus, ChatAudienceChangesReportTheirOutcome) {
   PlatformAccount& tw = f.signIn(Platform::twitch);
   f.twitch.queue("PATCH", "/helix/chat/settings", StandInReply{403, R"({"message":"yetki yok"})", {}});
   f.center->setStatusEntry(Platform::twitch, LiveStatus::preparing());
-  finish(f.center->setTwitchChatAudience(tw, TwitchChatAudience::followers));
+  finish(f.center->chats().setTwitchChatAudience(tw, TwitchChatAudience::followers));
   EXPECT_TRUE(log.contains("[twitch] sohbet ayarı değişmedi: yetki yok (403)"));
   EXPECT_EQ(f.center->status().at(Platform::twitch).note, "Sohbet ayarı değişmedi: yetki yok (403)");
   EXPECT_EQ(f.hooks.notices.size(), 2u);
@@ -388,7 +388,7 @@ TEST(GoLiveStatus, ChatReadersStartWithTheCredentialsOfTheAppInUse) {
   RunFixture f;
   LogCapture log;
   PlatformAccount& x = f.signIn(Platform::x);
-  finish(f.center->startXActivity(x));
+  finish(f.center->chats().startXActivity(x));
   ASSERT_EQ(f.hooks.xReaders.size(), 1u);
   EXPECT_TRUE(f.hooks.xReaders[0].bearer.isEmpty());
   EXPECT_FALSE(f.hooks.xReaders[0].clientSecret);
@@ -399,7 +399,7 @@ TEST(GoLiveStatus, ChatReadersStartWithTheCredentialsOfTheAppInUse) {
   x.setAppBearer(QStringLiteral("tasiyici"));
   x.setClientID(QStringLiteral("kendi-istemci"));
   x.setClientSecret(QStringLiteral("kendi-sir"));
-  finish(f.center->startXActivity(x));
+  finish(f.center->chats().startXActivity(x));
   ASSERT_EQ(f.hooks.xReaders.size(), 2u);
   EXPECT_EQ(f.hooks.xReaders[1].bearer, "tasiyici");
   EXPECT_EQ(f.hooks.xReaders[1].clientID, "kendi-istemci");
@@ -408,12 +408,12 @@ TEST(GoLiveStatus, ChatReadersStartWithTheCredentialsOfTheAppInUse) {
 
   PlatformAccount& tw = f.signIn(Platform::twitch);
   tw.setSavedID(QStringLiteral("55"));
-  finish(f.center->startTwitchChat(tw));
+  finish(f.center->chats().startTwitchChat(tw));
   ASSERT_EQ(f.hooks.twitchReaders.size(), 1u);
   EXPECT_EQ(f.hooks.twitchReaders[0].first, "55");
   EXPECT_TRUE(f.twitch.requestsTo("GET", "/helix/users").isEmpty());
   tw.setToken(std::nullopt);
-  finish(f.center->startTwitchChat(tw));
+  finish(f.center->chats().startTwitchChat(tw));
   EXPECT_EQ(log.count("[twitch] sohbet başlatılamadı: "), 1);
   EXPECT_EQ(f.hooks.twitchReaders.size(), 1u);
 }

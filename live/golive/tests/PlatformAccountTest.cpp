@@ -394,7 +394,8 @@ TEST_F(PlatformAccountTest, ChildReadsToken) {
 
 TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   if (!isChild()) GTEST_SKIP() << "runs in a child process";
-  LiveCenter& shared = LiveCenter::shared();
+  const std::unique_ptr<LiveCenter> studio = makeStudioLiveCenter(LiveEnvironment{}, {});
+  LiveCenter& shared = *studio;
   EXPECT_TRUE(dryRun());
   shared.setTitle(u"gösteri"_s);
   shared.account(Platform::kick).setEnabled(true);
@@ -543,14 +544,14 @@ TEST_F(PlatformAccountTest, AccountChatsStartOnlyWhatCanBeRead) {
   c.services().connectKick = [&](const QString& slug) { kick << slug; };
   c.services().checkPermissions = [&] { ++permissionChecks; };
   c.account(Platform::kick).setEnabled(true);
-  c.connectAccountChats();
+  c.chats().connectAccountChats();
   EXPECT_TRUE(kick.isEmpty()) << "no channel slug";
   c.account(Platform::kick).setChannelSlug(u"kanal"_s);
-  c.connectAccountChats();
+  c.chats().connectAccountChats();
   EXPECT_EQ(kick, QStringList{u"kanal"_s}) << "Kick's reader needs no token";
   EXPECT_EQ(permissionChecks, 2);
   c.account(Platform::kick).setEnabled(false);
-  c.connectAccountChats();
+  c.chats().connectAccountChats();
   EXPECT_EQ(kick.size(), 1);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace pellavo {
 namespace {
 
@@ -21,9 +23,11 @@ TEST(TargetLabRequest, TakesTheFolderAndOnlyAnRtmpAddress) {
       {{"--targetlab", "/tmp/p", "rtmp://127.0.0.1:1935/x"}, Request{"/tmp/p", "rtmp://127.0.0.1:1935/x"}},
       {{"-x", "1", "--targetlab", "d", "rtmps://h:443/app", "--targetlab", "e"}, Request{"d", "rtmps://h:443/app"}},
   };
+  // Without a request the lab asks for no go-live model.
+  const auto noCenter = []() -> LiveCenter& { std::abort(); };
   for (const auto& c : cases) {
     EXPECT_EQ(TargetLab::request(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
-    if (!c.expected) { EXPECT_FALSE(targetLabFlags(CommandLine(c.arguments)).has_value()); }
+    if (!c.expected) { EXPECT_FALSE(targetLabFlags(CommandLine(c.arguments), noCenter).has_value()); }
   }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The models that hold the studio's state, made once by the application (and
+// by the headless modes and wiring checks that need them) and handed by
+// reference to whatever uses them. Their makers live in app/wiring, which
+// fills the members as it wires each model's neighbours.
+
+#include <memory>
+
+namespace pellavo {
+
+class GuestCenter;
+class LiveCenter;
+
+// Owned by main for the studio's run: their windows and connections end while
+// the application object still exists.
+class StudioModels {
+ public:
+  StudioModels();
+  ~StudioModels();
+  StudioModels(const StudioModels&) = delete;
+  StudioModels& operator=(const StudioModels&) = delete;
+
+  // The maker's guest service is configured (by wireGuestModel).
+  bool guestsOn() const;
+
+  // The shell's neighbours over the models below, in app/wiring/ShellWiring.cpp.
+  struct Held;
+  Held& held() { return *held_; }
+
+  // Declared before held_: the neighbours over them end first.
+  std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter
+  std::unique_ptr<GuestCenter> guests;   // made by wireGuests, with the maker's guest service only
+
+ private:
+  std::unique_ptr<Held> held_;
+};
+
+}  // namespace pellavo

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   }
 
   applyStudioLook(app);
-  wireStudioViews(models.guestsOn());
+  wireStudioViews(models, models.guestsOn());
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(ChatHub::shared(), StageChat::shared());
   registerSectionPage(AppSection::stage,

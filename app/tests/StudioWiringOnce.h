@@ -26,11 +26,17 @@ inline AppParts& wiredParts() {
   return *parts;
 }
 
+// The models the wiring was made with, left to the process's end like the parts.
+inline StudioModels& wiredModels() {
+  static StudioModels* models = new StudioModels;
+  return *models;
+}
+
 inline void wireStudioOnce() {
   static bool wired = false;
   if (wired) return;
   wired = true;
-  auto* models = new StudioModels;
+  StudioModels* models = &wiredModels();
   Defaults& defaults = Defaults::shared();
   (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
   QTcpServer probe;
@@ -41,7 +47,7 @@ inline void wireStudioOnce() {
   wireStudioServices(parts, *models, CommandLine::process());
   ASSERT_TRUE(AccountLink::enabled(defaults, {}));
   wireAccountServices(parts, *models, [] {});
-  wireStudioViews(models->guestsOn());
+  wireStudioViews(*models, models->guestsOn());
   // The start task's step that gives the plans their hooks.
   StudioPlans plans;
   plans.start();

@@ -14,6 +14,7 @@
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -98,7 +99,7 @@ QStringList documentRowsUnset() {
 std::vector<Seam> seams() {
   return {
       {"ChatHub", [] { return ChatHub::shared().services().unset(); }},
-      {"InteractionCenter", [] { return interaction::InteractionCenter::shared().services().unset(); }},
+      {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return MomentCenter::shared().services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
@@ -139,6 +140,7 @@ std::vector<Seam> seams() {
       {"InteractionSettingsServices", [] { return interactionSettingsLinks([] {}).unset(); }},
       {"LiveWindowServices", [] { return LiveWindowServices::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
       {"Store", storeSeamsUnset},
+      {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
   };
 }
 

@@ -1,5 +1,6 @@
 #include "app/wiring/ChatWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
@@ -8,13 +9,13 @@
 
 namespace pellavo {
 
-void wireChat() {
-  using interaction::InteractionCenter;
+void wireChat(StudioModels& models) {
+  interaction::InteractionCenter& ic = models.interactions;
   ChatHub::Services& n = ChatHub::shared().services();
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
   n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
-  n.interaction = [](const ChatMessage& message) { InteractionCenter::shared().receive(message); };
-  n.reward = [](const ChatReward& r) {
+  n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
+  n.reward = [&ic](const ChatReward& r) {
     interaction::ViewerEvent e;
     e.kind = interaction::ViewerEvent::Kind::reward;
     e.id = r.id;
@@ -24,9 +25,9 @@ void wireChat() {
     e.name = r.name;
     e.text = r.text;
     e.reward = interaction::ViewerEvent::Reward{r.title.left(60), r.cost < 1 ? 0 : r.cost};
-    InteractionCenter::shared().deliver(e);
+    ic.deliver(e);
   };
-  n.poll = [](const ChatPoll& p) { InteractionCenter::shared().pollUpdate(p.platform, p.id, p.choices, p.ended); };
+  n.poll = [&ic](const ChatPoll& p) { ic.pollUpdate(p.platform, p.id, p.choices, p.ended); };
 }
 
 void wireChatOnAir() {

@@ -4,10 +4,11 @@
 namespace pellavo {
 
 class ServerModel;
+class StudioModels;
 
 // Gives the control server the chat window and, when the maker's guest
 // service is configured (`guests`), the guest seats; called once the studio has started.
-void wireControl(bool guests);
+void wireControl(StudioModels& models, bool guests);
 
 // The start task's control server: it hands over the studio and starts
 // listening when the user allowed local tools.

@@ -1,5 +1,6 @@
 #include "app/wiring/InteractionWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -8,6 +9,7 @@
 #include "chat/interactions/InteractionRecord.h"
 #include "chat/interactions/views/InteractionsSection.h"
 #include "chat/moments/center/MomentCenter.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "live/golive/LiveCenter.h"
 #include "output/takes/Take.h"
@@ -39,20 +41,23 @@ InteractionSettingsServices interactionSettingsLinks(std::function<void()> openS
   return links;
 }
 
-void wireInteractions() {
+void wireInteractions(StudioModels& models) {
   interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
                                                                                     : QStringLiteral("tr");
-  InteractionCenter& ic = InteractionCenter::shared();
-  registerSideSection(SideSection::interactions, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
-    return new interaction::InteractionsSection(InteractionCenter::shared(), &MomentCenter::shared(),
+  InteractionCenter& ic = models.interactions;
+  registerSideSection(SideSection::interactions, [&ic](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    return new interaction::InteractionsSection(ic, &MomentCenter::shared(),
                                                 interaction::InteractionLibrary::shared(),
                                                 context.actions.configureInteractions, parent);
   });
-  registerSettingsPage(SettingsPane::interactions, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    return new InteractionSettings(InteractionCenter::shared(), &MomentCenter::shared(),
+  registerSettingsPage(SettingsPane::interactions, [&ic](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new InteractionSettings(ic, &MomentCenter::shared(),
                                    interaction::InteractionLibrary::shared(),
                                    interactionSettingsLinks([&sw] { openStore(sw); }), parent);
   });
+
+  // The take run lab's interaction runs in the studio's centre.
+  RunTakeLab::interactionCenter() = &ic;
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
   // A kit removed from the library ends its runs; the centre raises the revision after every library change.

@@ -11,9 +11,11 @@
 
 namespace pellavo {
 
+class StudioModels;
+
 // The interactions pane's view of the broadcast; `openStore` opens the store.
 InteractionSettingsServices interactionSettingsLinks(std::function<void()> openStore);
 
-void wireInteractions();
+void wireInteractions(StudioModels& models);
 
 }  // namespace pellavo

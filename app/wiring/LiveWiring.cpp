@@ -1,5 +1,6 @@
 #include "app/wiring/LiveWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
 #include "chat/hub/ChatHub.h"
@@ -68,8 +69,8 @@ ProgramKeeper& program() {
 
 // The running interactions' view of the engine: whether a stream goes out,
 // and the Twitch account their native polls use.
-void wireInteractionLinks() {
-  auto& links = interaction::InteractionCenter::shared().services();
+void wireInteractionLinks(interaction::InteractionCenter& interactions) {
+  auto& links = interactions.services();
   LiveCenter& center = LiveCenter::shared();
   links.onAir = [&center] { return !center.phase().isIdle(); };
   links.twitchUsable = [&center] {
@@ -104,11 +105,11 @@ void wireLiveCenter() {
   LiveCenter::configureShared(LiveEnvironment{}, std::move(n));
 }
 
-void wireLiveLinks() {
+void wireLiveLinks(StudioModels& models) {
   LiveCenter& center = LiveCenter::shared();
   QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration();
-  wireInteractionLinks();
+  wireInteractionLinks(models.interactions);
   // The stage's chat lines are moderated, and answered, like the go-live window's.
   if (ChatModeration* moderation = ChatModeration::shared())
     installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());

@@ -9,10 +9,12 @@
 
 namespace pellavo {
 
+class StudioModels;
+
 // Before the first use of the shared engine: its neighbours.
 void wireLiveCenter();
 // Once the application has started: the links that need the engine itself.
-void wireLiveLinks();
+void wireLiveLinks(StudioModels& models);
 
 // The plans store started before the windows with its hooks to the go-live
 // engine, the reminder panels and the system sound.

@@ -2,6 +2,7 @@
 
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
+#include "app/engine/StudioModels.h"
 #include "app/wiring/GuestWiring.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
@@ -57,6 +58,7 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
+  explicit StudioRemoteServices(interaction::InteractionCenter& interactions) : interactions_(interactions) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -299,14 +301,14 @@ class StudioRemoteServices final : public RemoteServices {
   }
   QStringList runningInteractions() override {
     QStringList out;
-    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+    for (const interaction::InteractionRun* run : interactions_.runs())
       out.append(run->item.id);
     return out;
   }
   void pressInteraction(const QString& id, const std::optional<QString>& action) override {
     const auto item = interaction::InteractionLibrary::shared().item(id);
     if (!item) return;
-    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+    interaction::InteractionCenter& ic = interactions_;
     interaction::InteractionRun* run = nullptr;
     for (interaction::InteractionRun* r : ic.runs())
       if (r->item.id == id) {
@@ -404,6 +406,8 @@ class StudioRemoteServices final : public RemoteServices {
     const auto message = messageWithID(id);
     if (m && message) f(*m, *message);
   }
+
+  interaction::InteractionCenter& interactions_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -435,8 +439,8 @@ bool remoteInstalled = false;
 
 }  // namespace
 
-void wireRemote() {
-  static StudioRemoteServices services;
+void wireRemote(StudioModels& models) {
+  static StudioRemoteServices services(models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

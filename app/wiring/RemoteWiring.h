@@ -5,10 +5,11 @@
 namespace pellavo {
 
 class ServerModel;
+class StudioModels;
 
 // Gives the shared remote model its services, the settings their remote pane
 // and the side rail its remote cell; called once the studio has started.
-void wireRemote();
+void wireRemote(StudioModels& models);
 
 // The start task's remote server: it hands over the studio and starts
 // listening when the user allowed the phone.

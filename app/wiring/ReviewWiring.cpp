@@ -1,6 +1,7 @@
 #include "app/wiring/ReviewWiring.h"
 
 #include "app/content/StudioContent.h"
+#include "app/engine/StudioModels.h"
 #include "app/shell/Neighbours.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
@@ -59,7 +60,7 @@ class StudioReviewModel final : public ReviewModel {
 
 }  // namespace
 
-void wireReview() {
+void wireReview(StudioModels& models) {
   ReviewCenter::Services s;
   s.confirmLink = confirmReviewLink;
   s.raiseApplication = raiseMainWindow;
@@ -68,11 +69,10 @@ void wireReview() {
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
   s.fireMoment = [](const QString& id) { MomentCenter::shared().fire(id); };
   s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
-  s.startInteraction = [](const QString& package, const QString& path) {
+  s.startInteraction = [&center = models.interactions](const QString& package, const QString& path) {
     const QString id = interaction::InteractionLibrary::kitID(package, path);
     const auto item = interaction::InteractionLibrary::shared().item(id);
     if (!item) return false;
-    interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
     const QList<interaction::InteractionRun*> running = center.runs();
     for (interaction::InteractionRun* run : running)
       if (run->item.id == id) center.end(run);

@@ -9,9 +9,10 @@
 namespace pellavo {
 
 class ReviewModel;
+class StudioModels;
 
 // The review centre's hooks; once, before the first window.
-void wireReview();
+void wireReview(StudioModels& models);
 // The shell's review model (made once, kept for the process).
 ReviewModel* studioReviewModel();
 // What the account menu's "İnceleme Kuyruğu…" runs.

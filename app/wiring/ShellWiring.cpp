@@ -19,6 +19,7 @@
 #include "app/wiring/GuestWiring.h"
 #include "app/wiring/KitLibraryWiring.h"
 #include "app/wiring/KitWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/ReviewWiring.h"
@@ -193,7 +194,7 @@ struct StudioModels::Held {
   bool guestsOn = false;
 };
 
-StudioModels::StudioModels() : held_(std::make_unique<Held>()) {}
+StudioModels::StudioModels() : interactions(makeInteractionCenter()), held_(std::make_unique<Held>()) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
@@ -202,7 +203,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.audio = &held.audio;
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
-  wireReview();
+  wireReview(models);
   parts.neighbours.review = studioReviewModel();
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.neighbours.services = &held.start;

@@ -2,32 +2,14 @@
 // The shell's neighbours over the studio's models, the switcher's maker with
 // its services, and the account gate with what the maker's service brings.
 
+#include "app/engine/StudioModels.h"
+
 #include <functional>
-#include <memory>
 
 namespace pellavo {
 
 class MainWindow;
 struct AppParts;
-
-// The models behind the shell's neighbours, owned by main for the studio's
-// run: their windows and connections end while the application object still exists.
-class StudioModels {
- public:
-  StudioModels();
-  ~StudioModels();
-  StudioModels(const StudioModels&) = delete;
-  StudioModels& operator=(const StudioModels&) = delete;
-
-  // The maker's guest service is configured (by wireGuestModel).
-  bool guestsOn() const;
-
-  struct Held;
-  Held& held() { return *held_; }
-
- private:
-  std::unique_ptr<Held> held_;
-};
 
 // Before the other seams: the shell's neighbours, the crash flags, the
 // outside controllers' start and the switcher's maker.

@@ -2,6 +2,7 @@
 
 #include "app/content/LaunchOptions.h"
 #include "app/content/SectionPages.h"
+#include "app/engine/StudioModels.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
@@ -155,14 +156,13 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
 
 // Store kits leaving this computer: what the store's removals reach beyond
 // the kind libraries' ports, and the moment centre's sweep after a moment went.
-void wireStoreRemoval() {
+void wireStoreRemoval(StudioModels& models) {
   StoreCenter::Removal& r = StoreCenter::shared().removal;
   r.closePage = [](const QString& id) {
     PageCenter& pc = PageCenter::shared();
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
   };
-  r.endRuns = [](const QString& id) {
-    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+  r.endRuns = [&ic = models.interactions](const QString& id) {
     for (interaction::InteractionCenter::Run* run : QList<interaction::InteractionCenter::Run*>(ic.runs()))
       if (run->item.id == id) ic.end(run);
   };

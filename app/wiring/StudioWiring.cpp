@@ -67,8 +67,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireCaptions();
   wireMoments();
   parts.neighbours.moments = studioMomentModel();
-  wireInteractions();
-  wireChat();
+  wireInteractions(models);
+  wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
   wirePages();
   parts.neighbours.pages = studioPageModel();
@@ -82,8 +82,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary();
   // Removals of kit items end in the store's release of what nothing uses.
-  wireStoreRemoval();
-  wireRenderer(commandLine);
+  wireStoreRemoval(models);
+  wireRenderer(commandLine, models);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes();
@@ -103,12 +103,12 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
   wireGuestModel(parts, models);
 }
 
-void wireStudioViews(bool guests) {
-  wireLiveLinks();
+void wireStudioViews(StudioModels& models, bool guests) {
+  wireLiveLinks(models);
   // The outside controllers' model and the phone server, with the settings' remote pane.
-  wireRemote();
+  wireRemote(models);
   // The local control API for scripts and tools on this machine.
-  wireControl(guests);
+  wireControl(models, guests);
   wireSettings();
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();

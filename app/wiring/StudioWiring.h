@@ -20,6 +20,6 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate);
 // Once the studio window is to show: the panes and the outside controllers.
 // `guests` as wireAccountServices ran.
-void wireStudioViews(bool guests);
+void wireStudioViews(StudioModels& models, bool guests);
 
 }  // namespace pellavo

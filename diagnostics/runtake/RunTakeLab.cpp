@@ -198,6 +198,11 @@ std::optional<Arguments> parse(const QStringList& args) {
   return a;
 }
 
+interaction::InteractionCenter*& interactionCenter() {
+  static interaction::InteractionCenter* center = nullptr;
+  return center;
+}
+
 std::optional<int> runTakeFlags(const CommandLine& line) {
   const auto arguments = parse(line.arguments());
   if (!arguments) return std::nullopt;
@@ -219,8 +224,12 @@ int run(const Arguments& a) {
 
   three::ThreeHost& host = three::ThreeHost::shared();
   host.registerDirect(threeItem->first, threeItem->second);
+  if (!interactionCenter()) {
+    print(QStringLiteral("etkileşim merkezi bağlı değil"));
+    return 1;
+  }
   // The interaction is no installed item: its run finds its script here.
-  interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
+  interaction::InteractionCenter& center = *interactionCenter();
   center.services().script = [id = interactionItem->first.id, source = interactionItem->second,
                            inner = center.services().script](const QString& wanted) -> std::optional<QString> {
     if (wanted == id) return source;

@@ -1,0 +1,40 @@
+#pragma once
+// The models that hold the studio's state, made once by the application (and
+// by the headless modes and wiring checks that need them) and handed by
+// reference to whatever uses them. Their makers live in app/wiring, which
+// fills the members as it wires each model's neighbours.
+
+#include <memory>
+
+namespace pellavo {
+
+namespace interaction {
+class InteractionCenter;
+}
+
+// Owned by main for the studio's run: their windows and connections end while
+// the application object still exists.
+class StudioModels {
+ public:
+  StudioModels();
+  ~StudioModels();
+  StudioModels(const StudioModels&) = delete;
+  StudioModels& operator=(const StudioModels&) = delete;
+
+  // The maker's guest service is configured (by wireGuestModel).
+  bool guestsOn() const;
+
+  // The shell's neighbours over the models below, in app/wiring/ShellWiring.cpp.
+  struct Held;
+  Held& held() { return *held_; }
+
+  // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
+  // and never destroyed: the frame engine, the audio threads and queued calls
+  // may still reach them while the process exits.
+  interaction::InteractionCenter& interactions;
+
+ private:
+  std::unique_ptr<Held> held_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,14 @@
+#pragma once
+// The makers of the studio's state-holding models, each with the neighbours
+// it gets from the services that already run. StudioModels calls them in the
+// order one needs the other; nothing else makes these models in the studio.
+
+namespace pellavo {
+
+namespace interaction {
+class InteractionCenter;
+}
+
+interaction::InteractionCenter& makeInteractionCenter();
+
+}  // namespace pellavo

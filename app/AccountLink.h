@@ -38,6 +38,7 @@ class AccountLink : public AccountModel {
 // The studio's window contents with the account's gate screen.
 class AccountContents : public StudioContents {
  public:
+  using StudioContents::StudioContents;
   // Under the snapshot harness a gate screen is written like the studio would be.
   QWidget* makeGateView(Gate) override;
 };

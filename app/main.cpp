@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
                    });
   // Every seam of the linked parts, before the command-line modes that use them headless.
   wireStudioServices(parts, models, CommandLine::process());
-  parts.contents = std::make_shared<StudioContents>();
+  parts.contents = std::make_shared<StudioContents>(models);
   // The account gate stands before the studio once the maker's service is configured.
   std::function<void()> activateMain;
   if (AccountLink::enabled(Defaults::shared(), uiSnapshotOptions()))
@@ -172,11 +172,11 @@ int main(int argc, char** argv) {
     return makeCaptionLayerPanel(sw, id, parent);
   });
   // With no layer selected the scene inspector edits the scene's background.
-  InspectorColumn::registerBackgroundEditor([](std::function<Background()> get,
+  InspectorColumn::registerBackgroundEditor([&moments = models.moments](std::function<Background()> get,
                                                std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)}, std::make_shared<LibraryBackgroundItems>());
     // Installed kit items change the tiles.
-    QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
+    QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {

@@ -7,6 +7,7 @@
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
 #include "app/content/LaunchOptions.h"
+#include "app/engine/StudioModels.h"
 #include "app/settings/OutputSettings.h"
 #include "app/settings/SettingsRoute.h"
 #include "audio/engine/AudioCenter.h"
@@ -155,7 +156,8 @@ class AppLaunchScreens final : public LaunchActions::Screens {
 
 class AppLaunchActions final : public LaunchActions {
  public:
-  AppLaunchActions(QObject* owner, WindowOpener& opener) : owner_(owner), opener_(&opener) {}
+  AppLaunchActions(QObject* owner, WindowOpener& opener, StudioModels& models)
+      : owner_(owner), opener_(&opener), models_(models) {}
   void setLightAppearance(bool light) override {
     StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
   }
@@ -184,6 +186,7 @@ class AppLaunchActions final : public LaunchActions {
     MomentTriggers::shared().assign(*e, momentID);
     return true;
   }
+  MomentCenter* momentCenter() override { return &models_.moments; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
@@ -193,6 +196,7 @@ class AppLaunchActions final : public LaunchActions {
  private:
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
+  StudioModels& models_;
   HubLaunchChat chat_;
   EngineLaunchLive live_;
   AppLaunchAccount account_;
@@ -245,7 +249,7 @@ void StudioEditorTools::install(SwitcherModel& sw) {
 bool StudioEditorTools::isEditorFocused() const { return EditorShortcuts::isEditorFocused(); }
 void SwitcherAdapter::syncCaptionLayers() { sw_->syncCaptionLayers(); }
 
-StudioContents::StudioContents() = default;
+StudioContents::StudioContents(StudioModels& models) : models_(models) {}
 StudioContents::~StudioContents() = default;
 
 std::function<QWidget*()>& StudioContents::reviewWindowMaker() {
@@ -274,7 +278,7 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     return request;
   }();
   auto* view = new ContentView(adapter->switcher(), *sources_, liveRequest);
-  auto actions = std::make_shared<AppLaunchActions>(view, opener);
+  auto actions = std::make_shared<AppLaunchActions>(view, opener, models_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.
     const auto& options = uiSnapshotOptions();

@@ -13,6 +13,7 @@ namespace pellavo {
 
 class Switcher;
 class RailSources;
+class StudioModels;
 
 class SwitcherAdapter : public SwitcherModel {
  public:
@@ -56,7 +57,7 @@ class StudioEditorTools : public EditorToolsModel {
 
 class StudioContents : public WindowContents {
  public:
-  StudioContents();
+  explicit StudioContents(StudioModels& models);
   ~StudioContents() override;
   QWidget* makeContentView(SwitcherModel& sw, WindowOpener& opener) override;
   // The scene editor as the editor window's whole content.
@@ -66,6 +67,7 @@ class StudioContents : public WindowContents {
   static std::function<QWidget*()>& reviewWindowMaker();
 
  private:
+  StudioModels& models_;
   std::unique_ptr<RailSources> sources_;
 };
 

@@ -11,6 +11,7 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+class MomentCenter;
 
 // Owned by main for the studio's run: their windows and connections end while
 // the application object still exists.
@@ -31,6 +32,7 @@ class StudioModels {
   // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
   // and never destroyed: the frame engine, the audio threads and queued calls
   // may still reach them while the process exits.
+  MomentCenter& moments;
   interaction::InteractionCenter& interactions;
 
  private:

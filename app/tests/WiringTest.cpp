@@ -14,6 +14,7 @@
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
+#include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
@@ -100,7 +101,7 @@ std::vector<Seam> seams() {
   return {
       {"ChatHub", [] { return ChatHub::shared().services().unset(); }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
-      {"MomentCenter", [] { return MomentCenter::shared().services().unset(); }},
+      {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
       {"GuestCenter", [] { return GuestCenter::shared().services().unset(); }},
@@ -141,6 +142,7 @@ std::vector<Seam> seams() {
       {"LiveWindowServices", [] { return LiveWindowServices::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
       {"Store", storeSeamsUnset},
       {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
+      {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
   };
 }
 

@@ -7,6 +7,9 @@
 
 namespace pellavo {
 
-void wireEditor();
+class MomentCenter;
+
+// `moments`: installed kit items raise its revision, which the scene editor follows.
+void wireEditor(MomentCenter& moments);
 
 }  // namespace pellavo

@@ -45,13 +45,14 @@ void wireInteractions(StudioModels& models) {
   interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
                                                                                     : QStringLiteral("tr");
   InteractionCenter& ic = models.interactions;
-  registerSideSection(SideSection::interactions, [&ic](const SidePanelContext& context, QWidget* parent) -> QWidget* {
-    return new interaction::InteractionsSection(ic, &MomentCenter::shared(),
+  MomentCenter& moments = models.moments;
+  registerSideSection(SideSection::interactions, [&ic, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    return new interaction::InteractionsSection(ic, &moments,
                                                 interaction::InteractionLibrary::shared(),
                                                 context.actions.configureInteractions, parent);
   });
-  registerSettingsPage(SettingsPane::interactions, [&ic](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    return new InteractionSettings(ic, &MomentCenter::shared(),
+  registerSettingsPage(SettingsPane::interactions, [&ic, &moments](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new InteractionSettings(ic, &moments,
                                    interaction::InteractionLibrary::shared(),
                                    interactionSettingsLinks([&sw] { openStore(sw); }), parent);
   });
@@ -61,7 +62,7 @@ void wireInteractions(StudioModels& models) {
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
   // A kit removed from the library ends its runs; the centre raises the revision after every library change.
-  QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, &ic, [&ic] {
+  QObject::connect(&moments, &MomentCenter::revisionChanged, &ic, [&ic] {
     const QList<interaction::InteractionRun*> runs = ic.runs();
     for (interaction::InteractionRun* run : runs)
       if (!interaction::InteractionLibrary::shared().item(run->item.id)) ic.end(run);

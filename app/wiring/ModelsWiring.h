@@ -5,10 +5,12 @@
 
 namespace pellavo {
 
+class MomentCenter;
 namespace interaction {
 class InteractionCenter;
 }
 
-interaction::InteractionCenter& makeInteractionCenter();
+MomentCenter& makeMomentCenter();
+interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments);
 
 }  // namespace pellavo

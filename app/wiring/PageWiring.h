@@ -7,9 +7,10 @@
 
 namespace pellavo {
 
+class MomentCenter;
 class PageModel;
 
-void wirePages();
+void wirePages(MomentCenter& moments);
 // The video editor's page segments drawn with the page view.
 decltype(EditorRendererServices::page) editorPageDrawer();
 PageModel* studioPageModel();

@@ -58,7 +58,8 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  explicit StudioRemoteServices(interaction::InteractionCenter& interactions) : interactions_(interactions) {}
+  StudioRemoteServices(MomentCenter& moments, interaction::InteractionCenter& interactions)
+      : moments_(moments), interactions_(interactions) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -256,28 +257,28 @@ class StudioRemoteServices final : public RemoteServices {
   }
   std::vector<Moment> installedMoments() override {
     std::vector<Moment> out;
-    for (const pellavo::Moment& m : MomentCenter::shared().allMoments())
+    for (const pellavo::Moment& m : moments_.allMoments())
       out.push_back({m.id, m.title, m.symbol, m.note, m.hold.has_value()});
     return out;
   }
-  void fireMoment(const QString& id) override { MomentCenter::shared().fire(id); }
+  void fireMoment(const QString& id) override { moments_.fire(id); }
   void holdMoment(const QString& id, bool pressed, const QString& holder) override {
-    MomentCenter::shared().hold(id, pressed, holder);
+    moments_.hold(id, pressed, holder);
   }
   void releaseHolder(const QString& holder, double time) override {
     MomentEngine::Engine::shared().releaseHolder(holder, time);
   }
   std::optional<QString> playingMoment() override {
     if (!MomentEngine::Engine::shared().playingID()) return std::nullopt;
-    return MomentCenter::shared().lastFired();
+    return moments_.lastFired();
   }
   QStringList heldMoments() override {
     QStringList out;
     for (const QString& id : MomentEngine::Engine::shared().heldIDs()) out.append(id);
     return out;
   }
-  double momentsVolume() override { return MomentCenter::shared().volume(); }
-  void setMomentsVolume(double volume) override { MomentCenter::shared().setVolume(volume); }
+  double momentsVolume() override { return moments_.volume(); }
+  void setMomentsVolume(double volume) override { moments_.setVolume(volume); }
 
   std::vector<Lens> lenses() override {
     std::vector<Lens> out;
@@ -407,6 +408,7 @@ class StudioRemoteServices final : public RemoteServices {
     if (m && message) f(*m, *message);
   }
 
+  MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
 };
 
@@ -440,7 +442,7 @@ bool remoteInstalled = false;
 }  // namespace
 
 void wireRemote(StudioModels& models) {
-  static StudioRemoteServices services(models.interactions);
+  static StudioRemoteServices services(models.moments, models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -67,7 +67,7 @@ void wireReview(StudioModels& models) {
   s.raiseMainWindow = raiseMainWindow;
   s.isLive = [] { return LiveCenter::shared().phase().isLive(); };
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
-  s.fireMoment = [](const QString& id) { MomentCenter::shared().fire(id); };
+  s.fireMoment = [&moments = models.moments](const QString& id) { moments.fire(id); };
   s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
   s.startInteraction = [&center = models.interactions](const QString& package, const QString& path) {
     const QString id = interaction::InteractionLibrary::kitID(package, path);

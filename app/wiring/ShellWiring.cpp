@@ -194,7 +194,8 @@ struct StudioModels::Held {
   bool guestsOn = false;
 };
 
-StudioModels::StudioModels() : interactions(makeInteractionCenter()), held_(std::make_unique<Held>()) {}
+StudioModels::StudioModels()
+    : moments(makeMomentCenter()), interactions(makeInteractionCenter(moments)), held_(std::make_unique<Held>()) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
@@ -256,7 +257,7 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   AccountLink::configure(Defaults::shared(), std::move(activate));
   held.account = std::make_unique<AccountLink>();
   parts.neighbours.account = held.account.get();
-  parts.contents = std::make_shared<AccountContents>();
+  parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
   AccountLink::installHeaderButton(reviewQueueOpener());
   CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });

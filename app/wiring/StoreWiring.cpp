@@ -178,7 +178,7 @@ void wireStoreRemoval(StudioModels& models) {
     const auto removed = TransitionLibrary::shared().remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
-  r.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  r.raiseRevision = [&moments = models.moments] { moments.raiseRevision(); };
   // The scenes as the kit library reads them, so that releases work with or
   // without the account service (which is what attaches the store); none
   // until the studio's switcher exists.
@@ -186,7 +186,7 @@ void wireStoreRemoval(StudioModels& models) {
     const auto& origins = KitLibraryServices::shared().sceneOrigins;
     return origins ? origins() : std::nullopt;
   });
-  MomentCenter::shared().setSweepUnused(
+  models.moments.setSweepUnused(
       [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
 }
 

@@ -1,6 +1,7 @@
 #include "app/wiring/StudioWiring.h"
 
 #include "app/content/EditorPanels.h"
+#include "app/engine/StudioModels.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/wiring/CaptionsWiring.h"
@@ -65,22 +66,22 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireScreens();
   wireLiveCenter();
   wireCaptions();
-  wireMoments();
-  parts.neighbours.moments = studioMomentModel();
+  wireMoments(models);
+  parts.neighbours.moments = studioMomentModel(models.moments);
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages();
+  wirePages(models.moments);
   parts.neighbours.pages = studioPageModel();
   wireTakeChat();
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor();
+  wireEditor(models.moments);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary();
+  wireKitLibrary(models.moments);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);

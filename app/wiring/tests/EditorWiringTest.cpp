@@ -4,6 +4,7 @@
 
 #include "app/wiring/EditorWiring.h"
 
+#include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
@@ -66,7 +67,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     saved_ = {EditorLibraries::shared(), EditorRendererServices::shared()};
     savedScene_ = EditorServices::shared();
     savedCanvas_ = EditorCanvas::ContentServices::shared();
-    if (GetParam()) wireEditor();
+    if (GetParam()) wireEditor(moments_);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -78,6 +79,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   QTemporaryDir dir;
 
  private:
+  // The scene editor follows its revision; nothing else of it is used here.
+  MomentCenter moments_{MomentCenter::Services{}};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorCanvas::ContentServices savedCanvas_;

@@ -81,7 +81,7 @@ MomentTriggers& MomentTriggers::shared() {
   static MomentTriggers* triggers = new MomentTriggers(
       Defaults::shared(),
       Services{[](const QString& id) { return MomentLibrary::shared().moment(id); },
-            [](const QString& id) { MomentCenter::shared().fire(id); },
+            {},  // the moment centre's fire: the studio's wiring joins it
             [] { return ChatHub::shared().autoAlerts(); },
             [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); }});
   return *triggers;

@@ -3,11 +3,13 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
+#include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/lab/UpdateLab.h"
 #include "kits/library/KitLibraryEntry.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +30,15 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
                              ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/settingslab")
                              : scratch.filePath(QStringLiteral("lab"));
   qunsetenv("PELLAVO_SETTINGSLAB_LIVE");
-  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder})), 0);
+  // The moments page lists the library's moments through a centre of the test's own.
+  MomentCenter::Services links;
+  links.library = &MomentLibrary::shared();
+  links.defaults = &Defaults::shared();
+  MomentCenter moments(std::move(links));
+  UpdateLab::labMomentCenter() = &moments;
+  const std::optional<int> status = UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder}));
+  UpdateLab::labMomentCenter() = nullptr;
+  ASSERT_EQ(status, std::optional<int>(0));
   QStringList expected{"oge-ayarlari-koyu.png", "oge-ayarlari-acik.png", "anlar-koyu.png",     "anlar-acik.png",
                        "anlar-surukleme.png",   "canli-yayin-koyu.png",  "canli-yayin-acik.png"};
   QStringList written = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);

@@ -89,7 +89,8 @@ class StudioRailSources final : public RailSources {
 // The launch options' chat rows over the merged chat.
 class HubLaunchChat final : public LaunchActions::Chat {
  public:
-  void postDemoChat() override { ::pellavo::postDemoChat(ChatHub::shared(), LiveOverlay::shared()); }
+  explicit HubLaunchChat(LiveOverlay& overlay) : overlay_(overlay) {}
+  void postDemoChat() override { ::pellavo::postDemoChat(ChatHub::shared(), overlay_); }
   void postLive(const ChatMessage& message) override { ChatHub::shared().post(message, true); }
   void connectKick(const QString& channel) override { ChatHub::shared().connectKick(channel); }
   QList<ChatMessage> messages() const override { return ChatHub::shared().messages(); }
@@ -102,6 +103,9 @@ class HubLaunchChat final : public LaunchActions::Chat {
     const auto count = ChatHub::shared().kickFollowers();
     return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
   }
+
+ private:
+  LiveOverlay& overlay_;
 };
 
 // The launch options' account rows over the account service and the stream plans.
@@ -197,7 +201,7 @@ class AppLaunchActions final : public LaunchActions {
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   StudioModels& models_;
-  HubLaunchChat chat_;
+  HubLaunchChat chat_{models_.overlay};
   EngineLaunchLive live_;
   AppLaunchAccount account_;
   AppLaunchRecorder recorder_;

@@ -11,6 +11,7 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+class LiveOverlay;
 class MomentCenter;
 
 // Owned by main for the studio's run: their windows and connections end while
@@ -32,6 +33,7 @@ class StudioModels {
   // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
   // and never destroyed: the frame engine, the audio threads and queued calls
   // may still reach them while the process exits.
+  LiveOverlay& overlay;
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
 

@@ -14,6 +14,7 @@
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
+#include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
@@ -27,6 +28,7 @@
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
+#include "live/window/LivePage.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlanLinks.h"
 #include "sources/screen/capture/ScreenSources.h"
@@ -137,12 +139,14 @@ std::vector<Seam> seams() {
       {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [] { return studioCameraPageHooks().unset(); }},
-      {"LiveSettingsServices", [] { return liveSettingsLinks([] {}, nullptr).unset(); }},
+      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().overlay, [] {}, nullptr).unset(); }},
       {"InteractionSettingsServices", [] { return interactionSettingsLinks([] {}).unset(); }},
       {"LiveWindowServices", [] { return LiveWindowServices::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
       {"Store", storeSeamsUnset},
       {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
       {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
+      {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
+      {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},
   };
 }
 

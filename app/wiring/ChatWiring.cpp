@@ -6,6 +6,7 @@
 #include "chat/moments/center/MomentTriggers.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "live/desk/LiveMeter.h"
+#include "live/window/LivePage.h"
 
 namespace pellavo {
 
@@ -30,11 +31,13 @@ void wireChat(StudioModels& models) {
   n.poll = [&ic](const ChatPoll& p) { ic.pollUpdate(p.platform, p.id, p.choices, p.ended); };
 }
 
-void wireChatOnAir() {
+void wireChatOnAir(StudioModels& models) {
   ChatHub::Services& n = ChatHub::shared().services();
   // The broadcast report counts every new message.
   n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
-  n.alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+  n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+  // The go-live window's sample alerts too.
+  liveAlertQueue() = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
 }
 
 }  // namespace pellavo

@@ -21,7 +21,11 @@
 
 namespace pellavo {
 
-MomentCenter& makeMomentCenter() {
+LiveOverlay& makeLiveOverlay() {
+  return *new LiveOverlay;  // read by the frame engine until the process ends
+}
+
+MomentCenter& makeMomentCenter(LiveOverlay& overlay) {
   MomentCenter::Services links;
   links.engine = &MomentEngine::Engine::shared();
   links.library = &MomentLibrary::shared();
@@ -34,8 +38,8 @@ MomentCenter& makeMomentCenter() {
   links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };
   links.itemValues = [](const QString& id) { return ItemSettings::shared().values(id); };
   // sweepUnused: the store client joins from above (setSweepUnused).
-  links.alertShown = [](std::function<void(const ChatMessage&)> hook) {
-    LiveOverlay::shared().setOnAlertShown(std::move(hook));
+  links.alertShown = [&overlay](std::function<void(const ChatMessage&)> hook) {
+    overlay.setOnAlertShown(std::move(hook));
   };
   auto* made = new MomentCenter(std::move(links));
   ItemSettings::shared().onChange = [made] {

@@ -5,12 +5,14 @@
 
 namespace pellavo {
 
+class LiveOverlay;
 class MomentCenter;
 namespace interaction {
 class InteractionCenter;
 }
 
-MomentCenter& makeMomentCenter();
+LiveOverlay& makeLiveOverlay();
+MomentCenter& makeMomentCenter(LiveOverlay& overlay);
 interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments);
 
 }  // namespace pellavo

@@ -84,7 +84,7 @@ MomentModel* studioMomentModel(MomentCenter& center) {
   return &model;
 }
 
-LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget* pane) {
+LiveSettingsServices liveSettingsLinks(LiveOverlay& overlay, std::function<void()> openStore, QWidget* pane) {
   LiveSettingsServices links;
   links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
   links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
@@ -103,7 +103,7 @@ LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget*
   links.looksChanged = [] {
     if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
   };
-  links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
+  links.pushAlert = [&overlay](const ChatMessage& message) { overlay.pushAlert(message); };
   links.openStore = std::move(openStore);
   links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
     const auto look = AlertLibrary::shared().find(info.id);
@@ -126,6 +126,10 @@ void wireMoments(StudioModels& models) {
   MomentLibrary::shared();
   // Stream events bound to a moment fire it in the studio's centre.
   MomentTriggers::shared().services().fire = [&moments](const QString& id) { moments.fire(id); };
+  // With automatic alerts on, a bound event's alert card goes on air.
+  MomentTriggers::shared().services().pushAlert = [&overlay = models.overlay](const ChatMessage& m) {
+    overlay.pushAlert(m);
+  };
   // The settings and removal labs show and change the studio's centre.
   UpdateLab::labMomentCenter() = &moments;
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
@@ -177,9 +181,10 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
+        overlay,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));

@@ -58,8 +58,8 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  StudioRemoteServices(MomentCenter& moments, interaction::InteractionCenter& interactions)
-      : moments_(moments), interactions_(interactions) {}
+  StudioRemoteServices(LiveOverlay& overlay, MomentCenter& moments, interaction::InteractionCenter& interactions)
+      : overlay_(overlay), moments_(moments), interactions_(interactions) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -207,7 +207,7 @@ class StudioRemoteServices final : public RemoteServices {
   void setHighlighted(const std::optional<QString>& id) override {
     const std::optional<ChatMessage> message = id ? messageWithID(*id) : std::nullopt;
     ChatHub::shared().setHighlighted(message);
-    LiveOverlay::shared().pushChat(message);
+    overlay_.pushChat(message);
   }
   void removeMessage(const QString& id) override { ChatHub::shared().remove(id); }
   void deleteMessage(const QString& id) override {
@@ -408,6 +408,7 @@ class StudioRemoteServices final : public RemoteServices {
     if (m && message) f(*m, *message);
   }
 
+  LiveOverlay& overlay_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
 };
@@ -442,7 +443,7 @@ bool remoteInstalled = false;
 }  // namespace
 
 void wireRemote(StudioModels& models) {
-  static StudioRemoteServices services(models.moments, models.interactions);
+  static StudioRemoteServices services(models.overlay, models.moments, models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

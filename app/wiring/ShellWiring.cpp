@@ -195,7 +195,9 @@ struct StudioModels::Held {
 };
 
 StudioModels::StudioModels()
-    : moments(makeMomentCenter()), interactions(makeInteractionCenter(moments)), held_(std::make_unique<Held>()) {}
+    : overlay(makeLiveOverlay()),
+      moments(makeMomentCenter(overlay)),
+      interactions(makeInteractionCenter(moments)), held_(std::make_unique<Held>()) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 

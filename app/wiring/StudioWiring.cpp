@@ -28,6 +28,7 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
+#include "diagnostics/editor/EditorLab.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -41,11 +42,11 @@ namespace {
 
 // The chat card and the alerts shown on air go into the log of every take,
 // and so does the chat that the chat layers draw.
-void wireTakeChat() {
+void wireTakeChat(LiveOverlay& liveOverlay) {
   RecordCenter& record = RecordCenter::shared();
-  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
+  record.setAttachTake([inner = record.attachTake(), &liveOverlay](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    std::function<void()> overlay = recordOverlayInto(take);
+    std::function<void()> overlay = recordOverlayInto(liveOverlay, take);
     return [detach, overlay] {
       overlay();
       if (detach) detach();
@@ -73,7 +74,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
   wirePages(models.moments);
   parts.neighbours.pages = studioPageModel();
-  wireTakeChat();
+  wireTakeChat(models.overlay);
+  // The shows lab puts cards and alerts on air through the overlay the takes record.
+  EditorLab::showLabOverlay() = &models.overlay;
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
@@ -119,8 +122,8 @@ void wireStudioViews(StudioModels& models, bool guests) {
   wireLiveParts(guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(LiveCenter::shared(), LiveMeter::shared());
-  installChatOnAir(ChatHub::shared(), ChatFeed::shared());
-  wireChatOnAir();
+  installChatOnAir(ChatHub::shared(), ChatFeed::shared(), models.overlay);
+  wireChatOnAir(models);
 }
 
 }  // namespace pellavo

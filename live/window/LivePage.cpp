@@ -1,7 +1,6 @@
 #include "live/window/LivePage.h"
 
 #include "chat/hub/ChatHub.h"
-#include "chat/overlay/LiveOverlay.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "chat/moderation/views/ChatBanConfirmation.h"
@@ -34,6 +33,11 @@ LivePartsHook& partsHook() {
 
 void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
+std::function<void(const ChatMessage&)>& liveAlertQueue() {
+  static std::function<void(const ChatMessage&)> push;
+  return push;
+}
+
 LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& directives, bool ownHeader,
                                    QWidget* parent, const LivePartsAdder& addParts) {
   LiveCenter& lc = LiveCenter::shared();
@@ -41,7 +45,9 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
   // The links live as long as the view: the panes it makes keep references to them.
   auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &ChatHub::shared()));
   // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
-  links->pushAlert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+  links->pushAlert = [](const ChatMessage& m) {
+    if (const auto& push = liveAlertQueue()) push(m);
+  };
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
     return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {

@@ -14,6 +14,7 @@ class QWidget;
 namespace pellavo {
 
 class Switcher;
+struct ChatMessage;
 struct LiveWindowServices;
 
 // Adds pieces of other subsystems to the window's parts, with the window's links.
@@ -28,5 +29,9 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
 // here; `view` gives the window once it exists.
 using LivePartsHook = std::function<void(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view)>;
 void setLivePartsHook(LivePartsHook hook);
+
+// Where the window's sample alerts go: the on-air alert queue, which the
+// studio's wiring joins (the hub's highlighted message already drives the card).
+std::function<void(const ChatMessage&)>& liveAlertQueue();
 
 }  // namespace pellavo

@@ -19,8 +19,8 @@
 #include "app/wiring/GuestWiring.h"
 #include "app/wiring/KitLibraryWiring.h"
 #include "app/wiring/KitWiring.h"
-#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScreensWiring.h"
@@ -197,7 +197,8 @@ struct StudioModels::Held {
 StudioModels::StudioModels()
     : overlay(makeLiveOverlay()),
       moments(makeMomentCenter(overlay)),
-      interactions(makeInteractionCenter(moments)), held_(std::make_unique<Held>()) {}
+      interactions(makeInteractionCenter(moments)),
+      held_(std::make_unique<Held>()) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 

@@ -121,9 +121,13 @@ class AppLaunchAccount final : public LaunchActions::Account {
 // The measured recording's recorder: the studio's own record control.
 class AppLaunchRecorder final : public LaunchActions::Recorder {
  public:
-  void startRecording() override { RecordCenter::shared().startRecording(); }
-  void stop() override { RecordCenter::shared().stop(); }
-  bool isRecording() const override { return RecordCenter::shared().isRecording(); }
+  explicit AppLaunchRecorder(RecordCenter& record) : record_(record) {}
+  void startRecording() override { record_.startRecording(); }
+  void stop() override { record_.stop(); }
+  bool isRecording() const override { return record_.isRecording(); }
+
+ private:
+  RecordCenter& record_;
 };
 
 // The secret rows over the saved screen sources and the running guard.
@@ -204,7 +208,7 @@ class AppLaunchActions final : public LaunchActions {
   HubLaunchChat chat_{models_.overlay};
   EngineLaunchLive live_;
   AppLaunchAccount account_;
-  AppLaunchRecorder recorder_;
+  AppLaunchRecorder recorder_{models_.record};
   AppLaunchScreens screens_{owner_};
 };
 

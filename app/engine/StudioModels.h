@@ -13,6 +13,7 @@ class InteractionCenter;
 }
 class LiveOverlay;
 class MomentCenter;
+class RecordCenter;
 
 // Owned by main for the studio's run: their windows and connections end while
 // the application object still exists.
@@ -34,6 +35,7 @@ class StudioModels {
   // and never destroyed: the frame engine, the audio threads and queued calls
   // may still reach them while the process exits.
   LiveOverlay& overlay;
+  RecordCenter& record;
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
 

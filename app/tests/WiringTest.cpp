@@ -27,6 +27,7 @@
 #include "kits/scenes/KitSceneServices.h"
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
+#include "live/golive/LiveRunHooks.h"
 #include "live/pageview/PageCenter.h"
 #include "live/window/LivePage.h"
 #include "live/window/LiveWindowLinks.h"
@@ -112,7 +113,7 @@ std::vector<Seam> seams() {
       {"LiveRunServices", [] { return LiveCenter::shared().runServices.unset(); }},
       {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},
       {"PlanWindowServices", [] { return sharedPlanLink().unset(); }},
-      {"RecordCenter", [] { return RecordCenter::shared().services().unset(); }},
+      {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
       {"RendererServices", [] { return RendererServices::shared().unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
@@ -144,9 +145,13 @@ std::vector<Seam> seams() {
       {"LiveWindowServices", [] { return LiveWindowServices::standard(LiveCenter::shared(), &ChatHub::shared()).unset(); }},
       {"Store", storeSeamsUnset},
       {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
+      {"RunTakeLab", [] { return RunTakeLab::recordCenter() ? QStringList{} : QStringList{"recordCenter"}; }},
       {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
       {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
+      {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
       {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},
+      {"LivePage", [] { return liveRecords() ? QStringList{} : QStringList{"liveRecords"}; }},
+      {"LiveRunHooks", [] { return studioRunRecords() ? QStringList{} : QStringList{"studioRunRecords"}; }},
   };
 }
 

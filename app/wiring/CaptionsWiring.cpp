@@ -11,7 +11,7 @@
 
 namespace pellavo {
 
-void wireCaptions() {
+void wireCaptions(RecordCenter& record) {
   RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
   Captions& captions = Captions::shared();
   Captions::Services& links = captions.services();
@@ -20,7 +20,7 @@ void wireCaptions() {
   links.liveValues = [] { LiveCenter::shared().liveValues(); };
   LiveCenter::shared().services().captions = [] { return CaptionFeed::shared().snapshot(); };
   // A take logs the caption snapshot whenever it changed, besides the live data.
-  RecordCenter::shared().setTakeFeeds([] {
+  record.setTakeFeeds([] {
     TakeFeeds feeds = liveDataTakeFeeds();
     feeds.captions = [] {
       const CaptionSnapshot s = CaptionFeed::shared().snapshot();

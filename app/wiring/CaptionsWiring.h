@@ -7,7 +7,10 @@
 
 namespace pellavo {
 
-void wireCaptions();
+class RecordCenter;
+
+// `record`: its takes log the caption snapshots.
+void wireCaptions(RecordCenter& record);
 // Once the guests' model is configured: guests' voices and names in the captions.
 void wireCaptionGuests();
 

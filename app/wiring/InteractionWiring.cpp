@@ -76,7 +76,7 @@ void wireInteractions(StudioModels& models) {
     });
   }
 
-  RecordCenter& record = RecordCenter::shared();
+  RecordCenter& record = models.record;
   record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
     std::function<void()> runs = interaction::attachInteractionRuns(take);

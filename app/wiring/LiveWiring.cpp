@@ -114,7 +114,7 @@ void wireLiveLinks(StudioModels& models) {
   if (ChatModeration* moderation = ChatModeration::shared())
     installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());
 
-  RecordCenter::shared().setLiveLinks(
+  models.record.setLiveLinks(
       [&center] { return center.phase().isLive() ? center.encoder : nullptr; },
       [&center] { return center.title(); }, [&center] { return center.recordFolder(); });
 }

@@ -17,12 +17,19 @@
 #include "sources/tracking/FrameHistory.h"
 #include "speech/captions/Captions.h"
 #include "studio/livedata/DataSources.h"
+#include "studio/recording/RecordCenter.h"
 #include "support/Defaults.h"
 
 namespace pellavo {
 
 LiveOverlay& makeLiveOverlay() {
   return *new LiveOverlay;  // read by the frame engine until the process ends
+}
+
+RecordCenter& makeRecordCenter() {
+  RecordServices n;
+  n.audioChannels = runningMixerChannels;
+  return *new RecordCenter(std::move(n));
 }
 
 MomentCenter& makeMomentCenter(LiveOverlay& overlay) {

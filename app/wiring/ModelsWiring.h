@@ -7,11 +7,13 @@ namespace pellavo {
 
 class LiveOverlay;
 class MomentCenter;
+class RecordCenter;
 namespace interaction {
 class InteractionCenter;
 }
 
 LiveOverlay& makeLiveOverlay();
+RecordCenter& makeRecordCenter();
 MomentCenter& makeMomentCenter(LiveOverlay& overlay);
 interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments);
 

@@ -201,7 +201,7 @@ void wireMoments(StudioModels& models) {
     MomentTriggers::shared().transient = true;
     return runMomentCellsLab(mc, seconds, out);
   };
-  RecordCenter& record = RecordCenter::shared();
+  RecordCenter& record = models.record;
   record.setTakeFeeds([inner = record.takeFeeds()] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};
     feeds.momentsConfig = [] { return std::optional<QJsonObject>(MomentEngine::Engine::shared().config().toJson()); };

@@ -143,7 +143,7 @@ decltype(EditorRendererServices::page) editorPageDrawer() {
             double height, double) { return editorPage(program, item, ds, de, time, width, height); };
 }
 
-void wirePages(MomentCenter& moments) {
+void wirePages(MomentCenter& moments, RecordCenter& record) {
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.
@@ -166,7 +166,7 @@ void wirePages(MomentCenter& moments) {
   registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(PageCenter::shared(), parent);
   });
-  pageTake().watch(RecordCenter::shared());
+  pageTake().watch(record);
 }
 
 }  // namespace pellavo

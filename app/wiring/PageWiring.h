@@ -9,8 +9,9 @@ namespace pellavo {
 
 class MomentCenter;
 class PageModel;
+class RecordCenter;
 
-void wirePages(MomentCenter& moments);
+void wirePages(MomentCenter& moments, RecordCenter& record);
 // The video editor's page segments drawn with the page view.
 decltype(EditorRendererServices::page) editorPageDrawer();
 PageModel* studioPageModel();

@@ -59,12 +59,12 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices() : KitTransitionServices(VirtualCamera::shared()) {
+  explicit StudioSwitcherServices(RecordCenter& record) : KitTransitionServices(VirtualCamera::shared()), record_(record) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
   // A running recording counts as use of the cameras it shows.
-  bool isRecording() override { return RecordCenter::shared().isRecording(); }
+  bool isRecording() override { return record_.isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !LiveCenter::shared().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
@@ -138,6 +138,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }
 
  private:
+  RecordCenter& record_;
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
   std::mutex sinksLock_;
@@ -181,13 +182,15 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
+  explicit Held(RecordCenter& record) : records{record} {}
+
   StudioAudio audio;
   CrashNeighbour crashReports;
   StudioStart start;
   StudioEditorTools editorTools;
   StudioLiveWidget liveWidget;
   StudioPlans plans;
-  StudioRecords records{RecordCenter::shared()};
+  StudioRecords records;
   std::unique_ptr<FolderVideoEditor> videoEditor;
   std::unique_ptr<AccountLink> account;
   std::unique_ptr<StudioGuestModel> guests;
@@ -196,9 +199,10 @@ struct StudioModels::Held {
 
 StudioModels::StudioModels()
     : overlay(makeLiveOverlay()),
+      record(makeRecordCenter()),
       moments(makeMomentCenter(overlay)),
       interactions(makeInteractionCenter(moments)),
-      held_(std::make_unique<Held>()) {}
+      held_(std::make_unique<Held>(record)) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
@@ -222,7 +226,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
       if (auto device = findAudioDevice(*uid)) return device;
     return findAudioDevice(defaultOutputUID());
   };
-  held.videoEditor = std::make_unique<FolderVideoEditor>(RecordCenter::shared(), editorDesktop);
+  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);
@@ -230,8 +234,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   });
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
-  parts.makeSwitcher = [&held] {
-    static StudioSwitcherServices services;
+  parts.makeSwitcher = [&held, &record = models.record] {
+    static StudioSwitcherServices services(record);
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
     setup.switcher.services = &services;

@@ -190,17 +190,17 @@ void wireStoreRemoval(StudioModels& models) {
       [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
 }
 
-void wireStore() {
+void wireStore(RecordCenter& record) {
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
-  StoreLive::studioBusy() = [] {
-    return !LiveCenter::shared().phase().isIdle() || RecordCenter::shared().isRecording();
+  StoreLive::studioBusy() = [&record] {
+    return !LiveCenter::shared().phase().isIdle() || record.isRecording();
   };
   QObject::connect(&LiveCenter::shared(), &LiveCenter::phaseChanged, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
-  QObject::connect(&RecordCenter::shared(), &RecordCenter::changed, &StoreLive::shared(),
+  QObject::connect(&record, &RecordCenter::changed, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
 }
 

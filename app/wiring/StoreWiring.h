@@ -14,12 +14,13 @@ class QWidget;
 
 namespace pellavo {
 
+class RecordCenter;
 class StudioModels;
 
 // With the maker's account service: the start task's hand-over and store
 // test, and the editor's effects library over the store's lists. Without it
 // nothing reaches the service.
-void wireStore();
+void wireStore(RecordCenter& record);
 // Always: removals of kit items in the studio release the store packages
 // nothing uses any more, with or without the account service.
 void wireStoreRemoval(StudioModels& models);

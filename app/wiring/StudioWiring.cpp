@@ -29,6 +29,9 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/runtake/RunTakeLab.h"
+#include "live/golive/LiveRunHooks.h"
+#include "live/window/LivePage.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -42,8 +45,7 @@ namespace {
 
 // The chat card and the alerts shown on air go into the log of every take,
 // and so does the chat that the chat layers draw.
-void wireTakeChat(LiveOverlay& liveOverlay) {
-  RecordCenter& record = RecordCenter::shared();
+void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
   record.setAttachTake([inner = record.attachTake(), &liveOverlay](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
     std::function<void()> overlay = recordOverlayInto(liveOverlay, take);
@@ -66,17 +68,22 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireSecretGuard(parts);
   wireScreens();
   wireLiveCenter();
-  wireCaptions();
+  wireCaptions(models.record);
   wireMoments(models);
   parts.neighbours.moments = studioMomentModel(models.moments);
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(models.moments);
+  wirePages(models.moments, models.record);
   parts.neighbours.pages = studioPageModel();
-  wireTakeChat(models.overlay);
+  wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
   EditorLab::showLabOverlay() = &models.overlay;
+  EditorLab::showLabRecords() = &models.record;
+  RunTakeLab::recordCenter() = &models.record;
+  // The go-live engine's recording hooks and the go-live window's recording rows.
+  studioRunRecords() = &models.record;
+  liveRecords() = &models.record;
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
@@ -103,7 +110,7 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
   wireGuests();
   wireCaptionGuests();
   // The kit store: the start task's hand-over and the editor's effects library.
-  wireStore();
+  wireStore(models.record);
   wireGuestModel(parts, models);
 }
 
@@ -113,7 +120,7 @@ void wireStudioViews(StudioModels& models, bool guests) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models, guests);
-  wireSettings();
+  wireSettings(models.record);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.

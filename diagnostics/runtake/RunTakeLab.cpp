@@ -203,6 +203,11 @@ interaction::InteractionCenter*& interactionCenter() {
   return center;
 }
 
+RecordCenter*& recordCenter() {
+  static RecordCenter* center = nullptr;
+  return center;
+}
+
 std::optional<int> runTakeFlags(const CommandLine& line) {
   const auto arguments = parse(line.arguments());
   if (!arguments) return std::nullopt;
@@ -224,7 +229,7 @@ int run(const Arguments& a) {
 
   three::ThreeHost& host = three::ThreeHost::shared();
   host.registerDirect(threeItem->first, threeItem->second);
-  if (!interactionCenter()) {
+  if (!interactionCenter() || !recordCenter()) {
     print(QStringLiteral("etkileşim merkezi bağlı değil"));
     return 1;
   }
@@ -275,7 +280,7 @@ int run(const Arguments& a) {
   }
   // The studio's own take feeds and taps: live data, captions, chat, moments,
   // the on-air overlay, interaction and 3D runs and the program frames.
-  RecordCenter& record = RecordCenter::shared();
+  RecordCenter& record = *recordCenter();
   if (const auto feeds = record.takeFeeds()) take->setFeeds(feeds());
   take->start({});
   const auto attach = record.attachTake();

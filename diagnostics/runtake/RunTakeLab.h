@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class RecordCenter;
+}
 namespace pellavo::interaction {
 class InteractionCenter;
 }
@@ -34,6 +37,8 @@ std::optional<Arguments> parse(const QStringList& args);
 // The studio's interaction centre, in which the take's interaction runs;
 // filled by the studio's wiring before the command-line modes.
 interaction::InteractionCenter*& interactionCenter();
+// The studio's recording, whose take feeds and hooks the take gets; filled likewise.
+RecordCenter*& recordCenter();
 
 std::optional<int> runTakeFlags(const CommandLine& line);
 int run(const Arguments& arguments);

@@ -33,6 +33,11 @@ LivePartsHook& partsHook() {
 
 void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
+RecordCenter*& liveRecords() {
+  static RecordCenter* records = nullptr;
+  return records;
+}
+
 std::function<void(const ChatMessage&)>& liveAlertQueue() {
   static std::function<void(const ChatMessage&)> push;
   return push;
@@ -75,7 +80,7 @@ LiveCenterView* makeLiveCenterView(Switcher* sw, const QHash<QString, QString>& 
       for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
       return list;
     };
-    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, &RecordCenter::shared(), p);
+    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, liveRecords(), p);
   };
   parts.healthPanel = [&lc, links](QWidget* p) -> QWidget* {
     return new HealthSection(lc, *links, [](Platform platform) -> std::optional<QString> {

@@ -15,6 +15,7 @@ namespace pellavo {
 
 class Switcher;
 struct ChatMessage;
+class RecordCenter;
 struct LiveWindowServices;
 
 // Adds pieces of other subsystems to the window's parts, with the window's links.
@@ -33,5 +34,7 @@ void setLivePartsHook(LivePartsHook hook);
 // Where the window's sample alerts go: the on-air alert queue, which the
 // studio's wiring joins (the hub's highlighted message already drives the card).
 std::function<void(const ChatMessage&)>& liveAlertQueue();
+// The studio's recording, for the window's recording rows; the studio's wiring fills it.
+RecordCenter*& liveRecords();
 
 }  // namespace pellavo

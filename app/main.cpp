@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
   // in the background; the guard ends the connection before the scanner goes.
   TakeVisualTracks visualTracks;
   QObject visualTracksGuard;
-  QObject::connect(&RecordCenter::shared(), &RecordCenter::changed, &visualTracksGuard,
-                   [&visualTracks, seen = RecordCenter::shared().lastTake()]() mutable {
-                     const std::optional<QString> take = RecordCenter::shared().lastTake();
+  QObject::connect(&models.record, &RecordCenter::changed, &visualTracksGuard,
+                   [&visualTracks, &record = models.record, seen = models.record.lastTake()]() mutable {
+                     const std::optional<QString> take = record.lastTake();
                      if (!take || take == seen) return;
                      seen = take;
                      visualTracks.scanTake(*take);
@@ -158,8 +158,9 @@ int main(int argc, char** argv) {
   wireStudioViews(models);
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(ChatHub::shared(), StageChat::shared());
-  registerSectionPage(AppSection::stage,
-                      [](Switcher& sw, QWidget* parent) { return new StageView(sw, sw.engine(), parent); });
+  registerSectionPage(AppSection::stage, [&record = models.record](Switcher& sw, QWidget* parent) {
+    return new StageView(sw, sw.engine(), record, parent);
+  });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   // Editing shows the scene editor inside the studio window.
@@ -172,11 +173,11 @@ int main(int argc, char** argv) {
     return makeCaptionLayerPanel(sw, id, parent);
   });
   // With no layer selected the scene inspector edits the scene's background.
-  InspectorColumn::registerBackgroundEditor([](std::function<Background()> get,
+  InspectorColumn::registerBackgroundEditor([&moments = models.moments](std::function<Background()> get,
                                                std::function<void(const Background&)> set) {
     auto* editor = new BackgroundEditor({std::move(get), std::move(set)}, std::make_shared<LibraryBackgroundItems>());
     // Installed kit items change the tiles.
-    QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
+    QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {

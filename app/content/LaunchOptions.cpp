@@ -288,17 +288,18 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
   // A held moment is pressed and released after `seconds`; any other fires once.
   static void momentTest(const QString& id, double seconds, LaunchActions& actions) {
     const auto moment = MomentLibrary::shared().moment(id);
+    MomentCenter* center = actions.momentCenter();
+    if (!center) return;
     if (!moment || !moment->hold) {
-      MomentCenter::shared().fire(id);
+      center->fire(id);
       return;
     }
-    MomentCenter::shared().hold(id, true, QStringLiteral("deneme"));
-    actions.after(seconds, [id] { MomentCenter::shared().hold(id, false, QStringLiteral("deneme")); });
+    center->hold(id, true, QStringLiteral("deneme"));
+    actions.after(seconds, [id, center] { center->hold(id, false, QStringLiteral("deneme")); });
   }
 
   // Sample texts of four moments, for this run only; a moment not installed is skipped.
-  static void momentDemo() {
-    MomentCenter& center = MomentCenter::shared();
+  static void momentDemo(MomentCenter& center) {
     center.transient = true;
     std::map<QString, MomentCenter::Custom> custom = center.custom();
     const std::pair<const char*, MomentCenter::Custom> samples[] = {
@@ -443,7 +444,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
         if (!value("recorddemo").isEmpty()) live->setRecordFolder(value("recorddemo"));
       }
     }
-    if (has("momentdemo")) momentDemo();
+    if (has("momentdemo"))
+      if (MomentCenter* center = actions_.momentCenter()) momentDemo(*center);
     if (has("momentlab") && !actions_.checkMomentPhrases()) absent("momentlab");
     if (has("tour")) runTour(*sw_, actions_);
     if (has("kickchat")) {

@@ -15,6 +15,7 @@
 
 namespace pellavo {
 
+class MomentCenter;
 class Switcher;
 
 // What the options reach outside the switcher; tests record the calls.
@@ -36,6 +37,8 @@ class LaunchActions {
   // Binds the stream event (its raw value) to the moment for this run only;
   // false while this build has no moments.
   virtual bool bindEventForDemo(const QString& /*event*/, const QString& /*momentID*/) { return false; }
+  // The moment centre the moment rows fire and fill; null while this build has no moments.
+  virtual MomentCenter* momentCenter() { return nullptr; }
 
   // The local recorder; null while this build has none.
   class Recorder {

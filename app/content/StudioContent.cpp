@@ -92,7 +92,8 @@ class StudioRailSources final : public RailSources {
 // The launch options' chat rows over the merged chat.
 class HubLaunchChat final : public LaunchActions::Chat {
  public:
-  void postDemoChat() override { ::pellavo::postDemoChat(ChatHub::shared(), LiveOverlay::shared()); }
+  explicit HubLaunchChat(LiveOverlay& overlay) : overlay_(overlay) {}
+  void postDemoChat() override { ::pellavo::postDemoChat(ChatHub::shared(), overlay_); }
   void postLive(const ChatMessage& message) override { ChatHub::shared().post(message, true); }
   void connectKick(const QString& channel) override { ChatHub::shared().connectKick(channel); }
   QList<ChatMessage> messages() const override { return ChatHub::shared().messages(); }
@@ -105,6 +106,9 @@ class HubLaunchChat final : public LaunchActions::Chat {
     const auto count = ChatHub::shared().kickFollowers();
     return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
   }
+
+ private:
+  LiveOverlay& overlay_;
 };
 
 // The launch options' account rows over the account service and the stream plans.
@@ -120,9 +124,13 @@ class AppLaunchAccount final : public LaunchActions::Account {
 // The measured recording's recorder: the studio's own record control.
 class AppLaunchRecorder final : public LaunchActions::Recorder {
  public:
-  void startRecording() override { RecordCenter::shared().startRecording(); }
-  void stop() override { RecordCenter::shared().stop(); }
-  bool isRecording() const override { return RecordCenter::shared().isRecording(); }
+  explicit AppLaunchRecorder(RecordCenter& record) : record_(record) {}
+  void startRecording() override { record_.startRecording(); }
+  void stop() override { record_.stop(); }
+  bool isRecording() const override { return record_.isRecording(); }
+
+ private:
+  RecordCenter& record_;
 };
 
 // The secret rows over the saved screen sources and the running guard.
@@ -193,6 +201,7 @@ class AppLaunchActions final : public LaunchActions {
     MomentTriggers::shared().assign(*e, momentID);
     return true;
   }
+  MomentCenter* momentCenter() override { return &models_.moments; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
@@ -203,10 +212,10 @@ class AppLaunchActions final : public LaunchActions {
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   StudioModels& models_;
-  HubLaunchChat chat_;
+  HubLaunchChat chat_{models_.overlay};
   EngineLaunchLive live_;
   AppLaunchAccount account_;
-  AppLaunchRecorder recorder_;
+  AppLaunchRecorder recorder_{models_.record};
   AppLaunchScreens screens_{owner_};
 };
 

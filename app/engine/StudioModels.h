@@ -8,8 +8,14 @@
 
 namespace pellavo {
 
+namespace interaction {
+class InteractionCenter;
+}
 class GuestCenter;
 class LiveCenter;
+class LiveOverlay;
+class MomentCenter;
+class RecordCenter;
 
 // Owned by main for the studio's run: their windows and connections end while
 // the application object still exists.
@@ -26,6 +32,14 @@ class StudioModels {
   // The shell's neighbours over the models below, in app/wiring/ShellWiring.cpp.
   struct Held;
   Held& held() { return *held_; }
+
+  // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
+  // and never destroyed: the frame engine, the audio threads and queued calls
+  // may still reach them while the process exits.
+  LiveOverlay& overlay;
+  RecordCenter& record;
+  MomentCenter& moments;
+  interaction::InteractionCenter& interactions;
 
   // Declared before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

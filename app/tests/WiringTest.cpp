@@ -15,6 +15,9 @@
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
+#include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/lab/SettingsLab.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -25,7 +28,9 @@
 #include "kits/scenes/KitSceneServices.h"
 #include "live/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
+#include "live/golive/LiveRunHooks.h"
 #include "live/pageview/PageCenter.h"
+#include "live/window/LivePage.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlanLinks.h"
 #include "sources/screen/capture/ScreenSources.h"
@@ -108,8 +113,8 @@ StudioEngineServices studioEngineServices() {
 std::vector<Seam> seams() {
   return {
       {"ChatHub", [] { return ChatHub::shared().services().unset(); }},
-      {"InteractionCenter", [] { return interaction::InteractionCenter::shared().services().unset(); }},
-      {"MomentCenter", [] { return MomentCenter::shared().services().unset(); }},
+      {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
+      {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests->services().unset(); }},
@@ -118,7 +123,7 @@ std::vector<Seam> seams() {
       {"LiveRunServices", [] { return test::wiredModels().live->runServices.unset(); }},
       {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},
       {"PlanWindowServices", [] { return sharedPlanLink().unset(); }},
-      {"RecordCenter", [] { return RecordCenter::shared().services().unset(); }},
+      {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
       {"RendererServices", [] { return RendererServices::shared().unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
       {"KitPreviewServices", [] { return KitPreviewServices::shared().unset(); }},
@@ -145,10 +150,18 @@ std::vector<Seam> seams() {
       {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [] { return studioCameraPageHooks().unset(); }},
-      {"LiveSettingsServices", [] { return liveSettingsLinks([] {}, nullptr).unset(); }},
+      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().overlay, [] {}, nullptr).unset(); }},
       {"InteractionSettingsServices", [] { return interactionSettingsLinks(*test::wiredModels().live, [] {}).unset(); }},
       {"LiveWindowServices", [] { return LiveWindowServices::standard(*test::wiredModels().live, &ChatHub::shared()).unset(); }},
       {"Store", storeSeamsUnset},
+      {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
+      {"RunTakeLab", [] { return RunTakeLab::recordCenter() ? QStringList{} : QStringList{"recordCenter"}; }},
+      {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
+      {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
+      {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
+      {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},
+      {"LivePage", [] { return liveRecords() ? QStringList{} : QStringList{"liveRecords"}; }},
+      {"LiveRunHooks", [] { return studioRunRecords() ? QStringList{} : QStringList{"studioRunRecords"}; }},
   };
 }
 

@@ -1,5 +1,6 @@
 #include "app/wiring/CaptionsWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "audio/engine/AudioCenter.h"
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
@@ -11,7 +12,9 @@
 
 namespace pellavo {
 
-void wireCaptions(LiveCenter& live) {
+void wireCaptions(StudioModels& models) {
+  LiveCenter& live = *models.live;
+  RecordCenter& record = models.record;
   RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
   Captions& captions = Captions::shared();
   Captions::Services& links = captions.services();
@@ -20,7 +23,7 @@ void wireCaptions(LiveCenter& live) {
   links.liveValues = [&live] { live.liveValues(); };
   live.services().captions = [] { return CaptionFeed::shared().snapshot(); };
   // A take logs the caption snapshot whenever it changed, besides the live data.
-  RecordCenter::shared().setTakeFeeds([] {
+  record.setTakeFeeds([] {
     TakeFeeds feeds = liveDataTakeFeeds();
     feeds.captions = [] {
       const CaptionSnapshot s = CaptionFeed::shared().snapshot();

@@ -8,9 +8,11 @@
 namespace pellavo {
 
 class GuestCenter;
-class LiveCenter;
+class StudioModels;
 
-void wireCaptions(LiveCenter& live);
+// The engine `models.live` publishes the caption words; the takes of
+// `models.record` log the caption snapshots.
+void wireCaptions(StudioModels& models);
 // Once the guests' model is made: guests' voices and names in the captions.
 void wireCaptionGuests(GuestCenter& guests);
 

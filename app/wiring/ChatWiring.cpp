@@ -1,20 +1,22 @@
 #include "app/wiring/ChatWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentTriggers.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "live/desk/LiveMeter.h"
+#include "live/window/LivePage.h"
 
 namespace pellavo {
 
-void wireChat() {
-  using interaction::InteractionCenter;
+void wireChat(StudioModels& models) {
+  interaction::InteractionCenter& ic = models.interactions;
   ChatHub::Services& n = ChatHub::shared().services();
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
   n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
-  n.interaction = [](const ChatMessage& message) { InteractionCenter::shared().receive(message); };
-  n.reward = [](const ChatReward& r) {
+  n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
+  n.reward = [&ic](const ChatReward& r) {
     interaction::ViewerEvent e;
     e.kind = interaction::ViewerEvent::Kind::reward;
     e.id = r.id;
@@ -24,16 +26,18 @@ void wireChat() {
     e.name = r.name;
     e.text = r.text;
     e.reward = interaction::ViewerEvent::Reward{r.title.left(60), r.cost < 1 ? 0 : r.cost};
-    InteractionCenter::shared().deliver(e);
+    ic.deliver(e);
   };
-  n.poll = [](const ChatPoll& p) { InteractionCenter::shared().pollUpdate(p.platform, p.id, p.choices, p.ended); };
+  n.poll = [&ic](const ChatPoll& p) { ic.pollUpdate(p.platform, p.id, p.choices, p.ended); };
 }
 
-void wireChatOnAir() {
+void wireChatOnAir(StudioModels& models) {
   ChatHub::Services& n = ChatHub::shared().services();
   // The broadcast report counts every new message.
   n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
-  n.alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+  n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+  // The go-live window's sample alerts too.
+  liveAlertQueue() = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
 }
 
 }  // namespace pellavo

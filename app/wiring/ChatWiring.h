@@ -3,9 +3,11 @@
 
 namespace pellavo {
 
+class StudioModels;
+
 // Before the command-line modes: the moment triggers and the running interactions.
-void wireChat();
+void wireChat(StudioModels& models);
 // Once the studio shows: the broadcast report and the on-air alert queue.
-void wireChatOnAir();
+void wireChatOnAir(StudioModels& models);
 
 }  // namespace pellavo

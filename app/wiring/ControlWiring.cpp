@@ -1,6 +1,7 @@
 #include "app/wiring/ControlWiring.h"
 
 #include "app/content/StudioContent.h"
+#include "app/engine/StudioModels.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ControlSettings.h"
 #include "app/shell/Neighbours.h"
@@ -21,6 +22,7 @@ GuestCenter* guestCenter = nullptr;
 
 class StudioControlServices final : public ControlServices {
  public:
+  explicit StudioControlServices(interaction::InteractionCenter& interactions) : interactions_(interactions) {}
   QList<ChatMessage> chatMessages() override { return ChatHub::shared().messages(); }
   QList<int> guestSeats() override {
     QList<int> seats;
@@ -30,7 +32,7 @@ class StudioControlServices final : public ControlServices {
   }
   std::vector<Interaction> interactions() override {
     QSet<QString> running;
-    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+    for (const interaction::InteractionRun* run : interactions_.runs())
       running.insert(run->item.id);
     std::vector<Interaction> out;
     for (const interaction::InteractionItem& item : interaction::InteractionLibrary::shared().items()) {
@@ -40,6 +42,9 @@ class StudioControlServices final : public ControlServices {
     }
     return out;
   }
+
+ private:
+  interaction::InteractionCenter& interactions_;
 };
 
 class StudioControlStart final : public ServerModel {
@@ -53,9 +58,9 @@ class StudioControlStart final : public ServerModel {
 
 }  // namespace
 
-void wireControl(GuestCenter* guests) {
-  static StudioControlServices services;
-  guestCenter = guests;
+void wireControl(StudioModels& models) {
+  static StudioControlServices services(models.interactions);
+  guestCenter = models.guestsOn() ? models.guests.get() : nullptr;
   ControlServer::shared().setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.
   ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };

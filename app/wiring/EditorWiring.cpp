@@ -142,7 +142,7 @@ void wireRenderer(EditorRendererServices& services) {
 
 }  // namespace
 
-void wireEditor(const std::unique_ptr<GuestCenter>& guests) {
+void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guests) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(EditorLibraries::shared());
@@ -156,8 +156,8 @@ void wireEditor(const std::unique_ptr<GuestCenter>& guests) {
   scene.looks = installedEditorLooks();
   scene.lenses = installedEditorLenses();
   scene.matte = std::make_shared<CameraMatte>();
-  scene.watchKits = [](QObject* context, std::function<void()> changed) {
-    return QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, context, std::move(changed));
+  scene.watchKits = [&moments](QObject* context, std::function<void()> changed) {
+    return QObject::connect(&moments, &MomentCenter::revisionChanged, context, std::move(changed));
   };
   // The toolbar's guest rows name the guest holding each slot.
   scene.guestName = [&guests](int slot) -> std::optional<QString> {

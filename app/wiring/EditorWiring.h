@@ -10,8 +10,11 @@
 namespace pellavo {
 
 class GuestCenter;
+class MomentCenter;
 
-// `guests`: the guest centre once made (it stays empty without the maker's guest service).
-void wireEditor(const std::unique_ptr<GuestCenter>& guests);
+// `moments`: installed kit items raise its revision, which the scene editor
+// follows. `guests`: the guest centre once made (it stays empty without the
+// maker's guest service).
+void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guests);
 
 }  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "app/wiring/InteractionWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -8,6 +9,7 @@
 #include "chat/interactions/InteractionRecord.h"
 #include "chat/interactions/views/InteractionsSection.h"
 #include "chat/moments/center/MomentCenter.h"
+#include "diagnostics/runtake/RunTakeLab.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "live/golive/LiveCenter.h"
 #include "output/takes/Take.h"
@@ -39,24 +41,29 @@ InteractionSettingsServices interactionSettingsLinks(LiveCenter& live, std::func
   return links;
 }
 
-void wireInteractions(LiveCenter& live) {
+void wireInteractions(StudioModels& models) {
   interaction::InteractionEngine::language() = appLanguage() == QLatin1String("en") ? QStringLiteral("en")
                                                                                     : QStringLiteral("tr");
-  InteractionCenter& ic = InteractionCenter::shared();
-  registerSideSection(SideSection::interactions, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
-    return new interaction::InteractionsSection(InteractionCenter::shared(), &MomentCenter::shared(),
+  InteractionCenter& ic = models.interactions;
+  MomentCenter& moments = models.moments;
+  registerSideSection(SideSection::interactions, [&ic, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    return new interaction::InteractionsSection(ic, &moments,
                                                 interaction::InteractionLibrary::shared(),
                                                 context.actions.configureInteractions, parent);
   });
-  registerSettingsPage(SettingsPane::interactions, [&live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
-    return new InteractionSettings(InteractionCenter::shared(), &MomentCenter::shared(),
+  LiveCenter& live = *models.live;
+  registerSettingsPage(SettingsPane::interactions, [&ic, &moments, &live](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new InteractionSettings(ic, &moments,
                                    interaction::InteractionLibrary::shared(),
                                    interactionSettingsLinks(live, [&sw] { openStore(sw); }), parent);
   });
 
+  // The take run lab's interaction runs in the studio's centre.
+  RunTakeLab::interactionCenter() = &ic;
+
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
   // A kit removed from the library ends its runs; the centre raises the revision after every library change.
-  QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, &ic, [&ic] {
+  QObject::connect(&moments, &MomentCenter::revisionChanged, &ic, [&ic] {
     const QList<interaction::InteractionRun*> runs = ic.runs();
     for (interaction::InteractionRun* run : runs)
       if (!interaction::InteractionLibrary::shared().item(run->item.id)) ic.end(run);
@@ -70,7 +77,7 @@ void wireInteractions(LiveCenter& live) {
     });
   }
 
-  RecordCenter& record = RecordCenter::shared();
+  RecordCenter& record = models.record;
   record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
     std::function<void()> runs = interaction::attachInteractionRuns(take);

@@ -12,10 +12,11 @@
 namespace pellavo {
 
 class LiveCenter;
+class StudioModels;
 
 // The interactions pane's view of the broadcast; `openStore` opens the store.
 InteractionSettingsServices interactionSettingsLinks(LiveCenter& live, std::function<void()> openStore);
 
-void wireInteractions(LiveCenter& live);
+void wireInteractions(StudioModels& models);
 
 }  // namespace pellavo

@@ -39,9 +39,10 @@ using Port = KitLibraryServices::Port;
 using Installed = KitLibraryServices::Installed;
 
 // What every removal ends with once its library let the entry go.
-void afterRemoval(const KitLibraryEntry& removed, const char* logPrefix, bool raise) {
+// `raise`: the moment centre whose revision the removal raises, if any.
+void afterRemoval(const KitLibraryEntry& removed, const char* logPrefix, MomentCenter* raise) {
   if (const auto& sweep = KitLibraryServices::shared().sweepUnused) sweep(removed);
-  if (raise) MomentCenter::shared().raiseRevision();
+  if (raise) raise->raiseRevision();
   logLine(QString::fromUtf8(logPrefix) + removed.id);
 }
 
@@ -55,7 +56,7 @@ QString installedTitle(const interaction::InstalledInteraction& installed) { ret
 // Every kit item library but the moments one (whose removal the moment
 // centre does) is reached the same way.
 template <class Library>
-Port templatePort(Library& library, const char* logPrefix, bool raise) {
+Port templatePort(Library& library, const char* logPrefix, MomentCenter* raise) {
   Port port;
   port.entries = [&library] { return library.entries(); };
   port.install = [&library](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
@@ -71,7 +72,7 @@ Port templatePort(Library& library, const char* logPrefix, bool raise) {
   return port;
 }
 
-Port momentPort() {
+Port momentPort(MomentCenter& moments) {
   Port port;
   port.entries = [] { return MomentLibrary::shared().entries(); };
   port.install = [](const KitLibraryEntry& entry, bool save) -> std::optional<Installed> {
@@ -79,9 +80,9 @@ Port momentPort() {
     if (!moment) return std::nullopt;
     return Installed{moment->id, moment->title, moment->shader, moment->events};
   };
-  port.remove = [](const QString& id) {
+  port.remove = [&moments](const QString& id) {
     const bool held = MomentLibrary::shared().entry(id).has_value();
-    MomentCenter::shared().remove(id);  // it logs and saves itself
+    moments.remove(id);  // it logs and saves itself
     return held;
   };
   return port;
@@ -126,25 +127,25 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-void wireKitLibrary() {
+void wireKitLibrary(MomentCenter& moments) {
   KitLibraryServices& s = KitLibraryServices::shared();
-  s.ports[QStringLiteral("moment")] = momentPort();
-  s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", false);
-  s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", false);
-  s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", false);
-  s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", true);
-  s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", true);
+  s.ports[QStringLiteral("moment")] = momentPort(moments);
+  s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =
-      templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", true);
+      templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
   s.ports[QStringLiteral("page")].remove = [](const QString& id) { return StoreCenter::shared().removePage(id); };
   s.ports[QStringLiteral("interaction")].remove = [](const QString& id) {
     return StoreCenter::shared().removeInteraction(id);
   };
-  s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", true);
-  s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", true);
-  s.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", &moments);
+  s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [](const KitLibraryEntry& removed) { StoreCenter::shared().sweepUnused(removed); };
   s.assignFreeEvents = [](const QString& id, const QStringList& events) {
     QStringList bound;

@@ -6,9 +6,11 @@
 
 namespace pellavo {
 
+class MomentCenter;
 class Switcher;
 
-void wireKitLibrary();
+// `moments`: removals that change what the kit lists show raise its revision.
+void wireKitLibrary(MomentCenter& moments);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(Switcher& switcher);

@@ -76,8 +76,8 @@ ProgramKeeper& program() {
 
 // The running interactions' view of the engine: whether a stream goes out,
 // and the Twitch account their native polls use.
-void wireInteractionLinks(LiveCenter& center) {
-  auto& links = interaction::InteractionCenter::shared().services();
+void wireInteractionLinks(LiveCenter& center, interaction::InteractionCenter& interactions) {
+  auto& links = interactions.services();
   links.onAir = [&center] { return !center.phase().isIdle(); };
   links.twitchUsable = [&center] {
     const PlatformAccount& a = center.account(Platform::twitch);
@@ -122,15 +122,16 @@ void wireLiveCenter(StudioModels& models) {
   });
 }
 
-void wireLiveLinks(LiveCenter& center) {
+void wireLiveLinks(StudioModels& models) {
+  LiveCenter& center = *models.live;
   QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration(center);
-  wireInteractionLinks(center);
+  wireInteractionLinks(center, models.interactions);
   // The stage's chat lines are moderated, and answered, like the go-live window's.
   if (ChatModeration* moderation = ChatModeration::shared())
     installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());
 
-  RecordCenter::shared().setLiveLinks(
+  models.record.setLiveLinks(
       [&center] { return center.phase().isLive() ? center.encoder : nullptr; },
       [&center] { return center.title(); }, [&center] { return center.recordFolder(); });
 }

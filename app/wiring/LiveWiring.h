@@ -17,7 +17,7 @@ class StudioModels;
 // the windows and modes made over it later.
 void wireLiveCenter(StudioModels& models);
 // Once the application has started: the links that need the engine itself.
-void wireLiveLinks(LiveCenter& center);
+void wireLiveLinks(StudioModels& models);
 
 // The plans store started before the windows with its hooks to the go-live
 // engine, the reminder panels and the system sound.

@@ -1,5 +1,6 @@
 #include "app/wiring/MomentWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ItemSettingsCard.h"
@@ -9,6 +10,7 @@
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "diagnostics/lab/SettingsLab.h"
 #include "editor/inspector/EditorInspector.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
@@ -50,6 +52,7 @@ RecordingTake& momentTake() {
 // The studio menus' view of the moment centre.
 class StudioMomentModel : public MomentModel {
  public:
+  explicit StudioMomentModel(MomentCenter& center) : center_(center) {}
   std::vector<MomentButton> tapMoments() const override { return buttons(center().fireMoments()); }
   std::vector<MomentButton> holdMoments() const override { return buttons(center().holdMoments()); }
   void fire(const QString& id) override { center().fire(id); }
@@ -57,7 +60,7 @@ class StudioMomentModel : public MomentModel {
 
  private:
   MomentCenter& center() const {
-    MomentCenter& mc = MomentCenter::shared();
+    MomentCenter& mc = center_;
     if (!joined_) {
       joined_ = true;
       QObject::connect(&mc, &MomentCenter::revisionChanged, this, &Neighbour::changed);
@@ -70,17 +73,18 @@ class StudioMomentModel : public MomentModel {
       out.push_back({m.id, m.title, m.hold ? m.hold->key : std::nullopt});
     return out;
   }
+  MomentCenter& center_;
   mutable bool joined_ = false;
 };
 
 }  // namespace
 
-MomentModel* studioMomentModel() {
-  static StudioMomentModel model;
+MomentModel* studioMomentModel(MomentCenter& center) {
+  static StudioMomentModel model(center);
   return &model;
 }
 
-LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget* pane) {
+LiveSettingsServices liveSettingsLinks(LiveOverlay& overlay, std::function<void()> openStore, QWidget* pane) {
   LiveSettingsServices links;
   links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
   links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
@@ -99,7 +103,7 @@ LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget*
   links.looksChanged = [] {
     if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
   };
-  links.pushAlert = [](const ChatMessage& message) { LiveOverlay::shared().pushAlert(message); };
+  links.pushAlert = [&overlay](const ChatMessage& message) { overlay.pushAlert(message); };
   links.openStore = std::move(openStore);
   links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
     const auto look = AlertLibrary::shared().find(info.id);
@@ -116,16 +120,25 @@ LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget*
   return links;
 }
 
-void wireMoments() {
+void wireMoments(StudioModels& models) {
+  MomentCenter& moments = models.moments;
   // Loads moments.json now, on the main thread, not on the first program frame.
   MomentLibrary::shared();
+  // Stream events bound to a moment fire it in the studio's centre.
+  MomentTriggers::shared().services().fire = [&moments](const QString& id) { moments.fire(id); };
+  // With automatic alerts on, a bound event's alert card goes on air.
+  MomentTriggers::shared().services().pushAlert = [&overlay = models.overlay](const ChatMessage& m) {
+    overlay.pushAlert(m);
+  };
+  // The settings and removal labs show and change the studio's centre.
+  UpdateLab::labMomentCenter() = &moments;
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
   };
   // The side panel's moments: a click on a tile plays its moment on the program.
-  registerSideSection(SideSection::moments, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
-    return new MomentsSection(MomentCenter::shared(), context.actions.configureMoments, context.actions.momentsStore,
+  registerSideSection(SideSection::moments, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    return new MomentsSection(moments, context.actions.configureMoments, context.actions.momentsStore,
                               parent);
   });
   // A moment's settings popover: its kit settings and, with sound, the sound switch.
@@ -141,10 +154,10 @@ void wireMoments() {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::moments, [&moments](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-    auto* page = new MomentsSettings(MomentCenter::shared(), MomentLibrary::shared(), [&sw] { openStore(sw); }, parent);
+    auto* page = new MomentsSettings(moments, MomentLibrary::shared(), [&sw] { openStore(sw); }, parent);
     MomentTable::presetDrag().reset();
     // "momentpopover=data" or "=settings": the first row's popover (the second row's for settings,
     // whose first moment may have no settings) opens once the page is on screen.
@@ -168,27 +181,27 @@ void wireMoments() {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
+        overlay,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
         },
         parent);
-    return new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(), Defaults::shared(),
+    return new LiveSettings(MomentTriggers::shared(), moments, MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.
-  Captions::shared().services().hearVoice = [](const QString& text) { MomentCenter::shared().heard(text); };
+  Captions::shared().services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
-  perfLabMomentCells() = [](double seconds, const std::function<void(const QString&)>& out) {
-    MomentCenter& mc = MomentCenter::shared();
+  perfLabMomentCells() = [&mc = moments](double seconds, const std::function<void(const QString&)>& out) {
     mc.transient = true;
     MomentTriggers::shared().transient = true;
     return runMomentCellsLab(mc, seconds, out);
   };
-  RecordCenter& record = RecordCenter::shared();
+  RecordCenter& record = models.record;
   record.setTakeFeeds([inner = record.takeFeeds()] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};
     feeds.momentsConfig = [] { return std::optional<QJsonObject>(MomentEngine::Engine::shared().config().toJson()); };

@@ -14,15 +14,19 @@ class QWidget;
 
 namespace pellavo {
 
+class LiveOverlay;
+
 // The settings' live pane's reach into the live window, the chat hub's alerts
-// and the alert library; `openStore` opens the store, `pane` is the pane they watch from.
-LiveSettingsServices liveSettingsLinks(std::function<void()> openStore, QWidget* pane);
+// and the alert library, with its sample alert on `overlay`; `openStore` opens
+// the store, `pane` is the pane they watch from.
+LiveSettingsServices liveSettingsLinks(LiveOverlay& overlay, std::function<void()> openStore, QWidget* pane);
 
+class MomentCenter;
 class MomentModel;
+class StudioModels;
 
-void wireMoments();
-// The moment centre as the studio menus and the start task see it; the centre
-// itself is made on first use.
-MomentModel* studioMomentModel();
+void wireMoments(StudioModels& models);
+// The moment centre as the studio menus and the start task see it.
+MomentModel* studioMomentModel(MomentCenter& center);
 
 }  // namespace pellavo

@@ -143,7 +143,7 @@ decltype(EditorRendererServices::page) editorPageDrawer() {
             double height, double) { return editorPage(program, item, ds, de, time, width, height); };
 }
 
-void wirePages() {
+void wirePages(MomentCenter& moments, RecordCenter& record) {
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.
@@ -157,16 +157,16 @@ void wirePages() {
     else show.page = id;
     take->recordShow(show, t);
   };
-  registerSideSection(SideSection::page, [](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  registerSideSection(SideSection::page, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     auto* section = new PageSection(PageCenter::shared(), context.actions.configurePage, parent);
     // Installed or removed page kits show up without reopening the panel.
-    QObject::connect(&MomentCenter::shared(), &MomentCenter::revisionChanged, section, &PageSection::refresh);
+    QObject::connect(&moments, &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
   });
   registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
     return new PageSettings(PageCenter::shared(), parent);
   });
-  pageTake().watch(RecordCenter::shared());
+  pageTake().watch(record);
 }
 
 }  // namespace pellavo

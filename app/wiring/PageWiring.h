@@ -7,9 +7,11 @@
 
 namespace pellavo {
 
+class MomentCenter;
 class PageModel;
+class RecordCenter;
 
-void wirePages();
+void wirePages(MomentCenter& moments, RecordCenter& record);
 // The video editor's page segments drawn with the page view.
 decltype(EditorRendererServices::page) editorPageDrawer();
 PageModel* studioPageModel();

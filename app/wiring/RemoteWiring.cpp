@@ -2,6 +2,7 @@
 
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
+#include "app/engine/StudioModels.h"
 #include "app/wiring/GuestWiring.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
@@ -55,7 +56,9 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  StudioRemoteServices(LiveCenter& live, GuestCenter* guests) : live_(live), guests_(guests) {}
+  StudioRemoteServices(LiveCenter& live, GuestCenter* guests, LiveOverlay& overlay, MomentCenter& moments,
+                       interaction::InteractionCenter& interactions)
+      : live_(live), guests_(guests), overlay_(overlay), moments_(moments), interactions_(interactions) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -203,7 +206,7 @@ class StudioRemoteServices final : public RemoteServices {
   void setHighlighted(const std::optional<QString>& id) override {
     const std::optional<ChatMessage> message = id ? messageWithID(*id) : std::nullopt;
     ChatHub::shared().setHighlighted(message);
-    LiveOverlay::shared().pushChat(message);
+    overlay_.pushChat(message);
   }
   void removeMessage(const QString& id) override { ChatHub::shared().remove(id); }
   void deleteMessage(const QString& id) override {
@@ -253,28 +256,28 @@ class StudioRemoteServices final : public RemoteServices {
   }
   std::vector<Moment> installedMoments() override {
     std::vector<Moment> out;
-    for (const pellavo::Moment& m : MomentCenter::shared().allMoments())
+    for (const pellavo::Moment& m : moments_.allMoments())
       out.push_back({m.id, m.title, m.symbol, m.note, m.hold.has_value()});
     return out;
   }
-  void fireMoment(const QString& id) override { MomentCenter::shared().fire(id); }
+  void fireMoment(const QString& id) override { moments_.fire(id); }
   void holdMoment(const QString& id, bool pressed, const QString& holder) override {
-    MomentCenter::shared().hold(id, pressed, holder);
+    moments_.hold(id, pressed, holder);
   }
   void releaseHolder(const QString& holder, double time) override {
     MomentEngine::Engine::shared().releaseHolder(holder, time);
   }
   std::optional<QString> playingMoment() override {
     if (!MomentEngine::Engine::shared().playingID()) return std::nullopt;
-    return MomentCenter::shared().lastFired();
+    return moments_.lastFired();
   }
   QStringList heldMoments() override {
     QStringList out;
     for (const QString& id : MomentEngine::Engine::shared().heldIDs()) out.append(id);
     return out;
   }
-  double momentsVolume() override { return MomentCenter::shared().volume(); }
-  void setMomentsVolume(double volume) override { MomentCenter::shared().setVolume(volume); }
+  double momentsVolume() override { return moments_.volume(); }
+  void setMomentsVolume(double volume) override { moments_.setVolume(volume); }
 
   std::vector<Lens> lenses() override {
     std::vector<Lens> out;
@@ -298,14 +301,14 @@ class StudioRemoteServices final : public RemoteServices {
   }
   QStringList runningInteractions() override {
     QStringList out;
-    for (const interaction::InteractionRun* run : interaction::InteractionCenter::shared().runs())
+    for (const interaction::InteractionRun* run : interactions_.runs())
       out.append(run->item.id);
     return out;
   }
   void pressInteraction(const QString& id, const std::optional<QString>& action) override {
     const auto item = interaction::InteractionLibrary::shared().item(id);
     if (!item) return;
-    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+    interaction::InteractionCenter& ic = interactions_;
     interaction::InteractionRun* run = nullptr;
     for (interaction::InteractionRun* r : ic.runs())
       if (r->item.id == id) {
@@ -407,6 +410,9 @@ class StudioRemoteServices final : public RemoteServices {
 
   LiveCenter& live_;
   GuestCenter* guests_;
+  LiveOverlay& overlay_;
+  MomentCenter& moments_;
+  interaction::InteractionCenter& interactions_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -438,8 +444,9 @@ bool remoteInstalled = false;
 
 }  // namespace
 
-void wireRemote(LiveCenter& live, GuestCenter* guests) {
-  static StudioRemoteServices services(live, guests);
+void wireRemote(StudioModels& models) {
+  GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
+  static StudioRemoteServices services(*models.live, guests, models.overlay, models.moments, models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -4,14 +4,13 @@
 
 namespace pellavo {
 
-class GuestCenter;
-class LiveCenter;
 class ServerModel;
+class StudioModels;
 
 // Gives the shared remote model its services over the engine and the guests
-// (null without the maker's guest service), the settings their remote pane
+// (none without the maker's guest service), the settings their remote pane
 // and the side rail its remote cell; called once the studio has started.
-void wireRemote(LiveCenter& live, GuestCenter* guests);
+void wireRemote(StudioModels& models);
 
 // The start task's remote server: it hands over the studio and starts
 // listening when the user allowed the phone.

@@ -12,7 +12,7 @@
 
 namespace pellavo {
 
-void wireRenderer(const CommandLine& commandLine) {
+void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Kit looks of installed packages: Look::find resolves "kit:" ids through their library.
   LookSource::install(LookLibrary::shared());
   RendererServices& services = RendererServices::shared();
@@ -24,7 +24,7 @@ void wireRenderer(const CommandLine& commandLine) {
   installPersonMatte(services);
   // Scene layers of kind three show the pictures of the 3D host's engines; the
   // tool-server and kit-render modes get still pictures instead.
-  wireThreeHost(commandLine);
+  wireThreeHost(commandLine, models);
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
   installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::make_shared<StudioBackgroundKits>());

@@ -6,7 +6,8 @@
 namespace pellavo {
 
 class CommandLine;
+class StudioModels;
 
-void wireRenderer(const CommandLine& commandLine);
+void wireRenderer(const CommandLine& commandLine, StudioModels& models);
 
 }  // namespace pellavo

@@ -68,13 +68,12 @@ void wireReview(StudioModels& models) {
   s.raiseMainWindow = raiseMainWindow;
   s.isLive = [&models] { return models.live && models.live->phase().isLive(); };
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
-  s.fireMoment = [](const QString& id) { MomentCenter::shared().fire(id); };
+  s.fireMoment = [&moments = models.moments](const QString& id) { moments.fire(id); };
   s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
-  s.startInteraction = [](const QString& package, const QString& path) {
+  s.startInteraction = [&center = models.interactions](const QString& package, const QString& path) {
     const QString id = interaction::InteractionLibrary::kitID(package, path);
     const auto item = interaction::InteractionLibrary::shared().item(id);
     if (!item) return false;
-    interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
     const QList<interaction::InteractionRun*> running = center.runs();
     for (interaction::InteractionRun* run : running)
       if (run->item.id == id) center.end(run);

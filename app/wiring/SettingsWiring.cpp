@@ -29,8 +29,13 @@ class CrashReportsChoice final : public CrashReportsLink {
 // Whether the studio records, for the settings that may not change meanwhile.
 class RecordingActivity final : public StudioActivity {
  public:
-  RecordingActivity() { connect(&RecordCenter::shared(), &RecordCenter::changed, this, &StudioActivity::changed); }
-  bool recording() const override { return RecordCenter::shared().isRecording(); }
+  explicit RecordingActivity(RecordCenter& record) : record_(record) {
+    connect(&record_, &RecordCenter::changed, this, &StudioActivity::changed);
+  }
+  bool recording() const override { return record_.isRecording(); }
+
+ private:
+  RecordCenter& record_;
 };
 
 // The output pane's camera row over the virtual camera itself.
@@ -82,7 +87,7 @@ class AudioCenterMicrophone final : public VirtualMicLink {
 
 }  // namespace
 
-void wireSettings() {
+void wireSettings(RecordCenter& record) {
   // The side panel's settings actions open the settings at their pane.
   sidePanelServices().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
@@ -90,7 +95,7 @@ void wireSettings() {
   SettingsServices& n = settingsServices();
   n.microphone = std::make_shared<AudioCenterMicrophone>();
   n.crashReports = std::make_shared<CrashReportsChoice>();
-  n.activity = std::make_shared<RecordingActivity>();
+  n.activity = std::make_shared<RecordingActivity>(record);
   n.camera = std::make_shared<VirtualCameraRow>();
   n.playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
   n.makeSpeechModelCard = [](QWidget* parent) -> QWidget* { return new SpeechModelCard(WhisperModel::shared(), parent); };

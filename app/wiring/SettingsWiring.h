@@ -4,6 +4,9 @@
 
 namespace pellavo {
 
-void wireSettings();
+class RecordCenter;
+
+// `record`: whether it records, for the settings that may not change meanwhile.
+void wireSettings(RecordCenter& record);
 
 }  // namespace pellavo

@@ -20,6 +20,7 @@
 #include "app/wiring/KitLibraryWiring.h"
 #include "app/wiring/KitWiring.h"
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/ModelsWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScreensWiring.h"
@@ -59,12 +60,13 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  explicit StudioSwitcherServices(LiveCenter& live) : KitTransitionServices(VirtualCamera::shared()), live_(live) {
+  StudioSwitcherServices(LiveCenter& live, RecordCenter& record)
+      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
   // A running recording counts as use of the cameras it shows.
-  bool isRecording() override { return RecordCenter::shared().isRecording(); }
+  bool isRecording() override { return record_.isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !live_.phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
@@ -139,6 +141,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
 
  private:
   LiveCenter& live_;
+  RecordCenter& record_;
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
   std::mutex sinksLock_;
@@ -182,21 +185,27 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
-  explicit Held(StudioModels& models) : plans(models) {}
+  explicit Held(StudioModels& models) : plans(models), records{models.record} {}
+
   StudioAudio audio;
   CrashNeighbour crashReports;
   StudioStart start;
   StudioEditorTools editorTools;
   StudioLiveWidget liveWidget;
   StudioPlans plans;
-  StudioRecords records{RecordCenter::shared()};
+  StudioRecords records;
   std::unique_ptr<FolderVideoEditor> videoEditor;
   std::unique_ptr<AccountLink> account;
   std::unique_ptr<StudioGuestModel> guests;
   bool guestsOn = false;
 };
 
-StudioModels::StudioModels() : held_(std::make_unique<Held>(*this)) {}
+StudioModels::StudioModels()
+    : overlay(makeLiveOverlay()),
+      record(makeRecordCenter()),
+      moments(makeMomentCenter(overlay)),
+      interactions(makeInteractionCenter(moments)),
+      held_(std::make_unique<Held>(*this)) {}
 StudioModels::~StudioModels() = default;
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
@@ -220,7 +229,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
       if (auto device = findAudioDevice(*uid)) return device;
     return findAudioDevice(defaultOutputUID());
   };
-  held.videoEditor = std::make_unique<FolderVideoEditor>(RecordCenter::shared(), editorDesktop);
+  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);
@@ -229,7 +238,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {
-    static StudioSwitcherServices services(*models.live);
+    static StudioSwitcherServices services(*models.live, models.record);
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
     setup.switcher.services = &services;

@@ -2,6 +2,7 @@
 
 #include "app/content/LaunchOptions.h"
 #include "app/content/SectionPages.h"
+#include "app/engine/StudioModels.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
@@ -155,14 +156,13 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
 
 // Store kits leaving this computer: what the store's removals reach beyond
 // the kind libraries' ports, and the moment centre's sweep after a moment went.
-void wireStoreRemoval() {
+void wireStoreRemoval(StudioModels& models) {
   StoreCenter::Removal& r = StoreCenter::shared().removal;
   r.closePage = [](const QString& id) {
     PageCenter& pc = PageCenter::shared();
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
   };
-  r.endRuns = [](const QString& id) {
-    interaction::InteractionCenter& ic = interaction::InteractionCenter::shared();
+  r.endRuns = [&ic = models.interactions](const QString& id) {
     for (interaction::InteractionCenter::Run* run : QList<interaction::InteractionCenter::Run*>(ic.runs()))
       if (run->item.id == id) ic.end(run);
   };
@@ -178,7 +178,7 @@ void wireStoreRemoval() {
     const auto removed = TransitionLibrary::shared().remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
-  r.raiseRevision = [] { MomentCenter::shared().raiseRevision(); };
+  r.raiseRevision = [&moments = models.moments] { moments.raiseRevision(); };
   // The scenes as the kit library reads them, so that releases work with or
   // without the account service (which is what attaches the store); none
   // until the studio's switcher exists.
@@ -186,21 +186,23 @@ void wireStoreRemoval() {
     const auto& origins = KitLibraryServices::shared().sceneOrigins;
     return origins ? origins() : std::nullopt;
   });
-  MomentCenter::shared().setSweepUnused(
+  models.moments.setSweepUnused(
       [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
 }
 
-void wireStore(LiveCenter& live) {
+void wireStore(StudioModels& models) {
   launchStore() = std::make_shared<StudioLaunchStore>();
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
-  StoreLive::studioBusy() = [&live] {
-    return !live.phase().isIdle() || RecordCenter::shared().isRecording();
+  LiveCenter& live = *models.live;
+  RecordCenter& record = models.record;
+  StoreLive::studioBusy() = [&live, &record] {
+    return !live.phase().isIdle() || record.isRecording();
   };
   QObject::connect(&live, &LiveCenter::phaseChanged, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
-  QObject::connect(&RecordCenter::shared(), &RecordCenter::changed, &StoreLive::shared(),
+  QObject::connect(&record, &RecordCenter::changed, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
 }
 

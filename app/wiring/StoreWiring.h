@@ -14,15 +14,15 @@ class QWidget;
 
 namespace pellavo {
 
-class LiveCenter;
+class StudioModels;
 
 // With the maker's account service: the start task's hand-over and store
 // test, and the editor's effects library over the store's lists. Without it
-// nothing reaches the service. Previews hold still while `live` streams.
-void wireStore(LiveCenter& live);
+// nothing reaches the service. Previews hold still while `models.live` streams.
+void wireStore(StudioModels& models);
 // Always: removals of kit items in the studio release the store packages
 // nothing uses any more, with or without the account service.
-void wireStoreRemoval();
+void wireStoreRemoval(StudioModels& models);
 // Always: the kit lists name the creators the installed store kits record.
 void wireStoreCreators();
 // The creator an installed store kit records, for a kit item's origin

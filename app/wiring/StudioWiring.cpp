@@ -29,6 +29,10 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/onair/ChatOnAir.h"
+#include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/runtake/RunTakeLab.h"
+#include "live/golive/LiveRunHooks.h"
+#include "live/window/LivePage.h"
 #include "live/account/AccountCenter.h"
 #include "live/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -42,11 +46,10 @@ namespace {
 
 // The chat card and the alerts shown on air go into the log of every take,
 // and so does the chat that the chat layers draw.
-void wireTakeChat() {
-  RecordCenter& record = RecordCenter::shared();
-  record.setAttachTake([inner = record.attachTake()](const std::shared_ptr<Take>& take) {
+void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
+  record.setAttachTake([inner = record.attachTake(), &liveOverlay](const std::shared_ptr<Take>& take) {
     std::function<void()> detach = inner ? inner(take) : std::function<void()>{};
-    std::function<void()> overlay = recordOverlayInto(take);
+    std::function<void()> overlay = recordOverlayInto(liveOverlay, take);
     return [detach, overlay] {
       overlay();
       if (detach) detach();
@@ -66,26 +69,33 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireSecretGuard(parts);
   wireScreens();
   wireLiveCenter(models);
-  wireCaptions(*models.live);
-  wireMoments();
-  parts.neighbours.moments = studioMomentModel();
-  wireInteractions(*models.live);
-  wireChat();
+  wireCaptions(models);
+  wireMoments(models);
+  parts.neighbours.moments = studioMomentModel(models.moments);
+  wireInteractions(models);
+  wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages();
+  wirePages(models.moments, models.record);
   parts.neighbours.pages = studioPageModel();
-  wireTakeChat();
+  wireTakeChat(models.record, models.overlay);
+  // The shows lab puts cards and alerts on air through the overlay the takes record.
+  EditorLab::showLabOverlay() = &models.overlay;
+  EditorLab::showLabRecords() = &models.record;
+  RunTakeLab::recordCenter() = &models.record;
+  // The go-live engine's recording hooks and the go-live window's recording rows.
+  studioRunRecords() = &models.record;
+  liveRecords() = &models.record;
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.guests);
+  wireEditor(models.moments, models.guests);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary();
+  wireKitLibrary(models.moments);
   // Removals of kit items end in the store's release of what nothing uses.
-  wireStoreRemoval();
-  wireRenderer(commandLine);
+  wireStoreRemoval(models);
+  wireRenderer(commandLine, models);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes();
@@ -101,19 +111,19 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
   wireGuests(models);
   wireCaptionGuests(*models.guests);
   // The kit store: the start task's hand-over and the editor's effects library.
-  wireStore(*models.live);
+  wireStore(models);
   wireGuestModel(parts, models);
 }
 
 void wireStudioViews(StudioModels& models) {
   LiveCenter& live = *models.live;
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
-  wireLiveLinks(live);
+  wireLiveLinks(models);
   // The outside controllers' model and the phone server, with the settings' remote pane.
-  wireRemote(live, guests);
+  wireRemote(models);
   // The local control API for scripts and tools on this machine.
-  wireControl(guests);
-  wireSettings();
+  wireControl(models);
+  wireSettings(models.record);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
@@ -122,8 +132,8 @@ void wireStudioViews(StudioModels& models) {
   wireLiveParts(live, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, LiveMeter::shared());
-  installChatOnAir(ChatHub::shared(), ChatFeed::shared());
-  wireChatOnAir();
+  installChatOnAir(ChatHub::shared(), ChatFeed::shared(), models.overlay);
+  wireChatOnAir(models);
 }
 
 }  // namespace pellavo

@@ -1,5 +1,6 @@
 #include "app/wiring/ThreeWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/three/ThreeHost.h"
 #include "chat/three/views/ThreePicker.h"
@@ -14,7 +15,7 @@
 
 namespace pellavo {
 
-void wireThreeHost(const CommandLine& commandLine) {
+void wireThreeHost(const CommandLine& commandLine, StudioModels& models) {
   three::ThreeHost& host = three::ThreeHost::shared();
   three::ThreeHost::stills() = commandLine.has(QStringLiteral("--mcp")) || commandLine.has(QStringLiteral("--kitrender"));
   // The host lives for the process; the services only borrow it.
@@ -23,7 +24,7 @@ void wireThreeHost(const CommandLine& commandLine) {
   KitBackgroundThreeHost::shared().registerItem = [&host](const KitBackgroundThree& three, const QString& source) {
     host.registerBackground(three, source);
   };
-  auto& links = interaction::InteractionCenter::shared().services();
+  auto& links = models.interactions.services();
   links.threeRunning = [&host] { return host.hasSlots(); };
   links.threeReceive = [&host](const interaction::ViewerEvent& event) { host.deliver(event); };
   // Engine queues end while the application still exists.

@@ -6,9 +6,10 @@
 namespace pellavo {
 
 class CommandLine;
+class StudioModels;
 class Switcher;
 
-void wireThreeHost(const CommandLine& commandLine);
+void wireThreeHost(const CommandLine& commandLine, StudioModels& models);
 // The 3D picker's store button opens the store section of this switcher.
 void attachThreeStore(Switcher& sw);
 

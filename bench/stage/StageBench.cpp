@@ -8,6 +8,7 @@
 #include "studio/frames/FrameStore.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/stage/StageView.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
   }
   sw.setScenes(scenes);
 
-  StageView stage(sw, nullptr, nullptr, &defaults, &store);
+  RecordCenter recording{RecordServices{}};
+  StageView stage(sw, nullptr, recording, nullptr, &defaults, &store);
   stage.setFormat(OutputFormat::both);
   stage.resize(1440, 900);
   stage.show();

@@ -1,13 +1,10 @@
 #include "chat/interactions/InteractionCenter.h"
 
-#include "chat/moderation/ChatSender.h"
-#include "chat/moments/center/MomentCenter.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/interactions/PlaceStore.h"
 #include "kits/library/ItemSettings.h"
 #include "live/chatmessage/ChatMessage.h"
 #include "platform/MediaClock.h"
-#include "studio/livedata/DataSources.h"
 #include "support/LogLine.h"
 
 #include <QThread>
@@ -75,19 +72,6 @@ void InteractionRun::sendSaid(const QStringList& lines, const std::function<void
   saidAt_.push_back(now);
   const QString line = sayQueue_.takeFirst();
   if (say) say(line);
-}
-
-InteractionCenter& InteractionCenter::shared() {
-  static InteractionCenter* center = [] {
-    Services links;
-    links.say = [](const QString& text) {
-      if (ChatSender* sender = ChatSender::shared()) sender->send(text);
-    };
-    links.fireMoment = [](const QString& id) { MomentCenter::shared().fire(id); };
-    links.values = [](const DataValues& values) { DataSources::shared().setInteractionValues(values); };
-    return new InteractionCenter(std::move(links));
-  }();
-  return *center;
 }
 
 InteractionCenter::InteractionCenter(Services links, QObject* parent) : QObject(parent), links_(std::move(links)) {}

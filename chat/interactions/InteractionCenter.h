@@ -122,7 +122,6 @@ class InteractionCenter : public QObject {
     }
   };
 
-  static InteractionCenter& shared();
   explicit InteractionCenter(Services links = {}, QObject* parent = nullptr);
   ~InteractionCenter() override;
   Services& services() { return links_; }

@@ -71,12 +71,12 @@ TakeFormat::Show showOfMessage(const QString& op, const std::optional<ChatMessag
   return show;
 }
 
-std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take) {
-  LiveOverlay::shared().setOnRecord(
+std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_ptr<Take>& take) {
+  overlay.setOnRecord(
       [weak = std::weak_ptr<Take>(take)](const QString& kind, const std::optional<ChatMessage>& message, double time) {
         if (auto t = weak.lock()) t->recordShow(showOfMessage(kind, message), time);
       });
-  return [] { LiveOverlay::shared().setOnRecord(nullptr); };
+  return [&overlay] { overlay.setOnRecord(nullptr); };
 }
 
 ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent,
@@ -122,16 +122,16 @@ TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {
   return state;
 }
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed) {
+void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay) {
   (void)AlertLibrary::shared();
   (void)interaction::InteractionLibrary::shared();
   installChatLayers(feed);
   // Whatever puts a message on air or takes it down (the stage's on-air
   // button, a deletion) goes through the hub's highlighted message.
   QObject::connect(&hub, &ChatHub::highlightedChanged, &hub,
-                   [&hub] { LiveOverlay::shared().pushChat(hub.highlighted()); });
-  ProgramPass::installedLiveOverlay() = [](const Picture& picture, double time, int width, int height) {
-    return LiveOverlay::shared().composite(picture, width, height, time);
+                   [&hub, &overlay] { overlay.pushChat(hub.highlighted()); });
+  ProgramPass::installedLiveOverlay() = [&overlay](const Picture& picture, double time, int width, int height) {
+    return overlay.composite(picture, width, height, time);
   };
 }
 

@@ -18,6 +18,7 @@ namespace pellavo {
 
 class ChatFeed;
 class ChatHub;
+class LiveOverlay;
 class Take;
 struct ChatMessage;
 
@@ -25,7 +26,7 @@ struct ChatMessage;
 // feed's version changed, and the sample chat's stand-ins.
 ChatLayerSources chatFeedSources(ChatFeed& feed);
 
-void installChatOnAir(ChatHub& hub, ChatFeed& feed);
+void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay);
 // Only the chat layers over the feed, for headless runs that draw chat
 // without the hub's alerts and on-air card.
 void installChatLayers(ChatFeed& feed);
@@ -39,9 +40,9 @@ TakeFeeds::ChatState chatTakeState(const ChatFeed& feed);
 // with the event's text as its detail. Without a message only `op`.
 TakeFormat::Show showOfMessage(const QString& op, const std::optional<ChatMessage>& message);
 
-// The shared live overlay's card and alert changes go into `take`'s log
-// until the returned detach runs.
-std::function<void()> recordOverlayInto(const std::shared_ptr<Take>& take);
+// The live overlay's card and alert changes go into `take`'s log until the
+// returned detach runs.
+std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_ptr<Take>& take);
 
 // The chat layer's settings panel with the sample chat behind it: samples
 // flow while it is shown, and its test button sends the next sample.

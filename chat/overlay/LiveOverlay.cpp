@@ -11,11 +11,6 @@
 
 namespace pellavo {
 
-LiveOverlay& LiveOverlay::shared() {
-  static LiveOverlay* overlay = new LiveOverlay;  // read by the frame engine until the process ends
-  return *overlay;
-}
-
 void LiveOverlay::pushAlert(const ChatMessage& message) {
   std::lock_guard guard(lock_);
   if (int(queue_.size()) < kQueueLimit) queue_.push_back(message);

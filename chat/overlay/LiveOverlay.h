@@ -5,7 +5,7 @@
 // on every program frame and composites the cards with a frosted backdrop
 // and a soft shadow.
 //
-// One shared instance serves the live program; the compositor calls
+// The studio makes one instance for the live program; the compositor calls
 // composite() for the wide picture and again, with the same time, for the
 // tall one, so both show the same card. Diagnostic modes and previews make
 // private instances. Times are MediaClock seconds.
@@ -52,8 +52,6 @@ class LiveOverlay {
   static constexpr double kAlertLength = 5.78;
   static constexpr int kQueueLimit = 30;
   static constexpr int kCacheLimit = 40;
-
-  static LiveOverlay& shared();
 
   // Main thread.
   void pushAlert(const ChatMessage& message);

@@ -23,6 +23,8 @@
 namespace pellavo {
 
 class EditorDocument;
+class LiveOverlay;
+class RecordCenter;
 
 namespace EditorLab {
 
@@ -34,6 +36,11 @@ std::optional<int> showLabFlags(const CommandLine& line);
 int editorTest(const QString& folder, const QString& output);
 int projectTest(const QString& output, const QStringList& media);
 int showLab(const QString& take, const QString& output);
+// The studio's live overlay, whose cards and alerts the shows lab puts on air
+// into a take; filled by the studio's wiring before the command-line modes.
+LiveOverlay*& showLabOverlay();
+// The studio's recording, whose take hooks the lab's take gets.
+RecordCenter*& showLabRecords();
 
 // The document's edit exported to `path` (H.264 at `size`, at `fps` or the
 // document's own rate) on a thread of its own while the main loop turns; ok

@@ -76,7 +76,7 @@ std::vector<TakeFormat::Show> shows(const QString& logPath) {
   return found;
 }
 
-void liveStage(const QDir& out, const std::optional<PageItem>& page, Checks& checks) {
+void liveStage(LiveOverlay& overlay, RecordCenter& records, const QDir& out, const std::optional<PageItem>& page, Checks& checks) {
   const QString folder = out.filePath(QStringLiteral("kanca"));
   (void)QDir(folder).removeRecursively();
   const std::shared_ptr<Take> take = Take::init(folder, QStringLiteral("Kanca"), false, {1920, 1080}, false);
@@ -86,10 +86,9 @@ void liveStage(const QDir& out, const std::optional<PageItem>& page, Checks& che
     return;
   }
   take->start({});
-  const auto attach = RecordCenter::shared().attachTake();
+  const auto attach = records.attachTake();
   const std::function<void()> detach = attach ? attach(take) : std::function<void()>{};
 
-  LiveOverlay& overlay = LiveOverlay::shared();
   overlay.pushChat(sample(QStringLiteral("m1"), Platform::twitch, kAuthorA, QStringLiteral("Selam!"), ChatMessage::Message{}));
   overlay.pushAlert(sample(QStringLiteral("a1"), Platform::kick, kAuthorB, QString(),
                            ChatMessage::Subscription{QStringLiteral("3. ay")}));
@@ -280,7 +279,21 @@ std::optional<int> showLabFlags(const CommandLine& line) {
   return showLab(args[at + 1], args[at + 2]);
 }
 
+LiveOverlay*& showLabOverlay() {
+  static LiveOverlay* overlay = nullptr;
+  return overlay;
+}
+
+RecordCenter*& showLabRecords() {
+  static RecordCenter* records = nullptr;
+  return records;
+}
+
 int showLab(const QString& take, const QString& output) {
+  if (!showLabOverlay() || !showLabRecords()) {
+    print(QStringLiteral("canlı katman bağlı değil"));
+    return 1;
+  }
   prepareRun();
   Q_ASSERT(isMainThread());
   (void)QDir().mkpath(output);
@@ -299,7 +312,7 @@ int showLab(const QString& take, const QString& output) {
   std::optional<PageItem> page;
   if (const auto items = PageLibrary::shared().items(); !items.empty()) page = *items.front();
   Checks checks;
-  liveStage(out, page, checks);
+  liveStage(*showLabOverlay(), *showLabRecords(), out, page, checks);
   if (const auto ended = editorStage(copy, take, out, page, checks)) return *ended;
   print(checks.failures == 0 ? QStringLiteral("SONUÇ: hepsi geçti") : QStringLiteral("SONUÇ: başarısız olan var"));
   return checks.failures == 0 ? 0 : 1;

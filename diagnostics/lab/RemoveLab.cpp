@@ -10,6 +10,7 @@
 #include "chat/moments/center/MomentTriggers.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/lab/SettingsLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryServices.h"
@@ -31,10 +32,10 @@ namespace {
 
 class RemoveChecks {
  public:
-  RemoveChecks() : root_(KitLibrary::rootURL()) {}
+  explicit RemoveChecks(MomentCenter& center) : root_(KitLibrary::rootURL()), center_(center) {}
 
   void run() {
-    MomentCenter::shared().transient = true;
+    center_.transient = true;
     MomentTriggers::shared().transient = true;
     // No scene counts as using a kit item: the lab judges the libraries alone.
     const auto none = []() -> std::optional<std::vector<SceneOrigin>> { return std::vector<SceneOrigin>{}; };
@@ -149,7 +150,7 @@ class RemoveChecks {
     MomentTriggers::shared().assign(StreamEvent::subscription, entry->id);
     check(QStringLiteral("önce: kurulu kopya var"), QFileInfo::exists(entry->folder));
     check(QStringLiteral("önce: mağaza paketi kurulu"), store().installed().count(package) > 0);
-    MomentCenter::shared().remove(entry->id);
+    center_.remove(entry->id);
     check(QStringLiteral("an listeden çıktı"), !moments().entry(entry->id));
     check(QStringLiteral("kurulu kopya silindi"), !QFileInfo::exists(entry->folder));
     check(QStringLiteral("mağaza paketi silindi"),
@@ -162,7 +163,7 @@ class RemoveChecks {
     if (!entry) return;
     const QString draft = QStringLiteral("drafts/") + entry->origin.package;
     const bool before = exists(draft);
-    MomentCenter::shared().remove(entry->id);
+    center_.remove(entry->id);
     check(QStringLiteral("taslak anının kurulu kopyası silindi"), !QFileInfo::exists(entry->folder));
     check(QStringLiteral("taslak yerinde"), exists(draft) == before);
   }
@@ -210,6 +211,7 @@ class RemoveChecks {
   }
 
   QString root_;
+  MomentCenter& center_;
   int failures_ = 0;
 };
 
@@ -220,8 +222,12 @@ int removeLab() {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
+  if (!labMomentCenter()) {
+    printLine(QStringLiteral("an merkezi bağlı değil"));
+    return 2;
+  }
   prepareLabRun();
-  RemoveChecks().run();
+  RemoveChecks(*labMomentCenter()).run();
   return 0;
 }
 

@@ -61,7 +61,7 @@ QWidget* labPage(QWidget* header, QWidget* content) {
 }
 
 MomentsSettings* momentsPage(QWidget* parent = nullptr) {
-  return new MomentsSettings(MomentCenter::shared(), MomentLibrary::shared(), [] {}, parent);
+  return new MomentsSettings(*labMomentCenter(), MomentLibrary::shared(), [] {}, parent);
 }
 
 // The live pane's reach into the live window, the chat hub and the alert
@@ -218,7 +218,7 @@ void writePictures(const QString& folder) {
   windowPNG(QStringLiteral("anlar-surukleme"), dragged, true, folder, kPageWidth);
   for (const bool dark : {true, false}) {
     useAppearance(dark);
-    auto* live = new LiveSettings(MomentTriggers::shared(), MomentCenter::shared(), MomentLibrary::shared(),
+    auto* live = new LiveSettings(MomentTriggers::shared(), *labMomentCenter(), MomentLibrary::shared(),
                                   Defaults::shared(), liveLinks());
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live), dark,
               folder, kPageWidth);
@@ -279,8 +279,17 @@ void hideSecondMoment(MomentLibrary& library) {
   if (library.onChange) library.onChange();
 }
 
+MomentCenter*& labMomentCenter() {
+  static MomentCenter* center = nullptr;
+  return center;
+}
+
 int settingsLab(const QString& folder) {
-  MomentCenter::shared().transient = true;
+  if (!labMomentCenter()) {
+    printLine(QStringLiteral("an merkezi bağlı değil"));
+    return 2;
+  }
+  labMomentCenter()->transient = true;
   MomentTriggers::shared().transient = true;
   StoreCenter::shared().rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.

@@ -198,6 +198,16 @@ std::optional<Arguments> parse(const QStringList& args) {
   return a;
 }
 
+interaction::InteractionCenter*& interactionCenter() {
+  static interaction::InteractionCenter* center = nullptr;
+  return center;
+}
+
+RecordCenter*& recordCenter() {
+  static RecordCenter* center = nullptr;
+  return center;
+}
+
 std::optional<int> runTakeFlags(const CommandLine& line) {
   const auto arguments = parse(line.arguments());
   if (!arguments) return std::nullopt;
@@ -219,8 +229,12 @@ int run(const Arguments& a) {
 
   three::ThreeHost& host = three::ThreeHost::shared();
   host.registerDirect(threeItem->first, threeItem->second);
+  if (!interactionCenter() || !recordCenter()) {
+    print(QStringLiteral("etkileşim merkezi bağlı değil"));
+    return 1;
+  }
   // The interaction is no installed item: its run finds its script here.
-  interaction::InteractionCenter& center = interaction::InteractionCenter::shared();
+  interaction::InteractionCenter& center = *interactionCenter();
   center.services().script = [id = interactionItem->first.id, source = interactionItem->second,
                            inner = center.services().script](const QString& wanted) -> std::optional<QString> {
     if (wanted == id) return source;
@@ -266,7 +280,7 @@ int run(const Arguments& a) {
   }
   // The studio's own take feeds and taps: live data, captions, chat, moments,
   // the on-air overlay, interaction and 3D runs and the program frames.
-  RecordCenter& record = RecordCenter::shared();
+  RecordCenter& record = *recordCenter();
   if (const auto feeds = record.takeFeeds()) take->setFeeds(feeds());
   take->start({});
   const auto attach = record.attachTake();

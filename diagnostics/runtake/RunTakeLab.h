@@ -12,6 +12,13 @@
 #include <optional>
 #include <vector>
 
+namespace pellavo {
+class RecordCenter;
+}
+namespace pellavo::interaction {
+class InteractionCenter;
+}
+
 namespace pellavo::RunTakeLab {
 
 inline const QString kTakeFolder = QStringLiteral("Kayıt");
@@ -26,6 +33,12 @@ struct Arguments {
 
 // None when the flag is absent or fewer than three arguments follow it.
 std::optional<Arguments> parse(const QStringList& args);
+
+// The studio's interaction centre, in which the take's interaction runs;
+// filled by the studio's wiring before the command-line modes.
+interaction::InteractionCenter*& interactionCenter();
+// The studio's recording, whose take feeds and hooks the take gets; filled likewise.
+RecordCenter*& recordCenter();
 
 std::optional<int> runTakeFlags(const CommandLine& line);
 int run(const Arguments& arguments);

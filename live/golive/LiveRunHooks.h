@@ -22,6 +22,8 @@
 
 namespace pellavo {
 
+class RecordCenter;
+
 class LiveCenter;
 class LiveEncoder;
 struct ChatMessage;  // live/chatmessage
@@ -85,6 +87,9 @@ struct LiveRunServices {
 // shared StreamPlans). The chat hub's, the report's and the notices' hooks
 // are filled by their owners.
 void installStudioRunHooks(LiveRunServices& hooks);
+// The studio's recording those hooks reach; filled by the studio's wiring
+// before any stream starts (none: nothing is recorded with the stream).
+RecordCenter*& studioRunRecords();
 
 // Bookkeeping of the running steps between their waits.
 struct LiveRunState {

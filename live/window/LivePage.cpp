@@ -1,7 +1,6 @@
 #include "live/window/LivePage.h"
 
 #include "chat/hub/ChatHub.h"
-#include "chat/overlay/LiveOverlay.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "chat/moderation/views/ChatBanConfirmation.h"
@@ -34,13 +33,25 @@ LivePartsHook& partsHook() {
 
 void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
+RecordCenter*& liveRecords() {
+  static RecordCenter* records = nullptr;
+  return records;
+}
+
+std::function<void(const ChatMessage&)>& liveAlertQueue() {
+  static std::function<void(const ChatMessage&)> push;
+  return push;
+}
+
 LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
                                    bool ownHeader, QWidget* parent, const LivePartsAdder& addParts) {
   static HubChat* chat = new HubChat(ChatHub::shared());
   // The links live as long as the view: the panes it makes keep references to them.
   auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &ChatHub::shared()));
   // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
-  links->pushAlert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
+  links->pushAlert = [](const ChatMessage& m) {
+    if (const auto& push = liveAlertQueue()) push(m);
+  };
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
     return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {
@@ -68,7 +79,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
       for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
       return list;
     };
-    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, &RecordCenter::shared(), p);
+    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, liveRecords(), p);
   };
   parts.healthPanel = [&lc, links](QWidget* p) -> QWidget* {
     return new HealthSection(lc, *links, [](Platform platform) -> std::optional<QString> {

@@ -15,6 +15,8 @@ namespace pellavo {
 
 class LiveCenter;
 class Switcher;
+struct ChatMessage;
+class RecordCenter;
 struct LiveWindowServices;
 
 // Adds pieces of other subsystems to the window's parts, with the window's links.
@@ -29,5 +31,11 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
 // here; `view` gives the window once it exists.
 using LivePartsHook = std::function<void(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view)>;
 void setLivePartsHook(LivePartsHook hook);
+
+// Where the window's sample alerts go: the on-air alert queue, which the
+// studio's wiring joins (the hub's highlighted message already drives the card).
+std::function<void(const ChatMessage&)>& liveAlertQueue();
+// The studio's recording, for the window's recording rows; the studio's wiring fills it.
+RecordCenter*& liveRecords();
 
 }  // namespace pellavo

@@ -87,15 +87,6 @@ QString defaultRecordFolder() {
   return QDir(videos).filePath(QStringLiteral("Pellavo"));
 }
 
-RecordCenter& RecordCenter::shared() {
-  static RecordCenter* center = [] {
-    RecordServices n;
-    n.audioChannels = runningMixerChannels;
-    return new RecordCenter(std::move(n));
-  }();
-  return *center;
-}
-
 RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)) {
   if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;

@@ -90,7 +90,6 @@ class RecordCenter : public QObject {
   Q_OBJECT
 
  public:
-  static RecordCenter& shared();
   explicit RecordCenter(RecordServices neighbours, QObject* parent = nullptr);
   ~RecordCenter() override;
 

@@ -64,8 +64,8 @@ std::function<QWidget*(QWidget*)>& accountSlot() {
 
 void StageView::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
 
-StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults* defaults, FrameStore* store,
-                     LiveLink* live)
+StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, QWidget* parent, Defaults* defaults,
+                     FrameStore* store, LiveLink* live)
     : QWidget(parent),
       sw_(sw),
       defaults_(defaults ? *defaults : Defaults::shared()),
@@ -91,7 +91,6 @@ StageView::StageView(Switcher& sw, Compositor* engine, QWidget* parent, Defaults
   title->setFixedSize(160, static_cast<int>(stage::kHeaderHeight));
   bar->addWidget(title);
   bar->addStretch(1);
-  RecordCenter& recording = RecordCenter::shared();
   recording.setSwitcher(&sw_);
   auto* notice = new RecordNotice(recording, header_);
   notice->setMaximumWidth(320);

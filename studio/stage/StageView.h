@@ -21,6 +21,7 @@ class FrameStore;
 class FormatPicker;
 class LiveLink;
 class PanelResizeHandle;
+class RecordCenter;
 class StageCapsule;
 class StageMonitor;
 class Switcher;
@@ -37,8 +38,9 @@ class StageView : public QWidget {
 
   // `engine`, when given, asks the monitors for a refresh after every tick.
   // `defaults`, `store` and `live` default to the shared ones.
-  StageView(Switcher& sw, Compositor* engine, QWidget* parent = nullptr, Defaults* defaults = nullptr,
-            FrameStore* store = nullptr, LiveLink* live = nullptr);
+  // `recording` is the studio's, whose notice and button the header shows.
+  StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, QWidget* parent = nullptr,
+            Defaults* defaults = nullptr, FrameStore* store = nullptr, LiveLink* live = nullptr);
 
   // The output format, through the live link (the picker sets it too).
   void setFormat(OutputFormat format);

@@ -13,6 +13,7 @@
 #include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
 #include "studio/navigation/Navigation.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
@@ -43,7 +44,7 @@ class LayersFlowTest : public SwitcherTest {
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, parent, defaults.get(), &frames);
+      return new StageView(sw, nullptr, recording, parent, defaults.get(), &frames);
     });
     registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
       return new SceneEditorView(sw, true, parent, &frames, nullptr, defaults.get());
@@ -119,6 +120,8 @@ class LayersFlowTest : public SwitcherTest {
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   RailSources sources;
+  // The stage header's recording, the test's own.
+  RecordCenter recording{RecordServices{}};
   std::unique_ptr<ContentView> view;
   QUuid guest;
 };

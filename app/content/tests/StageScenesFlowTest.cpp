@@ -8,6 +8,7 @@
 #include "app/content/SideRail.h"
 #include "studio/look/HeaderButton.h"
 #include "studio/navigation/Navigation.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
@@ -36,7 +37,7 @@ class StageScenesFlowTest : public LibraryTest {
  protected:
   StageScenesFlowTest() {
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, sw.engine(), parent, defaults.get(), &frames);
+      return new StageView(sw, sw.engine(), recording, parent, defaults.get(), &frames);
     });
     registerSectionPage(AppSection::scenes,
                         [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -113,6 +114,8 @@ class StageScenesFlowTest : public LibraryTest {
   }
 
   RailSources sources;
+  // The stage header's recording, the test's own.
+  RecordCenter recording{RecordServices{}};
   std::unique_ptr<ContentView> view;
 };
 

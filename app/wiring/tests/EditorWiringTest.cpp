@@ -5,6 +5,7 @@
 #include "app/wiring/EditorWiring.h"
 #include "guests/model/GuestCenter.h"
 
+#include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
@@ -69,7 +70,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(noGuests);
+    if (GetParam()) wireEditor(moments_, noGuests);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -81,6 +82,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   QTemporaryDir dir;
 
  private:
+  // The scene editor follows its revision; nothing else of it is used here.
+  MomentCenter moments_{MomentCenter::Services{}};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorCanvas::ContentServices savedCanvas_;

@@ -51,7 +51,7 @@ class MomentCenter : public QObject {
     bool operator==(const Custom&) const = default;
   };
 
-  // What the centre drives; the shared centre fills them with the studio's own.
+  // What the centre drives; the studio's maker fills them with the studio's own.
   struct Services {
     MomentEngine::Engine* engine = nullptr;
     MomentLibrary* library = nullptr;
@@ -82,7 +82,6 @@ class MomentCenter : public QObject {
     }
   };
 
-  static MomentCenter& shared();
   // Reads the settings; neither saves nor pushes anything until start().
   explicit MomentCenter(Services links, QObject* parent = nullptr);
   ~MomentCenter() override;

@@ -1,22 +1,10 @@
 // The moment centre's ways in besides a click: hold keys (Alt and a moment's
 // hold key, seen before the menus), the application losing focus, spoken
-// phrases; and the shared centre joined to the studio.
+// phrases.
 #include "chat/moments/center/MomentCenter.h"
 
-#include "audio/engine/AudioCenter.h"
-#include "audio/sfx/SFX.h"
 #include "chat/moments/center/MomentPhrases.h"
-#include "chat/moments/center/MomentTriggers.h"
-#include "chat/overlay/LiveOverlay.h"
-#include "kits/interactions/InteractionLibrary.h"
-#include "kits/lens/LensLibrary.h"
-#include "kits/library/ItemSettings.h"
-#include "kits/looks/LookLibrary.h"
-#include "kits/transition/TransitionLibrary.h"
 #include "platform/MediaClock.h"
-#include "sources/tracking/FrameHistory.h"
-#include "speech/captions/Captions.h"
-#include "support/Defaults.h"
 #include "support/LogLine.h"
 
 #include <QGuiApplication>
@@ -26,40 +14,6 @@
 #include <algorithm>
 
 namespace pellavo {
-
-MomentCenter& MomentCenter::shared() {
-  static MomentCenter* center = [] {
-    Services links;
-    links.engine = &MomentEngine::Engine::shared();
-    links.library = &MomentLibrary::shared();
-    links.defaults = &Defaults::shared();
-    links.triggers = [] { return &MomentTriggers::shared(); };
-    links.triggerListening = [](bool on) { Captions::shared().setTriggerListening(on); };
-    links.monitorChosen = [] { return AudioCenter::shared().monitorUID().has_value(); };
-    links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
-    links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
-    links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };
-    links.itemValues = [](const QString& id) { return ItemSettings::shared().values(id); };
-    // sweepUnused: the store client joins from above (setSweepUnused).
-    links.alertShown = [](std::function<void(const ChatMessage&)> hook) {
-      LiveOverlay::shared().setOnAlertShown(std::move(hook));
-    };
-    auto* made = new MomentCenter(std::move(links));
-    ItemSettings::shared().onChange = [made] {
-      QMetaObject::invokeMethod(made, [made] {
-        made->applyItemSettings();
-        made->raiseRevision();
-      }, Qt::QueuedConnection);
-    };
-    const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
-    LookLibrary::shared()->setOnChange(revise);
-    TransitionLibrary::shared().setOnChange(revise);
-    LensLibrary::shared().setOnChange(revise);
-    interaction::InteractionLibrary::shared().onChange = revise;
-    return made;
-  }();
-  return *center;
-}
 
 void MomentCenter::heard(const QString& text) {
   if (!voice_) return;

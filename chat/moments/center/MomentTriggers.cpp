@@ -3,7 +3,6 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
-#include "chat/overlay/LiveOverlay.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -81,9 +80,9 @@ MomentTriggers& MomentTriggers::shared() {
   static MomentTriggers* triggers = new MomentTriggers(
       Defaults::shared(),
       Services{[](const QString& id) { return MomentLibrary::shared().moment(id); },
-            [](const QString& id) { MomentCenter::shared().fire(id); },
+            {},  // the moment centre's fire: the studio's wiring joins it
             [] { return ChatHub::shared().autoAlerts(); },
-            [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); }});
+            {}});  // the on-air alert queue: the studio's wiring joins it
   return *triggers;
 }
 

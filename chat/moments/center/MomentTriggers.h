@@ -53,11 +53,13 @@ class MomentTriggers : public QObject {
     }
   };
 
-  // Made and loaded on first use, over the moment centre and the chat hub.
+  // Made and loaded on first use, over the chat hub; the studio's wiring
+  // joins it to the moment centre and the on-air alerts (services().fire, .pushAlert).
   static MomentTriggers& shared();
   // Loads at once; loading writes the stored form back, normalised.
   MomentTriggers(Defaults& defaults, Services links, QObject* parent = nullptr);
   const Services& services() const { return links_; }
+  Services& services() { return links_; }
 
   const std::map<StreamEvent, QString>& map() const { return map_; }
   void setMap(std::map<StreamEvent, QString> map);

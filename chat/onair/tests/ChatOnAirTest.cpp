@@ -32,23 +32,28 @@ struct OnAirFixture : ::testing::Test {
   QTemporaryDir dir;
   Defaults settings{dir.filePath("defaults.json"), {}};
   ChatFeed feed;
+  LiveOverlay overlay;
   ChatHub hub{settings, feed};
   std::vector<QString> records;
   OnAirFixture() {
-    installChatOnAir(hub, feed);
+    installChatOnAir(hub, feed, overlay);
     // Live events reach the alert queue as the studio's wiring hands them on.
-    hub.services().alert = [](const ChatMessage& m) { LiveOverlay::shared().pushAlert(m); };
-    LiveOverlay::shared().setOnRecord(
+    hub.services().alert = [this](const ChatMessage& m) { overlay.pushAlert(m); };
+    overlay.setOnRecord(
         [this](const QString& kind, const std::optional<ChatMessage>&, double) { records.push_back(kind); });
   }
-  ~OnAirFixture() override { LiveOverlay::shared().setOnRecord(nullptr); }
+  ~OnAirFixture() override {
+    overlay.setOnRecord(nullptr);
+    // The program pass lets go of this fixture's overlay with it.
+    ProgramPass::installedLiveOverlay() = nullptr;
+  }
 };
 
 TEST_F(OnAirFixture, LiveEventsQueueAlertsAndTheHighlightedMessageIsTheOnAirCard) {
-  const int queued = LiveOverlay::shared().queuedAlerts();
+  const int queued = overlay.queuedAlerts();
   hub.post(line("kick-1", ChatMessage::Follow{}), true);
   hub.post(line("kick-2"), true);
-  EXPECT_EQ(LiveOverlay::shared().queuedAlerts(), queued + 1);
+  EXPECT_EQ(overlay.queuedAlerts(), queued + 1);
 
   hub.setHighlighted(hub.message("kick-2"));
   hub.remove("kick-2");  // deleting the featured message takes the card down
@@ -57,15 +62,15 @@ TEST_F(OnAirFixture, LiveEventsQueueAlertsAndTheHighlightedMessageIsTheOnAirCard
 
 TEST_F(OnAirFixture, DemoChatFillsTheHubOnceAndSetsItsCardAlertAndStatusesEachTime) {
   hub.setStatus(Platform::x, QStringLiteral("Bağlı"));
-  const int queued = LiveOverlay::shared().queuedAlerts();
+  const int queued = overlay.queuedAlerts();
   const qsizetype before = hub.messages().size();
-  postDemoChat(hub, LiveOverlay::shared());
+  postDemoChat(hub, overlay);
   ASSERT_EQ(hub.messages().size(), before + 9);
   QStringList ids;
   for (qsizetype i = before; i < hub.messages().size(); ++i) ids << hub.messages().at(i).id;
   EXPECT_EQ(ids, QStringList({"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}));
   // Posted as not live: the five events raise no alert; only the Super Chat is queued.
-  EXPECT_EQ(LiveOverlay::shared().queuedAlerts(), queued + 1);
+  EXPECT_EQ(overlay.queuedAlerts(), queued + 1);
   const QMap<Platform, QString> status{{Platform::youtube, "Bağlı"}, {Platform::kick, "Bağlanıyor…"},
                                        {Platform::twitch, "Bağlantı koptu"}};
   EXPECT_EQ(hub.status(), status);
@@ -74,9 +79,9 @@ TEST_F(OnAirFixture, DemoChatFillsTheHubOnceAndSetsItsCardAlertAndStatusesEachTi
   EXPECT_EQ(hub.message("d4")->kind, ChatMessage::Kind(ChatMessage::SuperChat{"₺100,00"}));
 
   // Again: the ids are seen, the rest is set once more.
-  postDemoChat(hub, LiveOverlay::shared());
+  postDemoChat(hub, overlay);
   EXPECT_EQ(hub.messages().size(), before + 9);
-  EXPECT_EQ(LiveOverlay::shared().queuedAlerts(), queued + 2);
+  EXPECT_EQ(overlay.queuedAlerts(), queued + 2);
 }
 
 TEST_F(OnAirFixture, ChatLayersDrawTheFeedAndTheSampleChatStandsIn) {
@@ -108,7 +113,7 @@ TEST_F(OnAirFixture, TheProgramPassGetsTheOverlay) {
 
 TEST_F(OnAirFixture, AFollowShowsTheChosenAlertLookOnTheProgram) {
   Defaults::shared().remove(QStringLiteral("live.alertLook"));  // the built-in kart card
-  LiveOverlay::shared().pushChat(std::nullopt);  // no featured card from an earlier test
+  overlay.pushChat(std::nullopt);  // no featured card from an earlier test
   hub.post(line("kick-follow", ChatMessage::Follow{}), true);
   const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, 1920, 1080));
   // Far ahead, so that an alert of an earlier test has ended and the queue moves on.

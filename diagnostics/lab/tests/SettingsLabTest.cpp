@@ -3,6 +3,7 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
+#include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "diagnostics/lab/SettingsLab.h"
@@ -10,6 +11,7 @@
 #include "kits/library/KitLibraryEntry.h"
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,15 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
   // engine; here the test's own, kept for the process as the window is.
   static LiveCenter* live = new LiveCenter(LiveEnvironment{}, {});
   LiveWidget::useCenter(*live);
-  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder})), 0);
+  // The moments page lists the library's moments through a centre of the test's own.
+  MomentCenter::Services links;
+  links.library = &MomentLibrary::shared();
+  links.defaults = &Defaults::shared();
+  MomentCenter moments(std::move(links));
+  UpdateLab::labMomentCenter() = &moments;
+  const std::optional<int> status = UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder}));
+  UpdateLab::labMomentCenter() = nullptr;
+  ASSERT_EQ(status, std::optional<int>(0));
   QStringList expected{"oge-ayarlari-koyu.png", "oge-ayarlari-acik.png", "anlar-koyu.png",     "anlar-acik.png",
                        "anlar-surukleme.png",   "canli-yayin-koyu.png",  "canli-yayin-acik.png"};
   QStringList written = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);

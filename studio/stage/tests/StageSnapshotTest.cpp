@@ -7,6 +7,7 @@
 #include "studio/compositor/Compositor.h"
 #include "studio/look/Appearance.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/scenes/ScenesFile.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/FilmStrip.h"
@@ -64,6 +65,8 @@ class StageSnapshotTest : public SwitcherTest {
 
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
+  // The header's recording, the test's own.
+  RecordCenter recording{RecordServices{}};
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -83,7 +86,7 @@ double redShare(const QImage& shot) {
 TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   QApplication::setActiveWindow(stage.get());
@@ -161,7 +164,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
 TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
@@ -191,7 +194,7 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
 TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
   (void)defaults->set(StageView::kSideWidthKey, 500.0);
-  stage = std::make_unique<StageView>(*switcher, nullptr, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(*switcher, nullptr, recording, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   EXPECT_EQ(stage->sidePanel()->width(), 386);

@@ -3,6 +3,7 @@
 // both borders following the broadcast's phase.
 
 #include "studio/monitor/FrameView.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/stage/FormatPicker.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/stage/StageCapsule.h"
@@ -32,7 +33,7 @@ class TestLink : public LiveLink {
 class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
-    stage = std::make_unique<StageView>(*switcher, nullptr, nullptr, defaults.get(), &frames, &link);
+    stage = std::make_unique<StageView>(*switcher, nullptr, recording, nullptr, defaults.get(), &frames, &link);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -41,6 +42,8 @@ class StageViewTest : public SwitcherTest {
   ~StageViewTest() override { stage.reset(); }
 
   TestLink link;
+  // The header's recording, the test's own.
+  RecordCenter recording{RecordServices{}};
   std::unique_ptr<StageView> stage;
 };
 

@@ -9,6 +9,7 @@
 #include "studio/content/DrawnContent.h"
 #include "studio/frames/SourceIds.h"
 #include "studio/look/Appearance.h"
+#include "studio/recording/RecordCenter.h"
 #include "studio/stage/StageView.h"
 #include "studio/stage/VerticalMonitor.h"
 #include "studio/switcher/tests/SteppedEngine.h"
@@ -102,6 +103,8 @@ class TallMonitorTest : public SwitcherTest {
   std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(&frames);
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
+  // The header's recording, the test's own.
+  RecordCenter recording{RecordServices{}};
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -133,7 +136,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   Switcher& s = start();
   s.program().goToScene(scene.id);
   VerticalOutput::shared().setFormat(OutputFormat::tall, false);
-  stage = std::make_unique<StageView>(s, engine.get(), nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();  // its link starts with the vertical output's format
   QCoreApplication::processEvents();

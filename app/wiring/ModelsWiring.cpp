@@ -1,0 +1,76 @@
+#include "app/wiring/ModelsWiring.h"
+
+#include "audio/engine/AudioCenter.h"
+#include "audio/sfx/SFX.h"
+#include "chat/interactions/InteractionCenter.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moments/center/MomentCenter.h"
+#include "chat/moments/center/MomentTriggers.h"
+#include "chat/moments/engine/MomentEngine.h"
+#include "chat/moments/engine/MomentLibrary.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "sources/tracking/FrameHistory.h"
+#include "speech/captions/Captions.h"
+#include "studio/livedata/DataSources.h"
+#include "studio/recording/RecordCenter.h"
+#include "support/Defaults.h"
+
+namespace pellavo {
+
+LiveOverlay& makeLiveOverlay() {
+  return *new LiveOverlay;  // read by the frame engine until the process ends
+}
+
+RecordCenter& makeRecordCenter() {
+  RecordServices n;
+  n.audioChannels = runningMixerChannels;
+  return *new RecordCenter(std::move(n));
+}
+
+MomentCenter& makeMomentCenter(LiveOverlay& overlay) {
+  MomentCenter::Services links;
+  links.engine = &MomentEngine::Engine::shared();
+  links.library = &MomentLibrary::shared();
+  links.defaults = &Defaults::shared();
+  links.triggers = [] { return &MomentTriggers::shared(); };
+  links.triggerListening = [](bool on) { Captions::shared().setTriggerListening(on); };
+  links.monitorChosen = [] { return AudioCenter::shared().monitorUID().has_value(); };
+  links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
+  links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
+  links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };
+  links.itemValues = [](const QString& id) { return ItemSettings::shared().values(id); };
+  // sweepUnused: the store client joins from above (setSweepUnused).
+  links.alertShown = [&overlay](std::function<void(const ChatMessage&)> hook) {
+    overlay.setOnAlertShown(std::move(hook));
+  };
+  auto* made = new MomentCenter(std::move(links));
+  ItemSettings::shared().onChange = [made] {
+    QMetaObject::invokeMethod(made, [made] {
+      made->applyItemSettings();
+      made->raiseRevision();
+    }, Qt::QueuedConnection);
+  };
+  const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
+  LookLibrary::shared()->setOnChange(revise);
+  TransitionLibrary::shared().setOnChange(revise);
+  LensLibrary::shared().setOnChange(revise);
+  interaction::InteractionLibrary::shared().onChange = revise;
+  return *made;
+}
+
+interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments) {
+  interaction::InteractionCenter::Services links;
+  links.say = [](const QString& text) {
+    if (ChatSender* sender = ChatSender::shared()) sender->send(text);
+  };
+  links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
+  links.values = [](const DataValues& values) { DataSources::shared().setInteractionValues(values); };
+  return *new interaction::InteractionCenter(std::move(links));
+}
+
+}  // namespace pellavo

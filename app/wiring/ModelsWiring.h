@@ -1,0 +1,20 @@
+#pragma once
+// The makers of the studio's state-holding models, each with the neighbours
+// it gets from the services that already run. StudioModels calls them in the
+// order one needs the other; nothing else makes these models in the studio.
+
+namespace pellavo {
+
+class LiveOverlay;
+class MomentCenter;
+class RecordCenter;
+namespace interaction {
+class InteractionCenter;
+}
+
+LiveOverlay& makeLiveOverlay();
+RecordCenter& makeRecordCenter();
+MomentCenter& makeMomentCenter(LiveOverlay& overlay);
+interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments);
+
+}  // namespace pellavo

@@ -148,9 +148,9 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   {
     // Prepared as the editor window prepares it, silences cut through the cutter.
     SilenceCutter silence(*doc);
-    doc->setSilence(&silence);
-    doc->prepareShort();
-    doc->setSilence(nullptr);
+    doc->operations().setSilence(&silence);
+    doc->operations().prepareShort();
+    doc->operations().setSilence(nullptr);
     doc->flushSave();
   }
   const std::shared_ptr<const EditorSnapshot> snap = doc->snapshot();

@@ -166,7 +166,8 @@ struct Moment {
 
 Moment analyseMoment(const QString& path, double t, Analysers& an) {
   Moment m;
-  auto picture = FrameReader::read(path, t, 640);
+  // One decoding thread: the moments are read side by side already.
+  auto picture = FrameReader::read(path, t, 640, 1);
   if (!picture.ok() || !picture.value()) return m;
   m.seen = true;
   const PixelBuffer& buffer = *picture.value();
@@ -308,7 +309,7 @@ std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, in
 
     if (screenLike && (cut || t - lastText >= kTextEvery) && text.available()) {
       if (cancelled && cancelled->load()) return std::nullopt;
-      auto page = FrameReader::read(path, t, 1600);
+      auto page = FrameReader::read(path, t, 1600, 1);
       if (page.ok() && page.value()) {
         lastText = t;
         const QStringList lines = text.lines(*page.value());

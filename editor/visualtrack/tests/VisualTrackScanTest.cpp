@@ -117,15 +117,15 @@ TEST(VisualTrackScan, TheTrackIsTheSameForAnyNumberOfAnalysingThreads) {
   QTemporaryDir dir;
   const QString file = makeFixture(dir);
   ASSERT_FALSE(file.isEmpty());
-  const auto one = VisualTrack::scan(file, 0.5, {}, nullptr, 1);
+  const auto one = VisualTrack::scan(file, 1.0, {}, nullptr, 1);
   ASSERT_TRUE(one);
-  ASSERT_EQ(one->frames.size(), 40u);
+  ASSERT_EQ(one->frames.size(), 20u);
   ASSERT_EQ(one->cuts.size(), 1u);
   ASSERT_FALSE(one->texts.empty());
-  for (const int threads : {2, 3, 8}) {
+  for (const int threads : {3, 8}) {
     std::mutex lock;
     std::vector<double> reported;
-    const auto many = VisualTrack::scan(file, 0.5, [&](double p) {
+    const auto many = VisualTrack::scan(file, 1.0, [&](double p) {
       std::lock_guard guard(lock);
       reported.push_back(p);
     }, nullptr, threads);

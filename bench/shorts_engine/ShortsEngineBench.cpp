@@ -9,14 +9,15 @@
 // under 2 minutes on 8 cores.
 //
 //   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached] [--minutes M]
-//                       [--keep-speech FILE] [--speech FILE]
+//                       [--keep-speech FILE] [--speech FILE] [--media DIR]
 //
 // --speech-cached stores the speech analysis (the words above) before the
 // whole runs, so that they time everything but the recogniser. --keep-speech
 // copies the speech analysis the first whole run made (the recogniser's own
 // words) to FILE; --speech stores such a kept analysis beforehand instead of
 // the made-up words, to work on the finder with real recogniser output without
-// waiting for the recogniser again. --minutes makes a shorter take.
+// waiting for the recogniser again. --minutes makes a shorter take. --media
+// keeps the take's made media in DIR and uses them again in later rounds.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -30,9 +31,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "bench/BenchFigures.h"
@@ -90,7 +94,7 @@ bool tool(const QString& program, const QStringList& arguments) {
 }
 
 // The speech lane (an English talk repeated for the whole take) and the program recording.
-bool writeMedia(const QString& folder) {
+bool makeMedia(const QString& folder) {
   const QString talk = QDir(folder).filePath("talk.wav");
   const QString text =
       "Hello everyone and welcome back. Today we build a small robot from old parts, and then we teach it to walk "
@@ -104,6 +108,29 @@ bool writeMedia(const QString& folder) {
                          "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p", QDir(folder).filePath("program.mp4")});
 }
 
+// The take's media, made in `folder`; with a `keep` folder, made there once
+// per length and linked into the take, so that later rounds skip the encoding.
+bool writeMedia(const QString& folder, const QString& keep) {
+  if (keep.isEmpty()) return makeMedia(folder);
+  const QString kept = QDir(keep).filePath(QStringLiteral("take-%1s").arg(kLength));
+  if (!QFile::exists(QDir(kept).filePath("program.mp4"))) {
+    QDir().mkpath(kept);
+    if (!makeMedia(kept)) {
+      QDir(kept).removeRecursively();  // a half-made file must not pass for made next time
+      return false;
+    }
+  }
+  for (const char* file : {"mic.wav", "program.mp4"})
+    if (!QFile::link(QDir(kept).absoluteFilePath(file), QDir(folder).filePath(file))) return false;
+  return true;
+}
+
+double cpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 // One whole find run; its seconds, or a negative figure when it did not end done.
 double findRun(EditorDocument& doc, const ShortsEnvironment& env, size_t& found, QString& why) {
   ShortsCenter center(doc, env);
@@ -111,11 +138,23 @@ double findRun(EditorDocument& doc, const ShortsEnvironment& env, size_t& found,
   center.speechSide.modelBusy = [] { return false; };
   center.speechSide.language = [] { return QStringLiteral("en_US"); };
   center.speechSide.tools = [] { return SilenceCutter::Tools::offline(); };
+  const double cpuBefore = cpuSeconds();
   const auto start = std::chrono::steady_clock::now();
+  const auto since = [&start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   center.run();
-  while (center.state.kind == ShortsState::Kind::working)
+  const QString firstText = center.state.text;
+  std::optional<double> speechDone, picturesDone;
+  while (center.state.kind == ShortsState::Kind::working) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // sleeps until the run posts its next step
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The steps' ends, to see which one the run waits for.
+    if (!speechDone && center.state.text != firstText) speechDone = since();
+    if (!picturesDone && center.visualFraction && *center.visualFraction >= 1) picturesDone = since();
+  }
+  const double seconds = since();
+  // Processor seconds beside the wall-clock ones: on a loaded machine they
+  // tell less work apart from a fairer share of the cores.
+  std::printf("  speech analysed after %.1f s, picture track after %.1f s, %.0f processor seconds\n",
+              speechDone.value_or(-1), picturesDone.value_or(-1), cpuSeconds() - cpuBefore);
   found = center.results.size();
   why = center.state.text;
   // The picture task may outlive a failed run; the next run must not find it half done.
@@ -130,7 +169,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
   bool stepsOnly = false, speechCached = false;
-  QString keepSpeech, keptSpeech;
+  QString keepSpeech, keptSpeech, media;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
@@ -138,6 +177,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) kLength = std::max(1.0, std::atof(argv[i + 1])) * 60;
     if (std::strcmp(argv[i], "--keep-speech") == 0 && i + 1 < argc) keepSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc) keptSpeech = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--media") == 0 && i + 1 < argc) media = QString::fromLocal8Bit(argv[i + 1]);
   }
   QTemporaryDir dir;
   writeLog(dir.path());
@@ -178,7 +218,7 @@ int main(int argc, char** argv) {
   if (stepsOnly) return 0;
 
   const auto made = std::chrono::steady_clock::now();
-  if (!writeMedia(dir.path())) {
+  if (!writeMedia(dir.path(), media)) {
     std::printf("the take's media could not be made (espeak-ng, ffmpeg)\n");
     return 1;
   }

@@ -66,10 +66,12 @@ struct VisualTrack {
   // Scans a media file; blocking, so call it off the main thread. `step` in
   // seconds (none: 1 s, 2 s above an hour). `progress` gets fractions from
   // the scanning threads, at most once per whole percent. None when the file
-  // has no duration or no video, or when `cancelled` turns true.
+  // has no duration or no video, or when `cancelled` turns true. `threads`
+  // analyse the moments of each stretch (0: the usable cores shared out among
+  // the stretches); the track is the same for any number.
   static std::optional<VisualTrack> scan(const QString& path, std::optional<double> step = std::nullopt,
                                          std::function<void(double)> progress = {},
-                                         const std::atomic<bool>* cancelled = nullptr);
+                                         const std::atomic<bool>* cancelled = nullptr, int threads = 0);
 };
 
 QString layoutName(VisualTrack::Layout layout);

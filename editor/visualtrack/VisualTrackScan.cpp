@@ -1,6 +1,7 @@
 // The scan of a recording: sampled pictures at 640 px for faces, saliency,
 // hands, people and screen-likeness, and at 1600 px for text on screen-like
-// moments. Long files are cut into stretches scanned on queues of their own.
+// moments. Long files are cut into stretches scanned on queues of their own;
+// within a stretch, several threads analyse its moments.
 #include "editor/visualtrack/VisualTrack.h"
 #include "editor/visualtrack/VisualTrackText.h"
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <limits>
 #include <memory>
@@ -133,12 +135,12 @@ std::vector<VisualTrack::Box> salientObjects(const cv::Mat& grey) {
   return boxes;
 }
 
-// One stretch's detectors: the networks keep state, so no two threads share them.
+// One analysing thread's detectors: the networks keep state, so no two
+// threads share them.
 struct Analysers {
   BlazeFaceDetector faces;
   HandLandmarks hands;
   PersonSegmenter people{PersonSegmenter::Shape::landscape};
-  TextReader text;
 };
 
 // The cores this process may run on: a studio pinned to some cores (or a
@@ -154,83 +156,163 @@ struct Stretch {
   double start = 0, end = 0, step = 1;
 };
 
-std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, ScanCounter& counter,
+// What one moment's picture shows on its own; the change against the moment
+// before is worked out afterwards, in order.
+struct Moment {
+  bool seen = false;  // false: no picture at this moment
+  VisualTrack::Frame frame;
+  std::vector<float> print;
+};
+
+Moment analyseMoment(const QString& path, double t, Analysers& an) {
+  Moment m;
+  // One decoding thread: the moments are read side by side already.
+  auto picture = FrameReader::read(path, t, 640, 1);
+  if (!picture.ok() || !picture.value()) return m;
+  m.seen = true;
+  const PixelBuffer& buffer = *picture.value();
+  const cv::Mat rgb = rgbFromBuffer(buffer);
+  cv::Mat grey;
+  cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+
+  VisualTrack::Frame& f = m.frame;
+  f.t = t;
+  if (an.faces.available()) {
+    auto found = an.faces.faces(buffer);
+    if (found.ok()) {
+      std::vector<QRectF> rects = found.value();
+      std::stable_sort(rects.begin(), rects.end(), [](const QRectF& a, const QRectF& b) { return a.width() > b.width(); });
+      for (const QRectF& r : rects) {
+        if (f.faces.size() == 3) break;
+        f.faces.push_back(box(r.x(), r.y(), r.width(), r.height()));
+      }
+    }
+  }
+  f.objects = salientObjects(grey);
+  if (an.hands.available()) {
+    an.hands.reset();  // sampled moments are too far apart to track between
+    for (const HandJoints& hand : an.hands.track(rgb, 2)) {
+      if (hand.presence <= 0.3f) continue;
+      double sx = 0, sy = 0;
+      int n = 0;
+      for (const cv::Point2f& j : hand.joints) {
+        if (j.x < 0 || j.x > 1 || j.y < 0 || j.y > 1) continue;
+        sx += j.x;
+        sy += j.y;
+        ++n;
+      }
+      if (n < 6) continue;
+      f.hands.push_back({roundTo(sx / n, 3), roundTo(sy / n, 3)});
+      if (f.hands.size() == 2) break;
+    }
+  }
+  if (an.people.available()) {
+    const cv::Mat mask = an.people.mask(rgb);
+    if (!mask.empty()) {
+      const double share = static_cast<double>(cv::countNonZero(mask > 127)) / static_cast<double>(mask.total());
+      f.people = roundTo(std::min(4.0 * share, 1.0), 2);
+    }
+  }
+  f.screen = roundTo(screenShare(grey), 2);
+  m.print = featurePrint(grey);
+  return m;
+}
+
+// The moments of a stretch analysed by `threads` threads, each with its own
+// detectors, taking the next moment not yet taken. The caller takes them in
+// order with `take`, which waits for a moment still being analysed.
+class MomentQueue {
+ public:
+  MomentQueue(const QString& path, const Stretch& s, int count, int threads, const std::atomic<bool>* cancelled)
+      : path_(path), stretch_(s), moments_(static_cast<size_t>(count)), ready_(static_cast<size_t>(count), false),
+        cancelled_(cancelled) {
+    for (int k = 0; k < std::min(threads, count); ++k) threads_.emplace_back([this] { work(); });
+  }
+  ~MomentQueue() {
+    stop_.store(true);
+    for (std::thread& t : threads_) t.join();
+  }
+  MomentQueue(const MomentQueue&) = delete;
+  MomentQueue& operator=(const MomentQueue&) = delete;
+
+  // None when the scan was cancelled before moment `i` was analysed.
+  std::optional<Moment> take(size_t i) {
+    std::unique_lock hold(lock_);
+    changed_.wait(hold, [&] { return ready_[i] || quit_; });
+    if (!ready_[i]) return std::nullopt;
+    return std::move(moments_[i]);
+  }
+
+ private:
+  bool stopping() const { return stop_.load() || (cancelled_ && cancelled_->load()); }
+
+  void work() {
+    Analysers an;
+    for (size_t i; !stopping() && (i = next_.fetch_add(1)) < moments_.size();) {
+      Moment m = analyseMoment(path_, stretch_.start + static_cast<double>(i) * stretch_.step, an);
+      std::lock_guard hold(lock_);
+      moments_[i] = std::move(m);
+      ready_[i] = true;
+      changed_.notify_all();
+    }
+    // A cancelled scan leaves moments unanalysed: nobody may wait for them.
+    std::lock_guard hold(lock_);
+    if (stopping()) quit_ = true;
+    changed_.notify_all();
+  }
+
+  const QString path_;
+  const Stretch stretch_;
+  std::vector<Moment> moments_;
+  std::vector<bool> ready_;
+  const std::atomic<bool>* cancelled_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
+
+std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, int threads, ScanCounter& counter,
                                        const std::function<void(double)>& progress,
                                        const std::atomic<bool>* cancelled) {
   VisualTrack track;
   if (!(s.end > s.start)) return track;
-  Analysers an;
+  int count = 0;
+  while (s.start + count * s.step < s.end) ++count;
+  // The moments' own findings come from the analysing threads; the change
+  // between moments, the cuts and the text readings depend on the moments
+  // before and are made here, in order, as one thread would.
+  MomentQueue moments(path, s, count, std::max(1, threads), cancelled);
+  TextReader text;
   std::optional<std::vector<float>> previous;
   double lastText = -std::numeric_limits<double>::infinity();
   QStringList lastLines;
-  for (int i = 0;; ++i) {
+  for (int i = 0; i < count; ++i) {
     const double t = s.start + i * s.step;
-    if (!(t < s.end)) break;
     if (cancelled && cancelled->load()) return std::nullopt;
-    auto picture = FrameReader::read(path, t, 640);
-    if (!picture.ok() || !picture.value()) continue;
-    const PixelBuffer& buffer = *picture.value();
-    const cv::Mat rgb = rgbFromBuffer(buffer);
-    cv::Mat grey;
-    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-
-    VisualTrack::Frame f;
-    f.t = t;
-    if (an.faces.available()) {
-      auto found = an.faces.faces(buffer);
-      if (found.ok()) {
-        std::vector<QRectF> rects = found.value();
-        std::stable_sort(rects.begin(), rects.end(), [](const QRectF& a, const QRectF& b) { return a.width() > b.width(); });
-        for (const QRectF& r : rects) {
-          if (f.faces.size() == 3) break;
-          f.faces.push_back(box(r.x(), r.y(), r.width(), r.height()));
-        }
-      }
-    }
-    f.objects = salientObjects(grey);
-    if (an.hands.available()) {
-      an.hands.reset();  // sampled moments are too far apart to track between
-      for (const HandJoints& hand : an.hands.track(rgb, 2)) {
-        if (hand.presence <= 0.3f) continue;
-        double sx = 0, sy = 0;
-        int n = 0;
-        for (const cv::Point2f& j : hand.joints) {
-          if (j.x < 0 || j.x > 1 || j.y < 0 || j.y > 1) continue;
-          sx += j.x;
-          sy += j.y;
-          ++n;
-        }
-        if (n < 6) continue;
-        f.hands.push_back({roundTo(sx / n, 3), roundTo(sy / n, 3)});
-        if (f.hands.size() == 2) break;
-      }
-    }
-    if (an.people.available()) {
-      const cv::Mat mask = an.people.mask(rgb);
-      if (!mask.empty()) {
-        const double share = static_cast<double>(cv::countNonZero(mask > 127)) / static_cast<double>(mask.total());
-        f.people = roundTo(std::min(4.0 * share, 1.0), 2);
-      }
-    }
-    f.screen = roundTo(screenShare(grey), 2);
+    std::optional<Moment> m = moments.take(static_cast<size_t>(i));
+    if (!m) return std::nullopt;
+    if (!m->seen) continue;
+    VisualTrack::Frame f = std::move(m->frame);
     bool cut = false;
-    std::vector<float> print = featurePrint(grey);
     if (previous) {
-      const double d = distance(*previous, print);
+      const double d = distance(*previous, m->print);
       f.change = roundTo(d, 2);
       cut = d > kCutDistance;
     }
-    previous = std::move(print);
+    previous = std::move(m->print);
     const bool screenLike = f.layout() == VisualTrack::Layout::screen;
     track.frames.push_back(std::move(f));
     if (cut) track.cuts.push_back(t);
 
-    if (screenLike && (cut || t - lastText >= kTextEvery) && an.text.available()) {
+    if (screenLike && (cut || t - lastText >= kTextEvery) && text.available()) {
       if (cancelled && cancelled->load()) return std::nullopt;
-      auto page = FrameReader::read(path, t, 1600);
+      auto page = FrameReader::read(path, t, 1600, 1);
       if (page.ok() && page.value()) {
         lastText = t;
-        const QStringList lines = an.text.lines(*page.value());
+        const QStringList lines = text.lines(*page.value());
         if (!lines.isEmpty() && lines != lastLines) {
           track.texts.push_back({t, lines});
           lastLines = lines;
@@ -245,7 +327,8 @@ std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, Sc
 }  // namespace
 
 std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<double> step,
-                                             std::function<void(double)> progress, const std::atomic<bool>* cancelled) {
+                                             std::function<void(double)> progress, const std::atomic<bool>* cancelled,
+                                             int threads) {
   double duration = -1;
   {
     auto demuxer = Demuxer::open(path);
@@ -261,6 +344,9 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
   const double every = step && *step > 0 ? *step : (duration <= 3600 ? 1.0 : 2.0);
   const int cores = usableCores();
   const int workers = duration < 300 ? 1 : cores >= 12 ? 4 : cores >= 3 ? cores / 3 : 1;
+  // The stretches alone leave most cores idle: each shares the moments of
+  // its stretch out among threads of its own.
+  const int perStretch = threads > 0 ? threads : std::max(1, cores / workers);
   ScanCounter counter;
   counter.total = std::max(1, static_cast<int>(duration / every));
   const double length = every * std::ceil(duration / workers / every);
@@ -273,8 +359,8 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
     auto queue = std::make_unique<SerialQueue>("visualtrack-" + std::to_string(k));
     auto promise = std::make_shared<std::promise<std::optional<VisualTrack>>>();
     answers.push_back(promise->get_future());
-    queue->async([promise, path, s, &counter, progress, cancelled] {
-      promise->set_value(scanStretch(path, s, counter, progress, cancelled));
+    queue->async([promise, path, s, perStretch, &counter, progress, cancelled] {
+      promise->set_value(scanStretch(path, s, perStretch, counter, progress, cancelled));
     });
     queues.push_back(std::move(queue));
   }

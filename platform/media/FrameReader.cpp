@@ -6,6 +6,7 @@
 #include "platform/media/PictureScaler.h"
 #include "support/Localized.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
@@ -27,12 +28,14 @@ PixelBufferRef fitted(const PixelBufferRef& picture, int maxSide) {
 
 }  // namespace
 
-Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, int maxSide) {
+Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, int maxSide, int decodeThreads) {
   auto demuxer = Demuxer::open(path);
   if (!demuxer) return demuxer.failure();
   const int index = (*demuxer)->bestStream(MediaKind::video);
   if (index < 0) return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no video stream"));
-  auto decoder = Decoder::create((*demuxer)->streams()[index]);
+  DecoderOptions options;
+  options.threads = std::max(0, decodeThreads);
+  auto decoder = Decoder::create((*demuxer)->streams()[index], options);
   if (!decoder) return decoder.failure();
   if (seconds > 0) (void)(*demuxer)->seek(seconds, index);
 

@@ -1,5 +1,5 @@
-// The candidates' thumbnails with their faces, grabbed one after the other
-// at the end of a run, and the poster frame of the recording.
+// The candidates' thumbnails with their faces, grabbed side by side at the
+// end of a run, and the poster frame of the recording.
 
 #include "platform/MainThread.h"
 #include "shorts/engine/ShortsCenter.h"
@@ -39,11 +39,16 @@ QCoro::Task<> ShortsCenter::makeThumbnails() {
   for (const ShortFinder::Candidate& c : results)
     if (auto source = thumbnailSource(c)) sources.push_back(std::move(*source));
   const size_t n = sources.size();
+  // The grabs run side by side on the pool; they are taken in order, so the
+  // thumbnails and the progress arrive as one grab after the other would.
+  std::vector<QFuture<std::optional<Thumb>>> grabs;
+  grabs.reserve(n);
+  for (const ThumbSource& source : sources)
+    grabs.push_back(QtConcurrent::run(QThreadPool::globalInstance(),
+                                      [source] { return grabThumbnail(source.video, source.time); }));
   for (size_t i = 0; i < n; ++i) {
-    const ThumbSource source = sources[i];
-    QFuture<std::optional<Thumb>> future = QtConcurrent::run(
-        QThreadPool::globalInstance(), [source] { return grabThumbnail(source.video, source.time); });
-    const std::optional<Thumb> thumb = co_await future;
+    const ThumbSource& source = sources[i];
+    const std::optional<Thumb> thumb = co_await grabs[i];
     if (!self) co_return;
     if (thumb) {
       thumbs.insert(source.id, thumb->img);

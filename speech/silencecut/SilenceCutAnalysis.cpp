@@ -5,6 +5,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <future>
+
 namespace pellavo {
 
 namespace {
@@ -41,23 +43,35 @@ std::vector<SilenceCut::Span> SilenceCut::capWordLengths(const std::vector<Span>
 
 Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std::optional<QString>& locale,
                                                  const ProgressFn& progress) {
-  auto measured = measureLevels(path);
-  if (!measured) return measured.failure();
-  const Levels& lv = *measured;
+  // The levels and the vowel layer need only the sound, not the words: they
+  // are worked out on a thread of their own while the transcription runs.
+  struct Signal {
+    Result<Levels> levels;
+    std::optional<Result<VowelsAndQuiet>> vq;
+  };
+  std::future<Signal> signal = std::async(std::launch::async, [path] {
+    Signal s{measureLevels(path), std::nullopt};
+    if (s.levels) s.vq = vowelsAndQuiet(path, thresholdFor(noiseFloor(s.levels->levels)));
+    return s;
+  });
   Analysis a;
+  // A failed transcription is the same as none asked for.
+  std::optional<std::vector<Span>> heard;
+  if (locale) {
+    if (auto found = transcribe(path, *locale, progress)) heard = std::move(*found);
+  }
+  Signal measured = signal.get();
+  if (!measured.levels) return measured.levels.failure();
+  const Levels& lv = *measured.levels;
   a.duration = lv.duration;
   a.noiseFloor = noiseFloor(lv.levels);
-  // A failed transcription is the same as none asked for.
-  if (locale) {
-    auto heard = transcribe(path, *locale, progress);
-    if (heard) a.words = capWordLengths(*heard);
-  }
+  if (heard) a.words = capWordLengths(*heard);
   if (progress) progress(Progress{Progress::Stage::pauses, {}, {}, {}, {}});
   a.threshold = thresholdFor(a.noiseFloor);
   // A failing vowel layer leaves both lists empty; the run goes on.
-  auto vq = vowelsAndQuiet(path, a.threshold);
-  a.vowels = vq ? vq->vowels : std::vector<Span>{};
-  a.quiet = vq ? vq->quiet : std::vector<Span>{};
+  const bool vowelsRead = measured.vq && *measured.vq;
+  a.vowels = vowelsRead ? (**measured.vq).vowels : std::vector<Span>{};
+  a.quiet = vowelsRead ? (**measured.vq).quiet : std::vector<Span>{};
   a.events = soundEvents(path, progress);
   a.levels = levelOverview(lv.levels, lv.window);
   a.usedTranscript = !a.words.empty();

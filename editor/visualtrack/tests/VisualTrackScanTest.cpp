@@ -109,6 +109,47 @@ TEST(VisualTrackScan, APanIsNoCut) {
   for (size_t i = 1; i < track->frames.size(); ++i) ASSERT_TRUE(track->frames[i].change);
 }
 
+// The moments of a stretch are analysed on several threads; the change
+// between moments, the cuts and the readings must still come out as one
+// thread makes them, whatever order the moments finish in.
+TEST(VisualTrackScan, TheTrackIsTheSameForAnyNumberOfAnalysingThreads) {
+  if (!haveModels()) GTEST_SKIP() << "no converted models in " << VisionNet::modelFolder().toStdString();
+  QTemporaryDir dir;
+  const QString file = makeFixture(dir);
+  ASSERT_FALSE(file.isEmpty());
+  const auto one = VisualTrack::scan(file, 1.0, {}, nullptr, 1);
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->frames.size(), 20u);
+  ASSERT_EQ(one->cuts.size(), 1u);
+  ASSERT_FALSE(one->texts.empty());
+  for (const int threads : {3, 8}) {
+    std::mutex lock;
+    std::vector<double> reported;
+    const auto many = VisualTrack::scan(file, 1.0, [&](double p) {
+      std::lock_guard guard(lock);
+      reported.push_back(p);
+    }, nullptr, threads);
+    ASSERT_TRUE(many) << threads << " threads";
+    EXPECT_EQ(many->toJson(), one->toJson()) << threads << " threads";
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 1.0) << threads << " threads";
+    for (size_t i = 1; i < reported.size(); ++i) EXPECT_GT(reported[i], reported[i - 1]) << threads << " threads";
+  }
+}
+
+// A scan cancelled while its threads are busy answers none instead of
+// waiting for moments nobody analyses any more.
+TEST(VisualTrackScan, CancelledWhileAnalysingAnswersNone) {
+  QTemporaryDir dir;
+  const QString file = makeFixture(dir);
+  ASSERT_FALSE(file.isEmpty());
+  for (const int threads : {1, 4}) {
+    std::atomic<bool> cancelled{false};
+    const auto track = VisualTrack::scan(file, 0.5, [&](double) { cancelled.store(true); }, &cancelled, threads);
+    EXPECT_FALSE(track) << threads << " threads";
+  }
+}
+
 TEST(VisualTrackScan, NoTrackForAFileWithoutVideoOrACancelledScan) {
   QTemporaryDir dir;
   const QString junk = dir.filePath(QStringLiteral("junk.mp4"));

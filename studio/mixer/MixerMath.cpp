@@ -7,6 +7,17 @@
 
 namespace pellavo::mixer {
 
+float gainFromPosition(double position) {
+  if (!std::isfinite(position)) position = 0;
+  const double gain = 42 * std::clamp(position, 0.0, 1.0) - 36;
+  return std::abs(gain) < 1.2 ? 0.0f : float(gain);
+}
+
+double positionFromGain(float gainDb) {
+  if (!std::isfinite(gainDb)) return 0;
+  return std::clamp((double(gainDb) + 36) / 42, 0.0, 1.0);
+}
+
 double faderTravel(double height) { return std::max(height - kThumbHeight, 1.0); }
 
 double faderThumbTop(float db, float lo, float hi, double height) {

@@ -36,6 +36,10 @@ double compAmount(float db);
 float compDb(double amount);
 double panKnob(float pan);
 float panFromKnob(double knob);
+// The quick sound panel's microphone gain slider: −36 … +6 dB over 0 … 1; a
+// result within 1.2 dB of zero is zero.
+float gainFromPosition(double position);
+double positionFromGain(float gainDb);
 double delayKnob(double ms);
 double delayFromKnob(double knob);
 

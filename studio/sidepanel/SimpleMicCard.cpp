@@ -1,12 +1,12 @@
 #include "studio/sidepanel/SimpleMicCard.h"
 
 #include "audio/engine/AudioCenter.h"
+#include "studio/mixer/MixerMath.h"
 #include "studio/look/MeterBar.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioCard.h"
 #include "studio/look/SwitchRow.h"
 #include "studio/sidepanel/SideGlyph.h"
-#include "studio/sidepanel/SimpleSoundPopover.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -132,7 +132,7 @@ bool SimpleMicCard::showsLevel() const { return !level_->isHidden(); }
 void SimpleMicCard::moveGainTo(double position) {
   if (!ch_) return;
   ChannelSettings s = ch_->settings();
-  s.gainDb = quicksound::gainFromPosition(position);
+  s.gainDb = mixer::gainFromPosition(position);
   ac_.changeSettings(ch_, s);
 }
 
@@ -143,7 +143,7 @@ void SimpleMicCard::refresh() {
   level_->setVisible(s.enabled);
   if (!gain_->isSliderDown()) {
     const QSignalBlocker quiet(gain_);
-    gain_->setValue(int(std::lround(quicksound::positionFromGain(s.gainDb) * kSliderSteps)));
+    gain_->setValue(int(std::lround(mixer::positionFromGain(s.gainDb) * kSliderSteps)));
   }
   update();
 }

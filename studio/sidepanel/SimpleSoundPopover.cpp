@@ -68,17 +68,6 @@ void toggleClearVoice(AudioCenter& ac) {
   ac.setLimiter(true);
 }
 
-float gainFromPosition(double position) {
-  if (!std::isfinite(position)) position = 0;
-  const double gain = 42 * std::clamp(position, 0.0, 1.0) - 36;
-  return std::abs(gain) < 1.2 ? 0.0f : float(gain);
-}
-
-double positionFromGain(float gainDb) {
-  if (!std::isfinite(gainDb)) return 0;
-  return std::clamp((double(gainDb) + 36) / 42, 0.0, 1.0);
-}
-
 }  // namespace quicksound
 
 namespace {

@@ -29,9 +29,6 @@ bool clearVoiceOn(const AudioCenter& ac);
 // Switches clear voice on every microphone (preset on, or gate and compressor
 // off) and then the master limiter on.
 void toggleClearVoice(AudioCenter& ac);
-// −36 … +6 dB over 0 … 1; a result within 1.2 dB of zero is zero.
-float gainFromPosition(double position);
-double positionFromGain(float gainDb);
 }  // namespace quicksound
 
 class SimpleSoundPopover : public QWidget {

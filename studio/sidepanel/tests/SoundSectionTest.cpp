@@ -4,6 +4,7 @@
 // the mixer.
 
 #include "platform/MediaClock.h"
+#include "studio/mixer/MixerMath.h"
 #include "studio/look/MeterLabel.h"
 #include "studio/look/SwitchRow.h"
 #include "studio/look/Popover.h"
@@ -25,6 +26,8 @@ namespace {
 
 using sidetest::SidePanelTest;
 using namespace quicksound;
+using mixer::gainFromPosition;
+using mixer::positionFromGain;
 
 TEST_F(SidePanelTest, SoundSectionListsFourSourcesThenACount) {
   AudioSection section(*switcher, *ac);

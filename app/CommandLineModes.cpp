@@ -36,7 +36,7 @@
 #include "editor/document/EditorDocument.h"
 #include "studio/compositor/lab/PerfLab.h"
 #include "studio/compositor/lab/VerticalLiveTest.h"
-#include "studio/recording/RecordLab.h"
+#include "studio/recordcontrols/RecordLab.h"
 
 #include "support/Localized.h"
 

@@ -8,7 +8,7 @@
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/recording/RecordCenter.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -9,7 +9,7 @@
 #include "kits/validation/KitReport.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 #include "support/CommandLine.h"
 #include "support/DefaultsFrozen.h"
 

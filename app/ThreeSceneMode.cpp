@@ -18,7 +18,7 @@
 #include "platform/picture/PixelBuffer.h"
 #include "studio/compositor/GlQuadRenderer.h"
 #include "studio/compositor/QuadRenderer.h"
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 #include "studio/model/StudioScene.h"
 #include "studio/renderer/SceneRenderer.h"
 #include "support/CommandLine.h"

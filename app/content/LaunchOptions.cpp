@@ -7,7 +7,7 @@
 #include "chat/moments/engine/MomentLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "output/settings/OutputSettings.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/stage/LiveLink.h"

@@ -38,7 +38,7 @@
 #include "sources/screen/guard/SecretGuard.h"
 #include "studio/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/recording/RecordCenter.h"
 #include "studio/renderer/Neighbours.h"

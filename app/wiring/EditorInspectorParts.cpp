@@ -7,7 +7,7 @@
 #include "kits/validation/KitReport.h"
 #include "platform/picture/PictureRenderer.h"
 #include "sources/looks/Look.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "support/DiagnosticOptions.h"
 
 #include <QCoreApplication>

@@ -23,7 +23,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/ImageFileDialog.h"
 #include "studio/vertical/VerticalOutput.h"

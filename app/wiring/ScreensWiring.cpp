@@ -8,7 +8,7 @@
 #include "sources/screen/capture/X11ScreenCapture.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "sources/screen/picker/ScreenPickerView.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"

@@ -43,7 +43,7 @@
 #include "studio/livedata/LiveSnapshot.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/recording/RecordCenter.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "studio/switcher/Switcher.h"
 #include "support/Defaults.h"
 

@@ -17,7 +17,7 @@
 #include "kits/interactions/InteractionSimulator.h"
 #include "output/takes/TakeFormat.h"
 #include "platform/SerialQueue.h"
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 
 #include <QSet>
 #include <QSizeF>

@@ -5,7 +5,7 @@
 #include "editor/panels/MediaTile.h"
 #include "editor/panels/PanelLook.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 
 #include <QDragEnterEvent>

@@ -8,7 +8,7 @@
 #include "studio/look/Hairline.h"
 #include "studio/look/SolidButton.h"
 #include "studio/look/TextLink.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>

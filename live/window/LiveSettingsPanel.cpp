@@ -9,7 +9,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SwitchRow.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -6,7 +6,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/platforms/KickAPI.h"
 #include "live/window/DestinationCard.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "studio/switcher/SwitcherTimers.h"
 #include "support/LogLine.h"
 

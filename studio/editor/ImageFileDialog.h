@@ -2,7 +2,7 @@
 // The image file panel: several image or video files at once to add them,
 // or one for an image layer's source.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 
 namespace pellavo {
 

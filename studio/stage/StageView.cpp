@@ -6,7 +6,7 @@
 #include "studio/look/Appearance.h"
 #include "studio/look/CameraSwitch.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "studio/look/LookPainting.h"
 #include "studio/look/Palette.h"
 #include "studio/look/PanelResizeHandle.h"

@@ -2,7 +2,7 @@
 
 #include "studio/switcher/Switcher.h"
 
-#include "studio/editor/LayerClipboard.h"
+#include "studio/sceneedits/LayerClipboard.h"
 
 namespace pellavo {
 

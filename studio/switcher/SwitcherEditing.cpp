@@ -3,7 +3,7 @@
 
 #include "studio/switcher/Switcher.h"
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/vertical/VerticalPlacement.h"
 
 #include <cmath>

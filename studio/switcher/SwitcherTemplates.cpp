@@ -4,8 +4,8 @@
 #include "studio/switcher/Switcher.h"
 
 #include "studio/animated/AnimatedMedia.h"
-#include "studio/editor/EditorServices.h"
-#include "studio/editor/NewLayers.h"
+#include "studio/sceneedits/EditorServices.h"
+#include "studio/sceneedits/NewLayers.h"
 #include "studio/livedata/ListGuesses.h"
 #include "studio/model/LayerPresentation.h"
 #include "support/Localized.h"

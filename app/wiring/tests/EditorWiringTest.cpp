@@ -17,7 +17,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
 #include "studio/content/DrawnContent.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/vertical/VerticalOutput.h"
 #include "support/Defaults.h"

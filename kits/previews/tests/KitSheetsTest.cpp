@@ -14,7 +14,7 @@
 #include "support/CommandLine.h"
 #include "support/JsonFile.h"
 #include "sources/looks/Look.h"
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 
 #include <QDir>
 #include <QFile>

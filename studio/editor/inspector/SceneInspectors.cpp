@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/editor/EditorValues.h"
+#include "studio/sceneedits/EditorValues.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/look/Palette.h"
 #include "studio/look/StudioSlider.h"

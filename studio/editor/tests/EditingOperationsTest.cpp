@@ -1,7 +1,7 @@
 // The editing operations on a real switcher over a scene file: turning,
 // locks, grouping, select all, duplicating and moving in the tall layout.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "studio/vertical/VerticalLayout.h"
 

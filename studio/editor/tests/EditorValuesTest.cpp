@@ -1,6 +1,6 @@
 // The align commands, the rotation control's snapping and the editor's column widths.
 
-#include "studio/editor/EditorValues.h"
+#include "studio/sceneedits/EditorValues.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>

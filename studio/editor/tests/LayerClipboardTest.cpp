@@ -1,7 +1,7 @@
 // The layer clipboard on the offscreen platform's clipboard: copying and
 // pasting layers and groups, and what other programs leave there.
 
-#include "studio/editor/LayerClipboard.h"
+#include "studio/sceneedits/LayerClipboard.h"
 #include "studio/model/LayerPresentation.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"

@@ -2,9 +2,9 @@
 // stacking and pictures from files.
 
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/ImageFileDialog.h"
-#include "studio/editor/NewLayers.h"
+#include "studio/sceneedits/NewLayers.h"
 #include "studio/model/ScreenFrame.h"
 #include "studio/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"

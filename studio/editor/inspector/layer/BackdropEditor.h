@@ -3,7 +3,7 @@
 // the person, how the person is told apart, the learned plate of the empty
 // room and whether segmentation keeps up.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/layer/SectionKit.h"
 #include "studio/model/values/MatteSettings.h"
 

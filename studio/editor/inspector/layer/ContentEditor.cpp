@@ -1,7 +1,7 @@
 #include "studio/editor/inspector/layer/ContentEditor.h"
 
 #include "studio/color/ColorField.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/TextBox.h"
 #include "studio/editor/inspector/TextStyleEditor.h"

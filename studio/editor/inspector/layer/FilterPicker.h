@@ -3,7 +3,7 @@
 // from tiles that show the layer's own picture through each installed look,
 // with the strength and the look's note once one is set.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/layer/SectionKit.h"
 
 #include <QHash>

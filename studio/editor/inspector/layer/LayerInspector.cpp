@@ -1,6 +1,6 @@
 #include "studio/editor/inspector/layer/LayerInspector.h"
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/layer/BackdropEditor.h"
 #include "studio/editor/inspector/layer/ContentEditor.h"

@@ -2,7 +2,7 @@
 // "Mercek": a camera layer's lens from the installed lenses, its strength and
 // the lens's own settings. Only the layer's `lens` is written.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/layer/SectionKit.h"
 
 #include <memory>

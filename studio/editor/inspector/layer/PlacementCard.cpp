@@ -1,7 +1,7 @@
 #include "studio/editor/inspector/layer/PlacementCard.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/editor/EditorValues.h"
+#include "studio/sceneedits/EditorValues.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/layer/LayerRules.h"
 #include "studio/look/StudioSlider.h"

@@ -4,7 +4,7 @@
 // part style open and closed, and the lens picker with its settings card.
 
 #include "platform/gfx/WindowPng.h"
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/layer/FilterPicker.h"
 #include "studio/editor/inspector/layer/LayerInspector.h"
 #include "studio/editor/inspector/layer/LensPicker.h"

@@ -2,7 +2,7 @@
 // deleting from the header, and the rules of the content, placement,
 // rotation, backdrop, look, filter and lens sections.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/layer/BackdropEditor.h"
 #include "studio/editor/inspector/layer/ContentEditor.h"

@@ -2,7 +2,7 @@
 // with its sheet, what a scene switch resets, the on-air control, the tall
 // binding and the inspector choice.
 
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 #include "studio/editor/canvas/EditorCanvas.h"
 #include "studio/editor/inspector/InspectorBlocks.h"
 #include "studio/editor/inspector/layer/ContentEditor.h"

@@ -1,6 +1,6 @@
-#include "studio/editor/LayerClipboard.h"
+#include "studio/sceneedits/LayerClipboard.h"
 
-#include "studio/editor/NewLayers.h"
+#include "studio/sceneedits/NewLayers.h"
 #include "studio/model/LayerPresentation.h"
 #include "studio/model/SceneJson.h"
 #include "support/JsonFile.h"

@@ -1,4 +1,4 @@
-#include "studio/editor/EditorServices.h"
+#include "studio/sceneedits/EditorServices.h"
 
 namespace pellavo {
 

@@ -1,4 +1,4 @@
-#include "studio/editor/NewLayers.h"
+#include "studio/sceneedits/NewLayers.h"
 
 #include "studio/frames/SourceIds.h"
 #include "studio/model/ScreenFrame.h"

@@ -1,7 +1,7 @@
 // The record controls on a real recording model (own encoder, real take
 // folders); the engine hooks are the test's.
 
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"

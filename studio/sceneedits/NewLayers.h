@@ -4,7 +4,7 @@
 // in every field itself, so a new layer looks the same whatever was added
 // before. Names and texts are in the user's language.
 
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 #include "studio/model/StudioScene.h"
 #include "studio/model/values/DataFormat.h"
 

@@ -1,4 +1,4 @@
-#include "studio/recording/RecordLab.h"
+#include "studio/recordcontrols/RecordLab.h"
 
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
@@ -7,7 +7,7 @@
 #include "studio/look/CardSurface.h"
 #include "studio/look/Palette.h"
 #include "studio/look/SwitchRow.h"
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // offers nothing; the application fills in the real ones at start-up, and
 // tests fake them.
 
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 #include "support/UnsetNames.h"
 #include "studio/model/StudioScene.h"
 #include "studio/vertical/VerticalLayout.h"

@@ -1,4 +1,4 @@
-#include "studio/editor/InteractionPlace.h"
+#include "studio/sceneedits/InteractionPlace.h"
 
 #include <algorithm>
 #include <cmath>

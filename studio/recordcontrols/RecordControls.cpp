@@ -1,4 +1,4 @@
-#include "studio/recording/RecordControls.h"
+#include "studio/recordcontrols/RecordControls.h"
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"

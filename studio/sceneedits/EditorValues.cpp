@@ -1,4 +1,4 @@
-#include "studio/editor/EditorValues.h"
+#include "studio/sceneedits/EditorValues.h"
 
 #include "support/Localized.h"
 

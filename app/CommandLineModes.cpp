@@ -14,12 +14,13 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/editor/TakeLabs.h"
-#include "diagnostics/lab/UpdateLab.h"
+#include "app/labs/UpdateLab.h"
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
 #include "diagnostics/replay/ReplayLab.h"
 #include "diagnostics/runtake/RunTakeLab.h"
+#include "app/engine/StudioEngine.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "guests/lab/GuestLab.h"
@@ -116,7 +117,7 @@ ModeEntry entries[] = {
     {"speechLabFlags", speechLabModes},
     {"silenceLabFlags", silenceLabModes},
     {"focusLabFlags", interaction::focusLabFlags},
-    {"runTakeFlags", RunTakeLab::runTakeFlags},
+    {"runTakeFlags", [](const CommandLine& line) { return RunTakeLab::runTakeFlags(line, [] { return makeStudioEngine(); }); }},
     {"replayLabFlags", ReplayLab::enter},
     {"recordLabFlags", recordLabFlags},
     {"editorTestFlags", EditorLab::editorTestFlags},

@@ -4,7 +4,7 @@
 // studio's own libraries and store, rooted at the kit root, and changes its
 // files for real; only the settings are kept in memory.
 
-#include "diagnostics/lab/UpdateLab.h"
+#include "diagnostics/lab/RemoveLab.h"
 
 #include "chat/moments/center/MomentCenter.h"
 #include "chat/moments/center/MomentTriggers.h"

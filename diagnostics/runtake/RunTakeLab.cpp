@@ -4,7 +4,6 @@
 #include "chat/interactions/InteractionCenter.h"
 #include "chat/onair/ChatOnAir.h"
 #include "chat/three/ThreeHost.h"
-#include "app/engine/StudioEngine.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
@@ -208,13 +207,13 @@ RecordCenter*& recordCenter() {
   return center;
 }
 
-std::optional<int> runTakeFlags(const CommandLine& line) {
+std::optional<int> runTakeFlags(const CommandLine& line, const EngineMaker& makeEngine) {
   const auto arguments = parse(line.arguments());
   if (!arguments) return std::nullopt;
-  return run(*arguments);
+  return run(*arguments, makeEngine);
 }
 
-int run(const Arguments& a) {
+int run(const Arguments& a, const EngineMaker& makeEngine) {
   EditorLab::prepareRun();
   (void)QDir(a.out).removeRecursively();
   (void)QDir().mkpath(a.out);
@@ -265,7 +264,7 @@ int run(const Arguments& a) {
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.
-  const std::unique_ptr<Compositor> compositor = makeStudioEngine();
+  const std::unique_ptr<Compositor> compositor = makeEngine();
   CompositorState state;
   state.program = scene;
   state.renderPreview = false;

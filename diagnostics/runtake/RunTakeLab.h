@@ -9,10 +9,14 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 #include <optional>
 #include <vector>
 
 namespace pellavo {
+class Compositor;
 class RecordCenter;
 }
 namespace pellavo::interaction {
@@ -40,8 +44,11 @@ interaction::InteractionCenter*& interactionCenter();
 // The studio's recording, whose take feeds and hooks the take gets; filled likewise.
 RecordCenter*& recordCenter();
 
-std::optional<int> runTakeFlags(const CommandLine& line);
-int run(const Arguments& arguments);
+// The studio's own engine, which the app makes: the lab sits below the app.
+using EngineMaker = std::function<std::unique_ptr<Compositor>()>;
+
+std::optional<int> runTakeFlags(const CommandLine& line, const EngineMaker& makeEngine);
+int run(const Arguments& arguments, const EngineMaker& makeEngine);
 
 // Seconds after the take's start at which the sample chat and captions
 // come: from 3 s every 1.1 s while before the last second; none for a take

@@ -1,9 +1,9 @@
 // The deck lab: every state in both appearances as files of their own names,
 // its flag's arguments, and the small tools of its live run.
 
-#include "diagnostics/lab/DeckLab.h"
+#include "app/labs/DeckLab.h"
 #include "diagnostics/lab/LabWindowTools.h"
-#include "diagnostics/lab/UpdateLab.h"
+#include "app/labs/UpdateLab.h"
 
 #include <QCoreApplication>
 #include <QDir>

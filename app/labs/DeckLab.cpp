@@ -1,4 +1,4 @@
-#include "diagnostics/lab/DeckLab.h"
+#include "app/labs/DeckLab.h"
 
 #include "diagnostics/lab/LabWindowTools.h"
 

@@ -41,12 +41,6 @@ int runFolderLab(const QString& folder, const std::function<int(const QString&)>
 // screen; returns how many pictures it wrote.
 int updateLab(const QString& folder);
 
-// On the kit root named by PELLAVO_KIT_ROOT (PELLAVO_API must be set too):
-// what moving, hiding, updating and removing moments and deleting a draft do
-// to the libraries and the files. One line per check; 0, or 2 without the
-// variables.
-int removeLab();
-
 // Fetches and loads each vision model the model store knows; one line each.
 int modelFetch();
 

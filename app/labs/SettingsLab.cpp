@@ -2,7 +2,7 @@
 // with their saving switched off: only the hidden mark it sets on a prepared
 // kit root is written.
 
-#include "diagnostics/lab/SettingsLab.h"
+#include "app/labs/SettingsLab.h"
 
 #include "app/settings/ItemSettingsCard.h"
 #include "app/settings/LiveSettings.h"

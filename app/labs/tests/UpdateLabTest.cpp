@@ -2,7 +2,7 @@
 // the event pump the window labs share.
 
 #include "diagnostics/lab/LabWindowTools.h"
-#include "diagnostics/lab/UpdateLab.h"
+#include "app/labs/UpdateLab.h"
 
 #include <QDir>
 #include <QImage>

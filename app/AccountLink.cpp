@@ -6,10 +6,10 @@
 #include "app/updater/UpdatePanel.h"
 #include "app/updater/UpdateCenter.h"
 #include "app/shell/AppIdentity.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "studio/stage/StageView.h"
-#include "live/account/views/AccountButton.h"
-#include "live/account/views/AccountGateView.h"
+#include "platforms/account/views/AccountButton.h"
+#include "platforms/account/views/AccountGateView.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 

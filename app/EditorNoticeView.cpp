@@ -1,9 +1,9 @@
 #include "app/EditorNoticeView.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SolidButton.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

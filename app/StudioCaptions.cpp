@@ -3,8 +3,8 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/views/CaptionLayerEditor.h"
-#include "studio/editor/shell/InspectorColumn.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/sceneeditor/shell/InspectorColumn.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QPointer>
 

@@ -7,7 +7,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

@@ -1,6 +1,6 @@
 #include "app/ThreeBenchMode.h"
 
-#include "chat/interactions/InteractionEngine.h"
+#include "onair/interactions/InteractionEngine.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/library/ItemSettings.h"
@@ -9,7 +9,7 @@
 #include "kits/validation/KitReport.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/sceneedits/InteractionPlace.h"
+#include "engine/sceneedits/InteractionPlace.h"
 #include "support/CommandLine.h"
 #include "support/DefaultsFrozen.h"
 

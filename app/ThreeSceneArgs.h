@@ -2,7 +2,7 @@
 // The command line of "--threescene": where the samples go, how long a pass
 // runs, what the scene holds and which second picture is drawn beside it.
 
-#include "studio/model/values/KitValue.h"
+#include "engine/model/values/KitValue.h"
 
 #include <QMap>
 #include <QSize>

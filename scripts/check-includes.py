@@ -9,6 +9,7 @@ graphviz export and compile_commands.json), so the check follows the build
 as it grows without a list to keep up to date.
 """
 import collections
+import glob
 import json
 import os
 import re
@@ -22,6 +23,13 @@ TARGET_DIR = re.compile(r'CMakeFiles/([^/]+)\.dir/')
 HEADER_ONLY = re.compile(r'add_library\(\s*([A-Za-z0-9_]+)\s+INTERFACE')
 SOURCE_EXT = ('.cpp', '.cc', '.c')
 HEADER_EXT = ('.h', '.hpp')
+OUTSIDE_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+WIDGETS_DIR = re.compile(r'-isystem\s+(\S*/QtWidgets)\b')
+
+
+# Executables of the tree: a test that runs the studio's program waits for it
+# to be built but does not link it.
+PROGRAMS = set()
 
 
 def link_graph(build):
@@ -32,6 +40,7 @@ def link_graph(build):
         text = open(dot, encoding='utf-8').read()
     names = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
     objects = {names[n] for n in re.findall(r'"(node\d+)" \[ label = "[^"]+", shape = hexagon', text)}
+    PROGRAMS.update(names[n] for n in re.findall(r'"(node\d+)" \[ label = "[^"]+", shape = egg', text))
     edges = collections.defaultdict(set)
     for a, b in re.findall(r'"(node\d+)" -> "(node\d+)"', text):
         if a in names and b in names:
@@ -158,14 +167,36 @@ def area_of(path, rules):
 
 
 def read_area_rules():
-    rules = {}
+    """The table's rows, and each row's bars (`-widgets`)."""
+    rules, bars = {}, {}
     for line in open(os.path.join(ROOT, 'scripts', 'area-deps.txt'), encoding='utf-8'):
         line = line.split('#', 1)[0].strip()
         if not line:
             continue
         area, _, deps = line.partition(':')
-        rules[area.strip()] = set(deps.split())
-    return rules
+        words = deps.split()
+        rules[area.strip()] = {w for w in words if not w.startswith('-')}
+        bars[area.strip()] = {w[1:] for w in words if w.startswith('-')}
+    return rules, bars
+
+
+def widget_headers(build):
+    """Names a file includes to reach Qt Widgets: <QtWidgets/...>, <QtWidgets>
+    and each header of the module's include folder (<QWidget>, <QLabel>...)."""
+    names = {'QtWidgets'}
+    text = open(os.path.join(build, 'compile_commands.json'), encoding='utf-8').read()
+    for folder in set(WIDGETS_DIR.findall(text)):
+        names |= {os.path.basename(p) for p in glob.glob(os.path.join(folder, '*'))}
+    return names
+
+
+def widget_includes(path, names):
+    try:
+        text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
+    except OSError:
+        return []
+    return [inc for inc in OUTSIDE_INCLUDE.findall(text)
+            if inc.startswith('QtWidgets/') or inc in names]
 
 
 def main():
@@ -215,14 +246,15 @@ def main():
                     names = ' or '.join(sorted(found_owners))
                     problems.append(f'{path}: includes {found} of {names}, which {target} does not link')
 
-    rules = read_area_rules()
+    rules, bars = read_area_rules()
+    for area, deps in rules.items():
+        if '*' in deps:
+            problems.append(f'area table: {area} has a `*` row; list the areas it uses')
     state = {}
 
     def cycle_from(area, path):
         state[area] = 1
         for dep in rules.get(area, ()):
-            if dep == '*':
-                continue
             if state.get(dep) == 1:
                 problems.append('area table has a cycle: ' + ' -> '.join(path + [dep]))
             elif dep not in state:
@@ -237,14 +269,34 @@ def main():
             continue
         a = area_of(target_dir[t], rules)
         for dep in edges.get(t, ()):
-            if dep not in target_dir:
+            if dep not in target_dir or dep in PROGRAMS:
                 continue
             b = area_of(target_dir[dep], rules)
             # Targets of the top folder (the tests' shared precompiled
             # headers) belong to no area.
-            if a == b or b in ('test', '') or '*' in rules.get(a, ()) or b in rules.get(a, ()):
+            if a == b or b in ('test', '') or b in rules.get(a, ()):
                 continue
             problems.append(f'{t} ({a}) links {dep} ({b}): {a} may not depend on {b} (scripts/area-deps.txt)')
+
+    # An area barred from widgets: none of its libraries links Qt Widgets and
+    # none of its files outside the tests includes a widget header. Tests may
+    # still run a GUI application to drive the area's code.
+    barred = {a for a, b in bars.items() if 'widgets' in b}
+    if barred:
+        names = widget_headers(build)
+        for t in sorted(targets):
+            if t in target_dir and not is_test(t) and area_of(target_dir[t], rules) in barred:
+                if 'Qt6::Widgets' in edges.get(t, ()):
+                    problems.append(f'{t} ({area_of(target_dir[t], rules)}) links Qt6::Widgets, '
+                                    'which its area bars (scripts/area-deps.txt)')
+        for target, paths in sorted(files.items()):
+            if is_test(target):
+                continue
+            for path in sorted(paths):
+                if '/tests/' in '/' + path or area_of(path, rules) not in barred:
+                    continue
+                for inc in widget_includes(path, names):
+                    problems.append(f'{path}: includes <{inc}>, a Qt Widgets header its area bars')
 
     for p in problems:
         print(p)

@@ -75,7 +75,7 @@ def waiting_section(readme: Path) -> str:
 
 def named(section: str, name: str, folder: str) -> bool:
     # Whole names only: `pellavo_wifi` is not named by `pellavo_wifi_sheet`, nor
-    # `sources/feeds/` by `live/feeds/`.
+    # `sources/feeds/` by `platforms/feeds/`.
     if re.search(rf"(?<![\w/]){re.escape(name)}(?!\w)", section):
         return True
     return re.search(rf"(?<![\w/]){re.escape(folder)}/?(?![\w/])", section) is not None

@@ -2,7 +2,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "kits/previews/KitPreview.h"
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 #include "support/KitLanguage.h"
 
 #include <algorithm>

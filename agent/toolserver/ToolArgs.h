@@ -4,7 +4,7 @@
 
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitScene.h"
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 
 #include <QByteArray>
 #include <QJsonArray>

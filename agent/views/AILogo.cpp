@@ -1,8 +1,8 @@
 #include "agent/views/AILogo.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 
 #include <QDir>

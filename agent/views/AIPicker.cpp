@@ -4,10 +4,10 @@
 #include "agent/views/EffortCard.h"
 #include "agent/views/ModelSelect.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/Popover.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

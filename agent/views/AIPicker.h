@@ -6,7 +6,7 @@
 #include "agent/core/AIModels.h"
 #include "agent/core/AgentKind.h"
 #include "agent/views/AILogo.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QPointer>
 #include <QWidget>

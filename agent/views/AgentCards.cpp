@@ -4,14 +4,14 @@
 #include "agent/core/AgentSetup.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 #include "platform/MainThread.h"
-#include "studio/look/TextLink.h"
+#include "studio/widgets/TextLink.h"
 
 #include <QApplication>
 #include <QClipboard>

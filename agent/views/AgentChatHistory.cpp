@@ -5,10 +5,10 @@
 #include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/TextLink.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/TextLink.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -8,8 +8,8 @@
 #include "agent/core/AgentSetup.h"
 #include "agent/views/AIPicker.h"
 #include "agent/views/AgentPanelRules.h"
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/Popover.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "agent/views/AgentMotion.h"
 
-#include "studio/look/MotionSteps.h"
+#include "studio/widgets/MotionSteps.h"
 
 #include <QPainter>
 #include <QStackedWidget>

@@ -5,7 +5,7 @@
 // state the rest of the code reads (shown or hidden) is always the new one;
 // only the drawing lags. With motion off every change is a plain jump.
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QGraphicsEffect>
 #include <QPixmap>

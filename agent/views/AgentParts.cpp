@@ -1,10 +1,10 @@
 #include "agent/views/AgentParts.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>

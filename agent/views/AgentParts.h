@@ -4,8 +4,8 @@
 // a label in one of the studio's text styles.
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QLabel>
 #include <QTextBrowser>

@@ -4,9 +4,9 @@
 #include "agent/views/AgentCards.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/TextLink.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/TextLink.h"
 #include "support/Localized.h"
 
 #include <QScrollArea>

@@ -4,11 +4,11 @@
 #include "agent/views/AgentMotion.h"
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/MotionSteps.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/MotionSteps.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QPainter>

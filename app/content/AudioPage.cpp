@@ -5,7 +5,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "studio/mixer/AppSource.h"
 #include "studio/mixer/AudioCenterView.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QVBoxLayout>
 

@@ -3,13 +3,13 @@
 #include "app/content/PageFade.h"
 #include "app/content/SectionPages.h"
 #include "app/content/SideRail.h"
-#include "studio/editor/tabs/EditorTabs.h"
-#include "studio/look/EditorBar.h"
-#include "studio/look/Palette.h"
+#include "studio/sceneeditor/tabs/EditorTabs.h"
+#include "studio/widgets/EditorBar.h"
+#include "studio/widgets/Palette.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/SyncSuggestionBanner.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
 #include <QHBoxLayout>

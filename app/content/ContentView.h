@@ -4,7 +4,7 @@
 // section is shown and deleted when it leaves, so it always starts fresh.
 
 #include "app/content/RailSources.h"
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <QObject>
 #include <QPointer>

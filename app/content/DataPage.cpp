@@ -1,8 +1,8 @@
 #include "app/content/DataPage.h"
 
 #include "app/settings/AppSettingsView.h"
-#include "studio/livedata/DataSources.h"
-#include "studio/livedata/views/DataSourcesPanel.h"
+#include "engine/livedata/DataSources.h"
+#include "studio/dataviews/DataSourcesPanel.h"
 
 namespace pellavo {
 

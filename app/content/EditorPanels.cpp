@@ -2,14 +2,14 @@
 
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
-#include "chat/onair/ChatOnAir.h"
-#include "chat/three/ThreeHost.h"
-#include "chat/three/views/ThreeLayerEditor.h"
+#include "onair/chat/ChatOnAir.h"
+#include "onair/three/ThreeHost.h"
+#include "onair/three/views/ThreeLayerEditor.h"
 #include "store/marketplace/views/MarketplaceView.h"
-#include "studio/editor/canvas/EditorCanvas.h"
-#include "studio/editor/shell/InspectorColumn.h"
+#include "studio/sceneeditor/canvas/EditorCanvas.h"
+#include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "studio/sidepanel/SidePanelSections.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QPointer>
 

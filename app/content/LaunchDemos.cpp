@@ -2,7 +2,7 @@
 
 #include "app/content/LaunchOptions.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // The start task's launch options: keys of the UI snapshot harness applied in
 // one fixed order. In ordinary use there are none and nothing here runs.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "output/settings/OutputSettings.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "live/golive/LiveCenter.h"
 #include "live/sheet/DestinationSheet.h"
 #include "live/window/LiveCenterView.h"
-#include "live/window/LivePage.h"
+#include "live/window/StudioLiveWindow.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 

@@ -1,6 +1,6 @@
 #include "app/content/PageFade.h"
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

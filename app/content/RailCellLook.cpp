@@ -1,7 +1,7 @@
 #include "app/content/RailCellLook.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/switcher/CameraInfo.h"
+#include "engine/switcher/CameraInfo.h"
 #include "support/Localized.h"
 
 namespace pellavo {

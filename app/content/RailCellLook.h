@@ -2,7 +2,7 @@
 // What one rail cell shows, derived from the models at every redraw.
 
 #include "app/content/RailSources.h"
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <QString>
 

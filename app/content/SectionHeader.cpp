@@ -1,8 +1,8 @@
 #include "app/content/SectionHeader.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/WindowDragRegion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/WindowDragRegion.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

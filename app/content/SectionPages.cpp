@@ -2,7 +2,7 @@
 
 #include "app/content/SectionHeader.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 // The registry of section pages. Each page's subsystem registers a maker at
 // start-up; a section without one shows its header and a short notice.
 
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <functional>
 

@@ -2,15 +2,15 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/MeterBar.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PulsingDot.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/WindowDragRegion.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/MeterBar.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PulsingDot.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/WindowDragRegion.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QPainter>
 #include <QTimer>

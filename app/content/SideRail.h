@@ -5,7 +5,7 @@
 
 #include "app/content/RailCellLook.h"
 #include "app/content/RailSources.h"
-#include "studio/look/SymbolSwap.h"
+#include "studio/widgets/SymbolSwap.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "output/encoder/LiveEncoder.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/LoopVideoView.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "support/TryCatching.h"
 
 #include <QApplication>

@@ -2,11 +2,11 @@
 
 #include "app/crash/CrashReports.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
-#include "studio/look/AppIcon.h"
+#include "studio/widgets/AppIcon.h"
 
 #include <QEvent>
 #include <QGuiApplication>

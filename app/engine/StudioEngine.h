@@ -10,8 +10,8 @@
 
 #include "support/UnsetNames.h"
 #include "sources/cameras/CameraBackend.h"
-#include "studio/compositor/Compositor.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/switcher/Switcher.h"
 
 #include <memory>
 

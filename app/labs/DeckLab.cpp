@@ -1,14 +1,14 @@
 #include "app/labs/DeckLab.h"
 
-#include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/labs/windows/LabWindowTools.h"
 
 #include "app/settings/SettingsBlocks.h"
 #include "control/remote/RemoteServer.h"
 #include "control/remote/views/DeckConnect.h"
 #include "net/advertise/ServiceAdvertiser.h"
 #include "platform/keychain/Keychain.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 
 #include <QDateTime>

@@ -5,8 +5,8 @@
 #include "app/launchfilm/LaunchSettings.h"
 #include "app/launchfilm/LaunchSound.h"
 #include "platform/MediaClock.h"
-#include "studio/look/Appearance.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "studio/widgets/Appearance.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/look/BrandMark.h"
+#include "studio/widgets/BrandMark.h"
 
 #include <QFont>
 #include <QFontMetricsF>

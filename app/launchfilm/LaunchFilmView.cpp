@@ -1,7 +1,7 @@
 #include "app/launchfilm/LaunchFilmView.h"
 
 #include "platform/MediaClock.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

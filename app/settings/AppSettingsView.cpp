@@ -1,7 +1,7 @@
 #include "app/settings/AppSettingsView.h"
 
 #include "app/settings/GeneralSettings.h"
-#include "app/settings/OutputSettings.h"
+#include "app/settings/OutputPane.h"
 #include "app/settings/PaneFade.h"
 #include "app/settings/PrivacySettings.h"
 #include "app/settings/RemoteSettings.h"
@@ -11,9 +11,9 @@
 #include "app/settings/SettingsSidebar.h"
 #include "app/settings/TransitionSettings.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -115,7 +115,7 @@ bool hasSettingsPage(SettingsPane pane, const SettingsServices& n) {
 QWidget* makeSettingsPage(SettingsPane pane, Switcher& sw, SettingsServices& n, QWidget* parent) {
   if (const auto it = makers().constFind(int(pane)); it != makers().constEnd()) return (*it)(sw, n, parent);
   switch (pane) {
-    case SettingsPane::output: return new OutputSettings(sw, n, parent);
+    case SettingsPane::output: return new OutputPane(sw, n, parent);
     case SettingsPane::transition: return new TransitionSettings(sw, *n.transitionKits, parent);
     case SettingsPane::privacy: return new PrivacySettings(sw, n, parent);
     case SettingsPane::general: return new GeneralSettings(n, parent);

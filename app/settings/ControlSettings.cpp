@@ -3,8 +3,8 @@
 #include "app/settings/SettingsBlocks.h"
 #include "control/api/ControlServer.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SolidButton.h"
 #include "support/Localized.h"
 
 #include <unicode/listformatter.h>

@@ -6,7 +6,7 @@
 // Main thread.
 
 #include "support/UnsetNames.h"
-#include "chat/interactions/InteractionCenter.h"
+#include "onair/interactions/InteractionCenter.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -7,7 +7,7 @@
 #include "kits/validation/KitReport.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/color/ColorField.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

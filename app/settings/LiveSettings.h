@@ -6,8 +6,8 @@
 // whenever a bound value or the moment centre's revision changes.
 
 #include "support/UnsetNames.h"
-#include "chat/moments/center/MomentTriggers.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "onair/moments/center/MomentTriggers.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "app/settings/MomentsSettings.h"
 
 #include "app/settings/SettingsBlocks.h"
-#include "chat/moments/center/MomentCenter.h"
-#include "chat/moments/views/MomentTable.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/views/MomentTable.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedPicker.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedPicker.h"
 #include "platform/gfx/ShortcutText.h"
 #include "support/Localized.h"
 

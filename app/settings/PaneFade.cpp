@@ -1,6 +1,6 @@
 #include "app/settings/PaneFade.h"
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/ShortcutText.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // put through localized(); the blocks show them as they are.
 
 #include "app/settings/SettingsControls.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/CardSurface.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/CardSurface.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // switch and a label that keeps its label tone in either appearance (the
 // segmented picker is the look's).
 
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/SolidButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>

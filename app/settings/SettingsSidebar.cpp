@@ -4,9 +4,9 @@
 #include "app/settings/SettingsRoute.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/WindowDragRegion.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/WindowDragRegion.h"
 #include "support/Localized.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsServices.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/shell/Neighbours.h"
 
-#include "studio/editor/EditorWindows.h"
+#include "studio/sceneeditor/EditorWindows.h"
 #include "support/Localized.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // deriving from its interface; the menus disable an item whose model is absent.
 
 #include "support/UnsetNames.h"
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,7 +3,7 @@
 // not read is kept aside rather than saved over, and an entry cannot reach a
 // document outside its package folder.
 
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/lens/LensLibrary.h"

@@ -15,7 +15,7 @@
 #include "audio/devices/tests/PulseDaemon.h"
 #include "output/rtmp/testing/Peers.h"
 #include "sources/screen/capture/XcbReplies.h"
-#include "studio/model/SceneJson.h"
+#include "engine/model/SceneJson.h"
 #include "test/support/HarnessEnvironment.h"
 #include "test/support/WaitUntil.h"
 

@@ -16,7 +16,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "app/shell/StudioMenus.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 

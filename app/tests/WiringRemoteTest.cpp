@@ -2,9 +2,9 @@
 // paired phone and a control client press the studio's own services.
 
 #include "app/tests/StudioWiringOnce.h"
-#include "chat/moments/center/MomentCenter.h"
-#include "chat/moments/engine/MomentEngine.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "control/api/ControlServer.h"
 #include "control/remote/tests/RemoteServerFixture.h"
 #include "sources/screen/guard/SecretGuard.h"

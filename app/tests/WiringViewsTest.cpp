@@ -15,11 +15,11 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
 #include "live/desk/LiveWidget.h"
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/planning/PlanPanel.h"
 #include "live/planning/PlanSheet.h"
-#include "live/window/LivePage.h"
+#include "live/window/StudioLiveWindow.h"
 #include "store/marketplace/views/MarketplaceView.h"
 #include "store/marketplace/views/MyCreationsView.h"
 #include "store/views/StoreFront.h"
@@ -27,7 +27,7 @@
 #include "studio/sidepanel/SidePanelSections.h"
 #include "support/Localized.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QFile>
 #include <QFileInfo>

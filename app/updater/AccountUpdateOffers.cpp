@@ -1,6 +1,6 @@
 #include "app/updater/AccountUpdateOffers.h"
 
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 
 namespace pellavo::updater {
 

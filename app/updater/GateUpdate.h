@@ -2,7 +2,7 @@
 // What the update-required screen offers, from where the updater stands:
 // the panel's primary step as its button, the panel's status as its line.
 
-#include "live/account/views/AccountGateView.h"
+#include "platforms/account/views/AccountGateView.h"
 
 namespace pellavo::updater {
 

@@ -1,6 +1,6 @@
 #include "app/updater/ProgressRing.h"
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPainter>
 

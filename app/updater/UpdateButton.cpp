@@ -4,11 +4,11 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/updater/UpdatePanel.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/TextRoll.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TextRoll.h"
 #include "support/Localized.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // spinner, a progress ring or a restart arrow, and a short text. A click opens
 // the update panel below it and marks the offer seen.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QPointer>
 #include <QTimer>

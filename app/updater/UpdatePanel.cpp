@@ -3,11 +3,11 @@
 #include "app/updater/UpdateCenter.h"
 #include "app/updater/UpdateStatus.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
-#include "studio/look/AppIcon.h"
+#include "studio/widgets/AppIcon.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>

@@ -3,7 +3,7 @@
 // rules every part of the updater reads it by: its label and which of two
 // releases is newer.
 
-#include "live/account/AccountRecords.h"
+#include "platforms/account/AccountRecords.h"
 
 #include <QString>
 

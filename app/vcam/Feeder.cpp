@@ -2,8 +2,8 @@
 
 #include "camera-extension/PacketSocket.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "support/LogLine.h"
 
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include "app/shell/Neighbours.h"
 #include "app/vcam/VirtualCamera.h"
-#include "studio/switcher/SwitcherServices.h"
+#include "engine/switcher/SwitcherServices.h"
 
 namespace pellavo {
 

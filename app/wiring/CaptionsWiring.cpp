@@ -7,8 +7,8 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
-#include "studio/recording/RecordCenter.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/recording/RecordCenter.h"
+#include "engine/renderer/RendererServices.h"
 
 namespace pellavo {
 

@@ -2,11 +2,11 @@
 
 #include "app/engine/StudioModels.h"
 #include "chat/hub/ChatHub.h"
-#include "chat/interactions/InteractionCenter.h"
-#include "chat/moments/center/MomentTriggers.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "live/desk/LiveMeter.h"
-#include "live/window/LivePage.h"
+#include "live/window/StudioLiveWindow.h"
 
 namespace pellavo {
 

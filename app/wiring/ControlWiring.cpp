@@ -6,13 +6,13 @@
 #include "app/settings/ControlSettings.h"
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
-#include "chat/interactions/InteractionCenter.h"
+#include "onair/interactions/InteractionCenter.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "control/api/ControlServer.h"
 #include "control/api/StreamDeckLink.h"
 #include "guests/model/GuestCenter.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/switcher/Switcher.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "engine/switcher/Switcher.h"
 
 namespace pellavo {
 

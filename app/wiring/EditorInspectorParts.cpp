@@ -6,8 +6,8 @@
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "platform/picture/PictureRenderer.h"
-#include "sources/looks/Look.h"
-#include "studio/sceneedits/EditorServices.h"
+#include "vision/looks/Look.h"
+#include "engine/sceneedits/EditorServices.h"
 #include "support/DiagnosticOptions.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/Neighbours.h"
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "sources/screen/capture/X11WindowList.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "support/Defaults.h"

@@ -12,13 +12,13 @@
 #include "guests/views/LiveGuestDeck.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveDesk.h"
 #include "live/desk/LiveWidget.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
 #include "studio/sidepanel/SidePanelSections.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QCoreApplication>
 #include <QObject>

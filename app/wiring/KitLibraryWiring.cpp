@@ -1,9 +1,9 @@
 #include "app/wiring/KitLibraryWiring.h"
 
 #include "app/wiring/ScreensWiring.h"
-#include "chat/moments/center/MomentCenter.h"
-#include "chat/moments/center/MomentTriggers.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackShader.h"
 #include "kits/interactions/InteractionLibrary.h"
@@ -24,8 +24,8 @@
 #include "kits/transition/KitTransitionCompiler.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "store/client/StoreCenter.h"
-#include "studio/livedata/DataSources.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/switcher/Switcher.h"
 #include "support/LogLine.h"
 
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
-#include "chat/kitpreviews/KitChatPreview.h"
-#include "chat/moments/engine/MomentEngine.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/kitpreviews/KitChatPreview.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorKitItems.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundFastPath.h"
@@ -26,7 +26,7 @@
 #include "kits/transition/TransitionLibrary.h"
 #include "app/wiring/StoreWiring.h"
 #include "store/client/StoreCenter.h"
-#include "studio/compositor/lab/LabBackgrounds.h"
+#include "engine/compositor/lab/LabBackgrounds.h"
 
 namespace pellavo {
 

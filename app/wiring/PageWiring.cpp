@@ -5,7 +5,7 @@
 #include "app/settings/PageSettings.h"
 #include "app/settings/SettingsPane.h"
 #include "app/shell/Neighbours.h"
-#include "chat/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentCenter.h"
 #include "editor/render/EditorRendererServices.h"
 #include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
@@ -15,7 +15,7 @@
 #include "live/pageview/PageViewSheet.h"
 #include "live/pageview/PromoPages.h"
 #include "output/takes/Take.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/wiring/RecordingTake.h"
 
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 
 namespace pellavo {
 

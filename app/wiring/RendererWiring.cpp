@@ -5,10 +5,10 @@
 #include "kits/lens/KitLensService.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/shader/KitShaderRuntime.h"
-#include "sources/looks/LookRender.h"
-#include "sources/matte/InstallPersonMatte.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/renderer/Neighbours.h"
+#include "vision/looks/LookRender.h"
+#include "vision/matte/InstallPersonMatte.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/renderer/RendererServices.h"
 
 namespace pellavo {
 

@@ -4,9 +4,9 @@
 
 #include "app/content/StudioContent.h"
 #include "app/shell/Neighbours.h"
-#include "chat/interactions/InteractionCenter.h"
-#include "chat/moments/center/MomentCenter.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "live/golive/LiveCenter.h"
 #include "store/review/ReviewCenter.h"

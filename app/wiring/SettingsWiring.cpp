@@ -9,7 +9,7 @@
 #include "app/vcam/VirtualCamera.h"
 #include "audio/engine/AudioCenter.h"
 #include "speech/whisper/WhisperModel.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "support/Defaults.h"
 

@@ -28,17 +28,17 @@
 #include "app/wiring/StoreWiring.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
-#include "chat/onair/ChatOnAir.h"
+#include "onair/chat/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "live/golive/LiveRunHooks.h"
-#include "live/window/LivePage.h"
-#include "live/account/AccountCenter.h"
-#include "live/account/views/AccountButton.h"
+#include "live/window/StudioLiveWindow.h"
+#include "platforms/account/AccountCenter.h"
+#include "platforms/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveMeterEngine.h"
 #include "live/golive/LiveCenter.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 
 namespace pellavo {
 

@@ -1,13 +1,13 @@
 #include "app/wiring/ThreeWiring.h"
 
 #include "app/engine/StudioModels.h"
-#include "chat/interactions/InteractionCenter.h"
-#include "chat/three/ThreeHost.h"
-#include "chat/three/views/ThreePicker.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/three/ThreeHost.h"
+#include "onair/three/views/ThreePicker.h"
 #include "app/content/EditorPanels.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
-#include "studio/switcher/Switcher.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/switcher/Switcher.h"
+#include "engine/renderer/RendererServices.h"
 #include "support/CommandLine.h"
 
 #include <QCoreApplication>

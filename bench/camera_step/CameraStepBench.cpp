@@ -15,10 +15,10 @@
 #include "bench/BenchFigures.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "sources/looks/Look.h"
-#include "sources/matte/MatteOps.h"
-#include "sources/matte/PersonMatte.h"
-#include "studio/compositor/LowPowerRule.h"
+#include "vision/looks/Look.h"
+#include "vision/matte/MatteOps.h"
+#include "vision/matte/PersonMatte.h"
+#include "engine/compositor/LowPowerRule.h"
 
 #include <QImage>
 

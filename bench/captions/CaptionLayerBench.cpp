@@ -9,8 +9,8 @@
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/renderer/tools/FixtureSources.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/renderer/tools/FixtureSources.h"
 
 #include <QGuiApplication>
 

@@ -8,7 +8,7 @@
 
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

@@ -8,7 +8,7 @@
 //   editor_export_bench [preset [rounds]]   (the tool's preset, veryfast by default as ours; 3 rounds)
 
 #include "editor/export/EditorExport.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -9,7 +9,7 @@
 #include "editor/playback/EditorComposition.h"
 #include "editor/playback/EditorRenderEngine.h"
 #include "editor/render/EditorRenderer.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/model/SceneJson.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/model/SceneJson.h"
 
 #include <QGuiApplication>
 #include <QImage>

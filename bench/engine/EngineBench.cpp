@@ -20,12 +20,12 @@
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlDevice.h"
 #include "platform/picture/BandWorkers.h"
-#include "studio/compositor/Compositor.h"
-#include "studio/compositor/GlQuadRenderer.h"
-#include "studio/compositor/QuadRenderer.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/renderer/tools/FixtureSources.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/compositor/GlQuadRenderer.h"
+#include "engine/compositor/QuadRenderer.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/renderer/tools/FixtureSources.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "sources/feeds/TSDemuxer.h"
 #include "sources/feeds/VideoDecoder.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,8 +7,8 @@
 
 #include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
-#include "studio/vertical/AutoFramer.h"
-#include "studio/vertical/BlazeFaceFinder.h"
+#include "engine/vertical/AutoFramer.h"
+#include "engine/vertical/BlazeFaceFinder.h"
 
 #include <QImage>
 

@@ -17,8 +17,8 @@
 // another one (an older build, for a before/after pair). Pin the whole run
 // with taskset (the studio inherits the affinity): taskset -c 4,5 idle_bench
 
-#include "studio/renderer/tools/FixtureSources.h"
-#include "studio/scenes/ScenesFile.h"
+#include "engine/renderer/tools/FixtureSources.h"
+#include "engine/scenes/ScenesFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 // Target: under 3 ms a frame at 1080p.
 
 #include "bench/BenchFigures.h"
-#include "chat/interactions/InteractionCenter.h"
+#include "onair/interactions/InteractionCenter.h"
 #include "kits/interactions/InteractionItem.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"

@@ -6,10 +6,10 @@
 //   kit_store_media_bench [rounds]   (default 3)
 
 #include "bench/BenchFigures.h"
-#include "chat/kitpreviews/KitChatPreview.h"
+#include "onair/kitpreviews/KitChatPreview.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/TransitionSheets.h"
-#include "studio/compositor/KitTransition.h"
+#include "engine/compositor/KitTransition.h"
 
 #include <QDir>
 #include <QFileInfo>

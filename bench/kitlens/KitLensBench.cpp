@@ -9,7 +9,7 @@
 #include "kits/lens/KitLensItem.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QFile>
 #include <QGuiApplication>

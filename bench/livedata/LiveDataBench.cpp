@@ -4,7 +4,7 @@
 //
 //   livedata_bench [--calls N]
 
-#include "studio/livedata/LiveSnapshot.h"
+#include "engine/livedata/LiveSnapshot.h"
 
 #include <QCoreApplication>
 

@@ -11,7 +11,7 @@
 
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <chrono>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
 #include "platform/picture/PictureRenderer.h"
-#include "sources/matte/MatteOps.h"
-#include "sources/matte/PersonMatte.h"
+#include "vision/matte/MatteOps.h"
+#include "vision/matte/PersonMatte.h"
 
 #include <QImage>
 

@@ -3,8 +3,8 @@
 
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/ambient/AmbientGlow.h"
-#include "studio/animated/AnimatedMedia.h"
-#include "studio/animated/AnimatedVideo.h"
+#include "engine/animated/AnimatedMedia.h"
+#include "engine/animated/AnimatedVideo.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

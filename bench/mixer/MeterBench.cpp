@@ -8,10 +8,10 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/mix/AudioMix.h"
 #include "bench/BenchFigures.h"
-#include "studio/look/MeterLEDs.h"
+#include "studio/widgets/MeterLEDs.h"
 #include "studio/mixer/AppSource.h"
 #include "studio/mixer/AudioCenterView.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 //   moment_engine_bench [--rounds N] [--cpu]   (--cpu leaves the GL path out, for profiling)
 
 #include "bench/BenchFigures.h"
-#include "chat/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlQueue.h"
 #include "platform/picture/PictureRenderer.h"

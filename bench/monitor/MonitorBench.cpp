@@ -8,7 +8,7 @@
 // picture (fine lines, small text, a soft gradient) to DIR, for looking.
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "studio/monitor/FrameView.h"
 
 #include <QApplication>

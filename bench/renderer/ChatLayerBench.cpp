@@ -10,8 +10,8 @@
 #include "chat/overlay/ChatLayerDrawing.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/renderer/tools/FixtureSources.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/renderer/tools/FixtureSources.h"
 
 #include <QGuiApplication>
 

@@ -8,9 +8,9 @@
 
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/renderer/tools/FixtureSources.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/renderer/tools/FixtureSources.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 
 #include "sources/screen/guard/SecretGuard.h"
 #include "sources/screen/lab/SecretLab.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 
 #include <QGuiApplication>

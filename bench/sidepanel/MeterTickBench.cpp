@@ -2,7 +2,7 @@
 // does: the main thread's time per meter tick (the clock's reads, the fills
 // that moved and the repaints they ask for, painted before the next tick).
 
-#include "studio/look/MeterClock.h"
+#include "studio/widgets/MeterClock.h"
 #include "studio/sidepanel/StageLevel.h"
 
 #include <QApplication>

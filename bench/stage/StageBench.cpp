@@ -5,12 +5,12 @@
 //   stage_bench [--ticks N]     (runs on the offscreen platform)
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "studio/monitor/FrameView.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "studio/stage/StageView.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "store/views/StoreArt.h"
 #include "store/views/media/StoreLiveView.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 //
 //   text_fit_bench [--rounds N]     (runs on the offscreen platform)
 
-#include "studio/textfit/TextFit.h"
+#include "engine/textfit/TextFit.h"
 
 #include <QGuiApplication>
 

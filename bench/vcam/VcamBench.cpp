@@ -10,8 +10,8 @@
 #include "camera-extension/I420.h"
 #include "camera-extension/SinkServer.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

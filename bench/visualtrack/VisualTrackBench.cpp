@@ -6,7 +6,7 @@
 //
 //   visualtrack_bench [--file F] [--step S]   (run under taskset to choose the cores)
 
-#include "editor/visualtrack/VisualTrack.h"
+#include "vision/visualtrack/VisualTrack.h"
 
 #include <QDir>
 #include <QFile>

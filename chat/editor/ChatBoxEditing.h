@@ -5,8 +5,8 @@
 // controls, which store only what differs from a setting's default.
 
 #include "kits/overlays/chatlooks/ChatLook.h"
-#include "live/account/Platform.h"
-#include "studio/model/LiveBoxes.h"
+#include "platforms/account/Platform.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QColor>
 

@@ -5,10 +5,10 @@
 #include "chat/editor/KitValuesEditor.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QGridLayout>

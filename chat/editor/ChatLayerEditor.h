@@ -7,7 +7,7 @@
 // flowing so the layer has something to judge the look by.
 
 #include "kits/overlays/chatlooks/ChatLook.h"
-#include "studio/model/LiveBoxes.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "chat/editor/EditorChip.h"
 
-#include "live/chatmessage/PlatformGlyph.h"
+#include "platforms/chatmessage/PlatformBadge.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,7 +48,7 @@ void EditorChip::paintEvent(QPaintEvent*) {
   p.strokePath(shape, QPen(border, selected_ ? 1.3 : 1));
   if (platform_) {
     const QRectF glyph(rect().center().x() - 7.5, rect().center().y() - 7.5, 15, 15);
-    drawPlatformGlyph(p, *platform_, false, glyph);
+    drawPlatformBadge(p, *platform_, false, glyph);
     if (!selected_) p.fillRect(glyph.adjusted(-1, -1, 1, 1), Palette::window.in(a, 0.35));
     return;
   }

@@ -2,7 +2,7 @@
 // The small rounded buttons of the chat layer panel: platform chips, look
 // tiles, segments and action buttons. Selected ones are tinted and outlined.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QAbstractButton>
 

@@ -3,10 +3,10 @@
 #include "chat/editor/ChatBoxEditing.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/color/ColorField.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 // layer can be judged before going live. Its samples also stand in for chat
 // boxes that have nothing to show. Main thread only.
 
-#include "live/account/AccountClock.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/model/LiveBoxes.h"
+#include "platforms/account/AccountClock.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QList>
 #include <QObject>

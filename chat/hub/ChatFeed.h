@@ -4,7 +4,7 @@
 // the media-clock time its card enters the picture. Entry times of a burst
 // are spaced so cards come in one after another.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QList>
 

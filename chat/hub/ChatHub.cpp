@@ -4,9 +4,9 @@
 #include "chat/readers/ChatImageUrl.h"
 #include "chat/readers/KickRealtime.h"
 #include "chat/readers/YouTubeChatReader.h"
-#include "live/feeds/TwitchEventSub.h"
-#include "live/feeds/XActivity.h"
-#include "live/platforms/PlatformEndpoints.h"
+#include "platforms/feeds/TwitchEventSub.h"
+#include "platforms/feeds/XActivity.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

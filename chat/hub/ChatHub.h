@@ -7,10 +7,10 @@
 // on through `Services`. Main thread only.
 
 #include "support/UnsetNames.h"
-#include "live/account/AccountClock.h"
-#include "live/account/Platform.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "live/feeds/FeedEndpoints.h"
+#include "platforms/account/AccountClock.h"
+#include "platforms/account/Platform.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "platforms/feeds/FeedEndpoints.h"
 #include "support/RecentIds.h"
 #include "support/Result.h"
 

@@ -3,7 +3,7 @@
 // with the hub: messages, the message on air and the statuses go to the
 // stage; an on-air choice made on the stage goes back to the hub.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "studio/sidepanel/StageChatLine.h"
 
 namespace pellavo {

@@ -1,7 +1,7 @@
 #include "chat/moderation/ChatModeration.h"
 
-#include "live/feeds/TwitchAPI.h"
-#include "live/platforms/KickAPI.h"
+#include "platforms/feeds/TwitchAPI.h"
+#include "platforms/webapi/KickAPI.h"
 #include "net/api/Api.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"

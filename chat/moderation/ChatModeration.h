@@ -8,8 +8,8 @@
 // sees only once the platform has answered. Main thread only.
 
 #include "chat/moderation/ModerationLinks.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "live/feeds/FeedEndpoints.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "platforms/feeds/FeedEndpoints.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -6,9 +6,9 @@
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ModerationRequests.h"
 
-#include "live/platforms/KickAPI.h"
-#include "live/platforms/XAPI.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/KickAPI.h"
+#include "platforms/webapi/XAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

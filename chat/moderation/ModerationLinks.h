@@ -4,7 +4,7 @@
 // live state (this area sits below the engine), and the merged chat feed.
 // Main thread only.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "support/Result.h"
 
 #include <QCoroTask>

@@ -7,9 +7,9 @@
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ModerationRequests.h"
 
-#include "live/feeds/TwitchAPI.h"
-#include "live/platforms/KickAPI.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/feeds/TwitchAPI.h"
+#include "platforms/webapi/KickAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "support/LogLine.h"
 
 namespace pellavo {

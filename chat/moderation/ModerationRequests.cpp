@@ -1,7 +1,7 @@
 #include "chat/moderation/ModerationRequests.h"
 
-#include "live/feeds/TwitchAPI.h"
-#include "live/platforms/PlatformRequest.h"
+#include "platforms/feeds/TwitchAPI.h"
+#include "platforms/webapi/PlatformRequest.h"
 #include "support/Localized.h"
 
 #include <QJsonObject>

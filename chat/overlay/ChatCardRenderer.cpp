@@ -1,7 +1,7 @@
 #include "chat/overlay/ChatCardRenderer.h"
 
 #include "chat/overlay/OverlayText.h"
-#include "live/chatmessage/PlatformGlyph.h"
+#include "platforms/chatmessage/PlatformBadge.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -75,7 +75,7 @@ std::optional<QImage> renderChatCard(const ChatMessage& message, double s) {
 
   const double glyphBottom = J <= 46 * s ? (H - 46 * s) / 2 : H - 70 * s;
   const QRectF glyph = down(24 * s, glyphBottom, 46 * s, 46 * s);
-  drawPlatformGlyph(p, message.platform, true, glyph);
+  drawPlatformBadge(p, message.platform, true, glyph);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.16), s));
   p.drawEllipse(glyph.adjusted(s / 2, s / 2, -s / 2, -s / 2));

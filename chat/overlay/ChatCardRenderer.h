@@ -5,7 +5,7 @@
 // and the message text below. Lengths are points of a 1080-line frame times
 // the scale.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "chat/overlay/ChatLayerDrawing.h"
 
 #include "kits/overlays/chatlooks/ChatLibrary.h"
-#include "studio/model/SceneHash.h"
+#include "engine/model/SceneHash.h"
 #include "support/LogLine.h"
 
 #include <QJsonObject>

@@ -10,7 +10,7 @@
 // picture exactly so the renderer may reuse its own work on it.
 
 #include "kits/overlays/chatlooks/ChatLook.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QHash>
 #include <QList>

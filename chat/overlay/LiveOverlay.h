@@ -15,7 +15,7 @@
 // script paints itself every frame. A look that gives no plan leaves the
 // alert's slot empty for the default length.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "chat/parselab/ChatParseLab.h"
 
-#include "live/feeds/FeedEndpoints.h"
-#include "live/feeds/TwitchEventMapping.h"
-#include "live/feeds/TwitchEventSub.h"
-#include "live/feeds/XStreamParsing.h"
+#include "platforms/feeds/FeedEndpoints.h"
+#include "platforms/feeds/TwitchEventMapping.h"
+#include "platforms/feeds/TwitchEventSub.h"
+#include "platforms/feeds/XStreamParsing.h"
 #include "net/api/JsonPath.h"
 
 #include <QElapsedTimer>

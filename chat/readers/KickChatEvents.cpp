@@ -1,6 +1,6 @@
 #include "chat/readers/KickChatEvents.h"
 
-#include "live/platforms/PlatformRequest.h"
+#include "platforms/webapi/PlatformRequest.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"
 

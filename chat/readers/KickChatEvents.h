@@ -4,7 +4,7 @@
 // follower count. Pure apart from the clock and random ids; missing or
 // mistyped fields make the event, or the one field, fall back.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "chat/readers/KickRealtime.h"
 
 #include "chat/readers/SocketEvents.h"
-#include "live/platforms/KickAPI.h"
+#include "platforms/webapi/KickAPI.h"
 #include "net/api/Api.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"

@@ -7,7 +7,7 @@
 // Main thread; the callbacks run there, in the order frames arrived.
 
 #include "chat/readers/KickChatEvents.h"
-#include "live/account/AccountClock.h"
+#include "platforms/account/AccountClock.h"
 #include "support/Result.h"
 
 #include <QCoroTask>

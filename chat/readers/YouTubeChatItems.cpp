@@ -1,7 +1,7 @@
 #include "chat/readers/YouTubeChatItems.h"
 
 #include "chat/readers/ChatImageUrl.h"
-#include "live/platforms/PlatformRequest.h"
+#include "platforms/webapi/PlatformRequest.h"
 #include "net/api/Api.h"
 #include "net/api/JsonPath.h"
 #include "support/Localized.h"

@@ -2,7 +2,7 @@
 // YouTube live-chat items turned into chat messages, deletions and bans.
 // Pure apart from the clock and the string table.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "support/Result.h"
 
 #include <QDateTime>

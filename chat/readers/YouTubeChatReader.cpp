@@ -1,6 +1,6 @@
 #include "chat/readers/YouTubeChatReader.h"
 
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "net/api/ApiStream.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

@@ -6,7 +6,7 @@
 // spent. Main thread; each batch and status goes to the owner.
 
 #include "chat/readers/YouTubeChatItems.h"
-#include "live/account/AccountClock.h"
+#include "platforms/account/AccountClock.h"
 #include "support/Result.h"
 
 #include <QCoroTask>

@@ -5,7 +5,7 @@
 
 #include "control/remote/RemoteServer.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QJsonValue>

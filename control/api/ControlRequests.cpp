@@ -4,9 +4,9 @@
 #include "control/api/ControlServer.h"
 
 #include "control/remote/RemoteServer.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -3,8 +3,8 @@
 
 #include "control/remote/RemoteServer.h"
 
-#include "studio/model/StudioScene.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/model/StudioScene.h"
+#include "engine/switcher/Switcher.h"
 #include "support/LogLine.h"
 
 #include <algorithm>

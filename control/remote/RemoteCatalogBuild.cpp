@@ -2,8 +2,8 @@
 
 #include "control/remote/RemoteServer.h"
 
-#include "studio/model/StudioScene.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/model/StudioScene.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QSet>

@@ -3,13 +3,13 @@
 
 #include "diagnostics/editor/BrollLab.h"
 
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
 #include "kits/moments/Moment.h"
 #include "kits/shader/KitShader.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "support/Localized.h"
 
 #include <QDirIterator>

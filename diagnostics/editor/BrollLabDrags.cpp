@@ -15,7 +15,7 @@
 #include "editor/render/EditorRenderer.h"
 #include "editor/timeline/TimelineCanvas.h"
 #include "editor/window/VideoEditorWindows.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -12,7 +12,7 @@
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // an import and the look the checks apply.
 
 #include "editor/model/EditorEdit.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <QImage>
 #include <QString>

@@ -16,8 +16,8 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "kits/background/BackgroundLibrary.h"
 #include "kits/looks/LookLibrary.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/model/StudioScene.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/model/StudioScene.h"
 #include "support/Localized.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/TakeReader.h"
-#include "studio/recording/TakeCapture.h"
-#include "studio/recording/TakeRender.h"
+#include "engine/recording/TakeCapture.h"
+#include "engine/recording/TakeRender.h"
 
 #include <QDir>
 #include <QFile>

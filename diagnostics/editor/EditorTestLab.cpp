@@ -6,7 +6,7 @@
 
 #include "diagnostics/editor/EditorLab.h"
 
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
 #include "kits/looks/LookLibrary.h"

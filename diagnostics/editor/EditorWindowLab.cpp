@@ -14,9 +14,9 @@
 #include "editor/silence/SilenceCutter.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
-#include "studio/compositor/Compositor.h"
-#include "studio/look/Appearance.h"
-#include "studio/model/StudioScene.h"
+#include "engine/compositor/Compositor.h"
+#include "studio/widgets/Appearance.h"
+#include "engine/model/StudioScene.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

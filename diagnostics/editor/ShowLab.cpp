@@ -8,7 +8,7 @@
 
 #include "diagnostics/editor/EditorLab.h"
 
-#include "chat/onair/ChatOnAir.h"
+#include "onair/chat/ChatOnAir.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/Capture.h"
@@ -20,7 +20,7 @@
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/media/PictureScaler.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "support/FileTree.h"
 
 #include <QDir>

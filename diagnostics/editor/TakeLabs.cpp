@@ -1,7 +1,7 @@
 #include "diagnostics/editor/TakeLabs.h"
 
-#include "chat/moments/MomentRecords.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/MomentRecords.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/replay/Capture.h"
 #include "output/takes/TakeFormat.h"
 #include "output/takes/TakeReader.h"

@@ -1,6 +1,6 @@
 #include "diagnostics/replay/Capture.h"
 
-#include "chat/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/LabCamera.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -8,8 +8,8 @@
 #include "output/encoder/LiveOutput.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
-#include "studio/model/SceneJson.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/model/SceneJson.h"
+#include "engine/recording/RecordCenter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 // The records of a scripted run: the distinct frame-engine states, one record
 // per delivered program frame, the moment events and the script's notes.
 
-#include "chat/moments/MomentRecords.h"
-#include "studio/compositor/CompositorState.h"
+#include "onair/moments/MomentRecords.h"
+#include "engine/compositor/CompositorState.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "output/takes/Take.h"
 #include "output/takes/TakeAudioRecorder.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Paths.h"
 
 #include <QFont>

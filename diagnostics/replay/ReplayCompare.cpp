@@ -1,7 +1,7 @@
 #include "diagnostics/replay/ReplayCompare.h"
 
-#include "chat/moments/engine/MomentEngine.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/LabCamera.h"
 #include "output/takes/TakeReader.h"
@@ -11,10 +11,10 @@
 #include "platform/media/Encoder.h"
 #include "platform/media/Muxer.h"
 #include "platform/picture/BandWorkers.h"
-#include "studio/compositor/ProgramPass.h"
-#include "studio/compositor/SceneRendererSource.h"
-#include "studio/recording/TakeRender.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/compositor/ProgramPass.h"
+#include "engine/compositor/SceneRendererSource.h"
+#include "engine/recording/TakeRender.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // pictures) or from the take written to disk, compared frame by frame with
 // what the live engine delivered; and the HEVC round trip of the camera.
 
-#include "chat/moments/MomentRecords.h"
+#include "onair/moments/MomentRecords.h"
 #include "diagnostics/replay/Capture.h"
 #include "platform/picture/PixelBuffer.h"
 

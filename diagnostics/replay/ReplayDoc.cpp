@@ -1,7 +1,7 @@
 #include "diagnostics/replay/ReplayDoc.h"
 
-#include "chat/moments/engine/MomentEngine.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/LabCamera.h"
 #include "platform/picture/PictureRenderer.h"

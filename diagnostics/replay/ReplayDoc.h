@@ -2,7 +2,7 @@
 // The run's decision list ("karar-listesi.json"), the moment race test, and
 // the lookups by title that pick the script's kit items.
 
-#include "chat/moments/MomentRecords.h"
+#include "onair/moments/MomentRecords.h"
 #include "diagnostics/replay/Capture.h"
 #include "kits/moments/Moment.h"
 #include "kits/transition/KitTransitionItem.h"

@@ -1,7 +1,7 @@
 #include "diagnostics/replay/ReplayLab.h"
 
-#include "chat/moments/engine/MomentEngine.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/Capture.h"
 #include "diagnostics/replay/LabCamera.h"
@@ -15,9 +15,9 @@
 #include "output/settings/OutputSettings.h"
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
-#include "studio/compositor/Compositor.h"
-#include "studio/model/SceneJson.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/model/SceneJson.h"
+#include "engine/recording/RecordCenter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "diagnostics/runtake/RunTakeLab.h"
 
 #include "chat/hub/ChatFeed.h"
-#include "chat/interactions/InteractionCenter.h"
-#include "chat/onair/ChatOnAir.h"
-#include "chat/three/ThreeHost.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/chat/ChatOnAir.h"
+#include "onair/three/ThreeHost.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
@@ -19,8 +19,8 @@
 #include "output/takes/Take.h"
 #include "platform/MediaClock.h"
 #include "speech/captions/CaptionFeed.h"
-#include "studio/compositor/Compositor.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/recording/RecordCenter.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // the real live path into OUT/"Kayıt" and then opened in the editor, which
 // is timed drawing, playing, seeking, scrubbing and exporting it.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "support/CommandLine.h"
 
 #include <QString>

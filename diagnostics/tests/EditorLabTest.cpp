@@ -4,7 +4,7 @@
 // windows of the sound measure; a short live take recorded and timed in the
 // editor by `--runtake`.
 
-#include "chat/onair/ChatOnAir.h"
+#include "onair/chat/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "editor/document/EditorDocument.h"

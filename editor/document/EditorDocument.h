@@ -7,7 +7,7 @@
 // transaction changes the edit whole, and the operations that change it
 // through the history; callers reach both through it. Main thread only.
 
-#include "chat/moments/MomentRecords.h"
+#include "onair/moments/MomentRecords.h"
 #include "editor/document/EditNormalise.h"
 #include "editor/document/EditUpgrade.h"
 #include "editor/document/EditorHistory.h"

@@ -4,7 +4,7 @@
 // tell a player whether a new snapshot needs a new composition (render key)
 // or only a new sound mix (mix key).
 
-#include "chat/moments/MomentRecords.h"
+#include "onair/moments/MomentRecords.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorEdit.h"
 #include "speech/silencecut/SilenceCut.h"

@@ -2,10 +2,10 @@
 
 #include "editor/document/EditorDocument.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/SolidButton.h"
 #include "support/Localized.h"
 
 #include <QDir>

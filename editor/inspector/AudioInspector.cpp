@@ -4,8 +4,8 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
-#include "studio/look/SwitchRow.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QVBoxLayout>

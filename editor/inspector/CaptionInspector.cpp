@@ -10,9 +10,9 @@
 #include "editor/window/CaptionTextEditor.h"
 #include "editor/window/EditorNotices.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

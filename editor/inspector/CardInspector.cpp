@@ -7,9 +7,9 @@
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/EditorUtilities.h"
 #include "editor/window/CaptionTextEditor.h"
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 #include "support/Localized.h"
 
 #include <QAbstractTextDocumentLayout>

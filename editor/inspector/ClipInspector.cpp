@@ -6,8 +6,8 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/switcher/Switcher.h"
-#include "studio/look/StudioSlider.h"
+#include "engine/switcher/Switcher.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/switcher/Switcher.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/StudioSlider.h"
+#include "engine/switcher/Switcher.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioSlider.h"
 
 #include <QApplication>
 #include <QEvent>

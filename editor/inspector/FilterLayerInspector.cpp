@@ -5,8 +5,8 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/model/StudioScene.h"
+#include "studio/widgets/StudioSlider.h"
+#include "engine/model/StudioScene.h"
 #include "support/Localized.h"
 
 #include <QVBoxLayout>

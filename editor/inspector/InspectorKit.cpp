@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

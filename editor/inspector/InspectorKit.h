@@ -4,7 +4,7 @@
 // the small buttons of the key and look rows, a pull-down picker and texts.
 
 #include "editor/inspector/EditorPalette.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>

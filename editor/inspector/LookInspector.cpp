@@ -7,7 +7,7 @@
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

@@ -2,14 +2,14 @@
 // editor is held, the sound and kit settings of its effect (kept with the
 // effect, not in the edit), and the move to the playhead.
 
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QVBoxLayout>

@@ -7,8 +7,8 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/window/OverlayPlacementPicker.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QVBoxLayout>

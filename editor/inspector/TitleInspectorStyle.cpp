@@ -9,11 +9,11 @@
 #include "editor/window/TitlePlacementGrid.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/color/ColorField.h"
-#include "studio/editor/motion/MotionPresets.h"
+#include "studio/sceneeditor/motion/MotionPresets.h"
 #include "studio/fontpicker/FontPickerButton.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

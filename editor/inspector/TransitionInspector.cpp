@@ -4,7 +4,7 @@
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QVBoxLayout>

@@ -5,14 +5,14 @@
 // height; gains are decibels (0 = unchanged). References between records are
 // UUIDs or lane identifier texts, never memory.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "speech/silencecut/SilenceCut.h"
-#include "studio/model/Background.h"
-#include "studio/model/EnumText.h"
-#include "studio/model/Geometry.h"
-#include "studio/model/Layer.h"
-#include "studio/model/StudioScene.h"
-#include "studio/model/TextStyle.h"
+#include "engine/model/Background.h"
+#include "engine/model/EnumText.h"
+#include "engine/model/Geometry.h"
+#include "engine/model/Layer.h"
+#include "engine/model/StudioScene.h"
+#include "engine/model/TextStyle.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "editor/model/EditorEdit.h"
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QDateTime>
 #include <QHash>

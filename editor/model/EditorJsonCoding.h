@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the editor model: the editor's records join the scene model's
-// strict reader and writer (studio/model/JsonCoding.h), so one decoder with
+// strict reader and writer (engine/model/JsonCoding.h), so one decoder with
 // one set of rules reads both documents and the scene records inside them.
 // The readers and writers of the editor's records are declared here, before
 // the scene model's templates, so that those templates find them.
@@ -47,4 +47,4 @@ PELLAVO_EDITOR_JSON_RECORD(ProjectInfo)
 
 }  // namespace pellavo::scenejson
 
-#include "studio/model/JsonCoding.h"
+#include "engine/model/JsonCoding.h"

@@ -5,8 +5,8 @@
 // picture is cropped or split for the short's output.
 
 #include "speech/silencecut/SilenceCut.h"
-#include "studio/model/Geometry.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/Geometry.h"
+#include "engine/model/StudioScene.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 // the inspector all measure a title the same way.
 
 #include "editor/model/EditorEdit.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QRectF>
 #include <QUuid>

@@ -7,7 +7,7 @@
 #include "editor/playback/EditorRenderEngine.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,6 @@
 #include "editor/playback/EditorVoiceTap.h"
 
-#include "chat/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "editor/render/EditorRendererServices.h"
 
 #include <algorithm>

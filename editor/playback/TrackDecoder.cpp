@@ -1,7 +1,7 @@
 #include "editor/playback/TrackDecoder.h"
 
 #include "output/takes/SeekableSource.h"
-#include "studio/animated/AnimatedVideo.h"
+#include "engine/animated/AnimatedVideo.h"
 
 #include <cmath>
 

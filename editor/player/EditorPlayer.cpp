@@ -5,7 +5,7 @@
 #include "editor/render/EditorRenderer.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/LogLine.h"
 
 #include <QUuid>

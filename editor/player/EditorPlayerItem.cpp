@@ -8,7 +8,7 @@
 #include "editor/document/EditorLibraries.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/LogLine.h"
 
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 // the scene renderer's chat and caption layers when they draw a recording.
 
 #include "output/takes/TakeFormat.h"
-#include "studio/model/values/CaptionSnapshot.h"
+#include "engine/model/values/CaptionSnapshot.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -4,18 +4,18 @@
 
 #include "editor/render/EditorRenderer.h"
 
-#include "chat/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "chat/overlay/ChatCardRenderer.h"
 #include "editor/model/TitleScene.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
-#include "sources/looks/Look.h"
-#include "sources/tracking/BodyTracker.h"
-#include "sources/tracking/FrameHistory.h"
-#include "studio/compositor/ProgramPass.h"
-#include "studio/compositor/QuadRenderer.h"
-#include "studio/compositor/SceneRendererSource.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "vision/looks/Look.h"
+#include "vision/tracking/BodyTracker.h"
+#include "vision/tracking/FrameHistory.h"
+#include "engine/compositor/ProgramPass.h"
+#include "engine/compositor/QuadRenderer.h"
+#include "engine/compositor/SceneRendererSource.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "output/takes/SeekableSource.h"
 #include "output/takes/TakeReader.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/animated/AnimatedVideo.h"
+#include "engine/animated/AnimatedVideo.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -1,18 +1,18 @@
 #include "editor/render/EditorRenderer.h"
 
-#include "chat/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "output/takes/SeekableSource.h"
 #include "output/takes/TakeReader.h"
 #include "kits/shader/KitShader.h"
-#include "sources/tracking/BodyTracker.h"
-#include "sources/tracking/FrameHistory.h"
+#include "vision/tracking/BodyTracker.h"
+#include "vision/tracking/FrameHistory.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/animated/AnimatedVideo.h"
-#include "studio/compositor/ProgramPass.h"
-#include "studio/compositor/SceneRendererSource.h"
-#include "studio/recording/TakeCapture.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/animated/AnimatedVideo.h"
+#include "engine/compositor/ProgramPass.h"
+#include "engine/compositor/SceneRendererSource.h"
+#include "engine/recording/TakeCapture.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/VerticalLayout.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -14,9 +14,9 @@
 #include "output/takes/TakeFormat.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/compositor/CompositorState.h"
-#include "studio/model/StudioScene.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/compositor/CompositorState.h"
+#include "engine/model/StudioScene.h"
+#include "engine/vertical/VerticalLayout.h"
 
 #include <QHash>
 #include <QString>

@@ -8,7 +8,7 @@
 #include "editor/model/EditorEdit.h"
 #include "kits/moments/Moment.h"
 #include "platform/picture/Picture.h"
-#include "studio/compositor/CompositorState.h"
+#include "engine/compositor/CompositorState.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 
 #include "output/takes/TakeFormat.h"
 #include "platform/picture/Picture.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <functional>
 #include <memory>

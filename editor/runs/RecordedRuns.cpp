@@ -1,6 +1,6 @@
 #include "editor/runs/RecordedRuns.h"
 
-#include "chat/three/ThreeEditorRuns.h"
+#include "onair/three/ThreeEditorRuns.h"
 #include "kits/interactions/PlaceStore.h"
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"

@@ -15,7 +15,7 @@
 
 #include "editor/render/EditorRuns.h"
 #include "kits/interactions/InteractionReplay.h"
-#include "studio/model/LiveBoxes.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QHash>
 #include <QSize>

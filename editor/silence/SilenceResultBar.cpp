@@ -3,11 +3,11 @@
 #include "editor/silence/SilenceCutter.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QCheckBox>

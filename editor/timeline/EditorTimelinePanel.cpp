@@ -10,7 +10,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/media/Demuxer.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "editor/panels/MediaFilePanels.h"
 #include "editor/timeline/TimelineCanvas.h"
 #include "editor/timeline/TimelineLanes.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

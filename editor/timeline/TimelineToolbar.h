@@ -5,7 +5,7 @@
 // its fit button, and the keys help.
 
 #include "editor/inspector/EditorPalette.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "editor/model/CaptionPhrases.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/SolidButton.h"
 #include "support/Localized.h"
 
 #include <QAbstractListModel>

@@ -5,7 +5,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "support/Defaults.h"
 
 #include <QAbstractSpinBox>

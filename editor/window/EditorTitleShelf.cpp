@@ -2,7 +2,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
 #include <QDrag>

@@ -10,7 +10,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"

@@ -1,6 +1,6 @@
 #include "editor/window/OverlayPlacementPicker.h"
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/inspector/EditorPalette.h"
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QPointer>
 #include <QUuid>

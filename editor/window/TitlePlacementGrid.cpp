@@ -1,7 +1,7 @@
 #include "editor/window/TitlePlacementGrid.h"
 
 #include "editor/document/EditorDocument.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QGridLayout>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // cell where the title sits is marked, read from the document at every paint.
 
 #include "editor/inspector/EditorPalette.h"
-#include "studio/model/TextStyle.h"
+#include "engine/model/TextStyle.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -2,9 +2,9 @@
 // user, account and releases, the failure body, dates, the version
 // comparison of the releases it names, and a stored platform token.
 
-#include "live/account/AccountRecords.h"
+#include "platforms/account/AccountRecords.h"
 #include "support/Version.h"
-#include "live/account/OAuth.h"
+#include "platforms/account/OAuth.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 

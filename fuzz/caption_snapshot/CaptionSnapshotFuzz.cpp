@@ -2,7 +2,7 @@
 // folder may come from anywhere. Whatever the strict reader takes must write
 // out and read back equal.
 
-#include "studio/model/values/CaptionSnapshot.h"
+#include "engine/model/values/CaptionSnapshot.h"
 #include "support/JsonFile.h"
 
 #include <cstdint>

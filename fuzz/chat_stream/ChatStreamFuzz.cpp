@@ -3,7 +3,7 @@
 // must be the same, each must run from an opening to a closing brace, and
 // none may pass the size limit.
 
-#include "live/platforms/ChatStreamSplitter.h"
+#include "platforms/webapi/ChatStreamSplitter.h"
 #include "support/JsonFile.h"
 
 #include <QByteArray>

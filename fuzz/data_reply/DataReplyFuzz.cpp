@@ -3,8 +3,8 @@
 // Every path stays under the key, no array leaves more than 500 elements, and
 // a source list that reads writes back to the same list.
 
-#include "studio/livedata/DataSources.h"
-#include "studio/livedata/FlattenJSON.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/livedata/FlattenJSON.h"
 
 #include <cmath>
 #include <cstdint>

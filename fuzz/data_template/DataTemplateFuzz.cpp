@@ -3,8 +3,8 @@
 // number, else a text). A template without "{{" comes back unchanged, and the
 // text before the first token is always kept.
 
-#include "studio/livedata/DataFormats.h"
-#include "studio/livedata/LiveSnapshot.h"
+#include "engine/livedata/DataFormats.h"
+#include "engine/livedata/LiveSnapshot.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // EventSub WebSocket messages as the platform sends them: the envelope, and
 // for notifications the event mapping of the subscription type they carry.
 
-#include "live/feeds/EventSubMessage.h"
-#include "live/feeds/TwitchEventMapping.h"
+#include "platforms/feeds/EventSubMessage.h"
+#include "platforms/feeds/TwitchEventMapping.h"
 #include "support/Localized.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // GIF files from scenes and kits: walk their blocks and check that what comes
 // back could have come from bytes of this length.
 
-#include "studio/animated/GifBlocks.h"
+#include "engine/animated/GifBlocks.h"
 
 #include <cmath>
 #include <cstdint>

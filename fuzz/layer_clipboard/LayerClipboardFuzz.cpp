@@ -2,7 +2,7 @@
 // studio, or from any program that claims the type. Whatever the reader
 // accepts must write and read back to the same layers and groups.
 
-#include "studio/sceneedits/LayerClipboard.h"
+#include "engine/sceneedits/LayerClipboard.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // redirect listener: the request head, the Host header and the callback
 // address with its query, read the way the listener reads them.
 
-#include "live/account/OAuth.h"
+#include "platforms/account/OAuth.h"
 #include "support/Localized.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // further line the value of one more token. Whatever the values, a filled
 // path stays in the template's folder or on its https host.
 
-#include "studio/renderer/Neighbours.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QRegularExpression>
 #include <QUrl>

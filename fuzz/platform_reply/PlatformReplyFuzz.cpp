@@ -1,8 +1,8 @@
 // The readers of the platforms' REST replies: Helix users, stream status and
 // categories, token validation, stream details and stream plans.
 
-#include "live/feeds/StreamSetup.h"
-#include "live/feeds/TwitchAPI.h"
+#include "platforms/feeds/StreamSetup.h"
+#include "platforms/feeds/TwitchAPI.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 

@@ -2,7 +2,7 @@
 // the scene reader. Whatever it accepts must write, read back equal, and write
 // again to the same bytes.
 
-#include "studio/model/SceneJson.h"
+#include "engine/model/SceneJson.h"
 #include "support/JsonFile.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // SVG path data from kit scripts and platform marks: read it, turn it into a
 // painter path, and check that every point is finite.
 
-#include "studio/model/SvgPath.h"
+#include "engine/model/SvgPath.h"
 
 #include <QPainterPath>
 

@@ -1,7 +1,7 @@
 // A take folder's visual track file comes with the folder, from anywhere: a
 // track that decodes must write and read back equal, and nothing may crash.
 
-#include "editor/visualtrack/VisualTrack.h"
+#include "vision/visualtrack/VisualTrack.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // mapped to an event (with and without a known broadcast), and the error
 // detail of the whole input as an error reply.
 
-#include "live/feeds/XStreamParsing.h"
+#include "platforms/feeds/XStreamParsing.h"
 #include "support/Localized.h"
 
 #include <QByteArray>

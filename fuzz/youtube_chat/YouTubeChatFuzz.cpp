@@ -3,7 +3,7 @@
 // made must carry the YouTube prefix, and an avatar only over https.
 
 #include "chat/readers/YouTubeChatItems.h"
-#include "live/platforms/ChatStreamSplitter.h"
+#include "platforms/webapi/ChatStreamSplitter.h"
 #include "support/Localized.h"
 
 #include <QJsonArray>

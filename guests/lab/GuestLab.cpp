@@ -12,7 +12,7 @@
 #include "guests/peer/GuestReturn.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/CommandLine.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 #include "audio/guestline/GuestLine.h"
 #include "guests/rtc/RtcStats.h"
 #include "guests/signal/GuestSignalMessage.h"
-#include "live/account/AccountClock.h"
+#include "platforms/account/AccountClock.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/model/Layer.h"
+#include "engine/model/Layer.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -12,9 +12,9 @@
 #include "guests/signal/GuestSignal.h"
 #include "guests/signal/GuestSignalMessage.h"
 #include "guests/stage/GuestLayout.h"
-#include "live/account/AccountClock.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/model/StudioScene.h"
+#include "platforms/account/AccountClock.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "engine/model/StudioScene.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "audio/engine/AudioChannel.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestPeer.h"
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "support/LogLine.h"
 
 #include <QJsonArray>

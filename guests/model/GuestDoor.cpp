@@ -8,8 +8,8 @@
 #include "guests/model/GuestText.h"
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestVideoSink.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -10,7 +10,7 @@
 #include "guests/record/GuestRecorder.h"
 #include "guests/rtc/RtcText.h"
 #include "platform/MainThread.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

@@ -5,7 +5,7 @@
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QPainter>
 

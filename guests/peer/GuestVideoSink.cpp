@@ -1,7 +1,7 @@
 #include "guests/peer/GuestVideoSink.h"
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // renew and delete.
 
 #include "guests/model/GuestCenter.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -3,7 +3,7 @@
 
 #include "guests/model/GuestCenter.h"
 #include "guests/model/GuestText.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 
 namespace pellavo {
 

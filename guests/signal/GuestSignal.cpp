@@ -1,6 +1,6 @@
 #include "guests/signal/GuestSignal.h"
 
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "support/LogLine.h"
 
 #include <QJsonDocument>

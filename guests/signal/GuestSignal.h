@@ -4,7 +4,7 @@
 // must not be lost while the room is down, and says when the room comes up
 // (its first message) and goes down. Main thread only.
 
-#include "live/account/AccountClock.h"
+#include "platforms/account/AccountClock.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

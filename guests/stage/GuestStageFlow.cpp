@@ -7,8 +7,8 @@
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -7,7 +7,7 @@
 #include "guests/model/GuestCenter.h"
 #include "guests/stage/StageScene.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/LogLine.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "guests/stage/StageScene.h"
 
-#include "studio/textfit/TextFit.h"
+#include "engine/textfit/TextFit.h"
 #include "support/Localized.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // stage slot, so a rebuild keeps the same layers for the same positions.
 
 #include "guests/stage/GuestLayout.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QRectF>
 #include <QString>

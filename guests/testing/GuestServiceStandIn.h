@@ -8,7 +8,7 @@
 // the room, and offers, answers and candidates are passed between the guest
 // and the host as the real service does.
 
-#include "live/account/testing/MakerStandIn.h"
+#include "platforms/account/testing/MakerStandIn.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

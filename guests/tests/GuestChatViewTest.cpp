@@ -8,9 +8,9 @@
 #include "guests/views/GuestFrame.h"
 #include "guests/views/GuestMenu.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/Popover.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

@@ -10,7 +10,7 @@
 #include "guests/rtc/RtcText.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "guests/stage/StageScene.h"
 #include "guests/tests/GuestFixture.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QCoreApplication>
 

@@ -5,10 +5,10 @@
 #include "guests/stage/StageScene.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/VerticalLayout.h"
 
 #include <gtest/gtest.h>
 

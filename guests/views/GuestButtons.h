@@ -3,9 +3,9 @@
 // talk backstage (with its one-time explainer), a square symbol toggle and the
 // options button. They change nothing themselves: each calls the guest centre.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QPointer>
 

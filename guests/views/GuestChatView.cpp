@@ -5,8 +5,8 @@
 #include "guests/views/GuestViewLook.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Popover.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/Popover.h"
+#include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -5,9 +5,9 @@
 #include "guests/views/KnockRow.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "guests/views/GuestViewLook.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "studio/monitor/FrameView.h"
 #include "support/Localized.h"
 

@@ -3,12 +3,12 @@
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestButtons.h"
 #include "guests/views/GuestViewLook.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "platform/gfx/QrImage.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Popover.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/Popover.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QClipboard>

@@ -3,7 +3,7 @@
 // for a phone, renewing it, and the room settings that decide how guests come
 // in and what they see. Opened in a popover from the guest section.
 
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QImage>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestViewLook.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "guests/views/GuestViewLook.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/TextLink.h"
+#include "studio/widgets/TextLink.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -10,9 +10,9 @@
 #include "guests/views/GuestViewLook.h"
 #include "guests/views/KnockRow.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/PanelHeader.h"
-#include "studio/look/Popover.h"
-#include "studio/look/TextLink.h"
+#include "studio/widgets/PanelHeader.h"
+#include "studio/widgets/Popover.h"
+#include "studio/widgets/TextLink.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

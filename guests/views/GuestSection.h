@@ -5,7 +5,7 @@
 // tile with its controls or a two-column grid; the layout strip while anyone
 // is live; and the notices. It keeps nothing: it follows the guest centre.
 
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The theme colours the guest views share, resolved for a widget's appearance.
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QPainter>

@@ -9,8 +9,8 @@
 #include "guests/views/GuestViewLook.h"
 #include "guests/views/KnockRow.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/PanelHeader.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PanelHeader.h"
+#include "studio/widgets/PressButton.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -3,7 +3,7 @@
 #include "kits/background/KitBackgroundPlayer.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QJsonObject>
 

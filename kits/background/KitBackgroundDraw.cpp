@@ -7,7 +7,7 @@
 #include "platform/gpu/GlProgram.h"
 #include "platform/gpu/GlQueue.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 namespace pellavo {
 

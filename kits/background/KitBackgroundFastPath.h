@@ -11,7 +11,7 @@
 // fail, the plain path draws.
 
 #include "kits/background/KitBackgroundDraw.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QString>
 

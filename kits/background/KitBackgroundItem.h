@@ -9,7 +9,7 @@
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "platform/picture/Picture.h"
-#include "studio/model/Background.h"
+#include "engine/model/Background.h"
 
 #include <QJsonValue>
 #include <QMap>

@@ -6,7 +6,7 @@
 #include "kits/background/KitBackgroundThreeDraw.h"
 #include "kits/background/KitGlyphTable.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <cmath>
 #include <limits>

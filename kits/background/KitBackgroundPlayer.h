@@ -11,8 +11,8 @@
 #include "kits/background/KitBackgroundFastPath.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/background/KitBackgroundRequest.h"
-#include "studio/content/KitLooks.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/content/KitLooks.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QHash>
 #include <QVariantMap>

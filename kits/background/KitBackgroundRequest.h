@@ -4,7 +4,7 @@
 // player so the drawing paths it hands these to need not know the player.
 
 #include "platform/picture/Geometry.h"
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QVariantMap>
 

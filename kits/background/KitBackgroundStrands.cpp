@@ -3,7 +3,7 @@
 #include "kits/background/KitBackShader.h"
 #include "kits/shader/KitShader.h"
 #include "platform/gpu/GlDevice.h"
-#include "studio/renderer/GlowStage.h"
+#include "engine/renderer/GlowStage.h"
 
 #include <chrono>
 #include <cmath>

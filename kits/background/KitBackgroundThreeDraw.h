@@ -4,8 +4,8 @@
 // the host and takes the host's newest picture, scaled over the ground colour.
 
 #include "kits/background/KitBackgroundItem.h"
-#include "studio/model/values/KitValue.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/model/values/KitValue.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QVariantMap>
 

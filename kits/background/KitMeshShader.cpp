@@ -9,7 +9,7 @@
 #include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRules.h"
-#include "studio/renderer/GlowStage.h"
+#include "engine/renderer/GlowStage.h"
 #include "support/HexDigest.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // The scene editor's view of the installed interactions (its 3D-item
 // template looks up where an item's files are), answered by the library.
 
-#include "studio/sceneedits/EditorServices.h"
+#include "engine/sceneedits/EditorServices.h"
 
 #include <memory>
 

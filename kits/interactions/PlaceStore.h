@@ -4,7 +4,7 @@
 // of a place and the streamer's own place per item in the user defaults
 // ("interaction.place.<id>").
 
-#include "studio/sceneedits/InteractionPlace.h"
+#include "engine/sceneedits/InteractionPlace.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -3,8 +3,8 @@
 // support, a follow or a channel-points reward. Chat messages are converted
 // here; simulated viewers and reward redemptions build the record directly.
 
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/model/values/Graphemes.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "engine/model/values/Graphemes.h"
 
 #include <QString>
 #include <QStringList>

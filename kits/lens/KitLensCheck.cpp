@@ -5,7 +5,7 @@
 
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QImage>
 #include <QJsonObject>

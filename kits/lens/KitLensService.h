@@ -7,7 +7,7 @@
 // Lens references resolve through the library of installed lenses.
 
 #include "kits/lens/KitLensItem.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QString>
 

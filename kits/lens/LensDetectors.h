@@ -6,7 +6,7 @@
 // directly, so tests hand it detectors of their own.
 
 #include "platform/picture/PixelBuffer.h"
-#include "studio/faces/FaceMesh.h"
+#include "vision/faces/FaceMesh.h"
 
 #include <array>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QHash>
 

@@ -11,8 +11,8 @@
 
 #include "kits/lens/LensDetectors.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/faces/FaceMesh.h"
-#include "studio/model/values/KitMore.h"
+#include "vision/faces/FaceMesh.h"
+#include "engine/model/values/KitMore.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/shader/KitShader.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -10,8 +10,8 @@
 #include "kits/shader/KitShaderRules.h"
 #include "kits/validation/AssetNames.h"
 #include "platform/script/ScriptSyntax.h"
-#include "studio/animated/AnimatedMedia.h"
-#include "studio/model/values/Graphemes.h"
+#include "engine/animated/AnimatedMedia.h"
+#include "engine/model/values/Graphemes.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,7 +4,7 @@
 // read from. The index files are compact JSON arrays of these, replaced
 // atomically in the packages root.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/HexDigest.h"
 #include "support/LogLine.h"
 #include "support/Slug.h"

@@ -9,8 +9,8 @@
 
 #include "support/UnsetNames.h"
 #include "kits/library/KitLibraryEntry.h"
-#include "studio/livedata/DataSources.h"
-#include "studio/model/StudioScene.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/model/StudioScene.h"
 #include "support/Result.h"
 
 #include <QString>

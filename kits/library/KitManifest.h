@@ -5,9 +5,9 @@
 // copies and frozen copies all share this layout.
 //
 // The record that ties an added item back to its package is SceneOrigin
-// (studio/model/StudioScene.h), with its JSON in studio/model/SceneJson.h.
+// (engine/model/StudioScene.h), with its JSON in engine/model/SceneJson.h.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 #include "support/Result.h"
 
 #include <QByteArray>

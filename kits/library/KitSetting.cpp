@@ -1,6 +1,6 @@
 #include "kits/library/KitSetting.h"
 
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

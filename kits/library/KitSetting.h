@@ -6,7 +6,7 @@
 // settings drive. Pure functions of their inputs; any thread.
 
 #include "kits/validation/KitReport.h"
-#include "studio/model/values/KitTextValue.h"
+#include "engine/model/values/KitTextValue.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "kits/looks/KitLookCube.h"
 #include "kits/validation/KitReport.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -4,7 +4,7 @@
 // English sentence for the author) and trilinear sampling. A cube that was
 // returned needs no further checks when it is sampled.
 
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <QByteArray>
 #include <QString>

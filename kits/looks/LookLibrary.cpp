@@ -3,7 +3,7 @@
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/looks/KitLook.h"
-#include "sources/looks/LookCubes.h"
+#include "vision/looks/LookCubes.h"
 
 namespace pellavo {
 

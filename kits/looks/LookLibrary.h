@@ -7,7 +7,7 @@
 // graded colour cubes, so its next use grades afresh.
 
 #include "kits/library/KitItemLibrary.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 // Sampling is pure and allocation-free; any thread.
 
 #include "kits/validation/KitReport.h"
-#include "studio/model/values/KitTrack.h"
+#include "engine/model/values/KitTrack.h"
 
 #include <QString>
 

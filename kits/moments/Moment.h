@@ -10,8 +10,8 @@
 #include "audio/voicefx/VoiceFX.h"
 #include "kits/library/KitSetting.h"
 #include "kits/moments/MomentOverlay.h"
-#include "studio/model/Geometry.h"
-#include "studio/model/TextStyle.h"
+#include "engine/model/Geometry.h"
+#include "engine/model/TextStyle.h"
 
 #include <QJsonValue>
 #include <QString>

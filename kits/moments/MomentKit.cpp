@@ -4,7 +4,7 @@
 #include "kits/moments/Moment.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/text/FontLibrary.h"
+#include "engine/text/FontLibrary.h"
 #include "support/Localized.h"
 
 #include <cmath>

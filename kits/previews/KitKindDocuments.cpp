@@ -18,8 +18,8 @@
 #include "kits/previews/KitStandin.h"
 #include "kits/transition/KitTransitionItem.h"
 #include "kits/validation/KitReport.h"
-#include "sources/looks/Look.h"
-#include "studio/model/LiveBoxes.h"
+#include "vision/looks/Look.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QElapsedTimer>
 #include <QSet>

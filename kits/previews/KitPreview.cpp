@@ -6,8 +6,8 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/frames/SharedCI.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <QBuffer>
 #include <QDir>

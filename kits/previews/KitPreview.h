@@ -14,10 +14,10 @@
 #include "kits/library/KitManifest.h"
 #include "kits/moments/Moment.h"
 #include "kits/scenes/KitScene.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
-#include "studio/model/StudioScene.h"
-#include "studio/model/values/KitMore.h"
+#include "engine/model/StudioScene.h"
+#include "engine/model/values/KitMore.h"
 
 #include <QByteArray>
 #include <QDateTime>

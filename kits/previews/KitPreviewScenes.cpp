@@ -6,9 +6,9 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/VerticalLayout.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -7,10 +7,10 @@
 #include "kits/previews/KitStandin.h"
 #include "kits/validation/KitSamples.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/livedata/LiveSnapshot.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/livedata/LiveSnapshot.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/VerticalLayout.h"
 #include "support/CommandLine.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SharedCI.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SharedCI.h"
+#include "engine/renderer/SceneRenderer.h"
 #include "support/Paths.h"
 
 #include <QDir>

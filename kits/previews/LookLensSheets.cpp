@@ -3,8 +3,8 @@
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/KitStandin.h"
 #include "platform/gfx/UiFont.h"
-#include "sources/looks/Look.h"
-#include "sources/looks/LookCubes.h"
+#include "vision/looks/Look.h"
+#include "vision/looks/LookCubes.h"
 
 #include <QColor>
 #include <QFontMetricsF>

@@ -7,9 +7,9 @@
 #include "kits/previews/TransitionSheets.h"
 #include "kits/validation/KitReport.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/VerticalLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 // check reads the data keys of the scene under check from process-wide state.
 
 #include "kits/validation/KitReport.h"
-#include "studio/livedata/DataSources.h"
-#include "studio/model/StudioScene.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/model/StudioScene.h"
 
 #include <QJsonValue>
 #include <QSet>

@@ -6,7 +6,7 @@
 #include "kits/scenes/KitSceneServices.h"
 
 #include "kits/validation/AssetNames.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <QJsonArray>
 

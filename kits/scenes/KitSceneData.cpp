@@ -4,8 +4,8 @@
 #include "kits/scenes/KitScene.h"
 
 #include "kits/validation/KitSamples.h"
-#include "studio/livedata/FlattenJSON.h"
-#include "studio/livedata/LiveSnapshot.h"
+#include "engine/livedata/FlattenJSON.h"
+#include "engine/livedata/LiveSnapshot.h"
 
 #include <QRegularExpression>
 #include <QUrl>

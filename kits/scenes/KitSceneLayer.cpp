@@ -1,7 +1,7 @@
 #include "kits/scenes/KitScene.h"
 #include "kits/scenes/KitSceneParts.h"
 
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 #include "support/Localized.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "kits/scenes/KitScene.h"
 
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/vertical/VerticalLayout.h"
 
 namespace pellavo {
 

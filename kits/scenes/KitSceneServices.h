@@ -6,7 +6,7 @@
 
 #include "support/UnsetNames.h"
 #include "kits/library/KitSetting.h"
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QSet>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "kits/scenes/KitScene.h"
 #include "kits/scenes/KitSceneParts.h"
 
-#include "studio/text/FontLibrary.h"
-#include "studio/textfit/TextFit.h"
+#include "engine/text/FontLibrary.h"
+#include "engine/textfit/TextFit.h"
 #include "support/KitLanguage.h"
 
 #include <QJsonObject>

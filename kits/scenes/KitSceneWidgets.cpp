@@ -4,7 +4,7 @@
 
 #include "kits/library/KitLibraryEntry.h"
 #include "kits/library/KitManifest.h"
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 #include "support/Localized.h"
 #include "support/Slug.h"
 

@@ -14,7 +14,7 @@
 #include "kits/shader/KitTextAtlas.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Picture.h"
-#include "studio/model/values/KitMore.h"
+#include "engine/model/values/KitMore.h"
 
 #include <QString>
 

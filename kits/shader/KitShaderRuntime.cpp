@@ -2,7 +2,7 @@
 
 #include "kits/shader/KitShader.h"
 #include "platform/SerialQueue.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 namespace pellavo {
 

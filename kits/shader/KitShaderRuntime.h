@@ -4,7 +4,7 @@
 // frame path: a path the renderer has not seen yet is compiled on the
 // "kit-shader-compile" queue, and until then it draws its plain picture.
 
-#include "studio/content/KitLooks.h"
+#include "engine/content/KitLooks.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "kits/shader/KitTextAtlas.h"
 
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -6,7 +6,7 @@
 #include "kits/transition/KitTransitionItem.h"
 
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 #include "support/Localized.h"
 
 #include <QImage>

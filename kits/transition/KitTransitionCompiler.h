@@ -9,7 +9,7 @@
 // lock held only for a lookup or an insert; at 25 entries the cache is
 // emptied before the next insert.
 
-#include "studio/compositor/KitTransition.h"
+#include "engine/compositor/KitTransition.h"
 
 #include <QString>
 

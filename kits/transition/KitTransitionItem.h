@@ -10,8 +10,8 @@
 #include "kits/shader/KitTextAtlas.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "kits/validation/KitReport.h"
-#include "studio/compositor/CompositorState.h"
-#include "studio/compositor/KitTransition.h"
+#include "engine/compositor/CompositorState.h"
+#include "engine/compositor/KitTransition.h"
 
 #include <QByteArray>
 #include <QJsonValue>

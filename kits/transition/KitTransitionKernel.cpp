@@ -4,7 +4,7 @@
 #include "kits/shader/KitShader.h"
 #include "platform/gpu/GlDevice.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <algorithm>
 #include <cmath>

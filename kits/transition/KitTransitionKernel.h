@@ -5,7 +5,7 @@
 // uploaded, the program drawn into a target of the rectangle's size and read
 // back. Internal to the transition compiler.
 
-#include "studio/compositor/KitTransition.h"
+#include "engine/compositor/KitTransition.h"
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 #include "kits/transition/KitTransitionCompiler.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include "support/Localized.h"
 

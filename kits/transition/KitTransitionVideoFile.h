@@ -13,7 +13,7 @@
 // x = −65536 × i / max(frameCount − 1, 1), y = 0.
 
 #include "platform/picture/Picture.h"
-#include "studio/compositor/KitTransition.h"
+#include "engine/compositor/KitTransition.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 
 #include "kits/library/KitItemLibrary.h"
 #include "kits/transition/KitTransitionItem.h"
-#include "studio/switcher/Transitions.h"
+#include "engine/switcher/Transitions.h"
 
 #include <QString>
 

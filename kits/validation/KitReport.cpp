@@ -1,6 +1,6 @@
 #include "kits/validation/KitReport.h"
 
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 #include "support/KitLanguage.h"
 
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 // with rejectUnknownFields(), so a misspelt key is reported with the keys the
 // parser would have taken there.
 
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

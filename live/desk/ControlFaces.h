@@ -4,9 +4,9 @@
 // chevron part that opens details (a closure) or a menu; the plain kind is
 // one button.
 
-#include "studio/look/MeterBar.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/SymbolSwap.h"
+#include "studio/widgets/MeterBar.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/SymbolSwap.h"
 
 #include <QMenu>
 #include <QPointer>

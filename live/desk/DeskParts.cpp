@@ -10,7 +10,7 @@
 #include "live/desk/LiveReportSheet.h"
 #include "live/desk/MutedTalkCallout.h"
 #include "live/golive/LiveCenter.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // sheet, the pending report, the desk, the live controls, the header figures,
 // the destinations button and the history panel.
 
-#include "live/window/LivePage.h"
+#include "live/window/StudioLiveWindow.h"
 
 namespace pellavo {
 

@@ -1,7 +1,7 @@
 #include "live/desk/DeskViews.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/look/LookPainting.h"
+#include "studio/widgets/LookPainting.h"
 #include "support/Localized.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // segmented picker.
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QLabel>
 #include <QStringList>

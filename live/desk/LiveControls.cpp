@@ -3,7 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/SimpleSoundPopover.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"
 

@@ -5,7 +5,7 @@
 // hidden until then).
 
 #include "live/desk/ControlFaces.h"
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <QPointer>
 #include <QWidget>

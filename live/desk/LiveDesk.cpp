@@ -3,11 +3,11 @@
 #include "live/desk/DeskViews.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/PanelHeader.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/PanelHeader.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/stage/FilmStrip.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the scene strip with its header. The sync suggestion and the guest deck
 // take their places when their subsystems exist.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QWidget>
 

@@ -3,8 +3,8 @@
 // goes: up to five platform badges with a status dot each and the number of
 // destinations. A click opens the destination strip in a popover.
 
-#include "live/account/Platform.h"
-#include "studio/look/PressButton.h"
+#include "platforms/account/Platform.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 #include "live/desk/LiveMeter.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/FirstFitting.h"
+#include "studio/widgets/FirstFitting.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/desk/LiveMeter.h"
 #include "live/window/PlatformGlyph.h"
-#include "studio/look/LookPainting.h"
+#include "studio/widgets/LookPainting.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>

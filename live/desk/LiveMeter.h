@@ -5,7 +5,7 @@
 // runs on the main thread; only the writing of report files runs on the
 // meter's own queue.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/desk/LiveReport.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // platform sampled over time, and one result line per destination. A plain
 // value; the live meter fills it, the report views read it.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "support/Result.h"
 
 #include <QByteArray>

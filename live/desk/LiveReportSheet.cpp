@@ -1,13 +1,13 @@
 #include "live/desk/LiveReportSheet.h"
 
-#include "live/account/BrowserOpener.h"
+#include "platforms/account/BrowserOpener.h"
 #include "live/desk/DeskViews.h"
 #include "live/golive/LiveFormatting.h"
 #include "live/desk/ReportChart.h"
 #include "live/window/PlatformGlyph.h"
-#include "studio/look/Hairline.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/TextLink.h"
+#include "studio/widgets/Hairline.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/TextLink.h"
 #include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 

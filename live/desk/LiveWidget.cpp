@@ -5,7 +5,7 @@
 #include "live/desk/LiveWidgetPanel.h"
 #include "live/desk/LiveWidgetView.h"
 #include "live/golive/LiveCenter.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 

@@ -1,7 +1,7 @@
 #include "live/desk/LiveWidgetPanel.h"
 
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 
 #include <QCloseEvent>

@@ -14,10 +14,10 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/LiveFormatting.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/FirstFitting.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/SpinRing.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/FirstFitting.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/SpinRing.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QCoroTask>

@@ -5,8 +5,8 @@
 // platform the chat is filtered to, the armed end button and the message
 // whose author waits for a ban confirmation.
 
-#include "live/account/Platform.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/account/Platform.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QDateTime>
 #include <QPointer>

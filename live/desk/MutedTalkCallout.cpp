@@ -2,9 +2,9 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "live/desk/DeskViews.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"

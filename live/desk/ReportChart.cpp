@@ -1,8 +1,8 @@
 #include "live/desk/ReportChart.h"
 
 #include "live/desk/DeskViews.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/LookPainting.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/LookPainting.h"
 #include "support/Localized.h"
 
 #include <QAreaSeries>

@@ -5,7 +5,7 @@
 // the time under the pointer, marked in the chart by a vertical rule.
 
 #include "live/desk/LiveReport.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QDateTime>
 #include <QPointF>

@@ -3,9 +3,9 @@
 // (or of one platform), kept at the newest line. A click on a row opens its
 // menu: put the message on air or take it off.
 
-#include "live/account/Platform.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/look/Appearance.h"
+#include "platforms/account/Platform.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QAbstractListModel>
 #include <QHash>

@@ -7,9 +7,9 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/LiveEnvironment.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioStyle.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioStyle.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/ProcessSwitches.h"
 

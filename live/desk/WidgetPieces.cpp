@@ -4,12 +4,12 @@
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/BrandMark.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/MotionSteps.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/BrandMark.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/MotionSteps.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QPainter>

@@ -3,9 +3,9 @@
 // the header, the brand button, the start and end buttons and the
 // destination chips.
 
-#include "live/account/Platform.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/SymbolSwap.h"
+#include "platforms/account/Platform.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/SymbolSwap.h"
 
 #include <QTimer>
 

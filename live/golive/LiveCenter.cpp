@@ -2,10 +2,10 @@
 
 #include "live/golive/LiveChatLinks.h"
 
-#include "live/platforms/PlatformRequest.h"
+#include "platforms/webapi/PlatformRequest.h"
 #include "output/encoder/LiveEncoder.h"
 #include "studio/stage/LiveLink.h"
-#include "studio/vertical/VerticalOutput.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"

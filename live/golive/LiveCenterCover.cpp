@@ -1,8 +1,8 @@
 #include "live/golive/LiveCenter.h"
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "support/Paths.h"
 
 #include <QColorSpace>

@@ -1,7 +1,7 @@
 #include "live/golive/LiveCenter.h"
 
 #include "live/golive/LiveFormatting.h"
-#include "live/platforms/KeyGuide.h"
+#include "platforms/webapi/KeyGuide.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "live/golive/LiveCenter.h"
 
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

@@ -6,8 +6,8 @@
 
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/LiveRunText.h"
-#include "live/platforms/KeyGuide.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/KeyGuide.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "output/encoder/LiveEncoder.h"
 #include "output/encoder/LiveOutput.h"
 #include "platform/MainThread.h"

@@ -5,8 +5,8 @@
 
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/LiveRunText.h"
-#include "live/platforms/XAPI.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/XAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "output/encoder/LiveEncoder.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

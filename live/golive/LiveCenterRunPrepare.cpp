@@ -4,12 +4,12 @@
 
 #include "live/golive/LiveCenter.h"
 
-#include "live/feeds/TwitchAPI.h"
+#include "platforms/feeds/TwitchAPI.h"
 #include "live/golive/LiveFormatting.h"
-#include "live/platforms/KickAPI.h"
-#include "live/platforms/PlatformRequest.h"
-#include "live/platforms/XAPI.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/KickAPI.h"
+#include "platforms/webapi/PlatformRequest.h"
+#include "platforms/webapi/XAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "net/api/Api.h"
 #include "output/encoder/LiveEncoder.h"
 #include "support/Localized.h"

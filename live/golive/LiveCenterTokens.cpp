@@ -1,6 +1,6 @@
 #include "live/golive/LiveCenter.h"
 
-#include "live/feeds/TwitchAPI.h"
+#include "platforms/feeds/TwitchAPI.h"
 #include "live/golive/TokenRefresh.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Localized.h"

@@ -5,8 +5,8 @@
 
 #include "live/golive/LiveCenter.h"
 
-#include "live/feeds/TwitchAPI.h"
-#include "live/platforms/XAPI.h"
+#include "platforms/feeds/TwitchAPI.h"
+#include "platforms/webapi/XAPI.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

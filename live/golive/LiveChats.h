@@ -4,8 +4,8 @@
 // of its LiveCenter, made and owned by it and reached through it
 // (center.chats()). Main thread only.
 
-#include "live/feeds/StreamSetup.h"
-#include "live/platforms/XAPI.h"
+#include "platforms/feeds/StreamSetup.h"
+#include "platforms/webapi/XAPI.h"
 
 #include <QCoroTask>
 #include <QString>

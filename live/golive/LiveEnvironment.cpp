@@ -1,6 +1,6 @@
 #include "live/golive/LiveEnvironment.h"
 
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 

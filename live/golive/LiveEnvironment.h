@@ -8,9 +8,9 @@
 // session or the accounts is written, secrets stay in process memory and the
 // built-in apps talk to a loopback stand-in address instead of the service.
 
-#include "live/account/AccountClock.h"
-#include "live/feeds/FeedEndpoints.h"
-#include "live/platforms/PlatformEndpoints.h"
+#include "platforms/account/AccountClock.h"
+#include "platforms/feeds/FeedEndpoints.h"
+#include "platforms/webapi/PlatformEndpoints.h"
 
 #include <QDateTime>
 #include <QUrl>

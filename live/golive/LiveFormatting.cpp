@@ -1,6 +1,6 @@
 #include "live/golive/LiveFormatting.h"
 
-#include "live/platforms/KeyGuide.h"
+#include "platforms/webapi/KeyGuide.h"
 #include "output/settings/OutputSettings.h"
 #include "support/Defaults.h"
 

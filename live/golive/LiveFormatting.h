@@ -5,7 +5,7 @@
 // platforms, the one-line summary of a rendition and the standard tall
 // rendition.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/golive/LiveTypes.h"
 #include "output/encoder/LiveSink.h"
 

@@ -1,7 +1,7 @@
 #include "live/golive/LiveRunHooks.h"
 
-#include "live/feeds/StreamPlans.h"
-#include "studio/recording/RecordCenter.h"
+#include "platforms/feeds/StreamPlans.h"
+#include "engine/recording/RecordCenter.h"
 
 namespace pellavo {
 

@@ -5,7 +5,7 @@
 // steps. Each hook is optional; an empty one does nothing.
 
 #include "support/UnsetNames.h"
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -26,7 +26,7 @@ class RecordCenter;
 
 class LiveCenter;
 class LiveEncoder;
-struct ChatMessage;  // live/chatmessage
+struct ChatMessage;  // platforms/chatmessage
 
 using LiveTokenSource = std::function<QCoro::Task<Result<QString>>()>;
 

@@ -1,6 +1,6 @@
 #include "live/golive/LiveRunText.h"
 
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 #include "support/Localized.h"
 
 #include <QUrl>

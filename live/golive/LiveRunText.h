@@ -4,7 +4,7 @@
 // preparation's status text, and the check for
 // a typed server address that carries what looks like a stream key.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "output/encoder/LiveEncoder.h"
 #include "support/Result.h"
 

@@ -3,7 +3,7 @@
 // model share: where going live stands, one destination's status line, a
 // planned encoder output, the free space for a recording.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "output/encoder/LiveSink.h"
 
 #include <QList>

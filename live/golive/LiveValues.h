@@ -5,7 +5,7 @@
 // subscriber, and the guests on stage.
 
 #include "platform/picture/PixelBuffer.h"
-#include "studio/model/values/CaptionSnapshot.h"
+#include "engine/model/values/CaptionSnapshot.h"
 
 #include <QMap>
 #include <QString>

@@ -9,8 +9,8 @@
 // assignment, also with an unchanged value; changed() follows only a real
 // change. Main thread only.
 
-#include "live/account/OAuth.h"
-#include "live/account/Platform.h"
+#include "platforms/account/OAuth.h"
+#include "platforms/account/Platform.h"
 #include "live/golive/LiveEnvironment.h"
 #include "support/Result.h"
 

@@ -1,11 +1,11 @@
 // Connecting, refreshing the shown identity of, and disconnecting an account.
 #include "live/golive/PlatformAccount.h"
 
-#include "live/account/BrowserOpener.h"
-#include "live/feeds/TwitchAPI.h"
-#include "live/feeds/TwitchSignIn.h"
+#include "platforms/account/BrowserOpener.h"
+#include "platforms/feeds/TwitchAPI.h"
+#include "platforms/feeds/TwitchSignIn.h"
 #include "live/golive/LiveCenter.h"
-#include "live/platforms/PlatformConnection.h"
+#include "platforms/webapi/PlatformConnection.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

@@ -4,7 +4,7 @@
 // meanwhile wait for its outcome instead of asking the platform again.
 // Main thread only.
 
-#include "live/account/OAuth.h"
+#include "platforms/account/OAuth.h"
 #include "support/Result.h"
 
 #include <coroutine>

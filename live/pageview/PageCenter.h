@@ -9,11 +9,11 @@
 #include "support/UnsetNames.h"
 #include "kits/page/PageItem.h"
 #include "chat/hub/ChatFeed.h"
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/golive/LiveTypes.h"
-#include "live/platforms/KickAPI.h"
-#include "live/platforms/XAPI.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/KickAPI.h"
+#include "platforms/webapi/XAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 
 #include <QCoroTask>
 #include <QDateTime>

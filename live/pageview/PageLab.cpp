@@ -5,7 +5,7 @@
 #include "live/pageview/PageViewScene.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/renderer/SceneRenderer.h"
 #include "support/ProcessSwitches.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "live/planning/PlanForm.h"
 
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "support/Localized.h"

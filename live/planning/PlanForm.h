@@ -3,8 +3,8 @@
 // rules that decide what may be chosen and saved, the proposed start, and the
 // plan a save hands to the store.
 
-#include "live/account/Platform.h"
-#include "live/feeds/StreamPlan.h"
+#include "platforms/account/Platform.h"
+#include "platforms/feeds/StreamPlan.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "live/planning/PlanLook.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
+#include "studio/widgets/LookPainting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // Drawing pieces the planning views share: the label colour at a given
 // opacity, and the tinted button of the start actions.
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -6,8 +6,8 @@
 // every rebuild reads the store, on each change and every 20 seconds.
 
 #include "support/UnsetNames.h"
-#include "live/feeds/StreamPlan.h"
-#include "studio/look/InWindowSheet.h"
+#include "platforms/feeds/StreamPlan.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #include "live/planning/PlanningParts.h"
 
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/planning/PlanPanel.h"
 #include "live/planning/PlanSheet.h"
 #include "live/planning/PlanStrip.h"
-#include "live/platforms/YouTubeAPI.h"
+#include "platforms/webapi/YouTubeAPI.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // go-live window, and the plans store's hooks to the go-live engine, the
 // reminder panels, YouTube and the main window.
 
-#include "live/feeds/PlanYouTube.h"
+#include "platforms/feeds/PlanYouTube.h"
 #include "live/planning/PlanSheet.h"
 #include "live/window/LiveCenterView.h"
 #include "support/UnsetNames.h"

@@ -1,11 +1,11 @@
 #include "live/planning/TagField.h"
 
-#include "live/feeds/StreamSetup.h"
+#include "platforms/feeds/StreamSetup.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/livedata/views/PickControls.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/dataviews/PickControls.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

@@ -5,10 +5,10 @@
 // token switches it on and closes the sheet shortly after. Nothing here adds
 // a destination to, or removes one from, a running stream.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/window/LiveCenterView.h"
 #include "live/sheet/PlatformSetup.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QPointer>
 #include <QWidget>

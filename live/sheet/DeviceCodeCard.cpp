@@ -4,8 +4,8 @@
 #include "live/sheet/SetupPieces.h"
 #include "live/window/SmallButton.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "live/sheet/SetupPieces.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

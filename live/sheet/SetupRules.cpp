@@ -1,9 +1,9 @@
 #include "live/sheet/SetupRules.h"
 
-#include "live/account/OAuth.h"
+#include "platforms/account/OAuth.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
-#include "live/platforms/KeyGuide.h"
+#include "platforms/webapi/KeyGuide.h"
 #include "support/Localized.h"
 
 namespace pellavo {

@@ -4,7 +4,7 @@
 // fixed texts that depend on the platform. Main thread only (they read the
 // account and the engine).
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "output/settings/OutputSettings.h"
 
 #include <QString>

@@ -1,10 +1,10 @@
 #include "live/sheet/WaitingButton.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,11 +1,11 @@
 #include "live/targetlab/TargetLab.h"
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/LiveEnvironment.h"
 #include "live/targetlab/TargetLabParts.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 #include "support/ProcessSwitches.h"
 

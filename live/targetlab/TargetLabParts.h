@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the destination check, one file each.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QString>
 

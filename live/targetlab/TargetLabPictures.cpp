@@ -6,9 +6,9 @@
 #include "live/window/DestinationStrip.h"
 #include "live/window/LiveWindowLinks.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

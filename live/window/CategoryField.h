@@ -5,8 +5,8 @@
 // The search starts only after a 0.35 s pause in typing, and an answer for a
 // text that has changed since is dropped.
 
-#include "live/account/Platform.h"
-#include "live/platforms/CategoryItem.h"
+#include "platforms/account/Platform.h"
+#include "platforms/webapi/CategoryItem.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -9,10 +9,10 @@
 #include "live/window/WindowChat.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/SegmentedTabs.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/SegmentedTabs.h"
 #include "support/Localized.h"
 
 #include <QAbstractListModel>

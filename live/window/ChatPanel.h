@@ -3,8 +3,8 @@
 // narrowed to events or to one platform, the platforms' connection marks, the
 // message on air with its take-down button, and the chat input row.
 
-#include "live/account/Platform.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/account/Platform.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QWidget>
 

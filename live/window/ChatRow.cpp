@@ -3,9 +3,9 @@
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Contrast.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Contrast.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QAbstractItemView>

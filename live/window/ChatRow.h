@@ -4,8 +4,8 @@
 // author's colour with a moderator mark, the text (always plain), and the
 // moderation menu and the on-air button at the top right.
 
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/look/Appearance.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QColor>
 #include <QStyledItemDelegate>

@@ -4,7 +4,7 @@
 // into the stream or out of it (also while live).
 
 #include "live/window/DestinationRules.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // which destinations are listed, each card's status line and tint, its
 // border, and whether its switch may be used.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QList>
 #include <QString>

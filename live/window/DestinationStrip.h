@@ -3,7 +3,7 @@
 // card per destination that is ready or switched on, an add tile, and the
 // engine's notes; or one large card inviting to add the first destination.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/window/LiveWindowLinks.h"
 
 #include <QList>

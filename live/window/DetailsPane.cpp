@@ -1,7 +1,7 @@
 #include "live/window/DetailsPane.h"
 
-#include "live/feeds/CategoryCatalog.h"
-#include "live/feeds/StreamSetup.h"
+#include "platforms/feeds/CategoryCatalog.h"
+#include "platforms/feeds/StreamSetup.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/planning/TagField.h"
@@ -16,9 +16,9 @@
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QComboBox>

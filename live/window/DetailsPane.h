@@ -4,7 +4,7 @@
 // some destinations take, and who may write in the Twitch and X chats.
 // Every field writes straight into the go-live engine, which saves it.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -8,9 +8,9 @@
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/FirstFitting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
+#include "studio/widgets/FirstFitting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -5,14 +5,14 @@
 // the popovers, the end confirmation and the three-second countdown before
 // going live. Every change to the stream goes to the go-live engine.
 
-#include "live/account/Platform.h"
-#include "studio/look/InWindowSheet.h"
+#include "platforms/account/Platform.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "live/window/LiveInspector.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlanLinks.h"
 #include "live/window/StageGeometry.h"
-#include "studio/look/Popover.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/Popover.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QHash>
 #include <QPointer>

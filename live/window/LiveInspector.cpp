@@ -3,8 +3,8 @@
 #include "live/golive/LiveCenter.h"
 #include "live/window/TintLabel.h"
 #include "live/window/WindowChat.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedTabs.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedTabs.h"
 #include "support/Localized.h"
 
 #include <QPainter>

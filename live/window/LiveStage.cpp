@@ -9,12 +9,12 @@
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/stage/VerticalMonitor.h"
-#include "studio/switcher/Switcher.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/Switcher.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 // while live, and the countdown cover before going live.
 
 #include "output/settings/OutputSettings.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "live/window/LiveWindowLinks.h"
 
-#include "live/feeds/CategoryCatalog.h"
-#include "live/feeds/TwitchAPI.h"
+#include "platforms/feeds/CategoryCatalog.h"
+#include "platforms/feeds/TwitchAPI.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
-#include "live/platforms/KickAPI.h"
+#include "platforms/webapi/KickAPI.h"
 #include "live/window/DestinationCard.h"
 #include "studio/recordcontrols/RecordControls.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/LogLine.h"
 
 #include <QDesktopServices>

@@ -5,9 +5,9 @@
 // Tests replace any of them.
 
 #include "support/UnsetNames.h"
-#include "live/account/Platform.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "live/platforms/CategoryItem.h"
+#include "platforms/account/Platform.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "platforms/webapi/CategoryItem.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "live/window/PaneRules.h"
 
-#include "live/feeds/StreamSetup.h"
+#include "platforms/feeds/StreamSetup.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/window/DestinationRules.h"

@@ -4,9 +4,9 @@
 // category entries and Kick ids; the health rows' texts; the quality rows;
 // the recording folder's free-space text; the chat marks' dots.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 #include "live/golive/LiveTypes.h"
-#include "live/platforms/CategoryItem.h"
+#include "platforms/webapi/CategoryItem.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "live/window/PlanLinks.h"
 
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 
 namespace pellavo {
 

@@ -3,9 +3,9 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/window/PlatformGlyph.h"
 #include "net/api/Api.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PulsingDot.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PulsingDot.h"
 
 #include <QCoroTask>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // corner, or the platform's tile when there is no picture. Pictures come from
 // a small process-wide memory cache fed through the web client.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QHash>
 #include <QImage>

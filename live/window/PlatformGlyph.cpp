@@ -2,8 +2,8 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/BrandLogo.h"
-#include "studio/look/LookPainting.h"
+#include "studio/widgets/BrandLogo.h"
+#include "studio/widgets/LookPainting.h"
 
 #include <QLinearGradient>
 #include <QPainter>

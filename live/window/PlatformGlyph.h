@@ -2,7 +2,7 @@
 // A platform's mark on its coloured rounded tile; every measure is a fraction
 // of the tile's edge, so the mark keeps its proportions at any size.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QColor>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/MenuTexts.h"
 #include "live/window/PaneRules.h"
@@ -11,7 +11,7 @@
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QDir>

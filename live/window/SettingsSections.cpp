@@ -10,8 +10,8 @@
 #include "live/window/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // quality of the switched-on destinations, and each destination's connection
 // health with the recording that accompanies the stream.
 
-#include "live/account/Platform.h"
+#include "platforms/account/Platform.h"
 
 #include <QWidget>
 

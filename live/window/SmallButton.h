@@ -1,7 +1,7 @@
 #pragma once
 // The compact labelled symbol button of the set-up cards and the cover card.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 namespace pellavo {
 

@@ -1,7 +1,7 @@
 #include "live/window/TintLabel.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 namespace pellavo {
 

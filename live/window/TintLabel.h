@@ -2,7 +2,7 @@
 // A plain-text label whose colour is chosen when it is drawn, so it follows
 // the window's appearance and the state the colour depends on.
 
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QLabel>
 

@@ -2,8 +2,8 @@
 // What the go-live window reads and changes of the merged chat. The studio's
 // chat hub stands behind it; the window's views know only this.
 
-#include "live/account/Platform.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/account/Platform.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QList>
 #include <QMap>

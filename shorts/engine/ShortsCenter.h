@@ -9,7 +9,7 @@
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ShortInfo.h"
 #include "editor/silence/SilenceCutter.h"
-#include "editor/visualtrack/VisualTrack.h"
+#include "vision/visualtrack/VisualTrack.h"
 #include "shorts/finder/ShortAI.h"
 #include "shorts/finder/ShortFinder.h"
 #include "shorts/making/ShortWriters.h"

@@ -8,7 +8,7 @@
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/making/ShortWriters.h"
 #include "speech/captions/Captions.h"
-#include "studio/vertical/AutoFramer.h"
+#include "engine/vertical/AutoFramer.h"
 #include "support/Defaults.h"
 
 #include <QCoroFuture>

@@ -3,7 +3,7 @@
 // recording, then the take's log) and the wait for the picture analysis.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/visualtrack/TakeVisualTracks.h"
+#include "vision/visualtrack/TakeVisualTracks.h"
 #include "output/takes/TakeReader.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"

@@ -1,7 +1,7 @@
 // A take's log (alerts, chat, moments, the program sound's level) turned into
 // the finder's input, every time in take time.
 
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
 

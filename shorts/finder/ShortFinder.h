@@ -5,7 +5,7 @@
 // the machine), the transcript split into sentences, and the heuristic finder
 // that scores sentences and windows without any language model.
 
-#include "editor/visualtrack/VisualTrack.h"
+#include "vision/visualtrack/VisualTrack.h"
 #include "shorts/finder/FrameSource.h"
 #include "speech/silencecut/SilenceCut.h"
 

@@ -6,7 +6,7 @@
 
 #include "audio/avsync/LipReader.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/faces/BlazeFaceDetector.h"
+#include "vision/faces/BlazeFaceDetector.h"
 
 #include <QSet>
 

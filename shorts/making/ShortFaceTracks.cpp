@@ -5,8 +5,8 @@
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "shorts/finder/ShortAI.h"
-#include "studio/vertical/AutoFramer.h"
-#include "studio/vertical/BlazeFaceFinder.h"
+#include "engine/vertical/AutoFramer.h"
+#include "engine/vertical/BlazeFaceFinder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "platform/gfx/UiFont.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
-#include "studio/look/SpinRing.h"
+#include "studio/widgets/SpinRing.h"
 #include "support/Localized.h"
 
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include "editor/silence/SilenceCutter.h"
 #include "shorts/engine/ShortsCenter.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QSet>

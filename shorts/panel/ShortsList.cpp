@@ -8,7 +8,7 @@
 #include "platform/gfx/UiFont.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -10,8 +10,8 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWidgets.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QGraphicsOpacityEffect>

@@ -8,8 +8,8 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWhisperTexts.h"
 #include "shorts/panel/ShortsWidgets.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/WhisperWave.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/WhisperWave.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "shorts/panel/ShortsWidgets.h"
 
 #include "platform/gfx/Symbols.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/SymbolGlyph.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/SymbolGlyph.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -5,7 +5,7 @@
 
 #include "editor/inspector/EditorPalette.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QColor>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "editor/render/EditorRenderer.h"
 #include "platform/MainThread.h"
 #include "shorts/preview/ShortsFaces.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QHash>
 #include <QStringList>

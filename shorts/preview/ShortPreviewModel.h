@@ -11,7 +11,7 @@
 #include "platform/picture/PixelBuffer.h"
 #include "shorts/captions/ShortCaptions.h"
 #include "speech/silencecut/SilenceCut.h"
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QImage>
 #include <QObject>

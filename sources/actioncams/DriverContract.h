@@ -3,7 +3,7 @@
 // the first-picture log line, and the folder of camera state files with the
 // GoPro credentials it may hold.
 
-#include "studio/switcher/CameraInfo.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <QString>
 

@@ -6,8 +6,8 @@
 // most significant byte ('NV12' is 0x4E563132); V4L2's own little-endian
 // codes are turned around where the device is read.
 
-#include "studio/switcher/CameraFormatLabel.h"
-#include "studio/switcher/CameraInfo.h"
+#include "engine/switcher/CameraFormatLabel.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <QObject>
 #include <QString>

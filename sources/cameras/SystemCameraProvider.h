@@ -5,7 +5,7 @@
 #include "sources/cameras/CameraBackend.h"
 #include "sources/cameras/SystemCameras.h"
 #include "sources/cameras/USBCameraSource.h"
-#include "studio/switcher/CameraProvider.h"
+#include "engine/switcher/CameraProvider.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "sources/cameras/CameraMicrophone.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

@@ -1,7 +1,7 @@
 #include "sources/feeds/VideoDecoder.h"
 
 #include "platform/media/Decoder.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/LogLine.h"
 
 extern "C" {

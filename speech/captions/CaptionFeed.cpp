@@ -1,7 +1,7 @@
 #include "speech/captions/CaptionFeed.h"
 
 #include "platform/MediaClock.h"
-#include "studio/model/values/Graphemes.h"
+#include "engine/model/values/Graphemes.h"
 
 #include <QLocale>
 #include <QSet>

@@ -4,7 +4,7 @@
 // chunks cut from settled live words with their translations. Readers copy
 // the snapshot under the lock and never see the working fields.
 
-#include "studio/model/values/CaptionSnapshot.h"
+#include "engine/model/values/CaptionSnapshot.h"
 
 #include <mutex>
 #include <vector>

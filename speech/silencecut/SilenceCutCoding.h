@@ -2,7 +2,7 @@
 // The JSON form of the silence-cut records inside the scene model's strict
 // reader and writer, so a document that holds spans (an edit, an analysis
 // cache) reads them with the same rules. The declarations must come before the
-// scene model's templates: include this header before studio/model/JsonCoding.h.
+// scene model's templates: include this header before engine/model/JsonCoding.h.
 
 #include "speech/silencecut/SilenceCut.h"
 

@@ -1,6 +1,6 @@
 #include "speech/silencecut/SilenceCutCoding.h"  // first: it declares before the scene coding's templates
 #include "speech/silencecut/SilenceCutJson.h"
-#include "studio/model/JsonCoding.h"
+#include "engine/model/JsonCoding.h"
 #include "support/Localized.h"
 
 #include <QJsonDocument>

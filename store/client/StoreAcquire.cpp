@@ -7,8 +7,8 @@
 #include "kits/library/KitError.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/overlays/archive/KitArchive.h"
-#include "live/account/AccountCenter.h"
-#include "studio/switcher/Switcher.h"
+#include "platforms/account/AccountCenter.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

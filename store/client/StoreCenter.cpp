@@ -3,8 +3,8 @@
 
 #include "store/client/StoreCenter.h"
 
-#include "live/account/AccountCenter.h"
-#include "studio/switcher/Switcher.h"
+#include "platforms/account/AccountCenter.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -8,7 +8,7 @@
 #include "kits/library/KitError.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "kits/previews/KitPreview.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "support/HexDigest.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

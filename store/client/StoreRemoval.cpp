@@ -11,8 +11,8 @@
 
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
-#include "live/account/AccountCenter.h"
-#include "studio/switcher/Switcher.h"
+#include "platforms/account/AccountCenter.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 

@@ -1,9 +1,9 @@
 #include "store/marketplace/DraftStoreBand.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "store/review/ReviewCenter.h"
 
 #include "kits/library/KitError.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 

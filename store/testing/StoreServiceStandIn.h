@@ -8,7 +8,7 @@
 // hashes to its listing's digest unless `tamper` is on. Every request is
 // recorded by the maker stand-in.
 
-#include "live/account/testing/MakerStandIn.h"
+#include "platforms/account/testing/MakerStandIn.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // The small capsule button of lists and item pages: an optional symbol and a
 // title already in the interface's language; the prominent one is filled.
 
-#include "studio/look/HeaderButton.h"
+#include "studio/widgets/HeaderButton.h"
 
 namespace pellavo {
 

@@ -4,8 +4,8 @@
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreRoute.h"
 #include "store/views/media/StoreLiveView.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 #include "support/Paths.h"
 

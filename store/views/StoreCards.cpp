@@ -7,8 +7,8 @@
 #include "store/views/StoreRows.h"
 #include "store/views/StoreWall.h"
 #include "store/views/media/StoreLive.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QEvent>

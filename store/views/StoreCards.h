@@ -4,7 +4,7 @@
 // the cover itself), and the smaller feature card with a round picture.
 
 #include "store/views/StoreRoute.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QColor>
 #include <QWidget>

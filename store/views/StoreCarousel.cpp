@@ -2,7 +2,7 @@
 
 #include "store/views/StoreArt.h"
 #include "store/views/media/StoreLiveView.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QEasingCurve>
 #include <QPainter>

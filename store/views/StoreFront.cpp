@@ -1,7 +1,7 @@
 #include "store/views/StoreFront.h"
 
 #include "store/views/item/StoreDetail.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -9,11 +9,11 @@
 #include "store/views/StorePage.h"
 #include "store/views/StorePages.h"
 #include "store/views/StoreVocabulary.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/WindowDragRegion.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/WindowDragRegion.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

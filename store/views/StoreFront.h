@@ -7,7 +7,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "store/views/StoreNavigation.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include <QPointer>
 #include <QWidget>

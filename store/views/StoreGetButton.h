@@ -3,7 +3,7 @@
 // follow the item's state, a caller's title may replace the state's.
 
 #include "store/views/StoreState.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <optional>
 

@@ -3,9 +3,9 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreArt.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/WindowDragRegion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/WindowDragRegion.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

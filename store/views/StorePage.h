@@ -7,7 +7,7 @@
 
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreRoute.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QLabel>
 #include <QWidget>

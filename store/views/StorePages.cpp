@@ -4,7 +4,7 @@
 #include "store/views/StoreCards.h"
 #include "store/views/StoreRows.h"
 #include "store/views/StoreVocabulary.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

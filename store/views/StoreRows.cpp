@@ -6,7 +6,7 @@
 #include "store/views/StoreGetButton.h"
 #include "store/views/StorePage.h"
 #include "store/views/StoreVocabulary.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QEvent>

@@ -4,7 +4,7 @@
 // sideways; with the creator byline every row shows.
 
 #include "store/views/StoreRoute.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QFont>
 #include <QStringList>

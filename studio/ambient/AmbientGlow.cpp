@@ -4,8 +4,8 @@
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "studio/ambient/AmbientFeed.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "support/ProcessSwitches.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "studio/cameras/CameraSetupGuide.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QClipboard>

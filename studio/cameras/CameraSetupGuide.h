@@ -3,7 +3,7 @@
 // two cameras that push their picture to the studio, the address to give the
 // camera with a button that copies it.
 
-#include "studio/switcher/CameraInfo.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <QWidget>
 

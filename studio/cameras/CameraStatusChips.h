@@ -3,9 +3,9 @@
 // temperature, recording capacity) in three widths; the row shows the widest
 // that fits.
 
-#include "studio/look/FirstFitting.h"
-#include "studio/look/InfoChip.h"
-#include "studio/switcher/CameraInfo.h"
+#include "studio/widgets/FirstFitting.h"
+#include "studio/widgets/InfoChip.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <vector>
 

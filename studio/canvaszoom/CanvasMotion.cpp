@@ -1,6 +1,6 @@
 #include "studio/canvaszoom/CanvasMotion.h"
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QVariant>
 

@@ -1,10 +1,10 @@
 #include "studio/canvaszoom/CanvasZoom.h"
 
 #include "studio/canvaszoom/CanvasMotion.h"
-#include "studio/editor/EditorWindows.h"
+#include "studio/sceneeditor/EditorWindows.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
-#include "studio/vertical/VerticalLayout.h"
+#include "engine/switcher/Switcher.h"
+#include "engine/vertical/VerticalLayout.h"
 
 #include <QApplication>
 #include <QKeyEvent>

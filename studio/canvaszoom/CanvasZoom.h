@@ -3,7 +3,7 @@
 // lives on the Switcher; this is the event handling and zoom to selection.
 // Everything runs on the main thread.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // translucent) and the checkerboard itself. The paint functions serve the
 // panel's knobs, track and swatches, the widgets the places that want a view.
 
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QWidget>
 

@@ -2,11 +2,11 @@
 
 #include "platform/gfx/UiFont.h"
 #include "studio/color/ColorChip.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/Popover.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/Popover.h"
+#include "studio/widgets/StudioMotion.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QAccessible>

@@ -8,7 +8,7 @@
 // change makes the colour the first recent one.
 
 #include "studio/color/ColorValues.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QPointer>
 #include <QWidget>

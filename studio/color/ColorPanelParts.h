@@ -6,7 +6,7 @@
 
 #include "studio/color/ColorShelves.h"
 #include "studio/color/ColorValues.h"
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // full-screen picture of the screen takes the click; elsewhere (offscreen)
 // there is nothing to sample and a start is a cancel.
 
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QDBusConnection>
 #include <QObject>

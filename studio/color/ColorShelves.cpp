@@ -1,7 +1,7 @@
 #include "studio/color/ColorShelves.h"
 
 #include "studio/color/ColorValues.h"
-#include "studio/model/SceneJson.h"
+#include "engine/model/SceneJson.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

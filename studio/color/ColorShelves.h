@@ -3,7 +3,7 @@
 // recently chosen colours (shared by every panel, kept in the defaults) and
 // the twenty presets.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QHash>
 #include <QJsonValue>

@@ -3,7 +3,7 @@
 // 8-bit channels, hex texts and the opacity percentage. Colours are compared
 // only at 8-bit precision (byte-equal), never as raw doubles.
 
-#include "studio/model/Geometry.h"
+#include "engine/model/Geometry.h"
 
 #include <QString>
 

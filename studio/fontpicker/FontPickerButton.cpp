@@ -1,7 +1,7 @@
 #include "studio/fontpicker/FontPickerButton.h"
 
 #include "studio/fontpicker/FontPickerPanel.h"
-#include "studio/text/SymbolImages.h"
+#include "engine/text/SymbolImages.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 

@@ -3,7 +3,7 @@
 // the chosen family in its own face; a click opens the picker panel beside it.
 // No family means the interface font (Inter).
 
-#include "studio/text/FontLibrary.h"
+#include "engine/text/FontLibrary.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "studio/fontpicker/FontPickerPanel.h"
 
-#include "studio/text/SymbolImages.h"
+#include "engine/text/SymbolImages.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 

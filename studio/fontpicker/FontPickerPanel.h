@@ -3,7 +3,7 @@
 // the added, the recent and all installed ones, or the search results), and
 // under "Gelişmiş" adding font files and removing added families.
 
-#include "studio/text/FontLibrary.h"
+#include "engine/text/FontLibrary.h"
 
 #include <QWidget>
 

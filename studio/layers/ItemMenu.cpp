@@ -1,7 +1,7 @@
 #include "studio/layers/ItemMenu.h"
 
-#include "studio/frames/FrameStore.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 // ends text editing in the window, makes the targets the selection, then runs
 // one editing operation on the edited scene.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QSet>
 #include <QUuid>

@@ -5,9 +5,9 @@
 #include "studio/layers/ItemMenu.h"
 #include "studio/layers/LayerGlyph.h"
 #include "studio/layers/RenameField.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>

@@ -5,7 +5,7 @@
 // of the eye, the lock, a rename and a drop. All of it is recomputed from the
 // scene on every use; nothing here keeps scene data.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QPointF>
 #include <QSet>

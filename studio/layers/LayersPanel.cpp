@@ -3,8 +3,8 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/layers/LayerList.h"
 #include "studio/layers/RenameField.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QHelpEvent>

@@ -1,6 +1,6 @@
 #include "studio/layers/RenameField.h"
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QKeyEvent>
 #include <QPainter>

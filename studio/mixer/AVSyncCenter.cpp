@@ -2,8 +2,8 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"

@@ -6,7 +6,7 @@
 // and is saved at once.
 
 #include "audio/engine/ChannelSettings.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QPointer>
 #include <QWidget>

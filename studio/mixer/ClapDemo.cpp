@@ -2,8 +2,8 @@
 
 #include "platform/picture/ImageCover.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/Localized.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "studio/mixer/Fader.h"
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
 #include "support/Localized.h"

@@ -1,7 +1,7 @@
 #include "studio/mixer/Knob.h"
 
-#include "studio/look/MotionSteps.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/MotionSteps.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
 

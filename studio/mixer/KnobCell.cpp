@@ -1,6 +1,6 @@
 #include "studio/mixer/KnobCell.h"
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 #include "studio/mixer/MixerPaint.h"
 #include "studio/mixer/MixerText.h"
 

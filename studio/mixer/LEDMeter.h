@@ -3,7 +3,7 @@
 // padded 4 points in a dark well. The level is pulled through `db` on the
 // meter clock, so a level change never rebuilds the strip.
 
-#include "studio/look/MeterLEDs.h"
+#include "studio/widgets/MeterLEDs.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "studio/mixer/MixerPaint.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // and detail, and while on an amount button that opens a popover with the
 // content `amount` builds. A click on the row calls `toggle`.
 
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "platform/gfx/Symbols.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/mixer/Fader.h"
 #include "studio/mixer/Knob.h"
 #include "studio/mixer/KnobCell.h"

@@ -2,8 +2,8 @@
 // Fills the mixer's raised controls share: the top-to-bottom bevel of a key
 // and the inner hairline every control edges itself with.
 
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 
 #include <QLinearGradient>
 

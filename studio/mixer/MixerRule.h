@@ -1,7 +1,7 @@
 #pragma once
 // A one-point hairline rule, vertical or horizontal.
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -4,7 +4,7 @@
 // or wrapped over as many lines as it needs. Digits may be set in equal cells.
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QColor>
 #include <QWidget>

@@ -2,9 +2,9 @@
 // A strip's pad: a symbol and a short title on a key, filled with `colour`
 // while on and raised while off.
 
-#include "studio/look/Appearance.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QColor>
 

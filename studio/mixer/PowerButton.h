@@ -3,7 +3,7 @@
 // off. A click asks `set` for the opposite state; a disabled key still shows
 // its state and ignores clicks.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <functional>
 

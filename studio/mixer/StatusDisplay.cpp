@@ -3,7 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

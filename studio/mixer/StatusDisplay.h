@@ -3,7 +3,7 @@
 // source, or a level band judged on a held peak that falls 1.5 dB per 0.25 s
 // tick. The held peak is rewritten on every tick; only a band change repaints.
 
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QColor>
 #include <QWidget>

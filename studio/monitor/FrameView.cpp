@@ -3,8 +3,8 @@
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelConversion.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 
 #include <QPaintEvent>
 #include <QPainter>

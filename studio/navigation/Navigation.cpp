@@ -1,6 +1,6 @@
 #include "studio/navigation/Navigation.h"
 
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <algorithm>
 

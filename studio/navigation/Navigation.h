@@ -6,7 +6,7 @@
 // which thumbnails to draw and which layer an in-place editor covers. Main
 // thread only.
 
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <QObject>
 #include <QPointF>

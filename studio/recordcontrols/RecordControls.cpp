@@ -2,12 +2,12 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "platform/gfx/ShortcutText.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>

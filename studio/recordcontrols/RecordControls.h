@@ -3,8 +3,8 @@
 // toolbar, the editable-recording switch, the notice line and the pulsing
 // record symbol. All read and drive a RecordCenter; main thread only.
 
-#include "studio/look/PressButton.h"
-#include "studio/recording/RecordCenter.h"
+#include "studio/widgets/PressButton.h"
+#include "engine/recording/RecordCenter.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

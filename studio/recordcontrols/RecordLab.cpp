@@ -2,11 +2,11 @@
 
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/CameraSwitch.h"
-#include "studio/look/CardSurface.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/CameraSwitch.h"
+#include "studio/widgets/CardSurface.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SwitchRow.h"
 #include "studio/recordcontrols/RecordControls.h"
 #include "support/Localized.h"
 

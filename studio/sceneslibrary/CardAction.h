@@ -3,7 +3,7 @@
 // whatever the window's appearance: prominent is a white capsule with dark
 // text, plain a dark frosted one with white text.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 namespace pellavo {
 

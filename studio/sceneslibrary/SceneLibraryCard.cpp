@@ -2,14 +2,14 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/OnAirPill.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/OnAirPill.h"
+#include "studio/widgets/Palette.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardAction.h"
 #include "studio/sceneslibrary/SceneSearch.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QApplication>

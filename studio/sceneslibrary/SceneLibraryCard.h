@@ -3,7 +3,7 @@
 // that puts it on the stage strip and the menu of scene operations. Hovering
 // the thumbnail shows "Düzenle" and, off program, "Ekrana Getir".
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QWidget>
 

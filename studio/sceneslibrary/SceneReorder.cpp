@@ -1,7 +1,7 @@
 #include "studio/sceneslibrary/SceneReorder.h"
 
 #include "studio/sceneslibrary/SceneSearch.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QMimeData>
 

@@ -2,7 +2,7 @@
 // What the scenes library shows for a search: the matching scenes, the note of
 // a card found through one of its layers, and the subtitle under the title.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QSet>
 #include <QString>

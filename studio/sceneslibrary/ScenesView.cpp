@@ -2,10 +2,10 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Hairline.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Hairline.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/sceneslibrary/CardGrid.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
@@ -14,7 +14,7 @@
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/sceneslibrary/SearchField.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 

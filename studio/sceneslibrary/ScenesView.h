@@ -5,7 +5,7 @@
 // screen keeps no scene data: it reads the Switcher and changes scenes only
 // through it.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QHash>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // each with its meter, which opens the quick sound popover.
 
 #include "audio/engine/AudioChannel.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 #include "studio/sidepanel/PanelCellBackground.h"
 
 #include <QAbstractButton>

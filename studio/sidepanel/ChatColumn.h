@@ -4,7 +4,7 @@
 // QTextLayout, three lines at most, the last elided) and the on-air button.
 // Lines are laid out once per message and width and kept by message id.
 
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/sidepanel/StageChatLine.h"
 
 #include <QHash>

@@ -2,10 +2,10 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PanelHeader.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PanelHeader.h"
 #include "platform/gfx/ShortcutText.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/sidepanel/ChatColumn.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/SectionLink.h"

@@ -1,7 +1,7 @@
 #include "studio/sidepanel/PanelCellBackground.h"
 
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 
 #include <QPainter>
 

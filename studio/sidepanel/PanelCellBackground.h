@@ -4,7 +4,7 @@
 // sections): ink when on, else the primary colour at 11 % under the pointer
 // and 6 % otherwise.
 
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QColor>
 #include <QRectF>

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -5,7 +5,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

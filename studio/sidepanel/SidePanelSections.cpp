@@ -1,7 +1,7 @@
 #include "studio/sidepanel/SidePanelSections.h"
 
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <map>
 

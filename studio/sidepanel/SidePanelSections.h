@@ -6,7 +6,7 @@
 
 #include "support/UnsetNames.h"
 #include "studio/sidepanel/StageChatLine.h"
-#include "studio/switcher/AppSection.h"
+#include "engine/switcher/AppSection.h"
 
 #include <QString>
 

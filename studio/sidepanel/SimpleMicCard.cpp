@@ -2,10 +2,10 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "studio/mixer/MixerMath.h"
-#include "studio/look/MeterBar.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioCard.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/MeterBar.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioCard.h"
+#include "studio/widgets/SwitchRow.h"
 #include "studio/sidepanel/SideGlyph.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The stage's thin level bar: green on a faint track, yellow above −6 dB,
 // empty at −60 dB, full at 0 dB, at least `height` wide once it shows signal.
 
-#include "studio/look/MeterBar.h"
+#include "studio/widgets/MeterBar.h"
 
 namespace pellavo {
 

@@ -1,11 +1,11 @@
 #include "studio/sidepanel/StageSidePanel.h"
 
-#include "studio/look/Palette.h"
-#include "studio/look/WindowDragRegion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/WindowDragRegion.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/ChatSection.h"
 #include "studio/sidepanel/LiveRoute.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QEvent>
 #include <QPainter>

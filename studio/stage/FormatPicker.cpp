@@ -1,11 +1,11 @@
 #include "studio/stage/FormatPicker.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Localized.h"
 

@@ -1,7 +1,7 @@
 #include "studio/stage/ItemListDemo.h"
 
-#include "studio/model/StudioScene.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/model/StudioScene.h"
+#include "engine/switcher/Switcher.h"
 
 namespace pellavo {
 namespace {

@@ -1,9 +1,9 @@
 #include "studio/stage/LayerVisibilityList.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // the host can hide or show them from the stage. Topmost layer first; groups
 // in the scene's order with their listed members; the rest after them.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <QSet>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "studio/stage/LiveLink.h"
 
-#include "studio/vertical/VerticalOutput.h"
+#include "engine/vertical/VerticalOutput.h"
 
 namespace pellavo {
 

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
+#include "studio/widgets/LookPainting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

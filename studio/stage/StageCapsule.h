@@ -2,7 +2,7 @@
 // The monitor's dark capsule buttons ("Düzenle", the layers button): white on
 // half-black whatever the window's appearance, since they sit on the picture.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "studio/stage/StageLayout.h"
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 #include "support/Localized.h"
 
 #include <algorithm>

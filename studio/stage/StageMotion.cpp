@@ -1,6 +1,6 @@
 #include "studio/stage/StageMotion.h"
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QVariant>
 

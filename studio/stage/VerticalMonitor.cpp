@@ -2,15 +2,15 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/frames/SourceIds.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "engine/frames/SourceIds.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/monitor/FrameView.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/stage/PaintedLayer.h"
-#include "studio/vertical/VerticalOutput.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Localized.h"
 
 #include <QTimer>

@@ -9,7 +9,7 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitSheets.h"
 #include "kits/previews/KitStandin.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 #include "support/Slug.h"
 
 #include <QJsonArray>

@@ -12,7 +12,7 @@
 #include "kits/previews/KitCost.h"
 #include "kits/previews/KitPreview.h"
 #include "platform/MediaClock.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
 

@@ -4,9 +4,9 @@
 #include "agent/views/AIPicker.h"
 #include "agent/views/ModelSelect.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -6,9 +6,9 @@
 #include "agent/views/EffortCard.h"
 #include "agent/views/ModelSelect.h"
 #include "agent/views/tests/AgentPanelFixture.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <gtest/gtest.h>
 

@@ -9,17 +9,17 @@
 #include "app/content/tests/SteppedActions.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/stage/LiveLink.h"
-#include "studio/look/MeterBar.h"
+#include "studio/widgets/MeterBar.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/SyncSuggestionBanner.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "test/support/HarnessEnvironment.h"
 #include "test/support/SettleMotions.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "app/content/tests/SteppedActions.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/DiagnosticOptions.h"
 #include "support/ProcessSwitches.h"
 

@@ -4,8 +4,8 @@
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashPrompt.h"
 #include "app/crash/tests/CrashFixtures.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "app/engine/StudioEngine.h"
 
 #include "sources/cameras/testing/FakeCameraBackend.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"

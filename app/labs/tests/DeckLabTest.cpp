@@ -2,7 +2,7 @@
 // its flag's arguments, and the small tools of its live run.
 
 #include "app/labs/DeckLab.h"
-#include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/labs/windows/LabWindowTools.h"
 #include "app/labs/UpdateLab.h"
 
 #include <QCoreApplication>

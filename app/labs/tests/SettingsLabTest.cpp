@@ -3,8 +3,8 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
-#include "chat/moments/center/MomentCenter.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/labs/SettingsLab.h"
 #include "app/labs/UpdateLab.h"

@@ -1,7 +1,7 @@
 // The update lab's pictures, the flag table's order, the view searches and
 // the event pump the window labs share.
 
-#include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/labs/windows/LabWindowTools.h"
 #include "app/labs/UpdateLab.h"
 
 #include <QDir>

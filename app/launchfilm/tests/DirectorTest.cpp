@@ -8,7 +8,7 @@
 #include "app/launchfilm/LaunchSettings.h"
 #include "app/launchfilm/LaunchSound.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "app/launchfilm/LaunchFilmStage.h"
 #include "app/launchfilm/LaunchFilmView.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QPainter>
 

@@ -7,8 +7,8 @@
 #include "control/remote/tests/RemoteServerFixture.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QApplication>

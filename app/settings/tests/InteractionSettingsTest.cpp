@@ -1,8 +1,8 @@
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/settings/SettingsBlocks.h"
-#include "chat/interactions/testing/InteractionTestSupport.h"
-#include "studio/look/HeaderButton.h"
+#include "onair/interactions/testing/InteractionTestSupport.h"
+#include "studio/widgets/HeaderButton.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"
 

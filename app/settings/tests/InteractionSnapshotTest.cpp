@@ -2,12 +2,12 @@
 // looking at: the section with a running and a failing run, the pane with
 // one item block.
 #include "app/settings/InteractionSettings.h"
-#include "chat/interactions/testing/InteractionTestSupport.h"
-#include "chat/interactions/views/InteractionsSection.h"
+#include "onair/interactions/testing/InteractionTestSupport.h"
+#include "onair/interactions/views/InteractionsSection.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/DefaultsFrozen.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/settings/tests/MotionSwitch.h"
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 namespace pellavo::test {
 

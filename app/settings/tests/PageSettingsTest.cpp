@@ -3,8 +3,8 @@
 #include "app/settings/SettingsBlocks.h"
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageViewScene.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 
 #include <gtest/gtest.h>

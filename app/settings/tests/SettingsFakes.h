@@ -3,7 +3,7 @@
 // steered by a test, and a switcher fixture with neighbours over its defaults.
 
 #include "app/settings/SettingsServices.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -3,16 +3,16 @@
 
 #include "app/settings/FrameRateRow.h"
 #include "app/settings/GeneralSettings.h"
-#include "app/settings/OutputSettings.h"
+#include "app/settings/OutputPane.h"
 #include "app/settings/PrivacySettings.h"
 #include "app/settings/RemoteSettings.h"
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/TransitionSettings.h"
 #include "app/settings/tests/SettingsFakes.h"
 #include "output/settings/OutputSettings.h"
-#include "studio/look/ResolutionPicker.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/SpinRing.h"
+#include "studio/widgets/ResolutionPicker.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/SpinRing.h"
 #include "app/settings/tests/MotionSwitch.h"
 #include "test/support/LogCapture.h"
 
@@ -176,7 +176,7 @@ TEST_F(OutputPaneTest, EveryCameraStateHasItsTextAndStep) {
       {S::sending, "Çalışıyor ve görüntü gönderiyor", "", false, true, false},
       {S::failed, "disk dolu", "Yeniden Dene", false, false, true},
   };
-  OutputSettings pane(*switcher, n);
+  OutputPane pane(*switcher, n);
   for (const Case& c : cases) {
     camera->set(c.step, c.step == S::failed ? QStringLiteral("disk dolu") : QString());
     SettingsStatusRow& row = *pane.cameraRow();
@@ -212,7 +212,7 @@ TEST_F(OutputPaneTest, EveryCameraStateHasItsTextAndStep) {
 }
 
 TEST_F(OutputPaneTest, RelaunchWaitsForTheBroadcastAndAbsentActionsAreDisabled) {
-  OutputSettings pane(*switcher, n);
+  OutputPane pane(*switcher, n);
   camera->set(VirtualCameraStep::needsRelaunch);
   activity->set(true, false);
   EXPECT_FALSE(pane.cameraRow()->action()->isEnabled());
@@ -220,7 +220,7 @@ TEST_F(OutputPaneTest, RelaunchWaitsForTheBroadcastAndAbsentActionsAreDisabled) 
   EXPECT_TRUE(pane.cameraRow()->action()->isEnabled());
 
   SettingsServices base(*defaults);
-  OutputSettings bare(*switcher, base);
+  OutputPane bare(*switcher, base);
   EXPECT_EQ(bare.cameraRow()->detail(), QStringLiteral("Tek seferlik kurulum gerekir"));
   for (QWidget* action : {bare.cameraRow()->action(), bare.microphoneRow()->action()}) {
     EXPECT_FALSE(action->isEnabled());
@@ -231,7 +231,7 @@ TEST_F(OutputPaneTest, RelaunchWaitsForTheBroadcastAndAbsentActionsAreDisabled) 
 
 TEST_F(OutputPaneTest, AFailureTextIsShownAsItIsInEnglishToo) {
   forTesting::setRunningLanguage(QStringLiteral("en"));
-  OutputSettings pane(*switcher, n);
+  OutputPane pane(*switcher, n);
   camera->set(VirtualCameraStep::failed, QStringLiteral("Kurulum başarısız: modül yok"));
   EXPECT_EQ(pane.cameraRow()->detail(), QStringLiteral("Kurulum başarısız: modül yok"));
   EXPECT_EQ(qobject_cast<QAbstractButton*>(pane.cameraRow()->action())->text(), QStringLiteral("Try Again"));
@@ -249,7 +249,7 @@ TEST_F(OutputPaneTest, ARecentRepairAddsTheReopenHint) {
     else defaults->remove(QStringLiteral("vcam.repairedAt"));
     EXPECT_EQ(repairedRecently(*defaults, now), c.hint) << c.secondsAgo.value_or(-1);
     camera->current = {VirtualCameraStep::sending, {}};
-    OutputSettings pane(*switcher, n);
+    OutputPane pane(*switcher, n);
     EXPECT_EQ(pane.cameraRow()->detail() != plain, c.hint) << c.secondsAgo.value_or(-1);
   }
   // The date may also be written as text.
@@ -258,7 +258,7 @@ TEST_F(OutputPaneTest, ARecentRepairAddsTheReopenHint) {
 }
 
 TEST_F(OutputPaneTest, TheCaptionFollowsTheResolutionAndTheMicrophoneItsReadiness) {
-  OutputSettings pane(*switcher, n);
+  OutputPane pane(*switcher, n);
   pane.resolutionPicker()->options()[2]->click();
   EXPECT_EQ(switcher->program().outputResolution(), OutputResolution::uhd);
   EXPECT_EQ(pane.caption(), explanation(OutputResolution::uhd) + QStringLiteral(" Sanal kamera her zaman 1080p gönderir."));

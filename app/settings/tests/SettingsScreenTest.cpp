@@ -2,12 +2,12 @@
 // the pages the router builds and the building blocks' separators and marks.
 
 #include "app/settings/AppSettingsView.h"
-#include "app/settings/OutputSettings.h"
+#include "app/settings/OutputPane.h"
 #include "app/settings/SettingsBlocks.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/settings/SettingsSidebar.h"
 #include "app/settings/tests/SettingsFakes.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "app/settings/tests/MotionSwitch.h"
 
 #include <QLineEdit>

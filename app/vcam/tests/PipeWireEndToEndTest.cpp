@@ -6,8 +6,8 @@
 
 #include "camera-extension/CameraPaths.h"
 #include "platform/SerialQueue.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 

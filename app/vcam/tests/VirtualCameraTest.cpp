@@ -2,7 +2,7 @@
 #include "app/vcam/VirtualCameraServices.h"
 
 #include "camera-extension/CameraPaths.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"

@@ -5,8 +5,8 @@
 #include "app/wiring/EditorWiring.h"
 #include "guests/model/GuestCenter.h"
 
-#include "chat/moments/center/MomentCenter.h"
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
@@ -16,10 +16,10 @@
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/sceneedits/EditorServices.h"
-#include "studio/editor/canvas/EditorCanvas.h"
-#include "studio/vertical/VerticalOutput.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/canvas/EditorCanvas.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "studio/color/ColorField.h"
 #include "studio/color/ColorPanelParts.h"
 #include "studio/color/ColorShelves.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 
 #include <gtest/gtest.h>

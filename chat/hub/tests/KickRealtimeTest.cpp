@@ -6,8 +6,8 @@
 #include "chat/hub/tests/HubFixture.h"
 #include "chat/hub/tests/KickSocketStandIn.h"
 #include "chat/readers/KickRealtime.h"
-#include "live/feeds/testing/FeedStandIn.h"
-#include "live/platforms/KickAPI.h"
+#include "platforms/feeds/testing/FeedStandIn.h"
+#include "platforms/webapi/KickAPI.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 

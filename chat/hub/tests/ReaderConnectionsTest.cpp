@@ -5,8 +5,8 @@
 
 #include "chat/hub/tests/HubFixture.h"
 #include "chat/hub/tests/KickSocketStandIn.h"
-#include "live/feeds/testing/EventSubStandIn.h"
-#include "live/feeds/testing/FeedStandIn.h"
+#include "platforms/feeds/testing/EventSubStandIn.h"
+#include "platforms/feeds/testing/FeedStandIn.h"
 #include "test/support/WaitUntil.h"
 
 #include <QJsonArray>

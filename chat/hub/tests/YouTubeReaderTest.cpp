@@ -4,7 +4,7 @@
 // with their labels, rooms and the owner's echo shown once.
 
 #include "chat/hub/tests/HubFixture.h"
-#include "live/feeds/testing/FeedStandIn.h"
+#include "platforms/feeds/testing/FeedStandIn.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 

@@ -5,7 +5,7 @@
 
 #include "chat/moderation/tests/ModerationFixture.h"
 
-#include "live/platforms/testing/PlatformStandIn.h"
+#include "platforms/webapi/testing/PlatformStandIn.h"
 #include "platform/MediaClock.h"
 #include "test/support/LogCapture.h"
 

@@ -1,6 +1,6 @@
 #include "chat/moderation/tests/ModerationFixture.h"
 
-#include "live/platforms/PlatformRequest.h"
+#include "platforms/webapi/PlatformRequest.h"
 #include "support/Defaults.h"
 
 #include <QJsonArray>

@@ -6,9 +6,9 @@
 
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
-#include "live/platforms/testing/KickStandIn.h"
-#include "live/platforms/testing/XStandIn.h"
-#include "live/platforms/testing/YouTubeStandIn.h"
+#include "platforms/webapi/testing/KickStandIn.h"
+#include "platforms/webapi/testing/XStandIn.h"
+#include "platforms/webapi/testing/YouTubeStandIn.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/FinishTask.h"

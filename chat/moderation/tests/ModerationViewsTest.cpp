@@ -12,9 +12,9 @@
 
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "test/support/PictureDistance.h"
 #include "test/support/SettleMotions.h"
 #include "test/support/SnapshotChecks.h"

@@ -16,15 +16,15 @@
 #include "audio/engine/AudioCenter.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "studio/sidepanel/ChatColumn.h"
 #include "studio/sidepanel/ChatSection.h"
 #include "studio/sidepanel/SectionLink.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/StageSidePanel.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #include "chat/moderation/views/ChatBanConfirmation.h"
 
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "chat/moderation/views/ChatComposer.h"
 
 #include "chat/moderation/views/ModerationControls.h"
-#include "live/platforms/PlatformRequest.h"
+#include "platforms/webapi/PlatformRequest.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/SpinRing.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

@@ -4,8 +4,8 @@
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
-#include "studio/look/MotionSteps.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/MotionSteps.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

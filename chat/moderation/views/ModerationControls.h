@@ -2,9 +2,9 @@
 // Small painted controls of the moderation views (internal to them): a button
 // that shows one symbol, and the platforms' brand symbols.
 
-#include "live/account/Platform.h"
-#include "studio/look/Palette.h"
-#include "studio/look/PressButton.h"
+#include "platforms/account/Platform.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PressButton.h"
 #include "platform/gfx/UiFont.h"
 
 #include <functional>

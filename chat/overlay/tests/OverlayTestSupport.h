@@ -1,7 +1,7 @@
 #pragma once
 // Messages and pixel probes shared by the chat overlay tests.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 
 #include <QColor>

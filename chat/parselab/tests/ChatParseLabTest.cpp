@@ -3,7 +3,7 @@
 // and flags without their arguments or files falling through.
 
 #include "chat/parselab/ChatParseLab.h"
-#include "live/feeds/testing/EventSubStandIn.h"
+#include "platforms/feeds/testing/EventSubStandIn.h"
 #include "support/Localized.h"
 
 #include <QTemporaryDir>

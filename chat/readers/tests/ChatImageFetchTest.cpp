@@ -2,7 +2,7 @@
 // network; the capped transfer stops at its size and its time.
 
 #include "chat/readers/ChatImageUrl.h"
-#include "live/feeds/testing/FeedStandIn.h"
+#include "platforms/feeds/testing/FeedStandIn.h"
 #include "test/support/FinishTask.h"
 
 #include <gtest/gtest.h>

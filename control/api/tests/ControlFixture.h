@@ -5,7 +5,7 @@
 
 #include "control/api/ControlServer.h"
 #include "control/remote/tests/RemoteServerFixture.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "test/support/WaitUntil.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 
 #include "control/remote/RemoteServer.h"
 #include "control/remote/tests/FakeRemoteServices.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 #include "control/remote/tests/PhoneClient.h"
 #include "net/advertise/ServiceAdvertiser.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QHostAddress>

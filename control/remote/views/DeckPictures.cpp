@@ -2,8 +2,8 @@
 
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/look/BrandMark.h"
-#include "studio/look/MotionSteps.h"
+#include "studio/widgets/BrandMark.h"
+#include "studio/widgets/MotionSteps.h"
 
 #include <QPainter>
 #include <QTimer>

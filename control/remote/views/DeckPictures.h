@@ -4,7 +4,7 @@
 // studio mark drawn part way. Each also fades and scales as a whole while the
 // sheet swaps one for the other.
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QImage>
 #include <QPainterPath>

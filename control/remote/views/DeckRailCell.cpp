@@ -4,9 +4,9 @@
 #include "control/remote/views/DeckConnect.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/Palette.h"
-#include "studio/look/Popover.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/Popover.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QContextMenuEvent>

@@ -3,7 +3,7 @@
 // opening the pairing sheet in a popover. It shows while no phone ever paired
 // and the invitation is not hidden, and always while its popover is open.
 
-#include "studio/look/Popover.h"
+#include "studio/widgets/Popover.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -18,8 +18,8 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/preview/ShortPreviewModel.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "platform/MediaClock.h"
-#include "sources/tracking/BodyTracker.h"
-#include "sources/tracking/FrameHistory.h"
+#include "vision/tracking/BodyTracker.h"
+#include "vision/tracking/FrameHistory.h"
 #include "support/Paths.h"
 
 #include <QDir>

@@ -2,13 +2,13 @@
 
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
-#include "chat/onair/ChatOnAir.h"
+#include "onair/chat/ChatOnAir.h"
 #include "chat/overlay/ChatLayerDrawing.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/BlazeFaceFinder.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/BlazeFaceFinder.h"
 
 #include <QDir>
 #include <QFont>

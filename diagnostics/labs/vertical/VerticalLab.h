@@ -8,9 +8,9 @@
 // output; main thread only.
 
 #include "platform/picture/Picture.h"
-#include "studio/model/StudioScene.h"
-#include "studio/renderer/Neighbours.h"
-#include "studio/vertical/AutoFramer.h"
+#include "engine/model/StudioScene.h"
+#include "engine/renderer/RendererServices.h"
+#include "engine/vertical/AutoFramer.h"
 #include "support/CommandLine.h"
 
 #include <QString>

@@ -4,8 +4,8 @@
 
 #include "diagnostics/labs/vertical/VerticalLab.h"
 
-#include "studio/vertical/VerticalOutput.h"
-#include "studio/vertical/VerticalPlacement.h"
+#include "engine/vertical/VerticalOutput.h"
+#include "engine/vertical/VerticalPlacement.h"
 
 #include <QStringList>
 

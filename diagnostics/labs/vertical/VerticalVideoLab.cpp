@@ -6,9 +6,9 @@
 #include "diagnostics/labs/vertical/VerticalLab.h"
 
 #include "diagnostics/labs/run/HeadlessLab.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
-#include "studio/vertical/BlazeFaceFinder.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "engine/vertical/BlazeFaceFinder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -16,7 +16,7 @@
 namespace pellavo::WebLayerLab {
 
 // Relative to the current folder.
-inline constexpr char kQuizDocument[] = "Tools/store/interactions/bilgi-yarismasi/bilgi-yarismasi.json";
+inline constexpr char kQuizDocument[] = "resources/store/interactions/bilgi-yarismasi/bilgi-yarismasi.json";
 
 // folder/name when a file is there; a name that would lead out of the
 // folder gives none.

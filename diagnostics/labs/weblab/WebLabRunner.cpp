@@ -1,6 +1,6 @@
 #include "diagnostics/labs/weblab/WebLabRunner.h"
 
-#include "diagnostics/lab/LabWindowTools.h"
+#include "diagnostics/labs/windows/LabWindowTools.h"
 #include "diagnostics/labs/weblab/KitScheme.h"
 #include "diagnostics/labs/weblab/NativeStep.h"
 #include "diagnostics/labs/weblab/ProcessLoad.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small take folders written with the take format's own records, for tests.
 
-#include "chat/moments/MomentRecords.h"
+#include "onair/moments/MomentRecords.h"
 #include "output/takes/TakeFormat.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

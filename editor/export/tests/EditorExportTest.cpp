@@ -7,7 +7,7 @@
 #include "editor/document/EditorDocument.h"
 #include "platform/media/Mp4Header.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 

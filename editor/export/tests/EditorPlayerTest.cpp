@@ -13,8 +13,8 @@
 #include "editor/window/EditorView.h"
 #include "platform/MediaClock.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/frames/FrameStore.h"
 #include "support/LogLine.h"
 #include "test/support/WaitUntil.h"
 

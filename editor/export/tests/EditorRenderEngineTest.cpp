@@ -2,7 +2,7 @@
 
 #include "editor/playback/EditorRenderEngine.h"
 #include "editor/render/EditorRenderer.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -17,8 +17,8 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/look/StudioMotion.h"
+#include "engine/content/DrawnContent.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 

@@ -16,7 +16,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"

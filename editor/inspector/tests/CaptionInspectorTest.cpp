@@ -9,8 +9,8 @@
 #include "editor/window/EditorNotices.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QKeyEvent>

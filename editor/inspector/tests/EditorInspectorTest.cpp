@@ -4,7 +4,7 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/SettleMotions.h"

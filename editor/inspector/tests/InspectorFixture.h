@@ -10,8 +10,8 @@
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/ProjectInfo.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 

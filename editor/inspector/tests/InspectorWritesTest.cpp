@@ -4,7 +4,7 @@
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
 #include "platform/MediaClock.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QCoreApplication>

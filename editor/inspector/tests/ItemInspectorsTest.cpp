@@ -1,14 +1,14 @@
 // The inspectors of stream cards, page views, filter layers and moments: what
 // each shows and what its controls write.
 
-#include "chat/moments/engine/MomentLibrary.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorFolds.h"
 #include "editor/inspector/tests/InspectorFixture.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QLineEdit>

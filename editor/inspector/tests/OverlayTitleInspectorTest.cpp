@@ -10,9 +10,9 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/color/ColorField.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
 #include "EditorTestValues.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 #include "support/JsonFile.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "editor/model/EditorEdit.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 
 #include <gtest/gtest.h>
 

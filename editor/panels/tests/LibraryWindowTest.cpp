@@ -15,10 +15,10 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "sources/looks/Look.h"
-#include "sources/looks/LookRender.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/renderer/Neighbours.h"
+#include "vision/looks/Look.h"
+#include "vision/looks/LookRender.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/renderer/RendererServices.h"
 #include "test/support/WaitUntil.h"
 
 #include <QSignalSpy>

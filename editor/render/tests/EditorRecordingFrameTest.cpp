@@ -10,9 +10,9 @@
 #include "output/takes/TakeReader.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/model/SceneJson.h"
-#include "studio/recording/TakeRender.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/model/SceneJson.h"
+#include "engine/recording/TakeRender.h"
 #include "test/support/WaitUntil.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "editor/model/TitlePreset.h"
 #include "editor/model/TitleScene.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

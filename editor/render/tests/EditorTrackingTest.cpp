@@ -5,8 +5,8 @@
 #include "kits/shader/KitShader.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/vision/VisionNet.h"
-#include "sources/tracking/BodyTracker.h"
-#include "sources/tracking/FrameHistory.h"
+#include "vision/tracking/BodyTracker.h"
+#include "vision/tracking/FrameHistory.h"
 
 #include <QFile>
 #include <QImage>

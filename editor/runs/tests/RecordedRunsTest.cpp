@@ -5,7 +5,7 @@
 
 #include "editor/runs/RecordedRuns.h"
 
-#include "chat/three/ThreeHost.h"
+#include "onair/three/ThreeHost.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "platform/picture/PictureRenderer.h"
 #include "test/support/LogCapture.h"

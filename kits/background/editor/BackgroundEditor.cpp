@@ -3,11 +3,11 @@
 #include "kits/background/editor/MotionBackgroundEditor.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/editor/inspector/InspectorBlocks.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedTabs.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/model/LayerPresentation.h"
+#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedTabs.h"
+#include "studio/widgets/StudioMotion.h"
+#include "engine/model/LayerPresentation.h"
 #include "support/Localized.h"
 
 #include <QConicalGradient>

@@ -5,7 +5,7 @@
 // The default holds nothing, so an editor without kits still shows its notice.
 
 #include "kits/background/KitBackgroundItem.h"
-#include "studio/model/Background.h"
+#include "engine/model/Background.h"
 
 #include <QString>
 

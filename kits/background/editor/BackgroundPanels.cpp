@@ -3,9 +3,9 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/color/ColorField.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedTabs.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedTabs.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 // named presets and the custom panel that switches between one colour and a
 // two-colour gradient with its direction.
 
-#include "studio/editor/inspector/ValueBinding.h"
-#include "studio/look/PressButton.h"
-#include "studio/model/Background.h"
+#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/PressButton.h"
+#include "engine/model/Background.h"
 
 #include <QBrush>
 #include <QWidget>

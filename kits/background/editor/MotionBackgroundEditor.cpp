@@ -4,11 +4,11 @@
 #include "kits/validation/KitReport.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/color/ColorField.h"
-#include "studio/editor/inspector/InspectorBlocks.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedTabs.h"
-#include "studio/look/StudioSlider.h"
-#include "studio/look/SwitchRow.h"
+#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedTabs.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
 #include <QGridLayout>

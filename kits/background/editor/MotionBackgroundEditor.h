@@ -4,8 +4,8 @@
 // speed. Every value lives in the scene's background; the view keeps none.
 
 #include "kits/background/editor/BackgroundItems.h"
-#include "studio/editor/inspector/ValueBinding.h"
-#include "studio/look/PressButton.h"
+#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QWidget>
 

@@ -4,9 +4,9 @@
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/KitLooks.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SoftShadow.h"
+#include "engine/content/KitLooks.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SoftShadow.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

@@ -5,8 +5,8 @@
 
 #include "audio/analysis/AudioAnalyzer.h"
 #include "kits/background/KitBackgroundItem.h"
-#include "studio/look/PressButton.h"
-#include "studio/model/Background.h"
+#include "studio/widgets/PressButton.h"
+#include "engine/model/Background.h"
 
 #include <QImage>
 #include <QTimer>

@@ -7,9 +7,9 @@
 #include "kits/background/editor/MotionBackgroundEditor.h"
 #include "kits/background/editor/MotionTiles.h"
 #include "kits/shader/KitShader.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,10 +8,10 @@
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/background/KitBackgroundCheck.h"
 #include "kits/shader/KitShader.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/renderer/SceneRenderer.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/shader/KitShader.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 #include "kits/library/KitLibraryEntry.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/vision/VisionNet.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 
 #include <QDir>
 #include <QFile>

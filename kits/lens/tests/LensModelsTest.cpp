@@ -6,9 +6,9 @@
 #include "kits/lens/KitLensService.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/vision/VisionNet.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SharedCI.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SharedCI.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "kits/library/KitLibraryServices.h"
 #include "kits/library/tests/Printers.h"
 #include "kits/shader/KitShader.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/HexDigest.h"
 #include "support/JsonFile.h"
 #include "test/support/LogCapture.h"

@@ -8,7 +8,7 @@
 #include "kits/overlays/alerts/AlertScript.h"
 #include "kits/overlays/assets/KitAssets.h"
 #include "kits/validation/KitReport.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -11,7 +11,7 @@
 
 #include "kits/library/KitSetting.h"
 #include "kits/overlays/canvas/CanvasScript.h"
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
 #include "support/Result.h"
 

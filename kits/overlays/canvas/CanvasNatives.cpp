@@ -5,7 +5,7 @@
 #include "kits/overlays/canvas/CanvasNatives.h"
 
 #include "kits/overlays/canvas/CanvasDrawing.h"
-#include "studio/model/SvgPath.h"
+#include "engine/model/SvgPath.h"
 
 #include <QLinearGradient>
 #include <QRadialGradient>

@@ -3,10 +3,10 @@
 
 #include "kits/overlays/canvas/CanvasDrawing.h"
 #include "kits/overlays/canvas/CanvasNatives.h"
-#include "live/chatmessage/PlatformGlyph.h"
+#include "platforms/chatmessage/PlatformBadge.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/color/ColorValues.h"
-#include "studio/model/SvgPath.h"
+#include "engine/model/SvgPath.h"
 #include "support/KitLanguage.h"
 #include "support/Paths.h"
 
@@ -225,7 +225,7 @@ JSValueRef nPlatform(const Args& a) {
       !(r.height() > 0 && r.height() < 4000))
     return nullptr;
   const bool round = a.flag(5);
-  d->draw([&](QPainter& painter) { drawPlatformGlyph(painter, *platform, round, r); }, r);
+  d->draw([&](QPainter& painter) { drawPlatformBadge(painter, *platform, round, r); }, r);
   return nullptr;
 }
 

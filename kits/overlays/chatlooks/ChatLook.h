@@ -9,8 +9,8 @@
 
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
-#include "live/chatmessage/ChatMessage.h"
-#include "studio/model/LiveBoxes.h"
+#include "platforms/chatmessage/ChatMessage.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QImage>
 #include <QJsonValue>

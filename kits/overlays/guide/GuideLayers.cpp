@@ -6,7 +6,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/scenes/KitScene.h"
 #include "kits/validation/KitReport.h"
-#include "sources/looks/Look.h"
+#include "vision/looks/Look.h"
 
 #include <algorithm>
 

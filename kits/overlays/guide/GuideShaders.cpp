@@ -7,7 +7,7 @@
 #include "kits/shader/KitShader.h"
 #include "kits/shader/KitShaderRules.h"
 #include "kits/validation/KitReport.h"
-#include "sources/tracking/FrameHistory.h"
+#include "vision/tracking/FrameHistory.h"
 
 namespace pellavo::guide {
 

@@ -3,7 +3,7 @@
 // built fresh for each call, with viewer text cleaned of control and
 // direction-override characters and cut to a bounded length.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <QSet>
 #include <QString>

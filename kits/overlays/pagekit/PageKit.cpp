@@ -1,6 +1,6 @@
 #include "kits/overlays/pagekit/PageKit.h"
 
-#include "studio/livedata/RemoteImages.h"
+#include "engine/livedata/RemoteImages.h"
 
 #include <QDir>
 

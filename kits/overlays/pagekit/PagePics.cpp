@@ -1,6 +1,6 @@
 #include "kits/overlays/pagekit/PagePics.h"
 
-#include "studio/livedata/RemoteImages.h"
+#include "engine/livedata/RemoteImages.h"
 
 #include <QHash>
 

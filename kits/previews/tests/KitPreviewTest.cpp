@@ -4,8 +4,8 @@
 #include "kits/shader/KitShader.h"
 #include "kits/validation/KitReport.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/KitRenderJobs.h"
 #include "kits/previews/KitStandin.h"
-#include "studio/livedata/LiveSnapshot.h"
+#include "engine/livedata/LiveSnapshot.h"
 
 #include <QDir>
 #include <QFile>

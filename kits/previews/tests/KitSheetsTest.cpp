@@ -13,8 +13,8 @@
 #include "platform/MediaClock.h"
 #include "support/CommandLine.h"
 #include "support/JsonFile.h"
-#include "sources/looks/Look.h"
-#include "studio/sceneedits/InteractionPlace.h"
+#include "vision/looks/Look.h"
+#include "engine/sceneedits/InteractionPlace.h"
 
 #include <QDir>
 #include <QFile>

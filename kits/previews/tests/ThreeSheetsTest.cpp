@@ -6,7 +6,7 @@
 #include "kits/previews/KitSheets.h"
 #include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/validation/KitReport.h"
-#include "studio/sceneedits/InteractionPlace.h"
+#include "engine/sceneedits/InteractionPlace.h"
 
 #include <QDir>
 #include <QFile>

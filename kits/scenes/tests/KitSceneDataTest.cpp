@@ -3,7 +3,7 @@
 #include "kits/scenes/tests/KitSceneTesting.h"
 
 #include "kits/validation/KitSamples.h"
-#include "studio/livedata/LiveSnapshot.h"
+#include "engine/livedata/LiveSnapshot.h"
 
 namespace pellavo {
 namespace {

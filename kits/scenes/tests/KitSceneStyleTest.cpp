@@ -2,7 +2,7 @@
 
 #include "kits/scenes/tests/KitSceneTesting.h"
 
-#include "studio/textfit/TextFit.h"
+#include "engine/textfit/TextFit.h"
 
 #include <QJsonObject>
 

@@ -2,7 +2,7 @@
 #include "kits/shader/KitShaderRuntime.h"
 #include "platform/gpu/GlDevice.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/KitLooks.h"
+#include "engine/content/KitLooks.h"
 #include "test/support/LogCapture.h"
 
 #include <QFile>

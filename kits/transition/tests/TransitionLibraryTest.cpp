@@ -4,10 +4,10 @@
 
 #include "kits/transition/TransitionLibrary.h"
 
-#include "studio/compositor/Compositor.h"
-#include "studio/frames/SourceIds.h"
-#include "studio/switcher/tests/SteppedEngine.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/frames/SourceIds.h"
+#include "engine/switcher/tests/SteppedEngine.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/KitLanguage.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"

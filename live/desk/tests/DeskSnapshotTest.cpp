@@ -11,8 +11,8 @@
 #include "live/desk/tests/WidgetFixture.h"
 #include "live/window/DestinationStrip.h"
 #include "live/window/LiveWindowLinks.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Pictures of the desk's views for checking by eye, in both appearances.
 
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QDir>
 #include <QImage>

@@ -10,11 +10,11 @@
 #include "live/desk/MutedTalkCallout.h"
 #include "live/desk/tests/DeskSnapshots.h"
 #include "live/desk/tests/WidgetFixture.h"
-#include "studio/look/SolidButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/SolidButton.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/CameraInfo.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/CameraInfo.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
 
 #include <gtest/gtest.h>

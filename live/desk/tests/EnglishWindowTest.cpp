@@ -8,7 +8,7 @@
 #include "live/desk/LiveMeter.h"
 #include "live/window/tests/WindowFixture.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/Paths.h"

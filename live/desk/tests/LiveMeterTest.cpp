@@ -1,6 +1,6 @@
 #include "live/desk/LiveMeter.h"
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "live/desk/LiveReportSheet.h"
 #include "live/desk/ReportChart.h"
 #include "live/desk/tests/DeskSnapshots.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/SolidButton.h"
 
 #include <gtest/gtest.h>
 

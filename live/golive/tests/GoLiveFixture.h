@@ -4,7 +4,7 @@
 
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
-#include "live/feeds/testing/FeedStandIn.h"
+#include "platforms/feeds/testing/FeedStandIn.h"
 #include "live/golive/LiveCenter.h"
 #include "platform/keychain/Keychain.h"
 #include "studio/stage/LiveLink.h"

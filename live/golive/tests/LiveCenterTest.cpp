@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryFile>
 
-#include "live/platforms/KeyGuide.h"
+#include "platforms/webapi/KeyGuide.h"
 
 using namespace pellavo;
 using namespace Qt::Literals::StringLiterals;

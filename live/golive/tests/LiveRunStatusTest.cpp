@@ -2,9 +2,9 @@
 // notes, the health pass, the figures poll with its subscriber and follower
 // events, the Kick title check, chat audiences and chat reader starts.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "live/golive/tests/RunTestSupport.h"
-#include "live/platforms/KeyGuide.h"
+#include "platforms/webapi/KeyGuide.h"
 #include "output/encoder/LiveEncoder.h"
 #include "test/support/LogCapture.h"
 

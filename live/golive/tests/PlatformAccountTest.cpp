@@ -5,7 +5,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
 #include "platform/keychain/tests/KeyringSession.h"
-#include "live/account/BrowserOpener.h"
+#include "platforms/account/BrowserOpener.h"
 #include "test/support/ChildRun.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"

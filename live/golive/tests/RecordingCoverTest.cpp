@@ -1,6 +1,6 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/tests/GoLiveFixture.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,12 +4,12 @@
 // stand-ins (YouTube, Kick, X, and a small Twitch Helix one), signed-in
 // accounts, and a record of what the running half handed its neighbours.
 
-#include "live/chatmessage/ChatMessage.h"
+#include "platforms/chatmessage/ChatMessage.h"
 #include "live/golive/LiveCenter.h"
-#include "live/account/Platform.h"
-#include "live/platforms/testing/KickStandIn.h"
-#include "live/platforms/testing/XStandIn.h"
-#include "live/platforms/testing/YouTubeStandIn.h"
+#include "platforms/account/Platform.h"
+#include "platforms/webapi/testing/KickStandIn.h"
+#include "platforms/webapi/testing/XStandIn.h"
+#include "platforms/webapi/testing/YouTubeStandIn.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/FinishTask.h"

@@ -3,9 +3,9 @@
 // short texts of the recent videos.
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageViewScene.h"
-#include "live/platforms/testing/KickStandIn.h"
-#include "live/platforms/testing/XStandIn.h"
-#include "live/platforms/testing/YouTubeStandIn.h"
+#include "platforms/webapi/testing/KickStandIn.h"
+#include "platforms/webapi/testing/XStandIn.h"
+#include "platforms/webapi/testing/YouTubeStandIn.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/FinishTask.h"

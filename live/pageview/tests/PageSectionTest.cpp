@@ -2,8 +2,8 @@
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageSection.h"
 #include "live/pageview/PageViewScene.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

@@ -8,9 +8,9 @@
 #include "live/planning/TagField.h"
 #include "live/planning/tests/PlanTestSupport.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "platform/gfx/UiFont.h"
 
 #include <QApplication>

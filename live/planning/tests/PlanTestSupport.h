@@ -3,7 +3,7 @@
 // settings, a plans store in a temporary folder on a fake clock that starts
 // at the current time, and small makers of plans.
 
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/window/tests/EngineFixture.h"
 
 #include <QAbstractButton>

@@ -5,8 +5,8 @@
 #include "live/planning/PlanStrip.h"
 #include "live/planning/PlanningParts.h"
 #include "live/planning/tests/PlanTestSupport.h"
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/SolidButton.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/SolidButton.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 

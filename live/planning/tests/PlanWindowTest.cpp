@@ -2,7 +2,7 @@
 // destination strip while not live, the "liveplan" directive and the strip's
 // edit opening the plan sheet.
 
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/planning/PlanSheet.h"
 #include "live/planning/PlanStrip.h"
 #include "live/window/DestinationStrip.h"

@@ -2,10 +2,10 @@
 // stand-in of the YouTube API: saving with the YouTube switch on makes an
 // upcoming broadcast, deleting the plan removes it.
 
-#include "live/feeds/StreamPlans.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
-#include "live/platforms/testing/YouTubeStandIn.h"
+#include "platforms/webapi/testing/YouTubeStandIn.h"
 #include "support/Defaults.h"
 #include "test/support/WaitUntil.h"
 #include "live/planning/PlanSheet.h"

@@ -2,8 +2,8 @@
 // and a Twitch device-code sign-in started from the panel against a local
 // stand-in of Twitch.
 
-#include "live/account/BrowserOpener.h"
-#include "live/feeds/testing/FeedStandIn.h"
+#include "platforms/account/BrowserOpener.h"
+#include "platforms/feeds/testing/FeedStandIn.h"
 #include "live/sheet/DeviceCodeCard.h"
 #include "live/sheet/WaitingButton.h"
 #include "live/sheet/tests/SheetFixture.h"

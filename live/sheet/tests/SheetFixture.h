@@ -5,7 +5,7 @@
 #include "live/sheet/DestinationSheet.h"
 #include "live/window/tests/EngineFixture.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <memory>
 

@@ -6,9 +6,9 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 

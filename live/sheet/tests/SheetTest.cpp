@@ -4,7 +4,7 @@
 
 #include "live/sheet/DeviceCodeCard.h"
 #include "live/sheet/tests/SheetFixture.h"
-#include "live/platforms/KeyGuide.h"
+#include "platforms/webapi/KeyGuide.h"
 #include "live/window/SmallButton.h"
 #include "platform/keychain/Keychain.h"
 
@@ -379,7 +379,7 @@ TEST(PlatformSetup, PictureChoiceWritesTheAccountAndShowsItsNote) {
 
 }  // namespace
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <QVariantAnimation>
 

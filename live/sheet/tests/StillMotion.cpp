@@ -1,7 +1,7 @@
 // The sheet's tests never wait on a motion: every spring jumps to its end,
 // and the spinning rings stand still so the pictures repeat.
 
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the settings panel with its folder row and quality section, the health
 // rows and the chat panel.
 
-#include "live/feeds/CategoryCatalog.h"
+#include "platforms/feeds/CategoryCatalog.h"
 #include "live/window/ChatPanel.h"
 #include "live/window/ChatRow.h"
 #include "live/window/CoverCard.h"
@@ -19,9 +19,9 @@
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
 #include "live/window/tests/WindowFixture.h"
-#include "studio/look/Contrast.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/Contrast.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "live/window/PlatformAvatar.h"
 #include "live/window/PlatformGlyph.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

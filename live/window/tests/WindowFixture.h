@@ -7,7 +7,7 @@
 #include "live/window/WindowChat.h"
 #include "live/window/tests/EngineFixture.h"
 #include "platform/MediaClock.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/switcher/SwitcherTimers.h"
 
 #include <QCoroTask>
 

@@ -2,7 +2,7 @@
 
 #include "shorts/preview/ShortsFaces.h"
 
-#include "studio/faces/BlazeFaceDetector.h"
+#include "vision/faces/BlazeFaceDetector.h"
 
 #include <QPainter>
 

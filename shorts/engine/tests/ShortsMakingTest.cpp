@@ -10,7 +10,7 @@
 #include "editor/model/ProjectInfo.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
-#include "studio/vertical/AutoFramer.h"
+#include "engine/vertical/AutoFramer.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>

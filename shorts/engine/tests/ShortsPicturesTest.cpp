@@ -7,7 +7,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
-#include "studio/faces/BlazeFaceDetector.h"
+#include "vision/faces/BlazeFaceDetector.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "test/support/WaitUntil.h"

@@ -7,7 +7,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
-#include "editor/visualtrack/TakeVisualTracks.h"
+#include "vision/visualtrack/TakeVisualTracks.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "test/support/WaitUntil.h"

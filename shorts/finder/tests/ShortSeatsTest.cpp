@@ -4,7 +4,7 @@
 
 #include "platform/picture/ImageCover.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/faces/BlazeFaceDetector.h"
+#include "vision/faces/BlazeFaceDetector.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // Small media files made by the ffmpeg tool for the making tests, and a face
 // finder that answers a fixed box.
 
-#include "studio/vertical/AutoFramer.h"
+#include "engine/vertical/AutoFramer.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "output/takes/TakeReader.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/faces/BlazeFaceDetector.h"
+#include "vision/faces/BlazeFaceDetector.h"
 #include "shorts/making/tests/MakingFixtures.h"
 
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
 #include "test/support/WaitUntil.h"
 

@@ -11,8 +11,8 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QApplication>

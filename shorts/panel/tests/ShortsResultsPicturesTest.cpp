@@ -9,8 +9,8 @@
 
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 

@@ -9,8 +9,8 @@
 #include "shorts/panel/tests/ShortsFixture.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 
-#include "studio/look/StudioMotion.h"
-#include "studio/vertical/AutoFramer.h"
+#include "studio/widgets/StudioMotion.h"
+#include "engine/vertical/AutoFramer.h"
 #include "test/support/WaitUntil.h"
 #include "platform/media/tests/MediaTestFiles.h"
 

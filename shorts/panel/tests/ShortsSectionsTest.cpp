@@ -10,7 +10,7 @@
 #include "shorts/panel/tests/ShortsFixture.h"
 
 #include "agent/views/AIPicker.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 
 #include "editor/playback/CompositionPlayer.h"
 #include "platform/media/tests/MediaTestFiles.h"
-#include "studio/faces/BlazeFaceDetector.h"
+#include "vision/faces/BlazeFaceDetector.h"
 #include "test/support/WaitUntil.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "sources/actioncams/GoProDriver.h"
 #include "sources/actioncams/testing/GoProStandIn.h"
 
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 

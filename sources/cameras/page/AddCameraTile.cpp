@@ -2,9 +2,9 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // and photo cameras that can still be added. Choosing one adds it and tells
 // the page, which opens that camera's set-up guide.
 
-#include "studio/look/PressButton.h"
+#include "studio/widgets/PressButton.h"
 
 #include <QHash>
 

@@ -5,8 +5,8 @@
 // picture and a context menu. Every action is a camera operation of the page.
 
 #include "support/UnsetNames.h"
-#include "studio/look/CardSurface.h"
-#include "studio/switcher/CameraInfo.h"
+#include "studio/widgets/CardSurface.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <functional>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "sources/cameras/page/CameraOperations.h"
 
-#include "studio/look/Palette.h"
-#include "studio/model/StudioScene.h"
+#include "studio/widgets/Palette.h"
+#include "engine/model/StudioScene.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // words, a card's status words and dot, whether a camera is on air, and the
 // operations behind the cards' buttons and menus. Main thread only.
 
-#include "studio/switcher/CameraInfo.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <QColor>
 #include <QString>

@@ -3,9 +3,9 @@
 #include "platform/gfx/UiFont.h"
 #include "sources/cameras/page/AddCameraTile.h"
 #include "sources/cameras/page/CameraOperations.h"
-#include "studio/look/CameraSwitch.h"
-#include "studio/look/Palette.h"
-#include "studio/switcher/Switcher.h"
+#include "studio/widgets/CameraSwitch.h"
+#include "studio/widgets/Palette.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
 #include <QLabel>

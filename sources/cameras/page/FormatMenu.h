@@ -4,8 +4,8 @@
 // shows what was asked for; what arrives is in the card's status line.
 
 #include "sources/cameras/CameraFormat.h"
-#include "studio/look/PressButton.h"
-#include "studio/switcher/CameraInfo.h"
+#include "studio/widgets/PressButton.h"
+#include "engine/switcher/CameraInfo.h"
 
 #include <optional>
 

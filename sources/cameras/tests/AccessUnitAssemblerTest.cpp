@@ -2,7 +2,7 @@
 
 #include "platform/media/tests/MediaTestFiles.h"
 #include "sources/feeds/VideoDecoder.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 

@@ -3,7 +3,7 @@
 #include "sources/cameras/testing/FakeCameraBackend.h"
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 

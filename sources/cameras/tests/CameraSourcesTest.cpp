@@ -4,7 +4,7 @@
 
 #include "audio/devices/AudioInput.h"
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>

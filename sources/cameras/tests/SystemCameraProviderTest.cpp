@@ -2,7 +2,7 @@
 #include "sources/cameras/testing/FakeCameraBackend.h"
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "sources/feeds/TSDemuxer.h"
 #include "sources/feeds/UDPReceiver.h"
 #include "sources/feeds/VideoDecoder.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "test/support/WaitUntil.h"
 
 #include <QProcess>

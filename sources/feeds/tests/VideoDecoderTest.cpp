@@ -1,7 +1,7 @@
 #include "sources/feeds/VideoDecoder.h"
 
 #include "sources/feeds/tests/FeedTestSupport.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/frames/SharedCI.h"
+#include "engine/frames/SharedCI.h"
 #include "support/LogLine.h"
 
 #include <algorithm>

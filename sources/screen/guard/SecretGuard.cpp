@@ -7,7 +7,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/keychain/Keychain.h"
 #include "sources/screen/scanner/ScannerText.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 
 #include <QJsonArray>

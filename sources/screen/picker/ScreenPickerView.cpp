@@ -4,10 +4,10 @@
 #include "platform/SerialQueue.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "studio/look/LookPainting.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedTabs.h"
-#include "studio/look/SpinRing.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedTabs.h"
+#include "studio/widgets/SpinRing.h"
 #include "support/Localized.h"
 
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "platform/MediaClock.h"
 #include "platform/SerialQueue.h"
 #include "sources/screen/tests/ScannerLines.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"

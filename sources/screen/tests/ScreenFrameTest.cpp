@@ -1,5 +1,5 @@
-#include "studio/model/ScreenFrame.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/ScreenFrame.h"
+#include "engine/model/StudioScene.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "sources/screen/picker/PickerLists.h"
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "sources/screen/tests/PrivateDesktop.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 

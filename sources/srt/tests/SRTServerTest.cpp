@@ -3,7 +3,7 @@
 #include "platform/MediaClock.h"
 #include "sources/feeds/TSDemuxer.h"
 #include "sources/feeds/VideoDecoder.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 #include "support/ByteOrder.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"

@@ -2,7 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "platform/picture/PixelBuffer.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QDir>
 #include <QImage>

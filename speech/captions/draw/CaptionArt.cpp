@@ -1,6 +1,6 @@
 #include "speech/captions/draw/CaptionArt.h"
 
-#include "studio/text/FontLibrary.h"
+#include "engine/text/FontLibrary.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 // Made only when the row's key changes; the renderer caches it.
 
 #include "platform/picture/Picture.h"
-#include "studio/model/LiveBoxes.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QColor>
 #include <QImage>

@@ -7,7 +7,7 @@
 // One per scene renderer, used on its thread only.
 
 #include "speech/captions/draw/CaptionArt.h"
-#include "studio/renderer/Neighbours.h"
+#include "engine/renderer/RendererServices.h"
 
 #include <QHash>
 

@@ -8,7 +8,7 @@
 #include "speech/captions/Captions.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
 #include "speech/captions/lab/CaptionFlicker.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/renderer/SceneRenderer.h"
 #include "support/CommandLine.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 // sample captions running.
 
 #include "speech/captions/Captions.h"
-#include "studio/model/LiveBoxes.h"
+#include "engine/model/LiveBoxes.h"
 
 #include <QColor>
 #include <QPointer>

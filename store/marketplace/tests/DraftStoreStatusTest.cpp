@@ -6,9 +6,9 @@
 #include "store/tests/StoreFixture.h"
 
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
 #include <QPushButton>

@@ -7,7 +7,7 @@
 
 #include "kits/library/KitLibrary.h"
 #include "store/marketplace/DraftStoreStatus.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,13 +1,13 @@
 #include "store/marketplace/views/MarketplaceView.h"
 
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "store/marketplace/views/MyCreationsView.h"
 #include "store/views/StoreFront.h"
 #include "store/views/StoreNavigation.h"
 #include "store/views/item/PublishSheet.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
 #include <QHBoxLayout>

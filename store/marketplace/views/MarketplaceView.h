@@ -9,7 +9,7 @@
 #include "kits/library/KitLibrary.h"
 #include "store/client/StoreCenter.h"
 #include "store/views/StoreRoute.h"
-#include "studio/switcher/Switcher.h"
+#include "engine/switcher/Switcher.h"
 
 #include <QCoroTask>
 #include <QHash>

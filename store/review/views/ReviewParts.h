@@ -6,7 +6,7 @@
 #include "kits/library/KitLibrary.h"
 #include "platform/gfx/UiFont.h"
 #include "store/review/ReviewCenter.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -3,10 +3,10 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/review/views/ReviewParts.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SpinRing.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SpinRing.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>

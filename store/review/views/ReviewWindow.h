@@ -8,7 +8,7 @@
 
 #include "store/review/ReviewCenter.h"
 #include "store/views/SmallPill.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include <QImage>
 #include <QPointer>

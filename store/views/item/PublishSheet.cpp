@@ -1,11 +1,11 @@
 #include "store/views/item/PublishSheet.h"
 
-#include "live/account/BrowserOpener.h"
+#include "platforms/account/BrowserOpener.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "store/views/StoreVocabulary.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QCoroTask>

@@ -7,7 +7,7 @@
 // the store and the account, and followed while the sheet is open.
 
 #include "kits/library/KitLibrary.h"
-#include "live/account/AccountCenter.h"
+#include "platforms/account/AccountCenter.h"
 #include "store/client/StoreCenter.h"
 
 #include <QWidget>

@@ -4,9 +4,9 @@
 #include "platform/gfx/UiFont.h"
 #include "store/views/SmallPill.h"
 #include "store/views/StoreArt.h"
-#include "studio/look/Hairline.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Hairline.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QCoroTask>

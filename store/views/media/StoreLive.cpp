@@ -1,7 +1,7 @@
 #include "store/views/media/StoreLive.h"
 
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/StudioMotion.h"
 #include "support/ProcessSwitches.h"
 
 #include <QAbstractScrollArea>

@@ -7,9 +7,9 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "store/views/StoreArt.h"
 #include "store/views/media/StoreLiveView.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>

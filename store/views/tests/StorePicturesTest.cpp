@@ -5,8 +5,8 @@
 #include "platform/gfx/WindowPng.h"
 #include "store/views/StoreGetButton.h"
 #include "store/views/tests/StoreViewsFixture.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "test/support/SnapshotChecks.h"
 
 #include <QDir>

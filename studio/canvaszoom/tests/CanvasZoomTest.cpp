@@ -1,8 +1,8 @@
 #include "studio/canvaszoom/CanvasZoom.h"
-#include "studio/editor/EditorWindows.h"
+#include "studio/sceneeditor/EditorWindows.h"
 
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>

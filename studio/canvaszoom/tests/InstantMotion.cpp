@@ -1,5 +1,5 @@
 // Apart from the scene model, whose Motion is another type of the same name.
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 namespace pellavo {
 

@@ -3,7 +3,7 @@
 #include "studio/color/ColorSampler.h"
 #include "studio/color/ColorShelves.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"

@@ -5,7 +5,7 @@
 #include "studio/layers/LayersPanel.h"
 #include "studio/layers/RenameField.h"
 #include "studio/layers/tests/LayersFixture.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/SettleMotions.h"
 
 #include <QContextMenuEvent>

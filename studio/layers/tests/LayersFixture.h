@@ -4,7 +4,7 @@
 // input as the window system delivers it.
 
 #include "studio/layers/LayerList.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -9,12 +9,12 @@
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/frames/SourceIds.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioStyle.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/frames/SourceIds.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioStyle.h"
 #include "studio/monitor/FrameView.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

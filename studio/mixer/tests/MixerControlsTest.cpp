@@ -1,12 +1,12 @@
 // The mixer's controls on their own: what a click or a drag reports, what
 // they draw for their state, and the meters on the shared clock.
 
-#include "studio/look/Appearance.h"
-#include "studio/look/MeterClock.h"
-#include "studio/look/MeterLabel.h"
-#include "studio/look/MeterLEDs.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/MeterClock.h"
+#include "studio/widgets/MeterLabel.h"
+#include "studio/widgets/MeterLEDs.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/mixer/AmountPopover.h"
 #include "studio/mixer/Fader.h"
 #include "studio/mixer/Knob.h"

@@ -3,7 +3,7 @@
 // temporary folder, and probed where a drawing rule matters.
 
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 #include "studio/mixer/AmountPopover.h"
 #include "studio/mixer/ChannelStrip.h"
 #include "studio/mixer/LampRow.h"

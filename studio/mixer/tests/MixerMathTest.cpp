@@ -1,6 +1,6 @@
 // The arithmetic of the mixer's controls and labels, rule by rule.
 
-#include "studio/look/MeterLEDs.h"
+#include "studio/widgets/MeterLEDs.h"
 #include "studio/mixer/MixerMath.h"
 #include "support/Localized.h"
 

@@ -3,9 +3,9 @@
 // meters: a tone lights them, and showing the page adds no allocation on the
 // audio threads.
 
-#include "studio/look/MeterClock.h"
-#include "studio/look/PressButton.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/MeterClock.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/SettleMotions.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AppExclusionList.h"
@@ -22,7 +22,7 @@
 #include "audio/testing/TestSignals.h"
 
 #include "platform/picture/PixelBuffer.h"
-#include "studio/frames/FrameStore.h"
+#include "engine/frames/FrameStore.h"
 
 #include <QAbstractButton>
 #include <QImage>

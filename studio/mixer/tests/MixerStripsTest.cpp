@@ -2,8 +2,8 @@
 // channel's processor and the saved mixer settings, and the strips follow
 // the engine's state.
 
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AmountPopover.h"
 #include "studio/mixer/ChannelStrip.h"
@@ -20,7 +20,7 @@
 #include "studio/mixer/tests/MixerPulseFixture.h"
 #include "test/support/SettleMotions.h"
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "studio/monitor/FrameView.h"
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/frames/SourceIds.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // hands the switcher's picture.
 
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 using namespace pellavo;
 using namespace pellavo::test;

@@ -1,6 +1,6 @@
 #include "studio/sceneslibrary/tests/LibraryFixture.h"
 
-#include "studio/scenes/ScenesFile.h"
+#include "engine/scenes/ScenesFile.h"
 #include "studio/sceneslibrary/SceneLibraryCard.h"
 #include "studio/sceneslibrary/SceneSearch.h"
 #include "support/Localized.h"

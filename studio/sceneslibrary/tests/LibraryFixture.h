@@ -3,12 +3,12 @@
 // cameras and manual timers on a fake clock, for the library's views.
 
 #include "platform/MediaClock.h"
-#include "studio/frames/FrameStore.h"
-#include "studio/switcher/CameraProvider.h"
-#include "studio/switcher/CompositorLink.h"
-#include "studio/switcher/Switcher.h"
-#include "studio/switcher/SwitcherServices.h"
-#include "studio/switcher/SwitcherTimers.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/switcher/CameraProvider.h"
+#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/Switcher.h"
+#include "engine/switcher/SwitcherServices.h"
+#include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "studio/sceneslibrary/ScenesView.h"
 #include "studio/sceneslibrary/tests/LibraryFixture.h"
 
-#include "studio/look/Palette.h"
+#include "studio/widgets/Palette.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -10,10 +10,10 @@
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/picture/PictureRenderer.h"
-#include "studio/content/DrawnContent.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/StudioStyle.h"
-#include "studio/renderer/SceneRenderer.h"
+#include "engine/content/DrawnContent.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/StudioStyle.h"
+#include "engine/renderer/SceneRenderer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 
 namespace pellavo::sidetest {
 

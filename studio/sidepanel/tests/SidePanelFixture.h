@@ -5,7 +5,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/sidepanel/SidePanelSections.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
 
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 // popover with two microphones, and the chat with the sample lines, one on air.
 
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/MeterClock.h"
-#include "studio/look/Palette.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/MeterClock.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/Popover.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/ChatColumn.h"
 #include "studio/sidepanel/ChatSection.h"

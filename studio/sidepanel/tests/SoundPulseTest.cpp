@@ -5,7 +5,7 @@
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/testing/TestSignals.h"
-#include "studio/look/MeterClock.h"
+#include "studio/widgets/MeterClock.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/StageLevel.h"
 #include "studio/sidepanel/tests/SidePanelFixture.h"

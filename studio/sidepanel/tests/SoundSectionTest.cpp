@@ -5,9 +5,9 @@
 
 #include "platform/MediaClock.h"
 #include "studio/mixer/MixerMath.h"
-#include "studio/look/MeterLabel.h"
-#include "studio/look/SwitchRow.h"
-#include "studio/look/Popover.h"
+#include "studio/widgets/MeterLabel.h"
+#include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/Popover.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/SimpleMicCard.h"

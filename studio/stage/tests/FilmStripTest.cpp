@@ -3,8 +3,8 @@
 
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/FilmStrip.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/StudioMotion.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/SettleMotions.h"
 
 #include <QAction>

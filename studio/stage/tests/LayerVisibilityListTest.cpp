@@ -4,7 +4,7 @@
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 
 #include "support/Localized.h"
 

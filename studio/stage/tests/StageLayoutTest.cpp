@@ -1,6 +1,6 @@
 // The stage's arithmetic: monitor sizes, the side width, scroll steps and the hidden-layer count.
 
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 #include "studio/stage/StageLayout.h"
 
 #include <gtest/gtest.h>

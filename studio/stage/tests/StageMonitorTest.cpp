@@ -2,18 +2,18 @@
 // layers button's count and the live border.
 
 #include "studio/monitor/FrameView.h"
-#include "studio/model/StudioScene.h"
+#include "engine/model/StudioScene.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/stage/ItemListDemo.h"
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageLayout.h"
 #include "studio/ambient/AmbientGlow.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
 #include "studio/stage/StageMonitor.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
-#include "studio/look/HeaderButton.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/HeaderButton.h"
 #include "test/support/WaitUntil.h"
 
 #include <QTest>

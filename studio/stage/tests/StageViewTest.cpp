@@ -3,7 +3,7 @@
 // both borders following the broadcast's phase.
 
 #include "studio/monitor/FrameView.h"
-#include "studio/recording/RecordCenter.h"
+#include "engine/recording/RecordCenter.h"
 #include "studio/stage/FormatPicker.h"
 #include "studio/stage/LiveLink.h"
 #include "studio/stage/StageCapsule.h"
@@ -11,8 +11,8 @@
 #include "studio/stage/StageMonitor.h"
 #include "studio/stage/StageView.h"
 #include "studio/stage/VerticalMonitor.h"
-#include "studio/look/PressButton.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/PressButton.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QTest>

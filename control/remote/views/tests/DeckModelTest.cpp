@@ -3,7 +3,7 @@
 
 #include "control/remote/views/DeckConnect.h"
 #include "control/remote/views/DeckModel.h"
-#include "studio/look/BrandMark.h"
+#include "studio/widgets/BrandMark.h"
 #include "support/Localized.h"
 
 #include <cmath>

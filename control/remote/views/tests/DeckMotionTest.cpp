@@ -9,9 +9,9 @@
 #include "platform/gfx/QrImage.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
-#include "studio/look/Palette.h"
-#include "studio/look/Popover.h"
-#include "studio/look/StudioStyle.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/Popover.h"
+#include "studio/widgets/StudioStyle.h"
 #include "test/support/SettleMotions.h"
 
 #include <QApplication>

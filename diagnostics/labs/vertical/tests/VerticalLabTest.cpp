@@ -1,10 +1,10 @@
 #include "diagnostics/labs/vertical/VerticalLab.h"
 
-#include "studio/content/DrawnContent.h"
-#include "studio/renderer/Neighbours.h"
-#include "studio/text/TextImages.h"
-#include "studio/vertical/VerticalLayout.h"
-#include "studio/vertical/VerticalPlacement.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/renderer/RendererServices.h"
+#include "engine/text/TextImages.h"
+#include "engine/vertical/VerticalLayout.h"
+#include "engine/vertical/VerticalPlacement.h"
 
 #include <QDir>
 #include <QImage>

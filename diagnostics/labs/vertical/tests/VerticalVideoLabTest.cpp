@@ -1,6 +1,6 @@
 #include "diagnostics/labs/vertical/VerticalLab.h"
 
-#include "studio/content/DrawnContent.h"
+#include "engine/content/DrawnContent.h"
 
 #include <QDir>
 #include <QFile>

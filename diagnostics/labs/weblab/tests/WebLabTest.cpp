@@ -286,7 +286,7 @@ TEST(WebLabQuiz, DumpWritesTheSameFramesFileTwiceAndRefusesAMissingQuiz) {
   // The quiz sits at the right of the picture.
   EXPECT_GT(all.value("box").toArray().at(0).toDouble(), 960);
 
-  dumpQuiz(dir.filePath("c.json"), 1, dir.filePath("Tools/store/interactions/bilgi-yarismasi/bilgi-yarismasi.json"));
+  dumpQuiz(dir.filePath("c.json"), 1, dir.filePath("resources/store/interactions/bilgi-yarismasi/bilgi-yarismasi.json"));
   EXPECT_FALSE(QFile::exists(dir.filePath("c.json")));
 }
 

@@ -1,6 +1,6 @@
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/overlays/chatlooks/ChatScript.h"
-#include "studio/model/values/KitValue.h"
+#include "engine/model/values/KitValue.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "kits/validation/AssetNames.h"
 #include "kits/validation/KitReport.h"
-#include "sources/looks/Look.h"
-#include "sources/tracking/FrameHistory.h"
+#include "vision/looks/Look.h"
+#include "vision/tracking/FrameHistory.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 

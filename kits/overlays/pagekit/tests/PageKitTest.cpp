@@ -1,6 +1,6 @@
 #include "kits/overlays/pagekit/PageKit.h"
 #include "kits/overlays/pagekit/PagePics.h"
-#include "studio/livedata/testing/DataStandIn.h"
+#include "engine/livedata/testing/DataStandIn.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

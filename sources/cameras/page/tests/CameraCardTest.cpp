@@ -4,8 +4,8 @@
 #include "sources/cameras/page/CameraOperations.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/wifi/WiFiSendSheet.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/StudioMotion.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Localized.h"
 
 #include <QLineEdit>

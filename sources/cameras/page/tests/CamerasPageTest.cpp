@@ -7,9 +7,9 @@
 #include "sources/cameras/page/CamerasView.h"
 #include "sources/cameras/page/FormatMenu.h"
 #include "studio/cameras/CameraSetupGuide.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "studio/navigation/Navigation.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 
 #include <QMenu>

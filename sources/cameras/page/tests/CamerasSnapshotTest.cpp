@@ -8,11 +8,11 @@
 #include "sources/cameras/page/AddCameraTile.h"
 #include "sources/cameras/page/CamerasView.h"
 #include "sources/testpattern/TestPatternSource.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/StudioMotion.h"
-#include "studio/look/StudioStyle.h"
-#include "studio/switcher/tests/SwitcherFixture.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/testing/CaptionFakes.h"
 #include "speech/captions/views/CaptionLayerEditor.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/Palette.h"
-#include "studio/look/SegmentedPicker.h"
-#include "studio/look/StudioSlider.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/StudioSlider.h"
 #include "support/Defaults.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "store/marketplace/views/DraftDetail.h"
 #include "store/marketplace/views/MyCreationsView.h"
 #include "store/marketplace/views/tests/MarketplaceFixture.h"
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/Palette.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QMenu>

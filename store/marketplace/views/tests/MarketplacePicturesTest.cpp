@@ -7,8 +7,8 @@
 #include "store/marketplace/views/MyCreationsView.h"
 #include "store/marketplace/views/tests/MarketplaceFixture.h"
 #include "store/views/StoreNavigation.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/InWindowSheet.h"
 
 namespace pellavo::test {
 

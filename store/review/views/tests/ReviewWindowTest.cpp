@@ -7,11 +7,11 @@
 #include "store/marketplace/views/DraftCards.h"
 #include "store/marketplace/views/MyCreationsView.h"
 #include "store/review/views/ReviewWindow.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "store/tests/StoreFixture.h"
 #include "store/views/SmallPill.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include <QPushButton>
 

@@ -5,9 +5,9 @@
 
 #include "platform/gfx/WindowPng.h"
 #include "store/views/item/PublishSheet.h"
-#include "studio/look/Appearance.h"
+#include "studio/widgets/Appearance.h"
 #include "store/views/tests/StoreViewsFixture.h"
-#include "studio/look/HeaderButton.h"
+#include "studio/widgets/HeaderButton.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>

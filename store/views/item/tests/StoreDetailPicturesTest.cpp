@@ -7,9 +7,9 @@
 #include "store/views/item/StoreDetail.h"
 #include "store/views/item/StoreRatings.h"
 #include "store/views/tests/StoreViewsFixture.h"
-#include "studio/look/Appearance.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "test/support/SnapshotChecks.h"
 
 #include <QDir>

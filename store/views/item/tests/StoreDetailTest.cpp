@@ -6,8 +6,8 @@
 #include "store/views/SmallPill.h"
 #include "store/views/item/StoreDetail.h"
 #include "store/views/tests/StoreViewsFixture.h"
-#include "studio/look/HeaderButton.h"
-#include "studio/look/InWindowSheet.h"
+#include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/InWindowSheet.h"
 
 #include <QMenu>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 #include "store/views/item/StoreRatings.h"
 #include "store/views/SmallPill.h"
 #include "store/views/tests/StoreViewsFixture.h"
-#include "studio/look/HeaderButton.h"
+#include "studio/widgets/HeaderButton.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -5,8 +5,8 @@
 
 #include "store/views/media/StoreLive.h"
 
-#include "studio/look/InWindowSheet.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/WaitUntil.h"
 
 #include <QLabel>

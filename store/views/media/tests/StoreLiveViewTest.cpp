@@ -8,7 +8,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "platform/media/LoopVideoView.h"
-#include "studio/look/StudioMotion.h"
+#include "studio/widgets/StudioMotion.h"
 #include "test/support/WaitUntil.h"
 
 #include <QFile>

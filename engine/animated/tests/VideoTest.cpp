@@ -1,0 +1,241 @@
+#include "platform/MediaClock.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "engine/animated/AnimatedMedia.h"
+#include "engine/animated/AnimatedVideo.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <future>
+
+namespace pellavo {
+namespace {
+
+// Frames made by the ffmpeg tool, losslessly, whose grey level counts them:
+// luma 16 + 5 × frame number; a key frame every seventh, so that seeks land between them.
+bool makeCounter(const QString& path, double seconds, int fps, int width = 64, int height = 64) {
+  return mediatest::runTool(
+             "ffmpeg",
+             {"-v", "error", "-y", "-f", "lavfi", "-i",
+              QStringLiteral("nullsrc=s=%1x%2:r=%3:d=%4").arg(width).arg(height).arg(fps).arg(seconds), "-vf",
+              "geq=lum='16+5*N':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-g", "7", "-pix_fmt", "yuv420p", path})
+      .has_value();
+}
+
+// The frame number a counter picture shows.
+int frameNumber(const std::optional<Picture>& picture) {
+  if (!picture) return -1;
+  const PixelBufferRef buffer = picture->buffer();
+  if (!buffer) return -2;
+  const int x = buffer->width() / 2, y = buffer->height() / 2;
+  if (buffer->format() == PixelFormat::bgra) {
+    const double grey = buffer->row(y)[4 * x + 1];
+    return int(std::lround((grey * 219.0 / 255.0) / 5.0));
+  }
+  const int luma = buffer->plane(0)[y * buffer->bytesPerRow(0) + x];
+  return int(std::lround((luma - 16) / 5.0));
+}
+
+class Videos : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new QTemporaryDir();
+    ASSERT_TRUE(makeCounter(dir->filePath("eight.mp4"), 8, 5));
+    ASSERT_TRUE(makeCounter(dir->filePath("two.mov"), 2, 5));
+  }
+  static void TearDownTestSuite() { delete dir; }
+  void TearDown() override { VideoSwitches::setForTesting(std::nullopt); }
+  static QString file(const char* name) { return dir->filePath(name); }
+  static QTemporaryDir* dir;
+};
+QTemporaryDir* Videos::dir = nullptr;
+
+TEST_F(Videos, ExactFramesAreTheOnesOnScreenAndWrap) {
+  AnimatedMedia media;
+  const QString path = file("eight.mp4");
+  const std::pair<double, int> asks[] = {{7.5, 37}, {9, 5}, {0, 0}, {0.39, 1}, {0.4, 2}, {15.99, 39}, {16.0, 0}};
+  for (const auto& [time, number] : asks) {
+    SCOPED_TRACE(time);
+    EXPECT_EQ(frameNumber(media.frame(path, true, time)), number);
+  }
+}
+
+TEST_F(Videos, TheSwitchesChooseThePictureFormat) {
+  struct Case {
+    VideoSwitches switches;
+    PixelFormat format;
+  };
+  const Case cases[] = {{{true, true}, PixelFormat::nv12Video},
+                        {{true, false}, PixelFormat::bgra},
+                        {{false, true}, PixelFormat::bgra},
+                        {{false, false}, PixelFormat::bgra}};
+  for (const Case& c : cases) {
+    VideoSwitches::setForTesting(c.switches);
+    AnimatedMedia media;
+    const auto picture = media.frame(file("eight.mp4"), true, 1);
+    ASSERT_TRUE(picture && picture->buffer());
+    EXPECT_EQ(picture->buffer()->format(), c.format);
+    EXPECT_EQ(frameNumber(picture), 5);
+    if (c.format == PixelFormat::nv12Video) { EXPECT_EQ(picture->buffer()->tags().matrix, ColorMatrix::bt709); }
+  }
+}
+
+TEST_F(Videos, TurnedVideosStandUpright) {
+  // A white square in the top-left corner of a 64 × 32 picture, then the
+  // container's rotation tag; where the square must end up is where the
+  // ffmpeg tool itself shows it (the tag turns counter-clockwise).
+  struct Case {
+    int tag;
+    int width, height;
+    int cornerX, cornerY;
+  };
+  const Case cases[] = {{0, 64, 32, 0, 0}, {90, 32, 64, 0, 63}, {180, 64, 32, 63, 31}, {270, 32, 64, 31, 0}};
+  QTemporaryDir here;
+  const QString plain = here.filePath("plain.mp4");
+  ASSERT_TRUE(mediatest::runTool(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "nullsrc=s=64x32:r=10:d=1", "-vf",
+                 "geq=lum='if(lt(X,16)*lt(Y,16),235,16)':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-pix_fmt",
+                 "yuv420p", plain}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const QString path = here.filePath(QStringLiteral("turned%1.mp4").arg(c.tag));
+    ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-i", plain, "-c", "copy", "-metadata:s:v:0",
+                                              QStringLiteral("rotate=%1").arg(c.tag), path}));
+    AnimatedMedia media;
+    const auto picture = media.frame(path, true, 0.5);
+    ASSERT_TRUE(picture && picture->buffer());
+    const PixelBufferRef buffer = picture->buffer();
+    ASSERT_EQ(buffer->width(), c.width);
+    ASSERT_EQ(buffer->height(), c.height);
+    auto grey = [&](int x, int y) {
+      if (buffer->format() == PixelFormat::bgra) return int(buffer->row(y)[4 * x + 1]);
+      return int(buffer->plane(0)[y * buffer->bytesPerRow(0) + x]);
+    };
+    EXPECT_GT(grey(c.cornerX, c.cornerY), 200);
+    EXPECT_LT(grey(c.width - 1 - c.cornerX, c.height - 1 - c.cornerY), 40);
+    const auto info = AnimatedMedia::videoInfo(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, c.width);
+    EXPECT_EQ(info->height, c.height);
+  }
+}
+
+TEST_F(Videos, InfoPostersAndRefusals) {
+  QTemporaryDir here;
+  const QString sound = here.filePath("sound.mp4");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", sound}));
+  const QString blink = here.filePath("blink.mp4");
+  ASSERT_TRUE(makeCounter(blink, 0.04, 25));
+  const QString wide = here.filePath("wide.mp4");
+  ASSERT_TRUE(makeCounter(wide, 0.2, 10, 2560, 64));
+  // Wider than any picture we make: refused before decoding.
+  const QString huge = here.filePath("huge.mov");
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=s=16400x2:r=5:d=0.4",
+                                            "-c:v", "ffv1", huge}));
+
+  AnimatedMedia media;
+  EXPECT_FALSE(AnimatedMedia::videoInfo(sound));
+  EXPECT_FALSE(media.frame(sound, true, 0));
+  const auto info = AnimatedMedia::videoInfo(file("eight.mp4"));
+  ASSERT_TRUE(info);
+  EXPECT_NEAR(info->duration, 8, 0.01);
+  EXPECT_EQ(info->width, 64);
+  // A track of 0.05 s or less has information but gives no pictures.
+  const auto short_ = AnimatedMedia::videoInfo(blink);
+  ASSERT_TRUE(short_);
+  EXPECT_LE(short_->duration, 0.05);
+  EXPECT_FALSE(media.frame(blink, true, 0));
+  EXPECT_FALSE(media.frame(huge, true, 0));
+  EXPECT_FALSE(AnimatedMedia::videoInfo(huge));
+
+  EXPECT_FALSE(media.poster(wide));  // loading
+  media.settle();
+  const auto poster = media.poster(wide);
+  ASSERT_TRUE(poster && poster->buffer());
+  EXPECT_EQ(poster->buffer()->width(), 1280);
+  EXPECT_EQ(poster->buffer()->height(), 32);
+  EXPECT_EQ(poster->buffer()->format(), PixelFormat::bgra);
+  EXPECT_EQ(frameNumber(poster), 0);
+  EXPECT_FALSE(media.poster(huge));
+  media.settle();
+  EXPECT_FALSE(media.poster(huge));
+}
+
+// The fill queued by a request has run once the video's queue is idle.
+int liveFrame(AnimatedMedia& media, const QString& path, double now) {
+  const int number = frameNumber(media.frame(path, false, now));
+  media.liveVideo(path)->queue().sync([] {});
+  return number;
+}
+
+TEST_F(Videos, LiveVideosFollowTheCallersClock) {
+  FakeMediaClock clock;
+  AnimatedMedia media;
+  const QString path = file("two.mov");  // ten frames, 0.2 s apart
+  EXPECT_EQ(liveFrame(media, path, 100), -1);  // decoding was only queued
+  std::vector<int> seen;
+  double now = 100;
+  for (int i = 0; i < 14; ++i, now += 0.2) seen.push_back(liveFrame(media, path, now));
+  // The loop goes on seamlessly past its end.
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3}));
+  now -= 0.2;
+
+  // A pause, a jump ahead and time going backwards continue from the frame
+  // shown, without skipping.
+  for (double gap : {2.0, 0.6, -5.0}) {
+    SCOPED_TRACE(gap);
+    const int before = liveFrame(media, path, now);
+    now += gap;
+    EXPECT_EQ(liveFrame(media, path, now), before);
+    now += 0.2;
+    EXPECT_EQ(liveFrame(media, path, now), (before + 1) % 10);
+  }
+  // Small steps between frames keep the frame.
+  const int held = liveFrame(media, path, now + 0.05);
+  EXPECT_EQ(liveFrame(media, path, now + 0.1), held);
+  EXPECT_FALSE(media.liveVideo(path)->failed());
+  EXPECT_LE(media.liveVideo(path)->readyCount(), LiveVideo::kAhead);
+}
+
+TEST_F(Videos, LiveRequestsNeverWaitForDecoding) {
+  FakeMediaClock clock;
+  AnimatedMedia media;
+  const QString path = file("two.mov");
+  liveFrame(media, path, 10);
+  ASSERT_EQ(liveFrame(media, path, 10), 0);
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  media.liveVideo(path)->queue().async([opened] { opened.wait(); });
+  // The queue is held: the requests answer from what was decoded before.
+  std::vector<int> seen;
+  for (int i = 1; i <= 6; ++i) seen.push_back(frameNumber(media.frame(path, false, 10 + 0.2 * i)));
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 3, 3, 3}));
+  gate.set_value();
+  media.liveVideo(path)->queue().sync([] {});
+  // The stalled clock was re-anchored: the picture goes on with frame 4.
+  EXPECT_EQ(liveFrame(media, path, 10 + 1.4), 4);
+}
+
+TEST_F(Videos, UnusedVideosAreDroppedAfterSixSeconds) {
+  FakeMediaClock clock;
+  AnimatedMedia media;
+  const QString a = file("two.mov"), b = file("eight.mp4");
+  liveFrame(media, a, 0);
+  media.frame(b, true, 0);
+  const std::shared_ptr<LiveVideo> first = media.liveVideo(a);
+  clock.advance(5.9);
+  liveFrame(media, b, 0);
+  EXPECT_EQ(media.videoCount(), 3);  // live and exact of b, live of a
+  clock.advance(0.2);                // a and the exact b: 6.1 s unused
+  liveFrame(media, b, 0.2);
+  EXPECT_EQ(media.liveVideo(a), nullptr);
+  EXPECT_EQ(media.videoCount(), 1);
+  EXPECT_EQ(first->readyCount(), 0u);
+  EXPECT_EQ(frameNumber(first->frame(0.4)), -1);  // closed: shows nothing, reads nothing
+  EXPECT_EQ(first->readyCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,553 @@
+#include "engine/compositor/Compositor.h"
+
+#include "output/encoder/LiveEncoder.h"
+#include "output/settings/OutputSettings.h"
+#include "platform/MediaClock.h"
+#include "platform/gpu/GlQueue.h"
+#include "platform/picture/BandWorkers.h"
+#include "engine/compositor/ColorKernels.h"
+#include "engine/compositor/GlQuadRenderer.h"
+#include "engine/compositor/QuadRenderer.h"
+#include "engine/compositor/SceneRendererSource.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SharedCI.h"
+#include "engine/frames/SourceIds.h"
+#include "support/LogLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+namespace pellavo {
+
+namespace {
+
+std::mutex& subscriberLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<QString, Compositor::Handler>& frameSubscribers() {
+  static std::map<QString, Compositor::Handler> map;
+  return map;
+}
+
+ProgramEncoders liveOutputEncoders() {
+  ProgramEncoders e;
+  LiveOutput& out = LiveOutput::shared();
+  if (auto live = out.encoder()) {
+    e.portrait = live->portrait();
+    e.live = [live](const PixelBufferRef& b, double t) { live->pushVideo(b, t); };
+  }
+  if (auto rec = out.recording()) e.recording = [rec](const PixelBufferRef& b, double t) { rec->pushVideo(b, t); };
+  return e;
+}
+
+void fillOpaqueBlack(PixelBuffer& buffer) {
+  for (int y = 0; y < buffer.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(buffer.row(y));
+    std::fill(row, row + buffer.width(), 0xFF000000u);  // B, G, R = 0, A = 255 in memory order
+  }
+  buffer.setOpaque(true);
+}
+
+// Sleeps until `deadline` on the media clock (CLOCK_MONOTONIC).
+void sleepUntil(double deadline) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(std::floor(deadline));
+  ts.tv_nsec = static_cast<long>((deadline - std::floor(deadline)) * 1e9);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+enum FailureKind { kProgramPool = 1, kProgramDraw = 2, kQuadPath = 3 };
+
+}  // namespace
+
+Compositor::Compositor() : Compositor(Options{}) {}
+
+Compositor::Compositor(Options options)
+    : options_(std::move(options)),
+      store_(options_.store ? *options_.store : FrameStore::shared()),
+      perf_(options_.perf) {
+  pictures_ = std::make_shared<PictureRenderer>(WorkingSpace::srgb, options_.threads);
+  if (!options_.renderer) options_.renderer = std::make_unique<SceneRendererSource>(pictures_);
+  if (!options_.encoders) options_.encoders = liveOutputEncoders;
+  if (!options_.activity) options_.activity = std::make_unique<LogindActivity>();
+  if (!options_.fps) options_.fps = [] { return OutputRate::fps(); };
+  if (!options_.programPass.liveOverlay) options_.programPass.liveOverlay = ProgramPass::installedLiveOverlay();
+  if (!options_.verticalPass.liveOverlay) options_.verticalPass.liveOverlay = ProgramPass::installedLiveOverlay();
+  if (!options_.encoderSkipped)
+    options_.encoderSkipped = []() -> std::optional<int64_t> {
+      auto live = LiveOutput::shared().encoder();
+      return live ? live->maxSkipped() : std::nullopt;
+    };
+  perf_.beforeReport = [this](PerfLog& p) {
+    p.encoderSkipped = options_.encoderSkipped();
+    p.networkDropped = options_.neighbours.networkDropped ? options_.neighbours.networkDropped() : std::nullopt;
+  };
+  workers_ = &BandWorkers::forThreads(options_.threads);
+  quality_ = LowPowerRule(MediaClock::now());
+  fps_ = options_.fps() == 60 ? 60 : 30;
+  pool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  previewPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  editPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  thumbPool_ = PixelBufferPool::create(384, 216, PixelFormat::bgra);
+  vcamPool_ = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
+  verticalPool_ = PixelBufferPool::create(1080, 1920, PixelFormat::bgra);
+}
+
+Compositor::~Compositor() { stop(); }
+
+void Compositor::log(const QString& line) const {
+  if (options_.log)
+    options_.log(line);
+  else
+    logLine(line);
+}
+
+// ---------------------------------------------------------------- thread
+
+void Compositor::start() {
+  if (thread_.joinable()) return;
+  if (!rateObserver_) {
+    rateObserver_ = QObject::connect(&OutputRate::shared(), &OutputRate::changed, [this] {
+      post([this] { restartTimer(); });
+    });
+  }
+  stopping_ = false;
+  restartTimer();
+  thread_ = std::thread([this] { threadLoop(); });
+}
+
+void Compositor::stop() {
+  if (rateObserver_) QObject::disconnect(rateObserver_);
+  rateObserver_ = {};
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void Compositor::post(std::function<void()> work) {
+  if (!thread_.joinable()) {
+    work();
+    return;
+  }
+  std::lock_guard guard(tasksLock_);
+  tasks_.push_back(std::move(work));
+}
+
+void Compositor::runTasks() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard guard(tasksLock_);
+    if (tasks_.empty()) return;  // nearly every tick: no queue to make and free
+    tasks.swap(tasks_);
+  }
+  for (auto& t : tasks) t();
+}
+
+void Compositor::threadLoop() {
+  nextDeadline_ = MediaClock::now();
+  while (!stopping_) {
+    sleepUntil(nextDeadline_);
+    if (stopping_) break;
+    runTasks();
+    const double woke = MediaClock::now();
+    const double period = 1.0 / fps_;
+    if (woke - nextDeadline_ > period / 2) {
+      perf_.lateTicks += 1;
+      std::lock_guard guard(countersLock_);
+      counters_.lateTicks += 1;
+    }
+    tick(woke);
+    afterTick();
+    {
+      std::lock_guard guard(countersLock_);
+      counters_.busySeconds += MediaClock::now() - woke;
+      counters_.ticks += 1;
+    }
+    // Deadlines stay on the grid of the timer's start; ones missed entirely
+    // are skipped and counted as late ticks (render lag).
+    const double now = MediaClock::now();
+    const double due = nextDeadline_ + period;
+    const double next = timerStart_ + (std::floor((now - timerStart_) / period) + 1) * period;
+    if (next > due + period / 2) {
+      const auto missed = static_cast<int64_t>(std::llround((next - due) / period));
+      perf_.lateTicks += missed;
+      std::lock_guard guard(countersLock_);
+      counters_.lateTicks += missed;
+    }
+    nextDeadline_ = std::max(due, next);
+  }
+}
+
+void Compositor::restartTimer() {
+  fps_ = options_.fps() == 60 ? 60 : 30;
+  gridEpoch_ = 0;
+  lastSlot_ = -1;
+  timerStart_ = MediaClock::now();
+  nextDeadline_ = timerStart_;
+  log(QStringLiteral("[birleştirici] %1 kare/sn").arg(fps_));
+}
+
+void Compositor::tickOnce() {
+  tick(MediaClock::now());
+  afterTick();
+}
+
+void Compositor::setAfterTick(std::function<void()> hook) {
+  std::lock_guard guard(afterTickLock_);
+  afterTick_ = std::move(hook);
+}
+
+void Compositor::afterTick() {
+  std::function<void()> hook;
+  {
+    std::lock_guard guard(afterTickLock_);
+    hook = afterTick_;
+  }
+  if (hook) hook();
+}
+
+double Compositor::frameTime(double t) {
+  if (gridEpoch_ == 0) gridEpoch_ = t;
+  int64_t slot = std::llround((t - gridEpoch_) * fps_);
+  if (lastSlot_ >= slot) slot = lastSlot_ + 1;
+  lastSlot_ = slot;
+  return gridEpoch_ + double(slot) / fps_;
+}
+
+// ---------------------------------------------------------------- state
+
+void Compositor::setState(CompositorState state) {
+  auto next = std::make_shared<const CompositorState>(std::move(state));
+  std::shared_ptr<const CompositorState> old;  // freed after the lock
+  std::lock_guard guard(lock_);
+  old = std::exchange(state_, std::move(next));
+}
+
+void Compositor::setDemand(CompositorDemand demand) {
+  std::lock_guard guard(lock_);
+  demand_ = demand;
+}
+
+CompositorState Compositor::state() const {
+  std::lock_guard guard(lock_);
+  return *state_;
+}
+
+CompositorDemand Compositor::demand() const {
+  std::lock_guard guard(lock_);
+  return demand_;
+}
+
+Compositor::Counters Compositor::counters() const {
+  std::lock_guard guard(countersLock_);
+  return counters_;
+}
+
+void Compositor::subscribe(const QString& key, Handler handler) {
+  std::lock_guard guard(subscriberLock());
+  frameSubscribers()[key] = std::move(handler);
+}
+
+void Compositor::unsubscribe(const QString& key) {
+  Handler gone;  // released after the lock
+  std::lock_guard guard(subscriberLock());
+  auto it = frameSubscribers().find(key);
+  if (it == frameSubscribers().end()) return;
+  gone = std::move(it->second);
+  frameSubscribers().erase(it);
+}
+
+// ---------------------------------------------------------------- the tick
+
+CompositorRenderer::Setup Compositor::setup(bool wantsPlan) const {
+  CompositorRenderer::Setup s;
+  s.wantsPlan = wantsPlan && QuadRenderer::enabled();
+  // With a plan the picture is built only if the plan cannot be drawn.
+  s.lazy = s.wantsPlan;
+  s.lowPower = effectiveLowPower_;
+  s.audio = bands_;
+  return s;
+}
+
+void Compositor::tick(double /*wokeAt*/) {
+  // The state is shared, not copied: every tick would otherwise copy every
+  // scene it holds, thumbnails and all, whether anything changed or not.
+  std::shared_ptr<const CompositorState> held;
+  CompositorDemand demand;
+  {
+    std::lock_guard guard(lock_);
+    held = state_;
+    demand = demand_;
+  }
+  const CompositorState& state = *held;
+  tick_ += 1;
+  std::vector<Handler> handlers;
+  {
+    std::lock_guard guard(subscriberLock());
+    for (const auto& [key, h] : frameSubscribers()) handlers.push_back(h);
+  }
+  const ProgramEncoders encoders = options_.encoders();
+  const bool quiet = demand.idle && handlers.empty() && !encoders.portrait;
+  const bool busy = !handlers.empty() || encoders.any();
+  updateActivity(quiet, busy);
+
+  const int step = fps_ / 30;
+  const int64_t phase = tick_ % step;
+  if (quiet && tick_ % (15 * step) != 0) return;
+
+  const double start = MediaClock::now();
+  const double now = frameTime(start);
+
+  const bool forced = options_.neighbours.forcedLowPower && options_.neighbours.forcedLowPower();
+  effectiveLowPower_ = forced || quality_.lowPower();
+  if (options_.neighbours.personMatte) perf_.matteMs = options_.neighbours.personMatte(effectiveLowPower_);
+  bands_ = options_.neighbours.audio ? options_.neighbours.audio() : AudioBands{};
+  perf_.audioLevel = std::max(perf_.audioLevel, bands_.level);
+
+  const bool sized = options_.programWidth > 0 && options_.programHeight > 0;
+  const int w = sized ? options_.programWidth : width(state.output);
+  const int h = sized ? options_.programHeight : height(state.output);
+  if (!pool_ || pool_->width() != w || pool_->height() != h) pool_ = PixelBufferPool::create(w, h, PixelFormat::bgra);
+
+  perf_.t0 = MediaClock::now();
+  // Shared picture contexts draw on the GL path when the start-up choice is GL
+  // (null, and so ignored, on the CPU path).
+  SharedCI::shared().setQueue(GlQueue::chosen());
+  PixelBufferRef program = pool_ ? pool_->make() : nullptr;
+  persistentFailure(kProgramPool, !program, now, QStringLiteral("program için boş tampon yok"));
+  if (program) {
+    CompositorRenderer::Setup s = setup(true);
+    s.trackSources = !handlers.empty();
+    if (!pass_) pass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.programPass);
+    ProgramPass::Result r = pass_->render(state, s, pool_.get(), now, w, h);
+    const QHash<QString, PixelBufferRef>& sources = r.sources;
+    bool drawn = false;
+    bool quadFailed = false;
+    // Nothing changed, nothing drawn: a still scene (or none) keeps the
+    // pixels of the picture drawn for it before, and with nothing on air that
+    // very buffer is handed on again, serial and all, so that monitors and
+    // subscribers can tell that nothing is new.
+    const std::optional<QString> key = programKey(state, r, w, h, now);
+    const bool sameScene = key && lastProgram_ && lastProgram_->key == *key;
+    if (!sameScene) lastProgram_.reset();
+    bool reused = false;
+    bool bare = false;  // the buffer holds the scene alone, nothing on air over it
+    if (sameScene) {
+      const Picture base = Picture::fromBuffer(lastProgram_->buffer);
+      const Picture aired = pass_->finish(base, now, w, h);
+      if (aired.id() == base.id()) {
+        program = lastProgram_->buffer;
+        drawn = reused = true;
+      } else {
+        drawn = pictures_->render(aired, *program);
+        if (drawn) program->setOpaque(false);
+      }
+    } else {
+      if (r.plan) {
+        // On the CPU backend the preview and thumbnail of this tick share the
+        // program's pass of row bands.
+        const bool sides = !quiet && phase == 0 && !GlQueue::chosen();
+        drawn = sides ? drawProgramPass(state, *r.plan, *program, w, h, now, true)
+                      : GlQuadRenderer::drawChosen(*r.plan, *program, w, h, *workers_);
+        quadFailed = !drawn;
+        if (drawn) perf_.planned += 1;
+        // Other renders ran since the program's: render it again for the picture path.
+        if (!drawn && sides) r = pass_->render(state, s, pool_.get(), now, w, h);
+      }
+      persistentFailure(kQuadPath, quadFailed, now, QStringLiteral("dörtgen yolu çizemiyor"));
+      if (drawn) {
+        program->setOpaque(false);
+        // The on-air layers go over the drawn buffer; nothing on air leaves it as it is.
+        const Picture base = Picture::fromBuffer(program);
+        const Picture aired = pass_->finish(base, now, w, h);
+        bare = aired.id() == base.id();
+        if (!bare) {
+          PixelBufferRef over = pool_->make();
+          drawn = over && pictures_->render(aired, *over);
+          if (drawn) program = over;
+        }
+      } else if (!state.program) {
+        const Picture aired = pass_->finish(r.image, now, w, h);
+        bare = aired.id() == r.image.id();
+        if (bare) {
+          fillOpaqueBlack(*program);
+          drawn = true;
+        } else {
+          drawn = pictures_->render(aired, *program);
+        }
+      } else {
+        const Picture image = r.mixed ? r.image : r.scene.built();
+        const Picture aired = pass_->finish(image, now, w, h);
+        bare = aired.id() == image.id();
+        drawn = pictures_->render(aired, *program);
+        if (drawn) program->setOpaque(false);
+      }
+      if (drawn && key && bare) lastProgram_ = LastProgram{*key, program, nullptr};
+    }
+    // The scene alone at the preview's size, for a preview of the same scene.
+    bareProgram_ = drawn && (reused || bare) && !r.mixed && state.program && w == 1920 && h == 1080
+                       ? program
+                       : nullptr;
+    persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
+    if (drawn) programOnAir_.store(!reused && !bare, std::memory_order_relaxed);
+    if (drawn) {
+      PixelBufferRef encoded;
+      const bool isLast = lastProgram_ && lastProgram_->buffer == program;
+      if (reused && encoders.any() && lastProgram_->encoded) {
+        encoded = lastProgram_->encoded;
+      } else if (encoders.any()) {
+        if (!encodePool_ || encodePool_->width() != w || encodePool_->height() != h)
+          encodePool_ = PixelBufferPool::create(w, h, PixelFormat::nv12Video,
+                                                ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709});
+        encoded = encodePool_ ? encodePool_->make() : nullptr;
+        if (encoded && !colorkernels::programNV12(*program, *encoded, *workers_)) encoded.reset();
+        if (isLast) lastProgram_->encoded = encoded;
+      } else {
+        encodePool_.reset();
+        if (isLast) lastProgram_->encoded.reset();
+      }
+      deliver(handlers, program, now, state, bands_, sources, effectiveLowPower_, encoded);
+      feedAmbient(*program, step);
+      if (reused) perf_.reused += 1;
+      std::lock_guard guard(countersLock_);
+      counters_.drawn += 1;
+      if (reused) counters_.reused += 1;
+    }
+    perf_.lap(0);
+    renderVcam(state, demand, drawn ? program : nullptr, step);
+    perf_.lap(1);
+  } else {
+    bareProgram_.reset();
+    std::lock_guard guard(countersLock_);
+    counters_.programSkipped += 1;
+  }
+
+  if (!quiet) {
+    if (verticalDue(encoders.portrait, now)) renderVertical(state, encoders, now);
+    if (phase == 0) {
+      if (state.renderPreview)
+        renderPreview(state, now);
+      else
+        previewLast_.reset();
+      perf_.lap(4);
+      if (state.editing) renderEditor(state, now);
+      perf_.lap(2);
+      perf_.t0 = MediaClock::now();
+      if (!state.thumbnails.empty()) renderThumbnail(state, now);
+      perf_.lap(3);
+      perf_.report([this](const QString& line) { log(line); });
+    }
+  }
+  sidePreview_.reset();
+  sideThumbnail_.reset();
+  thumbnailChosen_.reset();
+  options_.renderer->endFrame();
+  {
+    std::lock_guard guard(countersLock_);
+    counters_.planned = perf_.planned;
+  }
+  adaptQuality(start);
+}
+
+std::optional<QString> Compositor::programKey(const CompositorState& state, const ProgramPass::Result& r, int w,
+                                             int h, double now) const {
+  if (r.mixed) return std::nullopt;
+  // A take within its duration (also a frame just before it starts) is drawn afresh.
+  if (state.previous && state.duration > 0 && now - state.takeStarted < state.duration) return std::nullopt;
+  QString size = QString::number(w) + QLatin1Char('x') + QString::number(h) +
+                 (effectiveLowPower_ ? QLatin1String("|low|") : QLatin1String("|full|"));
+  if (!state.program) return size + QLatin1String("none");
+  if (!r.scene.staticKey || !r.sources.isEmpty()) return std::nullopt;
+  return size + *r.scene.staticKey;
+}
+
+void Compositor::updateActivity(bool quiet, bool busy) {
+  using Level = ProcessActivity::Level;
+  const Level wanted = quiet ? Level::none : (busy ? Level::critical : Level::inUse);
+  if (wanted == activityLevel_) return;
+  activityLevel_ = wanted;
+  if (wanted == Level::none)
+    options_.activity->end();
+  else
+    options_.activity->begin(wanted, busy ? QStringLiteral("Yayın ya da kayıt") : QStringLiteral("Görüntü kullanılıyor"));
+}
+
+void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
+                         const CompositorState& state, const AudioBands& bands,
+                         const QHash<QString, PixelBufferRef>& sources, bool lowPower, const PixelBufferRef& encoded) {
+  if (!handlers.empty()) {
+    const ProgramFrame frame{buffer, time, state, bands, sources, lowPower};
+    for (const Handler& h : handlers) h(frame);
+  }
+  store_.put(buffer, sourceid::program);
+  const ProgramEncoders encoders = options_.encoders();
+  const PixelBufferRef& forEncoders = encoded ? encoded : buffer;
+  if (encoders.live) encoders.live(forEncoders, time);
+  if (encoders.recording) encoders.recording(forEncoders, time);
+  const bool pageShown = options_.neighbours.pageShown && options_.neighbours.pageShown();
+  if (!pageShown && options_.neighbours.programFace) options_.neighbours.programFace(buffer, time);
+  if (options_.neighbours.programPicture) options_.neighbours.programPicture(buffer, time);
+  if (state.output == OutputResolution::hd) store_.put(buffer, sourceid::vcam);
+}
+
+void Compositor::feedAmbient(const PixelBuffer& program, int step) {
+  const CompositorServices& n = options_.neighbours;
+  if (!n.ambient || tick_ % (12 * step) != 0) return;
+  if (n.ambientWanted && !n.ambientWanted()) return;
+  // A program picture handed on again (same serial) averages to what it did:
+  // the glows get the average kept from it, which costs a copy of 48 columns
+  // rather than a pass over every pixel of the frame.
+  if (ambientBuffer_ && ambientFrom_ == program.serial()) {
+    n.ambient(*ambientBuffer_);
+    return;
+  }
+  ambientFrom_ = 0;
+  const int rows = colorkernels::ambientRows(program.width(), program.height());
+  if (!ambientBuffer_ || ambientBuffer_->height() != rows)
+    ambientBuffer_ = PixelBuffer::make(48, rows, PixelFormat::bgra);
+  if (!ambientBuffer_ || !colorkernels::ambientAverage(program, *ambientBuffer_, *workers_)) return;
+  ambientFrom_ = program.serial();
+  {
+    std::lock_guard guard(countersLock_);
+    counters_.ambientAverages += 1;
+  }
+  n.ambient(*ambientBuffer_);
+}
+
+// ---------------------------------------------------------------- quality
+
+void Compositor::adaptQuality(double start) {
+  const double now = MediaClock::now();
+  switch (quality_.judge(now, (now - start) * 1000, fps_)) {
+    case LowPowerRule::Switch::none: break;
+    case LowPowerRule::Switch::toFull:
+      log(QString::asprintf("[birleştirici] kare %.1f ms: tam kalite", quality_.frameMS()));
+      break;
+    case LowPowerRule::Switch::toLowPower:
+      log(QString::asprintf("[birleştirici] kare %.1f ms: düşük güç (ışıma, bulanıklık kapalı; küçük resimler seyrek) · ",
+                            quality_.frameMS()) +
+          perf_.recentSummary());
+      break;
+  }
+}
+
+// A failure that repeats on every frame is worth one line, not silence and
+// not a line per frame: logged once it has lasted a second of ticks, then at
+// most every ten seconds while it lasts.
+void Compositor::persistentFailure(int kind, bool failed, double now, const QString& what) {
+  Failing& f = failing_[kind];
+  if (!failed) {
+    f.run = 0;
+    return;
+  }
+  f.run += 1;
+  if (f.run < fps_ || now - f.loggedAt < 10) return;
+  f.loggedAt = now;
+  log(QStringLiteral("[birleştirici] %1 (%2 karedir)").arg(what).arg(f.run));
+}
+
+}  // namespace pellavo

@@ -1,0 +1,99 @@
+#pragma once
+// What both pixel loops of the quad renderer's CPU backend share: the quads
+// prepared for drawing (uniforms, planes, column tables), the exact per-pixel
+// colour of a quad at a point (soft clip and image edges, bilinear sampling,
+// 4:2:0 through the matrix and the gamma step, rounded masks with borders) and
+// the span where a quad needs no edge handling. The studio draws with the
+// integer loops (QuadDraw.cpp); the tests keep the float loops as their
+// reference.
+
+#include "engine/compositor/QuadRenderer.h"
+#include "engine/compositor/QuadSpans.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pellavo::quaddraw {
+
+using Px = quadspans::Px;
+
+inline Px scale(const Px& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
+inline Px over(const Px& top, const Px& under) {
+  const float k = 1 - top.a;
+  return {top.r + under.r * k, top.g + under.g * k, top.b + under.b * k, top.a + under.a * k};
+}
+
+// One plane of a source, read without calls.
+struct Plane {
+  const uint8_t* base = nullptr;
+  ptrdiff_t stride = 0;
+  int width = 0, height = 0;
+  const uint8_t* row(int y) const { return base + y * stride; }
+};
+
+struct Prepared {
+  QuadRenderer::Uniforms u;
+  int kind = 0;
+  const PixelBuffer* pixels = nullptr;  // BGRA (buffer or resident) or 4:2:0
+  Plane p0, p1;                         // BGRA, or luma and chroma
+  bool moves = false;
+  bool masked = false;
+  bool axisAligned = false;  // source axes along the output's: q.x depends on x only, q.y on y only
+  bool exactTexels = false;  // unscaled at whole-pixel offsets: no filtering needed
+  bool opaque = false;       // covers what lies below wherever its simple span reaches
+  float premultiplied[4] = {0, 0, 0, 0};  // a solid's colour times its opacity
+  // For filtered axis-aligned pictures: per output column, the source column
+  // left of the sample and the weight of the one right of it (4:2:0: luma,
+  // and chroma apart); for BGRA pictures the weight also in 0.15 fixed point,
+  // four times over (one per channel).
+  const int* columns = nullptr;
+  const float* weights = nullptr;
+  const int16_t* fixedWeights = nullptr;
+  const int* chromaColumns = nullptr;
+  const float* chromaWeights = nullptr;
+};
+
+// A plan made ready for the row loops; the tables live as long as it does.
+struct PreparedPlan {
+  std::vector<Prepared> quads;
+  std::vector<int> columns;
+  std::vector<float> weights;
+  std::vector<int16_t> fixedWeights;
+};
+
+// False for a plan the renderer refuses (see QuadRenderer::draw); `out` is
+// reused so that a warm tick allocates nothing.
+bool prepare(const QuadPlan& plan, int width, int height, PreparedPlan& out);
+
+// The colour of one quad at scene point p (y up), before the over.
+Px colorAt(const Prepared& q, float px, float py);
+// A colour cut by the quad's rounded mask, with the border over it.
+Px maskAndBorder(const Prepared& q, float px, float py, Px c);
+
+// The pixels of row `y` (scene y `sy`) where a quad's colour needs no edge
+// handling: fully inside its clip, its image and (unless `withMask` is false)
+// its mask's inner part. None when the quad is not axis-aligned or the row
+// misses that inner part. Pixels near the limits are left to the exact
+// per-pixel path.
+bool simpleSpan(const Prepared& q, float sy, int& first, int& last, bool withMask = true);
+
+// The plain part of a 4:2:0 quad's row at normalised source row `nv`, through
+// the matrix and the transfer, times `opacity`, met with acc[first … last].
+void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quadspans::Blend blend, float opacity);
+
+// The normalised source row a quad's straight loops read at scene y `sy`.
+inline float sourceRow(const Prepared& q, float sy) { return 1 - (q.u.inv0[3] * sy + q.u.inv1[1]) / q.u.inv1[3]; }
+
+// The topmost opaque quad whose plain part spans at least half the row, and
+// that part clipped to the row: what lies below it there need not be drawn.
+// None (index quads.size()) when no quad hides that much.
+struct Occluder {
+  size_t index;
+  int first = 0, last = -1;
+};
+Occluder occluder(const std::vector<Prepared>& quads, float sy, int width);
+
+// The columns [x0, x1] of a row that a quad's bounds reach; empty when the row misses them.
+bool rowReach(const Prepared& q, float pixY, int width, int& x0, int& x1);
+
+}  // namespace pellavo::quaddraw

@@ -1,0 +1,90 @@
+#include "engine/compositor/QuadRenderer.h"
+
+#include <cstdlib>
+
+namespace pellavo {
+
+bool QuadRenderer::canDraw(const PixelBuffer& buffer) {
+  const ColorTags& tags = buffer.tags();
+  switch (buffer.format()) {
+    case PixelFormat::bgra:
+      // An untagged BGRA picture counts as sRGB, like one tagged so.
+      if (tags == ColorTags{}) return true;
+      return (tags.transfer == ColorTransfer::srgb || tags.transfer == ColorTransfer::unspecified) &&
+             (tags.primaries == ColorPrimaries::bt709 || tags.primaries == ColorPrimaries::unspecified) &&
+             tags.matrix == ColorMatrix::unspecified;
+    case PixelFormat::nv12Video:
+    case PixelFormat::nv12Full:
+      return (tags.transfer == ColorTransfer::unspecified || tags.transfer == ColorTransfer::bt709) &&
+             (tags.primaries == ColorPrimaries::unspecified || tags.primaries == ColorPrimaries::bt709);
+  }
+  return false;
+}
+
+std::optional<int> QuadRenderer::colorCode(const PixelBuffer& buffer) {
+  if (buffer.format() == PixelFormat::bgra) return std::nullopt;
+  const ColorTags& tags = buffer.tags();
+  int code = 0;
+  if (tags.matrix == ColorMatrix::bt709)
+    code = 0;
+  else if (tags.matrix == ColorMatrix::bt601)
+    code = 2;
+  else
+    return std::nullopt;
+  if (tags.transfer != ColorTransfer::bt709) return std::nullopt;
+  if (tags.primaries != ColorPrimaries::unspecified && tags.primaries != ColorPrimaries::bt709) return std::nullopt;
+  return code + (buffer.format() == PixelFormat::nv12Full ? 1 : 0);
+}
+
+std::optional<QuadRenderer::Uniforms> QuadRenderer::uniforms(const Quad& quad, double H) {
+  const auto inv = quad.place.inverted();
+  const auto minv = quad.motion.inverted();
+  if (!inv || !minv) return std::nullopt;
+  auto f = [](double v) { return static_cast<float>(v); };
+  Uniforms u{};
+  u.clip = {f(quad.clip.minX()), f(quad.clip.minY()), f(quad.clip.maxX()), f(quad.clip.maxY())};
+  u.inv0 = {f(inv->a), f(inv->b), f(inv->c), f(inv->d)};
+  u.inv1 = {f(inv->tx), f(inv->ty), f(quad.width), f(quad.height)};
+  if (quad.mask)
+    u.mask = {f(quad.mask->midX()), f(quad.mask->midY()), f(quad.mask->width() / 2), f(quad.mask->height() / 2)};
+  float kind = 0;
+  float full = 0, bt601 = 0;
+  if (const auto* solid = std::get_if<Quad::Solid>(&quad.source)) {
+    u.color = solid->color;
+  } else if (std::holds_alternative<Quad::Resident>(quad.source)) {
+    kind = 1;
+  } else if (const auto* b = std::get_if<Quad::Buffer>(&quad.source)) {
+    if (b->buffer && b->buffer->format() == PixelFormat::bgra) {
+      kind = 2;
+    } else {
+      kind = 3;
+      if (b->buffer) {
+        if (const auto code = colorCode(*b->buffer)) {
+          full = (*code % 2 == 1) ? 1 : 0;
+          bt601 = (*code >= 2) ? 1 : 0;
+        }
+      }
+    }
+  }
+  u.params = {f(quad.radius), f(quad.border), quad.opacity, kind};
+  u.borderColor = quad.borderColor;
+  const bool moves = !quad.motion.isIdentity();
+  u.flags = {full, bt601, quad.mask ? 1.0f : 0.0f, moves ? 1.0f : 0.0f};
+  u.motion0 = {f(minv->a), f(minv->b), f(minv->c), f(minv->d)};
+  u.motion1 = {f(minv->tx), f(minv->ty), 0, 0};
+  const RectF moved = quad.motion.mapRect(quad.clip).outsetBy(1);
+  u.bounds = {f(moved.minX()), f(H - moved.maxY()), f(moved.maxX()), f(H - moved.minY())};
+  return u;
+}
+
+bool QuadRenderer::enabledFor(std::optional<std::string_view> value) { return !(value && *value == "off"); }
+
+bool QuadRenderer::enabled() {
+  static const bool on = [] {
+    const char* v = std::getenv("PELLAVO_QUADS");
+    return enabledFor(v ? std::optional<std::string_view>(v) : std::nullopt);
+  }();
+  return on;
+}
+
+}  // namespace pellavo

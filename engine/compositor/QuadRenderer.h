@@ -1,0 +1,76 @@
+#pragma once
+// The frame engine's quad renderer: draws a quad plan (placed rectangles of
+// solid colour, resident textures or picture buffers, each clipped, optionally
+// masked by a rounded box with a border, faded and moved) straight into a BGRA
+// output buffer without building a picture graph. It reproduces the graph's
+// soft edges and reads BT.709 video the way the picture path does, including
+// its gamma step, so that both paths give the same picture.
+//
+// This is the CPU backend: row bands on BandWorkers, quads rejected per row by
+// their bounds, straight loops for axis-aligned buffer quads, and rows built
+// in premultiplied 16-bit fixed point (within a level of the float result). The scene
+// renderer builds plans under the same capability rules (canDraw).
+
+#include "platform/picture/PixelBuffer.h"
+#include "engine/compositor/Quad.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace pellavo {
+
+class BandWorkers;
+
+class QuadRenderer {
+ public:
+  // More quads than this are refused and drawn another way.
+  static constexpr int kMaxQuads = 14;
+
+  // Whether the buffer can be sampled directly: BGRA without colour tags or
+  // with sRGB ones; 4:2:0 (either range) unless its transfer or primaries are
+  // tagged as something other than BT.709. Pure.
+  static bool canDraw(const PixelBuffer& buffer);
+
+  // 0 BT.709 video, 1 BT.709 full, 2 BT.601 video, 3 BT.601 full range; none
+  // for a picture that is not 4:2:0 or whose tags do not say exactly that
+  // (the transfer and the matrix must be tagged, the primaries BT.709 or absent).
+  static std::optional<int> colorCode(const PixelBuffer& buffer);
+
+  // The per-quad record the drawing reads: eleven four-lane vectors.
+  struct Uniforms {
+    using V = std::array<float, 4>;
+    V clip, inv0, inv1, mask, params, color, borderColor, flags, motion0, motion1, bounds;
+    bool operator==(const Uniforms&) const = default;
+  };
+  static_assert(sizeof(Uniforms) == 176);
+  // None when `place` or `motion` cannot be inverted.
+  static std::optional<Uniforms> uniforms(const Quad& quad, double outputHeight);
+
+  // False when PELLAVO_QUADS is "off"; read once per process.
+  static bool enabled();
+  // The rule behind enabled() for one value of the variable (none = absent).
+  static bool enabledFor(std::optional<std::string_view> value);
+
+  // Draws the plan over the whole of (0, 0, width, height) of `target`, a BGRA
+  // buffer at least that large: pixels no quad covers become transparent
+  // black. False, with the target untouched, for more than kMaxQuads quads, a
+  // target that is not BGRA or too small, or a quad that cannot be inverted.
+  static bool draw(const QuadPlan& plan, PixelBuffer& target, int width, int height, BandWorkers& workers);
+
+  // One plan for one target, as draw() takes them; `drawn` tells afterwards
+  // whether draw() would have returned true.
+  struct Job {
+    const QuadPlan* plan = nullptr;
+    PixelBuffer* target = nullptr;
+    int width = 0, height = 0;
+    bool drawn = false;
+  };
+  // Draws every job in one pass of row bands over the workers: the rows of
+  // all targets are handed out together, so a small picture runs beside a
+  // large one instead of after it.
+  static void drawAll(std::span<Job> jobs, BandWorkers& workers);
+};
+
+}  // namespace pellavo

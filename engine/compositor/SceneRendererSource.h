@@ -1,0 +1,31 @@
+#pragma once
+// The engine's renderer over the studio's SceneRenderer.
+
+#include "engine/compositor/CompositorParts.h"
+
+#include <memory>
+
+namespace pellavo {
+
+class PictureRenderer;
+class SceneRenderer;
+
+class SceneRendererSource final : public CompositorRenderer {
+ public:
+  // `context` draws the renderer's baked pieces and deferred pictures; none: the shared one.
+  explicit SceneRendererSource(std::shared_ptr<PictureRenderer> context = nullptr);
+  explicit SceneRendererSource(std::unique_ptr<SceneRenderer> renderer);
+  ~SceneRendererSource() override;
+
+  Output render(const StudioScene& scene, bool placeholders, int width, int height, double time,
+                const Setup& setup) override;
+  QHash<QString, PixelBufferRef> sourcesUsed() const override;
+  void endFrame() override;
+
+  SceneRenderer& renderer() { return *renderer_; }
+
+ private:
+  std::unique_ptr<SceneRenderer> renderer_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,124 @@
+#include "platform/picture/BandWorkers.h"
+#include "engine/compositor/ColorKernels.h"
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+PixelBufferRef filled(int w, int h, uint8_t b, uint8_t g, uint8_t r, uint8_t a = 255) {
+  PixelBufferRef p = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* q = p->row(y) + 4 * x;
+      q[0] = b, q[1] = g, q[2] = r, q[3] = a;
+    }
+  return p;
+}
+
+int lumaAt(const PixelBuffer& b, int x, int y) { return b.plane(0)[y * b.bytesPerRow(0) + x]; }
+std::pair<int, int> chromaAt(const PixelBuffer& b, int cx, int cy) {
+  const uint8_t* c = b.plane(1) + cy * b.bytesPerRow(1) + 2 * cx;
+  return {c[0], c[1]};
+}
+
+TEST(ColorKernels, WhiteAndBlackInBothRanges) {
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  struct Case {
+    const char* name;
+    uint8_t value;
+    PixelFormat format;
+    int luma;
+  };
+  for (const Case& c : {Case{"white full", 255, PixelFormat::nv12Full, 255}, Case{"black full", 0, PixelFormat::nv12Full, 0},
+                        Case{"white video", 255, PixelFormat::nv12Video, 235},
+                        Case{"black video", 0, PixelFormat::nv12Video, 16}}) {
+    SCOPED_TRACE(c.name);
+    auto src = filled(1920, 1080, c.value, c.value, c.value);
+    auto dst = PixelBuffer::make(1920, 1080, c.format);
+    const bool ok = c.format == PixelFormat::nv12Full ? colorkernels::toNV12(*src, *dst, workers)
+                                                       : colorkernels::programNV12(*src, *dst, workers);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(dst->planeHeight(1), 540);
+    EXPECT_EQ(dst->planeRowBytes(1), 1920);  // 960 interleaved Cb, Cr pairs
+    for (auto [x, y] : {std::pair{0, 0}, {1919, 1079}, {777, 333}}) EXPECT_EQ(lumaAt(*dst, x, y), c.luma);
+    for (auto [x, y] : {std::pair{0, 0}, {959, 539}}) EXPECT_EQ(chromaAt(*dst, x, y), (std::pair{128, 128}));
+  }
+}
+
+TEST(ColorKernels, HistoryCopyResamplesAnySize) {
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  auto src = filled(1920, 1080, 255, 255, 255);
+  auto dst = PixelBuffer::make(960, 540, PixelFormat::nv12Full);
+  ASSERT_TRUE(colorkernels::historyNV12(*src, *dst, workers));
+  EXPECT_EQ(lumaAt(*dst, 500, 300), 255);
+  EXPECT_EQ(chromaAt(*dst, 100, 100), (std::pair{128, 128}));
+}
+
+TEST(ColorKernels, PureRedFollowsBt709) {
+  BandWorkers& workers = BandWorkers::forThreads(1);
+  auto src = filled(4, 2, 0, 0, 255);
+  auto full = PixelBuffer::make(4, 2, PixelFormat::nv12Full);
+  ASSERT_TRUE(colorkernels::toNV12(*src, *full, workers));
+  EXPECT_EQ(lumaAt(*full, 0, 0), 54);                      // 0.2126 × 255
+  EXPECT_EQ(chromaAt(*full, 0, 0), (std::pair{99, 255}));  // Cb −0.1146 + 0.502, Cr 0.5 + 0.502 clipped
+  auto video = PixelBuffer::make(4, 2, PixelFormat::nv12Video);
+  ASSERT_TRUE(colorkernels::programNV12(*src, *video, workers));
+  EXPECT_EQ(lumaAt(*video, 0, 0), 63);                       // 16 + 219 × 0.2126
+  EXPECT_EQ(chromaAt(*video, 0, 0), (std::pair{102, 240}));  // 128 + 224 × (−0.1146), 128 + 224 × 0.5
+}
+
+TEST(ColorKernels, OddSizesAndWrongFormatsAreRefused) {
+  BandWorkers& workers = BandWorkers::forThreads(1);
+  auto odd = filled(1919, 1080, 1, 2, 3);
+  auto dstOdd = PixelBuffer::make(1919, 1080, PixelFormat::nv12Full);
+  EXPECT_FALSE(colorkernels::toNV12(*odd, *dstOdd, workers));
+  auto src = filled(64, 32, 1, 2, 3);
+  auto video = PixelBuffer::make(64, 32, PixelFormat::nv12Video);
+  EXPECT_FALSE(colorkernels::toNV12(*src, *video, workers));  // full range only
+  auto smaller = PixelBuffer::make(32, 16, PixelFormat::nv12Video);
+  EXPECT_FALSE(colorkernels::programNV12(*src, *smaller, workers));
+  auto oddHeight = PixelBuffer::make(64, 31, PixelFormat::nv12Video);
+  EXPECT_FALSE(colorkernels::programNV12(*filled(64, 31, 0, 0, 0), *oddHeight, workers));
+}
+
+TEST(ColorKernels, VideoChromaIsSitedWithTheLeftColumn) {
+  BandWorkers& workers = BandWorkers::forThreads(1);
+  // Columns: blue, red, red, red: the first chroma sample mixes [1 2 1] of blue, blue, red.
+  auto src = filled(4, 2, 0, 0, 255);
+  for (int y = 0; y < 2; ++y) {
+    uint8_t* p = src->row(y);
+    p[0] = 255, p[1] = 0, p[2] = 0;
+  }
+  auto video = PixelBuffer::make(4, 2, PixelFormat::nv12Video);
+  ASSERT_TRUE(colorkernels::programNV12(*src, *video, workers));
+  // a = 0.75 blue + 0.25 red.
+  const double l = 0.75 * 0.0722 + 0.25 * 0.2126;
+  const int cb = static_cast<int>((128 + 224 * (0.75 - l) / 1.8556) + 0.5);
+  const int cr = static_cast<int>((128 + 224 * (0.25 - l) / 1.5748) + 0.5);
+  const auto [gotCb, gotCr] = chromaAt(*video, 0, 0);
+  EXPECT_NEAR(gotCb, cb, 1);
+  EXPECT_NEAR(gotCr, cr, 1);
+}
+
+TEST(ColorKernels, AmbientAverageAndScale) {
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  EXPECT_EQ(colorkernels::ambientRows(1920, 1080), 27);
+  EXPECT_EQ(colorkernels::ambientRows(1080, 1920), 85);
+  EXPECT_EQ(colorkernels::ambientRows(4000, 10), 1);
+  // Left half white, right half black: 40×40 blocks average each half exactly.
+  auto src = filled(1920, 1080, 0, 0, 0);
+  for (int y = 0; y < 1080; ++y) std::fill(src->row(y), src->row(y) + 960 * 4, 255);
+  auto glow = PixelBuffer::make(48, 27, PixelFormat::bgra);
+  ASSERT_TRUE(colorkernels::ambientAverage(*src, *glow, workers));
+  EXPECT_EQ(glow->row(5)[4 * 23], 255);
+  EXPECT_EQ(glow->row(5)[4 * 24], 0);
+  EXPECT_EQ(glow->row(5)[4 * 24 + 3], 255);
+
+  auto scaled = PixelBuffer::make(960, 540, PixelFormat::bgra);
+  ASSERT_TRUE(colorkernels::scaleLinear(*filled(3840, 2160, 10, 20, 30), *scaled, workers));
+  EXPECT_EQ(scaled->row(300)[4 * 400 + 2], 30);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,64 @@
+// The content providers of the drawn layer kinds.
+
+#include "engine/content/DrawnContent.h"
+#include "engine/content/KitLooks.h"
+#include "engine/content/SnapshotLiveData.h"
+#include "engine/content/StudioPathPictures.h"
+
+#include <QDateTime>
+
+namespace pellavo {
+
+namespace {
+
+class DrawnKinds : public LayerContentProvider {
+ public:
+  std::optional<Picture> content(SceneRenderer& r, const Layer& layer, const RectF& rect, double scale,
+                                 double time) override {
+    if (const auto* text = layer.kind.as<LayerKind::Text>()) {
+      const QString filled = text->text.contains(QLatin1String("{{"))
+                                 ? r.services.liveData->fillDataTemplate(text->text, QString(), 0)
+                                 : text->text;
+      return DrawnContent::textPart(r, filled, text->style, rect, scale, time);
+    }
+    if (const auto* ticker = layer.kind.as<LayerKind::Ticker>()) {
+      return DrawnContent::tickerPart(r, ticker->content, rect, scale, time);
+    }
+    if (const auto* clock = layer.kind.as<LayerKind::Clock>()) {
+      const QDateTime now = r.wallClock ? r.wallClock() : QDateTime::currentDateTime();
+      return DrawnContent::textPart(r, r.services.paths->clockText(clock->pattern, now), clock->style, rect, scale,
+                                    time);
+    }
+    if (const auto* list = layer.kind.as<LayerKind::List>()) return DrawnContent::listPart(r, list->list, rect, scale, time);
+    if (const auto* metric = layer.kind.as<LayerKind::Metric>()) {
+      return DrawnContent::metricPart(r, layer.id, metric->metric, rect, scale, time);
+    }
+    return std::nullopt;
+  }
+};
+
+template <class Case>
+constexpr size_t kindIndex() {
+  return LayerKind::Value(std::in_place_type<Case>).index();
+}
+
+}  // namespace
+
+void installRendererContent(RendererServices& services, std::shared_ptr<KitShaders> shaders,
+                            std::shared_ptr<KitBackgroundItems> backgrounds) {
+  if (!shaders) shaders = std::make_shared<KitShaders>();
+  if (!backgrounds) backgrounds = std::make_shared<KitBackgroundItems>();
+  services.looks = std::make_shared<StudioLayerLooks>(services.looks ? services.looks : std::make_shared<LayerLooks>(),
+                                                      shaders);
+  services.makeBackgrounds = [shaders, backgrounds] {
+    return std::make_unique<StudioKitBackgrounds>(shaders, backgrounds);
+  };
+  for (size_t index : {kindIndex<LayerKind::Text>(), kindIndex<LayerKind::Ticker>(), kindIndex<LayerKind::Clock>(),
+                       kindIndex<LayerKind::List>(), kindIndex<LayerKind::Metric>()}) {
+    services.makeContent[index] = [] { return std::make_unique<DrawnKinds>(); };
+  }
+  services.paths = std::make_shared<StudioPathPictures>();
+  services.liveData = std::make_shared<SnapshotLiveData>();
+}
+
+}  // namespace pellavo

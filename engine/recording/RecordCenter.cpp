@@ -1,0 +1,271 @@
+#include "engine/recording/RecordCenter.h"
+
+#include "audio/engine/AudioCenter.h"
+#include "output/encoder/LiveOutput.h"
+#include "output/takes/TakeFolderName.h"
+#include "platform/MainThread.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/recording/TakeCapture.h"
+#include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <set>
+
+namespace pellavo {
+
+namespace {
+
+const QString kKeepSourcesKey = QStringLiteral("record.sources");
+const QString kLastKey = QStringLiteral("record.last");
+const QString kTakeSubscriber = QStringLiteral("take");
+
+}  // namespace
+
+std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take) {
+  std::weak_ptr<Take> weak = take;
+  auto capture = std::make_shared<TakeFrameCapture>();
+  Compositor::subscribe(kTakeSubscriber, [weak, capture](const ProgramFrame& frame) {
+    if (auto t = weak.lock()) t->handleProgramFrame(capture->capture(frame));
+  });
+  if (take->keepSources())
+    FrameStore::shared().setTap([weak](const QString& id, const PixelBufferRef& picture, double time) {
+      if (auto t = weak.lock()) t->handleSourceFrame(id, picture, time);
+    });
+  return [] {
+    Compositor::unsubscribe(kTakeSubscriber);
+    FrameStore::shared().setTap(nullptr);
+  };
+}
+
+std::vector<RecordAudioChannel> runningMixerChannels() {
+  std::vector<RecordAudioChannel> list;
+  for (const AudioChannel* c : AudioCenter::shared().channels()) {
+    if (!c->running()) continue;
+    const QString kind = c->guest ? QStringLiteral("guest") : c->isSystem ? QStringLiteral("system") : QStringLiteral("mic");
+    list.push_back({c->id, c->name(), kind, c->input.get()});
+  }
+  return list;
+}
+
+// The program recorder lives inside its take; the encoder holds it through the take.
+std::shared_ptr<LiveRecorder> takeProgramRecorder(const std::shared_ptr<Take>& take) {
+  return std::shared_ptr<LiveRecorder>(take, &take->program());
+}
+
+int recordingVideoKbps(OutputResolution resolution) {
+  switch (resolution) {
+    case OutputResolution::hd: return 16000;
+    case OutputResolution::qhd: return 24000;
+    case OutputResolution::uhd: return 45000;
+  }
+  return 16000;
+}
+
+LiveEncoderSettings recordingEncoderSettings(OutputResolution resolution, int fps) {
+  const int kbps = recordingVideoKbps(resolution);
+  return {width(resolution), height(resolution), fps, fps >= 60 ? kbps + kbps / 2 : kbps, 160};
+}
+
+bool probeWritable(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.exists() || !info.isDir()) return false;
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".pellavo-yazma-XXXXXX")));
+  return probe.open();  // removed again when it goes out of scope
+}
+
+QString defaultRecordFolder() {
+  QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  if (videos.isEmpty()) videos = QDir::homePath() + QStringLiteral("/Videos");
+  return QDir(videos).filePath(QStringLiteral("Pellavo"));
+}
+
+RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
+    : QObject(parent), neighbours_(std::move(neighbours)) {
+  if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;
+  keepSources_ = Defaults::shared().boolean(kKeepSourcesKey).value_or(true);
+}
+
+RecordCenter::~RecordCenter() { *alive_ = false; }
+
+void RecordCenter::setKeepSources(bool keep) {
+  (void)Defaults::shared().set(kKeepSourcesKey, keep);
+  if (keepSources_ == keep) return;
+  keepSources_ = keep;
+  emit changed();
+}
+
+void RecordCenter::setSwitcher(Switcher* sw) { switcher_ = sw; }
+
+void RecordCenter::setNotice(std::optional<QString> text) {
+  if (notice_ == text) return;
+  notice_ = std::move(text);
+  emit changed();
+}
+
+QString RecordCenter::takeFolder(const QString& title) {
+  const std::optional<QString> chosen = neighbours_.chosenFolder ? neighbours_.chosenFolder() : std::nullopt;
+  const QString fallback = neighbours_.defaultFolder();
+  QString base = chosen ? *chosen : fallback;
+  if (const auto& bench = benchFolder()) {
+    base = QDir(*bench).filePath(QStringLiteral("Kayıtlar"));
+    QDir().mkpath(base);
+  } else {
+    if (chosen && !neighbours_.writable(*chosen)) {
+      setNotice(localized("\"%@\" klasörüne yazılamadı; kayıt Videolar › Pellavo'ya yapılıyor.",
+                          QFileInfo(*chosen).fileName()));
+      base = fallback;
+    }
+    if (base == fallback) QDir().mkpath(base);
+  }
+  return freeTakeFolder(base, takeFolderName(title, neighbours_.now()));
+}
+
+std::map<QString, QString> RecordCenter::sourceNames() const {
+  std::map<QString, QString> names;
+  if (!switcher_) return names;
+  for (const StudioScene& scene : switcher_->scenes())
+    for (const Layer& layer : scene.layers)
+      if (auto id = layer.sourceID(); id && !id->isEmpty()) names.emplace(*id, layer.name);  // the first layer wins
+  return names;
+}
+
+std::vector<TakeAudioSource> RecordCenter::audioSources() const {
+  std::vector<TakeAudioSource> list;
+  if (!neighbours_.audioChannels) return list;
+  for (const RecordAudioChannel& c : neighbours_.audioChannels()) list.push_back({c.id, c.name, c.kind, c.input});
+  return list;
+}
+
+int64_t RecordCenter::estimatedBytesPerHour() const {
+  const int64_t channels = neighbours_.audioChannels ? int64_t(neighbours_.audioChannels().size()) : 0;
+  return estimatedTakeBytesPerHour(recordingVideoKbps(currentOutputResolution()), OutputRate::fps(), keepSources_,
+                                   int64_t(sourceNames().size()), channels);
+}
+
+std::shared_ptr<Take> RecordCenter::start(const QString& title, bool live) {
+  if (notice_) setNotice(std::nullopt);
+  const QString url = takeFolder(title);
+  const OutputResolution resolution = currentOutputResolution();
+  auto take = Take::init(url, title, live, {width(resolution), height(resolution)}, keepSources_);
+  if (!take) {
+    setNotice(localized("Kayıt klasörü açılamadı."));
+    return nullptr;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  take->setOnProblem([this, alive](const QString& text) {
+    onMain([this, alive, text] {
+      if (alive.lock()) setNotice(localized("Kayıtta sorun: %@", text));
+    });
+  });
+  take->program().setOnFailure([this, alive](const QString& text) {
+    onMain([this, alive, text] {
+      if (alive.lock()) setNotice(localized("Kayıt yapılamıyor: %@", text));
+    });
+  });
+  if (neighbours_.takeFeeds) take->setFeeds(neighbours_.takeFeeds());
+  take->start(sourceNames(), audioSources());
+  detach_ = neighbours_.attachTake(take);
+  return take;
+}
+
+void RecordCenter::share(const std::shared_ptr<Take>& take, const std::shared_ptr<LiveEncoder>& encoder) {
+  encoder->setRecorder(takeProgramRecorder(take), true);
+  take_ = take;
+  liveEncoder_ = encoder;
+  sharesLive_ = true;
+}
+
+void RecordCenter::startRecording() {
+  if (isRecording() || busy_) return;
+  std::shared_ptr<LiveEncoder> live = neighbours_.liveEncoder ? neighbours_.liveEncoder() : nullptr;
+  if (live) {
+    auto take = start(neighbours_.liveTitle ? neighbours_.liveTitle() : QString(), true);
+    if (!take) return;
+    share(take, live);
+  } else {
+    auto take = start(localized("Kayıt"), false);
+    if (!take) return;
+    auto encoder = neighbours_.makeEncoder({recordingEncoderSettings(currentOutputResolution(), OutputRate::fps())});
+    if (!encoder || !encoder->start({{}}, takeProgramRecorder(take))) {
+      setNotice(localized("Kayıt başlatılamadı: kodlayıcı açılmadı."));
+      if (detach_) std::exchange(detach_, nullptr)();
+      take->stop(0, nullptr);
+      return;
+    }
+    LiveOutput::shared().setRecording(encoder);
+    take_ = take;
+    ownEncoder_ = encoder;
+    sharesLive_ = false;
+  }
+  startedAt_ = QDateTime::currentDateTime();
+  folder_ = take_->folder();
+  logLine(QStringLiteral("[kayıt] ") + (sharesLive_ ? QStringLiteral("yayının kodlayıcısıyla") : QStringLiteral("kendi kodlayıcısıyla")));
+  emit changed();
+}
+
+std::optional<QString> RecordCenter::startForLive(const std::shared_ptr<LiveEncoder>& encoder, const QString& title,
+                                                  bool record) {
+  if (isRecording()) return folder_;
+  if (!record || !encoder) return std::nullopt;
+  auto take = start(title, true);
+  if (!take) return std::nullopt;
+  share(take, encoder);
+  startedAt_ = QDateTime::currentDateTime();
+  folder_ = take->folder();
+  emit changed();
+  return folder_;
+}
+
+void RecordCenter::stop() {
+  if (!isRecording()) return;
+  busy_ = true;
+  double clockStart = 0;
+  // The order is fixed: stop, detach without finishing (the take finishes its
+  // own file), read the clock start, then close an encoder of our own.
+  if (ownEncoder_) {
+    LiveOutput::shared().setRecording(nullptr);
+    ownEncoder_->stop();
+    ownEncoder_->setRecorder(nullptr, false);
+    clockStart = ownEncoder_->clockStart();
+    ownEncoder_->close();
+  } else if (auto live = liveEncoder_.lock()) {
+    live->stop();
+    live->setRecorder(nullptr, false);
+    clockStart = live->clockStart();
+  }
+  if (detach_) std::exchange(detach_, nullptr)();
+  std::shared_ptr<Take> take = std::move(take_);
+  take_.reset();
+  ownEncoder_.reset();
+  liveEncoder_.reset();
+  startedAt_.reset();
+  sharesLive_ = false;
+  emit changed();
+
+  std::weak_ptr<bool> alive = alive_;
+  take->stop(clockStart, [this, alive](const Result<QString>& folder) {
+    onMain([this, alive, folder] {
+      if (alive.lock()) finished(folder);
+    });
+  });
+}
+
+void RecordCenter::finished(const Result<QString>& folder) {
+  busy_ = false;
+  if (folder) {
+    lastTake_ = *folder;
+    (void)Defaults::shared().set(kLastKey, *folder);
+  }
+  folder_.reset();
+  emit changed();
+}
+
+}  // namespace pellavo

@@ -1,0 +1,283 @@
+// The recording control on real encoders and real take folders; only the
+// broadcast, the clock of folder names and the engine hooks are the test's.
+
+#include "engine/recording/RecordCenter.h"
+
+#include "output/encoder/LiveOutput.h"
+#include "platform/MediaClock.h"
+#include "output/takes/TakeFormat.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "engine/livedata/DataSources.h"
+#include "engine/livedata/LiveSnapshot.h"
+#include "engine/livedata/testing/DataStandIn.h"
+#include "test/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace pellavo {
+namespace {
+
+using test::waitUntil;
+
+class RecordCenterTest : public ::testing::Test {
+ protected:
+  RecordCenterTest() {
+    n.defaultFolder = [this] { return dir.filePath("Videolar/Pellavo"); };
+    n.now = [] { return QDateTime(QDate(2026, 11, 26), QTime(16, 40)); };
+    n.attachTake = [this](const std::shared_ptr<Take>&) {
+      ++attached;
+      return std::function<void()>([this] { ++detached; });
+    };
+  }
+  ~RecordCenterTest() override { LiveOutput::shared().setRecording(nullptr); }
+
+  void waitSaved(RecordCenter& center) {
+    ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 30));
+  }
+
+  // A broadcast's encoder: started, with no destination.
+  static std::shared_ptr<LiveEncoder> broadcast() {
+    auto encoder = LiveEncoder::create({{1280, 720, 30, 2500, 160}});
+    EXPECT_TRUE(encoder->start({{}}, nullptr));
+    return encoder;
+  }
+
+  QTemporaryDir dir;
+  RecordServices n;
+  int attached = 0, detached = 0;
+};
+
+TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
+  RecordCenter center(n);
+  QSignalSpy changes(&center, &RecordCenter::changed);
+  center.startRecording();
+  ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
+  EXPECT_FALSE(center.sharesLive());
+  EXPECT_TRUE(center.startedAt());
+  const QString folder = center.folder().value_or("");
+  const QString name = localized("Kayıt") + " 2026-11-26 16.40";
+  EXPECT_EQ(QFileInfo(folder).fileName(), name);
+  EXPECT_EQ(QFileInfo(folder).dir().path(), dir.filePath("Videolar/Pellavo"));
+  ASSERT_TRUE(LiveOutput::shared().recording());  // the engine feeds it from the next frame
+  EXPECT_EQ(attached, 1);
+  EXPECT_GE(changes.count(), 1);
+
+  center.startRecording();  // already recording: nothing
+  EXPECT_EQ(center.folder(), folder);
+
+  center.stop();
+  EXPECT_FALSE(center.isRecording());
+  EXPECT_FALSE(LiveOutput::shared().recording());
+  EXPECT_EQ(detached, 1);
+  if (center.busy()) {
+    center.startRecording();  // saving: nothing starts
+    EXPECT_FALSE(center.isRecording());
+  }
+  waitSaved(center);
+  EXPECT_EQ(center.lastTake(), folder);
+  EXPECT_FALSE(center.folder());
+  EXPECT_EQ(Defaults::shared().string("record.last"), folder);
+  EXPECT_TRUE(QFile::exists(folder + "/take.json"));
+
+  // Saved: the next start makes a new folder in the same minute.
+  center.startRecording();
+  ASSERT_TRUE(center.isRecording());
+  EXPECT_EQ(QFileInfo(*center.folder()).fileName(), name + " (2)");
+  center.stop();
+  waitSaved(center);
+}
+
+TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
+  auto live = broadcast();
+  n.liveEncoder = [live] { return live; };
+  n.liveTitle = [] { return QStringLiteral("Akşam yayını"); };
+  RecordCenter center(n);
+  center.startRecording();
+  ASSERT_TRUE(center.isRecording());
+  EXPECT_TRUE(center.sharesLive());
+  EXPECT_TRUE(QFileInfo(*center.folder()).fileName().startsWith("Akşam yayını "));
+  EXPECT_FALSE(LiveOutput::shared().recording());  // nothing encoded twice
+  center.stop();
+  waitSaved(center);
+  EXPECT_TRUE(center.lastTake());
+  // The broadcast goes on: its encoder still encodes what comes.
+  const int64_t before = live->encodedFrames();
+  for (int i = 0; i < 3; ++i) live->pushVideo(PixelBuffer::make(1280, 720, PixelFormat::bgra), MediaClock::now() + i / 30.0);
+  EXPECT_TRUE(waitUntil([&] { return live->encodedFrames() > before; }, 10));
+  live->close();
+}
+
+// A JSON source answering while a take records: the take's log holds a data
+// line with the source's values.
+TEST_F(RecordCenterTest, TakeLogsTheLiveValuesOfAnsweringSources) {
+  testing::DataStandIn server;
+  server.reply("/skor", {200, R"({"ev": 2, "takim": "Kartal"})"});
+  DataSources store(dir.filePath(QStringLiteral("datasources.json")));
+  store.init();
+  store.add(DataSource{QUuid::createUuid(), QStringLiteral("mac"), server.url("/skor"), 5});
+  ASSERT_TRUE(waitUntil([] { return liveValue(QStringLiteral("mac.takim")).has_value(); }));
+
+  std::shared_ptr<Take> recorded;
+  n.attachTake = [&recorded](const std::shared_ptr<Take>& take) {
+    recorded = take;
+    return std::function<void()>([] {});
+  };
+  RecordCenter center(n);
+  center.startRecording();
+  ASSERT_TRUE(recorded);
+  recorded->handleProgramFrame(TakeProgramFrame{});
+  const QString folder = *center.folder();
+  center.stop();
+  waitSaved(center);
+  QFile log(folder + QStringLiteral("/log.jsonl"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  bool found = false;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o.value(QLatin1String("k")).toString() != QLatin1String("data")) continue;
+    const QJsonObject data = o.value(QLatin1String("data")).toObject();
+    found = data.value(QLatin1String("mac.ev")) == QJsonValue(2.0) &&
+            data.value(QLatin1String("mac.takim")) == QJsonValue(QStringLiteral("Kartal"));
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(RecordCenterTest, StartForLive) {
+  auto live = broadcast();
+  {
+    RecordCenter center(n);
+    EXPECT_FALSE(center.startForLive(live, "Yayın", false));
+    EXPECT_FALSE(center.isRecording());
+    const auto folder = center.startForLive(live, "Yayın", true);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(center.sharesLive());
+    EXPECT_EQ(center.folder(), folder);
+    center.stop();
+    waitSaved(center);
+  }
+  {
+    // A recording with its own encoder carries on as it is.
+    RecordCenter center(n);
+    center.startRecording();
+    ASSERT_TRUE(center.isRecording());
+    EXPECT_EQ(center.startForLive(live, "Yayın", true), center.folder());
+    EXPECT_FALSE(center.sharesLive());
+    center.stop();
+    waitSaved(center);
+  }
+  live->close();
+}
+
+TEST_F(RecordCenterTest, FailuresAreSaidAndLeaveItIdle) {
+  {
+    n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return std::shared_ptr<LiveEncoder>(); };
+    RecordCenter center(n);
+    center.startRecording();
+    EXPECT_FALSE(center.isRecording());
+    EXPECT_FALSE(center.busy());
+    EXPECT_EQ(center.notice(), localized("Kayıt başlatılamadı: kodlayıcı açılmadı."));
+    EXPECT_EQ(attached, detached);  // no hook stays behind
+    // The folder stays; the stopped take finishes it in the background.
+    const QString manifest = dir.filePath("Videolar/Pellavo/" + localized("Kayıt") + " 2026-11-26 16.40/take.json");
+    EXPECT_TRUE(waitUntil([&] {
+      QFile file(manifest);
+      return file.open(QIODevice::ReadOnly) && file.readAll().contains("\"finished\": true");
+    }));
+  }
+  {
+    // The default folder is a file: the take folder cannot be made.
+    RecordServices blocked = n;
+    blocked.makeEncoder = LiveEncoder::create;
+    QFile file(dir.filePath("dosya"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    blocked.defaultFolder = [this] { return dir.filePath("dosya"); };
+    RecordCenter center(blocked);
+    center.startRecording();
+    EXPECT_FALSE(center.isRecording());
+    EXPECT_EQ(center.notice(), localized("Kayıt klasörü açılamadı."));
+  }
+}
+
+TEST_F(RecordCenterTest, ChosenFolderThatCannotBeWrittenFallsBackWithANotice) {
+  const QString chosen = dir.filePath("Yayınlar");
+  n.chosenFolder = [chosen] { return chosen; };
+  RecordCenter center(n);
+  // Missing: the default folder, and the notice names the chosen one.
+  EXPECT_EQ(QFileInfo(center.takeFolder("x")).dir().path(), dir.filePath("Videolar/Pellavo"));
+  EXPECT_EQ(center.notice(), localized("\"%@\" klasörüne yazılamadı; kayıt Videolar › Pellavo'ya yapılıyor.", "Yayınlar"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  EXPECT_EQ(QFileInfo(center.takeFolder("x")).dir().path(), chosen);
+  // The notice survives into the take that fell back, and a start clears an old one.
+  ASSERT_TRUE(QDir().rmdir(chosen));
+  center.startRecording();
+  ASSERT_TRUE(center.isRecording());
+  EXPECT_TRUE(center.notice());
+  center.stop();
+  waitSaved(center);
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  center.startRecording();
+  EXPECT_FALSE(center.notice());
+  center.stop();
+  waitSaved(center);
+}
+
+TEST(RecordCenterValues, EncoderSettingsAndEstimate) {
+  struct Case {
+    OutputResolution resolution;
+    int fps;
+    LiveEncoderSettings settings;
+  };
+  for (const Case& c : std::vector<Case>{{OutputResolution::hd, 30, {1920, 1080, 30, 16000, 160}},
+                                         {OutputResolution::qhd, 30, {2560, 1440, 30, 24000, 160}},
+                                         {OutputResolution::hd, 60, {1920, 1080, 60, 24000, 160}},
+                                         {OutputResolution::qhd, 60, {2560, 1440, 60, 36000, 160}},
+                                         {OutputResolution::uhd, 60, {3840, 2160, 60, 67500, 160}}})
+    EXPECT_EQ(recordingEncoderSettings(c.resolution, c.fps), c.settings) << c.fps;
+
+  RecordServices n;
+  RecordCenter center(n);
+  center.setKeepSources(false);
+  EXPECT_EQ(Defaults::shared().boolean("record.sources"), false);
+  EXPECT_EQ(center.estimatedBytesPerHour(), 7'286'400'000);
+}
+
+TEST(RecordCenterValues, ProbeWritable) {
+  QTemporaryDir dir;
+  EXPECT_TRUE(probeWritable(dir.path()));
+  EXPECT_FALSE(probeWritable(dir.filePath("yok")));
+  QFile file(dir.filePath("f"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  EXPECT_FALSE(probeWritable(file.fileName()));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"f"});
+}
+
+class RecordCenterSources : public test::SwitcherTest {};
+
+// Each source is named by the first layer that shows it, across scenes in order.
+TEST_F(RecordCenterSources, NamesComeFromTheFirstLayerOfEachSource) {
+  Layer a = test::sourceLayer("cam-a");
+  a.name = "Yüz";
+  Layer a2 = test::sourceLayer("cam-a");
+  a2.name = "Yakın";
+  Layer b = test::sourceLayer("screen:1");
+  b.name = "Ekranım";
+  writeScenes({test::makeScene("Bir", {a, test::textLayer("merhaba")}), test::makeScene("İki", {a2, b})});
+  Switcher& sw = start();
+  RecordServices n;
+  RecordCenter center(n);
+  EXPECT_TRUE(center.sourceNames().empty());
+  center.setSwitcher(&sw);
+  EXPECT_EQ(center.sourceNames(), (std::map<QString, QString>{{"cam-a", "Yüz"}, {"screen:1", "Ekranım"}}));
+}
+
+}  // namespace
+}  // namespace pellavo

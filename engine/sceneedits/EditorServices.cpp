@@ -1,0 +1,10 @@
+#include "engine/sceneedits/EditorServices.h"
+
+namespace pellavo {
+
+EditorServices& EditorServices::shared() {
+  static EditorServices services;
+  return services;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,314 @@
+#include "engine/switcher/Switcher.h"
+
+#include "platform/MainThread.h"
+#include "platform/MediaClock.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/frames/SourceIds.h"
+#include "engine/scenes/ScenesFile.h"
+#include "engine/switcher/QuitSignals.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+QPointer<Switcher>& currentSwitcher() {
+  static QPointer<Switcher> current;
+  return current;
+}
+
+template <class T, class Own, class Made>
+T& pick(T* given, Own& own, Made make) {
+  if (given) return *given;
+  own = make();
+  return *own;
+}
+
+QJsonArray sortedArray(const QSet<QString>& set) {
+  QStringList list(set.begin(), set.end());
+  list.sort();
+  return QJsonArray::fromStringList(list);
+}
+
+}  // namespace
+
+Switcher* Switcher::current() { return currentSwitcher().data(); }
+
+Switcher::Switcher(SwitcherSetup setup, QObject* parent)
+    : QObject(parent),
+      defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
+      compositor_(pick(setup.compositor, ownCompositor_,
+                       [&]() -> std::shared_ptr<CompositorLink> {
+                         if (setup.ownedCompositor) return setup.ownedCompositor;
+                         return std::make_shared<EngineLink>();
+                       })),
+      services_(pick(setup.services, ownServices_, [] { return std::make_unique<SwitcherServices>(); })),
+      cameraProvider_(pick(setup.cameras, ownCameraProvider_,
+                           [&]() -> std::shared_ptr<CameraProvider> {
+                             if (setup.ownedCameras) return setup.ownedCameras;
+                             return std::make_shared<NoCameras>();
+                           })),
+      timers_(pick(setup.timers, ownTimers_, [] { return std::make_unique<QtSwitcherTimers>(); })),
+      frames_(setup.frames ? *setup.frames : FrameStore::shared()),
+      scenesPath_(setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath),
+      program_(std::make_unique<ProgramPreview>(*this, defaults_, services_, timers_)),
+      cameras_(std::make_unique<CameraList>(*this, defaults_, services_, cameraProvider_, compositor_, frames_)) {
+  readSettings();
+  startUp();
+  if (setup.flushOnQuit) {
+    if (auto* app = QCoreApplication::instance())
+      connect(app, &QCoreApplication::aboutToQuit, this, &Switcher::flushSave);
+    connect(&QuitSignals::shared(), &QuitSignals::received, this, &Switcher::flushSave);
+  }
+  if (setup.watchWindows) installWindowWatch();
+  currentSwitcher() = this;
+}
+
+Switcher::~Switcher() {
+  // Timers may outlive the switcher (tests hand their own in); none may call back into it.
+  timers_.cancel(tickTimer_);
+  flushSave();
+  cameras_->dropTestSources();
+  if (currentSwitcher() == this) currentSwitcher() = nullptr;
+}
+
+void Switcher::readSettings() {
+  if (auto hidden = defaults_.stringList(QStringLiteral("stageHidden")))
+    stageHidden_ = QSet<QString>(hidden->begin(), hidden->end());
+
+  launched_ = MediaClock::now();
+}
+
+void Switcher::startUp() {
+  history_.limit = 100;
+  history_.mergeWindow = 1.0;
+
+  LoadedScenes loaded = loadScenes(scenesPath_);
+  std::optional<std::vector<StudioScene>> fileScenes;
+  std::vector<StudioScene> list;
+  if (loaded.problem) {
+    // Not a first start: the user's scenes are kept aside, the defaults only stand in.
+    setProblem(*loaded.problem);
+    saveHeld_ = !loaded.keptAside;
+    list = defaultScenes();
+  } else if (loaded.fresh) {
+    freshInstall_ = true;
+    list = defaultScenes();
+    shippedDefaults_ = list;
+  } else {
+    list = loaded.scenes;
+    fileScenes = loaded.scenes;
+  }
+  setScenes(std::move(list));
+
+  const QUuid fallback = stableUUID(QStringLiteral("kamera"));
+  program_->setProgramSceneID(scenes_.empty() ? fallback : scenes_[0].id);
+  program_->setPreviewSceneID(scenes_.size() >= 2 ? scenes_[1].id : fallback);
+  setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
+
+  cameras_->start(fileScenes);
+
+  std::weak_ptr<int> alive = alive_;
+  cameraProvider_.watch([this, alive] {
+    onMain([this, alive] {
+      if (alive.lock()) cameras_->refreshCameras();
+    });
+  });
+  cameras_->refreshCameras();
+  compositor_.start();
+  services_.startAVSyncSuggestions();
+  updateCompositor();
+  tickTimer_ = timers_.every(1.0, [this, alive] {
+    if (alive.lock()) secondTick();
+  });
+}
+
+void Switcher::setProblem(const QString& text, bool fromSave) {
+  problemFromSave_ = fromSave;
+  if (problem_ == text) return;
+  problem_ = text;
+  emit problemChanged();
+}
+
+// ---- Scenes and the scene file
+
+void Switcher::setScenes(std::vector<StudioScene> list) {
+  const bool changed = list != scenes_;
+  scenes_ = std::move(list);
+  if (changed) emit scenesChanged();
+  scheduleSave();
+  updateCompositor();
+  syncCaptionLayers();
+}
+
+void Switcher::setGuestScenes(std::vector<StudioScene> list) {
+  const bool changed = list != guestScenes_;
+  guestScenes_ = std::move(list);
+  if (changed) emit guestScenesChanged();
+  updateCompositor();
+  syncCaptionLayers();
+}
+
+void Switcher::scheduleSave() {
+  timers_.cancel(saveTimer_);
+  pendingSave_.clear();
+  for (const StudioScene& scene : scenes_)
+    if (!transient.contains(scene.id)) pendingSave_.push_back(scene);
+  std::weak_ptr<int> alive = alive_;
+  saveTimer_ = timers_.after(kSaveDelay, [this, alive] {
+    if (!alive.lock()) return;
+    saveTimer_ = 0;
+    writeSave(pendingSave_);
+  });
+}
+
+void Switcher::flushSave() {
+  if (!saveTimer_) return;
+  timers_.cancel(saveTimer_);
+  saveTimer_ = 0;
+  writeSave(pendingSave_);
+}
+
+void Switcher::writeSave(const std::vector<StudioScene>& list) {
+  if (saveHeld_) {
+    logLine("[sahneler] okunamayan sahne dosyası yerinde duruyor; üzerine yazılmadı");
+    return;
+  }
+  auto saved = saveScenes(list, scenesPath_);  // logs its own failure
+  if (saved) {
+    // A save that works again clears its earlier failure; a scene file kept aside stays shown.
+    if (problemFromSave_) setProblem(QString());
+    return;
+  }
+  // The next change schedules the next attempt.
+  setProblem(localized("Sahneler kaydedilemedi: %@", saved.failure().detail), true);
+}
+
+// ---- The stage
+
+void Switcher::setStageHidden(const QString& key, bool shown) {
+  if (shown)
+    stageHidden_.remove(key);
+  else
+    stageHidden_.insert(key);
+  emit stageHiddenChanged();
+  if (!stageHiddenTransient) (void)defaults_.set(QStringLiteral("stageHidden"), sortedArray(stageHidden_));
+  updateCompositor();
+}
+
+// ---- The compositor state
+
+StudioScene Switcher::editingSceneForCompositor(StudioScene scene) const {
+  if (coveredEditingLayer_)
+    if (Layer* layer = scene.layerWithID(*coveredEditingLayer_)) layer->visible = false;
+  return scene;
+}
+
+Compositor* Switcher::engine() {
+  auto* link = dynamic_cast<EngineLink*>(&compositor_);
+  return link ? &link->engine() : nullptr;
+}
+
+void Switcher::updateCompositor() {
+  cameras_->refreshIfUseChanged();
+  CompositorState& state = compositorState_;
+  state.program = sceneWithID(program_->programSceneID());
+  state.preview = sceneWithID(program_->previewSceneID());
+  const std::optional<StudioScene> editing = sceneWithID(editingSceneID_);
+  state.editing = editing ? std::optional<StudioScene>(editingSceneForCompositor(*editing)) : std::nullopt;
+  state.thumbnails = thumbnailsShowAll_ ? scenes_ : stageScenes();
+  state.duration = program_->duration();
+
+  const TransitionStyle style = namedTransitionStyle(program_->transitionStyle(), services_.kitTransitionStyles());
+  const TransitionKitRun* item = style.item ? &*style.item : nullptr;
+  state.shader = item ? item->shader : nullptr;
+  state.transitionID = item ? std::optional<QString>(item->id) : std::nullopt;
+  state.shaderP = item ? item->p : std::array<float, 4>{};
+  state.shaderPast = item ? item->past : std::vector<std::optional<KitPastTrack>>{};
+
+  const bool fadeKit = item && program_->transition() == TransitionKind::fade;
+  if (state.shaderVideo && (!item || item->video != state.shaderVideo)) services_.resetTransitionVideo(state.shaderVideo);
+  state.shaderVideo = fadeKit ? item->video : nullptr;
+  if (state.shaderVideo) services_.primeTransitionVideo(state.shaderVideo);
+  services_.setFrameHistoryArmedForTransition(fadeKit && item->needsPast);
+
+  state.shaderSet = item ? services_.kitShaderValues(*item) : std::vector<float>{};
+  state.shaderText = item ? services_.kitTextValue(*item) : std::nullopt;
+  state.renderPreview = program_->studioMode();
+  state.editVertical = editVertical_;
+  state.editPlay = motionPlayStart_;
+  state.output = program_->outputResolution();
+  emit compositorStateChanged();
+  compositor_.setState(state);
+
+  QSet<QString> screens;
+  bool pattern = false;
+  for (const StudioScene& scene : scenes_)
+    for (const Layer& layer : scene.layers) {
+      if (layer.isScreenCapture()) screens.insert(*layer.sourceID());
+      pattern = pattern || layer.sourceID() == sourceid::layerPattern;
+    }
+  services_.syncScreenStreams(screens);
+  // Its pattern draws while some scene holds such a layer.
+  cameras_->showPattern(sourceid::layerPattern, pattern);
+}
+
+// ---- Window and application visibility
+
+namespace {
+
+// Exposure, state and show/hide of any top-level window, coalesced into one
+// call on the next turn of the event loop.
+class WindowWatch final : public QObject {
+ public:
+  explicit WindowWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (qobject_cast<QWindow*>(watched) && (type == QEvent::Expose || type == QEvent::WindowStateChange ||
+                                            type == QEvent::Show || type == QEvent::Hide))
+      post();
+    return false;
+  }
+
+ public:
+  void post() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      changed_();
+    });
+  }
+
+ private:
+  std::function<void()> changed_;
+  bool pending_ = false;
+};
+
+}  // namespace
+
+void Switcher::installWindowWatch() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  auto watch = std::make_unique<WindowWatch>([this] { cameras_->visibilityChanged(); });
+  app->installEventFilter(watch.get());
+  WindowWatch* raw = watch.get();
+  connect(app, &QGuiApplication::applicationStateChanged, raw, [raw] { raw->post(); });
+  windowWatch_ = std::move(watch);
+}
+
+}  // namespace pellavo

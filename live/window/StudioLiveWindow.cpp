@@ -1,0 +1,101 @@
+#include "live/window/StudioLiveWindow.h"
+
+#include "chat/hub/ChatHub.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "chat/moderation/views/ChatBanConfirmation.h"
+#include "chat/moderation/views/ChatComposer.h"
+#include "chat/moderation/views/ChatModMenu.h"
+#include "chat/moderation/views/ChatModNotice.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "platforms/feeds/CategoryCatalog.h"
+#include "live/golive/LiveCenter.h"
+#include "live/window/ChatPanel.h"
+#include "live/window/DetailsPane.h"
+#include "live/window/HubChat.h"
+#include "live/window/LiveCenterView.h"
+#include "live/window/LiveSettingsPanel.h"
+#include "live/window/SettingsSections.h"
+#include "engine/recording/RecordCenter.h"
+#include "support/Defaults.h"
+
+#include <QMenu>
+#include <QPointer>
+
+namespace pellavo {
+
+namespace {
+LivePartsHook& partsHook() {
+  static LivePartsHook hook;
+  return hook;
+}
+}  // namespace
+
+void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
+
+RecordCenter*& liveRecords() {
+  static RecordCenter* records = nullptr;
+  return records;
+}
+
+std::function<void(const ChatMessage&)>& liveAlertQueue() {
+  static std::function<void(const ChatMessage&)> push;
+  return push;
+}
+
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
+                                   bool ownHeader, QWidget* parent, const LivePartsAdder& addParts) {
+  static HubChat* chat = new HubChat(ChatHub::shared());
+  // The links live as long as the view: the panes it makes keep references to them.
+  auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &ChatHub::shared()));
+  // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
+  links->pushAlert = [](const ChatMessage& m) {
+    if (const auto& push = liveAlertQueue()) push(m);
+  };
+  LiveCenterView::Parts parts;
+  parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
+    return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {
+      ChatModeration* mod = ChatModeration::shared();
+      if (!mod) return std::optional<bool>();
+      return mod->hasScope(Platform::twitch, QStringLiteral("moderator:manage:chat_settings"));
+    }, p);
+  };
+  parts.chatPanel = [links](QWidget* p) -> QWidget* {
+    ChatPanel::Moderation moderation;
+    if (ChatModeration* mod = ChatModeration::shared()) {
+      moderation.fillMenu = [mod](QMenu& menu, const ChatMessage& m) { ChatModMenu::fill(&menu, m, *mod); };
+      moderation.notice = [mod](QWidget* parent) -> QWidget* { return new ChatModNotice(*mod, false, parent); };
+    }
+    if (ChatSender* sender = ChatSender::shared())
+      moderation.composer = [sender](QWidget* parent) -> QWidget* { return new ChatComposer(*sender, false, parent); };
+    auto* panel = new ChatPanel(true, *chat, *links, moderation, p);
+    if (ChatModeration* mod = ChatModeration::shared()) new ChatBanConfirmation(*mod, panel);
+    return panel;
+  };
+  parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {
+    LiveSettingsPanel::Looks looks;
+    looks.items = [] {
+      QList<AlertLook> list;
+      for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
+      return list;
+    };
+    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, liveRecords(), p);
+  };
+  parts.healthPanel = [&lc, links](QWidget* p) -> QWidget* {
+    return new HealthSection(lc, *links, [](Platform platform) -> std::optional<QString> {
+      const auto status = ChatHub::shared().status();
+      if (!status.contains(platform)) return std::nullopt;
+      return status.value(platform);
+    }, p);
+  };
+  auto made = std::make_shared<QPointer<LiveCenterView>>();
+  if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
+  if (addParts) addParts(parts, *links);
+  auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
+                                  ownHeader, parent);
+  *made = view;
+  onSharedStartRequest(view, [view] { view->checkStartRequest(); });
+  return view;
+}
+
+}  // namespace pellavo

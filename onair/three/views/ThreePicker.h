@@ -1,0 +1,56 @@
+#pragma once
+// The 3D picker of the scene editor's toolbar: one row per installed 3D item
+// (a click hands the item back), an empty text when there is none, and the
+// button that opens the store, where 3D packages are sold. Main thread.
+
+#include "kits/interactions/InteractionItem.h"
+#include "studio/widgets/PressButton.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace pellavo::three {
+
+// The installed items whose script draws in 3D, in library order.
+std::vector<interaction::InteractionItem> threeItems();
+
+class ThreePickerRow : public PressButton {
+  Q_OBJECT
+ public:
+  ThreePickerRow(interaction::InteractionItem item, QWidget* parent = nullptr);
+  const interaction::InteractionItem& item() const { return item_; }
+  QSize sizeHint() const override { return {276, 46}; }
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+
+ private:
+  interaction::InteractionItem item_;
+};
+
+class ThreeStoreButton : public PressButton {
+  Q_OBJECT
+ public:
+  explicit ThreeStoreButton(QWidget* parent = nullptr);
+  // Opens the store; set by the studio once its window exists.
+  static std::function<void()>& openStore();
+  QSize sizeHint() const override;
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+};
+
+class ThreePicker : public QWidget {
+  Q_OBJECT
+ public:
+  ThreePicker(std::vector<interaction::InteractionItem> items,
+              std::function<void(const interaction::InteractionItem&)> pick, QWidget* parent = nullptr);
+  QList<ThreePickerRow*> rows() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace pellavo::three

@@ -1,0 +1,64 @@
+#pragma once
+// The YouTube and X broadcast categories shown in the category pickers:
+// fetched from the platforms through the account, kept for a week in the
+// settings per interface language, one fetch per platform at a time. Main thread.
+
+#include "platforms/account/AccountClock.h"
+#include "platforms/account/Platform.h"
+#include "platforms/webapi/CategoryItem.h"
+#include "support/Result.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+class CategoryCatalog : public QObject {
+  Q_OBJECT
+
+ public:
+  using Item = CategoryItem;
+
+  // What a platform's catalogue needs of its account and the platform layer.
+  struct Source {
+    std::function<bool()> hasToken;
+    std::function<bool()> usesAccount;
+    std::function<QCoro::Task<Result<QString>>()> token;
+    std::function<QCoro::Task<Result<QList<Item>>>(QString token)> fetch;
+  };
+
+  explicit CategoryCatalog(AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
+  static CategoryCatalog& shared();
+
+  Source youtubeSource;
+  Source xSource;
+
+  const QList<Item>& youtube() const { return youtube_; }
+  const QList<Item>& x() const { return x_; }
+  // Refreshes the platform's list when it is empty or a week old; anything but YouTube counts as X.
+  QCoro::Task<void> load(Platform platform);
+
+  static QString cacheKey(const QString& platform);
+  static std::optional<QList<Item>> cached(const QString& platform);
+
+ signals:
+  void youtubeChanged();
+  void xChanged();
+
+ private:
+  bool wanted(bool isYouTube) const;
+  void store(bool isYouTube, const QList<Item>& items);
+
+  AccountClock& clock_;
+  QList<Item> youtube_;
+  QList<Item> x_;
+  QSet<QString> loading_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,39 @@
+#include "platforms/feeds/FeedEndpoints.h"
+
+#include "support/Defaults.h"
+
+namespace pellavo {
+
+namespace {
+
+QUrl setting(const char* name, const char* fallback) {
+  const auto value = Defaults::shared().string(QStringLiteral("live.endpoint.") + QLatin1String(name));
+  const QUrl url(value.value_or(QString::fromLatin1(fallback)));
+  return url.isValid() && !url.host().isEmpty() ? url : QUrl(QString::fromLatin1(fallback));
+}
+
+}  // namespace
+
+FeedEndpoints FeedEndpoints::fromSettings() {
+  FeedEndpoints e;
+  e.twitchHelix = setting("twitchHelix", "https://api.twitch.tv/helix");
+  e.twitchOAuth = setting("twitchOAuth", "https://id.twitch.tv");
+  e.twitchEventSub = setting("twitchEventSub", "wss://eventsub.wss.twitch.tv");
+  e.xAPI = setting("xAPI", "https://api.x.com");
+  e.youtubeAPI = setting("youtubeAPI", "https://www.googleapis.com");
+  e.youtubeUpload = setting("youtubeUpload", "https://www.googleapis.com");
+  e.youtubeShortLink = setting("youtubeShortLink", "https://youtu.be");
+  e.twitchClientID = Defaults::shared().string(QStringLiteral("live.twitch.clientID")).value_or(QString()).trimmed();
+  e.xClientID = Defaults::shared().string(QStringLiteral("live.x.clientID")).value_or(QString()).trimmed();
+  return e;
+}
+
+QUrl FeedEndpoints::join(const QUrl& base, const QString& path) {
+  QUrl url = base;
+  QString basePath = url.path();
+  while (basePath.endsWith(QLatin1Char('/'))) basePath.chop(1);
+  url.setPath(basePath + path);
+  return url;
+}
+
+}  // namespace pellavo

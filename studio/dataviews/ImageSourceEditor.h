@@ -1,0 +1,66 @@
+#pragma once
+// The inspector section of an image layer's path, in one of three forms: a
+// copy of a picture file in the media folder ("Dosya Seç…"), a live-data token
+// whose value is a picture address ("Canlı Veriden…"), or a web address typed
+// and confirmed with Return. A summary row tells which form the path has.
+
+#include "studio/sceneeditor/inspector/ValueBinding.h"
+#include "studio/dataviews/DataPick.h"
+
+#include "studio/widgets/Popover.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace pellavo {
+
+class DataSources;
+class LiveDataPicker;
+
+
+class ImageSourceEditor : public QWidget {
+  Q_OBJECT
+ public:
+  // `chooseFile` asks the user for one picture file; empty when cancelled.
+  ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, std::function<QString()> chooseFile,
+                    QWidget* parent = nullptr);
+
+  static QString symbolName(const QString& path);
+  static QString summary(const QString& path);
+
+  // Copies the chosen file into the media folder and binds the copy.
+  void chooseFile();
+  void openPicker();
+  // The picker's action: an image pick binds its token; every pick closes the picker.
+  void applyPick(const DataPick& pick);
+  // Reads the path again into the summary (the address field keeps its text).
+  void refresh();
+
+  bool picking() const { return popover_ != nullptr; }
+  LiveDataPicker* picker() const;
+  QLabel* summaryLabel() const { return summary_; }
+  QString shownSymbol() const { return symbol_; }
+  QLineEdit* addressField() const { return url_; }
+  QPushButton* fileButton() const { return file_; }
+  QPushButton* liveButton() const { return live_; }
+
+ private:
+  ValueBinding<QString> path_;
+  DataSources& ds_;
+  std::function<QString()> chooser_;
+  QLabel* icon_;
+  QLabel* summary_;
+  QString symbol_;
+  QPushButton* file_;
+  QPushButton* live_;
+  QLineEdit* url_;
+  QPointer<Popover> popover_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,42 @@
+#include "studio/sceneeditor/ImageFileDialog.h"
+
+#include "engine/animated/AnimatedMedia.h"
+#include "support/Localized.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMimeDatabase>
+
+namespace pellavo {
+
+namespace {
+
+QStringList choose(QFileDialog::FileMode mode, const QString& accept) {
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setFileMode(mode);
+  dialog.setNameFilter(ImageFileDialog::nameFilter());
+  dialog.setLabelText(QFileDialog::Accept, accept);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+}  // namespace
+
+QString ImageFileDialog::nameFilter() {
+  QStringList patterns;
+  const QMimeDatabase types;
+  for (const QByteArray& type : QImageReader::supportedMimeTypes())
+    patterns += types.mimeTypeForName(QString::fromLatin1(type)).globPatterns();
+  // An image layer plays a video file as well.
+  for (const QString& suffix : AnimatedMedia::videoSuffixes()) patterns += QStringLiteral("*.") + suffix;
+  patterns.removeDuplicates();
+  return localized("Görseller ve Videolar") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+         QLatin1Char(')');
+}
+
+QStringList ImageFileDialog::chooseImages() { return choose(QFileDialog::ExistingFiles, localized("Ekle")); }
+
+QStringList ImageFileDialog::chooseImage() { return choose(QFileDialog::ExistingFile, localized("Seç")); }
+
+}  // namespace pellavo

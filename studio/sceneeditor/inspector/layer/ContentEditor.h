@@ -1,0 +1,80 @@
+#pragma once
+// What one layer shows, edited by its kind: the source menu of cameras and
+// screens, a text, a box's colours, a ticker's lines, a clock's pattern, and
+// the editors of the other kinds (the live data views here; chat, captions and
+// 3D from the subsystems that own them).
+
+#include "studio/sceneeditor/inspector/layer/SectionKit.h"
+
+#include <QUuid>
+
+#include <functional>
+
+class QComboBox;
+
+namespace pellavo {
+
+class ColorField;
+class MenuButton;
+class SegmentedPicker;
+class StudioSlider;
+class SwitchRow;
+class Switcher;
+class TextBox;
+struct ScreenSource;
+struct CameraInfo;
+
+class ContentEditor : public LayerSectionView {
+  Q_OBJECT
+ public:
+  // A kind's own editor for a layer of the edited scene (chat, captions, 3D),
+  // registered by the subsystem above the editor that owns it; null for the other kinds.
+  using KindEditorMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
+  static void registerKindEditor(KindEditorMaker maker);
+
+  ContentEditor(Switcher& sw, ValueBinding<Layer> layer, bool pickingScreen = false, QWidget* parent = nullptr);
+
+  // The source menu's label for a source id.
+  QString sourceTitle(const QString& sourceID) const;
+  void pickCamera(const CameraInfo& camera);
+  void pickScreen(const ScreenSource& source);
+  void adoptPickedScreen(const ScreenSource& source);
+  void openScreenPicker();
+  void setFixedWidth(bool fixed);
+  void setGradient(bool on);
+  void setTickerText(const QString& text);
+  bool pickingScreen() const { return pickingScreen_; }
+
+  MenuButton* sourceMenu() const { return source_; }
+  SegmentedPicker* widthPicker() const { return width_; }
+  SwitchRow* gradientSwitch() const { return gradient_; }
+  ColorField* secondColor() const { return fill2_; }
+  QComboBox* clockPicker() const { return clock_; }
+  TextBox* textBox() const { return text_; }
+  StudioSlider* cornerSlider() const { return corner_; }
+  StudioSlider* speedSlider() const { return speed_; }
+  // The kind's own editor (image, list, metric, chat, caption, 3D), when there is one.
+  QWidget* kindEditor() const { return kind_; }
+
+ protected:
+  QString shapeKey(const Layer& layer) const override;
+  void build(QVBoxLayout* column, const Layer& layer) override;
+
+ private:
+  template <class Case, class T>
+  ValueBinding<T> payload(T (*read)(const Case&), void (*write)(Case&, const T&)) const;
+  void buildSourceMenu();
+  Switcher& sw_;
+  bool pickingScreen_;
+  MenuButton* source_ = nullptr;
+  SegmentedPicker* width_ = nullptr;
+  SwitchRow* gradient_ = nullptr;
+  ColorField* fill2_ = nullptr;
+  QComboBox* clock_ = nullptr;
+  TextBox* text_ = nullptr;
+  StudioSlider* corner_ = nullptr;
+  StudioSlider* speed_ = nullptr;
+  QWidget* kind_ = nullptr;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,63 @@
+#pragma once
+// "Konum ve Büyüklük": one-tap placements, the size slider and the rotation
+// control of one layer in the wide layout.
+
+#include "studio/sceneeditor/inspector/layer/SectionKit.h"
+
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+namespace pellavo {
+
+class ChipButton;
+class StudioSlider;
+
+// The angle slider and the two quarter-turn buttons over an optional angle.
+class RotationControl : public QWidget {
+  Q_OBJECT
+ public:
+  // Near 0, ±90 and ±180 (strictly within 3°) snaps; otherwise whole degrees,
+  // then wrapped into (−180, 180]; none for no rotation.
+  static std::optional<double> snapAngle(double degrees);
+
+  explicit RotationControl(ValueBinding<std::optional<double>> rotation, QWidget* parent = nullptr);
+  void refresh();
+  // The selected layers turn together through the switcher; without a selection the bound angle alone.
+  void rotateBy(double step);
+  StudioSlider* slider() const { return slider_; }
+  ChipButton* left() const { return left_; }
+  ChipButton* right() const { return right_; }
+
+ private:
+  ValueBinding<std::optional<double>> rotation_;
+  StudioSlider* slider_;
+  ChipButton* left_;
+  ChipButton* right_;
+};
+
+class SimplePlacementCard : public LayerSectionView {
+  Q_OBJECT
+ public:
+  // `picture`: the newest picture size of a source (for screen captures); none when unknown.
+  using PictureSize = std::function<std::optional<QSize>(const QString& sourceID)>;
+  SimplePlacementCard(ValueBinding<Layer> layer, double mx, double my, PictureSize picture, QWidget* parent = nullptr);
+  StudioSlider* size() const { return size_; }
+  RotationControl* rotation() const { return rotation_; }
+  QAbstractButton* preset(int index) const;
+
+ protected:
+  QString shapeKey(const Layer&) const override { return QStringLiteral("placement"); }
+  void build(QVBoxLayout* column, const Layer& layer) override;
+
+ private:
+  double mx_;
+  double my_;
+  PictureSize picture_;
+  std::vector<QAbstractButton*> presets_;
+  StudioSlider* size_ = nullptr;
+  RotationControl* rotation_ = nullptr;
+};
+
+}  // namespace pellavo

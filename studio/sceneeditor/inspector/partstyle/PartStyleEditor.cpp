@@ -1,0 +1,389 @@
+#include "studio/sceneeditor/inspector/partstyle/PartStyleEditor.h"
+
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
+#include "studio/color/ColorField.h"
+#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "studio/fontpicker/FontPickerButton.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/PressButton.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/SwitchRow.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace pellavo {
+
+namespace {
+
+// The header's toggle: chevron, title and, while closed with overrides, the badge.
+class StyleToggle : public QAbstractButton {
+ public:
+  explicit StyleToggle(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(22);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
+  void set(bool open, bool badge) {
+    open_ = open;
+    badge_ = badge;
+    setAccessibleName(open ? localized("Biçim bölümünü kapat") : localized("Biçim bölümünü aç"));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const double cy = height() / 2.0;
+    p.save();
+    p.translate(5.5, cy);
+    if (open_) p.rotate(90);
+    gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a),
+                    gfx::UiWeight::bold);
+    p.restore();
+    const QFont title = gfx::uiFont(11, gfx::UiWeight::semibold);
+    const QString text = appLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim");
+    const double tw = QFontMetricsF(title).horizontalAdvance(text);
+    p.setFont(title);
+    p.setPen(Palette::ink.in(a));
+    p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    if (badge_) {
+      double x = 17 + tw + 6 + 2;
+      p.setPen(Qt::NoPen);
+      p.setBrush(Palette::success.in(a));
+      p.drawEllipse(QRectF(x, cy - 3, 6, 6));
+      x += 12;
+      p.setFont(gfx::uiFont(11));
+      p.setPen(Palette::secondary(a));
+      p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, localized("Özelleştirildi"));
+    }
+  }
+
+ private:
+  bool open_ = false;
+  bool badge_ = false;
+};
+
+class CapsuleButton : public PressButton {
+ public:
+  CapsuleButton(const QString& title, QWidget* parent) : PressButton(0.95, parent) {
+    setText(title);
+    setFixedHeight(22);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QSize sizeHint() const override {
+    return {int(std::ceil(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text()) + 18)), 22};
+  }
+
+ protected:
+  void paintLabel(QPainter& p, const QRectF& box) override {
+    const Appearance a = appearanceOf(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::primary(a, 0.07 / 0.85));
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
+    p.setPen(Palette::primary(a));
+    p.drawText(box, Qt::AlignCenter, text());
+  }
+};
+
+class ArrowButton : public QAbstractButton {
+ public:
+  explicit ArrowButton(QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(20, 20);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    gfx::drawSymbol(p, QRectF(4.5, 4.5, 11, 11), gfx::symbol("arrow.uturn.backward"), Palette::secondary(appearanceOf(this)),
+                    gfx::UiWeight::semibold);
+  }
+};
+
+QHBoxLayout* labelledRow(const QString& label) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new InspectorLabel(label, 11.5, gfx::UiWeight::medium, true));
+  row->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+// ---- StyleColorRow
+
+StyleColorRow::StyleColorRow(const QString& title, ValueBinding<std::optional<RGBA>> color, RGBA fallback,
+                             const QString& autoText, QWidget* parent)
+    : QWidget(parent), color_(std::move(color)), fallback_(fallback) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(new InspectorLabel(title, 11.5, gfx::UiWeight::medium, true));
+  row->addStretch(1);
+  auto* autoLabel = new InspectorLabel(autoText, 11, gfx::UiWeight::regular, true);
+  auto_ = autoLabel;
+  row->addWidget(auto_);
+  auto* arrow = new ArrowButton(this);
+  arrow->setToolTip(localized("%@: görünümün kendi rengine dön", title));
+  arrow->setAccessibleName(localized("%@ rengini sıfırla", title));
+  reset_ = arrow;
+  connect(reset_, &QAbstractButton::clicked, this, [this] { color_.set(std::nullopt); });
+  row->addWidget(reset_);
+  field_ = new ColorField(QString(),
+                          ColorBinding{[this] { return color_.get().value_or(fallback_); },
+                                       [this](const RGBA& c) { color_.set(c); }},
+                          false);
+  row->addWidget(field_);
+  refresh();
+}
+
+bool StyleColorRow::showsAuto() const { return !color_.get().has_value(); }
+
+void StyleColorRow::refresh() {
+  const bool automatic = showsAuto();
+  auto_->setVisible(automatic);
+  reset_->setVisible(!automatic);
+  field_->refresh();
+}
+
+// ---- PartStyleEditor
+
+PartStyleEditor::PartStyleEditor(Part part, ValueBinding<std::optional<PartStyle>> style, Defaults& defaults,
+                                 QWidget* parent)
+    : QWidget(parent), part_(part), style_(std::move(style)), defaults_(defaults) {
+  setObjectName(QStringLiteral("partStyleEditor"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  refresh();
+}
+
+std::optional<double> PartStyleEditor::sliderValue(double value, double fallback, double lo, double hi) {
+  if (0.004 * (hi - lo) > std::abs(value - fallback)) return std::nullopt;
+  return value;
+}
+
+bool PartStyleEditor::isOpen() const {
+  if (override_) return *override_;
+  return defaults_.boolean(QString::fromLatin1(kStickyKey)).value_or(false) || style_.get().has_value();
+}
+
+void PartStyleEditor::toggleOpen() {
+  const bool open = !isOpen();
+  override_ = open;
+  (void)defaults_.set(QString::fromLatin1(kStickyKey), open);
+  refresh();
+}
+
+void PartStyleEditor::reset() {
+  style_.set(std::nullopt);
+  refresh();
+}
+
+StyleColorRow* PartStyleEditor::colorRow(const QString& title) const {
+  for (const auto& [name, row] : colors_)
+    if (name == title) return row;
+  return nullptr;
+}
+
+void PartStyleEditor::refresh() {
+  const std::optional<PartStyle> style = style_.get();
+  const QString key = QStringLiteral("%1|%2").arg(isOpen()).arg(style.has_value());
+  if (key != key_ || !body_) {
+    key_ = key;
+    rebuild();
+  }
+  update(style);
+}
+
+void PartStyleEditor::rebuild() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  rows_.clear();
+  colors_.clear();
+  font_ = nullptr;
+  weight_ = nullptr;
+  corner_ = nullptr;
+  thickness_ = nullptr;
+  shadow_ = nullptr;
+  uppercase_ = nullptr;
+  controls_ = nullptr;
+  reset_ = nullptr;
+  body_ = new QWidget(this);
+  const bool open = isOpen();
+  const bool present = style_.get().has_value();
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(16, 11, 16, open ? 16 : 12);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(8);
+  auto* toggle = new StyleToggle(body_);
+  toggle->set(open, !open && present);
+  connect(toggle, &QAbstractButton::clicked, this, [this] { toggleOpen(); });
+  toggle_ = toggle;
+  header->addWidget(toggle, 1);
+  if (present) {
+    auto* reset = new CapsuleButton(localized("Sıfırla"), body_);
+    reset->setToolTip(localized("Bütün biçim ayarlarını görünümün kendi haline döndürür."));
+    connect(reset, &QAbstractButton::clicked, this, [this] { this->reset(); });
+    reset_ = reset;
+    header->addWidget(reset);
+  }
+  column->addLayout(header);
+  if (open) {
+    column->addSpacing(12);
+    controls_ = new QWidget;
+    auto* c = new QVBoxLayout(controls_);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(11);
+    font_ = new FontPickerButton;
+    connect(font_, &FontPickerButton::familyChanged, this,
+            [this](std::optional<QString> family) { setField([&](PartStyle& s) { s.font = family; }); });
+    c->addWidget(font_);
+    rows_ << localized("Yazı Tipi");
+    auto* weightRow = labelledRow(localized("Kalınlık"));
+    weight_ = new QComboBox;
+    weight_->setAccessibleName(localized("Kalınlık"));
+    weight_->addItem(localized("Otomatik"));
+    weight_->insertSeparator(1);
+    const std::pair<const char*, TextStyle::Weight> weights[] = {{"İnce", TextStyle::Weight::regular},
+                                                                 {"Normal", TextStyle::Weight::medium},
+                                                                 {"Yarı Kalın", TextStyle::Weight::semibold},
+                                                                 {"Kalın", TextStyle::Weight::bold},
+                                                                 {"Çok Kalın", TextStyle::Weight::heavy}};
+    for (const auto& [title, w] : weights) weight_->addItem(localized(title), int(w));
+    connect(weight_, &QComboBox::activated, this, [this](int index) {
+      const QVariant data = weight_->itemData(index);
+      setField([&](PartStyle& s) {
+        if (data.isValid()) s.weight = TextStyle::Weight(data.toInt());
+        else s.weight.reset();
+      });
+    });
+    weightRow->addWidget(weight_);
+    c->addLayout(weightRow);
+    rows_ << localized("Kalınlık");
+    auto colorRow = [&](const QString& title, std::optional<RGBA> PartStyle::*field, RGBA fallback) {
+      ValueBinding<std::optional<RGBA>> binding;
+      binding.get = [this, field] {
+        const auto s = style_.get();
+        return s ? (*s).*field : std::nullopt;
+      };
+      binding.set = [this, field](const std::optional<RGBA>& v) {
+        setField([&](PartStyle& s) { s.*field = v; });
+        refresh();
+      };
+      auto* row = new StyleColorRow(title, binding, fallback, localized("Otomatik"));
+      colors_.emplace_back(title, row);
+      rows_ << title;
+      c->addWidget(row);
+    };
+    colorRow(localized("Yazı"), &PartStyle::color, RGBA{1, 1, 1, 1});
+    colorRow(localized("Çeviri"), &PartStyle::nameColor, RGBA{1, 0.88, 0.6, 1});
+    if (hasBox(part_)) {
+      colorRow(localized("Şerit"), &PartStyle::fill, RGBA{0.055, 0.057, 0.07, 1});
+      corner_ = new StudioSlider(localized("Köşe"), 0, 1);
+      corner_->setTint(Palette::ink.of(this));
+      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, corner_,
+              [c = corner_](Appearance a) { c->setTint(Palette::ink.in(a)); });
+      corner_->setDefaultValue(0.5);
+      connect(corner_, &StudioSlider::valueEdited, this,
+              [this](double v) { setField([&](PartStyle& s) { s.radius = sliderValue(v, 0.5, 0, 1); }); });
+      c->addWidget(corner_);
+      rows_ << localized("Köşe");
+    } else {
+      colorRow(localized("Dış Çizgi"), &PartStyle::border, RGBA{0, 0, 0, 1});
+      const double fallback = borderFallback(part_);
+      thickness_ = new StudioSlider(localized("Çizgi Kalınlığı"), 0, 12);
+      thickness_->setTint(Palette::ink.of(this));
+      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, thickness_,
+              [t = thickness_](Appearance a) { t->setTint(Palette::ink.in(a)); });
+      thickness_->setDefaultValue(fallback);
+      connect(thickness_, &StudioSlider::valueEdited, this, [this, fallback](double v) {
+        setField([&](PartStyle& s) { s.borderWidth = sliderValue(v, fallback, 0, 12); });
+      });
+      c->addWidget(thickness_);
+      rows_ << localized("Çizgi Kalınlığı");
+    }
+    shadow_ = new SwitchRow(localized("Gölge"));
+    connect(shadow_, &QAbstractButton::toggled, this,
+            [this](bool on) {
+              if (style_.get().value_or(PartStyle{}).shadow.value_or(true) != on)
+                setField([&](PartStyle& s) { s.shadow = switchValue(on, true); });
+            });
+    c->addWidget(shadow_);
+    rows_ << localized("Gölge");
+    uppercase_ = new SwitchRow(localized("Büyük harf"));
+    connect(uppercase_, &QAbstractButton::toggled, this,
+            [this](bool on) {
+              if (style_.get().value_or(PartStyle{}).uppercase.value_or(false) != on)
+                setField([&](PartStyle& s) { s.uppercase = switchValue(on, false); });
+            });
+    c->addWidget(uppercase_);
+    rows_ << localized("Büyük harf");
+    column->addWidget(controls_);
+    auto* fade = new QGraphicsOpacityEffect(controls_);
+    controls_->setGraphicsEffect(fade);
+    animate(controls_, "fade", 0.0, 1.0, StudioMotion::quick, [fade](const QVariant& v) {
+      fade->setOpacity(v.toDouble());
+      if (v.toDouble() >= 1) fade->setEnabled(false);
+    });
+  }
+  column_->addWidget(body_);
+}
+
+void PartStyleEditor::update(const std::optional<PartStyle>& style) {
+  const PartStyle s = style.value_or(PartStyle{});
+  if (font_) {
+    const QSignalBlocker quiet(font_);
+    font_->setFamily(s.font);
+  }
+  if (weight_) weight_->setCurrentIndex(s.weight ? weight_->findData(int(*s.weight)) : 0);
+  for (const auto& [title, row] : colors_) row->refresh();
+  if (corner_) {
+    const double v = s.radius.value_or(0.5);
+    corner_->setValue(v);
+    corner_->setValueText(QString::asprintf("%.0f%%", v * 100));
+  }
+  if (thickness_) {
+    const double v = s.borderWidth.value_or(borderFallback(part_));
+    thickness_->setValue(v);
+    thickness_->setValueText(appLocale().toString(v, 'f', 1) + QStringLiteral(" px"));
+  }
+  if (shadow_) {
+    shadow_->setChecked(s.shadow.value_or(true));
+  }
+  if (uppercase_) {
+    uppercase_->setChecked(s.uppercase.value_or(false));
+  }
+  QWidget::update();
+}
+
+void PartStyleEditor::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::track.of(this));
+}
+
+}  // namespace pellavo

@@ -1,0 +1,71 @@
+#pragma once
+// The editor's right column: one inspector chosen from the selection and the
+// layout. One selected layer gets the layer inspector; otherwise the scene,
+// group, selection or tall placement inspector.
+
+#include "studio/sceneeditor/inspector/InspectorBlocks.h"
+#include "engine/model/StudioScene.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace pellavo {
+
+class LayerInspector;
+class Switcher;
+
+class InspectorColumn : public QWidget {
+  Q_OBJECT
+ public:
+  // What the column shows, in the order it is decided.
+  enum class Choice { layer, tallPlacement, tallScene, group, multiple, scene };
+  // A kind's own editor (chat, captions, 3D) for the layer with that id in the
+  // edited scene, shown as the layer's content; null when the kind has none.
+  // Subsystems above the editor register theirs.
+  using LayerPanelMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
+  static void registerLayerPanel(LayerPanelMaker maker);
+  // The scene inspector's background editor over the edited scene's
+  // background; `refresh` reads it again after a change made elsewhere.
+  struct BackgroundSection {
+    QWidget* view = nullptr;
+    std::function<void()> refresh;
+  };
+  using BackgroundEditorMaker = std::function<BackgroundSection(
+      std::function<Background()> get, std::function<void(const Background&)> set)>;
+  static void registerBackgroundEditor(BackgroundEditorMaker maker);
+
+  InspectorColumn(Switcher& sw, std::function<std::optional<StudioScene>()> scene,
+                  std::function<void(const StudioScene&)> write, QWidget* parent = nullptr);
+
+  // The ids of the selection that name a layer or group of the edited scene.
+  static Selection effectiveSelection(const StudioScene& scene, const Selection& selection);
+  static Choice choose(const StudioScene& scene, const Selection& selection, bool tall);
+
+  Choice choice() const { return choice_; }
+  InspectorFrame* frame() const { return frame_; }
+  LayerInspector* layerInspector() const { return layer_; }
+  LayerTitle* layerTitle() const;
+  // Chooses again and rebuilds when the choice or its item changed.
+  void sync();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild(Choice choice, const Selection& effective, const StudioScene& scene);
+
+  Switcher& sw_;
+  std::function<std::optional<StudioScene>()> scene_;
+  std::function<void(const StudioScene&)> write_;
+  Choice choice_ = Choice::scene;
+  Selection shownFor_;
+  bool built_ = false;
+  QPointer<QWidget> view_;
+  std::function<void()> refresh_;
+  QPointer<InspectorFrame> frame_;
+  LayerInspector* layer_ = nullptr;  // while `view_` is it
+};
+
+}  // namespace pellavo

@@ -1,0 +1,84 @@
+#include "vision/matte/MatteRows.h"
+
+#include "platform/picture/cpu/Simd.h"
+
+#include <cstring>
+
+namespace pellavo::matte {
+
+PELLAVO_SIMD_CLONES void addWeightedBytes(const uint8_t* bytes, int count, float weight, float* sum) {
+  for (int i = 0; i < count; ++i) sum[i] += weight * static_cast<float>(bytes[i]);
+}
+
+PELLAVO_SIMD_CLONES void windowSums(const float* in, int window, int count, float* out) {
+  for (int x = 0; x < count; ++x) out[x] = in[x];
+  for (int d = 1; d < window; ++d) {
+    const float* shifted = in + d;
+    for (int x = 0; x < count; ++x) out[x] += shifted[x];
+  }
+}
+
+PELLAVO_SIMD_CLONES void addRow(const float* row, int count, float* sum) {
+  for (int i = 0; i < count; ++i) sum[i] += row[i];
+}
+
+PELLAVO_SIMD_CLONES void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w,
+                                    int count, float* a, float* b) {
+  for (int i = 0; i < count; ++i) {
+    a[i] = a0[i] + (a1[i] - a0[i]) * w;
+    b[i] = b0[i] + (b1[i] - b0[i]) * w;
+  }
+}
+
+namespace {
+
+constexpr int kRun = 64;
+
+// Written with plain selects so that the loops become vector code.
+inline float alphaOf(float a, float b, float lum) {
+  float q = a * lum + b;
+  q = q < 0.0f ? 0.0f : q;
+  q = q > 1.0f ? 1.0f : q;
+  float t = (q - 0.12f) / (0.88f - 0.12f);
+  t = t < 0.0f ? 0.0f : t;
+  t = t > 1.0f ? 1.0f : t;
+  return t * t * (3.0f - 2.0f * t);
+}
+
+inline uint32_t greyWord(float q) {
+  const auto v = static_cast<uint32_t>(static_cast<int>(q * 255 + 0.5f));
+  return v | (v << 8) | (v << 16) | 0xff000000u;
+}
+
+}  // namespace
+
+PELLAVO_SIMD_CLONES void guidedAlphaRow(const float* a, const float* b, const uint8_t* frame, bool bgra, float yScale,
+                                        float yOffset, int width, uint8_t* out) {
+  uint32_t words[kRun];
+  for (int x0 = 0; x0 < width; x0 += kRun) {
+    const int n = width - x0 < kRun ? width - x0 : kRun;
+    if (bgra && n == kRun) {
+      for (int j = 0; j < kRun; ++j) {
+        uint32_t v;
+        std::memcpy(&v, frame + 4 * (x0 + j), 4);
+        const float lum = (0.299f * static_cast<float>((v >> 16) & 255u) + 0.587f * static_cast<float>((v >> 8) & 255u) +
+                           0.114f * static_cast<float>(v & 255u)) *
+                          (1.0f / 255);
+        words[j] = greyWord(alphaOf(a[x0 + j], b[x0 + j], lum));
+      }
+    } else if (n == kRun) {
+      for (int j = 0; j < kRun; ++j)
+        words[j] = greyWord(alphaOf(a[x0 + j], b[x0 + j], static_cast<float>(frame[x0 + j]) * yScale + yOffset));
+    } else {
+      for (int j = 0; j < n; ++j) {
+        const int x = x0 + j;
+        const float lum = bgra ? (0.299f * frame[4 * x + 2] + 0.587f * frame[4 * x + 1] + 0.114f * frame[4 * x]) * (1.0f / 255)
+                               : static_cast<float>(frame[x]) * yScale + yOffset;
+        words[j] = greyWord(alphaOf(a[x], b[x], lum));
+      }
+    }
+    std::memcpy(out + 4 * x0, words, static_cast<size_t>(n) * 4);
+  }
+}
+
+}  // namespace pellavo::matte

@@ -1,0 +1,38 @@
+#pragma once
+// The program pass's trackers as the studio runs them: the shared body
+// tracker for the program picture, the secondary one for the outgoing picture
+// of a kit transition, and the shared frame history. The engine hands every
+// delivered program picture to `feedProgram`.
+
+#include "engine/compositor/ProgramPass.h"
+
+#include <memory>
+
+namespace pellavo {
+
+class BodyTracker;
+class FrameHistory;
+
+class StudioTracking final : public ProgramTracking {
+ public:
+  StudioTracking(BodyTracker& program, BodyTracker& outgoing, FrameHistory& history);
+  static std::shared_ptr<StudioTracking> shared();
+
+  void want(Tracker tracker, std::optional<double> faceUntil, std::optional<double> handsUntil) override;
+  void handOver() override;
+  void feedOutgoing(const Picture& picture, const RectF& rect, double time) override;
+  KitMore current(Tracker tracker, double time) override;
+  std::optional<Picture> pastFrame(double delay, double time, const RectF& rect) override;
+
+  // The program picture of a tick: to the program tracker while it wants
+  // something, to the history while it is armed.
+  void feedProgram(const PixelBufferRef& picture, double time);
+
+ private:
+  BodyTracker& of(Tracker tracker) const { return tracker == Tracker::program ? program_ : outgoing_; }
+  BodyTracker& program_;
+  BodyTracker& outgoing_;
+  FrameHistory& history_;
+};
+
+}  // namespace pellavo

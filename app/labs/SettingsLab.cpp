@@ -16,6 +16,7 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/views/MomentTable.h"
 #include "diagnostics/labs/windows/LabWindowTools.h"
+#include "diagnostics/labs/windows/RemoveLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/overlays/alerts/AlertLibrary.h"
@@ -277,11 +278,6 @@ void hideSecondMoment(MomentLibrary& library) {
   if (!library.setHidden(entries[1].id, true)) return;
   library.save();
   if (library.onChange) library.onChange();
-}
-
-MomentCenter*& labMomentCenter() {
-  static MomentCenter* center = nullptr;
-  return center;
 }
 
 int settingsLab(const QString& folder) {

@@ -20,10 +20,6 @@ class MomentLibrary;
 
 namespace pellavo::UpdateLab {
 
-// The studio's moment centre, which the settings and removal labs show and
-// change; filled by the studio's wiring before the command-line modes.
-MomentCenter*& labMomentCenter();
-
 // Writes the pictures into `folder` (or runs the live windows); 0.
 int settingsLab(const QString& folder);
 

@@ -16,7 +16,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/labs/windows/SettingsLab.h"
+#include "diagnostics/labs/windows/RemoveLab.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"

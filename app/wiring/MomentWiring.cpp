@@ -10,7 +10,7 @@
 #include "app/shell/Neighbours.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
-#include "diagnostics/labs/windows/SettingsLab.h"
+#include "diagnostics/labs/windows/RemoveLab.h"
 #include "editor/inspector/EditorInspector.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/overlays/alerts/AlertLibrary.h"

@@ -7,6 +7,7 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/labs/SettingsLab.h"
+#include "diagnostics/labs/windows/RemoveLab.h"
 #include "app/labs/UpdateLab.h"
 #include "kits/library/KitLibraryEntry.h"
 #include "live/desk/LiveWidget.h"

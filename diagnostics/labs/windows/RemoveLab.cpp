@@ -10,7 +10,6 @@
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/labs/windows/LabWindowTools.h"
-#include "diagnostics/labs/windows/SettingsLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitLibraryServices.h"
@@ -216,6 +215,11 @@ class RemoveChecks {
 };
 
 }  // namespace
+
+MomentCenter*& labMomentCenter() {
+  static MomentCenter* center = nullptr;
+  return center;
+}
 
 int removeLab() {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   applyStudioLook(app);
   wireStudioViews(models);
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
-  connectStageChat(ChatHub::shared(), StageChat::shared());
+  connectStageChat(models.chat, StageChat::shared());
   registerSectionPage(AppSection::stage, [&record = models.record](Switcher& sw, QWidget* parent) {
     return new StageView(sw, sw.engine(), record, parent);
   });

@@ -97,13 +97,13 @@ void openThreeStore(Switcher& sw) {
   openMarketCategory(sw, QStringLiteral("etkilesimler"));
 }
 
-void installEditorPanels() {
+void installEditorPanels(ChatHub& hub) {
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& layerID, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, layerID, parent)) return chat;
     return makeThreeLayerPanel(sw, layerID, parent);
   });
-  EditorCanvas::ContentServices::shared().chat = [] {
-    return ChatDemo::shared().running() || !ChatHub::shared().messages().isEmpty();
+  EditorCanvas::ContentServices::shared().chat = [&hub] {
+    return ChatDemo::shared().running() || !hub.messages().isEmpty();
   };
 }
 

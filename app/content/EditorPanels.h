@@ -9,6 +9,7 @@ class QWidget;
 
 namespace pellavo {
 
+class ChatHub;
 class Switcher;
 
 // The chat layer's settings panel for that layer of the edited scene, writing
@@ -23,7 +24,7 @@ void openThreeStore(Switcher& sw);
 void openMarketCategory(Switcher& sw, const QString& category);
 
 // Registers the chat and 3D panels with the layer inspector, and the chat's content
-// test with the canvas.
-void installEditorPanels();
+// test over `hub` with the canvas.
+void installEditorPanels(ChatHub& hub);
 
 }  // namespace pellavo

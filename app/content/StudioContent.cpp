@@ -92,22 +92,23 @@ class StudioRailSources final : public RailSources {
 // The launch options' chat rows over the merged chat.
 class HubLaunchChat final : public LaunchActions::Chat {
  public:
-  explicit HubLaunchChat(LiveOverlay& overlay) : overlay_(overlay) {}
-  void postDemoChat() override { ::pellavo::postDemoChat(ChatHub::shared(), overlay_); }
-  void postLive(const ChatMessage& message) override { ChatHub::shared().post(message, true); }
-  void connectKick(const QString& channel) override { ChatHub::shared().connectKick(channel); }
-  QList<ChatMessage> messages() const override { return ChatHub::shared().messages(); }
+  HubLaunchChat(ChatHub& hub, LiveOverlay& overlay) : hub_(hub), overlay_(overlay) {}
+  void postDemoChat() override { ::pellavo::postDemoChat(hub_, overlay_); }
+  void postLive(const ChatMessage& message) override { hub_.post(message, true); }
+  void connectKick(const QString& channel) override { hub_.connectKick(channel); }
+  QList<ChatMessage> messages() const override { return hub_.messages(); }
   std::optional<QString> kickStatus() const override {
-    const auto& status = ChatHub::shared().status();
+    const auto& status = hub_.status();
     const auto it = status.constFind(Platform::kick);
     return it == status.constEnd() ? std::nullopt : std::optional<QString>(*it);
   }
   std::optional<int> kickFollowers() const override {
-    const auto count = ChatHub::shared().kickFollowers();
+    const auto count = hub_.kickFollowers();
     return count ? std::optional<int>(static_cast<int>(*count)) : std::nullopt;
   }
 
  private:
+  ChatHub& hub_;
   LiveOverlay& overlay_;
 };
 
@@ -212,7 +213,7 @@ class AppLaunchActions final : public LaunchActions {
   QPointer<QObject> owner_;
   QPointer<WindowOpener> opener_;
   StudioModels& models_;
-  HubLaunchChat chat_{models_.overlay};
+  HubLaunchChat chat_{models_.chat, models_.overlay};
   EngineLaunchLive live_;
   AppLaunchAccount account_;
   AppLaunchRecorder recorder_{models_.record};

@@ -11,6 +11,7 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+class ChatHub;
 class GuestCenter;
 class LiveCenter;
 class LiveOverlay;
@@ -36,6 +37,7 @@ class StudioModels {
   // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
   // and never destroyed: the frame engine, the audio threads and queued calls
   // may still reach them while the process exits.
+  ChatHub& chat;  // a child of the application object, which ends it
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;

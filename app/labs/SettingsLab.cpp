@@ -69,11 +69,12 @@ MomentsSettings* momentsPage(QWidget* parent = nullptr) {
 // looks, as the studio gives it. The lab presses nothing, so the sample alert
 // and the store have nowhere to go.
 LiveSettingsServices liveLinks() {
+  ChatHub& hub = *labChatHub();
   LiveSettingsServices links;
   links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
   links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
-  links.autoAlerts = [] { return ChatHub::shared().autoAlerts(); };
-  links.setAutoAlerts = [](bool on) { ChatHub::shared().setAutoAlerts(on); };
+  links.autoAlerts = [&hub] { return hub.autoAlerts(); };
+  links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
   links.alertLooks = [] {
     std::vector<std::pair<QString, QString>> looks;
     for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
@@ -280,9 +281,18 @@ void hideSecondMoment(MomentLibrary& library) {
   if (library.onChange) library.onChange();
 }
 
+ChatHub*& labChatHub() {
+  static ChatHub* hub = nullptr;
+  return hub;
+}
+
 int settingsLab(const QString& folder) {
   if (!labMomentCenter()) {
     printLine(QStringLiteral("an merkezi bağlı değil"));
+    return 2;
+  }
+  if (!labChatHub()) {
+    printLine(QStringLiteral("sohbet merkezi bağlı değil"));
     return 2;
   }
   labMomentCenter()->transient = true;

@@ -14,6 +14,7 @@
 class QWidget;
 
 namespace pellavo {
+class ChatHub;
 class MomentCenter;
 class MomentLibrary;
 }
@@ -22,6 +23,9 @@ namespace pellavo::UpdateLab {
 
 // Writes the pictures into `folder` (or runs the live windows); 0.
 int settingsLab(const QString& folder);
+// The studio's chat hub, whose alert setting the live page shows; the studio's
+// wiring fills it.
+ChatHub*& labChatHub();
 
 // The sample kit item's settings, read as a kit document's are.
 std::vector<KitSetting> settingsLabSample();

@@ -3,6 +3,7 @@
 
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioEngine.h"
+#include "app/labs/SettingsLab.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/CamerasWiring.h"
@@ -11,6 +12,7 @@
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -112,7 +114,7 @@ StudioEngineServices studioEngineServices() {
 // Every seam the studio fills at start-up, read where its part keeps it.
 std::vector<Seam> seams() {
   return {
-      {"ChatHub", [] { return ChatHub::shared().services().unset(); }},
+      {"ChatHub", [] { return test::wiredModels().chat.services().unset(); }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
@@ -150,13 +152,15 @@ std::vector<Seam> seams() {
       {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [] { return studioCameraPageHooks().unset(); }},
-      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().overlay, [] {}, nullptr).unset(); }},
+      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().chat, test::wiredModels().overlay, [] {}, nullptr).unset(); }},
       {"InteractionSettingsServices", [] { return interactionSettingsLinks(*test::wiredModels().live, [] {}).unset(); }},
-      {"LiveWindowServices", [] { return LiveWindowServices::standard(*test::wiredModels().live, &ChatHub::shared()).unset(); }},
+      {"LiveWindowServices", [] { return LiveWindowServices::standard(*test::wiredModels().live, &test::wiredModels().chat).unset(); }},
       {"Store", storeSeamsUnset},
       {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
       {"RunTakeLab", [] { return RunTakeLab::recordCenter() ? QStringList{} : QStringList{"recordCenter"}; }},
       {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
+      {"UpdateLab", [] { return UpdateLab::labChatHub() ? QStringList{} : QStringList{"labChatHub"}; }},
+      {"ChatDemo", [] { return ChatDemo::studioHub() ? QStringList{} : QStringList{"studioHub"}; }},
       {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
       {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
       {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},

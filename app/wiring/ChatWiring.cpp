@@ -1,6 +1,7 @@
 #include "app/wiring/ChatWiring.h"
 
 #include "app/engine/StudioModels.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -12,9 +13,12 @@ namespace pellavo {
 
 void wireChat(StudioModels& models) {
   interaction::InteractionCenter& ic = models.interactions;
-  ChatHub::Services& n = ChatHub::shared().services();
+  // The sample messages go to the studio's hub.
+  ChatDemo::studioHub() = &models.chat;
+  ChatHub::Services& n = models.chat.services();
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
   n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
+  MomentTriggers::shared().services().autoAlerts = [&hub = models.chat] { return hub.autoAlerts(); };
   n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
   n.reward = [&ic](const ChatReward& r) {
     interaction::ViewerEvent e;
@@ -32,7 +36,7 @@ void wireChat(StudioModels& models) {
 }
 
 void wireChatOnAir(StudioModels& models) {
-  ChatHub::Services& n = ChatHub::shared().services();
+  ChatHub::Services& n = models.chat.services();
   // The broadcast report counts every new message.
   n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };

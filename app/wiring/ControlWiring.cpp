@@ -22,8 +22,9 @@ GuestCenter* guestCenter = nullptr;
 
 class StudioControlServices final : public ControlServices {
  public:
-  explicit StudioControlServices(interaction::InteractionCenter& interactions) : interactions_(interactions) {}
-  QList<ChatMessage> chatMessages() override { return ChatHub::shared().messages(); }
+  StudioControlServices(ChatHub& chat, interaction::InteractionCenter& interactions)
+      : chat_(chat), interactions_(interactions) {}
+  QList<ChatMessage> chatMessages() override { return chat_.messages(); }
   QList<int> guestSeats() override {
     QList<int> seats;
     if (!guestCenter) return seats;
@@ -44,6 +45,7 @@ class StudioControlServices final : public ControlServices {
   }
 
  private:
+  ChatHub& chat_;
   interaction::InteractionCenter& interactions_;
 };
 
@@ -59,7 +61,7 @@ class StudioControlStart final : public ServerModel {
 }  // namespace
 
 void wireControl(StudioModels& models) {
-  static StudioControlServices services(models.interactions);
+  static StudioControlServices services(models.chat, models.interactions);
   guestCenter = models.guestsOn() ? models.guests.get() : nullptr;
   ControlServer::shared().setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.

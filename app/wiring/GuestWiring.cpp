@@ -44,9 +44,9 @@ void wireGuests(StudioModels& models) {
   links.defaultRecordFolder = [&live] { return live.defaultRecordFolder(); };
   // The floating door, refreshed after every knock change and on the status tick.
   links.doorPanelRefresh = [] { GuestDoorPanel::shared().refresh(); };
-  links.chatMessages = [] {
+  links.chatMessages = [&hub = models.chat] {
     // The newest 600 are more than a sharing pass ever looks back over.
-    const QList<ChatMessage>& all = ChatHub::shared().messages();
+    const QList<ChatMessage>& all = hub.messages();
     return all.mid(std::max<qsizetype>(0, all.size() - 600));
   };
   // A guest's shared screen goes on air only through the secret guard.

@@ -88,22 +88,24 @@ void wireInteractionLinks(LiveCenter& center, interaction::InteractionCenter& in
     const auto config = center.account(Platform::twitch).oauthConfig();
     return config ? config->clientID : QString();
   };
-  links.endpoints = [] { return ChatHub::shared().readerSetup().feeds; };
+  links.endpoints = [&hub = *center.services().chat] { return hub.readerSetup().feeds; };
 }
 
 
 }  // namespace
 
 void wireLiveCenter(StudioModels& models) {
+  ChatHub& hub = models.chat;
   LiveServices n;
-  n.connectKick = [](const QString& slug) { ChatHub::shared().connectKick(slug); };
-  n.stopYouTube = [] { ChatHub::shared().stopYouTube(); };
-  n.stopTwitch = [] { ChatHub::shared().stopTwitch(); };
-  n.stopX = [] { ChatHub::shared().stopX(); };
+  n.chat = &hub;
+  n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
+  n.stopYouTube = [&hub] { hub.stopYouTube(); };
+  n.stopTwitch = [&hub] { hub.stopTwitch(); };
+  n.stopX = [&hub] { hub.stopX(); };
   n.checkPermissions = [] {
     if (ChatModeration* moderation = ChatModeration::shared()) (void)moderation->loadScopes();
   };
-  n.kickFollowers = [] { return ChatHub::shared().kickFollowers(); };
+  n.kickFollowers = [&hub] { return hub.kickFollowers(); };
   n.programPicture = [] { return program().newest(); };
   n.mediaNow = [] { return MediaClock::now(); };
   // The stream's values become the data sources' "yayin." values.
@@ -125,11 +127,11 @@ void wireLiveCenter(StudioModels& models) {
 void wireLiveLinks(StudioModels& models) {
   LiveCenter& center = *models.live;
   QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
-  installChatModeration(center);
+  installChatModeration(center, models.chat);
   wireInteractionLinks(center, models.interactions);
   // The stage's chat lines are moderated, and answered, like the go-live window's.
   if (ChatModeration* moderation = ChatModeration::shared())
-    installStageChatModeration(ChatHub::shared(), *moderation, *ChatSender::shared());
+    installStageChatModeration(models.chat, *moderation, *ChatSender::shared());
 
   models.record.setLiveLinks(
       [&center] { return center.phase().isLive() ? center.encoder : nullptr; },

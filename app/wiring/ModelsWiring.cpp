@@ -3,6 +3,8 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatSender.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -20,7 +22,15 @@
 #include "engine/recording/RecordCenter.h"
 #include "support/Defaults.h"
 
+#include <QCoreApplication>
+
 namespace pellavo {
+
+ChatHub& makeChatHub() {
+  auto* made = new ChatHub(Defaults::shared(), ChatFeed::shared(), QCoreApplication::instance());
+  made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
+  return *made;
+}
 
 LiveOverlay& makeLiveOverlay() {
   return *new LiveOverlay;  // read by the frame engine until the process ends

@@ -5,6 +5,7 @@
 
 namespace pellavo {
 
+class ChatHub;
 class LiveOverlay;
 class MomentCenter;
 class RecordCenter;
@@ -12,6 +13,7 @@ namespace interaction {
 class InteractionCenter;
 }
 
+ChatHub& makeChatHub();
 LiveOverlay& makeLiveOverlay();
 RecordCenter& makeRecordCenter();
 MomentCenter& makeMomentCenter(LiveOverlay& overlay);

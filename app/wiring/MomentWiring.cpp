@@ -1,6 +1,7 @@
 #include "app/wiring/MomentWiring.h"
 
 #include "app/engine/StudioModels.h"
+#include "app/labs/SettingsLab.h"
 #include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ItemSettingsCard.h"
@@ -84,12 +85,13 @@ MomentModel* studioMomentModel(MomentCenter& center) {
   return &model;
 }
 
-LiveSettingsServices liveSettingsLinks(LiveOverlay& overlay, std::function<void()> openStore, QWidget* pane) {
+LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay& overlay, std::function<void()> openStore,
+                                       QWidget* pane) {
   LiveSettingsServices links;
   links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
   links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
-  links.autoAlerts = [] { return ChatHub::shared().autoAlerts(); };
-  links.setAutoAlerts = [](bool on) { ChatHub::shared().setAutoAlerts(on); };
+  links.autoAlerts = [&hub] { return hub.autoAlerts(); };
+  links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
   links.alertLooks = [] {
     std::vector<std::pair<QString, QString>> looks;
     for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
@@ -113,9 +115,9 @@ LiveSettingsServices liveSettingsLinks(LiveOverlay& overlay, std::function<void(
     options.soundLevel = true;
     return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
   };
-  links.watch = [pane](std::function<void()> changed) {
+  links.watch = [&hub, pane](std::function<void()> changed) {
     QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, pane, changed);
-    QObject::connect(&ChatHub::shared(), &ChatHub::autoAlertsChanged, pane, changed);
+    QObject::connect(&hub, &ChatHub::autoAlertsChanged, pane, changed);
   };
   return links;
 }
@@ -132,6 +134,7 @@ void wireMoments(StudioModels& models) {
   };
   // The settings and removal labs show and change the studio's centre.
   UpdateLab::labMomentCenter() = &moments;
+  UpdateLab::labChatHub() = &models.chat;
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
@@ -181,10 +184,10 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        overlay,
+        hub, overlay,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));

@@ -14,12 +14,14 @@ class QWidget;
 
 namespace pellavo {
 
+class ChatHub;
 class LiveOverlay;
 
-// The settings' live pane's reach into the live window, the chat hub's alerts
-// and the alert library, with its sample alert on `overlay`; `openStore` opens
-// the store, `pane` is the pane they watch from.
-LiveSettingsServices liveSettingsLinks(LiveOverlay& overlay, std::function<void()> openStore, QWidget* pane);
+// The settings' live pane's reach into the live window, `hub`'s alerts and the
+// alert library, with its sample alert on `overlay`; `openStore` opens the
+// store, `pane` is the pane they watch from.
+LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay& overlay, std::function<void()> openStore,
+                                       QWidget* pane);
 
 class MomentCenter;
 class MomentModel;

@@ -37,8 +37,8 @@ namespace pellavo {
 
 namespace {
 
-std::optional<ChatMessage> messageWithID(const QString& id) {
-  for (const ChatMessage& m : ChatHub::shared().messages())
+std::optional<ChatMessage> messageWithID(const ChatHub& hub, const QString& id) {
+  for (const ChatMessage& m : hub.messages())
     if (m.id == id) return m;
   return std::nullopt;
 }
@@ -56,9 +56,9 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  StudioRemoteServices(LiveCenter& live, GuestCenter* guests, LiveOverlay& overlay, MomentCenter& moments,
+  StudioRemoteServices(LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay, MomentCenter& moments,
                        interaction::InteractionCenter& interactions)
-      : live_(live), guests_(guests), overlay_(overlay), moments_(moments), interactions_(interactions) {}
+      : live_(live), guests_(guests), chat_(chat), overlay_(overlay), moments_(moments), interactions_(interactions) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -187,9 +187,9 @@ class StudioRemoteServices final : public RemoteServices {
   void connectAccountChats() override { live_.chats().connectAccountChats(); }
   void stopPlatformChat(const QString& id) override {
     const auto p = platformFromString(id);
-    if (p == Platform::twitch) ChatHub::shared().stopTwitch();
-    else if (p == Platform::kick) ChatHub::shared().stopKick();
-    else if (p == Platform::x) ChatHub::shared().stopX();
+    if (p == Platform::twitch) chat_.stopTwitch();
+    else if (p == Platform::kick) chat_.stopKick();
+    else if (p == Platform::x) chat_.stopX();
   }
   void addDestination(const QString& id) override {
     if (const auto p = platformFromString(id)) startTask(live_.addDestination(*p));
@@ -198,17 +198,17 @@ class StudioRemoteServices final : public RemoteServices {
     if (const auto p = platformFromString(id)) startTask(live_.removeDestination(*p));
   }
 
-  bool hasMessage(const QString& id) override { return messageWithID(id).has_value(); }
+  bool hasMessage(const QString& id) override { return messageWithID(chat_, id).has_value(); }
   std::optional<QString> highlighted() override {
-    const auto& h = ChatHub::shared().highlighted();
+    const auto& h = chat_.highlighted();
     return h ? std::optional(h->id) : std::nullopt;
   }
   void setHighlighted(const std::optional<QString>& id) override {
-    const std::optional<ChatMessage> message = id ? messageWithID(*id) : std::nullopt;
-    ChatHub::shared().setHighlighted(message);
+    const std::optional<ChatMessage> message = id ? messageWithID(chat_, *id) : std::nullopt;
+    chat_.setHighlighted(message);
     overlay_.pushChat(message);
   }
-  void removeMessage(const QString& id) override { ChatHub::shared().remove(id); }
+  void removeMessage(const QString& id) override { chat_.remove(id); }
   void deleteMessage(const QString& id) override {
     withMessage(id, [](ChatModeration& m, const ChatMessage& msg) { m.remove(msg); });
   }
@@ -347,7 +347,7 @@ class StudioRemoteServices final : public RemoteServices {
   void setCaptionsOn(bool on) override { Captions::shared().setEnabled(on); }
 
   std::vector<RemoteChat> recentChat(int count) override {
-    const QList<ChatMessage>& messages = ChatHub::shared().messages();
+    const QList<ChatMessage>& messages = chat_.messages();
     std::vector<RemoteChat> out;
     for (qsizetype i = std::max<qsizetype>(0, messages.size() - count); i < messages.size(); ++i)
       out.push_back(remoteChat(messages[i]));
@@ -403,13 +403,14 @@ class StudioRemoteServices final : public RemoteServices {
   template <typename F>
   void withMessage(const QString& id, F f) {
     ChatModeration* m = ChatModeration::shared();
-    const auto message = messageWithID(id);
+    const auto message = messageWithID(chat_, id);
     if (m && message) f(*m, *message);
   }
   void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &live_, [] {}); }
 
   LiveCenter& live_;
   GuestCenter* guests_;
+  ChatHub& chat_;
   LiveOverlay& overlay_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
@@ -446,7 +447,7 @@ bool remoteInstalled = false;
 
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
-  static StudioRemoteServices services(*models.live, guests, models.overlay, models.moments, models.interactions);
+  static StudioRemoteServices services(*models.live, guests, models.chat, models.overlay, models.moments, models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -201,7 +201,8 @@ struct StudioModels::Held {
 };
 
 StudioModels::StudioModels()
-    : overlay(makeLiveOverlay()),
+    : chat(makeChatHub()),
+      overlay(makeLiveOverlay()),
       record(makeRecordCenter()),
       moments(makeMomentCenter(overlay)),
       interactions(makeInteractionCenter(moments)),

@@ -127,12 +127,12 @@ void wireStudioViews(StudioModels& models) {
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
-  installEditorPanels();
+  installEditorPanels(models.chat);
   // The go-live window's desk and plan parts.
   wireLiveParts(live, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, LiveMeter::shared());
-  installChatOnAir(ChatHub::shared(), ChatFeed::shared(), models.overlay);
+  installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
 }
 

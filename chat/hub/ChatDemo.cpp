@@ -10,8 +10,13 @@
 
 namespace pellavo {
 
+ChatHub*& ChatDemo::studioHub() {
+  static ChatHub* hub = nullptr;
+  return hub;
+}
+
 ChatDemo& ChatDemo::shared() {
-  static ChatDemo* demo = new ChatDemo(ChatHub::shared(), ChatFeed::shared(), AccountClock::real(),
+  static ChatDemo* demo = new ChatDemo(*studioHub(), ChatFeed::shared(), AccountClock::real(),
                                        QCoreApplication::instance());
   return *demo;
 }

@@ -10,7 +10,6 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
@@ -53,15 +52,6 @@ ChatHub::ReaderSetup ChatHub::ReaderSetup::fromSettings() {
   origin.setPort(web.port());
   setup.kickOrigin = origin;
   return setup;
-}
-
-ChatHub& ChatHub::shared() {
-  static ChatHub* hub = [] {
-    auto* made = new ChatHub(Defaults::shared(), ChatFeed::shared(), QCoreApplication::instance());
-    made->setReaderSetup(ReaderSetup::fromSettings());
-    return made;
-  }();
-  return *hub;
 }
 
 ChatHub::ChatHub(Defaults& settings, ChatFeed& feed, QObject* parent)

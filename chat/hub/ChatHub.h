@@ -70,7 +70,7 @@ class ChatHub : public QObject {
   using TokenProvider = std::function<QCoro::Task<Result<QString>>()>;
 
   // What the hub hands to the subsystems above it. Each member is set by its
-  // one owner (`ChatHub::shared().services().posted = …`); unset ones are skipped.
+  // one owner (`hub.services().posted = …`); unset ones are skipped.
   struct Services {
     // Every new message, right after it joins the list (the broadcast report counts it).
     std::function<void(const ChatMessage&, bool live)> posted;
@@ -104,7 +104,6 @@ class ChatHub : public QObject {
     static ReaderSetup fromSettings();
   };
 
-  static ChatHub& shared();
   // `settings` holds "live.autoAlerts"; `feed` receives every post.
   explicit ChatHub(Defaults& settings, ChatFeed& feed, QObject* parent = nullptr);
   ~ChatHub() override;

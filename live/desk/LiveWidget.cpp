@@ -43,7 +43,7 @@ LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, PanelMaker makePa
       driver.showStudio = [this] {
         if (showStudio) showStudio();
       };
-      auto* view = new LiveWidgetView(&sw, center_, ChatHub::shared(), AudioCenter::shared(), driver);
+      auto* view = new LiveWidgetView(&sw, center_, *center_.services().chat, AudioCenter::shared(), driver);
       return new LiveWidgetPanel(defaults_, view);
     };
   }

@@ -77,7 +77,7 @@ void postLabChat(ChatHub& hub) {
 
 bool shot(LiveCenter& center, const QString& name, bool dark, const QString& folder, int width, int height) {
   StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
-  auto* view = new LiveWidgetView(nullptr, center, ChatHub::shared(), AudioCenter::shared());
+  auto* view = new LiveWidgetView(nullptr, center, *center.services().chat, AudioCenter::shared());
   LabFrame frame(dark, view);
   frame.setFixedSize(width, height);
   const auto written = gfx::writeWindowPng(&frame, QDir(folder).filePath(name + QStringLiteral(".png")));
@@ -92,8 +92,8 @@ int widgetLab(const QString& folder, const LabCenter& labCenter) {
   setSuppressSaves();
   setDryRun();
   if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
-  postLabChat(ChatHub::shared());
   LiveCenter& center = labCenter();
+  postLabChat(*center.services().chat);
   center.setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
   int written = 0;
   written += shot(center, QStringLiteral("koyu"), true, folder, 360, 560);

@@ -41,7 +41,7 @@ std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, Li
   if (!uiSnapshotOptions().isEmpty()) setDryRun();
   auto center = std::make_unique<LiveCenter>(std::move(environment), std::move(neighbours));
   installStudioRunHooks(center->runServices);
-  installChatRunHooks(center->runServices);
+  installChatRunHooks(center->runServices, *center->services().chat);
   return center;
 }
 

@@ -75,7 +75,8 @@ struct LiveServices {
   std::function<QString()> coverFolder;
   // The link the stage reads (format and phase); null: LiveLink::shared().
   LiveLink* stage = nullptr;
-  // The merged chat (highlighted message, last events); null: ChatHub::shared().
+  // The merged chat (highlighted message, last events); the studio's windows
+  // reach it here too. Null: no chat values (an engine without chat).
   ChatHub* chat = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
@@ -404,7 +405,8 @@ class LiveCenter : public QObject {
 // The studio's own instance (made once by the application, or by a mode that
 // stands in for it): a snapshot run drives the studio for show, so nothing of
 // it may reach the user's settings, keychain or the maker's service, and its
-// running half gets the studio's hooks.
+// running half gets the studio's hooks, its chat ones over `neighbours.chat`
+// (which must be set).
 std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, LiveServices neighbours);
 
 // The diagnostic route "recordlab": runs the recording-folder rules on a

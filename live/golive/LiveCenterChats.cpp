@@ -62,22 +62,24 @@ LiveValues LiveCenter::buildLiveValues() const {
   v.insert(u"altyazi"_s, caption);
   v.insert(u"altyazi.ceviri"_s, translated);
 
-  const ChatHub& chat = neighbours_.chat ? *neighbours_.chat : ChatHub::shared();
-  if (const auto& h = chat.highlighted()) {
-    v.insert(u"sohbet.yazar"_s, h->author);
-    v.insert(u"sohbet.mesaj"_s, h->text);
-  }
-  const auto& messages = chat.messages();
-  for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
-    if (std::holds_alternative<ChatMessage::Follow>(it->kind)) {
-      v.insert(u"son.takipci"_s, it->author);
-      break;
+  if (neighbours_.chat) {
+    const ChatHub& chat = *neighbours_.chat;
+    if (const auto& h = chat.highlighted()) {
+      v.insert(u"sohbet.yazar"_s, h->author);
+      v.insert(u"sohbet.mesaj"_s, h->text);
     }
-  }
-  for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
-    if (std::holds_alternative<ChatMessage::Member>(it->kind) || std::holds_alternative<ChatMessage::Subscription>(it->kind)) {
-      v.insert(u"son.abone"_s, it->author);
-      break;
+    const auto& messages = chat.messages();
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+      if (std::holds_alternative<ChatMessage::Follow>(it->kind)) {
+        v.insert(u"son.takipci"_s, it->author);
+        break;
+      }
+    }
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+      if (std::holds_alternative<ChatMessage::Member>(it->kind) || std::holds_alternative<ChatMessage::Subscription>(it->kind)) {
+        v.insert(u"son.abone"_s, it->author);
+        break;
+      }
     }
   }
   if (neighbours_.guestValues) {

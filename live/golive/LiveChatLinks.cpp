@@ -11,23 +11,23 @@
 
 namespace pellavo {
 
-void installChatRunHooks(LiveRunServices& hooks) {
-  hooks.connectYouTube = [](const QStringList& chats, LiveTokenSource token) {
-    ChatHub::shared().connectYouTube(chats, std::move(token));
+void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub) {
+  hooks.connectYouTube = [&hub](const QStringList& chats, LiveTokenSource token) {
+    hub.connectYouTube(chats, std::move(token));
   };
-  hooks.connectTwitch = [](const QString& userID, const QString& clientID, LiveTokenSource token) {
-    ChatHub::shared().connectTwitch(userID, clientID, std::move(token));
+  hooks.connectTwitch = [&hub](const QString& userID, const QString& clientID, LiveTokenSource token) {
+    hub.connectTwitch(userID, clientID, std::move(token));
   };
-  hooks.connectX = [](const XReaderStart& s) {
+  hooks.connectX = [&hub](const XReaderStart& s) {
     std::optional<QUrl> relay;
     if (s.relay) relay = QUrl(*s.relay);
-    ChatHub::shared().connectX(s.userID, s.token, s.bearer, s.clientID, s.clientSecret.value_or(QString()), relay);
+    hub.connectX(s.userID, s.token, s.bearer, s.clientID, s.clientSecret.value_or(QString()), relay);
   };
-  hooks.stopKick = [] { ChatHub::shared().stopKick(); };
-  hooks.setXBroadcast = [](const QString& broadcast) {
-    ChatHub::shared().setXBroadcast(broadcast.isEmpty() ? std::nullopt : std::optional<QString>(broadcast));
+  hooks.stopKick = [&hub] { hub.stopKick(); };
+  hooks.setXBroadcast = [&hub](const QString& broadcast) {
+    hub.setXBroadcast(broadcast.isEmpty() ? std::nullopt : std::optional<QString>(broadcast));
   };
-  hooks.post = [](const ChatMessage& message) { ChatHub::shared().post(message, true); };
+  hooks.post = [&hub](const ChatMessage& message) { hub.post(message, true); };
   hooks.notice = [](const QString& text, bool failed, double seconds) {
     if (ChatModeration* moderation = ChatModeration::shared())
       moderation->showNotice(ChatModeration::Notice{text, failed, std::nullopt}, seconds);
@@ -54,12 +54,12 @@ bool LiveModerationAccounts::failed(Platform platform) const {
   return it != center_.status().end() && it->second.failed;
 }
 
-void installChatModeration(LiveCenter& center) {
+void installChatModeration(LiveCenter& center, ChatHub& hub) {
   if (ChatModeration::shared()) return;
   // They live as long as the application.
   static LiveModerationAccounts accounts(center);
-  static ChatHubFeed feed(ChatHub::shared());
-  auto* moderation = new ChatModeration(accounts, feed, &ChatHub::shared());
+  static ChatHubFeed feed(hub);
+  auto* moderation = new ChatModeration(accounts, feed, &hub);
   ChatModeration::setShared(moderation);
   ChatSender::setShared(new ChatSender(*moderation, moderation));
 }

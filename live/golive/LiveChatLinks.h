@@ -1,17 +1,18 @@
 #pragma once
 // The go-live engine and the merged chat meet here: the engine's reader and
-// notice hooks go to the shared chat hub and moderation, and moderation reads
+// notice hooks go to the studio's chat hub and moderation, and moderation reads
 // the engine's accounts. The chat area sits below the engine and cannot see it.
 
 #include "chat/moderation/ModerationLinks.h"
 
 namespace pellavo {
 
+class ChatHub;
 class LiveCenter;
 struct LiveRunServices;
 
 // The chat hub's readers, the posted events and the moderation notices.
-void installChatRunHooks(LiveRunServices& hooks);
+void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub);
 
 // Moderation's view of the engine's platform accounts.
 class LiveModerationAccounts final : public ModerationAccounts {
@@ -28,8 +29,7 @@ class LiveModerationAccounts final : public ModerationAccounts {
   LiveCenter& center_;
 };
 
-// Makes the application's moderation and sender over `center` and the shared
-// hub, once.
-void installChatModeration(LiveCenter& center);
+// Makes the application's moderation and sender over `center` and `hub`, once.
+void installChatModeration(LiveCenter& center, ChatHub& hub);
 
 }  // namespace pellavo

@@ -61,7 +61,7 @@ PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
       const PlatformAccount& a = live.account(p);
       in.accounts[p] = {a.displayName(), a.channelSlug(), a.connected()};
     }
-    in.kickFollowers = ChatHub::shared().kickFollowers();
+    if (const ChatHub* chat = live.services().chat) in.kickFollowers = chat->kickFollowers();
     in.chat = ChatFeed::shared().snapshot().entries;
     return in;
   };

@@ -45,9 +45,11 @@ std::function<void(const ChatMessage&)>& liveAlertQueue() {
 
 LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
                                    bool ownHeader, QWidget* parent, const LivePartsAdder& addParts) {
-  static HubChat* chat = new HubChat(ChatHub::shared());
+  // The studio's chat hub, the go-live engine's neighbour.
+  ChatHub& hub = *lc.services().chat;
+  static HubChat* chat = new HubChat(hub);
   // The links live as long as the view: the panes it makes keep references to them.
-  auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &ChatHub::shared()));
+  auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &hub));
   // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
   links->pushAlert = [](const ChatMessage& m) {
     if (const auto& push = liveAlertQueue()) push(m);
@@ -81,9 +83,9 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
     };
     return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, liveRecords(), p);
   };
-  parts.healthPanel = [&lc, links](QWidget* p) -> QWidget* {
-    return new HealthSection(lc, *links, [](Platform platform) -> std::optional<QString> {
-      const auto status = ChatHub::shared().status();
+  parts.healthPanel = [&lc, &hub, links](QWidget* p) -> QWidget* {
+    return new HealthSection(lc, *links, [&hub](Platform platform) -> std::optional<QString> {
+      const auto status = hub.status();
       if (!status.contains(platform)) return std::nullopt;
       return status.value(platform);
     }, p);

@@ -3,6 +3,9 @@
 // every change reaches the layer at once.
 
 #include "app/content/EditorPanels.h"
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
 #include "chat/editor/EditorChip.h"
 #include "onair/three/views/ThreeLayerEditor.h"
 #include "onair/three/views/ThreePicker.h"
@@ -51,6 +54,17 @@ class EditorPanelsTest : public SwitcherTest {
   std::unique_ptr<SceneEditorView> view;
 };
 
+// The chat layer's panel runs the sample chat while it shows; the samples are
+// made once for the process, over a hub the test keeps for the process too.
+ChatHub& sampleHub() {
+  static ChatHub* hub = [] {
+    auto* made = new ChatHub(Defaults::shared(), ChatFeed::shared());
+    ChatDemo::studioHub() = made;
+    return made;
+  }();
+  return *hub;
+}
+
 }  // namespace
 
 TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLive) {
@@ -72,7 +86,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  installEditorPanels();
+  installEditorPanels(sampleHub());
   view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -142,7 +156,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  installEditorPanels();
+  installEditorPanels(sampleHub());
   view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -208,7 +222,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  installEditorPanels();
+  installEditorPanels(sampleHub());
   view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();

@@ -3,6 +3,8 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
@@ -43,8 +45,13 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
   links.defaults = &Defaults::shared();
   MomentCenter moments(std::move(links));
   UpdateLab::labMomentCenter() = &moments;
+  // The live page's alert setting is read from a chat hub of the test's own.
+  ChatFeed feed;
+  ChatHub hub(Defaults::shared(), feed);
+  UpdateLab::labChatHub() = &hub;
   const std::optional<int> status = UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder}));
   UpdateLab::labMomentCenter() = nullptr;
+  UpdateLab::labChatHub() = nullptr;
   ASSERT_EQ(status, std::optional<int>(0));
   QStringList expected{"oge-ayarlari-koyu.png", "oge-ayarlari-acik.png", "anlar-koyu.png",     "anlar-acik.png",
                        "anlar-surukleme.png",   "canli-yayin-koyu.png",  "canli-yayin-acik.png"};

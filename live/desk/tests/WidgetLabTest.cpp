@@ -1,8 +1,11 @@
 // --widgetlab runs in a process of its own (it sets process-wide switches):
 // the test runs itself again as that process.
 
+#include "chat/hub/ChatFeed.h"
+#include "chat/hub/ChatHub.h"
 #include "live/desk/WidgetLab.h"
 #include "live/golive/LiveCenter.h"
+#include "support/Defaults.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +30,14 @@ TEST(WidgetLabTest, FlagNeedsAFolder) {
 TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
   if (qEnvironmentVariableIsSet("PELLAVO_WIDGETLAB_RUN")) {
     // Made as the studio makes its own, once the lab has made the run a dry one.
+    std::unique_ptr<ChatHub> chat;
     std::unique_ptr<LiveCenter> center;
     const auto status = widgetLabFlags(CommandLine({"pellavo", "--widgetlab", qEnvironmentVariable("PELLAVO_WIDGETLAB_RUN")}),
-                                       [&center]() -> LiveCenter& {
-                                         center = makeStudioLiveCenter(LiveEnvironment{}, {});
+                                       [&chat, &center]() -> LiveCenter& {
+                                         chat = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
+                                         LiveServices n;
+                                         n.chat = chat.get();
+                                         center = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
                                          return *center;
                                        });
     std::printf("status %d\n", status.value_or(-1));

@@ -394,7 +394,9 @@ TEST_F(PlatformAccountTest, ChildReadsToken) {
 
 TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   if (!isChild()) GTEST_SKIP() << "runs in a child process";
-  const std::unique_ptr<LiveCenter> studio = makeStudioLiveCenter(LiveEnvironment{}, {});
+  LiveServices n;
+  n.chat = &chat;
+  const std::unique_ptr<LiveCenter> studio = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
   LiveCenter& shared = *studio;
   EXPECT_TRUE(dryRun());
   shared.setTitle(u"gösteri"_s);

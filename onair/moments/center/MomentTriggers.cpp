@@ -1,6 +1,5 @@
 #include "onair/moments/center/MomentTriggers.h"
 
-#include "chat/hub/ChatHub.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "platform/MediaClock.h"
@@ -81,7 +80,7 @@ MomentTriggers& MomentTriggers::shared() {
       Defaults::shared(),
       Services{[](const QString& id) { return MomentLibrary::shared().moment(id); },
             {},  // the moment centre's fire: the studio's wiring joins it
-            [] { return ChatHub::shared().autoAlerts(); },
+            {},  // the chat hub's setting: the studio's wiring joins it
             {}});  // the on-air alert queue: the studio's wiring joins it
   return *triggers;
 }

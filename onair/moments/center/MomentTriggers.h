@@ -53,8 +53,9 @@ class MomentTriggers : public QObject {
     }
   };
 
-  // Made and loaded on first use, over the chat hub; the studio's wiring
-  // joins it to the moment centre and the on-air alerts (services().fire, .pushAlert).
+  // Made and loaded on first use; the studio's wiring joins it to the moment
+  // centre, the chat hub's setting and the on-air alerts (services().fire,
+  // .autoAlerts, .pushAlert).
   static MomentTriggers& shared();
   // Loads at once; loading writes the stored form back, normalised.
   MomentTriggers(Defaults& defaults, Services links, QObject* parent = nullptr);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 using namespace pellavo;
@@ -63,6 +64,9 @@ class ShortsRunTest : public ::testing::Test {
   Defaults defaults{QDir(home.path()).filePath("defaults.json"), {}};
   std::mutex mutex;
   std::vector<shorts::ShortAI::Search> asked;
+  // While held, the stand-in agent does not answer, so a run stays at work.
+  std::condition_variable gate;
+  bool held = false;
   std::unique_ptr<EditorDocument> doc;
   std::unique_ptr<ShortsCenter> center;
 
@@ -82,8 +86,9 @@ class ShortsRunTest : public ::testing::Test {
     env.searchPath = [] { return QStringLiteral("/opt"); };
     env.choice = [](ShortEngine) { return AIModels::Choice{}; };
     env.findShorts = [this](const shorts::ShortAI::Search& search) -> std::variant<shorts::ShortAI::Found, shorts::ShortAI::Failure> {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       asked.push_back(search);
+      gate.wait(lock, [this] { return !held; });
       return shorts::ShortAI::Found{};
     };
     center = std::make_unique<ShortsCenter>(*doc, env);
@@ -111,11 +116,20 @@ TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASec
   QObject::connect(center.get(), &ShortsCenter::changed, [&] {
     if (!first) first = center->state;
   });
+  {
+    std::lock_guard lock(mutex);
+    held = true;
+  }
   center->run();
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, ShortsState::working("Konuşma çözümleniyor…"));
   EXPECT_EQ(center->state.kind, ShortsState::Kind::working);
   center->run();
+  {
+    std::lock_guard lock(mutex);
+    held = false;
+  }
+  gate.notify_all();
   ASSERT_TRUE(ended());
   EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
 

@@ -96,10 +96,9 @@ std::optional<int> liveTestModes(const CommandLine& line) {
 }
 
 // Fixed order: where one argument list holds flags of several entries, the
-// earlier entry wins. Entries of subsystems not built yet stay null; an
-// entry whose library only the studio's executable links is filled in by
-// it, and one over the studio's models by the wiring that makes them
-// (installModeEntry).
+// earlier entry wins. An entry left null here is filled in by the studio's
+// executable where only it links the entry's library, or by the wiring that
+// makes the studio's models where the entry runs over them (installModeEntry).
 ModeEntry entries[] = {
     {"kitModeFlags", runKitCommandLine},
     {"matteLabFlags", matte::matteLabFlags},

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -64,6 +66,38 @@ bool GlInfo::software() const { return isSoftwareRenderer(renderer); }
 
 static thread_local std::unordered_map<const void*, std::shared_ptr<void>>* currentStates = nullptr;
 
+namespace {
+
+// Threads given up while still inside the driver. Should the process end while
+// one of them runs, the driver's own teardown at exit would free what that
+// thread is drawing with, and the process would crash after its work is done.
+std::mutex abandonedMutex;
+int abandonedThreads = 0;  // guarded by abandonedMutex
+
+// Runs before the static destructors and the libraries' own teardown (it is
+// registered after them): with a thread still inside the driver the process
+// ends at once, with the status it was ending with.
+void endWithoutDriverTeardown(int status, void*) {
+  std::lock_guard lock(abandonedMutex);
+  if (abandonedThreads == 0) return;
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+void abandonThread() {
+  static const bool registered = [] { return on_exit(endWithoutDriverTeardown, nullptr) == 0; }();
+  (void)registered;
+  std::lock_guard lock(abandonedMutex);
+  ++abandonedThreads;
+}
+
+void abandonedThreadEnded() {
+  std::lock_guard lock(abandonedMutex);
+  --abandonedThreads;
+}
+
+}  // namespace
+
 struct GlDevice::Core {
   std::mutex mutex;
   std::condition_variable wake;
@@ -71,6 +105,7 @@ struct GlDevice::Core {
   std::deque<std::function<void()>> jobs;
   bool stopping = false;
   std::atomic<bool> lost{false};
+  bool abandoned = false;  // counted among the abandoned threads; guarded by mutex
   GlInfo info;
   Context context;
   // GL-thread state; touched by jobs only.
@@ -81,6 +116,7 @@ struct GlDevice::Core {
     if (!made) {
       started(made.failure());
       eglReleaseThread();
+      endAbandoned();
       return;
     }
     context = *made;
@@ -107,7 +143,19 @@ struct GlDevice::Core {
     glDeleteVertexArrays(1, &context.vertexArray);
     destroyEglOffscreen(context.egl);
     eglReleaseThread();
+    endAbandoned();
     (void)self;
+  }
+  // Called with mutex held, by whoever gives the thread up while it may be inside the driver.
+  void abandon() {
+    if (abandoned) return;
+    abandoned = true;
+    abandonThread();
+  }
+  void endAbandoned() {
+    std::lock_guard lock(mutex);
+    if (abandoned) abandonedThreadEnded();
+    abandoned = false;
   }
   std::thread thread;
 };
@@ -136,6 +184,7 @@ Result<std::shared_ptr<GlDevice>> GlDevice::create(std::chrono::milliseconds tim
       std::lock_guard coreLock(core->mutex);
       core->stopping = true;
       core->lost = true;
+      core->abandon();
     }
     core->wake.notify_all();
     core->thread.detach();
@@ -192,6 +241,7 @@ bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout)
   if (!core_->lost.exchange(true)) {
     logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; the device is given up").arg(timeout.count()));
   }
+  core_->abandon();
   core_->settled.notify_all();
   core_->wake.notify_all();
   return false;

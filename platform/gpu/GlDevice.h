@@ -5,7 +5,9 @@
 // shader, a hung driver) marks the device lost: the caller draws that frame
 // another way and the device takes no more work. A lost device's thread is
 // abandoned, never joined, so a stuck driver cannot hold up the program or
-// its exit; the owner makes a fresh device instead (GlQueue does).
+// its exit; the owner makes a fresh device instead (GlQueue does). A process
+// that ends while such a thread is still inside the driver ends at once,
+// before the driver's teardown can free what that thread draws with.
 //
 // Jobs must not reference the caller's stack: after a time-out the caller has
 // moved on while the job may still be running. Hand them shared state.

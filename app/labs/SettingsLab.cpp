@@ -10,6 +10,7 @@
 #include "app/settings/SettingsControls.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/settings/SettingsSidebar.h"
+#include "app/wiring/LiveSettingsLinks.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -19,9 +20,7 @@
 #include "diagnostics/labs/windows/RemoveLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/library/ItemSettings.h"
-#include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/validation/KitReport.h"
-#include "live/desk/LiveWidget.h"
 #include "platform/gfx/UiFont.h"
 #include "store/client/StoreCenter.h"
 #include "studio/widgets/Appearance.h"
@@ -51,8 +50,7 @@ void useAppearance(bool dark) {
 }
 
 // A pane header over its content: 14 apart, 22 at the sides, 18 above and below.
-QWidget* labPage(QWidget* header, QWidget* content) {
-  auto* page = new QWidget;
+QWidget* labPage(QWidget* header, QWidget* content, QWidget* page = new QWidget) {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(22, 18, 22, 18);
   column->setSpacing(14);
@@ -63,41 +61,6 @@ QWidget* labPage(QWidget* header, QWidget* content) {
 
 MomentsSettings* momentsPage(QWidget* parent = nullptr) {
   return new MomentsSettings(*labMomentCenter(), MomentLibrary::shared(), [] {}, parent);
-}
-
-// The live pane's reach into the live window, the chat hub and the alert
-// looks, as the studio gives it. The lab presses nothing, so the sample alert
-// and the store have nowhere to go.
-LiveSettingsServices liveLinks() {
-  ChatHub& hub = *labChatHub();
-  LiveSettingsServices links;
-  links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
-  links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
-  links.autoAlerts = [&hub] { return hub.autoAlerts(); };
-  links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
-  links.alertLooks = [] {
-    std::vector<std::pair<QString, QString>> looks;
-    for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
-    return looks;
-  };
-  links.currentLook = []() -> std::optional<LiveSettingsServices::LookInfo> {
-    const auto look = AlertLibrary::shared().currentLook();
-    if (!look) return std::nullopt;
-    return LiveSettingsServices::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
-  };
-  links.looksChanged = [] {};
-  links.pushAlert = [](const ChatMessage&) {};
-  links.openStore = [] {};
-  links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
-    const auto look = AlertLibrary::shared().find(info.id);
-    if (!look) return nullptr;
-    ItemSettingsCard::Options options;
-    options.hasSound = !look->sounds.empty();
-    options.soundLevel = true;
-    return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
-  };
-  links.watch = [](std::function<void()>) {};
-  return links;
 }
 
 // The moments page as the settings window lays it out, in a scroll view that
@@ -220,10 +183,13 @@ void writePictures(const QString& folder) {
   windowPNG(QStringLiteral("anlar-surukleme"), dragged, true, folder, kPageWidth);
   for (const bool dark : {true, false}) {
     useAppearance(dark);
+    // The studio's own links; the lab presses nothing, so the sample alert
+    // and the store have nowhere to go.
+    auto* pane = new QWidget;
     auto* live = new LiveSettings(MomentTriggers::shared(), *labMomentCenter(), MomentLibrary::shared(),
-                                  Defaults::shared(), liveLinks());
-    windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live), dark,
-              folder, kPageWidth);
+                                  Defaults::shared(), liveSettingsLinks(*labChatHub(), nullptr, [] {}, pane));
+    windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
+              dark, folder, kPageWidth);
   }
 }
 

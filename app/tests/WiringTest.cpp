@@ -8,6 +8,7 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/CamerasWiring.h"
 #include "app/wiring/InteractionWiring.h"
+#include "app/wiring/LiveSettingsLinks.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
@@ -152,7 +153,7 @@ std::vector<Seam> seams() {
       {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
       {"CameraPageServices", [] { return studioCameraPageHooks().unset(); }},
-      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().chat, test::wiredModels().overlay, [] {}, nullptr).unset(); }},
+      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().chat, &test::wiredModels().overlay, [] {}, nullptr).unset(); }},
       {"InteractionSettingsServices", [] { return interactionSettingsLinks(*test::wiredModels().live, [] {}).unset(); }},
       {"LiveWindowServices", [] { return LiveWindowServices::standard(*test::wiredModels().live, &test::wiredModels().chat).unset(); }},
       {"Store", storeSeamsUnset},

@@ -2,6 +2,7 @@
 
 #include "app/engine/StudioModels.h"
 #include "app/labs/SettingsLab.h"
+#include "app/wiring/LiveSettingsLinks.h"
 #include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/ItemSettingsCard.h"
@@ -14,8 +15,6 @@
 #include "diagnostics/labs/windows/RemoveLab.h"
 #include "editor/inspector/EditorInspector.h"
 #include "kits/library/ItemSettings.h"
-#include "kits/overlays/alerts/AlertLibrary.h"
-#include "live/desk/LiveWidget.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
@@ -85,43 +84,6 @@ MomentModel* studioMomentModel(MomentCenter& center) {
   return &model;
 }
 
-LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay& overlay, std::function<void()> openStore,
-                                       QWidget* pane) {
-  LiveSettingsServices links;
-  links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
-  links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
-  links.autoAlerts = [&hub] { return hub.autoAlerts(); };
-  links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
-  links.alertLooks = [] {
-    std::vector<std::pair<QString, QString>> looks;
-    for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
-    return looks;
-  };
-  links.currentLook = []() -> std::optional<LiveSettingsServices::LookInfo> {
-    const auto look = AlertLibrary::shared().currentLook();
-    if (!look) return std::nullopt;
-    return LiveSettingsServices::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
-  };
-  links.looksChanged = [] {
-    if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
-  };
-  links.pushAlert = [&overlay](const ChatMessage& message) { overlay.pushAlert(message); };
-  links.openStore = std::move(openStore);
-  links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
-    const auto look = AlertLibrary::shared().find(info.id);
-    if (!look) return nullptr;
-    ItemSettingsCard::Options options;
-    options.hasSound = !look->sounds.empty();
-    options.soundLevel = true;
-    return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
-  };
-  links.watch = [&hub, pane](std::function<void()> changed) {
-    QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, pane, changed);
-    QObject::connect(&hub, &ChatHub::autoAlertsChanged, pane, changed);
-  };
-  return links;
-}
-
 void wireMoments(StudioModels& models) {
   MomentCenter& moments = models.moments;
   // Loads moments.json now, on the main thread, not on the first program frame.
@@ -187,7 +149,7 @@ void wireMoments(StudioModels& models) {
   registerSettingsPage(SettingsPane::live, [&moments, &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        hub, overlay,
+        hub, &overlay,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));

@@ -1,0 +1,54 @@
+#include "app/wiring/LiveSettingsLinks.h"
+
+#include "app/settings/ItemSettingsCard.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "kits/library/ItemSettings.h"
+#include "kits/overlays/alerts/AlertLibrary.h"
+#include "live/desk/LiveWidget.h"
+
+#include <QObject>
+#include <QWidget>
+
+namespace pellavo {
+
+LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay* overlay, std::function<void()> openStore,
+                                       QWidget* pane) {
+  LiveSettingsServices links;
+  links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
+  links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
+  links.autoAlerts = [&hub] { return hub.autoAlerts(); };
+  links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
+  links.alertLooks = [] {
+    std::vector<std::pair<QString, QString>> looks;
+    for (const AlertItem& item : AlertLibrary::shared().items()) looks.emplace_back(item.id, item.title);
+    return looks;
+  };
+  links.currentLook = []() -> std::optional<LiveSettingsServices::LookInfo> {
+    const auto look = AlertLibrary::shared().currentLook();
+    if (!look) return std::nullopt;
+    return LiveSettingsServices::LookInfo{look->id, look->title, !look->settings.empty(), !look->sounds.empty()};
+  };
+  links.looksChanged = [] {
+    if (AlertLibrary::shared().onChange) AlertLibrary::shared().onChange();
+  };
+  links.pushAlert = [overlay](const ChatMessage& message) {
+    if (overlay) overlay->pushAlert(message);
+  };
+  links.openStore = std::move(openStore);
+  links.lookSettings = [](const LiveSettingsServices::LookInfo& info, QWidget* parent) -> QWidget* {
+    const auto look = AlertLibrary::shared().find(info.id);
+    if (!look) return nullptr;
+    ItemSettingsCard::Options options;
+    options.hasSound = !look->sounds.empty();
+    options.soundLevel = true;
+    return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
+  };
+  links.watch = [&hub, pane](std::function<void()> changed) {
+    QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, pane, changed);
+    QObject::connect(&hub, &ChatHub::autoAlertsChanged, pane, changed);
+  };
+  return links;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,23 @@
+#pragma once
+// The settings' live pane's reach into the live window, the chat hub's alerts
+// and the alert library: one set, which the studio's settings window and the
+// settings lab both give the pane.
+
+#include "app/settings/LiveSettings.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace pellavo {
+
+class ChatHub;
+class LiveOverlay;
+
+// `hub` answers the alert switch; the sample alert goes on `overlay` (none:
+// it has nowhere to go); `openStore` opens the store; `pane` is the page the
+// links watch from, whose end ends the watching.
+LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay* overlay, std::function<void()> openStore,
+                                       QWidget* pane);
+
+}  // namespace pellavo

@@ -9,6 +9,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -61,6 +62,8 @@ CandidateList::CandidateList(ShortsCenter& center, const EditorPalette& palette,
   note->setContentsMargins(16, 10, 16, 10);
   col->addWidget(note);
   col->addStretch(1);
+  // The studio's thin capsule in the window's look, whatever style the application runs.
+  bar_->setStyle(&studioStyle());
   connect(bar_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
   connect(&center_, &ShortsCenter::changed, this, &CandidateList::changed);
   lastSelected_ = center_.selected;

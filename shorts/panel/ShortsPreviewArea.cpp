@@ -12,6 +12,7 @@
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -288,6 +289,8 @@ void PreviewArea::paintEvent(QPaintEvent*) {
 SpokenLines::SpokenLines(ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent)
     : QWidget(parent), preview_(&preview), p_(palette), bar_(new QScrollBar(Qt::Vertical, this)) {
   setFixedHeight(140);
+  // The studio's thin capsule in the window's look, whatever style the application runs.
+  bar_->setStyle(&studioStyle());
   connect(bar_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
   connect(&preview, &ShortPreviewModel::changed, this, &SpokenLines::modelChanged);
   shown_ = preview.transcript();

@@ -363,4 +363,10 @@ void applyStudioLook(QApplication& app) {
   StudioAppearance::shared();
 }
 
+QStyle& studioStyle() {
+  // Never deleted: widgets that use it may outlive any owner at exit.
+  static StudioStyle* style = new StudioStyle;
+  return *style;
+}
+
 }  // namespace pellavo

@@ -41,4 +41,9 @@ class StudioStyle : public QProxyStyle {
 // the desktop's appearance from then on.
 void applyStudioLook(QApplication& app);
 
+// One studio style for a control that must keep the studio's shapes in its
+// window's appearance whatever style the application runs (a painted list's
+// own scroll bar, drawn headless too). It lives to the end of the process.
+QStyle& studioStyle();
+
 }  // namespace pellavo

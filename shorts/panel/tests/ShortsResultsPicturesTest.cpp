@@ -1,6 +1,7 @@
 // Pictures of the shorts panel's results in English, dark and light, for
 // looking at: the results layout with a selected candidate playing, the card
-// with a cold open and a vote, the caption style samples, the video map with
+// with a cold open and a vote (and with a talk longer than its spoken lines,
+// whose scroll bar shows), the caption style samples, the video map with
 // marks, the multi-camera preview and the making bar while making and when
 // made. Written only when PELLAVO_SNAPSHOTS names a folder.
 
@@ -93,8 +94,9 @@ class ShortsResultsPictures : public ::testing::Test {
     QApplication::processEvents();
     EXPECT_TRUE(gfx::writeWindowPng(w, dir + "/" + name + ".png").ok()) << name.toStdString();
   }
-  // The preview plays the pattern movie as a vertical short with captions.
-  void loadPreview(ShortPreviewModel& preview) {
+  // The preview plays the pattern movie as a vertical short with captions;
+  // a long talk fills the spoken lines past their height.
+  void loadPreview(ShortPreviewModel& preview, bool longTalk = false) {
     if (!haveVideo) return;
     ShortPreviewModel::LoadArgs args;
     args.pieces = {ShortPreviewModel::Segment{video, 0, 5, 0, 1}};
@@ -103,6 +105,13 @@ class ShortsResultsPictures : public ::testing::Test {
                   {0.9, 1.5, QStringLiteral("worked"), {}, {}},
                   {1.6, 2.3, QStringLiteral("in"), {}, {}},
                   {2.4, 3.2, QStringLiteral("rehearsal"), {}, {}}};
+    if (longTalk) {
+      const QStringList talk = QStringLiteral("and then the one thing we did not test broke so we laughed and tried "
+                                              "again with the spare microphone while the chat kept asking what happened")
+                                   .split(QLatin1Char(' '));
+      for (int i = 0; i < talk.size(); ++i)
+        args.words.push_back({3.3 + i * 0.05, 3.33 + i * 0.05, talk[i], {}, {}});
+    }
     args.wordsSource = video;
     args.language = QStringLiteral("en");
     args.framingLength = 5;
@@ -181,6 +190,12 @@ TEST_F(ShortsResultsPictures, ResultsCardMapAndMaking) {
       QPainter(&shown).drawImage(0, 0, *sample);
       EXPECT_TRUE(shown.save(dir + "/shorts-caption-" + presetTitle(preset).toLower() + ".png"));
     }
+}
+
+TEST_F(ShortsResultsPictures, CardWithALongTalk) {
+  ShortPreviewModel preview;
+  loadPreview(preview, true);
+  cards(preview, "shorts-card-long-talk");
 }
 
 TEST_F(ShortsResultsPictures, GroupPreview) {

@@ -9,6 +9,7 @@
 #include "shorts/panel/tests/ShortsFixture.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
 
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
 #include "engine/vertical/AutoFramer.h"
 #include "test/support/WaitUntil.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -489,6 +491,45 @@ TEST_F(ShortsResultsTest, TheScrubberSeeksAndTheSafeZonesCoverTheBands) {
   EXPECT_TRUE(area.safeZones());
   EXPECT_GT(shade(top), 90);
   EXPECT_EQ(shade(middle), 0);
+}
+
+// The spoken lines' own scroll bar is the studio's capsule on no track in the
+// window's look, also where the application runs a stock style: in the dark
+// look the bar away from its knob is the panel behind, never a light groove.
+TEST_F(ShortsResultsTest, SpokenLinesScrollBarKeepsTheWindowsLook) {
+  const QString movie = QDir(f.home.path()).filePath("talk.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(movie, 30, 320, 180, 30));
+  ShortPreviewModel::LoadArgs args;
+  args.pieces = {ShortPreviewModel::Segment{movie, 0, 30, 0, 1}};
+  for (int i = 0; i < 60; ++i)
+    args.words.push_back({i * 0.5, i * 0.5 + 0.4, QStringLiteral("kelime%1").arg(i), {}, {}});
+  args.wordsSource = movie;
+  preview.load(args);
+  ASSERT_GT(preview.transcript().size(), 8u);
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const EditorPalette palette{dark};
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette pal = host.palette();
+    pal.setColor(QPalette::Window, palette.sidePanel());
+    host.setPalette(pal);
+    host.resize(300, 140);
+    setWindowAppearance(&host, dark ? Appearance::dark : Appearance::light);
+    auto* lines = new SpokenLines(preview, palette, &host);
+    lines->setGeometry(host.rect());
+    host.show();
+    QApplication::processEvents();
+    QScrollBar* bar = lines->scrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_EQ(bar->value(), 0);
+    const QImage shot = host.grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    // The knob starts at the top; the bottom of the bar is bare.
+    const QPoint bare = QPointF(QPointF(bar->geometry().center().x(), bar->geometry().bottom() - 3) * ratio).toPoint();
+    const int behind = palette.sidePanel().lightness(), shown = QColor(shot.pixel(bare)).lightness();
+    EXPECT_LE(std::abs(shown - behind), 12) << shown << " over " << behind;
+  }
 }
 
 }  // namespace

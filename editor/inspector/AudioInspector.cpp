@@ -2,7 +2,7 @@
 // the whole lane's mute and gain, and a music item with its actions.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/widgets/StudioSlider.h"
@@ -20,7 +20,7 @@ QString seconds(double v) { return localized("%.2f sn", v); }
 
 }  // namespace
 
-void EditorInspector::mixLevel(QVBoxLayout* column, std::function<EditorEdit::AudioMix()> mix,
+void InspectorSections::mixLevel(QVBoxLayout* column, std::function<EditorEdit::AudioMix()> mix,
                                std::function<void(const std::function<void(EditorEdit::AudioMix&)>&)> update) {
   StudioSlider* gain = sliderRow(
       localized("Kazanç"), [mix] { return mix().gain; }, decibels, -60, 12, 1,
@@ -35,7 +35,7 @@ void EditorInspector::mixLevel(QVBoxLayout* column, std::function<EditorEdit::Au
   column->addWidget(mute);
 }
 
-void EditorInspector::mixFades(QVBoxLayout* column, std::function<EditorEdit::AudioMix()> mix, double length,
+void InspectorSections::mixFades(QVBoxLayout* column, std::function<EditorEdit::AudioMix()> mix, double length,
                                std::function<void(const std::function<void(EditorEdit::AudioMix&)>&)> update) {
   const double upper = std::max(std::min(length, 10.0), 0.1);
   column->addWidget(sliderRow(
@@ -46,7 +46,7 @@ void EditorInspector::mixFades(QVBoxLayout* column, std::function<EditorEdit::Au
       [update](double v) { update([v](EditorEdit::AudioMix& m) { m.fadeOut = v; }); }));
 }
 
-void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const QString& laneKey) {
+void InspectorSections::audioSection(QVBoxLayout* column, const QUuid& clip, const QString& laneKey) {
   std::optional<EditorClip> row;
   for (const EditorClip& c : doc_.timeline().clips)
     if (c.id == clip) {
@@ -90,9 +90,9 @@ void EditorInspector::audioSection(QVBoxLayout* column, const QUuid& clip, const
   });
 }
 
-void EditorInspector::moveMusicToPlayhead(const QUuid& music) { doc_.operations().moveMusic(music, doc_.playhead()); }
+void InspectorSections::moveMusicToPlayhead(const QUuid& music) { doc_.operations().moveMusic(music, doc_.playhead()); }
 
-void EditorInspector::musicSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::musicSection(QVBoxLayout* column, const QUuid& id) {
   const auto item = doc_.musicItem(id);
   if (!item) return;
   itemHeader(column, item->title, localized("Müzik"));

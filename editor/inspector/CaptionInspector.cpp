@@ -4,7 +4,7 @@
 // that the section opens over the window.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/window/CaptionTextEditor.h"
@@ -72,7 +72,7 @@ QHBoxLayout* captionLabelledRow(const QString& title, const EditorPalette& p) {
 
 }  // namespace
 
-void EditorInspector::captionSection(QVBoxLayout* column) {
+void InspectorSections::captionSection(QVBoxLayout* column) {
   // The request of "pellavo.editor.captionText" is heard only while an "Altyazı" section is on screen.
   if (QWidget* body = column->parentWidget()) {
     auto* listener = new QObject(body);
@@ -96,7 +96,7 @@ void EditorInspector::captionSection(QVBoxLayout* column) {
   foldSection(column, localized("Altyazı"), [this, style](QVBoxLayout* c) { captionControls(c, style); });
 }
 
-void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
+void InspectorSections::captionControls(QVBoxLayout* column, const Style& style) {
   auto* shown = captionSwitch(localized("Altyazıyı göster"), !style.hidden);
   connect(shown, &QAbstractButton::clicked, this,
           [this](bool on) { doc_.operations().updateCaptionStyle(std::nullopt, [on](Style& s) { s.hidden = !on; }); });
@@ -120,7 +120,7 @@ void EditorInspector::captionControls(QVBoxLayout* column, const Style& style) {
   column->addWidget(choiceButton(localized("Metni Düzenle…"), false, [this] { openCaptionText(); }));
 }
 
-void EditorInspector::captionPresetRow(QVBoxLayout* column, const Style& style) {
+void InspectorSections::captionPresetRow(QVBoxLayout* column, const Style& style) {
   QHBoxLayout* row = captionLabelledRow(localized("Stil"), p_);
   std::vector<inspector::MenuPicker::Option> options;
   for (const PresetName& preset : kPresets)
@@ -141,7 +141,7 @@ void EditorInspector::captionPresetRow(QVBoxLayout* column, const Style& style) 
   column->addLayout(row);
 }
 
-void EditorInspector::captionAccentRow(QVBoxLayout* column, const Style& style) {
+void InspectorSections::captionAccentRow(QVBoxLayout* column, const Style& style) {
   QHBoxLayout* row = captionLabelledRow(localized("Vurgu"), p_);
   for (const AccentSwatch& swatch : kAccents) {
     const bool current = swatch.accent == style.accent;
@@ -179,7 +179,7 @@ void EditorInspector::captionAccentRow(QVBoxLayout* column, const Style& style) 
   column->addLayout(row);
 }
 
-void EditorInspector::captionLineInspector(QVBoxLayout* column, int64_t first) {
+void InspectorSections::captionLineInspector(QVBoxLayout* column, int64_t first) {
   std::optional<EditorDocument::CaptionBlock> block;
   for (const EditorDocument::CaptionBlock& b : doc_.captionBlocks())
     if (b.first == first) {
@@ -205,10 +205,10 @@ void EditorInspector::captionLineInspector(QVBoxLayout* column, int64_t first) {
   captionSection(column);
 }
 
-void EditorInspector::openCaptionText() {
+void InspectorSections::openCaptionText() {
   editingCaptions = true;
   if (captionSheet_) return;
-  QPointer<EditorInspector> self = this;
+  QPointer<InspectorSections> self = this;
   auto* editor = new CaptionTextEditor(doc_, p_, [self] {
     if (self) self->closeCaptionText();
   });
@@ -233,7 +233,7 @@ void EditorInspector::openCaptionText() {
   editor->findField()->setFocus();
 }
 
-void EditorInspector::closeCaptionText() {
+void InspectorSections::closeCaptionText() {
   editingCaptions = false;
   if (auto* sheet = qobject_cast<InWindowSheet*>(captionSheet_.data())) sheet->dismiss();
   captionSheet_ = nullptr;

@@ -3,7 +3,7 @@
 // card within 1.5 s of the one before is one undo step.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/EditorUtilities.h"
 #include "editor/window/CaptionTextEditor.h"
@@ -29,10 +29,10 @@ namespace {
 // The column waits while a field is typed in; when the field is left it catches up.
 class FieldLeft final : public QObject {
  public:
-  FieldLeft(EditorInspector* inspector, QObject* parent) : QObject(parent), inspector_(inspector) {}
+  FieldLeft(InspectorSections* inspector, QObject* parent) : QObject(parent), inspector_(inspector) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::FocusOut) {
-      QPointer<EditorInspector> inspector = inspector_;
+      QPointer<InspectorSections> inspector = inspector_;
       QTimer::singleShot(0, inspector, [inspector] {
         if (inspector) inspector->settle();
       });
@@ -41,7 +41,7 @@ class FieldLeft final : public QObject {
   }
 
  private:
-  QPointer<EditorInspector> inspector_;
+  QPointer<InspectorSections> inspector_;
 };
 
 // A plain text field that grows from one line to `most` lines, then scrolls.
@@ -83,13 +83,13 @@ QLineEdit* lineField(const QString& text, const QString& placeholder, const Edit
 
 }  // namespace
 
-void EditorInspector::titleRowTiming(QVBoxLayout* column, const EditorAttached& row) {
+void InspectorSections::titleRowTiming(QVBoxLayout* column, const EditorAttached& row) {
   const EditorAttached r = row;
   column->addWidget(infoRow(localized("Başlangıç"), [this, r] { return editorTimecode(r.start, doc_.fps()); }));
   column->addWidget(infoRow(localized("Süre"), [this, r] { return editorTimecode(r.end - r.start, doc_.fps()); }));
 }
 
-void EditorInspector::editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set) {
+void InspectorSections::editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set) {
   doc_.history().coalesce(QStringLiteral("card-") + uuidText(title), [&] {
     doc_.operations().updateTitle(title, [&](EditorEdit::TitleItem& t) {
       if (t.card) set(*t.card);
@@ -97,7 +97,7 @@ void EditorInspector::editCard(const QUuid& title, const std::function<void(Edit
   });
 }
 
-void EditorInspector::cardSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::cardSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title || !title->card) return;
   const EditorEdit::Card card = *title->card;

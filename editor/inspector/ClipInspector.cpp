@@ -3,7 +3,7 @@
 // looks on it close the column.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/UiFont.h"
 #include "engine/switcher/Switcher.h"
@@ -33,11 +33,11 @@ std::vector<StudioScene> studioScenes() {
 
 }  // namespace
 
-NRect EditorInspector::cropRect(double left, double top, double right, double bottom) {
+NRect InspectorSections::cropRect(double left, double top, double right, double bottom) {
   return NRect{left, top, std::max(1 - left - right, 0.1), std::max(1 - top - bottom, 0.1)};
 }
 
-NRect EditorInspector::sizedFrame(const NRect& f, double percent) {
+NRect InspectorSections::sizedFrame(const NRect& f, double percent) {
   const double s = percent / 100;
   NRect n;
   n.w = s;
@@ -47,7 +47,7 @@ NRect EditorInspector::sizedFrame(const NRect& f, double percent) {
   return n;
 }
 
-void EditorInspector::clipSection(QVBoxLayout* column, const std::optional<EditorClip>& row, const QUuid& id) {
+void InspectorSections::clipSection(QVBoxLayout* column, const std::optional<EditorClip>& row, const QUuid& id) {
   if (!row) return;
   itemHeader(column, doc_.sourceTitle(*row), row->media ? localized("Video klibi") : localized("Sahne klibi"));
   foldSection(column, localized("Zaman"), [this, id](QVBoxLayout* c) {
@@ -115,7 +115,7 @@ void EditorInspector::clipSection(QVBoxLayout* column, const std::optional<Edito
               [this, id](QVBoxLayout* c) { lookList(c, LookHost{LookHost::Kind::clip, id}); });
 }
 
-void EditorInspector::clipSpeed(QVBoxLayout* column, const QString& key, std::function<double()> speed,
+void InspectorSections::clipSpeed(QVBoxLayout* column, const QString& key, std::function<double()> speed,
                                 std::function<void(double)> setSpeed) {
   column->addWidget(sliderRow(
       localized("Hız"), speed, [](double v) { return QString::asprintf("%.2f×", v); }, 0.25, 4, 0.05,
@@ -147,7 +147,7 @@ void EditorInspector::clipSpeed(QVBoxLayout* column, const QString& key, std::fu
   column->addLayout(row);
 }
 
-void EditorInspector::clipFrame(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::clipFrame(QVBoxLayout* column, const QUuid& id) {
   followPlayhead();
   const QString key = uuidText(id);
   const auto coalescedUpdate = [this, id, key](const QString& prefix, std::function<void(NRect&, double&)> body) {
@@ -172,7 +172,7 @@ void EditorInspector::clipFrame(QVBoxLayout* column, const QUuid& id) {
     }));
 }
 
-void EditorInspector::clipCrop(QVBoxLayout* column, const QString& prefix, std::function<std::array<double, 4>()> insets,
+void InspectorSections::clipCrop(QVBoxLayout* column, const QString& prefix, std::function<std::array<double, 4>()> insets,
                                std::function<void(const NRect&)> setRect) {
   struct Edge {
     const char* label;

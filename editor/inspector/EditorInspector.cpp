@@ -69,7 +69,11 @@ class DragEnd final : public QObject {
 }  // namespace
 
 EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* parent)
-    : QWidget(parent), doc_(doc), p_(p), folds_(InspectorFolds::shared()) {
+    : InspectorSections(doc, p, parent) {
+  schedule_ = [this] { askBuild(); };
+  settle_ = [this] {
+    if (pending_) build();
+  };
   setObjectName(QStringLiteral("editorInspector"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -86,16 +90,16 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* 
   buildTimer_->setSingleShot(true);
   buildTimer_->setInterval(0);
   connect(buildTimer_, &QTimer::timeout, this, &EditorInspector::build);
-  connect(&doc_, &EditorDocument::revisionChanged, this, &EditorInspector::scheduleBuild);
-  connect(&doc_, &EditorDocument::selectionChanged, this, &EditorInspector::scheduleBuild);
-  connect(&doc_, &EditorDocument::formatChanged, this, &EditorInspector::scheduleBuild);
+  connect(&doc_, &EditorDocument::revisionChanged, this, &EditorInspector::askBuild);
+  connect(&doc_, &EditorDocument::selectionChanged, this, &EditorInspector::askBuild);
+  connect(&doc_, &EditorDocument::formatChanged, this, &EditorInspector::askBuild);
   connect(&doc_, &EditorDocument::playheadChanged, this, [this] {
-    if (followsPlayhead_) scheduleBuild();
+    if (followsPlayhead_) askBuild();
   });
-  connect(&folds_, &InspectorFolds::changed, this, &EditorInspector::scheduleBuild);
+  connect(&folds_, &InspectorFolds::changed, this, &EditorInspector::askBuild);
   // "Sahne düzeni" lists the running studio's scenes.
   if (Switcher* studio = Switcher::current())
-    connect(studio, &Switcher::scenesChanged, this, &EditorInspector::scheduleBuild);
+    connect(studio, &Switcher::scenesChanged, this, &EditorInspector::askBuild);
   build();
 }
 
@@ -104,7 +108,7 @@ EditorInspector::~EditorInspector() = default;
 void EditorInspector::setPaletteOf(EditorPalette p) {
   if (p.dark == p_.dark && built_) return;
   p_ = p;
-  scheduleBuild();
+  askBuild();
 }
 
 QString EditorInspector::identityKey(const QSet<EditorItem>& selection) {
@@ -140,13 +144,9 @@ void EditorInspector::extension(Extension kind, QVBoxLayout* column, const Edito
   if (found != extensions().constEnd() && *found) (*found)(*this, column, item);
 }
 
-void EditorInspector::scheduleBuild() {
+void EditorInspector::askBuild() {
   pending_ = true;
   buildTimer_->start();
-}
-
-void EditorInspector::settle() {
-  if (pending_) build();
 }
 
 bool EditorInspector::dragging() const {
@@ -209,8 +209,8 @@ void EditorInspector::build() {
   builtKey_ = key;
   built_ = true;
   for (StudioSlider* s : body->findChildren<StudioSlider*>())
-    s->installEventFilter(new DragEnd([this] { scheduleBuild(); }, s));
-  for (QMenu* menu : body->findChildren<QMenu*>()) connect(menu, &QMenu::aboutToHide, this, &EditorInspector::scheduleBuild);
+    s->installEventFilter(new DragEnd([this] { askBuild(); }, s));
+  for (QMenu* menu : body->findChildren<QMenu*>()) connect(menu, &QMenu::aboutToHide, this, &EditorInspector::askBuild);
   if (scrollY) {
     body->adjustSize();
     scroll_->verticalScrollBar()->setValue(scrollY);
@@ -283,136 +283,6 @@ void EditorInspector::selectionContent(QVBoxLayout* column) {
     }
     case EditorItem::Kind::caption: return extension(Extension::captionLine, column, item);
   }
-}
-
-// ---- Shared blocks.
-
-void EditorInspector::itemHeader(QVBoxLayout* column, const QString& title, const QString& subtitle) {
-  headerTitle_ = title;
-  headerSubtitle_ = subtitle;
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("itemHeader"));
-  auto* lines = new QVBoxLayout(box);
-  lines->setContentsMargins(18, 15, 18, 12);
-  lines->setSpacing(2);
-  QLabel* t = inspector::text(title, 13.5, p_.text(), true, true);
-  t->setObjectName(QStringLiteral("headerTitle"));
-  // At most two lines.
-  t->setMaximumHeight(int(std::ceil(2 * QFontMetricsF(t->font()).lineSpacing())) + 1);
-  lines->addWidget(t);
-  QLabel* s = inspector::text(subtitle, 11, inspector::secondary(p_));
-  s->setObjectName(QStringLiteral("headerSubtitle"));
-  lines->addWidget(s);
-  column->addWidget(box);
-}
-
-void EditorInspector::foldSection(QVBoxLayout* column, const QString& title,
-                                  const std::function<void(QVBoxLayout*)>& content) {
-  sections_ << title;
-  const bool open = folds_.isOpen(title);
-  auto* outer = new QWidget;
-  outer->setObjectName(QStringLiteral("fold:") + title);
-  auto* margins = new QVBoxLayout(outer);
-  margins->setContentsMargins(8, 0, 8, 6);
-  auto* card = new inspector::FoldCard(p_);
-  margins->addWidget(card);
-  auto* inner = new QVBoxLayout(card);
-  inner->setContentsMargins(12, 10, 12, 10);
-  inner->setSpacing(9);
-  auto* header = new inspector::FoldHeader(title, open, p_);
-  header->setObjectName(QStringLiteral("foldHeader:") + title);
-  QPointer<QWidget> bodyBox;
-  if (open) {
-    bodyBox = new QWidget;
-    bodyBox->setObjectName(QStringLiteral("foldBody:") + title);
-    auto* body = new QVBoxLayout(bodyBox);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(9);
-    content(body);
-  }
-  connect(header, &QAbstractButton::clicked, this, [this, title, bodyBox] {
-    toggled_ = title;
-    shutting_ = bodyBox ? bodyBox->grab() : QPixmap();
-    folds_.toggle(title);
-  });
-  inner->addWidget(header);
-  if (bodyBox) inner->addWidget(bodyBox);
-  // The section the user just turned grows open, or its old content shrinks
-  // away as a picture, over 0.16 s; the rows themselves are there (or gone) at once.
-  if (toggled_ == title) {
-    header->turnFromOtherSide();
-    const Motion fold{Motion::Kind::easeInOut, 0, 0, 0.16};
-    if (bodyBox) {
-      const int full = bodyBox->sizeHint().height();
-      QPointer<QWidget> box = bodyBox;
-      animate(bodyBox, "fold", 0, full, fold, [box, full](const QVariant& v) {
-        if (!box) return;
-        const int h = v.toInt();
-        box->setMaximumHeight(h >= full ? QWIDGETSIZE_MAX : h);
-      });
-    } else if (!shutting_.isNull()) {
-      auto* ghost = new QLabel;
-      ghost->setObjectName(QStringLiteral("foldShutting"));
-      ghost->setPixmap(shutting_);
-      ghost->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      const int full = qRound(shutting_.height() / shutting_.devicePixelRatio());
-      ghost->setFixedHeight(full);
-      inner->addWidget(ghost);
-      QPointer<QLabel> g = ghost;
-      animate(ghost, "fold", full, 0, fold, [g](const QVariant& v) {
-        if (!g) return;
-        g->setFixedHeight(v.toInt());
-        if (v.toInt() <= 0) g->hide();
-      });
-    }
-    shutting_ = QPixmap();
-  }
-  column->addWidget(outer);
-}
-
-QWidget* EditorInspector::infoRow(const QString& label, std::function<QString()> value) {
-  auto* row = new inspector::InfoRow(label, value(), p_);
-  QPointer<inspector::InfoRow> guard = row;
-  onRefresh([guard, value] {
-    if (guard) guard->setValue(value());
-  });
-  return row;
-}
-
-StudioSlider* EditorInspector::sliderRow(const QString& label, std::function<double()> read,
-                                         std::function<QString(double)> text, double lower, double upper, double step,
-                                         std::function<void(double)> write) {
-  auto* slider = new StudioSlider(label, lower, upper);
-  slider->setObjectName(label);
-  const double v = read();
-  slider->setValue(std::clamp(v, lower, upper));
-  slider->setValueText(text(v));
-  QPointer<StudioSlider> guard = slider;
-  onRefresh([guard, read, text, lower, upper] {
-    if (!guard) return;
-    const double now = read();
-    if (!guard->dragging()) guard->setValue(std::clamp(now, lower, upper));
-    guard->setValueText(text(now));
-  });
-  auto last = std::make_shared<std::optional<double>>();
-  connect(slider, &StudioSlider::valueEdited, this, [lower, upper, step, write, last](double raw) {
-    double value = step > 0 ? lower + std::round((raw - lower) / step) * step : raw;
-    value = std::clamp(value, lower, upper);
-    if (*last && std::abs(**last - value) < 1e-9) return;
-    *last = value;
-    write(value);
-  });
-  return slider;
-}
-
-QAbstractButton* EditorInspector::choiceButton(const QString& title, bool removing, std::function<void()> action) {
-  auto* b = inspector::choiceButton(title, removing, p_);
-  connect(b, &QAbstractButton::clicked, this, [action] { action(); });
-  return b;
-}
-
-QLabel* EditorInspector::note(const QString& text, double px, bool hintColour) {
-  return inspector::text(text, px, hintColour ? inspector::hint(p_) : inspector::secondary(p_), true);
 }
 
 }  // namespace pellavo

@@ -3,7 +3,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "studio/widgets/StudioSlider.h"
 #include "engine/model/StudioScene.h"
@@ -13,13 +13,13 @@
 
 namespace pellavo {
 
-void EditorInspector::setFilterAmount(const QUuid& title, double percent) {
+void InspectorSections::setFilterAmount(const QUuid& title, double percent) {
   doc_.history().coalesce(QStringLiteral("fl-") + uuidText(title), [&] {
     doc_.operations().updateTitle(title, [percent](EditorEdit::TitleItem& t) { t.amount = percent / 100; });
   });
 }
 
-void EditorInspector::filterSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::filterSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title || !title->adjust) return;
   QString name = *title->adjust;

@@ -3,7 +3,7 @@
 // appearances, the folding card and its header, the full-width action button,
 // the small buttons of the key and look rows, a pull-down picker and texts.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -69,11 +69,11 @@ QString lookTitle(const EditorEdit::LookItem& look) {
 
 }  // namespace
 
-void EditorInspector::seekToKey(std::optional<double> time) {
+void InspectorSections::seekToKey(std::optional<double> time) {
   if (time) doc_.setPlayhead(*time);
 }
 
-void EditorInspector::keyframeSection(QVBoxLayout* column, const MotionHost& host) {
+void InspectorSections::keyframeSection(QVBoxLayout* column, const MotionHost& host) {
   foldSection(column, localized("Anahtar kareler"), [this, host](QVBoxLayout* c) {
     followPlayhead();
     const double h = 0.5 / doc_.fps();
@@ -146,12 +146,12 @@ void EditorInspector::keyframeSection(QVBoxLayout* column, const MotionHost& hos
   });
 }
 
-void EditorInspector::setLookAmount(const QUuid& look, double percent) {
+void InspectorSections::setLookAmount(const QUuid& look, double percent) {
   doc_.history().coalesce(QStringLiteral("look-") + look.toString(QUuid::WithoutBraces).toUpper(),
                           [&] { doc_.operations().setLookAmount(look, percent / 100); });
 }
 
-void EditorInspector::lookList(QVBoxLayout* column, const LookHost& host) {
+void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
   const std::vector<EditorEdit::LookItem> looks = doc_.lookClips(host);
   if (looks.empty()) {
     column->addWidget(note(localized("Efektler'den bir görünümü ya da lensi bu klibin üstüne sürükle; ya da klip "
@@ -209,7 +209,7 @@ void EditorInspector::lookList(QVBoxLayout* column, const LookHost& host) {
   }
 }
 
-void EditorInspector::lookSection(QVBoxLayout* column, const std::optional<EditorEdit::LookItem>& look,
+void InspectorSections::lookSection(QVBoxLayout* column, const std::optional<EditorEdit::LookItem>& look,
                                   const std::optional<EditorLookClip>& row, const QUuid& id) {
   if (!look || !row) return;
   const bool lens = look->kind == EditorEdit::LookItem::Kind::lens;

@@ -4,7 +4,7 @@
 
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "kits/library/ItemSettings.h"
 #include "platform/gfx/UiFont.h"
@@ -17,29 +17,29 @@
 namespace pellavo {
 namespace {
 
-EditorInspector::KitSettingsCard& kitSettingsCard() {
-  static EditorInspector::KitSettingsCard make;
+InspectorSections::KitSettingsCard& kitSettingsCard() {
+  static InspectorSections::KitSettingsCard make;
   return make;
 }
 
 }  // namespace
 
-void EditorInspector::setKitSettingsCard(KitSettingsCard make) { kitSettingsCard() = std::move(make); }
+void InspectorSections::setKitSettingsCard(KitSettingsCard make) { kitSettingsCard() = std::move(make); }
 
-void EditorInspector::setMomentLength(const QString& key, double length) {
+void InspectorSections::setMomentLength(const QString& key, double length) {
   doc_.history().coalesce(QStringLiteral("mo-len-") + key, [&] { doc_.operations().setMomentLength(key, length); });
 }
 
-void EditorInspector::setMomentSound(bool on, const QString& momentID) {
+void InspectorSections::setMomentSound(bool on, const QString& momentID) {
   // Kept with the effect wherever it is used: no undo step, not in the project.
   ItemSettings::shared().change(momentID, QString::fromLatin1(ItemSettings::kSoundKey),
                                 on ? std::nullopt : std::optional<QJsonValue>(false));
   doc_.bumpRevision();
 }
 
-void EditorInspector::moveMomentToPlayhead(const QString& key) { doc_.operations().moveMoment(key, doc_.playhead()); }
+void InspectorSections::moveMomentToPlayhead(const QString& key) { doc_.operations().moveMoment(key, doc_.playhead()); }
 
-void EditorInspector::momentInspector(QVBoxLayout* column, const QString& key) {
+void InspectorSections::momentInspector(QVBoxLayout* column, const QString& key) {
   std::optional<EditorMomentClip> row;
   for (const EditorMomentClip& m : doc_.timeline().momentClips)
     if (m.key == key) {

@@ -4,7 +4,7 @@
 // every control shows (and writes) the overlay at the playhead.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/window/OverlayPlacementPicker.h"
 #include "studio/widgets/SegmentedPicker.h"
@@ -25,7 +25,7 @@ double overlayLength(const EditorEdit::Overlay& o) { return (o.b - o.a) / std::c
 
 }  // namespace
 
-std::optional<EditorEdit::Overlay> EditorInspector::shownOverlay(const QUuid& id) const {
+std::optional<EditorEdit::Overlay> InspectorSections::shownOverlay(const QUuid& id) const {
   std::optional<EditorEdit::Overlay> o = doc_.overlayItem(id);
   if (!o || !o->keys) return o;
   if (const auto t = doc_.overlayKeyTime(id))
@@ -36,7 +36,7 @@ std::optional<EditorEdit::Overlay> EditorInspector::shownOverlay(const QUuid& id
   return o;
 }
 
-void EditorInspector::overlaySection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::overlaySection(QVBoxLayout* column, const QUuid& id) {
   const auto overlay = shownOverlay(id);
   if (!overlay) return;
   const auto media = doc_.mediaItem(overlay->media);
@@ -94,7 +94,7 @@ void EditorInspector::overlaySection(QVBoxLayout* column, const QUuid& id) {
   }
 }
 
-void EditorInspector::overlayTiming(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::overlayTiming(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(infoRow(localized("Başlangıç"), [this, id] {
     for (const EditorAttached& r : doc_.timeline().overlayClips)
       if (r.item == id) return editorTimecode(r.start, doc_.fps());
@@ -106,7 +106,7 @@ void EditorInspector::overlayTiming(QVBoxLayout* column, const QUuid& id) {
   }));
 }
 
-void EditorInspector::overlayPlacement(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::overlayPlacement(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(new OverlayPlacementPicker(doc_, p_, id));
   const auto o = shownOverlay(id);
   if (!o) return;
@@ -129,7 +129,7 @@ void EditorInspector::overlayPlacement(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(fit);
 }
 
-void EditorInspector::overlayStyle(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::overlayStyle(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(sliderRow(
       localized("Saydamlık"),
       [this, id] {
@@ -152,7 +152,7 @@ void EditorInspector::overlayStyle(QVBoxLayout* column, const QUuid& id) {
       }));
 }
 
-void EditorInspector::overlayFades(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::overlayFades(QVBoxLayout* column, const QUuid& id) {
   const auto o = doc_.overlayItem(id);
   if (!o) return;
   const double upper = std::clamp(overlayLength(*o), 0.1, 3.0);
@@ -179,19 +179,19 @@ void EditorInspector::overlayFades(QVBoxLayout* column, const QUuid& id) {
       }));
 }
 
-void EditorInspector::setOverlaySize(const QUuid& id, double v) {
+void InspectorSections::setOverlaySize(const QUuid& id, double v) {
   doc_.history().coalesce(QStringLiteral("ov-size-") + uuidText(id), [&] {
     doc_.operations().updateOverlay(id, [v](EditorEdit::Overlay& o) { o.frame = overlaySizedFrame(o.frame, v / 100); });
   });
 }
 
-void EditorInspector::setOverlayValue(const QUuid& id, const QString& prefix,
+void InspectorSections::setOverlayValue(const QUuid& id, const QString& prefix,
                                       const std::function<void(EditorEdit::Overlay&, double)>& field, double v) {
   doc_.history().coalesce(prefix + uuidText(id),
                           [&] { doc_.operations().updateOverlay(id, [&](EditorEdit::Overlay& o) { field(o, v); }); });
 }
 
-void EditorInspector::setOverlayMix(const QUuid& id, const std::function<void(EditorEdit::AudioMix&)>& change) {
+void InspectorSections::setOverlayMix(const QUuid& id, const std::function<void(EditorEdit::AudioMix&)>& change) {
   doc_.history().coalesce(QStringLiteral("ov-mix-") + uuidText(id),
                           [&] { doc_.operations().updateOverlay(id, [&](EditorEdit::Overlay& o) { change(o.mix); }); });
 }

@@ -3,7 +3,7 @@
 // and a note on how it is drawn.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "kits/page/PageLibrary.h"
 #include "platform/gfx/Symbols.h"
@@ -54,7 +54,7 @@ class DigitText final : public QWidget {
 
 }  // namespace
 
-void EditorInspector::pageSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title || !title->page) return;
   const QString pageID = *title->page;

@@ -2,7 +2,7 @@
 // count shown when several items are selected.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/EditorUtilities.h"
 #include "kits/background/BackgroundLibrary.h"
@@ -35,7 +35,7 @@ QString tc30(double seconds) { return editorTimecode(seconds, 30); }
 
 }  // namespace
 
-void EditorInspector::projectInspector(QVBoxLayout* column) {
+void InspectorSections::projectInspector(QVBoxLayout* column) {
   const bool recording = doc_.reader() != nullptr;
   const QString kind = recording ? localized("Kayıt") : localized("Proje");
   itemHeader(column, doc_.projectTitle(), kind);
@@ -48,7 +48,7 @@ void EditorInspector::projectInspector(QVBoxLayout* column) {
     c->addWidget(infoRow(localized("Klip"), [this] { return QString::number(doc_.timeline().clips.size()); }));
     c->addWidget(infoRow(localized("An"), [this] { return QString::number(doc_.timeline().momentClips.size()); }));
   });
-  if (doc_.edit().captions && !doc_.edit().captions->empty()) extension(Extension::projectCaptions, column, EditorItem{});
+  if (doc_.edit().captions && !doc_.edit().captions->empty()) captionSection(column);
   if (!recording) {
     projectFormatSection(column);
     foldSection(column, localized("Arka plan"), [this](QVBoxLayout* c) {
@@ -89,12 +89,12 @@ void EditorInspector::projectInspector(QVBoxLayout* column) {
   }
 }
 
-QString EditorInspector::projectBackgroundID() const {
+QString InspectorSections::projectBackgroundID() const {
   const auto& b = doc_.edit().background;
   return b && b->itemID ? *b->itemID : QString();
 }
 
-void EditorInspector::setProjectBackground(const QString& id) {
+void InspectorSections::setProjectBackground(const QString& id) {
   std::optional<Background> background;
   if (!id.isEmpty()) {
     Background b;
@@ -108,11 +108,11 @@ void EditorInspector::setProjectBackground(const QString& id) {
 
 // ---- Output size and frame rate.
 
-QString EditorInspector::sizeTag(double width, double height) {
+QString InspectorSections::sizeTag(double width, double height) {
   return QString::number(int64_t(width)) + QLatin1Char('x') + QString::number(int64_t(height));
 }
 
-std::vector<EditorInspector::SizeChoice> EditorInspector::sizeChoices(QSizeF current, std::optional<QSizeF> suggestion) {
+std::vector<InspectorSections::SizeChoice> InspectorSections::sizeChoices(QSizeF current, std::optional<QSizeF> suggestion) {
   std::vector<SizeChoice> rows;
   bool currentIsPreset = false, suggestionIsPreset = false;
   for (const Preset& p : kOutputSizePresets) {
@@ -129,7 +129,7 @@ std::vector<EditorInspector::SizeChoice> EditorInspector::sizeChoices(QSizeF cur
   return rows;
 }
 
-std::optional<QSizeF> EditorInspector::mediaSizeSuggestion() const {
+std::optional<QSizeF> InspectorSections::mediaSizeSuggestion() const {
   const EditorEdit& e = doc_.edit();
   if (e.clips.empty() || !e.clips.front().media) return std::nullopt;
   const auto media = doc_.mediaItem(*e.clips.front().media);
@@ -138,7 +138,7 @@ std::optional<QSizeF> EditorInspector::mediaSizeSuggestion() const {
   return QSizeF(size.width, size.height);
 }
 
-void EditorInspector::applySizeTag(const QString& tag) {
+void InspectorSections::applySizeTag(const QString& tag) {
   std::vector<double> numbers;
   for (const QString& piece : tag.split(QLatin1Char('x'), Qt::SkipEmptyParts)) {
     bool ok = false;
@@ -148,7 +148,7 @@ void EditorInspector::applySizeTag(const QString& tag) {
   if (numbers.size() == 2) doc_.setOutputSize(numbers[0], numbers[1]);
 }
 
-void EditorInspector::projectFormatSection(QVBoxLayout* column) {
+void InspectorSections::projectFormatSection(QVBoxLayout* column) {
   foldSection(column, localized("Biçim"), [this](QVBoxLayout* c) {
     const QSizeF current(doc_.output());
     std::vector<inspector::MenuPicker::Option> options;
@@ -163,7 +163,7 @@ void EditorInspector::projectFormatSection(QVBoxLayout* column) {
 
 // ---- Several items.
 
-void EditorInspector::multiSelectionHeader(QVBoxLayout* column) {
+void InspectorSections::multiSelectionHeader(QVBoxLayout* column) {
   itemHeader(column, localized("%lld öğe seçili", int64_t(doc_.selection().size())), localized("Seçim"));
 }
 

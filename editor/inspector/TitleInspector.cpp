@@ -4,7 +4,7 @@
 // of their own, so typing or a slider drag is one undo step.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/TitlePreset.h"
 #include "platform/gfx/UiFont.h"
@@ -60,19 +60,19 @@ class TitleTextField final : public QPlainTextEdit {
 
 }  // namespace
 
-QString EditorInspector::titleName(const QString& text) {
+QString InspectorSections::titleName(const QString& text) {
   for (const QString& line : text.split(QLatin1Char('\n')))
     if (!line.isEmpty()) return line;
   return localized("Yazı");
 }
 
-void EditorInspector::writeTitle(const QUuid& id, const QString& key,
+void InspectorSections::writeTitle(const QUuid& id, const QString& key,
                                  const std::function<void(EditorEdit::TitleItem&)>& change) {
   if (key.isEmpty()) return doc_.operations().updateTitle(id, change);
   doc_.history().coalesce(key, [&] { doc_.operations().updateTitle(id, change); });
 }
 
-void EditorInspector::titleInspector(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titleInspector(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   std::optional<EditorAttached> row;
@@ -101,7 +101,7 @@ void EditorInspector::titleInspector(QVBoxLayout* column, const QUuid& id) {
   if (row) foldSection(column, localized("Zaman"), [this, id](QVBoxLayout* c) { titleTimingSection(c, id); });
 }
 
-void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   // Queued: the field may lose its focus while the column is being torn down.
@@ -134,7 +134,7 @@ void EditorInspector::titleTextSection(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(field);
 }
 
-void EditorInspector::titleTimingSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titleTimingSection(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(infoRow(localized("Başlangıç"), [this, id] {
     for (const EditorAttached& r : doc_.timeline().titleClips)
       if (r.item == id) return editorTimecode(r.start, doc_.fps());

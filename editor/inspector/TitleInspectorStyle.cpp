@@ -3,7 +3,7 @@
 // it changes which edge the anchor names, not where the title stands.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/TitleScene.h"
 #include "editor/window/TitlePlacementGrid.h"
@@ -46,7 +46,7 @@ constexpr TextStyle::Weight kWeights[] = {TextStyle::Weight::regular, TextStyle:
 
 }  // namespace
 
-void EditorInspector::holdWhileOpen(ColorField* field) {
+void InspectorSections::holdWhileOpen(ColorField* field) {
   // Each pick is written at once; the column waits for the panel to close
   // before it rebuilds, and until then only the chip follows.
   QPointer<ColorField> guard = field;
@@ -59,7 +59,7 @@ void EditorInspector::holdWhileOpen(ColorField* field) {
   });
 }
 
-QWidget* EditorInspector::switchRow(const QString& label, bool on, std::function<void(bool)> action) {
+QWidget* InspectorSections::switchRow(const QString& label, bool on, std::function<void(bool)> action) {
   auto* row = new SwitchRow(label);
   row->setObjectName(label);
   row->setChecked(on);
@@ -68,7 +68,7 @@ QWidget* EditorInspector::switchRow(const QString& label, bool on, std::function
   return row;
 }
 
-void EditorInspector::alignTitle(EditorEdit::TitleItem& t, TextStyle::Align align, QSize output) {
+void InspectorSections::alignTitle(EditorEdit::TitleItem& t, TextStyle::Align align, QSize output) {
   const double w = std::max(output.width(), 1);
   const QRectF box = titleLayout(t, w, std::max(output.height(), 1)).box;
   t.style.align = align;
@@ -78,7 +78,7 @@ void EditorInspector::alignTitle(EditorEdit::TitleItem& t, TextStyle::Align alig
   t.x = anchor / w;
 }
 
-void EditorInspector::titleStyleSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titleStyleSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   auto* font = new FontPickerButton;
@@ -152,7 +152,7 @@ void EditorInspector::titleStyleSection(QVBoxLayout* column, const QUuid& id) {
   }));
 }
 
-void EditorInspector::titleBoxSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titleBoxSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   column->addWidget(switchRow(localized("Arka kutu"), title->background.has_value(), [this, id](bool on) {
@@ -177,7 +177,7 @@ void EditorInspector::titleBoxSection(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(labelledRow(localized("Kutu rengi"), color, p_));
 }
 
-void EditorInspector::titlePlacementSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titlePlacementSection(QVBoxLayout* column, const QUuid& id) {
   column->addWidget(new TitlePlacementGrid(doc_, p_, id));
   column->addWidget(sliderRow(
       localized("Satır genişliği"),
@@ -191,7 +191,7 @@ void EditorInspector::titlePlacementSection(QVBoxLayout* column, const QUuid& id
       }));
 }
 
-void EditorInspector::titleMotionSection(QVBoxLayout* column, const QUuid& id) {
+void InspectorSections::titleMotionSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title) return;
   const std::optional<EnterPreset> motion = enterPresetFromRaw(title->motion);

@@ -2,7 +2,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
-#include "editor/inspector/EditorInspector.h"
+#include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "studio/widgets/StudioSlider.h"
 #include "support/Localized.h"
@@ -13,7 +13,7 @@
 
 namespace pellavo {
 
-QString EditorInspector::transitionName(const std::optional<EditorEdit::Transition>& transition) const {
+QString InspectorSections::transitionName(const std::optional<EditorEdit::Transition>& transition) const {
   if (!transition) return localized("Geçiş yok");
   if (transition->id) {
     const auto& lookup = EditorLibraries::shared().transition;
@@ -23,7 +23,7 @@ QString EditorInspector::transitionName(const std::optional<EditorEdit::Transiti
   return localized("Yumuşak geçiş");
 }
 
-void EditorInspector::setTransitionDuration(const QUuid& clip, double duration) {
+void InspectorSections::setTransitionDuration(const QUuid& clip, double duration) {
   const auto current = doc_.clipTransition(clip);
   EditorEdit::Transition t;
   t.id = current ? current->id : std::nullopt;
@@ -32,7 +32,7 @@ void EditorInspector::setTransitionDuration(const QUuid& clip, double duration) 
                           [&] { doc_.operations().setTransition(clip, t); });
 }
 
-void EditorInspector::transitionInspector(QVBoxLayout* column, const QUuid& clip) {
+void InspectorSections::transitionInspector(QVBoxLayout* column, const QUuid& clip) {
   const auto transition = doc_.clipTransition(clip);
   const std::vector<EditorClip>& clips = doc_.timeline().clips;
   const size_t d = doc_.editClipIndex(clip).value_or(0);

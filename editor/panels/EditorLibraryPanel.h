@@ -5,7 +5,7 @@
 // kinds and the grid of effect tiles, page views, stream cards or sounds.
 // The panel keeps only view state: the tab, the category, the search text.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
 
 #include <QPointer>

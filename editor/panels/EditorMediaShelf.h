@@ -3,7 +3,7 @@
 // media tiles, the placement bar for the selected items, and drops of files
 // from the desktop. Every change goes through the document's operations.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 
 #include <QPointer>
 #include <QUuid>

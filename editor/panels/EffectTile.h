@@ -4,7 +4,7 @@
 // preview video while the pointer rests on it. A click applies it where the
 // user works; a drag carries its "pellavo-fx:" text to the timeline.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
 
 #include <QImage>

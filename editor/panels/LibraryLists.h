@@ -3,7 +3,7 @@
 // timeline: installed page views, the seven stream cards,
 // the sounds, and the recording's scenes and moments.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorKitItems.h"
 
 #include <QObject>

@@ -4,7 +4,7 @@
 // pointer while it moves across a video, and the name below. Clicks, double
 // clicks and the menu go back to the shelf; a drag carries the file's URL.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/model/EditorEdit.h"
 
 #include <QImage>

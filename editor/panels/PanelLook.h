@@ -2,7 +2,7 @@
 // The colours and the one painted button of the editor's side panels. Every
 // colour is an opacity of white on the dark palette and of black on the light one.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/PressButton.h"
 

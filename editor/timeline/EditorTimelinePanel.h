@@ -6,7 +6,7 @@
 // every sounding file in the background, fits the edit to the window when it
 // first shows and when the first media arrive, and imports music.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/timeline/TimelineCanvas.h"
 #include "editor/timeline/TimelineLanes.h"
 #include "editor/timeline/TimelineViewport.h"

@@ -5,7 +5,7 @@
 #include "editor/timeline/TimelineEditing.h"
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/MainThread.h"

@@ -4,7 +4,7 @@
 // hooks that drive them without a mouse.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/timeline/TimelineEditing.h"
 #include "platform/gfx/UiFont.h"
 

@@ -4,7 +4,7 @@
 // overview of the whole edit with the visible window, the zoom slider with
 // its fit button, and the keys help.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QPointer>

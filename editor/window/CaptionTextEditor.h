@@ -7,7 +7,7 @@
 // `CaptionLineField` is the one-line editor of the caption line the inspector
 // shows.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 
 #include <QPlainTextEdit>
 #include <QString>

@@ -4,7 +4,7 @@
 // "pellavo-title:" and the preset's name to the timeline, which adds it where
 // it is dropped. While the edit has no clips the tiles rest.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/model/TitlePreset.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -5,7 +5,7 @@
 // take the first video's shape above it, and the drop hint while the edit
 // has no clips. Dropped media files are imported after the story's end.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 
 #include <QPointF>
 #include <QRectF>

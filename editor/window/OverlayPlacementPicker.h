@@ -6,7 +6,7 @@
 // every paint, so a move made elsewhere shows at once.
 
 #include "editor/document/EditorDocument.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "engine/model/Geometry.h"
 
 #include <QPointer>

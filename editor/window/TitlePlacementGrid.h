@@ -3,7 +3,7 @@
 // x with the matching alignment and whose rows set its y, in one step. The
 // cell where the title sits is marked, read from the document at every paint.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "engine/model/TextStyle.h"
 
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "audio/devices/AudioDevice.h"
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/window/EditorNotices.h"
 
 #include <QObject>

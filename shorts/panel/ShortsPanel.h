@@ -9,7 +9,7 @@
 
 #include "agent/core/AIModels.h"
 #include "agent/core/AgentKind.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "speech/whisper/WhisperModel.h"
 

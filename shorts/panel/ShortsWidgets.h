@@ -3,7 +3,7 @@
 // labels (with equal-width digits for times), symbol labels, press buttons
 // in the panel's looks and the step marks of its timelines.
 
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/PressButton.h"
 

@@ -5,7 +5,7 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/inspector/EditorInspector.h"
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineEditing.h"

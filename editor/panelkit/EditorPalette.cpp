@@ -1,4 +1,4 @@
-#include "editor/inspector/EditorPalette.h"
+#include "editor/panelkit/EditorPalette.h"
 
 #include <cmath>
 #include <cstdint>

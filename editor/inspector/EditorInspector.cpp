@@ -95,7 +95,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* 
   connect(&folds_, &InspectorFolds::changed, this, &EditorInspector::scheduleBuild);
   // "Sahne düzeni" lists the running studio's scenes.
   if (Switcher* studio = Switcher::current())
-    connect(studio, &Switcher::scenesChanged, this, &EditorInspector::scheduleBuild);
+    connect(&studio->sceneList(), &SceneList::scenesChanged, this, &EditorInspector::scheduleBuild);
   build();
 }
 

@@ -34,10 +34,10 @@ QWidget* makeCaptionLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* pare
     auto* caption = layer ? layer->kind.as<LayerKind::Caption>() : nullptr;
     if (!caption || caption->box == box) return;
     caption->box = box;
-    owner->updateScene(*scene);
+    owner->sceneList().updateScene(*scene);
   };
   auto* panel = new CaptionLayerEditor(std::move(binding), Captions::shared(), CaptionDemo::shared(), parent);
-  QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
+  QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
 }
 

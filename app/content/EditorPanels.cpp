@@ -44,7 +44,7 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
     auto* chat = layer ? layer->kind.as<LayerKind::Chat>() : nullptr;
     if (!chat || chat->box == box) return;
     chat->box = box;
-    owner->updateScene(*scene);
+    owner->sceneList().updateScene(*scene);
   };
   // "Add a look from the store" leaves the editor for the store's chat looks.
   auto* panel = makeChatLayerEditor(std::move(binding), parent, [owner] {
@@ -52,7 +52,7 @@ QWidget* makeChatLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent)
   });
   panel->setObjectName(QStringLiteral("chatLayerPanel"));
   // An undo or another view may change the box while the panel is open.
-  QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
+  QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
 }
 
@@ -84,11 +84,11 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
     if (layer->kind == kind && layer->name == name) return;
     layer->kind = kind;
     layer->name = name;
-    owner->updateScene(*scene);
+    owner->sceneList().updateScene(*scene);
   };
   auto* panel = new three::ThreeLayerEditor(std::move(binding), layerID, three::ThreeHost::shared(), parent);
   // An undo or another view may change the layer while the panel is open.
-  QObject::connect(&sw, &Switcher::scenesChanged, panel, [panel] { panel->refresh(); });
+  QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
 }
 

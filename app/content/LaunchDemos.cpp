@@ -162,8 +162,8 @@ void addSecretLiveSource(const std::optional<QString>& sourceID, Switcher& sw, L
   }
   StudioScene s = scene(localized("Ekran denemesi"),
                         {Layer::make(localized("Ekran"), LayerKind::Source{*sourceID}, {0, 0, 1, 1})});
-  sw.transient.insert(s.id);
-  const QUuid id = sw.addScene(std::move(s));
+  sw.sceneList().transient.insert(s.id);
+  const QUuid id = sw.sceneList().addScene(std::move(s));
   sw.program().setPreviewSceneID(id);
   sw.program().take(true);
   actions.log(QStringLiteral("[deneme] ekran kaynağı sahneye eklendi (kaydedilmez)"));
@@ -172,8 +172,8 @@ void addSecretLiveSource(const std::optional<QString>& sourceID, Switcher& sw, L
 void runLiveDemo(Switcher& sw, LaunchActions& actions, std::function<void()> done) {
   std::vector<QUuid> ids;
   for (StudioScene& s : liveDataDemo()) {
-    sw.transient.insert(s.id);
-    ids.push_back(sw.addScene(std::move(s)));
+    sw.sceneList().transient.insert(s.id);
+    ids.push_back(sw.sceneList().addScene(std::move(s)));
   }
   sw.program().setPreviewSceneID(ids[0]);
   sw.program().take(true);
@@ -182,7 +182,7 @@ void runLiveDemo(Switcher& sw, LaunchActions& actions, std::function<void()> don
   actions.log(QStringLiteral("[deneme] canlı veri denemesi: %1 sahne").arg(ids.size()));
   // Each data layer of the edited scene in turn, so the inspector shows its binding.
   std::vector<QUuid> layers;
-  for (const StudioScene& s : sw.scenes())
+  for (const StudioScene& s : sw.sceneList().scenes())
     if (s.id == ids[1])
       for (const Layer& l : s.layers) layers.push_back(l.id);
   walkLayers(std::make_shared<LayerWalk>(LayerWalk{&sw, std::move(layers), &actions, std::move(done)}), 0);
@@ -197,8 +197,8 @@ bool buildLaunchDemo(const QString& key, Switcher& sw) {
   else if (key == QLatin1String("verticaldemo")) s = verticalDemo();
   else if (key == QLatin1String("secretdemo")) s = secretDemo();
   else return false;
-  sw.transient.insert(s.id);
-  const QUuid id = sw.addScene(std::move(s));
+  sw.sceneList().transient.insert(s.id);
+  const QUuid id = sw.sceneList().addScene(std::move(s));
   sw.setEditingSceneID(id);
   Navigation::of(sw).setIsEditing(true);
   if (key == QLatin1String("verticaldemo")) sw.setEditVertical(true);

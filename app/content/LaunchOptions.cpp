@@ -84,9 +84,9 @@ void runTour(Switcher& sw, LaunchActions& actions) {
         Navigation::of(s).setSection(AppSection::scenes);
         break;
       case 1:
-        if (!s.scenes().empty()) {
+        if (!s.sceneList().scenes().empty()) {
           actions.log(QStringLiteral("[tur] düzenleyici"));
-          Navigation::of(s).editScene(s.scenes().front().id);
+          Navigation::of(s).editScene(s.sceneList().scenes().front().id);
         }
         break;
       case 2:
@@ -184,14 +184,14 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (has("gallery")) Navigation::of(sw).setSection(AppSection::scenes);
     if (has("unpin")) {
       sw.stageHiddenTransient = true;
-      const auto scenes = sw.scenes();
+      const auto scenes = sw.sceneList().scenes();
       for (int n : sceneNumbers(value("unpin"), QLatin1Char(',')))
         if (n >= 1 && n <= int(scenes.size())) sw.setStageHidden(scenes[n - 1].id.toString(QUuid::WithoutBraces), false);
     }
     if (has("editor")) {
       bool ok = false;
       const int n = value("editor").toInt(&ok);
-      const auto& scenes = sw.scenes();
+      const auto& scenes = sw.sceneList().scenes();
       if (ok && n >= 1 && n <= int(scenes.size())) {
         sw.setEditingSceneID(scenes[n - 1].id);
         if (has("inline")) Navigation::of(sw).setIsEditing(true);

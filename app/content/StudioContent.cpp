@@ -229,8 +229,8 @@ SwitcherAdapter::SwitcherAdapter(std::unique_ptr<Switcher> sw) : sw_(std::move(s
     connect(&navigation, signal, this, &Neighbour::changed);
   connect(&sw_->cameraList(), &CameraList::camerasOffChanged, this, &Neighbour::changed);
   connect(&sw_->program(), &ProgramPreview::studioModeChanged, this, &Neighbour::changed);
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::stageHiddenChanged})
-    connect(sw_.get(), signal, this, &Neighbour::changed);
+  connect(&sw_->sceneList(), &SceneList::scenesChanged, this, &Neighbour::changed);
+  connect(sw_.get(), &Switcher::stageHiddenChanged, this, &Neighbour::changed);
 }
 
 SwitcherAdapter::~SwitcherAdapter() = default;

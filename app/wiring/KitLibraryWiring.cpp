@@ -169,7 +169,7 @@ void attachKitLibrary(Switcher& switcher) {
   KitLibraryServices::shared().sceneOrigins = [guard]() -> std::optional<std::vector<SceneOrigin>> {
     if (!guard) return std::nullopt;
     std::vector<SceneOrigin> origins;
-    for (const StudioScene& scene : guard->scenes())
+    for (const StudioScene& scene : guard->sceneList().scenes())
       if (scene.origin) origins.push_back(*scene.origin);
     return origins;
   };

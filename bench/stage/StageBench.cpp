@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     scene.name = QStringLiteral("Sahne %1").arg(i + 1);
     scenes.push_back(scene);
   }
-  sw.setScenes(scenes);
+  sw.sceneList().setScenes(scenes);
 
   RecordCenter recording{RecordServices{}};
   StageView stage(sw, nullptr, recording, nullptr, &defaults, &store);

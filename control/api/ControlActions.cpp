@@ -99,7 +99,7 @@ bool ControlServer::isOn(const RemoteAction& action) {
     for (const QString& piece : action.target->split(QLatin1Char('/'), Qt::SkipEmptyParts))
       if (const QUuid id(piece); !id.isNull()) ids << id;
     if (ids.size() == 2)
-      for (const StudioScene& scene : sw->scenes())
+      for (const StudioScene& scene : sw->sceneList().scenes())
         if (scene.id == ids[0])
           for (const Layer& layer : scene.layers)
             if (layer.id == ids[1]) return layer.visible;

@@ -71,7 +71,7 @@ void RemoteServer::perform(const RemoteAction& action) {
     std::vector<QUuid> ids;
     for (const QString& piece : action.target.value_or(QString()).split(QLatin1Char('/'), Qt::SkipEmptyParts))
       if (const QUuid id = QUuid::fromString(piece); !id.isNull()) ids.push_back(id);
-    if (ids.size() == 2) sw->toggleLayerVisible(ids[0], ids[1]);
+    if (ids.size() == 2) sw->sceneList().toggleLayerVisible(ids[0], ids[1]);
   } else if (kind == QLatin1String("lens") || kind == QLatin1String("look") || kind == QLatin1String("backdrop")) {
     if (!changeCameraLayer(action)) return;
   } else if (kind == QLatin1String("mute")) {
@@ -108,7 +108,7 @@ bool RemoteServer::changeCameraLayer(const RemoteAction& action) {
   const auto cam = programCameraLayer();
   if (!cam || !action.target) return false;
   Switcher* sw = services_->switcher();
-  StudioScene scene = sw->scenes()[cam->first];
+  StudioScene scene = sw->sceneList().scenes()[cam->first];
   Layer& layer = scene.layers[cam->second];
   const QString& target = *action.target;
   if (action.kind == QLatin1String("lens")) {
@@ -122,7 +122,7 @@ bool RemoteServer::changeCameraLayer(const RemoteAction& action) {
                      : target == QLatin1String("remove") ? Layer::Backdrop::remove
                                                          : Layer::Backdrop::keep;
   }
-  sw->updateScene(scene);
+  sw->sceneList().updateScene(scene);
   return true;
 }
 
@@ -182,12 +182,12 @@ void RemoteServer::turnDial(const QString& kind, const std::optional<QString>& t
   } else if (kind == QLatin1String("lens") || kind == QLatin1String("look")) {
     const auto cam = programCameraLayer();
     if (!cam) return;
-    StudioScene scene = sw->scenes()[cam->first];
+    StudioScene scene = sw->sceneList().scenes()[cam->first];
     Layer& layer = scene.layers[cam->second];
     const auto turn = [delta](double amount) { return std::clamp(amount + delta * 0.02, 0.0, 1.0); };
     if (kind == QLatin1String("lens") && layer.lens) layer.lens->amount = turn(layer.lens->amount);
     if (kind == QLatin1String("look") && layer.look) layer.look->amount = turn(layer.look->amount);
-    sw->updateScene(scene);
+    sw->sceneList().updateScene(scene);
   } else if (kind == QLatin1String("moments")) {
     services_->setMomentsVolume(std::clamp(services_->momentsVolume() + delta * 0.02, 0.0, 1.0));
   }

@@ -177,7 +177,7 @@ RemoteCatalog RemoteServer::buildCatalog() const {
     looks.items.push_back(entry(act("look", look.id), look.title, QStringLiteral("camera.filters"), kTint, look.note));
 
   auto& layers = group("layer", "Öğeyi Göster / Gizle", "square.2.layers.3d");
-  for (const StudioScene& scene : sw->scenes())
+  for (const StudioScene& scene : sw->sceneList().scenes())
     for (const Layer& layer : scene.layers)
       if (offeredAsLayer(scene, layer))
         layers.items.push_back(entry(act("layer", uuidText(scene.id) + QLatin1Char('/') + uuidText(layer.id)),
@@ -217,7 +217,7 @@ RemoteCatalog RemoteServer::buildCatalog() const {
 std::optional<std::pair<int, int>> RemoteServer::programCameraLayer() const {
   Switcher* sw = services_ ? services_->switcher() : nullptr;
   if (!sw || !sw->program().programSceneID()) return std::nullopt;
-  const auto& scenes = sw->scenes();
+  const auto& scenes = sw->sceneList().scenes();
   for (size_t s = 0; s < scenes.size(); ++s) {
     if (scenes[s].id != *sw->program().programSceneID()) continue;
     const auto& layers = scenes[s].layers;
@@ -253,7 +253,7 @@ RemoteState RemoteServer::snapshotState() const {
 
   const StudioScene* program = nullptr;
   if (const auto id = sw->program().programSceneID()) {
-    for (const StudioScene& scene : sw->scenes())
+    for (const StudioScene& scene : sw->sceneList().scenes())
       if (scene.id == *id) program = &scene;
     state.active.append(QStringLiteral("scene:") + uuidText(*id));
   }
@@ -281,7 +281,7 @@ RemoteState RemoteServer::snapshotState() const {
         state.active.append(QStringLiteral("layer:") + uuidText(program->id) + QLatin1Char('/') + uuidText(layer.id));
   }
   if (const auto cam = programCameraLayer()) {
-    const Layer& layer = sw->scenes()[cam->first].layers[cam->second];
+    const Layer& layer = sw->sceneList().scenes()[cam->first].layers[cam->second];
     if (layer.lens) {
       state.active.append(QStringLiteral("lens:") + layer.lens->id);
       state.dials[QStringLiteral("lens")] = {layer.lens->amount, percentText(layer.lens->amount), false};

@@ -28,7 +28,7 @@ const EditorEdit::Clip* editClip(const EditorDocument& doc, const QUuid& id) {
 
 std::vector<StudioScene> studioScenes() {
   Switcher* s = Switcher::current();
-  return s ? s->scenes() : std::vector<StudioScene>{};
+  return s ? s->sceneList().scenes() : std::vector<StudioScene>{};
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* 
   connect(&folds_, &InspectorFolds::changed, this, &EditorInspector::askBuild);
   // "Sahne düzeni" lists the running studio's scenes.
   if (Switcher* studio = Switcher::current())
-    connect(studio, &Switcher::scenesChanged, this, &EditorInspector::askBuild);
+    connect(&studio->sceneList(), &SceneList::scenesChanged, this, &EditorInspector::askBuild);
   build();
 }
 

@@ -131,7 +131,7 @@ QString RecordCenter::takeFolder(const QString& title) {
 std::map<QString, QString> RecordCenter::sourceNames() const {
   std::map<QString, QString> names;
   if (!switcher_) return names;
-  for (const StudioScene& scene : switcher_->scenes())
+  for (const StudioScene& scene : switcher_->sceneList().scenes())
     for (const Layer& layer : scene.layers)
       if (auto id = layer.sourceID(); id && !id->isEmpty()) names.emplace(*id, layer.name);  // the first layer wins
   return names;

@@ -172,7 +172,7 @@ void CameraList::showCameraOff(const QString& kind) {
 
 QSet<QString> CameraList::systemCamerasInUse() const {
   QSet<QString> used;
-  for (const auto* list : {&switcher_.scenes(), &switcher_.guestScenes()})
+  for (const auto* list : {&switcher_.sceneList().scenes(), &switcher_.sceneList().guestScenes()})
     for (const StudioScene& scene : *list)
       for (const Layer& layer : scene.layers)
         if (auto source = layer.sourceID(); source && isSystemCamera(*source)) used.insert(*source);
@@ -186,7 +186,7 @@ QSet<QString> CameraList::systemCamerasInUse() const {
 }
 
 bool CameraList::isOnProgram(const QString& sourceID) const {
-  const std::optional<StudioScene> program = switcher_.sceneWithID(switcher_.program().programSceneID());
+  const std::optional<StudioScene> program = switcher_.sceneList().sceneWithID(switcher_.program().programSceneID());
   return program && sceneShowsSource(*program, sourceID);
 }
 
@@ -241,19 +241,20 @@ void CameraList::rememberSystemCameras(const std::vector<CameraDevice>& devices)
 }
 
 void CameraList::firstInstallRebind(const std::vector<CameraDevice>& devices) {
-  if (!switcher_.freshInstall_ || devices.empty() || !(MediaClock::now() - switcher_.launched_ > 3)) return;
+  SceneList& scenes = switcher_.sceneList();
+  if (!scenes.freshInstall_ || devices.empty() || !(MediaClock::now() - switcher_.launched_ > 3)) return;
   for (const CameraInfo& card : cameras_)
     if (realDriverIDs_.contains(card.id) && card.status.isLive()) return;
-  switcher_.freshInstall_ = false;
+  scenes.freshInstall_ = false;
   const CameraDevice& device = devices.front();
-  std::vector<StudioScene> list = switcher_.scenes();
+  std::vector<StudioScene> list = scenes.scenes();
   bool changed = false;
   for (StudioScene& scene : list) {
     // Only scenes the user has not touched since they were shipped, and only
     // the layers that still show the placeholder camera.
-    auto shipped = std::find_if(switcher_.shippedDefaults_.begin(), switcher_.shippedDefaults_.end(),
+    auto shipped = std::find_if(scenes.shippedDefaults_.begin(), scenes.shippedDefaults_.end(),
                                 [&](const StudioScene& s) { return s.id == scene.id; });
-    if (shipped == switcher_.shippedDefaults_.end() || !sameAsShipped(scene, *shipped)) continue;
+    if (shipped == scenes.shippedDefaults_.end() || !sameAsShipped(scene, *shipped)) continue;
     for (Layer& layer : scene.layers) {
       auto* source = layer.kind.as<LayerKind::Source>();
       if (!source || source->id != QLatin1String("kamera")) continue;
@@ -262,8 +263,8 @@ void CameraList::firstInstallRebind(const std::vector<CameraDevice>& devices) {
       changed = true;
     }
   }
-  switcher_.shippedDefaults_.clear();
-  if (changed) switcher_.setScenes(std::move(list));
+  scenes.shippedDefaults_.clear();
+  if (changed) scenes.setScenes(std::move(list));
   logLine(QStringLiteral("[kamera] ilk kurulum: hazır sahneler ") + device.name + QStringLiteral(" kamerasını kullanıyor"));
 }
 

@@ -59,7 +59,7 @@ void ProgramPreview::setPreviewScene(std::optional<QUuid> id) {
 
 void ProgramPreview::take(bool cut) {
   if (!previewSceneID_ || previewSceneID_ == programSceneID_) return;
-  std::optional<StudioScene> outgoing = switcher_.sceneWithID(programSceneID_);
+  std::optional<StudioScene> outgoing = switcher_.sceneList().sceneWithID(programSceneID_);
   const std::optional<QUuid> incoming = previewSceneID_;
   const std::optional<QUuid> leaving = programSceneID_;
   setProgramSceneID(incoming);

@@ -7,8 +7,6 @@
 #include "engine/scenes/ScenesFile.h"
 #include "engine/switcher/QuitSignals.h"
 #include "support/Defaults.h"
-#include "support/Localized.h"
-#include "support/LogLine.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -62,15 +60,16 @@ Switcher::Switcher(SwitcherSetup setup, QObject* parent)
                            })),
       timers_(pick(setup.timers, ownTimers_, [] { return std::make_unique<QtSwitcherTimers>(); })),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
-      scenesPath_(setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath),
+      sceneList_(std::make_unique<SceneList>(*this, services_, timers_, frames_,
+                                             setup.scenesPath.isEmpty() ? scenesFileURL() : setup.scenesPath)),
       program_(std::make_unique<ProgramPreview>(*this, defaults_, services_, timers_)),
       cameras_(std::make_unique<CameraList>(*this, defaults_, services_, cameraProvider_, compositor_, frames_)) {
   readSettings();
   startUp();
   if (setup.flushOnQuit) {
     if (auto* app = QCoreApplication::instance())
-      connect(app, &QCoreApplication::aboutToQuit, this, &Switcher::flushSave);
-    connect(&QuitSignals::shared(), &QuitSignals::received, this, &Switcher::flushSave);
+      connect(app, &QCoreApplication::aboutToQuit, sceneList_.get(), &SceneList::flushSave);
+    connect(&QuitSignals::shared(), &QuitSignals::received, sceneList_.get(), &SceneList::flushSave);
   }
   if (setup.watchWindows) installWindowWatch();
   currentSwitcher() = this;
@@ -79,7 +78,7 @@ Switcher::Switcher(SwitcherSetup setup, QObject* parent)
 Switcher::~Switcher() {
   // Timers may outlive the switcher (tests hand their own in); none may call back into it.
   timers_.cancel(tickTimer_);
-  flushSave();
+  sceneList_->flushSave();
   cameras_->dropTestSources();
   if (currentSwitcher() == this) currentSwitcher() = nullptr;
 }
@@ -92,31 +91,13 @@ void Switcher::readSettings() {
 }
 
 void Switcher::startUp() {
-  history_.limit = 100;
-  history_.mergeWindow = 1.0;
-
-  LoadedScenes loaded = loadScenes(scenesPath_);
-  std::optional<std::vector<StudioScene>> fileScenes;
-  std::vector<StudioScene> list;
-  if (loaded.problem) {
-    // Not a first start: the user's scenes are kept aside, the defaults only stand in.
-    setProblem(*loaded.problem);
-    saveHeld_ = !loaded.keptAside;
-    list = defaultScenes();
-  } else if (loaded.fresh) {
-    freshInstall_ = true;
-    list = defaultScenes();
-    shippedDefaults_ = list;
-  } else {
-    list = loaded.scenes;
-    fileScenes = loaded.scenes;
-  }
-  setScenes(std::move(list));
+  const std::optional<std::vector<StudioScene>> fileScenes = sceneList_->load();
+  const std::vector<StudioScene>& scenes = sceneList_->scenes();
 
   const QUuid fallback = stableUUID(QStringLiteral("kamera"));
-  program_->setProgramSceneID(scenes_.empty() ? fallback : scenes_[0].id);
-  program_->setPreviewSceneID(scenes_.size() >= 2 ? scenes_[1].id : fallback);
-  setEditingSceneID(scenes_.empty() ? std::nullopt : std::optional<QUuid>(scenes_[0].id));
+  program_->setProgramSceneID(scenes.empty() ? fallback : scenes[0].id);
+  program_->setPreviewSceneID(scenes.size() >= 2 ? scenes[1].id : fallback);
+  setEditingSceneID(scenes.empty() ? std::nullopt : std::optional<QUuid>(scenes[0].id));
 
   cameras_->start(fileScenes);
 
@@ -133,67 +114,6 @@ void Switcher::startUp() {
   tickTimer_ = timers_.every(1.0, [this, alive] {
     if (alive.lock()) secondTick();
   });
-}
-
-void Switcher::setProblem(const QString& text, bool fromSave) {
-  problemFromSave_ = fromSave;
-  if (problem_ == text) return;
-  problem_ = text;
-  emit problemChanged();
-}
-
-// ---- Scenes and the scene file
-
-void Switcher::setScenes(std::vector<StudioScene> list) {
-  const bool changed = list != scenes_;
-  scenes_ = std::move(list);
-  if (changed) emit scenesChanged();
-  scheduleSave();
-  updateCompositor();
-  syncCaptionLayers();
-}
-
-void Switcher::setGuestScenes(std::vector<StudioScene> list) {
-  const bool changed = list != guestScenes_;
-  guestScenes_ = std::move(list);
-  if (changed) emit guestScenesChanged();
-  updateCompositor();
-  syncCaptionLayers();
-}
-
-void Switcher::scheduleSave() {
-  timers_.cancel(saveTimer_);
-  pendingSave_.clear();
-  for (const StudioScene& scene : scenes_)
-    if (!transient.contains(scene.id)) pendingSave_.push_back(scene);
-  std::weak_ptr<int> alive = alive_;
-  saveTimer_ = timers_.after(kSaveDelay, [this, alive] {
-    if (!alive.lock()) return;
-    saveTimer_ = 0;
-    writeSave(pendingSave_);
-  });
-}
-
-void Switcher::flushSave() {
-  if (!saveTimer_) return;
-  timers_.cancel(saveTimer_);
-  saveTimer_ = 0;
-  writeSave(pendingSave_);
-}
-
-void Switcher::writeSave(const std::vector<StudioScene>& list) {
-  if (saveHeld_) {
-    logLine("[sahneler] okunamayan sahne dosyası yerinde duruyor; üzerine yazılmadı");
-    return;
-  }
-  auto saved = saveScenes(list, scenesPath_);  // logs its own failure
-  if (saved) {
-    // A save that works again clears its earlier failure; a scene file kept aside stays shown.
-    if (problemFromSave_) setProblem(QString());
-    return;
-  }
-  // The next change schedules the next attempt.
-  setProblem(localized("Sahneler kaydedilemedi: %@", saved.failure().detail), true);
 }
 
 // ---- The stage
@@ -224,11 +144,11 @@ Compositor* Switcher::engine() {
 void Switcher::updateCompositor() {
   cameras_->refreshIfUseChanged();
   CompositorState& state = compositorState_;
-  state.program = sceneWithID(program_->programSceneID());
-  state.preview = sceneWithID(program_->previewSceneID());
-  const std::optional<StudioScene> editing = sceneWithID(editingSceneID_);
+  state.program = sceneList_->sceneWithID(program_->programSceneID());
+  state.preview = sceneList_->sceneWithID(program_->previewSceneID());
+  const std::optional<StudioScene> editing = sceneList_->sceneWithID(editingSceneID_);
   state.editing = editing ? std::optional<StudioScene>(editingSceneForCompositor(*editing)) : std::nullopt;
-  state.thumbnails = thumbnailsShowAll_ ? scenes_ : stageScenes();
+  state.thumbnails = thumbnailsShowAll_ ? sceneList_->scenes() : stageScenes();
   state.duration = program_->duration();
 
   const TransitionStyle style = namedTransitionStyle(program_->transitionStyle(), services_.kitTransitionStyles());
@@ -255,7 +175,7 @@ void Switcher::updateCompositor() {
 
   QSet<QString> screens;
   bool pattern = false;
-  for (const StudioScene& scene : scenes_)
+  for (const StudioScene& scene : sceneList_->scenes())
     for (const Layer& layer : scene.layers) {
       if (layer.isScreenCapture()) screens.insert(*layer.sourceID());
       pattern = pattern || layer.sourceID() == sourceid::layerPattern;

@@ -1,17 +1,18 @@
 #pragma once
-// The studio's root model: the scene list and its file and the edited scene;
-// program, preview and takes in its ProgramPreview, the cameras and their
-// power in its CameraList. Every change that affects a picture becomes a new
-// CompositorState handed to the frame engine. Main thread only.
+// The studio's root model: the edited scene and the stage; the scene list and
+// its file in its SceneList, program, preview and takes in its
+// ProgramPreview, the cameras and their power in its CameraList. Every change
+// that affects a picture becomes a new CompositorState handed to the frame
+// engine. Main thread only.
 
 #include "output/settings/OutputSettings.h"
-#include "engine/model/SceneHistory.h"
 #include "engine/model/StudioScene.h"
 #include "engine/switcher/CameraInfo.h"
 #include "engine/switcher/CameraList.h"
 #include "engine/switcher/CameraProvider.h"
 #include "engine/switcher/CompositorLink.h"
 #include "engine/switcher/ProgramPreview.h"
+#include "engine/switcher/SceneList.h"
 #include "engine/switcher/SwitcherServices.h"
 #include "engine/switcher/SwitcherTimers.h"
 
@@ -61,31 +62,17 @@ struct SwitcherSetup {
 
 class Switcher : public QObject {
   Q_OBJECT
-  Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
 
  public:
-  static constexpr double kSaveDelay = 0.5;
-
   explicit Switcher(SwitcherSetup setup = {}, QObject* parent = nullptr);
   ~Switcher() override;
 
   // The live switcher, set at the end of its start-up; null before and after.
   static Switcher* current();
 
-  // ---- Scenes and their file.
-  const std::vector<StudioScene>& scenes() const { return scenes_; }
-  void setScenes(std::vector<StudioScene> scenes);
-  const std::vector<StudioScene>& guestScenes() const { return guestScenes_; }
-  void setGuestScenes(std::vector<StudioScene> scenes);
-  QSet<QUuid> transient;  // listed scenes never written to the file
-  bool freshInstall() const { return freshInstall_; }
-  SceneHistory& history() { return history_; }
-  // The problem the user must see (a scene file that could not be read or written); empty when none.
-  QString problem() const { return problem_; }
-  void scheduleSave();
-  // Writes a pending save now (quit, SIGTERM, SIGINT).
-  void flushSave();
-  bool savePending() const { return saveTimer_ != 0; }
+  // ---- The scene list, its file and its history.
+  SceneList& sceneList() { return *sceneList_; }
+  const SceneList& sceneList() const { return *sceneList_; }
 
   // ---- Program, preview, takes, and the output and transition settings.
   ProgramPreview& program() { return *program_; }
@@ -95,21 +82,6 @@ class Switcher : public QObject {
   const QSet<QString>& stageHidden() const { return stageHidden_; }
   void setStageHidden(const QString& key, bool shown);
   bool stageHiddenTransient = false;
-
-  // ---- Scene list operations.
-  QUuid addScene(StudioScene scene);
-  QString uniqueSceneName(const QString& name) const;
-  void updateScene(const StudioScene& scene);
-  std::optional<StudioScene> sceneWithID(const std::optional<QUuid>& id) const;
-  void duplicateScene(const QUuid& id);
-  void moveScenes(const QSet<int>& offsets, int target);
-  void deleteScene(const QUuid& id);
-  void putGuestScene(const StudioScene& scene);
-  void dropGuestScenes();
-  void toggleLayerVisible(const QUuid& sceneID, const QUuid& layerID);
-  void setLayersVisible(const QUuid& sceneID, const QSet<QUuid>& layerIDs, bool visible);
-  void setGroupVisible(const QUuid& sceneID, const QUuid& groupID, bool visible);
-  void showAllLayers(const QUuid& sceneID);
 
   // ---- Editing state.
   std::optional<QUuid> editingSceneID() const { return editingSceneID_; }
@@ -222,8 +194,6 @@ class Switcher : public QObject {
   StudioScene editingSceneForCompositor(StudioScene scene) const;
 
  signals:
-  void scenesChanged();
-  void guestScenesChanged();
   void editingSceneIDChanged();
   void editorTabsChanged();
   void motionPlayStartChanged();
@@ -233,7 +203,6 @@ class Switcher : public QObject {
   void renamingLayerIDChanged();
   void stageHiddenChanged();
   void compositorStateChanged();
-  void problemChanged();
   // At the start of each insert of new layers, before the edited scene changes.
   void insertingLayers();
   // Each time a layout is chosen for the editor, the same one again too.
@@ -244,13 +213,13 @@ class Switcher : public QObject {
   friend class CameraList;
   // A take hands the outgoing scene and its transition to the compositor state.
   friend class ProgramPreview;
+  // A deleted scene leaves the stage, program, preview and editor.
+  friend class SceneList;
   void readSettings();
   void startUp();
-  void setProblem(const QString& text, bool fromSave = false);
-  void writeSave(const std::vector<StudioScene>& list);
+  void forgetScene(const QUuid& id);
   void installWindowWatch();
   bool writesDefaults() const;
-  int listedIndex(const QUuid& id) const;
   QSet<QUuid> movableSelectedLayers(const StudioScene& scene) const;
 
   // Every callback handed out holds a weak copy and does nothing once the switcher is gone.
@@ -265,19 +234,9 @@ class Switcher : public QObject {
   CameraProvider& cameraProvider_;
   SwitcherTimers& timers_;
   FrameStore& frames_;
-  QString scenesPath_;
-
-  std::vector<StudioScene> scenes_;
-  std::vector<StudioScene> guestScenes_;
-  std::vector<StudioScene> shippedDefaults_;  // the default scenes as made at start, for the first-install rebind
-  bool freshInstall_ = false;
   double launched_ = 0;
-  bool saveHeld_ = false;  // the unreadable file could not be moved aside: never write over it
-  SwitcherTimers::Handle saveTimer_ = 0;
-  std::vector<StudioScene> pendingSave_;
-  SceneHistory history_;
-  QString problem_;
-  bool problemFromSave_ = false;  // a working save clears only a save's own problem
+  // Made before the other parts and gone after them: they read the list to their end.
+  std::unique_ptr<SceneList> sceneList_;
 
   std::optional<QUuid> editingSceneID_;
   std::vector<QUuid> editorTabs_;

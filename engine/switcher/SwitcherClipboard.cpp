@@ -24,7 +24,7 @@ bool Switcher::pasteLayers() {
   std::optional<StudioScene> scene = editingScene();
   if (!scene) return false;
   const QSet<QUuid> pasted = scene->pasteLayers(payload.layers, payload.groups, false);
-  updateScene(*scene);
+  sceneList_->updateScene(*scene);
   setSelection(pasted);
   return true;
 }

@@ -30,19 +30,19 @@ StudioScene tallCopy(const StudioScene& wide) {
 
 std::optional<int> Switcher::editingSceneIndex() const {
   if (!editingSceneID_) return std::nullopt;
-  const int index = listedIndex(*editingSceneID_);
+  const int index = sceneList_->listedIndex(*editingSceneID_);
   return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 
 std::optional<StudioScene> Switcher::editingScene() const {
   const std::optional<int> index = editingSceneIndex();
-  return index ? std::optional<StudioScene>(scenes_[size_t(*index)]) : std::nullopt;
+  return index ? std::optional<StudioScene>(sceneList_->scenes()[size_t(*index)]) : std::nullopt;
 }
 
 Selection Switcher::validSelection() const {
   const std::optional<int> index = editingSceneIndex();
   if (!index) return {};
-  const StudioScene& scene = scenes_[size_t(*index)];
+  const StudioScene& scene = sceneList_->scenes()[size_t(*index)];
   Selection valid;
   for (const QUuid& id : selection_)
     if (scene.layerWithID(id) || scene.groupWithID(id)) valid.insert(id);
@@ -61,7 +61,7 @@ bool Switcher::removeSelectedLayers(bool includeLocked) {
   if (chosen.isEmpty()) return false;
   StudioScene scene = *editingScene();
   const bool removed = scene.removeLayers(chosen, includeLocked);
-  updateScene(scene);
+  sceneList_->updateScene(scene);
   if (removed) setSelection({});
   return removed;
 }
@@ -72,7 +72,7 @@ bool Switcher::groupSelection() {
   StudioScene scene = *editingScene();
   if (chosen.size() == 1 && scene.groupWithID(*chosen.begin())) return false;
   const std::optional<QUuid> group = scene.groupLayers(chosen);
-  updateScene(scene);
+  sceneList_->updateScene(scene);
   if (!group) return false;
   setSelection({*group});
   return true;
@@ -96,7 +96,7 @@ bool Switcher::ungroupSelection() {
     for (const QUuid& freed : scene.ungroup(group)) next.insert(freed);
   }
   if (!groupedLayers.isEmpty()) scene.removeFromGroups(groupedLayers);
-  updateScene(scene);
+  sceneList_->updateScene(scene);
   setSelection(next);
   return true;
 }
@@ -106,7 +106,7 @@ bool Switcher::duplicateSelection() {
   if (chosen.isEmpty()) return false;
   StudioScene scene = *editingScene();
   const QSet<QUuid> copies = scene.duplicateLayers(chosen);
-  updateScene(scene);
+  sceneList_->updateScene(scene);
   setSelection(copies);
   return !copies.isEmpty();
 }
@@ -132,7 +132,7 @@ bool Switcher::nudgeSelection(double dx, double dy) {
     }
     syncVerticalPlacement(tall, scene, EditorServices::shared().verticalStyle());
   }
-  updateScene(scene);
+  sceneList_->updateScene(scene);
   return true;
 }
 
@@ -161,7 +161,7 @@ bool Switcher::rotateSelectedLayers(bool fit, double degrees) {
       layer.rotation = turned ? turned->rotation : std::nullopt;
     }
   }
-  updateScene(scene);
+  sceneList_->updateScene(scene);
   return true;
 }
 

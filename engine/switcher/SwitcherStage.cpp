@@ -25,7 +25,7 @@ std::vector<CameraInfo> Switcher::stageCameras() const {
 
 std::vector<StudioScene> Switcher::stageScenes() const {
   std::vector<StudioScene> shown;
-  for (const StudioScene& scene : scenes_)
+  for (const StudioScene& scene : sceneList_->scenes())
     if (!stageHidden_.contains(uuidText(scene.id)) || scene.id == program_->programSceneID()) shown.push_back(scene);
   return shown;
 }
@@ -56,10 +56,10 @@ std::optional<QString> Switcher::cameraMessage(const std::optional<QUuid>& id) c
     if (!camera.status.isLive()) return localized("%@ şu an kapalı", camera.name);
     break;
   }
-  const int index = listedIndex(*id);
+  const int index = sceneList_->listedIndex(*id);
   if (index < 0) return std::nullopt;
   bool any = false;
-  for (const Layer& layer : scenes_[size_t(index)].layers) {
+  for (const Layer& layer : sceneList_->scenes()[size_t(index)].layers) {
     if (!layer.visible) continue;
     any = true;
     if (!layerPictureMissing(layer)) return std::nullopt;
@@ -72,9 +72,9 @@ bool Switcher::sceneDarkWithCamerasOff(const std::optional<QUuid>& id) const {
   if (!cameras_->camerasOff() || !id) return false;
   for (const CameraInfo& camera : cameras_->cameras())
     if (stableUUID(camera.id) == *id) return true;
-  const int index = listedIndex(*id);
+  const int index = sceneList_->listedIndex(*id);
   if (index < 0) return false;
-  const StudioScene& scene = scenes_[size_t(index)];
+  const StudioScene& scene = sceneList_->scenes()[size_t(index)];
   bool any = false;
   for (const Layer& layer : scene.layers) {
     if (!layer.visible) continue;
@@ -93,7 +93,7 @@ void Switcher::syncCaptionLayers() {
         if (layer.kind.is<LayerKind::Caption>()) return true;
     return false;
   };
-  services_.setCaptionLayers(hasCaption(scenes_) || hasCaption(guestScenes_));
+  services_.setCaptionLayers(hasCaption(sceneList_->scenes()) || hasCaption(sceneList_->guestScenes()));
 }
 
 // ---- Upkeep
@@ -114,7 +114,7 @@ void Switcher::secondTick() {
 }
 
 void Switcher::fitScreenLayers() {
-  std::vector<StudioScene> list = scenes_;
+  std::vector<StudioScene> list = sceneList_->scenes();
   bool changed = false;
   for (StudioScene& scene : list)
     for (Layer& layer : scene.layers) {
@@ -124,11 +124,11 @@ void Switcher::fitScreenLayers() {
         size = QSize(frame->buffer->width(), frame->buffer->height());
       changed = layer.fitScreenAspect(size) || changed;
     }
-  if (changed) setScenes(std::move(list));
+  if (changed) sceneList_->setScenes(std::move(list));
 }
 
 void Switcher::fitTextLayers() {
-  std::vector<StudioScene> list = scenes_;
+  std::vector<StudioScene> list = sceneList_->scenes();
   bool changed = false;
   const QDateTime now = QDateTime::currentDateTime();
   for (StudioScene& scene : list)
@@ -164,7 +164,7 @@ void Switcher::fitTextLayers() {
         changed = true;
       }
     }
-  if (changed) setScenes(std::move(list));
+  if (changed) sceneList_->setScenes(std::move(list));
 }
 
 }  // namespace pellavo

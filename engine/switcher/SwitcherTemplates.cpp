@@ -23,7 +23,7 @@ void Switcher::insertLayers(const std::vector<Layer>& layers, const std::vector<
   if (!scene || layers.empty()) return;
   scene->groups.insert(scene->groups.end(), groups.begin(), groups.end());
   scene->layers.insert(scene->layers.end(), layers.begin(), layers.end());
-  updateScene(*scene);
+  sceneList_->updateScene(*scene);
   setSelection({select.value_or(layers.back().id)});
 }
 

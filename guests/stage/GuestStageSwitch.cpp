@@ -69,7 +69,7 @@ Guest* GuestCenter::screenGuest() const {
 
 std::optional<StudioScene> GuestCenter::baseScene() const {
   if (!switcher() || !base_) return std::nullopt;
-  return switcher()->sceneWithID(base_);
+  return switcher()->sceneList().sceneWithID(base_);
 }
 
 std::optional<Layer> GuestCenter::hostScreenLayer() const {
@@ -79,7 +79,7 @@ std::optional<Layer> GuestCenter::hostScreenLayer() const {
 
 bool GuestCenter::programShowsGuest() const {
   if (!switcher()) return false;
-  const auto program = switcher()->sceneWithID(switcher()->program().programSceneID());
+  const auto program = switcher()->sceneList().sceneWithID(switcher()->program().programSceneID());
   return program && holdsGuestSource(*program, true);
 }
 
@@ -93,7 +93,7 @@ GuestLayout GuestCenter::stageLayout() const {
 std::optional<QString> GuestCenter::hostSource() const {
   if (!switcher()) return std::nullopt;
   std::optional<StudioScene> scene = baseScene();
-  if (!scene) scene = switcher()->sceneWithID(switcher()->program().programSceneID());
+  if (!scene) scene = switcher()->sceneList().sceneWithID(switcher()->program().programSceneID());
   if (scene) {
     const Layer* best = nullptr;
     for (const Layer& layer : scene->layers) {
@@ -155,7 +155,8 @@ void GuestCenter::applyStage(bool force, bool cut) {
       target = force ? nextStageSceneID(*sw) : *sw->program().programSceneID();
     } else {
       // A scene of the host's own that shows a guest is never replaced.
-      if (const auto program = sw->sceneWithID(sw->program().programSceneID()); program && holdsGuestSource(*program, false))
+      if (const auto program = sw->sceneList().sceneWithID(sw->program().programSceneID());
+          program && holdsGuestSource(*program, false))
         return;
       if (!force && base_) return;  // stepped away: only a forcing change brings the stage back
       base_ = sw->program().programSceneID();
@@ -163,14 +164,15 @@ void GuestCenter::applyStage(bool force, bool cut) {
     }
     const StudioScene scene = buildStageScene(target);
     if (onStage)
-      if (const auto program = sw->sceneWithID(sw->program().programSceneID()); program && sameStageScene(*program, scene))
+      if (const auto program = sw->sceneList().sceneWithID(sw->program().programSceneID());
+          program && sameStageScene(*program, scene))
         return;
-    sw->putGuestScene(scene);
+    sw->sceneList().putGuestScene(scene);
     if (target != sw->program().programSceneID()) goTo(target);
     refreshReturns();
     return;
   }
-  if (onStage && base_ && sw->sceneWithID(base_)) goTo(*base_);
+  if (onStage && base_ && sw->sceneList().sceneWithID(base_)) goTo(*base_);
   base_.reset();
   QPointer<GuestCenter> self(this);
   clock_.schedule(sw->program().duration() + kCleanUpAfterTransition, [self] {
@@ -180,7 +182,7 @@ void GuestCenter::applyStage(bool force, bool cut) {
 
 void GuestCenter::cleanUpStage() {
   if (!liveGuests().isEmpty() || !switcher()) return;
-  switcher()->dropGuestScenes();
+  switcher()->sceneList().dropGuestScenes();
 }
 
 void GuestCenter::followBaseScene() {

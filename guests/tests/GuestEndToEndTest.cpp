@@ -106,7 +106,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   StageSwitcher parts(*defaults, frames, dir.filePath(QStringLiteral("scenes.json")));
   Switcher& sw = *parts.sw;
   const StudioScene studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
-  sw.setScenes({studio});
+  sw.sceneList().setScenes({studio});
   sw.program().setProgramSceneID(studio.id);
   sw.program().setTransition(TransitionKind::cut);
   center->useSwitcher(&sw);
@@ -130,7 +130,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   }
   EXPECT_TRUE(pageHeard("\"state\":\"live\""));
   EXPECT_EQ(sw.program().programSceneID(), stageSceneIDs()[0]);
-  EXPECT_EQ(sw.sceneWithID(sw.program().programSceneID())->name, localized("Konuklar"));
+  EXPECT_EQ(sw.sceneList().sceneWithID(sw.program().programSceneID())->name, localized("Konuklar"));
   // The guest's camera is on air under its stage source.
   EXPECT_TRUE(waitUntil([&] { return frames.latest(QStringLiteral("guest:%1").arg(g.slot)).has_value(); }, 20));
 

@@ -48,7 +48,7 @@ class GuestStageFixture : public GuestFixture {
     returns = &returnFeed;
     studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
     other = makeScene(QStringLiteral("Başka"), {sourceLayer(QStringLiteral("av:other"))});
-    sw->setScenes({studio, other});
+    sw->sceneList().setScenes({studio, other});
     sw->program().setProgramSceneID(studio.id);
     GuestServices links;
     links.isLive = [this] { return live; };
@@ -97,7 +97,9 @@ class GuestStageFixture : public GuestFixture {
     }
   }
   std::optional<QUuid> program() const { return sw->program().programSceneID(); }
-  std::optional<StudioScene> programScene() const { return sw->sceneWithID(sw->program().programSceneID()); }
+  std::optional<StudioScene> programScene() const {
+    return sw->sceneList().sceneWithID(sw->program().programSceneID());
+  }
 
   FakeMediaClock media{1000};
   GuestTalk talkDetector;

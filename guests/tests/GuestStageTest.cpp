@@ -25,8 +25,8 @@ TEST_F(GuestStageTest, OffAirAGuestGoesLiveAtOnceAndTheProgramCutsToTheStage) {
   EXPECT_TRUE(g.line->onAir.load());
   EXPECT_EQ(program(), stageSceneIDs()[0]);
   EXPECT_EQ(center->base(), studio.id);
-  ASSERT_EQ(sw->guestScenes().size(), 1u);
-  EXPECT_EQ(sw->guestScenes()[0].name, localized("Konuklar"));
+  ASSERT_EQ(sw->sceneList().guestScenes().size(), 1u);
+  EXPECT_EQ(sw->sceneList().guestScenes()[0].name, localized("Konuklar"));
 }
 
 TEST_F(GuestStageTest, OnAirTheCountdownRunsThreeTwoOneThenLive) {
@@ -121,8 +121,8 @@ TEST_F(GuestStageTest, ReturnFeedsShowTheHostAndTheOtherLiveGuests) {
 
   // No camera of the host's anywhere: an empty tile with the host's name.
   center->sendAllBackstage();
-  sw->setScenes({makeScene("Boş")});
-  sw->program().setProgramSceneID(sw->scenes()[0].id);
+  sw->sceneList().setScenes({makeScene("Boş")});
+  sw->program().setProgramSceneID(sw->sceneList().scenes()[0].id);
   center->refreshReturns();
   const GuestReturn::Tile first = returnFeed.jobs().front().tiles.front();
   EXPECT_EQ(first, (GuestReturn::Tile{QString(), center->hostName(), QString(), false}));
@@ -161,7 +161,7 @@ TEST_F(GuestStageTest, EachStageFeedsItsOwnPictureSources) {
 TEST_F(GuestStageTest, OnlyOneScreenIsOnAirAndAScreenThatIsNotSharedIsIgnored) {
   Guest& a = liveGuest("a", "Ayla");
   Guest& b = liveGuest("b", "Berk");
-  QSignalSpy scenes(sw.get(), &Switcher::guestScenesChanged);
+  QSignalSpy scenes(&sw->sceneList(), &SceneList::guestScenesChanged);
   center->setScreenLive(a, true);
   EXPECT_FALSE(a.screenLive) << "a screen that is not shared";
   EXPECT_EQ(scenes.count(), 0) << "not even a layout application";
@@ -186,7 +186,7 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   EXPECT_FALSE(sw->program().isTransitioning());
 
   // A rebuild equal to what is on program stores nothing.
-  QSignalSpy stored(sw.get(), &Switcher::guestScenesChanged);
+  QSignalSpy stored(&sw->sceneList(), &SceneList::guestScenesChanged);
   center->setHighlightSpeaker(false);
   center->setHighlightSpeaker(true);
   EXPECT_EQ(stored.count(), 0);
@@ -226,9 +226,9 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   EXPECT_EQ(program(), studio.id);
   EXPECT_FALSE(center->base());
   pass(sw->program().duration() + 0.2);
-  EXPECT_FALSE(sw->guestScenes().empty());
+  EXPECT_FALSE(sw->sceneList().guestScenes().empty());
   pass(0.15);
-  EXPECT_TRUE(sw->guestScenes().empty());
+  EXPECT_TRUE(sw->sceneList().guestScenes().empty());
 }
 
 TEST_F(GuestStageTest, AGuestGoingLiveBeforeTheCleanUpKeepsTheStageScenes) {
@@ -238,14 +238,14 @@ TEST_F(GuestStageTest, AGuestGoingLiveBeforeTheCleanUpKeepsTheStageScenes) {
   pass(0.2);
   center->bringOnStage(a, true);
   pass(sw->program().duration() + 0.5);
-  EXPECT_FALSE(sw->guestScenes().empty());
+  EXPECT_FALSE(sw->sceneList().guestScenes().empty());
   EXPECT_EQ(program(), stageSceneIDs()[0]);
 }
 
 TEST_F(GuestStageTest, AHostSceneShowingAGuestIsNeverReplaced) {
   StudioScene own = makeScene("Kendi", {sourceLayer("av:cam"), sourceLayer("guest:1", {0.5, 0.5, 0.5, 0.5})});
   own.layers[1].visible = false;
-  sw->setScenes({studio, other, own});
+  sw->sceneList().setScenes({studio, other, own});
   sw->program().setProgramSceneID(own.id);
   liveGuest("a", "Ayla");
   EXPECT_EQ(program(), own.id);
@@ -271,7 +271,7 @@ TEST_F(GuestStageTest, HostSourceTheLiveOrderAndTheEffectiveLayout) {
   hidden.visible = false;
   const StudioScene pipScene = makeScene("pip", {pip, hidden, sourceLayer("guest:1"), sourceLayer("screen:x")});
   const StudioScene none = makeScene("yok", {sourceLayer("guest:1"), sourceLayer("screen:x")});
-  sw->setScenes({studio, pipScene, none});
+  sw->sceneList().setScenes({studio, pipScene, none});
   sw->program().setProgramSceneID(pipScene.id);
   EXPECT_EQ(center->hostSource(), "av:pip");
   sw->program().setProgramSceneID(none.id);
@@ -324,7 +324,7 @@ TEST_F(GuestStageTest, HostSourceTheLiveOrderAndTheEffectiveLayout) {
     a.screenLive = k.guestShares;
     StudioScene base = studio;
     if (k.hostScreen) base.layers.push_back(sourceLayer("screen:ekran", {0, 0, 0.5, 0.5}));
-    sw->updateScene(base);
+    sw->sceneList().updateScene(base);
     center->setLayout(k.chosen);
     EXPECT_EQ(center->stageLayout(), k.effective);
   }
@@ -402,8 +402,8 @@ TEST_F(GuestStageTest, TheSpeakerIsHeldAndSpacedByLayout) {
     links.isLive = [this] { return live; };
     makeCenter(std::move(links));
     center->useSwitcher(sw.get());
-    sw->setScenes({studio, other, makeScene("kamerasız")});
-    sw->program().setProgramSceneID(k.hostCamera ? studio.id : sw->scenes()[2].id);
+    sw->sceneList().setScenes({studio, other, makeScene("kamerasız")});
+    sw->program().setProgramSceneID(k.hostCamera ? studio.id : sw->sceneList().scenes()[2].id);
     pass(sw->program().duration() + 0.1);
     center->setHighlightSpeaker(k.highlight);
     center->setLayout(k.layout);

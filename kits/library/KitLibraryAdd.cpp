@@ -106,8 +106,8 @@ std::optional<QString> KitLibrary::addScene(const Scene& item, const Package& pa
     notice = shaderNotice(scene.background.shaderPath ? KitShader::load(*scene.background.shaderPath) : nullptr);
   scene.origin = SceneOrigin{package.manifest.id, package.manifest.version, item.item.path, item.revision};
   const QString name = scene.name;
-  if (temporary) switcher.transient.insert(scene.id);
-  added = switcher.addScene(std::move(scene));
+  if (temporary) switcher.sceneList().transient.insert(scene.id);
+  added = switcher.sceneList().addScene(std::move(scene));
   logLine(QStringLiteral("[paket] sahne eklendi: ") + name + QStringLiteral(" · ") + package.manifest.id +
           QStringLiteral(" · ") + QString::number(result.cameras) + QStringLiteral(" kamera, ") +
           QString::number(result.screens) + QStringLiteral(" ekran yuvası"));

@@ -155,7 +155,7 @@ KitLibrary::Status KitLibrary::itemStatus(const Scene& scene, const Package& pac
     if (const auto* port = kind->port(); port && port->entries)
       for (const KitLibraryEntry& e : port->entries()) origins.push_back(e.origin);
   } else {
-    for (const StudioScene& s : switcher.scenes())
+    for (const StudioScene& s : switcher.sceneList().scenes())
       if (s.origin) origins.push_back(*s.origin);
   }
   std::erase_if(origins, [&](const SceneOrigin& o) {

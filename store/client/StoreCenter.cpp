@@ -287,7 +287,7 @@ std::optional<std::vector<SceneOrigin>> StoreCenter::sceneOrigins() const {
   if (originsProvider_) return originsProvider_();
   if (!sw_) return std::nullopt;
   std::vector<SceneOrigin> out;
-  for (const StudioScene& scene : sw_->scenes())
+  for (const StudioScene& scene : sw_->sceneList().scenes())
     if (scene.origin) out.push_back(*scene.origin);
   return out;
 }

@@ -212,8 +212,8 @@ QCoro::Task<> StoreCenter::restoreBuiltins() {
   if (defaults().boolean(kBuiltinsRestoredKey).value_or(false)) co_return;
   if (!signedIn() || account().transient() || !sw_) co_return;
   const Switcher& sw = *sw_;
-  const bool own = std::any_of(sw.scenes().begin(), sw.scenes().end(),
-                               [&](const StudioScene& s) { return !sw.transient.contains(s.id); });
+  const bool own = std::any_of(sw.sceneList().scenes().begin(), sw.sceneList().scenes().end(),
+                               [&](const StudioScene& s) { return !sw.sceneList().transient.contains(s.id); });
   if (!own) {
     (void)defaults().set(kBuiltinsRestoredKey, true);
     co_return;

@@ -183,10 +183,10 @@ void ReviewCenter::clear() {
   ++opening_;
   if (Switcher* sw = sw_.data()) {
     for (const QUuid& id : triedScenes_) {
-      const auto& scenes = sw->scenes();
+      const auto& scenes = sw->sceneList().scenes();
       if (std::none_of(scenes.begin(), scenes.end(), [&](const StudioScene& s) { return s.id == id; })) continue;
       if (sw->editingSceneID() == id) Navigation::of(*sw).setIsEditing(false);
-      sw->deleteScene(id);
+      sw->sceneList().deleteScene(id);
     }
   }
   if (services_.removeMoment)
@@ -243,9 +243,9 @@ void ReviewCenter::tryItem(const KitLibrary::Scene& entry) {
       return;
     }
   std::vector<QUuid> before;
-  for (const StudioScene& s : sw->scenes()) before.push_back(s.id);
+  for (const StudioScene& s : sw->sceneList().scenes()) before.push_back(s.id);
   if (!add()) return;
-  for (const StudioScene& s : sw->scenes()) {
+  for (const StudioScene& s : sw->sceneList().scenes()) {
     if (std::find(before.begin(), before.end(), s.id) != before.end()) continue;
     triedScenes_.push_back(s.id);
     sw->setEditingSceneID(s.id);

@@ -38,7 +38,7 @@ TEST_F(StoreSweepTest, TheFirstAttachSweepsOrphansOnceAndAForcedSweepIgnoresTheF
   scene.id = QUuid::createUuid();
   scene.name = "Yayında";
   scene.origin = SceneOrigin{"store." + onAir, "1.0.0", "backgrounds/oge1.json", QString(64, QLatin1Char('c'))};
-  sw.addScene(scene);
+  sw.sceneList().addScene(scene);
   StoreCenter& s = makeRemovingStore();
   LogCapture log;
   s.attach(sw);
@@ -94,7 +94,7 @@ TEST_F(StoreSweepTest, OnlyOfficialBackgroundsAndPagesComeBackAndNotWhatWasRemov
   keptAccount();
   signIn();
   Switcher& sw = start();
-  ASSERT_FALSE(sw.scenes().empty());
+  ASSERT_FALSE(sw.sceneList().scenes().empty());
   StoreCenter& s = makeRemovingStore();
   s.attach(sw);
   finish(s.acquireItem(listed(here)));
@@ -170,7 +170,7 @@ TEST_F(StoreSweepTest, TheRestoreStaysPendingUntilItCanCompleteACheck) {
   EXPECT_EQ(s.installed().count(moment) + s.installed().count(other), 0u);
 
   // Only temporary scenes: done without asking.
-  for (const StudioScene& scene : sw.scenes()) sw.transient.insert(scene.id);
+  for (const StudioScene& scene : sw.sceneList().scenes()) sw.sceneList().transient.insert(scene.id);
   finish(s.restoreBuiltins());
   EXPECT_EQ(requestsTo("/v1/store/items"), 3);
   EXPECT_TRUE(flag("store.builtinsRestored"));

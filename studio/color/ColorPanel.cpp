@@ -263,7 +263,7 @@ void ColorPanel::hideEvent(QHideEvent* e) {
 void ColorPanel::appeared() {
   recents_ = loadRecents(Defaults::shared());
   if (sw_)
-    if (const auto scene = sw_->sceneWithID(sw_->editingSceneID()))
+    if (const auto scene = sw_->sceneList().sceneWithID(sw_->editingSceneID()))
       sceneColors_ = gatherSceneColors(*scene, kSceneColorLimit);
   rebuildShelves();
   // The panel opens to be looked at, not typed into: no field keeps the focus.

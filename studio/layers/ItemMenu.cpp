@@ -67,7 +67,7 @@ QMenu* makeItemMenu(Switcher& sw, const QSet<QUuid>& targets, QWidget* parent, F
       std::optional<StudioScene> scene = s->editingScene();
       if (!scene) return;
       edit(*scene);
-      s->updateScene(*scene);
+      s->sceneList().updateScene(*scene);
     };
   };
 

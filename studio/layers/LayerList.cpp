@@ -56,8 +56,8 @@ LayerList::LayerList(Switcher& sw, QWidget* parent, FrameStore* frames)
     : QWidget(parent), sw_(sw), frames_(frames) {
   setObjectName(QStringLiteral("layerList"));
   setMouseTracking(true);
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::selectionChanged, &Switcher::editVerticalChanged,
-                      &Switcher::editingSceneIDChanged})
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &LayerList::refresh);
+  for (auto signal : {&Switcher::selectionChanged, &Switcher::editVerticalChanged, &Switcher::editingSceneIDChanged})
     connect(&sw_, signal, this, &LayerList::refresh);
   connect(&sw_, &Switcher::renamingLayerIDChanged, this, &LayerList::syncRenameField);
   refresh();
@@ -182,7 +182,7 @@ LayerList::Area LayerList::areaAt(int index, QPointF point) const {
 
 // ---- Actions
 
-void LayerList::write(const LayerListing& changed) { sw_.updateScene(changed.scene); }
+void LayerList::write(const LayerListing& changed) { sw_.sceneList().updateScene(changed.scene); }
 
 void LayerList::select(const LayerRow& row, Qt::KeyboardModifiers modifiers) {
   endTextEditing(this);

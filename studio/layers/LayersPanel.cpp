@@ -51,8 +51,8 @@ LayersPanel::LayersPanel(Switcher& sw, QWidget* parent, FrameStore* frames)
   column->addWidget(list_);
   column->addStretch(1);
   scroll_->setWidget(content);
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::editingSceneIDChanged})
-    connect(&sw_, signal, this, &LayersPanel::sync);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &LayersPanel::sync);
+  connect(&sw_, &Switcher::editingSceneIDChanged, this, &LayersPanel::sync);
   connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &LayersPanel::sync);
   sync();
 }
@@ -102,9 +102,9 @@ void LayersPanel::startSceneRename() {
   sceneField_ = new RenameField(
       scene->name,
       [this, id, end](const QString& name) {
-        if (std::optional<StudioScene> now = sw_.sceneWithID(id)) {
+        if (std::optional<StudioScene> now = sw_.sceneList().sceneWithID(id)) {
           now->name = name;
-          sw_.updateScene(*now);
+          sw_.sceneList().updateScene(*now);
         }
         end();
       },

@@ -65,7 +65,7 @@ AVSyncSession::FrameTaps AVSyncCenter::frameTaps() {
 // --- Clap test ---------------------------------------------------------------
 
 std::optional<QString> AVSyncCenter::watchedCamera(const Switcher& switcher) {
-  const auto scene = switcher.sceneWithID(switcher.program().programSceneID());
+  const auto scene = switcher.sceneList().sceneWithID(switcher.program().programSceneID());
   if (!scene) return std::nullopt;
   return watchedCamera(*scene, MediaClock::now());
 }

@@ -52,7 +52,8 @@ void Navigation::editProgramScene() {
   if (switcher_.program().programSceneID())
     editScene(switcher_.program().programSceneID());
   else
-    editScene(switcher_.scenes().empty() ? std::nullopt : std::optional<QUuid>(switcher_.scenes()[0].id));
+    editScene(switcher_.sceneList().scenes().empty() ? std::nullopt
+                                                     : std::optional<QUuid>(switcher_.sceneList().scenes()[0].id));
 }
 
 void Navigation::setInlineTextLayerID(std::optional<QUuid> id) {

@@ -250,7 +250,7 @@ QMenu* SceneLibraryCard::buildMenu(QWidget* parent) {
   menu->addAction(localized("Adını Değiştir…"), this, [this] {
     if (hooks_.rename) hooks_.rename();
   });
-  menu->addAction(localized("Kopyasını Oluştur"), this, [this, id] { sw_.duplicateScene(id); });
+  menu->addAction(localized("Kopyasını Oluştur"), this, [this, id] { sw_.sceneList().duplicateScene(id); });
   menu->addSeparator();
   menu->addAction(localized("Sil…"), this, [this] {
     if (hooks_.remove) hooks_.remove();

@@ -26,14 +26,14 @@ std::optional<SceneDrag> readSceneDrag(const QMimeData* data) {
 void reorderScenes(Switcher& sw, const std::optional<QUuid>& dragging, const QUuid& target) {
   if (!dragging || *dragging == target) return;
   if (isStageHidden(sw.stageHidden(), *dragging) != isStageHidden(sw.stageHidden(), target)) return;
-  const std::vector<StudioScene>& scenes = sw.scenes();
+  const std::vector<StudioScene>& scenes = sw.sceneList().scenes();
   int from = -1, to = -1;
   for (int i = 0; i < int(scenes.size()); ++i) {
     if (from < 0 && scenes[size_t(i)].id == *dragging) from = i;
     if (to < 0 && scenes[size_t(i)].id == target) to = i;
   }
   if (from < 0 || to < 0) return;
-  sw.moveScenes({from}, from < to ? to + 1 : to);
+  sw.sceneList().moveScenes({from}, from < to ? to + 1 : to);
 }
 
 }  // namespace pellavo

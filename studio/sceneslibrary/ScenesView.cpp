@@ -307,7 +307,7 @@ ScenesView::ScenesView(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
     if (searchShown()) search_->setFocused(true);
   });
 
-  connect(&sw_, &Switcher::scenesChanged, this, [this] { rebuild(); });
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, [this] { rebuild(); });
   connect(&sw_, &Switcher::stageHiddenChanged, this, [this] { rebuild(); });
   connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, [this] { rebuild(); });
   connect(&sw_.program(), &ProgramPreview::studioModeChanged, this, [this] { rebuild(); });
@@ -331,7 +331,7 @@ SceneLibraryCard* ScenesView::card(const QUuid& id) const { return cards_.value(
 void ScenesView::clearSearch() { search_->setText({}); }
 
 void ScenesView::rebuild() {
-  const std::vector<StudioScene>& scenes = sw_.scenes();
+  const std::vector<StudioScene>& scenes = sw_.sceneList().scenes();
   const QString q = trimmedQuery(query());
   const bool searching = !q.isEmpty();
   subtitle_->setText(librarySubtitle(scenes, sw_.stageHidden(), q));
@@ -369,7 +369,7 @@ SceneLibraryCard* ScenesView::cardFor(const StudioScene& scene, bool searching) 
   SceneLibraryCard::Services hooks;
   hooks.rename = [this, id] { requestRename(id); };
   hooks.remove = [this, id] {
-    if (auto scene = sw_.sceneWithID(id)) requestDelete(*scene);
+    if (auto scene = sw_.sceneList().sceneWithID(id)) requestDelete(*scene);
   };
   if (!searching) {
     hooks.dragStart = [this, id] { beginDrag(id); };
@@ -503,7 +503,7 @@ void ScenesView::closeOverlay() {
 }
 
 void ScenesView::requestRename(const QUuid& id) {
-  const std::optional<StudioScene> scene = sw_.sceneWithID(id);
+  const std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(id);
   if (!scene) return;
   auto* panel = new DialogPanel;
   setTextColor(panel, Palette::primary(appearanceOf(this)));
@@ -536,10 +536,10 @@ QLineEdit* ScenesView::nameField() const { return nameField_; }
 void ScenesView::saveRename() {
   if (renaming_ && nameField_) {
     const QString name = nameField_->text().trimmed();
-    std::optional<StudioScene> scene = sw_.sceneWithID(*renaming_);
+    std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(*renaming_);
     if (scene && !name.isEmpty()) {
       scene->name = name;
-      sw_.updateScene(*scene);
+      sw_.sceneList().updateScene(*scene);
     }
   }
   cancelRename();
@@ -590,7 +590,7 @@ QString ScenesView::deleteMessage() const { return deleteMessage_ ? deleteMessag
 void ScenesView::confirmDelete() {
   const std::optional<StudioScene> scene = deleting_;
   cancelDelete();
-  if (scene) sw_.deleteScene(scene->id);
+  if (scene) sw_.sceneList().deleteScene(scene->id);
 }
 
 void ScenesView::cancelDelete() {

@@ -199,7 +199,7 @@ void TemplateGallery::createBlank() {
   scene.background.color = RGBA{17 / 255.0, 17 / 255.0, 22 / 255.0, 1};
   scene.background.color2 = RGBA{35 / 255.0, 35 / 255.0, 47 / 255.0, 1};
   scene.background.angle = 120;
-  const QUuid id = sw_.addScene(scene);
+  const QUuid id = sw_.sceneList().addScene(scene);
   const auto created = created_;
   if (dismiss_) dismiss_();
   if (created) created(id);

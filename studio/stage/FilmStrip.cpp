@@ -199,8 +199,8 @@ FilmStrip::FilmStrip(Switcher& sw, double cardWidth, double inset, QWidget* pare
     rebuildQueued_ = true;
     QTimer::singleShot(0, this, [this] { rebuild(); });
   };
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::stageHiddenChanged})
-    connect(&sw_, signal, this, later);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, later);
+  connect(&sw_, &Switcher::stageHiddenChanged, this, later);
   connect(&sw_.cameraList(), &CameraList::camerasChanged, this, later);
   // A take keeps the cards, so the one leaving program and the one coming on
   // can spring between their looks.
@@ -334,7 +334,7 @@ void FilmStrip::rebuild() {
     cardScenes_.push_back(id);
     line->addWidget(card, 0, Qt::AlignTop);
   }
-  auto* tile = new AllScenesTile(static_cast<int>(sw_.scenes().size()), thumbHeight, row_);
+  auto* tile = new AllScenesTile(static_cast<int>(sw_.sceneList().scenes().size()), thumbHeight, row_);
   connect(tile, &QAbstractButton::clicked, this, [this] { showScenes(); });
   tile_ = tile;
   line->addWidget(tile, 0, Qt::AlignTop);
@@ -398,7 +398,7 @@ QMenu* FilmStrip::menuForCard(int index, QWidget* parent) {
 }
 
 void FilmStrip::startRename(const QUuid& id) {
-  const std::optional<StudioScene> scene = sw_.sceneWithID(id);
+  const std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(id);
   delete renameOverlay_;
   renaming_ = id;
   // An in-window alert, so that a grab of the window shows it.
@@ -463,11 +463,11 @@ bool FilmStrip::eventFilter(QObject* watched, QEvent* event) {
 
 void FilmStrip::commitRename() {
   if (renaming_ && renameField_) {
-    if (std::optional<StudioScene> scene = sw_.sceneWithID(*renaming_)) {
+    if (std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(*renaming_)) {
       const QString name = renameField_->text().trimmed();
       if (!name.isEmpty()) {
         scene->name = name;
-        sw_.updateScene(*scene);
+        sw_.sceneList().updateScene(*scene);
       }
     }
   }
@@ -486,7 +486,7 @@ void FilmStrip::sceneFromCamera(const CameraInfo& camera) {
   scene.id = QUuid::createUuid();
   scene.name = camera.name;
   scene.layers.push_back(Layer::make(camera.name, LayerKind::Source{camera.id}, kWholeCanvas));
-  const QUuid id = sw_.addScene(std::move(scene));
+  const QUuid id = sw_.sceneList().addScene(std::move(scene));
   Navigation::of(sw_).editScene(id);
 }
 

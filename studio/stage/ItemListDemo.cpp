@@ -56,8 +56,8 @@ StudioScene itemListDemoScene() {
 
 QUuid addItemListDemo(Switcher& sw) {
   StudioScene scene = itemListDemoScene();
-  sw.transient.insert(scene.id);
-  return sw.addScene(std::move(scene));
+  sw.sceneList().transient.insert(scene.id);
+  return sw.sceneList().addScene(std::move(scene));
 }
 
 }  // namespace pellavo

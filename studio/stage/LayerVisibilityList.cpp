@@ -68,7 +68,7 @@ LayerVisibilityList::LayerVisibilityList(Switcher& sw, QUuid sceneID, QWidget* p
   header->addWidget(title);
   header->addStretch(1);
   showAll_ = new QPushButton(localized("Tümünü Göster"), this);
-  connect(showAll_, &QPushButton::clicked, this, [this] { sw_.showAllLayers(sceneID_); });
+  connect(showAll_, &QPushButton::clicked, this, [this] { sw_.sceneList().showAllLayers(sceneID_); });
   header->addWidget(showAll_);
   column->addLayout(header);
   search_ = new QLineEdit(this);
@@ -101,7 +101,7 @@ LayerVisibilityList::LayerVisibilityList(Switcher& sw, QUuid sceneID, QWidget* p
   scroll->viewport()->setAutoFillBackground(false);
   rows_->setAutoFillBackground(false);
   column->addWidget(scroll);
-  connect(&sw_, &Switcher::scenesChanged, this, &LayerVisibilityList::rebuild);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &LayerVisibilityList::rebuild);
   rebuild();
 }
 
@@ -121,7 +121,7 @@ void LayerVisibilityList::toggleGroup(const QUuid& groupID) {
 
 void LayerVisibilityList::rebuild() {
   const std::optional<StudioScene> scene = [&]() -> std::optional<StudioScene> {
-    for (const StudioScene& s : sw_.scenes())
+    for (const StudioScene& s : sw_.sceneList().scenes())
       if (s.id == sceneID_) return s;
     return std::nullopt;
   }();
@@ -150,7 +150,8 @@ void LayerVisibilityList::rebuild() {
                            .arg(14 + indent));
     box->setFixedHeight(24);
     const QUuid id = layer.id;
-    connect(box, &QCheckBox::toggled, this, [this, id](bool on) { sw_.setLayersVisible(sceneID_, {id}, on); });
+    connect(box, &QCheckBox::toggled, this,
+            [this, id](bool on) { sw_.sceneList().setLayersVisible(sceneID_, {id}, on); });
     rowsLayout_->addWidget(box);
     rowNames_ << layer.name;
   };
@@ -175,7 +176,7 @@ void LayerVisibilityList::rebuild() {
     box->setChecked(section.group.visible);
     box->setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
     connect(box, &QCheckBox::toggled, this,
-            [this, groupID](bool on) { sw_.setGroupVisible(sceneID_, groupID, on); });
+            [this, groupID](bool on) { sw_.sceneList().setGroupVisible(sceneID_, groupID, on); });
     line->addWidget(disclose);
     line->addWidget(box);
     line->addStretch(1);

@@ -41,7 +41,7 @@ constexpr double kRadius = 14;
 std::optional<StudioScene> layersScene(const Switcher& sw) {
   const std::optional<QUuid> id = sw.program().programSceneID();
   if (!id) return std::nullopt;
-  for (const StudioScene& scene : sw.scenes())
+  for (const StudioScene& scene : sw.sceneList().scenes())
     if (scene.id == *id) return scene.layers.size() >= 2 ? std::optional(scene) : std::nullopt;
   return std::nullopt;
 }
@@ -117,7 +117,7 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
   layers_->hide();
   connect(layers_, &QAbstractButton::clicked, this, [this] { setShowLayers(!popover_); });
 
-  connect(&sw_, &Switcher::scenesChanged, this, &StageMonitor::refreshState);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &StageMonitor::refreshState);
   connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &StageMonitor::refreshState);
   for (auto signal : {&CameraList::camerasChanged, &CameraList::camerasOffChanged})
     connect(&sw_.cameraList(), signal, this, &StageMonitor::refreshState);
@@ -255,7 +255,7 @@ void StageMonitor::setShowLayers(bool show) {
     layersList_ = nullptr;
     return;
   }
-  const std::optional<StudioScene> scene = demoScene_ ? sw_.sceneWithID(demoScene_) : layersScene(sw_);
+  const std::optional<StudioScene> scene = demoScene_ ? sw_.sceneList().sceneWithID(demoScene_) : layersScene(sw_);
   if (popover_ || !scene) return;
   QWidget* host = window();
   auto* overlay = new PaintedLayer([](QPainter&, const QRectF&) {}, host);
@@ -311,7 +311,7 @@ bool StageMonitor::eventFilter(QObject* watched, QEvent* event) {
 QPainterPath StageMonitor::emptyLayersArea() const {
   QPainterPath whole;
   whole.addRect(QRectF(rect()));
-  const std::optional<StudioScene> scene = sw_.sceneWithID(sw_.program().programSceneID());
+  const std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(sw_.program().programSceneID());
   if (!scene) return whole;  // a camera's own scene is the camera alone
   const double w = width(), h = height();
   QPainterPath area, above;

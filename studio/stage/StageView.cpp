@@ -133,7 +133,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));
 
-  connect(&sw_, &Switcher::scenesChanged, this, &StageView::followProgram);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &StageView::followProgram);
   connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &StageView::followProgram);
   for (auto signal : {&CameraList::camerasChanged, &CameraList::camerasOffChanged})
     connect(&sw_.cameraList(), signal, this, &StageView::followProgram);

@@ -395,7 +395,7 @@ TEST_F(ContentTest, LaunchOptionRows) {
   };
   for (const Case& c : cases) {
     Switcher& sw = start();
-    sw.setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
+    sw.sceneList().setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
     Navigation::of(sw).setIsEditing(false);
     Navigation::of(sw).setSection(AppSection::stage);
     RecordingActions actions;
@@ -408,17 +408,17 @@ TEST_F(ContentTest, LaunchOptionRows) {
 
 TEST_F(ContentTest, UnpinHidesOnlyValidNumbersWithoutSaving) {
   Switcher& sw = start();
-  sw.setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
+  sw.sceneList().setScenes({test::makeScene("A"), test::makeScene("B"), test::makeScene("C")});
   RecordingActions actions;
   applyLaunchOptions({{QStringLiteral("unpin"), QStringLiteral("2,x,,9")}}, sw, actions);
   ASSERT_EQ(sw.stageHidden().size(), 1);
-  EXPECT_TRUE(sw.stageHidden().contains(sw.scenes()[1].id.toString(QUuid::WithoutBraces)));
+  EXPECT_TRUE(sw.stageHidden().contains(sw.sceneList().scenes()[1].id.toString(QUuid::WithoutBraces)));
   EXPECT_TRUE(sw.stageHiddenTransient);
 }
 
 TEST_F(ContentTest, TourWithoutScenesKeepsItsRhythm) {
   Switcher& sw = start();
-  sw.setScenes({});
+  sw.sceneList().setScenes({});
   RecordingActions actions;
   applyLaunchOptions({{QStringLiteral("tour"), QString()}}, sw, actions);
   actions.advance(100);

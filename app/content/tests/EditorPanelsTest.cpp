@@ -123,7 +123,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   StudioAppearance::shared().setAppearance(Appearance::dark);
   field->panel()->hexField()->setText(QStringLiteral("ff7b2c"));
   QTest::keyClick(field->panel()->hexField(), Qt::Key_Return);
-  const StudioScene after = *s.sceneWithID(scene.id);
+  const StudioScene after = *s.sceneList().sceneWithID(scene.id);
   const auto* stored = after.layerWithID(chat.id)->kind.as<LayerKind::Chat>();
   ASSERT_NE(stored, nullptr);
   ASSERT_TRUE(stored->box.values);
@@ -131,7 +131,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   // The change is one undo step of the scene, made while the panel is still open.
   EXPECT_TRUE(field->isOpen());
   EXPECT_TRUE(s.undoOrRedo(true));
-  const StudioScene undone = *s.sceneWithID(scene.id);
+  const StudioScene undone = *s.sceneList().sceneWithID(scene.id);
   EXPECT_FALSE(undone.layerWithID(chat.id)->kind.as<LayerKind::Chat>()->box.values);
   field->setOpen(false);
 
@@ -165,7 +165,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   auto* editor = qobject_cast<MetricEditor*>(view->inspector()->layerInspector()->content()->kindEditor());
   ASSERT_NE(editor, nullptr);
   editor->displays()[2]->click();
-  const auto* stored = s.sceneWithID(scene.id)->layerWithID(metric.id)->kind.as<LayerKind::Metric>();
+  const auto* stored = s.sceneList().sceneWithID(scene.id)->layerWithID(metric.id)->kind.as<LayerKind::Metric>();
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->metric.display, Metric::Display::ring);
   EXPECT_EQ(stored->metric.path, QStringLiteral("yayin.izleyici"));
@@ -183,11 +183,12 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   auto* box = view->inspector()->layerInspector()->content()->textBox();
   ASSERT_NE(box, nullptr);
   box->insertPick(pick::Value{QStringLiteral("yayin.izleyici"), DataFormat::integer});
-  const auto* written = s.sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>();
+  const auto* written = s.sceneList().sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>();
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(written->text, QStringLiteral("Başlık {{yayin.izleyici|tam}}"));
   EXPECT_TRUE(s.undoOrRedo(true));
-  EXPECT_EQ(box->editor()->toPlainText(), s.sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>()->text);
+  EXPECT_EQ(box->editor()->toPlainText(),
+            s.sceneList().sceneWithID(scene.id)->layerWithID(text.id)->kind.as<LayerKind::Text>()->text);
 }
 
 TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensTheInteractions) {
@@ -246,7 +247,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   ASSERT_NE(slider, nullptr);
   emit slider->valueEdited(4);
   // Saves wait until the scene has been still for the save delay.
-  advance(2 * Switcher::kSaveDelay);
+  advance(2 * SceneList::kSaveDelay);
   auto storedBox = [&](const std::vector<StudioScene>& scenes) -> std::optional<std::pair<ThreeBox, QString>> {
     for (const StudioScene& sc : scenes)
       if (const Layer* l = sc.layerWithID(three.id); l && l->kind.as<LayerKind::Three>())
@@ -265,14 +266,14 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
     if (a->data().toString() == "kit:kutu/zar") zar = a;
   ASSERT_NE(zar, nullptr);
   zar->trigger();
-  advance(2 * Switcher::kSaveDelay);
+  advance(2 * SceneList::kSaveDelay);
   saved = storedBox(fileScenes());
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->first, (ThreeBox{"kit:kutu/zar", folder + "/zar.json", std::nullopt}));
   EXPECT_EQ(saved->second, "Zar");
   EXPECT_EQ(editor->settingsSection(), nullptr);
   EXPECT_TRUE(s.undoOrRedo(true));
-  const auto undone = storedBox({*s.sceneWithID(scene.id)});
+  const auto undone = storedBox({*s.sceneList().sceneWithID(scene.id)});
   ASSERT_TRUE(undone);
   EXPECT_EQ(undone->first.item, "kit:kutu/kup");
   EXPECT_EQ(undone->second, "Küp");

@@ -62,7 +62,7 @@ class LayersFlowTest : public SwitcherTest {
   // The default scenes with "Konuk" on program, the window on the stage.
   void open() {
     Switcher& s = start();
-    for (const StudioScene& scene : s.scenes())
+    for (const StudioScene& scene : s.sceneList().scenes())
       if (scene.name == QLatin1String("Konuk")) guest = scene.id;
     ASSERT_FALSE(guest.isNull());
     s.program().setProgramSceneID(guest);
@@ -76,7 +76,7 @@ class LayersFlowTest : public SwitcherTest {
   }
   SceneEditorView* editor() const { return view->findChild<SceneEditorView*>(); }
   LayerList* list() const { return editor() ? editor()->layersPanel()->list() : nullptr; }
-  StudioScene program() const { return *switcher->sceneWithID(switcher->program().programSceneID()); }
+  StudioScene program() const { return *switcher->sceneList().sceneWithID(switcher->program().programSceneID()); }
   QStringList rowNames() const {
     QStringList out;
     const StudioScene s = program();

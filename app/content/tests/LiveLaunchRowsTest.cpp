@@ -170,13 +170,13 @@ TEST_F(LiveLaunchRowsTest, DemoRowsOpenAScene) {
   };
   for (const Case& c : cases) {
     sw.setEditVertical(false);
-    const size_t before = sw.scenes().size();
+    const size_t before = sw.sceneList().scenes().size();
     ServiceActions actions;
     applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.key)), sw, actions);
     EXPECT_TRUE(actions.calls.empty()) << c.key;
-    ASSERT_EQ(sw.scenes().size(), before + 1) << c.key;
-    const StudioScene& added = sw.scenes().back();
-    EXPECT_TRUE(sw.transient.contains(added.id)) << c.key;
+    ASSERT_EQ(sw.sceneList().scenes().size(), before + 1) << c.key;
+    const StudioScene& added = sw.sceneList().scenes().back();
+    EXPECT_TRUE(sw.sceneList().transient.contains(added.id)) << c.key;
     EXPECT_EQ(sw.editingSceneID(), added.id) << c.key;
     EXPECT_TRUE(Navigation::of(sw).isEditing()) << c.key;
     EXPECT_EQ(sw.editVertical(), c.tall) << c.key;
@@ -260,18 +260,18 @@ TEST_F(LiveLaunchRowsTest, TheSecretRowsShowTheGuardedSampleOrTheFirstSavedScree
       {"secretlive", std::nullopt, {"[deneme] kayıtlı ekran kaynağı yok"}, std::nullopt, false},
   };
   for (const Case& c : cases) {
-    const size_t before = sw.scenes().size();
+    const size_t before = sw.sceneList().scenes().size();
     ServiceActions actions;
     actions.fakeScreens.saved = c.saved;
     applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
     EXPECT_EQ(actions.calls, c.calls) << c.options;
     if (!c.source) {
-      EXPECT_EQ(sw.scenes().size(), before) << c.options;
+      EXPECT_EQ(sw.sceneList().scenes().size(), before) << c.options;
       continue;
     }
-    ASSERT_EQ(sw.scenes().size(), before + 1) << c.options;
-    const StudioScene& added = sw.scenes().back();
-    EXPECT_TRUE(sw.transient.contains(added.id)) << c.options;
+    ASSERT_EQ(sw.sceneList().scenes().size(), before + 1) << c.options;
+    const StudioScene& added = sw.sceneList().scenes().back();
+    EXPECT_TRUE(sw.sceneList().transient.contains(added.id)) << c.options;
     EXPECT_TRUE(shows(added, *c.source)) << c.options;
     if (c.onProgram)
       EXPECT_EQ(sw.program().programSceneID(), added.id) << c.options;
@@ -284,14 +284,15 @@ TEST_F(LiveLaunchRowsTest, TheSecretRowsShowTheGuardedSampleOrTheFirstSavedScree
 // layers; the rows after it wait for its end.
 TEST_F(LiveLaunchRowsTest, TheLiveDataDemoHoldsTheLaterRowsUntilItIsOver) {
   Switcher& sw = start();
-  const size_t before = sw.scenes().size();
+  const size_t before = sw.sceneList().scenes().size();
   ServiceActions actions;
   applyLaunchOptions(parseUiSnapshotOptions("recordlab;livefake;demo"), sw, actions);
   EXPECT_EQ(actions.calls, (std::vector<QString>{"editor window", "[deneme] canlı veri denemesi: 2 sahne"}));
-  ASSERT_EQ(sw.scenes().size(), before + 2);
-  const StudioScene& counts = sw.scenes()[before];
-  const StudioScene& words = sw.scenes()[before + 1];
-  for (const StudioScene* s : {&counts, &words}) EXPECT_TRUE(sw.transient.contains(s->id)) << s->name.toStdString();
+  ASSERT_EQ(sw.sceneList().scenes().size(), before + 2);
+  const StudioScene& counts = sw.sceneList().scenes()[before];
+  const StudioScene& words = sw.sceneList().scenes()[before + 1];
+  for (const StudioScene* s : {&counts, &words})
+    EXPECT_TRUE(sw.sceneList().transient.contains(s->id)) << s->name.toStdString();
   EXPECT_EQ(sw.program().programSceneID(), counts.id);
   EXPECT_EQ(sw.editingSceneID(), words.id);
   // Every layer of both shows a value of the stream.

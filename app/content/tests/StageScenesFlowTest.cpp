@@ -91,15 +91,15 @@ class StageScenesFlowTest : public LibraryTest {
     if (!library()) return out;
     const std::vector<ScenesView::Group> groups = library()->groups();
     if (groups.size() <= index) return out;
-    for (const QUuid& id : groups[index].cards) out << switcher->sceneWithID(id)->name;
+    for (const QUuid& id : groups[index].cards) out << switcher->sceneList().sceneWithID(id)->name;
     return out;
   }
   std::string programName() const {
-    const auto scene = switcher->sceneWithID(switcher->program().programSceneID().value_or(QUuid()));
+    const auto scene = switcher->sceneList().sceneWithID(switcher->program().programSceneID().value_or(QUuid()));
     return scene ? scene->name.toStdString() : std::string();
   }
   QUuid idOf(const QString& name) const {
-    for (const StudioScene& s : switcher->scenes())
+    for (const StudioScene& s : switcher->sceneList().scenes())
       if (s.name == name) return s.id;
     ADD_FAILURE() << "no scene " << name.toStdString();
     return {};
@@ -176,7 +176,7 @@ TEST_F(StageScenesFlowTest, ReorderingMovesTheStripAndItsDigitKeys) {
   EXPECT_EQ(programName(), "Konuk");
 
   // A move while the strip is on screen: it and its keys follow at once.
-  switcher->moveScenes({2}, 0);
+  switcher->sceneList().moveScenes({2}, 0);
   settle();
   EXPECT_EQ(joined(stripTitles()), joined({"Çerçeve", "Konuk", "Kamera"}));
   QTest::keyClick(view.get(), Qt::Key_1);

@@ -76,7 +76,7 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
   // The first refresh after three seconds binds the ready-made scenes to the camera.
   ASSERT_TRUE(test::waitUntil(
       [&] {
-        const auto program = sw->sceneWithID(sw->program().programSceneID());
+        const auto program = sw->sceneList().sceneWithID(sw->program().programSceneID());
         return program && !program->layers.empty() && program->layers.front().sourceID() == id;
       },
       15));

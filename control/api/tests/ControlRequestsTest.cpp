@@ -218,7 +218,7 @@ TEST_F(ControlRequestsTest, LayersGuestsChatAndInteractions) {
   auto t = readyTool();
   const auto run = [&](const char* json) { return t->request(json); };
   const auto visible = [&](const QString& title) {
-    for (const StudioScene& scene : fake.sw->scenes())
+    for (const StudioScene& scene : fake.sw->sceneList().scenes())
       for (const Layer& layer : scene.layers)
         if (layer.name == title) return layer.visible;
     return false;

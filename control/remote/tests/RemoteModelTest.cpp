@@ -41,7 +41,7 @@ class RemoteModelTest : public SwitcherTest {
     server.pushHook = [this] { ++pushes; };
   }
 
-  Layer cameraLayer() const { return switcher->sceneWithID(main.id)->layers[1]; }
+  Layer cameraLayer() const { return switcher->sceneList().sceneWithID(main.id)->layers[1]; }
 
   Layer camera, screen, title, grouped, stale;
   LayerGroup hidden;
@@ -106,10 +106,10 @@ TEST_F(RemoteModelTest, TheSnapshot) {
   fake.masterMute = true;
   fake.mix[0].gainDb = 12;
   fake.mix[0].muted = true;
-  StudioScene withLens = *switcher->sceneWithID(main.id);
+  StudioScene withLens = *switcher->sceneList().sceneWithID(main.id);
   withLens.layers[1].lens = LensSettings{QStringLiteral("fisheye"), 0.25};
   withLens.layers[1].backdrop = Layer::Backdrop::blur;
-  switcher->updateScene(withLens);
+  switcher->sceneList().updateScene(withLens);
 
   const RemoteState s = server.snapshotState();
   EXPECT_EQ(s.phase, QStringLiteral("starting"));
@@ -171,9 +171,9 @@ TEST_F(RemoteModelTest, ActionsOnTheStudio) {
 
   // Layers: any slashes around two valid ids toggle; a bad id does nothing.
   server.perform(act("layer", mainID + "/nope"));
-  EXPECT_TRUE(switcher->sceneWithID(main.id)->layers[2].visible);
+  EXPECT_TRUE(switcher->sceneList().sceneWithID(main.id)->layers[2].visible);
   server.perform(act("layer", "//" + mainID + "//" + key(title.id) + "/"));
-  EXPECT_FALSE(switcher->sceneWithID(main.id)->layers[2].visible);
+  EXPECT_FALSE(switcher->sceneList().sceneWithID(main.id)->layers[2].visible);
 
   server.perform(act("cameras"));
   EXPECT_TRUE(switcher->cameraList().camerasOff());
@@ -205,15 +205,15 @@ TEST_F(RemoteModelTest, TheCameraLayerWearsLensLookAndBackdrop) {
 
   // With no camera layer on program nothing is stored and nothing pushed.
   switcher->program().setProgramSceneID(lone.id);  // its only layer is a camera: hide it
-  StudioScene dark = *switcher->sceneWithID(lone.id);
+  StudioScene dark = *switcher->sceneList().sceneWithID(lone.id);
   dark.layers[0].visible = false;
-  switcher->updateScene(dark);
+  switcher->sceneList().updateScene(dark);
   const int before = pushes;
-  const auto scenes = switcher->scenes();
+  const auto scenes = switcher->sceneList().scenes();
   server.perform(act("lens", "fisheye"));
   server.turnDial(QStringLiteral("look"), std::nullopt, 3);
   EXPECT_EQ(pushes, before);
-  EXPECT_EQ(switcher->scenes(), scenes);
+  EXPECT_EQ(switcher->sceneList().scenes(), scenes);
 }
 
 TEST_F(RemoteModelTest, GoingLiveAndChatByPhaseAndValue) {

@@ -129,18 +129,18 @@ TEST_F(SwitcherTest, RememberedCamerasAreCappedDroppingTheLeastRecentlySeen) {
 
 TEST_F(SwitcherTest, TheFirstInstallRebindsOnlyUntouchedDefaultScenes) {
   Switcher& s = start();  // no file: the defaults
-  ASSERT_TRUE(s.freshInstall());
-  StudioScene edited = s.scenes()[1];
+  ASSERT_TRUE(s.sceneList().freshInstall());
+  StudioScene edited = s.sceneList().scenes()[1];
   edited.name = "Benim";
-  s.updateScene(edited);
+  s.sceneList().updateScene(edited);
   cameras.connected = {kUsbA};
   advance(2);  // too early
   s.cameraList().refreshCameras();
-  EXPECT_TRUE(s.freshInstall());
+  EXPECT_TRUE(s.sceneList().freshInstall());
   advance(1.1);
   s.cameraList().refreshCameras();
-  EXPECT_FALSE(s.freshInstall());
-  const auto& scenes = s.scenes();
+  EXPECT_FALSE(s.sceneList().freshInstall());
+  const auto& scenes = s.sceneList().scenes();
   EXPECT_EQ(scenes[0].layers[0].kind, LayerKind(LayerKind::Source{"av:a"}));
   EXPECT_EQ(scenes[0].layers[0].name, "Alfa");
   EXPECT_EQ(scenes[1].layers[0].kind, LayerKind(LayerKind::Source{"kamera"}));  // the user changed this one

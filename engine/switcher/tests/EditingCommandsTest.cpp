@@ -70,7 +70,7 @@ TEST_F(EditingCommandsTest, UngroupingDissolvesGroupsAndFreesMembers) {
   StudioScene scene = *s.editingScene();
   scene.groups[0].visible = false;
   scene.groups[0].locked = true;
-  s.updateScene(scene);
+  s.sceneList().updateScene(scene);
   const StudioScene before = *s.editingScene();
   advance(2);  // a separate undo step from the set-up
 
@@ -96,7 +96,7 @@ TEST_F(EditingCommandsTest, RemovingLeavesLockedLayersUnlessAskedAndClearsTheSel
   Switcher& s = open();
   StudioScene scene = *s.editingScene();
   scene.layers[0].locked = true;
-  s.updateScene(scene);
+  s.sceneList().updateScene(scene);
   const StudioScene before = *s.editingScene();
   advance(2);  // a separate undo step from the set-up
   s.setSelection({ids["A"]});
@@ -145,7 +145,7 @@ TEST_F(EditingCommandsTest, RotationWrapsRoundsClearsAndSkipsLockedLayers) {
     scene.layers[0].rotation = c.from;
     scene.layers[3].locked = true;
     scene.layers[3].rotation = c.from;
-    s.updateScene(scene);
+    s.sceneList().updateScene(scene);
     s.setSelection({ids["A"], ids["D"]});
     ASSERT_TRUE(s.rotateSelectedLayers(false, c.by));
     EXPECT_EQ(layer("A")->rotation, c.to) << c.from.value_or(-1) << " + " << c.by;
@@ -157,7 +157,7 @@ TEST_F(EditingCommandsTest, ARotationWithAdjustmentKeepsATurnedWideLayerOnTheCan
   Switcher& s = open();
   StudioScene scene = *s.editingScene();
   scene.layers[0].frame = kWholeCanvas;
-  s.updateScene(scene);
+  s.sceneList().updateScene(scene);
   const StudioScene before = *s.editingScene();
   advance(2);  // a separate undo step from the set-up
   s.setSelection({ids["A"]});

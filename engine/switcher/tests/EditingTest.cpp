@@ -51,17 +51,17 @@ TEST_F(SwitcherTest, UndoRestoresTheSceneBeforeAMergedDrag) {
   writeScenes({a});
   Switcher& s = start();
   EXPECT_FALSE(s.undoOrRedo(false));  // nothing to redo
-  const StudioScene before = s.scenes()[0];
+  const StudioScene before = s.sceneList().scenes()[0];
   for (int i = 1; i <= 10; ++i) {
-    StudioScene moved = s.scenes()[0];
+    StudioScene moved = s.sceneList().scenes()[0];
     moved.layers[0].frame.x = 0.1 + i * 0.01;
-    s.updateScene(moved);
+    s.sceneList().updateScene(moved);
     advance(0.4);
   }
   ASSERT_TRUE(s.undoOrRedo(true));
-  EXPECT_EQ(s.scenes()[0], before);
+  EXPECT_EQ(s.sceneList().scenes()[0], before);
   ASSERT_TRUE(s.undoOrRedo(false));
-  EXPECT_NEAR(s.scenes()[0].layers[0].frame.x, 0.2, 1e-12);
+  EXPECT_NEAR(s.sceneList().scenes()[0].layers[0].frame.x, 0.2, 1e-12);
   EXPECT_FALSE(s.undoOrRedo(false));
 
   s.setEditingSceneID(std::nullopt);

@@ -26,36 +26,36 @@ TEST_F(SwitcherTest, UniqueSceneNamesCountOnFromAFreeNumber) {
       {"Çok 99999999999999999999", "Çok 99999999999999999999 2"},
       {"Uç 9223372036854775807", "Uç 9223372036854775807 2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(s.uniqueSceneName(c.given), c.expected) << c.given.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(s.sceneList().uniqueSceneName(c.given), c.expected) << c.given.toStdString();
 
-  s.addScene(makeScene("Sahne"));
-  EXPECT_EQ(s.scenes().back().name, "Sahne 4");
+  s.sceneList().addScene(makeScene("Sahne"));
+  EXPECT_EQ(s.sceneList().scenes().back().name, "Sahne 4");
 }
 
 TEST_F(SwitcherTest, UpdatingWithTheStoredValueRecordsAndSavesNothing) {
   const StudioScene a = makeScene("A", {textLayer("Merhaba")});
   writeScenes({a});
   Switcher& s = start();
-  QSignalSpy scenes(&s, &Switcher::scenesChanged);
-  s.updateScene(s.scenes()[0]);
-  EXPECT_FALSE(s.savePending());
+  QSignalSpy scenes(&s.sceneList(), &SceneList::scenesChanged);
+  s.sceneList().updateScene(s.sceneList().scenes()[0]);
+  EXPECT_FALSE(s.sceneList().savePending());
   EXPECT_EQ(scenes.count(), 0);
-  EXPECT_TRUE(s.history().undoStack.isEmpty());
+  EXPECT_TRUE(s.sceneList().history().undoStack.isEmpty());
 
   // A scene that is not listed changes nothing, also not a guest scene.
   const StudioScene guest = makeScene("Konuk");
-  s.putGuestScene(guest);
+  s.sceneList().putGuestScene(guest);
   StudioScene renamed = guest;
   renamed.name = "Başka";
-  s.updateScene(renamed);
-  EXPECT_EQ(s.guestScenes()[0].name, "Konuk");
+  s.sceneList().updateScene(renamed);
+  EXPECT_EQ(s.sceneList().guestScenes()[0].name, "Konuk");
 
-  StudioScene moved = s.scenes()[0];
+  StudioScene moved = s.sceneList().scenes()[0];
   moved.layers[0].frame.x = 0.3;
-  s.updateScene(moved);
+  s.sceneList().updateScene(moved);
   EXPECT_EQ(scenes.count(), 1);
-  EXPECT_TRUE(s.savePending());
-  EXPECT_EQ(s.history().undoStack.value(a.id).size(), 1u);
+  EXPECT_TRUE(s.sceneList().savePending());
+  EXPECT_EQ(s.sceneList().history().undoStack.value(a.id).size(), 1u);
 }
 
 TEST_F(SwitcherTest, UpdatingFitsScreenLayersToTheirPictures) {
@@ -74,8 +74,8 @@ TEST_F(SwitcherTest, UpdatingFitsScreenLayersToTheirPictures) {
   putPicture(frames, "screen:near", 1924, 1080);  // 0.2 % off 16:9
   putPicture(frames, "screen:blocked", 1000, 1000);
   frames.setBlocked({"screen:blocked"});
-  s.updateScene(a);
-  const StudioScene& fitted = s.scenes()[0];
+  s.sceneList().updateScene(a);
+  const StudioScene& fitted = s.sceneList().scenes()[0];
   const NRect f = fitted.layers[0].frame;
   EXPECT_NEAR((f.w * 1920) / (f.h * 1080), 1.6, 1e-9);
   EXPECT_NEAR(f.w * 1920 * f.h * 1080, 960.0 * 540, 1e-6);
@@ -93,7 +93,7 @@ TEST_F(SwitcherTest, DeletingRepairsProgramPreviewAndTheEditor) {
   s.setEditingSceneID(c.id);  // tabs A, B, C
   s.setEditingSceneID(a.id);
   const auto previousBefore = compositor.states.back().previous;
-  s.deleteScene(a.id);
+  s.sceneList().deleteScene(a.id);
   EXPECT_EQ(s.program().programSceneID(), b.id);  // no take
   EXPECT_FALSE(s.program().isTransitioning());
   EXPECT_EQ(compositor.states.back().previous, previousBefore);
@@ -101,16 +101,16 @@ TEST_F(SwitcherTest, DeletingRepairsProgramPreviewAndTheEditor) {
   EXPECT_EQ(s.editorTabs(), (std::vector<QUuid>{b.id, c.id}));
   EXPECT_EQ(s.editingSceneID(), c.id);  // the last remaining tab
 
-  s.deleteScene(b.id);  // on preview and program
+  s.sceneList().deleteScene(b.id);  // on preview and program
   EXPECT_EQ(s.program().programSceneID(), c.id);
   EXPECT_EQ(s.program().previewSceneID(), c.id);
 
   // The only scene gone and no camera: the empty-name id, which names nothing.
-  s.deleteScene(c.id);
+  s.sceneList().deleteScene(c.id);
   EXPECT_EQ(s.program().programSceneID(), stableUUID(QString()));
   EXPECT_EQ(s.program().previewSceneID(), std::nullopt);
   EXPECT_EQ(s.editingSceneID(), std::nullopt);
-  EXPECT_FALSE(s.sceneWithID(s.program().programSceneID()));
+  EXPECT_FALSE(s.sceneList().sceneWithID(s.program().programSceneID()));
 }
 
 TEST_F(SwitcherTest, DeletingTheOnlySceneLeavesTheFirstCameraOnProgram) {
@@ -118,9 +118,9 @@ TEST_F(SwitcherTest, DeletingTheOnlySceneLeavesTheFirstCameraOnProgram) {
   writeScenes({a});
   (void)defaults->set("cameras.added", QJsonArray{"sony"});
   Switcher& s = start();
-  s.deleteScene(a.id);
+  s.sceneList().deleteScene(a.id);
   EXPECT_EQ(s.program().programSceneID(), stableUUID("sony"));
-  EXPECT_EQ(s.sceneWithID(s.program().programSceneID())->name, "Sony");
+  EXPECT_EQ(s.sceneList().sceneWithID(s.program().programSceneID())->name, "Sony");
 }
 
 TEST_F(SwitcherTest, DuplicatesGetNewIdsAndAKopyaName) {
@@ -131,17 +131,17 @@ TEST_F(SwitcherTest, DuplicatesGetNewIdsAndAKopyaName) {
   writeScenes({a});
   (void)defaults->set("cameras.added", QJsonArray{"gopro"});
   Switcher& s = start();
-  s.duplicateScene(a.id);
-  s.duplicateScene(stableUUID("gopro"));
-  s.duplicateScene(QUuid::createUuid());
-  ASSERT_EQ(s.scenes().size(), 3u);
-  const StudioScene& copy = s.scenes()[1];
+  s.sceneList().duplicateScene(a.id);
+  s.sceneList().duplicateScene(stableUUID("gopro"));
+  s.sceneList().duplicateScene(QUuid::createUuid());
+  ASSERT_EQ(s.sceneList().scenes().size(), 3u);
+  const StudioScene& copy = s.sceneList().scenes()[1];
   EXPECT_NE(copy.id, a.id);
   EXPECT_EQ(copy.name, "A kopya");
   EXPECT_NE(copy.layers[0].id, layer.id);
   EXPECT_EQ(copy.layers[0].group, layer.group);
   EXPECT_EQ(copy.layers[0].frame, layer.frame);
-  EXPECT_EQ(s.scenes()[2].name, "GoPro kopya");
+  EXPECT_EQ(s.sceneList().scenes()[2].name, "GoPro kopya");
   EXPECT_EQ(s.program().programSceneID(), a.id);  // copies are not put anywhere
 }
 
@@ -156,9 +156,9 @@ TEST_F(SwitcherTest, MovingScenesKeepsTheirRelativeOrder) {
     switcher.reset();
     writeScenes({a, b, c, d});
     Switcher& s = start();
-    s.moveScenes(c0.offsets, c0.target);
+    s.sceneList().moveScenes(c0.offsets, c0.target);
     QString order;
-    for (const StudioScene& scene : s.scenes()) order += scene.name;
+    for (const StudioScene& scene : s.sceneList().scenes()) order += scene.name;
     EXPECT_EQ(order, c0.order) << c0.target;
   }
 }
@@ -168,21 +168,21 @@ TEST_F(SwitcherTest, GuestScenesStayWhileOneIsOnAir) {
   writeScenes({a, b});
   Switcher& s = start();
   const StudioScene g1 = makeScene("G1"), g2 = makeScene("G2");
-  s.putGuestScene(g1);
-  s.putGuestScene(g2);
+  s.sceneList().putGuestScene(g1);
+  s.sceneList().putGuestScene(g2);
   StudioScene g1b = g1;
   g1b.name = "G1b";
-  s.putGuestScene(g1b);
-  ASSERT_EQ(s.guestScenes().size(), 2u);
-  EXPECT_EQ(s.guestScenes()[0].name, "G1b");
+  s.sceneList().putGuestScene(g1b);
+  ASSERT_EQ(s.sceneList().guestScenes().size(), 2u);
+  EXPECT_EQ(s.sceneList().guestScenes()[0].name, "G1b");
 
   s.program().goToScene(g1.id);
-  s.dropGuestScenes();
-  EXPECT_EQ(s.guestScenes().size(), 2u);
+  s.sceneList().dropGuestScenes();
+  EXPECT_EQ(s.sceneList().guestScenes().size(), 2u);
 
   s.program().goToScene(b.id);  // program B, preview G1
-  s.dropGuestScenes();
-  EXPECT_TRUE(s.guestScenes().empty());
+  s.sceneList().dropGuestScenes();
+  EXPECT_TRUE(s.sceneList().guestScenes().empty());
   EXPECT_EQ(s.program().previewSceneID(), a.id);  // the first listed scene not on program
 }
 
@@ -196,22 +196,22 @@ TEST_F(SwitcherTest, VisibilityEditsChangeOnlyWhatDiffers) {
   a.groups.push_back(LayerGroup{*three.group, "G", false, false});
   writeScenes({a});
   Switcher& s = start();
-  QSignalSpy scenes(&s, &Switcher::scenesChanged);
+  QSignalSpy scenes(&s.sceneList(), &SceneList::scenesChanged);
 
-  s.setGroupVisible(a.id, *three.group, false);
+  s.sceneList().setGroupVisible(a.id, *three.group, false);
   EXPECT_EQ(scenes.count(), 0);
-  s.toggleLayerVisible(a.id, one.id);
-  EXPECT_FALSE(s.scenes()[0].layers[0].visible);
-  s.setLayersVisible(a.id, {one.id, two.id}, false);
+  s.sceneList().toggleLayerVisible(a.id, one.id);
+  EXPECT_FALSE(s.sceneList().scenes()[0].layers[0].visible);
+  s.sceneList().setLayersVisible(a.id, {one.id, two.id}, false);
   EXPECT_EQ(scenes.count(), 1);  // both already hidden
-  s.showAllLayers(a.id);
+  s.sceneList().showAllLayers(a.id);
   EXPECT_EQ(scenes.count(), 5);  // the group, then three layers (the locked one too)
-  EXPECT_TRUE(s.scenes()[0].groups[0].visible);
-  for (const Layer& layer : s.scenes()[0].layers) EXPECT_TRUE(layer.visible);
-  EXPECT_TRUE(s.history().undoStack.isEmpty());
+  EXPECT_TRUE(s.sceneList().scenes()[0].groups[0].visible);
+  for (const Layer& layer : s.sceneList().scenes()[0].layers) EXPECT_TRUE(layer.visible);
+  EXPECT_TRUE(s.sceneList().history().undoStack.isEmpty());
 
   advance(0.5);
-  s.showAllLayers(a.id);
+  s.sceneList().showAllLayers(a.id);
   EXPECT_EQ(scenes.count(), 5);
-  EXPECT_FALSE(s.savePending());
+  EXPECT_FALSE(s.sceneList().savePending());
 }

@@ -144,6 +144,6 @@ TEST_F(SwitcherTest, ScreenSourcesOfListedScenesAreCapturedHiddenOrNot) {
   hidden.visible = false;
   writeScenes({makeScene("A", {hidden})});
   Switcher& s = start();
-  s.putGuestScene(makeScene("Konuk", {sourceLayer("screen:2")}));
+  s.sceneList().putGuestScene(makeScene("Konuk", {sourceLayer("screen:2")}));
   EXPECT_EQ(services.screens, QSet<QString>{"screen:1"});
 }

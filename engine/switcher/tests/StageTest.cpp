@@ -87,7 +87,7 @@ TEST_F(SwitcherTest, AllCamerasOffDarkensScenesOfCamerasOnly) {
   EXPECT_TRUE(s.sceneDarkWithCamerasOff(stableUUID("gopro")));
   EXPECT_FALSE(s.sceneDarkWithCamerasOff(allHidden.id));
   cams.layers.push_back(sourceLayer("screen:1"));
-  s.updateScene(cams);
+  s.sceneList().updateScene(cams);
   EXPECT_FALSE(s.sceneDarkWithCamerasOff(cams.id));
 }
 
@@ -97,9 +97,9 @@ TEST_F(SwitcherTest, TheCaptionsLearnWhetherAnyCaptionLayerExists) {
   writeScenes({a, makeScene("B")});
   Switcher& s = start();
   EXPECT_EQ(services.captions, true);
-  s.putGuestScene(makeScene("Konuk", {caption}));
-  s.deleteScene(a.id);
+  s.sceneList().putGuestScene(makeScene("Konuk", {caption}));
+  s.sceneList().deleteScene(a.id);
   EXPECT_EQ(services.captions, true);  // the guest scene still has one
-  s.setGuestScenes({});
+  s.sceneList().setGuestScenes({});
   EXPECT_EQ(services.captions, false);
 }

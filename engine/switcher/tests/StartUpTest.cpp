@@ -42,14 +42,14 @@ TEST_F(SwitcherTest, AMissingFileOrAnEmptyListStartsWithTheDefaultScenesAsAFresh
     setup.scenesPath = scenesPath();
     setup.watchWindows = false;
     switcher = std::make_unique<Switcher>(setup);
-    EXPECT_TRUE(switcher->freshInstall());
-    EXPECT_EQ(names(switcher->scenes()), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
-    EXPECT_TRUE(switcher->problem().isEmpty());
+    EXPECT_TRUE(switcher->sceneList().freshInstall());
+    EXPECT_EQ(names(switcher->sceneList().scenes()), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
+    EXPECT_TRUE(switcher->sceneList().problem().isEmpty());
     // The defaults reach the file half a second later.
     advance(0.49);
     EXPECT_EQ(readFile(scenesPath()), content);
     advance(0.01);
-    EXPECT_EQ(fileScenes(), switcher->scenes());
+    EXPECT_EQ(fileScenes(), switcher->sceneList().scenes());
   }
 }
 
@@ -59,19 +59,19 @@ TEST_F(SwitcherTest, AnUndecodableFileIsKeptAsideAndShownNotOverwritten) {
   const QByteArray broken = "[{\"id\": \"not a scene\"}]";
   writeScenesBytes(broken);
   Switcher& s = start();
-  EXPECT_FALSE(s.freshInstall());
-  EXPECT_FALSE(s.problem().isEmpty());
+  EXPECT_FALSE(s.sceneList().freshInstall());
+  EXPECT_FALSE(s.sceneList().problem().isEmpty());
   const QStringList aside = QDir(dir.path()).entryList({"scenes.json.broken-*"}, QDir::Files);
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(readFile(dir.filePath(aside[0])), broken);
-  EXPECT_EQ(names(s.scenes()), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
+  EXPECT_EQ(names(s.sceneList().scenes()), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
 }
 
 TEST_F(SwitcherTest, ProgramEditorAndPreviewStartOnTheFirstTwoScenes) {
   const StudioScene one = makeScene("Bir");
   writeScenes({one});
   Switcher& s = start();
-  EXPECT_FALSE(s.freshInstall());
+  EXPECT_FALSE(s.sceneList().freshInstall());
   EXPECT_EQ(s.program().programSceneID(), one.id);
   EXPECT_EQ(s.editingSceneID(), one.id);
   EXPECT_EQ(s.program().previewSceneID(), stableUUID("kamera"));
@@ -135,10 +135,10 @@ TEST_F(SwitcherTest, ABurstOfChangesWritesOnceHalfASecondAfterTheLast) {
   writeScenes({makeScene("Bir")});
   Switcher& s = start();
   QFile::remove(scenesPath());
-  std::vector<StudioScene> list = s.scenes();
+  std::vector<StudioScene> list = s.sceneList().scenes();
   for (int i = 0; i < 20; ++i) {
     list[0].name = QString("Ad %1").arg(i);
-    s.setScenes(list);
+    s.sceneList().setScenes(list);
     advance(0.015);  // 20 changes in 0.3 s
     ASSERT_FALSE(QFile::exists(scenesPath())) << i;
   }
@@ -153,10 +153,10 @@ TEST_F(SwitcherTest, TransientScenesStayListedButAreNeverWritten) {
   writeScenes({makeScene("Bir")});
   Switcher& s = start();
   StudioScene trial = makeScene("Deneme");
-  s.transient.insert(trial.id);
-  s.addScene(trial);
+  s.sceneList().transient.insert(trial.id);
+  s.sceneList().addScene(trial);
   advance(0.5);
-  EXPECT_EQ(s.scenes().size(), 2u);
+  EXPECT_EQ(s.sceneList().scenes().size(), 2u);
   ASSERT_EQ(fileScenes().size(), 1u);
   EXPECT_EQ(fileScenes()[0].name, "Bir");
 }
@@ -164,31 +164,31 @@ TEST_F(SwitcherTest, TransientScenesStayListedButAreNeverWritten) {
 TEST_F(SwitcherTest, AFailedSaveIsShownAndRetriedOnTheNextChange) {
   writeScenes({makeScene("Bir")});
   Switcher& s = start();
-  QSignalSpy problems(&s, &Switcher::problemChanged);
+  QSignalSpy problems(&s.sceneList(), &SceneList::problemChanged);
   // A folder where the file should be: the atomic replacement cannot happen.
   QFile::remove(scenesPath());
   ASSERT_TRUE(QDir().mkdir(scenesPath()));
-  s.addScene(makeScene("İki"));
+  s.sceneList().addScene(makeScene("İki"));
   advance(0.5);
-  EXPECT_FALSE(s.problem().isEmpty());
+  EXPECT_FALSE(s.sceneList().problem().isEmpty());
   EXPECT_EQ(problems.count(), 1);
 
   ASSERT_TRUE(QDir().rmdir(scenesPath()));
-  s.addScene(makeScene("Üç"));
+  s.sceneList().addScene(makeScene("Üç"));
   advance(0.5);
   EXPECT_EQ(fileScenes().size(), 3u);
-  EXPECT_TRUE(s.problem().isEmpty());
+  EXPECT_TRUE(s.sceneList().problem().isEmpty());
 }
 
 TEST_F(SwitcherTest, APendingSaveIsWrittenOnTerminationAndWhenTheSwitcherGoes) {
   writeScenes({makeScene("Bir")});
   Switcher& s = start();
-  s.addScene(makeScene("İki"));
+  s.sceneList().addScene(makeScene("İki"));
   ::raise(SIGTERM);
   ASSERT_TRUE(waitUntil([&] { return fileScenes().size() == 2; }));
-  EXPECT_FALSE(s.savePending());
+  EXPECT_FALSE(s.sceneList().savePending());
 
-  s.addScene(makeScene("Üç"));
+  s.sceneList().addScene(makeScene("Üç"));
   switcher.reset();
   EXPECT_EQ(fileScenes().size(), 3u);
 }

@@ -64,7 +64,7 @@ Switcher& SwitcherTest::start() {
   setup.scenesPath = scenesPath();
   setup.watchWindows = false;
   switcher = std::make_unique<Switcher>(setup);
-  advance(Switcher::kSaveDelay);
+  advance(SceneList::kSaveDelay);
   return *switcher;
 }
 

@@ -49,7 +49,7 @@ TEST_F(SwitcherTest, TakesFollowTheTable) {
     row.act(s);
     EXPECT_EQ(s.program().programSceneID(), row.program);
     EXPECT_EQ(s.program().previewSceneID(), row.preview);
-    EXPECT_EQ(compositor.states.back().program, s.sceneWithID(row.program));
+    EXPECT_EQ(compositor.states.back().program, s.sceneList().sceneWithID(row.program));
   }
 }
 

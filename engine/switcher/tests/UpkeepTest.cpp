@@ -11,29 +11,29 @@ TEST_F(SwitcherTest, ScreenLayersTakeTheShapeOfTheirPictureOnceASecond) {
   writeScenes({makeScene("A", {screen})});
   Switcher& s = start();
   putPicture(frames, "screen:1", 1280, 720);
-  QSignalSpy scenes(&s, &Switcher::scenesChanged);
+  QSignalSpy scenes(&s.sceneList(), &SceneList::scenesChanged);
   const size_t pushes = compositor.states.size();
   s.fitScreenLayers();
   EXPECT_EQ(scenes.count(), 0);  // 16:9 in 16:9: nothing moved, nothing assigned
   EXPECT_EQ(compositor.states.size(), pushes);
-  EXPECT_FALSE(s.savePending());
+  EXPECT_FALSE(s.sceneList().savePending());
 
   putPicture(frames, "screen:1", 1000, 1000);
   advance(1);
-  const NRect f = s.scenes()[0].layers[0].frame;
+  const NRect f = s.sceneList().scenes()[0].layers[0].frame;
   EXPECT_NEAR(f.w, std::sqrt(960.0 * 540) / 1920, 1e-9);
   EXPECT_NEAR(f.h, f.w * 16 / 9, 1e-9);
   EXPECT_NEAR(f.x + f.w / 2, 0.5, 1e-12);
   EXPECT_EQ(scenes.count(), 1);
 
   // A very wide picture in a large layer is clamped to the canvas width.
-  StudioScene big = s.scenes()[0];
+  StudioScene big = s.sceneList().scenes()[0];
   big.layers[0].frame = NRect{0, 0, 1, 1};
-  s.setScenes({big});
+  s.sceneList().setScenes({big});
   putPicture(frames, "screen:1", 4000, 500);
   s.fitScreenLayers();
-  EXPECT_DOUBLE_EQ(s.scenes()[0].layers[0].frame.w, 1);
-  EXPECT_NEAR(s.scenes()[0].layers[0].frame.h, (1920.0 / 8) / 1080, 1e-9);
+  EXPECT_DOUBLE_EQ(s.sceneList().scenes()[0].layers[0].frame.w, 1);
+  EXPECT_NEAR(s.sceneList().scenes()[0].layers[0].frame.h, (1920.0 / 8) / 1080, 1e-9);
 }
 
 TEST_F(SwitcherTest, TextLayersFollowTheirTextKeepingTheirAlignedEdge) {
@@ -58,7 +58,7 @@ TEST_F(SwitcherTest, TextLayersFollowTheirTextKeepingTheirAlignedEdge) {
   services.clockText = "12:34";
   Switcher& s = start();
   s.fitTextLayers();
-  const auto& layers = s.scenes()[0].layers;
+  const auto& layers = s.sceneList().scenes()[0].layers;
   const double w = (6 + 570 + 2) / 1920.0;  // pad on both sides, width rounded up, 2 more
   const double h = std::ceil(60 + 35 + 21) / 1080.0;
   EXPECT_NEAR(layers[0].frame.x, 0.2, 1e-12);
@@ -75,8 +75,8 @@ TEST_F(SwitcherTest, TextLayersFollowTheirTextKeepingTheirAlignedEdge) {
 
   // A second in which nothing moved assigns nothing.
   advance(0.5);
-  QSignalSpy scenes(&s, &Switcher::scenesChanged);
+  QSignalSpy scenes(&s.sceneList(), &SceneList::scenesChanged);
   s.fitTextLayers();
   EXPECT_EQ(scenes.count(), 0);
-  EXPECT_FALSE(s.savePending());
+  EXPECT_FALSE(s.sceneList().savePending());
 }

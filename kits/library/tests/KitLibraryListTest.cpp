@@ -196,7 +196,7 @@ TEST_F(KitLibraryListTest, StatusesNewAddedChangedAndTheInstalledCopyCheck) {
   EXPECT_EQ(library.itemStatus(scene, p, sw), S::fresh);
   StudioScene withOrigin = test::makeScene("Kit");
   withOrigin.origin = SceneOrigin{m.id, m.version, scene.item.path, scene.revision};
-  sw.addScene(withOrigin);
+  sw.sceneList().addScene(withOrigin);
   EXPECT_EQ(library.itemStatus(scene, p, sw), S::added);
 }
 
@@ -405,19 +405,19 @@ TEST_F(KitLibraryListTest, AddingScenesBindsCamerasAndScreensAndAddsChatLooksFir
   EXPECT_EQ(screen, std::nullopt);
   EXPECT_EQ(dataSources, 1);
   ASSERT_TRUE(library.added);
-  const auto added = sw.sceneWithID(library.added);
+  const auto added = sw.sceneList().sceneWithID(library.added);
   ASSERT_TRUE(added);
   EXPECT_EQ(added->origin, (SceneOrigin{m.id, m.version, "scenes/s.json", p.scenes[1].revision}));
-  EXPECT_TRUE(sw.transient.contains(*library.added));
+  EXPECT_TRUE(sw.sceneList().transient.contains(*library.added));
   EXPECT_TRUE(log.contains("[paket] sahne eklendi: Sahne · local.sahne · 2 kamera, 1 ekran yuvası"));
   EXPECT_EQ(revisions, 2);  // the nested chat add raised it for itself
 
   // A scene with errors adds nothing and hands back the reader's text.
-  const size_t before = sw.scenes().size();
+  const size_t before = sw.sceneList().scenes().size();
   KitLibrary::Scene bad = p.scenes[1];
   bad.item.path = "scenes/other.json";
   EXPECT_EQ(library.add(bad, p, sw, false), "Sahne okunamadı (2 hata).");
-  EXPECT_EQ(sw.scenes().size(), before);
+  EXPECT_EQ(sw.sceneList().scenes().size(), before);
 }
 
 TEST(KitLibraryNotice, ShaderCostsAboveFourteenAndTwentyEightMilliseconds) {

@@ -260,7 +260,7 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
   ring_->raise();
 
   connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &CameraCard::refresh);
-  connect(&sw_, &Switcher::scenesChanged, this, &CameraCard::refresh);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &CameraCard::refresh);
   connect(&sw_, &Switcher::stageHiddenChanged, this, &CameraCard::refresh);
   connect(&sw_.cameraList(), &CameraList::offCamerasChanged, this, &CameraCard::refresh);
   connect(&sw_.cameraList(), &CameraList::camerasOffChanged, this, &CameraCard::refresh);

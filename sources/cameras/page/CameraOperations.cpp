@@ -76,7 +76,7 @@ QUuid makeScene(Switcher& sw, const CameraInfo& cam) {
   scene.background.color2 = RGBA{28.0 / 255, 28.0 / 255, 40.0 / 255, 1};
   scene.background.angle = 90;
   scene.layers.push_back(Layer::make(cam.name, LayerKind::Source{cam.id}, kWholeCanvas));
-  const QUuid id = sw.addScene(std::move(scene));
+  const QUuid id = sw.sceneList().addScene(std::move(scene));
   Navigation::of(sw).editScene(id);
   return id;
 }

@@ -119,10 +119,10 @@ TEST_F(ReviewCenterTest, AReviewerOpensTriesAndApproves) {
   EXPECT_EQ(r.current()->id, submission);
 
   // A scene: added, opened in the editor, remembered.
-  const size_t scenes = sw.scenes().size();
+  const size_t scenes = sw.sceneList().scenes().size();
   r.tryItem(entry("scene"));
   EXPECT_FALSE(r.problem()) << r.problem().value_or("").toStdString();
-  ASSERT_EQ(sw.scenes().size(), scenes + 1);
+  ASSERT_EQ(sw.sceneList().scenes().size(), scenes + 1);
   ASSERT_EQ(r.triedScenes().size(), 1u);
   EXPECT_EQ(sw.editingSceneID(), r.triedScenes()[0]);
   EXPECT_TRUE(Navigation::of(sw).isEditing());
@@ -154,7 +154,7 @@ TEST_F(ReviewCenterTest, AReviewerOpensTriesAndApproves) {
   const QStringList moments = r.triedMoments();
   EXPECT_EQ(moments, QStringList{fired.front()});
   r.clear();
-  EXPECT_EQ(sw.scenes().size(), scenes);
+  EXPECT_EQ(sw.sceneList().scenes().size(), scenes);
   EXPECT_FALSE(Navigation::of(sw).isEditing());
   EXPECT_EQ(removed, moments);
   EXPECT_FALSE(QFileInfo::exists(trial));

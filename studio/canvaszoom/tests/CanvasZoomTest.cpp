@@ -103,7 +103,7 @@ TEST_F(CanvasZoomTest, ZoomToSelectionFramesTheSelectedLayers) {
   const Layer right = sourceLayer(QStringLiteral("kamera"), NRect{0.5, 0, 0.5, 1});
   const Layer corner = sourceLayer(QStringLiteral("kamera"), NRect{0.1, 0.1, 0.05, 0.05});
   const Layer flat = sourceLayer(QStringLiteral("kamera"), NRect{0.1, 0.5, 0.5, 0});
-  const QUuid id = s.addScene(makeScene(QStringLiteral("Düzen"), {right, corner, flat}));
+  const QUuid id = s.sceneList().addScene(makeScene(QStringLiteral("Düzen"), {right, corner, flat}));
   Navigation::of(s).editScene(id);
   struct Case {
     const char* name;

@@ -74,7 +74,7 @@ TEST_F(ItemMenuTest, ItemsByTargetKind) {
 
 TEST_F(ItemMenuTest, WithoutAnEditedSceneOnlyTheSelectionChanges) {
   open();
-  const std::vector<StudioScene> before = switcher->scenes();
+  const std::vector<StudioScene> before = switcher->sceneList().scenes();
   switcher->setEditingSceneID(std::nullopt);
   std::unique_ptr<QMenu> menu = menuFor(of({"D"}));
   const QStringList expected = QStringList{"Yeniden Adlandır", "—"} + kEditItems +
@@ -83,7 +83,7 @@ TEST_F(ItemMenuTest, WithoutAnEditedSceneOnlyTheSelectionChanges) {
   for (const char* item : {"Gizle", "Kilitle", "Öne Getir", "Sil", "Çoğalt", "Kes", "Yapıştır"}) {
     switcher->setSelection({});
     ASSERT_TRUE(choose(of({"D"}), QString::fromUtf8(item))) << item;
-    EXPECT_EQ(switcher->scenes(), before) << item;
+    EXPECT_EQ(switcher->sceneList().scenes(), before) << item;
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(ItemMenuTest, HideAndLockFollowOneTargetAndSetAllAndUndo) {
   open();
   StudioScene s = scene();
   s.layers[0].visible = false;  // A hidden, D shown: A comes first in scene order
-  switcher->updateScene(s);
+  switcher->sceneList().updateScene(s);
   advance(2);
   const StudioScene before = scene();
   std::unique_ptr<QMenu> menu = menuFor(of({"A", "D", "G"}));
@@ -114,7 +114,7 @@ TEST_F(ItemMenuTest, DeleteTakesLockedLayersAndRotationsSkipThem) {
   open();
   StudioScene s = scene();
   s.layers[3].locked = true;  // D
-  switcher->updateScene(s);
+  switcher->sceneList().updateScene(s);
   ASSERT_TRUE(choose(of({"D", "A"}), "90° Sağa Döndür"));
   EXPECT_EQ(scene().layerWithID(ids["A"])->rotation, 90);
   EXPECT_EQ(scene().layerWithID(ids["D"])->rotation, std::nullopt);
@@ -128,7 +128,7 @@ TEST_F(ItemMenuTest, StraightenIsOfferedForAnyRotationSetEvenZero) {
   EXPECT_FALSE(texts(*menuFor(of({"A"}))).contains("Düz Getir"));
   StudioScene s = scene();
   s.layers[0].rotation = 0.0;
-  switcher->updateScene(s);
+  switcher->sceneList().updateScene(s);
   ASSERT_TRUE(choose(of({"A"}), "Düz Getir"));
   EXPECT_EQ(scene().layerWithID(ids["A"])->rotation, std::nullopt);
 }
@@ -153,7 +153,7 @@ TEST_F(ItemMenuTest, PictureRatioFromTheSourcesNewestPicture) {
   for (const Case& c : {Case{1280, 720, NRect{0.25, 0.25, 0.5, 0.5}}, Case{720, 1280, NRect{0.5 - 0.3164 / 2, 0, 0.3164, 1}}}) {
     StudioScene reset = scene();
     reset.layers[0].frame = NRect{0.25, 0.25, 0.5, 0.5};
-    switcher->updateScene(reset);
+    switcher->sceneList().updateScene(reset);
     putPicture(frames, "av:cam", c.w, c.h);
     ASSERT_TRUE(choose({camera}, "Orijinal Orana Getir"));
     const NRect f = scene().layerWithID(camera)->frame;

@@ -98,7 +98,7 @@ TEST_F(LayersTest, DragTargetsFollowThePointer) {
     const StudioScene before = scene();
     release(c.at);
     EXPECT_FALSE(list->drag()) << c.name;
-    switcher->updateScene(before);
+    switcher->sceneList().updateScene(before);
   }
 }
 
@@ -179,7 +179,7 @@ TEST_F(LayersTest, GroupEdgeCasesOfDragging) {
   EXPECT_EQ(switcher->selection(), QSet<QUuid>{ids["H"]});
 
   // The lone member dragged just above its own group's row lands there; the empty group goes.
-  switcher->updateScene(start);
+  switcher->sceneList().updateScene(start);
   list->update();
   dragTo("X", {30, row(4, 0.1)});
   EXPECT_EQ(list->drag()->target, DropTarget::slot(4, false));
@@ -320,7 +320,7 @@ TEST_F(LayersTest, TheHeaderRenamesTheSceneAndAnEmptySceneShowsTheHint) {
 
   StudioScene empty = scene();
   empty.layers.clear();
-  s.updateScene(empty);
+  s.sceneList().updateScene(empty);
   EXPECT_TRUE(panel.showsHint());
   EXPECT_EQ(panel.statusText(), "Sahne · 0 öğe");
 }
@@ -342,7 +342,7 @@ TEST_F(LayersTest, RowsSpringFromWhereTheyStoodAndSettleInPlace) {
     const Layer moved = *at;
     s.layers.erase(at);
     s.layers.push_back(moved);
-    switcher->updateScene(s);
+    switcher->sceneList().updateScene(s);
   };
   struct Case {
     const char* name;

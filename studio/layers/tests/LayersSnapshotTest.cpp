@@ -113,7 +113,7 @@ TEST_F(LayersTest, SnapshotsOfThePanelAndTheStandInEditor) {
     write(&panel, QStringLiteral("katmanlar-gruba-") + tag);
     // Dropped above the first row; the scene is put back for the next pictures.
     send(QEvent::MouseButtonRelease, LayerList::fromRows({60, -40}), Qt::NoButton);
-    sw.updateScene(s);
+    sw.sceneList().updateScene(s);
 
     sw.setSelection({s.layers[3].id});
     sw.setRenamingLayerID(s.layers[3].id);

@@ -11,7 +11,7 @@ using namespace pellavo::test;
 TEST_F(SwitcherTest, OpeningTheEditorWithoutScenesOpensItEmpty) {
   writeScenesBytes("[]");
   Switcher& s = start();
-  s.setScenes({});
+  s.sceneList().setScenes({});
   s.setEditingSceneID(std::nullopt);
   Navigation::of(s).editScene();
   EXPECT_TRUE(Navigation::of(s).isEditing());
@@ -25,13 +25,13 @@ TEST_F(SwitcherTest, EditingACameraSceneMakesAListedSceneOnProgram) {
   Switcher& s = start();
   Navigation::of(s).editScene(stableUUID("sony"));
   Navigation::of(s).editScene(stableUUID("sony"));
-  ASSERT_EQ(s.scenes().size(), 3u);
-  EXPECT_EQ(s.scenes()[1].name, "Sony");
-  EXPECT_EQ(s.scenes()[2].name, "Sony 2");
-  EXPECT_EQ(s.scenes()[2].layers[0].kind, LayerKind(LayerKind::Source{"sony"}));
-  EXPECT_NE(s.scenes()[2].id, stableUUID("sony"));
-  EXPECT_EQ(s.program().programSceneID(), s.scenes()[2].id);
-  EXPECT_EQ(s.editingSceneID(), s.scenes()[2].id);
+  ASSERT_EQ(s.sceneList().scenes().size(), 3u);
+  EXPECT_EQ(s.sceneList().scenes()[1].name, "Sony");
+  EXPECT_EQ(s.sceneList().scenes()[2].name, "Sony 2");
+  EXPECT_EQ(s.sceneList().scenes()[2].layers[0].kind, LayerKind(LayerKind::Source{"sony"}));
+  EXPECT_NE(s.sceneList().scenes()[2].id, stableUUID("sony"));
+  EXPECT_EQ(s.program().programSceneID(), s.sceneList().scenes()[2].id);
+  EXPECT_EQ(s.editingSceneID(), s.sceneList().scenes()[2].id);
   EXPECT_FALSE(s.program().isTransitioning());  // a plain cut, no take
   EXPECT_TRUE(Navigation::of(s).isEditing());
 }
@@ -87,7 +87,7 @@ TEST_F(SwitcherTest, ThumbnailsAreAllScenesOnlyOnTheScenesPageWithTheEditorClose
 
   // A guest scene reaches program but never the thumbnails.
   const StudioScene guest = makeScene("Konuk");
-  s.putGuestScene(guest);
+  s.sceneList().putGuestScene(guest);
   s.program().goToScene(guest.id);
   EXPECT_EQ(compositor.states.back().program, guest);
   EXPECT_EQ(compositor.states.back().thumbnails.size(), 2u);
@@ -103,5 +103,5 @@ TEST_F(SwitcherTest, AnInPlaceTextEditIsHiddenOnlyInTheEditedPicture) {
   ASSERT_TRUE(state.editing);
   EXPECT_FALSE(state.editing->layers[0].visible);
   EXPECT_TRUE(state.program->layers[0].visible);
-  EXPECT_TRUE(s.scenes()[0].layers[0].visible);
+  EXPECT_TRUE(s.sceneList().scenes()[0].layers[0].visible);
 }

@@ -74,8 +74,9 @@ EditorCanvas::EditorCanvas(Switcher& sw, Binding scene, QWidget* parent, FrameSt
     syncEditor();
     overlay_->update();
   };
-  for (auto signal : {&Switcher::scenesChanged, &Switcher::selectionChanged, &Switcher::hoveredLayerIDChanged,
-                      &Switcher::editVerticalChanged, &Switcher::editingSceneIDChanged})
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, relayout);
+  for (auto signal : {&Switcher::selectionChanged, &Switcher::hoveredLayerIDChanged, &Switcher::editVerticalChanged,
+                      &Switcher::editingSceneIDChanged})
     connect(&sw_, signal, this, relayout);
   connect(&sw_.program(), &ProgramPreview::outputResolutionChanged, this, relayout);
   for (auto signal : {&Navigation::canvasZoomChanged, &Navigation::canvasPanChanged,

@@ -290,7 +290,7 @@ GroupInspector::GroupInspector(Switcher& sw, SceneBinding scene, QUuid id, QWidg
       },
       Selection{id_});
   frame_->addSection(placement_);
-  connect(&sw_, &Switcher::scenesChanged, this, &GroupInspector::refresh);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &GroupInspector::refresh);
   refresh();
 }
 
@@ -373,7 +373,7 @@ MultiInspector::MultiInspector(Switcher& sw, SceneBinding scene, Selection selec
       },
       std::nullopt);
   frame_->addSection(placement_);
-  connect(&sw_, &Switcher::scenesChanged, this, &MultiInspector::refresh);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &MultiInspector::refresh);
 }
 
 QString MultiInspector::title() const { return localized("%lld seçili", (long long)selection_.size()); }

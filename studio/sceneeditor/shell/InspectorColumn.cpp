@@ -33,7 +33,7 @@ InspectorColumn::InspectorColumn(Switcher& sw, std::function<std::optional<Studi
     : QWidget(parent), sw_(sw), scene_(std::move(scene)), write_(std::move(write)) {
   setObjectName(QStringLiteral("inspectorColumn"));
   connect(&sw_, &Switcher::selectionChanged, this, &InspectorColumn::sync);
-  connect(&sw_, &Switcher::scenesChanged, this, &InspectorColumn::sync);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &InspectorColumn::sync);
   connect(&sw_, &Switcher::editVerticalChanged, this, &InspectorColumn::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &InspectorColumn::sync);
   sync();

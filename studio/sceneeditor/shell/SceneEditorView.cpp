@@ -127,7 +127,7 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
                                   270, 460, kDefaultInspectorWidth, 1, this);
   empty_ = new EmptyState([this] { chooseTemplate(); }, this);
   if (uiSnapshotOptions().contains(QStringLiteral("colorpanel"))) colorDemo_ = new ColorPanelDemo(&sw_, this);
-  connect(&sw_, &Switcher::scenesChanged, this, &SceneEditorView::sync);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &SceneEditorView::sync);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &SceneEditorView::editedSceneChanged);
   connect(&sw_, &Switcher::editVerticalChanged, this, [this] { placeCanvasChrome(); });
   // The toolbar's zoom slot may widen with the percentage.
@@ -151,9 +151,11 @@ void SceneEditorView::setInspectorWidth(double width) {
   layoutColumns();
 }
 
-std::optional<StudioScene> SceneEditorView::editedScene() const { return sw_.sceneWithID(sw_.editingSceneID()); }
+std::optional<StudioScene> SceneEditorView::editedScene() const {
+  return sw_.sceneList().sceneWithID(sw_.editingSceneID());
+}
 
-void SceneEditorView::writeScene(const StudioScene& scene) { sw_.updateScene(scene); }
+void SceneEditorView::writeScene(const StudioScene& scene) { sw_.sceneList().updateScene(scene); }
 
 std::optional<StudioScene> SceneEditorView::canvasScene() const {
   std::optional<StudioScene> scene = editedScene();
@@ -175,7 +177,7 @@ void SceneEditorView::writeCanvasScene(const StudioScene& scene) {
 
 void SceneEditorView::sync() {
   const bool found = editedScene().has_value();
-  const bool any = !sw_.scenes().empty();
+  const bool any = !sw_.sceneList().scenes().empty();
   empty_->setVisible(!any);
   layers_->setVisible(found);
   canvasArea_->setVisible(found);
@@ -186,8 +188,8 @@ void SceneEditorView::sync() {
     // An empty clear area that opens the first scene once it is on screen.
     QPointer<SceneEditorView> self(this);
     QTimer::singleShot(0, this, [self] {
-      if (!self || self->editedScene() || self->sw_.scenes().empty()) return;
-      self->sw_.setEditingSceneID(self->sw_.scenes().front().id);
+      if (!self || self->editedScene() || self->sw_.sceneList().scenes().empty()) return;
+      self->sw_.setEditingSceneID(self->sw_.sceneList().scenes().front().id);
     });
   }
   layoutColumns();
@@ -283,7 +285,7 @@ void SceneEditorView::applyDirectives() {
     if (value.startsWith(QLatin1Char('+'))) value.remove(0, 1);
     bool ok = false;
     const long long n = value.toLongLong(&ok);
-    const std::optional<StudioScene> scene = sw_.sceneWithID(sw_.editingSceneID());
+    const std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(sw_.editingSceneID());
     if (ok && scene && n >= 1 && n <= static_cast<long long>(scene->layers.size())) {
       sw_.selectLayer(scene->layers[size_t(n - 1)].id);
       if (options.contains(QStringLiteral("edittext"))) {

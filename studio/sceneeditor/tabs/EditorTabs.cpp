@@ -217,7 +217,7 @@ EditorTabs::EditorTabs(Switcher& sw, SceneTemplateSource* templates, QWidget* pa
   connect(&sw_, &Switcher::editorTabsChanged, this, &EditorTabs::rebuild);
   connect(&sw_, &Switcher::editingSceneIDChanged, this, &EditorTabs::rebuild);
   connect(&sw_.program(), &ProgramPreview::programSceneIDChanged, this, &EditorTabs::rebuild);
-  connect(&sw_, &Switcher::scenesChanged, this, &EditorTabs::rebuild);
+  connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &EditorTabs::rebuild);
   rebuild();
 }
 
@@ -230,7 +230,7 @@ EditorTabs::~EditorTabs() {
 std::vector<StudioScene> EditorTabs::openScenes() const {
   std::vector<StudioScene> out;
   for (const QUuid& id : sw_.editorTabs())
-    if (std::optional<StudioScene> scene = sw_.sceneWithID(id)) out.push_back(std::move(*scene));
+    if (std::optional<StudioScene> scene = sw_.sceneList().sceneWithID(id)) out.push_back(std::move(*scene));
   return out;
 }
 
@@ -250,9 +250,9 @@ void EditorTabs::commitRename(const StudioScene& scene, const std::optional<QStr
   // finishing because the rename moved to another tab leaves that one alone.
   if (renaming_ == scene.id) renaming_.reset();
   if (name)
-    if (std::optional<StudioScene> stored = sw_.sceneWithID(scene.id)) {
+    if (std::optional<StudioScene> stored = sw_.sceneList().sceneWithID(scene.id)) {
       stored->name = *name;
-      sw_.updateScene(*stored);
+      sw_.sceneList().updateScene(*stored);
     }
   rebuild();
 }
@@ -320,7 +320,7 @@ QMenu* EditorTabs::plusMenu(QWidget* parent) {
   });
   const std::vector<QUuid>& tabs = sw_.editorTabs();
   bool header = false;
-  for (const StudioScene& scene : sw_.scenes()) {
+  for (const StudioScene& scene : sw_.sceneList().scenes()) {
     if (std::find(tabs.begin(), tabs.end(), scene.id) != tabs.end()) continue;
     if (!header) {
       menu->addSection(localized("Sahne Aç"));

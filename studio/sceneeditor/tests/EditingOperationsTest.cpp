@@ -34,7 +34,7 @@ class EditingOperationsTest : public SwitcherTest {
   void change(const std::function<void(StudioScene&)>& edit) {
     StudioScene scene = *switcher->editingScene();
     edit(scene);
-    switcher->updateScene(scene);
+    switcher->sceneList().updateScene(scene);
     advance(2);  // a separate undo step from what follows
   }
 
@@ -79,7 +79,7 @@ TEST_F(EditingOperationsTest, LockedLayersAndGroupsNeitherMoveNorTurnNorMakeAnUn
     scene.layers[0].locked = true;
     scene.groups[0].locked = true;
   });
-  const size_t steps = s.history().undoStack.value(s.editingScene()->id).size();
+  const size_t steps = s.sceneList().history().undoStack.value(s.editingScene()->id).size();
   for (const Selection& chosen : {Selection{ids["A"]}, Selection{g.id}, Selection{ids["B"]}}) {
     s.setSelection(chosen);
     EXPECT_FALSE(s.nudgeSelection(0.01, 0));
@@ -87,7 +87,7 @@ TEST_F(EditingOperationsTest, LockedLayersAndGroupsNeitherMoveNorTurnNorMakeAnUn
     EXPECT_FALSE(s.removeSelectedLayers(false));
     EXPECT_EQ(s.selection(), chosen);  // a removal that removed nothing keeps it
   }
-  EXPECT_EQ(s.history().undoStack.value(s.editingScene()->id).size(), steps);
+  EXPECT_EQ(s.sceneList().history().undoStack.value(s.editingScene()->id).size(), steps);
   // Mixed with a free layer, only the free one moves.
   s.setSelection({ids["A"], ids["D"]});
   ASSERT_TRUE(s.nudgeSelection(0.01, -0.02));

@@ -98,7 +98,7 @@ TEST_F(LayerClipboardTest, AValueJsonCannotCarryFailsTheCopyAndLeavesTheClipboar
   Switcher& s = open({shape("A")});
   StudioScene broken = scene();
   broken.layers[0].frame.x = std::nan("");
-  s.updateScene(broken);
+  s.sceneList().updateScene(broken);
   QGuiApplication::clipboard()->setText(QStringLiteral("önceki"));
   s.setSelection({scene().layers[0].id});
   EXPECT_FALSE(s.copySelection());

@@ -135,7 +135,7 @@ TEST_F(ShortcutsTest, KeysActOnTheSelectionAndBeepWhenNothingCouldBeDone) {
     if (c.rotation) {
       StudioScene turned = scene();
       turned.layers[0].rotation = c.rotation;
-      sw->updateScene(turned);
+      sw->sceneList().updateScene(turned);
       advance(2);
     }
     sw->setSelection(c.selected ? Selection{layerID} : Selection{});

@@ -264,7 +264,7 @@ TEST_F(TemplatesTest, TheTestPatternDrawsWhileSomeSceneHoldsItsLayer) {
   EXPECT_TRUE(services.patterns.contains(*layer.sourceID()));
   StudioScene scene = *s.editingScene();
   scene.layers.pop_back();
-  s.updateScene(scene);
+  s.sceneList().updateScene(scene);
   EXPECT_TRUE(services.patterns.isEmpty());
 }
 
@@ -326,7 +326,7 @@ TEST_F(TemplatesTest, WithoutAnEditedSceneNothingIsAdded) {
   s.addTextLayer(0);
   s.addChatLayer();
   EXPECT_TRUE(s.selection().isEmpty());
-  EXPECT_EQ(s.scenes()[0].layers.size(), 1u);
+  EXPECT_EQ(s.sceneList().scenes()[0].layers.size(), 1u);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Switcher& LibraryTest::start(const std::vector<StudioScene>& scenes) {
 
 QStringList LibraryTest::names() const {
   QStringList list;
-  for (const StudioScene& s : switcher->scenes()) list << s.name;
+  for (const StudioScene& s : switcher->sceneList().scenes()) list << s.name;
   return list;
 }
 

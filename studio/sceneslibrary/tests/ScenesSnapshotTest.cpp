@@ -48,8 +48,8 @@ TEST_F(LibraryTest, SnapshotsOfTheDefaultLibrarySearchAndGallery) {
   QApplication::setFont(gfx::uiFont(13));
   Switcher& sw = start();
   ASSERT_EQ(names(), (QStringList{"Kamera", "Çerçeve", "Konuk"}));
-  sw.program().setProgramSceneID(sw.scenes()[0].id);
-  putThumbnails(sw.scenes());
+  sw.program().setProgramSceneID(sw.sceneList().scenes()[0].id);
+  putThumbnails(sw.sceneList().scenes());
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QDir::currentPath();
   struct Look {
@@ -64,9 +64,9 @@ TEST_F(LibraryTest, SnapshotsOfTheDefaultLibrarySearchAndGallery) {
       view.resize(1120, 720);
       if (QByteArray(shot) == "arama") view.setQuery("konuk");
       // One card under the pointer, to show its actions and shade.
-      if (QByteArray(shot) == "kutuphane") view.card(sw.scenes()[1].id)->setHovered(true);
+      if (QByteArray(shot) == "kutuphane") view.card(sw.sceneList().scenes()[1].id)->setHovered(true);
       if (QByteArray(shot) == "galeri") view.openGallery();
-      if (QByteArray(shot) == "sil") view.requestDelete(sw.scenes()[0]);
+      if (QByteArray(shot) == "sil") view.requestDelete(sw.sceneList().scenes()[0]);
       const QString file = dir + QStringLiteral("/sahneler-%1-%2.png").arg(QLatin1String(shot), QLatin1String(look.name));
       const auto written = gfx::writeWindowPng(&view, file);
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();

@@ -19,7 +19,7 @@ namespace {
 
 QStringList cardNames(const ScenesView::Group& group, Switcher& sw) {
   QStringList out;
-  for (const QUuid& id : group.cards) out << sw.sceneWithID(id)->name;
+  for (const QUuid& id : group.cards) out << sw.sceneList().sceneWithID(id)->name;
   return out;
 }
 
@@ -64,7 +64,7 @@ TEST_F(LibraryTest, SubtitleGroupsHintsAndHairline) {
   EXPECT_EQ(groups[1].count, 5);
 
   // No scene at all: the empty state and no search field.
-  sw.setScenes({});
+  sw.sceneList().setScenes({});
   EXPECT_EQ(view.subtitle(), "Henüz sahne yok");
   EXPECT_EQ(view.body(), ScenesView::Body::empty);
   EXPECT_FALSE(view.searchShown());
@@ -134,7 +134,7 @@ TEST_F(LibraryTest, RenameTrimsKeepsABlankNameAndSurvivesADeletion) {
 
   view.requestRename(scenes[1].id);
   view.nameField()->setText("Yeni");
-  sw.deleteScene(scenes[1].id);
+  sw.sceneList().deleteScene(scenes[1].id);
   view.saveRename();
   EXPECT_FALSE(view.renameOpen());
   EXPECT_EQ(names(), QStringList{"Sahne bir"});

@@ -27,7 +27,7 @@ class FakeKits final : public SceneTemplateSource {
     if (outcome.added) {
       StudioScene s = scene(item.title);
       s.id = *outcome.added;
-      sw.addScene(s);
+      sw.sceneList().addScene(s);
     }
     return outcome;
   }
@@ -63,11 +63,11 @@ TEST_F(LibraryTest, BlankTwiceGivesUniqueNamesAndOpensTheEditor) {
     EXPECT_FALSE(view.gallery());
     EXPECT_EQ(names().back(), QString::fromUtf8(expected));
     EXPECT_TRUE(Navigation::of(sw).isEditing());
-    EXPECT_EQ(sw.editingSceneID(), sw.scenes().back().id);
-    EXPECT_TRUE(sw.scenes().back().layers.empty());
-    EXPECT_EQ(sw.scenes().back().background.kind, Background::Kind::gradient);
+    EXPECT_EQ(sw.editingSceneID(), sw.sceneList().scenes().back().id);
+    EXPECT_TRUE(sw.sceneList().scenes().back().layers.empty());
+    EXPECT_EQ(sw.sceneList().scenes().back().background.kind, Background::Kind::gradient);
   }
-  EXPECT_EQ(sw.scenes().size(), 5u);
+  EXPECT_EQ(sw.sceneList().scenes().size(), 5u);
 }
 
 TEST_F(LibraryTest, EscapeClosesTheGalleryWithoutAddingAScene) {
@@ -79,7 +79,7 @@ TEST_F(LibraryTest, EscapeClosesTheGalleryWithoutAddingAScene) {
   ASSERT_TRUE(view.gallery());
   QTest::keyClick(view.gallery(), Qt::Key_Escape);
   EXPECT_FALSE(view.gallery());
-  EXPECT_EQ(sw.scenes().size(), 3u);
+  EXPECT_EQ(sw.sceneList().scenes().size(), 3u);
   EXPECT_FALSE(Navigation::of(sw).isEditing());
 }
 

@@ -65,7 +65,7 @@ class FilmStripTest : public SwitcherTest {
     return out;
   }
   QString programName() const {
-    const auto scene = switcher->sceneWithID(switcher->program().programSceneID());
+    const auto scene = switcher->sceneList().sceneWithID(switcher->program().programSceneID());
     return scene ? scene->name : QString();
   }
   void trigger(int card, const QString& text) {
@@ -124,7 +124,7 @@ TEST_F(FilmStripTest, ClickTakesToProgramOrInStudioModeToPreview) {
   const auto program = switcher->program().programSceneID();
   QTest::mouseClick(strip->cards()[0], Qt::LeftButton, {}, QPoint(72, 40));
   EXPECT_EQ(switcher->program().programSceneID(), program);
-  EXPECT_EQ(switcher->program().previewSceneID(), switcher->scenes()[0].id);
+  EXPECT_EQ(switcher->program().previewSceneID(), switcher->sceneList().scenes()[0].id);
   settle();
   EXPECT_FALSE(strip->cards()[0]->live()) << "the preview scene is not marked";
 }
@@ -135,7 +135,7 @@ TEST_F(FilmStripTest, HidingACardTakesItOffTheStripUnlessItIsOnProgram) {
   trigger(2, "Önizleme'den Kaldır");  // S2: the menu reads the strip as it is now
   settle();
   EXPECT_EQ(titles(), (QStringList{"Beta", "S1", "S3"}));
-  switcher->program().goToScene(switcher->scenes()[0].id);
+  switcher->program().goToScene(switcher->sceneList().scenes()[0].id);
   trigger(1, "Önizleme'den Kaldır");
   settle();
   EXPECT_EQ(titles(), (QStringList{"Beta", "S1", "S3"})) << "the program scene stays";
@@ -156,26 +156,26 @@ TEST_F(FilmStripTest, RenameTrimsAndKeepsTheNameForBlank) {
     strip->renameField()->setText(QString::fromUtf8(c.typed));
     strip->commitRename();
     EXPECT_FALSE(strip->renaming());
-    EXPECT_EQ(switcher->scenes()[0].name, c.name);
+    EXPECT_EQ(switcher->sceneList().scenes()[0].name, c.name);
   }
 }
 
 TEST_F(FilmStripTest, RenameOfASceneThatIsGoneChangesNothing) {
   show({"S1", "S2"}, false);
   trigger(1, "Adını Değiştir…");
-  switcher->deleteScene(switcher->scenes()[1].id);
+  switcher->sceneList().deleteScene(switcher->sceneList().scenes()[1].id);
   strip->renameField()->setText("Yeni");
   strip->commitRename();
   EXPECT_FALSE(strip->renaming());
-  ASSERT_EQ(switcher->scenes().size(), 1u);
-  EXPECT_EQ(switcher->scenes()[0].name, "S1");
+  ASSERT_EQ(switcher->sceneList().scenes().size(), 1u);
+  EXPECT_EQ(switcher->sceneList().scenes()[0].name, "S1");
 }
 
 TEST_F(FilmStripTest, SceneFromCameraAddsAUniqueSceneAndEditsIt) {
   show({"Alfa"}, true);
   trigger(0, "Bu Kameradan Sahne Oluştur…");
-  ASSERT_EQ(switcher->scenes().size(), 2u);
-  const StudioScene& made = switcher->scenes()[1];
+  ASSERT_EQ(switcher->sceneList().scenes().size(), 2u);
+  const StudioScene& made = switcher->sceneList().scenes()[1];
   EXPECT_EQ(made.name, "Alfa 2");
   ASSERT_EQ(made.layers.size(), 1u);
   EXPECT_EQ(made.layers[0].sourceID(), std::optional<QString>("av:a"));
@@ -186,7 +186,7 @@ TEST_F(FilmStripTest, EmptyStateWhenNothingIsOnTheStrip) {
   show({"S1"}, false);
   EXPECT_FALSE(strip->showsEmptyState());
   switcher->program().setProgramSceneID(std::nullopt);  // the program scene would keep its card
-  switcher->setStageHidden(uuidText(switcher->scenes()[0].id), false);
+  switcher->setStageHidden(uuidText(switcher->sceneList().scenes()[0].id), false);
   settle();
   EXPECT_TRUE(strip->showsEmptyState());
   EXPECT_TRUE(strip->cards().empty());

@@ -101,9 +101,9 @@ TEST_F(LayerListTest, ShowAllAndTheSearchFieldThatStaysWhileItHoldsText) {
 
   list.searchField()->setText("9");
   EXPECT_EQ(list.rowNames(), (QStringList{"Öğe 9"}));
-  StudioScene fewer = *s.sceneWithID(scene.id);
+  StudioScene fewer = *s.sceneList().sceneWithID(scene.id);
   fewer.layers.resize(5);
-  s.updateScene(fewer);
+  s.sceneList().updateScene(fewer);
   EXPECT_TRUE(list.searchShown()) << "a filter must not stay hidden and stuck";
   EXPECT_EQ(list.rowNames(), (QStringList{"Bu adla öğe yok."}));
   list.searchField()->clear();
@@ -128,7 +128,7 @@ TEST_F(LayerListTest, MonitorOpensThePopoverAndACheckboxHidesTheLayer) {
     if (b->isVisibleTo(monitor.layersList()) && b->text() == "Alt bant") box = b;
   ASSERT_NE(box, nullptr);
   box->click();
-  EXPECT_FALSE(s.sceneWithID(scene.id)->layers[1].visible);
+  EXPECT_FALSE(s.sceneList().sceneWithID(scene.id)->layers[1].visible);
   EXPECT_EQ(monitor.layersText(), "Öğeler · 1 gizli");
   monitor.setShowLayers(false);
   EXPECT_EQ(monitor.layersList(), nullptr);

@@ -105,7 +105,7 @@ TEST_F(StageMonitorTest, LayersButtonCountsHiddenLayers) {
   StageMonitor& m = show();
   s.program().goToScene(scene.id);
   EXPECT_EQ(m.layersText(), "Öğeler · 1 gizli");
-  s.setGroupVisible(scene.id, hidden.id, true);
+  s.sceneList().setGroupVisible(scene.id, hidden.id, true);
   EXPECT_EQ(m.layersText(), "Öğeler");
   s.program().goToScene(single.id);
   EXPECT_TRUE(m.layersText().isEmpty()) << "one layer: nothing to pick from";
@@ -221,10 +221,10 @@ TEST_F(StageMonitorTest, SnapshotHookOpensTheLayersPopover) {
       continue;
     }
     EXPECT_EQ(listed, *m.demoScene());
-    const auto demo = s.sceneWithID(listed);
+    const auto demo = s.sceneList().sceneWithID(listed);
     ASSERT_TRUE(demo.has_value());
     EXPECT_EQ(demo->name, "Öğe listesi demo");
-    EXPECT_TRUE(s.transient.contains(listed)) << "never written to the scene file";
+    EXPECT_TRUE(s.sceneList().transient.contains(listed)) << "never written to the scene file";
     EXPECT_EQ(s.program().programSceneID(), scene.id) << "the program stays";
   }
 }

@@ -76,7 +76,7 @@ TEST_F(CamerasPageTest, OnAirByOwnSceneOrByAVisibleLayerOnly) {
   // Program starts on the first scene: the desk shows in a visible layer.
   EXPECT_TRUE(cameras::isOnAir(s, cam(s, kDesk.id)));
   EXPECT_FALSE(cameras::isOnAir(s, cam(s, kSide.id)));
-  s.program().setProgramSceneID(s.scenes()[1].id);  // the side camera's only layer there is hidden
+  s.program().setProgramSceneID(s.sceneList().scenes()[1].id);  // the side camera's only layer there is hidden
   EXPECT_FALSE(cameras::isOnAir(s, cam(s, kSide.id)));
   EXPECT_FALSE(cameras::isOnAir(s, cam(s, kDesk.id)));
   s.program().setProgramSceneID(stableUUID(kSide.id));
@@ -99,13 +99,13 @@ TEST_F(CamerasPageTest, BringToScreenInStudioModeChangesOnlyThePreview) {
 
 TEST_F(CamerasPageTest, MakingAScene_TwiceGivesTwoNamesAndOpensTheEditor) {
   Switcher& s = startWith({kDesk}, {kDesk.id});
-  const size_t before = s.scenes().size();
+  const size_t before = s.sceneList().scenes().size();
   const auto program = s.program().programSceneID();
   const QUuid first = cameras::makeScene(s, cam(s, kDesk.id));
   const QUuid second = cameras::makeScene(s, cam(s, kDesk.id));
-  ASSERT_EQ(s.scenes().size(), before + 2);
-  const StudioScene& a = s.scenes()[before];
-  const StudioScene& b = s.scenes()[before + 1];
+  ASSERT_EQ(s.sceneList().scenes().size(), before + 2);
+  const StudioScene& a = s.sceneList().scenes()[before];
+  const StudioScene& b = s.sceneList().scenes()[before + 1];
   EXPECT_EQ(a.id, first);
   EXPECT_EQ(a.name, kDesk.name);
   EXPECT_NE(b.name, a.name);

@@ -21,10 +21,10 @@ class CanvasTest : public SwitcherTest {
     Switcher& s = start();
     s.setEditingSceneID(scene.id);
     EditorCanvas::Binding binding;
-    binding.get = [this] { return switcher->sceneWithID(sceneID); };
+    binding.get = [this] { return switcher->sceneList().sceneWithID(sceneID); };
     binding.set = [this](const StudioScene& next) {
       ++writes;
-      switcher->updateScene(next);
+      switcher->sceneList().updateScene(next);
     };
     canvas = std::make_unique<EditorCanvas>(s, std::move(binding), nullptr, &frames);
     canvas->resize(area);
@@ -34,7 +34,7 @@ class CanvasTest : public SwitcherTest {
   }
   ~CanvasTest() override { canvas.reset(); }
 
-  StudioScene scene() const { return *switcher->sceneWithID(sceneID); }
+  StudioScene scene() const { return *switcher->sceneList().sceneWithID(sceneID); }
   const Layer& layer(const QString& name) const {
     static StudioScene kept;
     kept = scene();

@@ -56,7 +56,7 @@ class ChromeInspectors : public SwitcherTest {
   }
   SceneBinding binding() {
     Switcher* s = switcher.get();
-    return {[s] { return s->editingScene(); }, [s](const StudioScene& scene) { s->updateScene(scene); }};
+    return {[s] { return s->editingScene(); }, [s](const StudioScene& scene) { s->sceneList().updateScene(scene); }};
   }
   NRect frame(const QString& name) const { return switcher->editingScene()->layerWithID(ids.value(name))->frame; }
   double size(const QString& name) const {
@@ -164,7 +164,8 @@ TEST_F(ChromeInspectors, SizeScalesAboutTheCentreAndKeepsTextSizesInBounds) {
 TEST_F(ChromeInspectors, GroupingTurnsTheSelectionIntoTheGroupInspector) {
   Switcher& s = open({box("L", {0.1, 0.1, 0.2, 0.2}), box("A", {0.4, 0.2, 0.1, 0.1}), box("B", {0.6, 0.3, 0.1, 0.2})},
                      {{"A", "B"}});
-  InspectorColumn column(s, [&s] { return s.editingScene(); }, [&s](const StudioScene& scene) { s.updateScene(scene); });
+  InspectorColumn column(
+      s, [&s] { return s.editingScene(); }, [&s](const StudioScene& scene) { s.sceneList().updateScene(scene); });
   column.resize(300, 800);
   s.setSelection({ids["L"], groups[0]});
   ASSERT_EQ(column.choice(), InspectorColumn::Choice::multiple);
@@ -322,7 +323,8 @@ TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAn
         view->setObjectName("backgroundStandIn");
         return InspectorColumn::BackgroundSection{view, [&refreshed] { ++refreshed; }};
       });
-  InspectorColumn column(s, [&s] { return s.editingScene(); }, [&s](const StudioScene& scene) { s.updateScene(scene); });
+  InspectorColumn column(
+      s, [&s] { return s.editingScene(); }, [&s](const StudioScene& scene) { s.sceneList().updateScene(scene); });
   column.resize(300, 800);
   ASSERT_EQ(column.choice(), InspectorColumn::Choice::scene);
   EXPECT_NE(column.findChild<QWidget*>("backgroundStandIn"), nullptr);

@@ -119,24 +119,24 @@ TEST_F(ChromeSnapshot, WritesTheChromeInBothAppearances) {
     bar->setOpen(std::nullopt);
     // The tabs: the second one renaming, the first on program with its dot.
     EditorTabs* tabs = view->topBar()->tabs();
-    tabs->startRename(*s.sceneWithID(second.id));
+    tabs->startRename(*s.sceneList().sceneWithID(second.id));
     s.setSelection({group.id});
     write(QStringLiteral("editor-sekme-grup-") + suffix);
     tabs->commitRename(second, std::nullopt);
     s.setSelection({a.id, group.id});
     write(QStringLiteral("editor-coklu-") + suffix);
     // The tall layout: a hand-placed and a hidden layer, the placement card, the scene card and the bands.
-    StudioScene tall = *s.sceneWithID(scene.id);
+    StudioScene tall = *s.sceneList().sceneWithID(scene.id);
     tall.layers[0].vertical = VerticalPlacement{NRect{0.1, 0.3, 0.8, 0.3}, std::nullopt};
     tall.layers[3].vertical = VerticalPlacement{std::nullopt, true};
-    s.updateScene(tall);
+    s.sceneList().updateScene(tall);
     s.setEditVertical(true);
     s.setSelection({a.id});
     tick();
     write(QStringLiteral("editor-dikey-yerlesim-") + suffix);
     s.setSelection({});
     write(QStringLiteral("editor-dikey-sahne-") + suffix);
-    s.updateScene(scene);
+    s.sceneList().updateScene(scene);
     s.setEditVertical(false);
     view.reset();
   }

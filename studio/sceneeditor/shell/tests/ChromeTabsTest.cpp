@@ -68,7 +68,7 @@ TEST_F(ChromeTabs, ClosingTabsMovesTheEditedSceneAndTheLastOneLeaves) {
   strip->closeTab(scenes[2].id);
   EXPECT_TRUE(s.editorTabs().empty());
   EXPECT_FALSE(Navigation::of(s).isEditing());
-  EXPECT_EQ(s.scenes().size(), 3u);
+  EXPECT_EQ(s.sceneList().scenes().size(), 3u);
   EXPECT_EQ(s.program().programSceneID(), program);
 }
 
@@ -86,17 +86,17 @@ TEST_F(ChromeTabs, ADoubleClickSelectsThenRenamesAndTheNameIsTrimmed) {
   EXPECT_FALSE(field->done());
   field->setText(QStringLiteral("  Röportaj  "));
   QTest::keyClick(field, Qt::Key_Return);
-  EXPECT_EQ(s.sceneWithID(scenes[1].id)->name, "Röportaj");
+  EXPECT_EQ(s.sceneList().sceneWithID(scenes[1].id)->name, "Röportaj");
   EXPECT_EQ(strip->renaming(), std::nullopt);
   // Blank or unchanged names change nothing and end renaming.
   for (const QString& name : {QStringLiteral("   "), QStringLiteral("Röportaj")}) {
     const size_t states = compositor.states.size();
-    strip->startRename(*s.sceneWithID(scenes[1].id));
+    strip->startRename(*s.sceneList().sceneWithID(scenes[1].id));
     RenameField* again = tab(1)->renameField();
     ASSERT_NE(again, nullptr);
     again->setText(name);
     QTest::keyClick(again, Qt::Key_Return);
-    EXPECT_EQ(s.sceneWithID(scenes[1].id)->name, "Röportaj");
+    EXPECT_EQ(s.sceneList().sceneWithID(scenes[1].id)->name, "Röportaj");
     EXPECT_EQ(strip->renaming(), std::nullopt);
     EXPECT_EQ(compositor.states.size(), states);
   }
@@ -135,9 +135,9 @@ TEST_F(ChromeTabs, OtherScenesCanBeOpenedAndTheOthersClosed) {
   EXPECT_EQ(s.editingSceneID(), scenes[1].id);
   // Up to five tabs the strip hugs them; from six it takes the width it is given.
   for (int i = 3; i < 6; ++i) {
-    s.addScene(makeScene(QStringLiteral("Ek %1").arg(i), {}));
+    s.sceneList().addScene(makeScene(QStringLiteral("Ek %1").arg(i), {}));
   }
-  for (const StudioScene& scene : s.scenes()) s.setEditingSceneID(scene.id);
+  for (const StudioScene& scene : s.sceneList().scenes()) s.setEditingSceneID(scene.id);
   QApplication::processEvents();
   EXPECT_EQ(strip->tabs().size(), 6u);
   EXPECT_EQ(strip->scrollArea()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);

@@ -180,7 +180,7 @@ TEST_F(CanvasTest, DoubleClicks) {
   EXPECT_NEAR(screen.x + screen.w / 2, 0.5, 1e-6);
   EXPECT_NEAR(screen.w * 1920, screen.h * 1080, 1e-3);
   // A selected full-canvas camera toggles between the whole canvas and the 60 % box.
-  s.setLayersVisible(sceneID, {layer("screen:1").id, layer("Başlık").id}, false);
+  s.sceneList().setLayersVisible(sceneID, {layer("screen:1").id, layer("Başlık").id}, false);
   click(at(0.1, 0.1));
   ASSERT_EQ(s.selection(), Selection{layer("av:1").id});
   doubleClick(at(0.1, 0.1));

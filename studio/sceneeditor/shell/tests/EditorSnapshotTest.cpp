@@ -120,7 +120,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
     const QString suffix = QString::fromLatin1(tag);
-    s.updateScene(scene);
+    s.sceneList().updateScene(scene);
     view = std::make_unique<SceneEditorView>(s, false, nullptr, &frames, nullptr, defaults.get());
     view->resize(1400, 860);
     view->show();
@@ -209,7 +209,7 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
                     .ok());
   }
   // The empty state.
-  s.setScenes({});
+  s.sceneList().setScenes({});
   for (const auto& [appearance, tag] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     StudioAppearance::shared().setAppearance(appearance);
     view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());

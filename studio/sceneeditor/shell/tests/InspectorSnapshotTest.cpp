@@ -101,9 +101,9 @@ class InspectorSnapshot : public SwitcherTest {
     Switcher& s = start();
     s.setEditingSceneID(scene.id);
     SceneBinding binding{[this] { return switcher->editingScene(); },
-                         [this](const StudioScene& sc) { switcher->updateScene(sc); }};
+                         [this](const StudioScene& sc) { switcher->sceneList().updateScene(sc); }};
     inspector = std::make_unique<LayerInspector>(s, binding, id);
-    QObject::connect(&s, &Switcher::scenesChanged, inspector.get(), [this] { inspector->refresh(); });
+    QObject::connect(&s.sceneList(), &SceneList::scenesChanged, inspector.get(), [this] { inspector->refresh(); });
   }
   // The whole column, however tall, in both appearances: the light one
   // lighter, every text inside its label. The dark picture.
@@ -167,7 +167,7 @@ TEST_F(InspectorSnapshot, CameraScreenTextAndMetricLayers) {
                                     std::pair{metric.id, "katman-metrik"}}) {
     inspector.reset();
     SceneBinding binding{[this] { return switcher->editingScene(); },
-                         [this](const StudioScene& sc) { switcher->updateScene(sc); }};
+                         [this](const StudioScene& sc) { switcher->sceneList().updateScene(sc); }};
     inspector = std::make_unique<LayerInspector>(*switcher, binding, layer);
     write(inspector.get(), QString::fromLatin1(name));
   }

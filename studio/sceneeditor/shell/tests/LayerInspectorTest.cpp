@@ -58,7 +58,7 @@ class InspectorTest : public SwitcherTest {
     QApplication::processEvents();
     return view->inspector()->layerInspector();
   }
-  Layer stored(const QUuid& id) const { return *switcher->sceneWithID(scene.id)->layerWithID(id); }
+  Layer stored(const QUuid& id) const { return *switcher->sceneList().sceneWithID(scene.id)->layerWithID(id); }
   StudioScene scene;
   std::unique_ptr<SceneEditorView> view;
 };
@@ -155,16 +155,16 @@ TEST_F(InspectorTest, TheHeaderDeletesALockedLayerAndABindingForAGoneLayerWrites
   ASSERT_NE(inspector, nullptr);
   const ValueBinding<Layer> binding = inspector->layerBinding();
   inspector->removeInspectedItem();
-  EXPECT_FALSE(switcher->sceneWithID(scene.id)->layerWithID(cam.id));
+  EXPECT_FALSE(switcher->sceneList().sceneWithID(scene.id)->layerWithID(cam.id));
   EXPECT_TRUE(switcher->selection().isEmpty());
   // The binding of the gone layer reads a nameless placeholder and writes nothing.
   Layer ghost = binding.get();
   EXPECT_NE(ghost.id, cam.id);
   EXPECT_EQ(ghost.name, QString());
-  const StudioScene before = *switcher->sceneWithID(scene.id);
+  const StudioScene before = *switcher->sceneList().sceneWithID(scene.id);
   ghost.name = QStringLiteral("x");
   binding.set(ghost);
-  EXPECT_EQ(*switcher->sceneWithID(scene.id), before);
+  EXPECT_EQ(*switcher->sceneList().sceneWithID(scene.id), before);
 }
 
 TEST_F(InspectorTest, ContentSectionsWriteTheirPayloads) {
@@ -214,9 +214,9 @@ TEST_F(InspectorTest, ContentSectionsWriteTheirPayloads) {
   switcher->setSelection({clock.id});
   content = view->inspector()->layerInspector()->content();
   EXPECT_EQ(content->clockPicker()->currentIndex(), -1);
-  StudioScene now = *switcher->sceneWithID(scene.id);
+  StudioScene now = *switcher->sceneList().sceneWithID(scene.id);
   now.layerWithID(clock.id)->kind.as<LayerKind::Clock>()->style.size = 90;
-  switcher->updateScene(now);
+  switcher->sceneList().updateScene(now);
   EXPECT_EQ(stored(clock.id).kind.as<LayerKind::Clock>()->pattern, QStringLiteral("H:mm a"));
 }
 
@@ -333,9 +333,9 @@ TEST_F(InspectorTest, BackdropAndLook) {
 
   // Without the segmentation model the group only warns; the plate row moves on "Yine de kullan".
   matte->model = false;
-  StudioScene now = *switcher->sceneWithID(scene.id);
+  StudioScene now = *switcher->sceneList().sceneWithID(scene.id);
   now.layerWithID(cam.id)->backdrop = Layer::Backdrop::blur;
-  switcher->updateScene(now);
+  switcher->sceneList().updateScene(now);
   backdrop = view->inspector()->layerInspector()->backdrop();
   EXPECT_EQ(backdrop->qualityTabs(), nullptr);
   EXPECT_EQ(backdrop->qualityNote(), QStringLiteral("Kişi ayırma modeli bulunamadı; hızlı mod kullanılır."));
@@ -396,9 +396,9 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
   filter->chooseLook(filter->kitLooks()[0]);
   EXPECT_EQ(stored(cam.id).look->amount, 1.0);
   // An older id selects its replacement's tile, and its category is shown.
-  StudioScene now = *switcher->sceneWithID(scene.id);
+  StudioScene now = *switcher->sceneList().sceneWithID(scene.id);
   now.layerWithID(cam.id)->look = LookSettings{"oldfilm", 0.7};
-  switcher->updateScene(now);
+  switcher->sceneList().updateScene(now);
   EXPECT_TRUE(filter->isSelected(QStringLiteral("kit:pkg/bulanik-film")));
   EXPECT_FALSE(filter->isSelected(QStringLiteral("kit:pkg/sicak")));
   // With no looks installed: "Yok" and the store hint.
@@ -428,9 +428,9 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
   EXPECT_EQ(lens->settingsCard(), nullptr);
   QTest::mouseClick(lens->strength(), Qt::LeftButton, {}, lens->strength()->trackRect().topLeft().toPoint());
   EXPECT_NEAR(stored(cam.id).lens->amount, 0.2, 1e-9);
-  now = *switcher->sceneWithID(scene.id);
+  now = *switcher->sceneList().sceneWithID(scene.id);
   now.layerWithID(cam.id)->lens = LensSettings{"kit:gone/lens", 0.5};
-  switcher->updateScene(now);
+  switcher->sceneList().updateScene(now);
   lens = view->inspector()->layerInspector()->lens();
   EXPECT_FALSE(lens->tiles()[0]->isSelected());
   EXPECT_FALSE(lens->tiles()[1]->isSelected());

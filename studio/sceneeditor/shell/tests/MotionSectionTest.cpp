@@ -181,10 +181,10 @@ class MotionSection : public SwitcherTest {
     binding.set = [this](const Layer& l) {
       StudioScene now = *switcher->editingScene();
       *now.layerWithID(id) = l;
-      switcher->updateScene(now);
+      switcher->sceneList().updateScene(now);
     };
     editor = std::make_unique<MotionEditor>(s, binding, *defaults);
-    QObject::connect(&s, &Switcher::scenesChanged, editor.get(), [this] { editor->refresh(); });
+    QObject::connect(&s.sceneList(), &SceneList::scenesChanged, editor.get(), [this] { editor->refresh(); });
     editor->resize(300, 600);
     editor->show();
   }
@@ -288,7 +288,7 @@ TEST_F(MotionSection, ACustomMotionIsRetimedAndReplayLengthsFollowTheMotion) {
     StudioScene now = *switcher->editingScene();
     now.layerWithID(id)->enter = c.enter;
     now.layerWithID(id)->motion = c.loop;
-    switcher->updateScene(now);
+    switcher->sceneList().updateScene(now);
     ASSERT_TRUE(editor->replayTimer()->isActive());  // a change made elsewhere replays too
     editor->replayTimer()->stop();
     editor->replay();

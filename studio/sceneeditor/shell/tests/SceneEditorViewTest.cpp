@@ -101,7 +101,7 @@ TEST_F(ShellTest, OpensTheFirstSceneWithoutAnEditedOne) {
 
 TEST_F(ShellTest, WithoutScenesTheEmptyStateOpensTheGalleryAndTheNewScene) {
   Switcher& s = startWith({makeScene("A")});
-  s.setScenes({});
+  s.sceneList().setScenes({});
   show(false);
   ASSERT_TRUE(view->emptyState()->isVisible());
   EXPECT_FALSE(view->layersPanel()->isVisible());
@@ -112,8 +112,8 @@ TEST_F(ShellTest, WithoutScenesTheEmptyStateOpensTheGalleryAndTheNewScene) {
   ASSERT_NE(view->gallery(), nullptr);
   view->gallery()->createBlank();
   QApplication::processEvents();
-  ASSERT_EQ(s.scenes().size(), 1u);
-  EXPECT_EQ(s.editingSceneID(), s.scenes().front().id);
+  ASSERT_EQ(s.sceneList().scenes().size(), 1u);
+  EXPECT_EQ(s.editingSceneID(), s.sceneList().scenes().front().id);
   EXPECT_EQ(view->gallery(), nullptr);
   EXPECT_TRUE(view->layersPanel()->isVisible());
 }
@@ -168,16 +168,16 @@ TEST_F(ShellTest, TallLayoutWritesOnlyMovedFrames) {
   s.setEditingSceneID(a.id);
   show(true);
   s.setEditVertical(true);
-  const StudioScene before = *s.sceneWithID(a.id);
-  QSignalSpy changes(&s, &Switcher::scenesChanged);
+  const StudioScene before = *s.sceneList().sceneWithID(a.id);
+  QSignalSpy changes(&s.sceneList(), &SceneList::scenesChanged);
   view->writeCanvasScene(*view->canvasScene());
   EXPECT_EQ(changes.count(), 0);
-  EXPECT_EQ(*s.sceneWithID(a.id), before);
+  EXPECT_EQ(*s.sceneList().sceneWithID(a.id), before);
   // A moved layer keeps its tall frame as its own placement.
   StudioScene tall = *view->canvasScene();
   tall.layers[0].frame.x += 0.1;
   view->writeCanvasScene(tall);
-  const StudioScene after = *s.sceneWithID(a.id);
+  const StudioScene after = *s.sceneList().sceneWithID(a.id);
   ASSERT_TRUE(after.layers[0].vertical && after.layers[0].vertical->frame);
   EXPECT_FALSE(after.layers[1].vertical);
   EXPECT_EQ(after.layers[0].frame, before.layers[0].frame);
@@ -216,10 +216,10 @@ TEST_F(ShellTest, TheInspectorFollowsTheSelection) {
   // Every keystroke is a write; an empty name stays empty and shows the placeholder.
   column->layerTitle()->setFocus();
   QTest::keyClick(column->layerTitle(), Qt::Key_Backspace);
-  EXPECT_EQ(s.sceneWithID(scene.id)->layerWithID(c.id)->name, "");
+  EXPECT_EQ(s.sceneList().sceneWithID(scene.id)->layerWithID(c.id)->name, "");
   EXPECT_EQ(column->layerTitle()->placeholderText(), "Ad");
   QTest::keyClicks(column->layerTitle(), QStringLiteral("Yeni ad"));
-  EXPECT_EQ(s.sceneWithID(scene.id)->layerWithID(c.id)->name, "Yeni ad");
+  EXPECT_EQ(s.sceneList().sceneWithID(scene.id)->layerWithID(c.id)->name, "Yeni ad");
   // The tall placement header counts the group's layers.
   s.setEditVertical(true);
   s.setSelection({g});
@@ -228,15 +228,15 @@ TEST_F(ShellTest, TheInspectorFollowsTheSelection) {
   // The header's delete removes the layer, locked or not, and clears the selection.
   s.setEditVertical(false);
   Layer* stored = nullptr;
-  StudioScene locked = *s.sceneWithID(scene.id);
+  StudioScene locked = *s.sceneList().sceneWithID(scene.id);
   stored = locked.layerWithID(c.id);
   stored->locked = true;
-  s.updateScene(locked);
+  s.sceneList().updateScene(locked);
   s.setSelection({c.id});
   auto* trash = column->frame()->header()->findChild<DeleteButton*>();
   ASSERT_NE(trash, nullptr);
   QTest::mouseClick(trash, Qt::LeftButton);
-  EXPECT_FALSE(s.sceneWithID(scene.id)->layerWithID(c.id));
+  EXPECT_FALSE(s.sceneList().sceneWithID(scene.id)->layerWithID(c.id));
   EXPECT_TRUE(s.selection().isEmpty());
   ASSERT_NE(column->frame(), nullptr);  // the scene inspector
   EXPECT_EQ(column->frame()->header()->shownTitle(), "Sahne");
@@ -286,11 +286,11 @@ TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   // The picked source is added, then the layer shows it under its name; nothing else moves.
   ContentEditor* content = column->layerInspector()->content();
   ASSERT_NE(content, nullptr);
-  EXPECT_EQ(s.sceneWithID(scene.id)->layerWithID(screen.id)->name.toStdString(), "Ekran 1");
+  EXPECT_EQ(s.sceneList().sceneWithID(scene.id)->layerWithID(screen.id)->name.toStdString(), "Ekran 1");
   content->openScreenPicker();
   ASSERT_EQ(screens->added.size(), 1u);
   EXPECT_EQ(screens->added[0].id.toStdString(), "screen:NEW");
-  const std::optional<StudioScene> after = s.sceneWithID(scene.id);
+  const std::optional<StudioScene> after = s.sceneList().sceneWithID(scene.id);
   const Layer* adopted = after->layerWithID(screen.id);
   EXPECT_EQ(adopted->sourceID(), QStringLiteral("screen:NEW"));
   EXPECT_EQ(adopted->name.toStdString(), "bash");

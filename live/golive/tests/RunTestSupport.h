@@ -103,7 +103,7 @@ class RunFixture {
     neighbours.stopYouTube = [this] { ++hooks.stopYouTube; };
     neighbours.stopX = [this] { ++hooks.stopX; };
     center = std::make_unique<LiveCenter>(env, neighbours);
-    LiveRunServices& h = center->runServices;
+    LiveRunServices& h = center->broadcast().runServices;
     h.connectYouTube = [this](const QStringList& chats, LiveTokenSource) { hooks.youtubeChats.push_back(chats); };
     h.connectTwitch = [this](const QString& user, const QString& client, LiveTokenSource) {
       hooks.twitchReaders.emplace_back(user, client);
@@ -128,7 +128,7 @@ class RunFixture {
 
   // Switches the destination on, signed in with a token good for a day.
   PlatformAccount& signIn(Platform platform) {
-    PlatformAccount& a = center->account(platform);
+    PlatformAccount& a = center->destinations().account(platform);
     a.setEnabled(true);
     a.setUseAccount(true);
     a.setToken(OAuthToken{QStringLiteral("erisim-1"), QStringLiteral("yenileme-1"), center->environment().now().addDays(1)});
@@ -136,7 +136,7 @@ class RunFixture {
   }
   // A destination with a typed server and key.
   PlatformAccount& manual(Platform platform, const QString& server, const QString& key) {
-    PlatformAccount& a = center->account(platform);
+    PlatformAccount& a = center->destinations().account(platform);
     a.setEnabled(true);
     a.setUseAccount(false);
     a.setServer(server);

@@ -49,7 +49,7 @@ bool LiveBroadcast::assign(T& field, T value, void (LiveBroadcast::*signal)()) {
 void LiveBroadcast::showPhaseOnStage() { center_.services().stage->setPhase(linkPhase(phase_)); }
 
 void LiveBroadcast::setPhase(Phase value) {
-  if (assign(phase_, std::move(value), &LiveBroadcast::phaseChanged)) center_.services().stage->setPhase(linkPhase(phase_));
+  if (assign(phase_, std::move(value), &LiveBroadcast::phaseChanged)) showPhaseOnStage();
 }
 
 void LiveBroadcast::setStartedAt(std::optional<QDateTime> value) {

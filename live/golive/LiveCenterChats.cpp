@@ -33,8 +33,9 @@ LiveValues LiveCenter::buildLiveValues() const {
   if (broadcast_.youtubeSubscribers()) v.insert(u"abone.youtube"_s, static_cast<double>(*broadcast_.youtubeSubscribers()));
   if (broadcast_.kickSubscribers()) v.insert(u"abone.kick"_s, static_cast<double>(*broadcast_.kickSubscribers()));
   if (broadcast_.twitchSubscribers()) v.insert(u"abone.twitch"_s, static_cast<double>(*broadcast_.twitchSubscribers()));
-  v.insert(u"abone.toplam"_s, static_cast<double>(broadcast_.youtubeSubscribers().value_or(0) + broadcast_.kickSubscribers().value_or(0) +
-                                                   broadcast_.twitchSubscribers().value_or(0)));
+  v.insert(u"abone.toplam"_s,
+           static_cast<double>(broadcast_.youtubeSubscribers().value_or(0) + broadcast_.kickSubscribers().value_or(0) +
+                               broadcast_.twitchSubscribers().value_or(0)));
   v.insert(u"baslik"_s, title_);
 
   QString caption;

@@ -78,7 +78,9 @@ QCoro::Task<> LiveChats::setTwitchChatAudience(PlatformAccount& account, TwitchC
       co_await TwitchAPI::setChatAudience(center_.environment().feeds(), *token, acc->effectiveClientID(), *user, audience);
   if (!self) co_return;
   if (!set) co_return failWith(set.failure());
-  if (center_.broadcast().phase().isLive() && center_.broadcast().runServices.notice) center_.broadcast().runServices.notice(localized("Twitch sohbeti: %@", label(audience)), false, 4);
+  LiveBroadcast& broadcast = center_.broadcast();
+  if (broadcast.phase().isLive() && broadcast.runServices.notice)
+    broadcast.runServices.notice(localized("Twitch sohbeti: %@", label(audience)), false, 4);
 }
 
 QCoro::Task<> LiveChats::startTwitchChat(PlatformAccount& account) {
@@ -96,7 +98,8 @@ QCoro::Task<> LiveChats::startTwitchChat(PlatformAccount& account) {
     logLine(QStringLiteral("[twitch] sohbet başlatılamadı: ") + user.failure().message);
     co_return;
   }
-  if (center_.broadcast().runServices.connectTwitch) center_.broadcast().runServices.connectTwitch(*user, acc->effectiveClientID(), center_.destinations().tokenSource(*acc));
+  const LiveRunServices& run = center_.broadcast().runServices;
+  if (run.connectTwitch) run.connectTwitch(*user, acc->effectiveClientID(), center_.destinations().tokenSource(*acc));
 }
 
 QCoro::Task<> LiveChats::checkTwitchToken(PlatformAccount& account) { (void)co_await center_.destinations().validToken(account); }
@@ -131,7 +134,8 @@ QCoro::Task<> LiveChats::startXActivity(PlatformAccount& account) {
     relay.setPath(path + QStringLiteral("v1/x/activity"));
     start.relay = relay.toString();
   }
-  if (center_.broadcast().runServices.connectX) center_.broadcast().runServices.connectX(start);
+  const LiveRunServices& run = center_.broadcast().runServices;
+  if (run.connectX) run.connectX(start);
 }
 
 }  // namespace pellavo

@@ -53,7 +53,8 @@ void LivePlans::applySetup(const StreamSetup& s) {
     center_.setThumbnailPath(std::nullopt);
   }
   if (const auto format = outputFormatFromString(s.format)) center_.setFormat(*format);
-  for (PlatformAccount* a : center_.destinations().accounts()) a->setEnabled(s.platforms.contains(toString(a->platform())));
+  for (PlatformAccount* a : center_.destinations().accounts())
+    a->setEnabled(s.platforms.contains(toString(a->platform())));
   center_.chats().connectAccountChats();
 }
 

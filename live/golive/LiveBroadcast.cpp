@@ -4,6 +4,7 @@
 #include "live/golive/LiveBroadcast.h"
 
 #include "live/golive/LiveCenter.h"
+#include "live/golive/LiveFormatting.h"
 #include "platforms/webapi/KeyGuide.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Localized.h"

@@ -1,13 +1,9 @@
 #include "live/golive/LiveCenter.h"
 
 #include "live/golive/LiveFormatting.h"
-#include "platforms/webapi/KeyGuide.h"
 #include "support/Localized.h"
 
-#include <QFileInfo>
 #include <QTextBoundaryFinder>
-
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,7 +2,7 @@
 // What the tests of the running go-live steps share: a LiveCenter of their
 // own on a fake clock, with the platforms' web services pointed at local
 // stand-ins (YouTube, Kick, X, and a small Twitch Helix one), signed-in
-// accounts, and a record of what the running half handed its neighbours.
+// accounts, and a record of what the running broadcast handed its neighbours.
 
 #include "platforms/chatmessage/ChatMessage.h"
 #include "live/golive/LiveCenter.h"
@@ -59,7 +59,7 @@ class TwitchHelixStandIn : public testing::PlatformStandIn {
   QString keepTitle;  // set: the channel keeps this title whatever is sent
 };
 
-// What the running half handed to its neighbours.
+// What the running broadcast handed to its neighbours.
 struct HookRecord {
   std::vector<QStringList> youtubeChats;
   std::vector<std::pair<QString, QString>> twitchReaders;  // user, client id

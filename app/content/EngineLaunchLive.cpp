@@ -13,12 +13,12 @@ namespace pellavo {
 namespace {
 
 QCoro::Task<> goLiveThen(LiveCenter& center, std::function<void()> done) {
-  co_await center.goLive();
+  co_await center.broadcast().goLive();
   done();
 }
 
 QCoro::Task<> stopThen(LiveCenter& center, std::function<void()> done) {
-  co_await center.stop();
+  co_await center.broadcast().stop();
   done();
 }
 
@@ -29,17 +29,17 @@ constexpr int kLiveTestSeconds = 10;
 
 void EngineLaunchLive::setFormat(OutputFormat format) { center().setFormat(format); }
 
-void EngineLaunchLive::showFailed(Platform platform, const QString& text) { center().enableDestination(platform, text); }
+void EngineLaunchLive::showFailed(Platform platform, const QString& text) { center().destinations().enableDestination(platform, text); }
 
 void EngineLaunchLive::enable(Platform platform, bool vertical) {
-  PlatformAccount& account = center().account(platform);
+  PlatformAccount& account = center().destinations().account(platform);
   account.setEnabled(true);
   if (vertical) account.setVertical(true);
 }
 
 void EngineLaunchLive::showFakeBroadcast() {
-  for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick}) center().account(p).setEnabled(true);
-  center().setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
+  for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick}) center().destinations().account(p).setEnabled(true);
+  center().broadcast().setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
 }
 
 void EngineLaunchLive::setRecord(bool on) { center().setRecord(on); }
@@ -50,9 +50,9 @@ void EngineLaunchLive::recordFolderSelfCheck() { pellavo::recordFolderSelfCheck(
 
 void EngineLaunchLive::goLiveTo(const QString& server, const QString& key, std::function<void()> done) {
   LiveCenter& c = center();
-  for (PlatformAccount* account : c.accounts()) account->setEnabled(false);
+  for (PlatformAccount* account : c.destinations().accounts()) account->setEnabled(false);
   c.setRecord(false);
-  PlatformAccount& custom = c.account(Platform::custom);
+  PlatformAccount& custom = c.destinations().account(Platform::custom);
   custom.setUseAccount(false);
   custom.setServer(server);
   custom.setKey(key);
@@ -62,7 +62,7 @@ void EngineLaunchLive::goLiveTo(const QString& server, const QString& key, std::
 
 void EngineLaunchLive::stop(std::function<void()> done) { (void)stopThen(center(), std::move(done)); }
 
-bool EngineLaunchLive::isLive() const { return center().phase().isLive(); }
+bool EngineLaunchLive::isLive() const { return center().broadcast().phase().isLive(); }
 
 void EngineLaunchLive::runLiveTest(const QString& serverAndKey, std::function<void()> done) {
   const QStringList pieces = serverAndKey.split(QLatin1Char('|'));
@@ -70,8 +70,8 @@ void EngineLaunchLive::runLiveTest(const QString& serverAndKey, std::function<vo
   // One line per change of the custom destination's status, for the log reader.
   LiveCenter& c = center();
   auto watch = std::make_shared<QMetaObject::Connection>();
-  *watch = QObject::connect(&c, &LiveCenter::statusChanged, &c, [&c] {
-    const auto& status = c.status();
+  *watch = QObject::connect(&c.broadcast(), &LiveBroadcast::statusChanged, &c, [&c] {
+    const auto& status = c.broadcast().status();
     if (const auto it = status.find(Platform::custom); it != status.end())
       logLine(QStringLiteral("[deneme] durum: ") + it->second.text);
   });

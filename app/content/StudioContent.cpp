@@ -59,11 +59,11 @@ class StudioRailSources final : public RailSources {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsServices().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
-    connect(&live, &LiveCenter::phaseChanged, this, &RailSources::changed);
-    connect(&live, &LiveCenter::startedAtChanged, this, &RailSources::changed);
+    connect(&live.broadcast(), &LiveBroadcast::phaseChanged, this, &RailSources::changed);
+    connect(&live.broadcast(), &LiveBroadcast::startedAtChanged, this, &RailSources::changed);
   }
   RailPhase phase() const override {
-    switch (live_.phase().kind) {
+    switch (live_.broadcast().phase().kind) {
       case LivePhase::Kind::starting: return RailPhase::starting;
       case LivePhase::Kind::live: return RailPhase::live;
       case LivePhase::Kind::ending: return RailPhase::ending;
@@ -71,7 +71,7 @@ class StudioRailSources final : public RailSources {
     }
     return RailPhase::idle;
   }
-  std::optional<QDateTime> startedAt() const override { return live_.startedAt(); }
+  std::optional<QDateTime> startedAt() const override { return live_.broadcast().startedAt(); }
   bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
   float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {

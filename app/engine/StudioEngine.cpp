@@ -127,7 +127,7 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
     std::lock_guard<std::mutex> guard(matte->lock);
     return matte->averageMs;
   };
-  if (live) n.networkDropped = [live] { return live->networkDropped(); };
+  if (live) n.networkDropped = [live] { return live->broadcast().networkDropped(); };
   n.ambientWanted = [ambient] { return ambient->viewers() > 0; };
   n.ambient = [ambient](const PixelBuffer& average) {
     ambient->publish(average.row(0), average.width(), average.height(), average.bytesPerRow(0));

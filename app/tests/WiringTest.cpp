@@ -123,7 +123,7 @@ std::vector<Seam> seams() {
       {"GuestCenter", [] { return test::wiredModels().guests->services().unset(); }},
       {"PageCenter", [] { return PageCenter::shared().services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
-      {"LiveRunServices", [] { return test::wiredModels().live->runServices.unset(); }},
+      {"LiveRunServices", [] { return test::wiredModels().live->broadcast().runServices.unset(); }},
       {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},
       {"PlanWindowServices", [] { return sharedPlanLink().unset(); }},
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},

@@ -28,18 +28,18 @@ namespace pellavo {
 void wireGuests(StudioModels& models) {
   LiveCenter& live = *models.live;
   GuestServices links;
-  links.isLive = [&live] { return live.phase().isLive(); };
+  links.isLive = [&live] { return live.broadcast().phase().isLive(); };
   links.title = [&live] { return live.title(); };
   links.accountNames = [&live] {
     QStringList names;
-    for (const PlatformAccount* account : live.accounts())
+    for (const PlatformAccount* account : live.destinations().accounts())
       names.append(account->displayName().value_or(QString()));
     return names;
   };
   links.liveValues = [&live] { live.liveValues(); };
   links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
-  links.startedAt = [&live] { return live.startedAt(); };
+  links.startedAt = [&live] { return live.broadcast().startedAt(); };
   links.recordFolder = [&live] { return live.recordFolderPath(); };
   links.defaultRecordFolder = [&live] { return live.defaultRecordFolder(); };
   // The floating door, refreshed after every knock change and on the status tick.

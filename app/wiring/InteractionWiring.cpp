@@ -33,9 +33,9 @@ using interaction::InteractionCenter;
 
 InteractionSettingsServices interactionSettingsLinks(LiveCenter& live, std::function<void()> openStore) {
   InteractionSettingsServices links;
-  links.streaming = [&live] { return !live.phase().isIdle(); };
+  links.streaming = [&live] { return !live.broadcast().phase().isIdle(); };
   links.watchStreaming = [&live](QObject* context, std::function<void()> changed) {
-    QObject::connect(&live, &LiveCenter::phaseChanged, context, std::move(changed));
+    QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, context, std::move(changed));
   };
   links.openStore = std::move(openStore);
   return links;

@@ -44,7 +44,7 @@ namespace {
 class ProgramKeeper {
  public:
   void follow(const LiveCenter& center) {
-    const bool want = center.phase().kind != LivePhase::Kind::idle;
+    const bool want = center.broadcast().phase().kind != LivePhase::Kind::idle;
     if (want == following_) return;
     following_ = want;
     if (want) {
@@ -78,14 +78,14 @@ ProgramKeeper& program() {
 // and the Twitch account their native polls use.
 void wireInteractionLinks(LiveCenter& center, interaction::InteractionCenter& interactions) {
   auto& links = interactions.services();
-  links.onAir = [&center] { return !center.phase().isIdle(); };
+  links.onAir = [&center] { return !center.broadcast().phase().isIdle(); };
   links.twitchUsable = [&center] {
-    const PlatformAccount& a = center.account(Platform::twitch);
+    const PlatformAccount& a = center.destinations().account(Platform::twitch);
     return a.useAccount() && a.isReady();
   };
-  links.twitchToken = [&center] { return center.validToken(center.account(Platform::twitch)); };
+  links.twitchToken = [&center] { return center.destinations().validToken(center.destinations().account(Platform::twitch)); };
   links.twitchClientID = [&center] {
-    const auto config = center.account(Platform::twitch).oauthConfig();
+    const auto config = center.destinations().account(Platform::twitch).oauthConfig();
     return config ? config->clientID : QString();
   };
   links.endpoints = [&hub = *center.services().chat] { return hub.readerSetup().feeds; };
@@ -126,7 +126,7 @@ void wireLiveCenter(StudioModels& models) {
 
 void wireLiveLinks(StudioModels& models) {
   LiveCenter& center = *models.live;
-  QObject::connect(&center, &LiveCenter::phaseChanged, &center, [&center] { program().follow(center); });
+  QObject::connect(&center.broadcast(), &LiveBroadcast::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration(center, models.chat);
   wireInteractionLinks(center, models.interactions);
   // The stage's chat lines are moderated, and answered, like the go-live window's.
@@ -134,7 +134,7 @@ void wireLiveLinks(StudioModels& models) {
     installStageChatModeration(models.chat, *moderation, *ChatSender::shared());
 
   models.record.setLiveLinks(
-      [&center] { return center.phase().isLive() ? center.encoder : nullptr; },
+      [&center] { return center.broadcast().phase().isLive() ? center.broadcast().encoder : nullptr; },
       [&center] { return center.title(); }, [&center] { return center.recordFolder(); });
 }
 

@@ -94,25 +94,25 @@ class StudioRemoteServices final : public RemoteServices {
   Live live() override {
     const LiveCenter& c = live_;
     Live l;
-    l.phase = phaseText(c.phase());
-    if (c.phase().isStarting()) l.phaseNote = c.phase().text;
-    if (c.startedAt()) l.since = double(c.startedAt()->toMSecsSinceEpoch()) / 1000.0;
-    l.viewers = c.totalViewers();
+    l.phase = phaseText(c.broadcast().phase());
+    if (c.broadcast().phase().isStarting()) l.phaseNote = c.broadcast().phase().text;
+    if (c.broadcast().startedAt()) l.since = double(c.broadcast().startedAt()->toMSecsSinceEpoch()) / 1000.0;
+    l.viewers = c.broadcast().totalViewers();
     bool anyEnabled = false, allReady = true;
-    for (const PlatformAccount* a : c.accounts()) {
+    for (const PlatformAccount* a : c.destinations().accounts()) {
       if (!a->enabled()) continue;
       anyEnabled = true;
       allReady = allReady && a->isReady();
     }
-    l.canStart = c.phase().isIdle() && anyEnabled && allReady;
+    l.canStart = c.broadcast().phase().isIdle() && anyEnabled && allReady;
     l.title = c.title();
     l.details = c.details();
     l.privacy = c.privacy();
     l.format = toString(c.format());
     l.record = c.record();
     l.announceX = c.announceOnX();
-    l.error = c.lastError();
-    for (const PlatformAccount* a : c.accounts()) {
+    l.error = c.broadcast().lastError();
+    for (const PlatformAccount* a : c.destinations().accounts()) {
       const Platform p = a->platform();
       const bool alwaysListed = p == Platform::youtube || p == Platform::twitch || p == Platform::kick ||
                                 p == Platform::x || p == Platform::custom;
@@ -123,7 +123,7 @@ class StudioRemoteServices final : public RemoteServices {
       line.enabled = a->enabled();
       line.ready = a->isReady();
       line.vertical = c.isTall(p);
-      if (const auto it = c.status().find(p); it != c.status().end()) {
+      if (const auto it = c.broadcast().status().find(p); it != c.broadcast().status().end()) {
         line.text = it->second.text;
         line.ok = it->second.ok;
         line.failed = it->second.failed;
@@ -142,8 +142,8 @@ class StudioRemoteServices final : public RemoteServices {
   void guestAction(const QString& target, const std::optional<QString>& value) override {
     studioGuestAction(guests_, target, value);
   }
-  void goLive() override { startTask(live_.goLive()); }
-  void stopLive() override { startTask(live_.stop()); }
+  void goLive() override { startTask(live_.broadcast().goLive()); }
+  void stopLive() override { startTask(live_.broadcast().stop()); }
   void setTitle(const QString& text) override { live_.setTitle(text); }
   void setDetails(const QString& text) override { live_.setDetails(text); }
   void setPrivacy(const QString& text) override { live_.setPrivacy(text); }
@@ -162,11 +162,11 @@ class StudioRemoteServices final : public RemoteServices {
   bool platformReady(const QString& id) override { return withAccount(id, [](PlatformAccount& a) { return a.isReady(); }); }
   bool platformStreaming(const QString& id) override {
     const auto p = platformFromString(id);
-    return p && live_.isStreaming(*p);
+    return p && live_.broadcast().isStreaming(*p);
   }
   int busyDestinations() override {
-    std::set<Platform> busy = live_.changing();
-    for (const auto& [p, publisher] : live_.publishers) busy.insert(p);
+    std::set<Platform> busy = live_.broadcast().changing();
+    for (const auto& [p, publisher] : live_.broadcast().publishers) busy.insert(p);
     return int(busy.size());
   }
   void setPlatformEnabled(const QString& id, bool on) override {
@@ -192,10 +192,10 @@ class StudioRemoteServices final : public RemoteServices {
     else if (p == Platform::x) chat_.stopX();
   }
   void addDestination(const QString& id) override {
-    if (const auto p = platformFromString(id)) startTask(live_.addDestination(*p));
+    if (const auto p = platformFromString(id)) startTask(live_.broadcast().addDestination(*p));
   }
   void removeDestination(const QString& id) override {
-    if (const auto p = platformFromString(id)) startTask(live_.removeDestination(*p));
+    if (const auto p = platformFromString(id)) startTask(live_.broadcast().removeDestination(*p));
   }
 
   bool hasMessage(const QString& id) override { return messageWithID(chat_, id).has_value(); }
@@ -398,7 +398,7 @@ class StudioRemoteServices final : public RemoteServices {
   template <typename F>
   bool withAccount(const QString& id, F f) {
     const auto p = platformFromString(id);
-    return p && f(live_.account(*p));
+    return p && f(live_.destinations().account(*p));
   }
   template <typename F>
   void withMessage(const QString& id, F f) {

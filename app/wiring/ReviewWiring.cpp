@@ -66,7 +66,7 @@ void wireReview(StudioModels& models) {
   s.confirmLink = confirmReviewLink;
   s.raiseApplication = raiseMainWindow;
   s.raiseMainWindow = raiseMainWindow;
-  s.isLive = [&models] { return models.live && models.live->phase().isLive(); };
+  s.isLive = [&models] { return models.live && models.live->broadcast().phase().isLive(); };
   s.momentId = [](const QString& package, const QString& path) { return MomentLibrary::itemID(package, path); };
   s.fireMoment = [&moments = models.moments](const QString& id) { moments.fire(id); };
   s.removeMoment = [](const QString& id) { (void)MomentLibrary::shared().remove(id); };
@@ -85,8 +85,8 @@ void wireReview(StudioModels& models) {
   // The review window's content over the shared review; a moment cannot be tried on air.
   StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {
     LiveCenter& live = *models.live;
-    auto* window = new ReviewWindow(ReviewCenter::shared(), [&live] { return live.phase().isLive(); });
-    QObject::connect(&live, &LiveCenter::phaseChanged, window, &ReviewWindow::refresh);
+    auto* window = new ReviewWindow(ReviewCenter::shared(), [&live] { return live.broadcast().phase().isLive(); });
+    QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, window, &ReviewWindow::refresh);
     return window;
   };
 }

@@ -68,7 +68,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return record_.isRecording(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
-  bool broadcastActive() override { return !live_.phase().isIdle(); }
+  bool broadcastActive() override { return !live_.broadcast().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
   QString fillDataTemplate(const QString& text) override { return pellavo::fillDataTemplate(text); }
   // Networks handed to cameras are kept for the next time (the password in the keychain).
@@ -135,7 +135,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // The background lip check: its 30 s timer, runs also in the background while on the air.
   void startAVSyncSuggestions() override {
     AVSyncCenter& sync = AVSyncCenter::shared();
-    sync.isLive = [&live = live_] { return live.phase().isLive(); };
+    sync.isLive = [&live = live_] { return live.broadcast().phase().isLive(); };
     sync.startSuggestionTimer();
   }
 
@@ -267,7 +267,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   StudioModels::Held& held = models.held();
   AccountLink::configure(Defaults::shared(), std::move(activate),
-                        [&models] { return models.live && models.live->phase().isLive(); });
+                        [&models] { return models.live && models.live->broadcast().phase().isLive(); });
   held.account = std::make_unique<AccountLink>();
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>(models);

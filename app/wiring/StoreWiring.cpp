@@ -198,9 +198,9 @@ void wireStore(StudioModels& models) {
   LiveCenter& live = *models.live;
   RecordCenter& record = models.record;
   StoreLive::studioBusy() = [&live, &record] {
-    return !live.phase().isIdle() || record.isRecording();
+    return !live.broadcast().phase().isIdle() || record.isRecording();
   };
-  QObject::connect(&live, &LiveCenter::phaseChanged, &StoreLive::shared(),
+  QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });
   QObject::connect(&record, &RecordCenter::changed, &StoreLive::shared(),
                    [] { StoreLive::shared().schedule(); });

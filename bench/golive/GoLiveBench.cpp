@@ -71,20 +71,20 @@ int main(int argc, char** argv) {
     LiveCenter center(LiveEnvironment{}, LiveServices{});
     center.setFormat(OutputFormat::wide);
     for (int i = 0; i < n; ++i) {
-      PlatformAccount& a = center.account(platforms[i]);
+      PlatformAccount& a = center.destinations().account(platforms[i]);
       a.setEnabled(true);
       a.setUseAccount(false);
       a.setServer(server);
       a.setKey(QStringLiteral("bench-%1-%2").arg(run).arg(i));
     }
-    test::finish(center.goLive());
-    if (!center.phase().isLive()) {
-      std::fprintf(stderr, "not live: %s\n", qPrintable(center.lastError().value_or(QString())));
+    test::finish(center.broadcast().goLive());
+    if (!center.broadcast().phase().isLive()) {
+      std::fprintf(stderr, "not live: %s\n", qPrintable(center.broadcast().lastError().value_or(QString())));
       return 1;
     }
     const bool allOn = test::waitUntil([&] {
       for (int i = 0; i < n; ++i)
-        if (!center.status().count(platforms[i]) || !center.status().at(platforms[i]).ok) return false;
+        if (!center.broadcast().status().count(platforms[i]) || !center.broadcast().status().at(platforms[i]).ok) return false;
       return true;
     }, 30);
     if (!allOn) {
@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
     const double rss = memoryMB("VmRSS:");
     const double peak = memoryMB("VmHWM:");
     QStringList rates;
-    for (int i = 0; i < n; ++i) rates << QString::number(center.status().at(platforms[i]).kbps, 'f', 0);
+    for (int i = 0; i < n; ++i) rates << QString::number(center.broadcast().status().at(platforms[i]).kbps, 'f', 0);
     std::printf("%12d  %15.0f  %6.0f  %7.0f  %s\n", n, cpu, rss, peak, qPrintable(rates.join(QStringLiteral(", "))));
     std::fflush(stdout);
-    test::finish(center.stop());
+    test::finish(center.broadcast().stop());
     spin(1);
   }
   return 0;

@@ -61,7 +61,7 @@ LiveDesk::GuestDeckMaker& LiveDesk::guestDeckMaker() {
 
 LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function<void(Platform)> retry, QWidget* parent)
     : QWidget(parent), lc_(lc), retry_(std::move(retry)) {
-  if (!retry_) retry_ = [this](Platform p) { QCoro::connect(lc_.addDestination(p), qApp, [] {}); };
+  if (!retry_) retry_ = [this](Platform p) { QCoro::connect(lc_.broadcast().addDestination(p), qApp, [] {}); };
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -88,10 +88,10 @@ LiveDesk::LiveDesk(Switcher& sw, LiveCenter& lc, double cardWidth, std::function
   strip_ = new FilmStrip(sw, cardWidth, 20, scenes_);
   scenes->addWidget(strip_);
   column->addWidget(scenes_);
-  for (auto signal : {&LiveCenter::phaseChanged, &LiveCenter::statusChanged, &LiveCenter::changingChanged,
-                      &LiveCenter::lastErrorChanged})
-    connect(&lc_, signal, this, &LiveDesk::refresh);
-  for (PlatformAccount* account : lc_.accounts()) connect(account, &PlatformAccount::changed, this, &LiveDesk::refresh);
+  for (auto signal : {&LiveBroadcast::phaseChanged, &LiveBroadcast::statusChanged, &LiveBroadcast::changingChanged,
+                      &LiveBroadcast::lastErrorChanged})
+    connect(&lc_.broadcast(), signal, this, &LiveDesk::refresh);
+  for (PlatformAccount* account : lc_.destinations().accounts()) connect(account, &PlatformAccount::changed, this, &LiveDesk::refresh);
   refresh();
 }
 
@@ -99,16 +99,16 @@ int LiveDesk::sceneTopPadding() const { return 8; }  // 4 while the guest deck s
 
 std::vector<Platform> LiveDesk::failedPlatforms() const {
   std::vector<Platform> list;
-  for (PlatformAccount* account : lc_.accounts())
-    if (lc_.destinationStatus(account->platform())) list.push_back(account->platform());
+  for (PlatformAccount* account : lc_.destinations().accounts())
+    if (lc_.destinations().destinationStatus(account->platform())) list.push_back(account->platform());
   return list;
 }
 
 QList<QPair<QString, QString>> LiveDesk::bannerTexts() const {
   QList<QPair<QString, QString>> texts;
   for (Platform p : failedPlatforms()) {
-    const auto it = lc_.status().find(p);
-    texts.append({localized("%@ yayını durdu", displayName(p)), it == lc_.status().end() ? localized("Bağlantı koptu") : it->second.text});
+    const auto it = lc_.broadcast().status().find(p);
+    texts.append({localized("%@ yayını durdu", displayName(p)), it == lc_.broadcast().status().end() ? localized("Bağlantı koptu") : it->second.text});
   }
   return texts;
 }

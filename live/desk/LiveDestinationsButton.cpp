@@ -40,17 +40,17 @@ LiveDestinationsButton::LiveDestinationsButton(LiveCenter& lc, Open open, StripM
     setFixedSize(sizeHint());
     update();
   };
-  connect(&lc_, &LiveCenter::statusChanged, this, refresh);
-  connect(&lc_, &LiveCenter::changingChanged, this, refresh);
-  for (PlatformAccount* account : lc_.accounts()) connect(account, &PlatformAccount::changed, this, refresh);
+  connect(&lc_.broadcast(), &LiveBroadcast::statusChanged, this, refresh);
+  connect(&lc_.broadcast(), &LiveBroadcast::changingChanged, this, refresh);
+  for (PlatformAccount* account : lc_.destinations().accounts()) connect(account, &PlatformAccount::changed, this, refresh);
   setFixedSize(sizeHint());
 }
 
 std::vector<Platform> LiveDestinationsButton::targets() const {
   std::vector<Platform> list;
-  for (PlatformAccount* account : lc_.accounts()) {
+  for (PlatformAccount* account : lc_.destinations().accounts()) {
     const Platform p = account->platform();
-    if (lc_.publishers.contains(p) || lc_.changing().contains(p) || (lc_.status().contains(p) && account->enabled()))
+    if (lc_.broadcast().publishers.contains(p) || lc_.broadcast().changing().contains(p) || (lc_.broadcast().status().contains(p) && account->enabled()))
       list.push_back(p);
   }
   return list;
@@ -58,9 +58,9 @@ std::vector<Platform> LiveDestinationsButton::targets() const {
 
 QColor LiveDestinationsButton::dotColor(Platform platform) const {
   const Appearance a = appearanceOf(this);
-  const auto it = lc_.status().find(platform);
-  if (it != lc_.status().end() && it->second.failed) return Palette::live();
-  if (it != lc_.status().end() && !it->second.ok) return Palette::warning.in(a);
+  const auto it = lc_.broadcast().status().find(platform);
+  if (it != lc_.broadcast().status().end() && it->second.failed) return Palette::live();
+  if (it != lc_.broadcast().status().end() && !it->second.ok) return Palette::warning.in(a);
   return Palette::success.in(a);
 }
 

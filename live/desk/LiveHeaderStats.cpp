@@ -23,14 +23,14 @@ LiveHeaderStats::LiveHeaderStats(LiveCenter& lc, LiveMeter& meter, QWidget* pare
   row->setContentsMargins(0, 0, 0, 0);
   fitting_ = new FirstFitting(this);
   row->addWidget(fitting_);
-  connect(&lc_, &LiveCenter::statusChanged, this, &LiveHeaderStats::rebuild);
+  connect(&lc_.broadcast(), &LiveBroadcast::statusChanged, this, &LiveHeaderStats::rebuild);
   connect(&meter_, &LiveMeter::messagesChanged, this, &LiveHeaderStats::rebuild);
   connect(&meter_, &LiveMeter::followsChanged, this, &LiveHeaderStats::rebuild);
   rebuild();
 }
 
 QStringList LiveHeaderStats::values() const {
-  return valuesFor(lc_.totalViewers(), meter_.totalMessages(), meter_.totalFollows(), appLocale());
+  return valuesFor(lc_.broadcast().totalViewers(), meter_.totalMessages(), meter_.totalFollows(), appLocale());
 }
 
 int LiveHeaderStats::shownVariant() const { return fitting_->shownIndex(); }

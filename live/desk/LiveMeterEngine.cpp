@@ -8,9 +8,9 @@ namespace pellavo {
 
 MeterReading meterReading(const LiveCenter& center) {
   MeterReading reading;
-  for (const auto& [platform, status] : center.status()) {
-    const PlatformAccount& account = center.account(platform);
-    reading.push_back({platform, status.text, status.failed, status.viewers, status.link, center.isStreaming(platform),
+  for (const auto& [platform, status] : center.broadcast().status()) {
+    const PlatformAccount& account = center.destinations().account(platform);
+    reading.push_back({platform, status.text, status.failed, status.viewers, status.link, center.broadcast().isStreaming(platform),
                        account.useAccount(), account.displayName()});
   }
   return reading;
@@ -18,13 +18,13 @@ MeterReading meterReading(const LiveCenter& center) {
 
 void attachLiveMeter(LiveCenter& center, LiveMeter& meter) {
   QPointer<LiveMeter> m(&meter);
-  center.runServices.meterStart = [m](const QString& title, const QDateTime& start) {
+  center.broadcast().runServices.meterStart = [m](const QString& title, const QDateTime& start) {
     if (m) m->start(title, start);
   };
-  center.runServices.meterSample = [m](LiveCenter& c) {
+  center.broadcast().runServices.meterSample = [m](LiveCenter& c) {
     if (m) m->tick(meterReading(c));
   };
-  center.runServices.meterFinish = [m](LiveCenter& c, const std::optional<QString>& recording) {
+  center.broadcast().runServices.meterFinish = [m](LiveCenter& c, const std::optional<QString>& recording) {
     if (m) m->finish(meterReading(c), recording);
   };
 }

@@ -91,11 +91,11 @@ void LiveWidget::handOver(Switcher& sw) {
   if (watching_) return;
   watching_ = true;
   // Each change of phase runs one sync after it has taken place.
-  connect(&center_, &LiveCenter::phaseChanged, this, [this] { QMetaObject::invokeMethod(this, &LiveWidget::sync, Qt::QueuedConnection); });
+  connect(&center_.broadcast(), &LiveBroadcast::phaseChanged, this, [this] { QMetaObject::invokeMethod(this, &LiveWidget::sync, Qt::QueuedConnection); });
 }
 
 void LiveWidget::sync() {
-  const auto& phase = center_.phase();
+  const auto& phase = center_.broadcast().phase();
   if (phase.isIdle()) {
     if (openedByLive_) close();
   } else if (phase.isLive()) {

@@ -61,9 +61,9 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   if (!driver_.ban && moderation_.mod)
     driver_.ban = [mod = moderation_.mod](const ChatMessage& m) { mod->sanction(m, std::nullopt); };
   if (!driver_.after) driver_.after = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
-  if (!driver_.goLive) driver_.goLive = [this] { detach(lc_.goLive()); };
-  if (!driver_.stop) driver_.stop = [this] { detach(lc_.stop()); };
-  if (!driver_.addDestination) driver_.addDestination = [this](Platform p) { detach(lc_.addDestination(p)); };
+  if (!driver_.goLive) driver_.goLive = [this] { detach(lc_.broadcast().goLive()); };
+  if (!driver_.stop) driver_.stop = [this] { detach(lc_.broadcast().stop()); };
+  if (!driver_.addDestination) driver_.addDestination = [this](Platform p) { detach(lc_.broadcast().addDestination(p)); };
   setMinimumSize(320, 260);
 
   auto* column = new QVBoxLayout(this);
@@ -127,10 +127,10 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
 
   clock_.setSingleShot(true);
   connect(&clock_, &QTimer::timeout, this, &LiveWidgetView::refreshClock);
-  for (auto signal : {&LiveCenter::phaseChanged, &LiveCenter::startedAtChanged, &LiveCenter::statusChanged,
-                      &LiveCenter::changingChanged})
-    connect(&lc_, signal, this, &LiveWidgetView::refreshAll);
-  for (PlatformAccount* account : lc_.accounts()) connect(account, &PlatformAccount::changed, this, &LiveWidgetView::refreshAll);
+  for (auto signal : {&LiveBroadcast::phaseChanged, &LiveBroadcast::startedAtChanged, &LiveBroadcast::statusChanged,
+                      &LiveBroadcast::changingChanged})
+    connect(&lc_.broadcast(), signal, this, &LiveWidgetView::refreshAll);
+  for (PlatformAccount* account : lc_.destinations().accounts()) connect(account, &PlatformAccount::changed, this, &LiveWidgetView::refreshAll);
   connect(&chat_, &ChatHub::messagesChanged, this, &LiveWidgetView::refreshChat);
   connect(&audio_, &AudioCenter::masterMutedChanged, this, &LiveWidgetView::refreshStatus);
   if (sw_) connect(&sw_->cameraList(), &CameraList::camerasOffChanged, this, &LiveWidgetView::refreshStatus);
@@ -231,12 +231,12 @@ QWidget* LiveWidgetView::buildHeader() {
 
 std::vector<Platform> LiveWidgetView::platforms() const {
   std::vector<Platform> list;
-  if (lc_.phase().isIdle()) {
-    for (PlatformAccount* account : lc_.accounts())
+  if (lc_.broadcast().phase().isIdle()) {
+    for (PlatformAccount* account : lc_.destinations().accounts())
       if (account->enabled()) list.push_back(account->platform());
   } else {
     for (Platform p : kAllPlatforms)
-      if (lc_.status().contains(p)) list.push_back(p);
+      if (lc_.broadcast().status().contains(p)) list.push_back(p);
   }
   return list;
 }
@@ -244,7 +244,7 @@ std::vector<Platform> LiveWidgetView::platforms() const {
 std::vector<Platform> LiveWidgetView::failedPlatforms() const {
   std::vector<Platform> list;
   for (Platform p : platforms())
-    if (lc_.destinationStatus(p)) list.push_back(p);
+    if (lc_.destinations().destinationStatus(p)) list.push_back(p);
   return list;
 }
 
@@ -312,7 +312,7 @@ void LiveWidgetView::answerBan(bool ban) {
 }
 
 QString LiveWidgetView::statusText() const {
-  const auto& phase = lc_.phase();
+  const auto& phase = lc_.broadcast().phase();
   if (phase.isIdle()) return idleText_->text();
   if (phase.isLive()) return clockText();
   return busyText_->text();
@@ -330,8 +330,8 @@ DestinationChip* LiveWidgetView::chip(Platform platform) const {
 }
 
 QString LiveWidgetView::chipHelp(Platform platform) const {
-  const auto it = lc_.status().find(platform);
-  if (it != lc_.status().end() && it->second.failed) return displayName(platform) + QStringLiteral(": ") + it->second.text;
+  const auto it = lc_.broadcast().status().find(platform);
+  if (it != lc_.broadcast().status().end() && it->second.failed) return displayName(platform) + QStringLiteral(": ") + it->second.text;
   return displayName(platform);
 }
 
@@ -381,18 +381,18 @@ void LiveWidgetView::refreshAll() {
 }
 
 void LiveWidgetView::refreshClock() {
-  const auto& started = lc_.startedAt();
+  const auto& started = lc_.broadcast().startedAt();
   const QDateTime at = now();
   const double seconds = started ? static_cast<double>(started->msecsTo(at)) / 1000.0 : 0.0;
   const QString text = formatClock(seconds);
   clockWide_->setText(text);
   clockNarrow_->setText(text);
   // The next refresh comes as the stream's second turns, when the header's does.
-  if (started && lc_.phase().isLive() && isVisible()) clock_.start(msToNextClockSecond(*started, at));
+  if (started && lc_.broadcast().phase().isLive() && isVisible()) clock_.start(msToNextClockSecond(*started, at));
 }
 
 void LiveWidgetView::refreshStatus() {
-  const auto& phase = lc_.phase();
+  const auto& phase = lc_.broadcast().phase();
   if (phase.isIdle()) {
     status_->setCurrentWidget(idleText_);
   } else if (phase.isLive()) {
@@ -402,7 +402,7 @@ void LiveWidgetView::refreshStatus() {
     busyText_->setWordWrap(false);
     status_->setCurrentWidget(busyRow_);
   }
-  const auto total = lc_.totalViewers();
+  const auto total = lc_.broadcast().totalViewers();
   const bool showTotal = platforms().size() >= 2 && total.has_value();
   viewerTotal_->setVisible(showTotal);
   if (total) {
@@ -422,8 +422,8 @@ void LiveWidgetView::refreshStatus() {
   camera_->setToolTip(off ? localized("Kameralar kapalı") : localized("Kameraları kapat"));
   camera_->setAccessibleName(off ? localized("Kameraları Aç") : localized("Kameraları Kapat"));
   start_->setVisible(phase.isIdle());
-  start_->setReady(lc_.readyAccounts());
-  start_->setEnabled(lc_.readyAccounts());
+  start_->setReady(lc_.destinations().readyAccounts());
+  start_->setEnabled(lc_.destinations().readyAccounts());
   end_->setVisible(phase.isLive());
 }
 
@@ -447,12 +447,12 @@ void LiveWidgetView::refreshStrip() {
     }
     chips_->removeWidget(chip);
     chips_->insertWidget(position++, chip);
-    const auto s = lc_.status().find(p);
-    const LiveStatus* status = s == lc_.status().end() ? nullptr : &s->second;
+    const auto s = lc_.broadcast().status().find(p);
+    const LiveStatus* status = s == lc_.broadcast().status().end() ? nullptr : &s->second;
     DestinationChip::State state;
     if (status && status->failed)
       state.mark = DestinationChip::Mark::failed;
-    else if (lc_.changing().contains(p) || (status && !status->ok))
+    else if (lc_.broadcast().changing().contains(p) || (status && !status->ok))
       state.mark = DestinationChip::Mark::progress;
     else if (status && status->viewers)
       state.mark = DestinationChip::Mark::viewers;
@@ -510,14 +510,14 @@ void LiveWidgetView::refreshFailures() {
     }
     failures_->removeWidget(card);
     failures_->insertWidget(position++, card);
-    const auto s = lc_.status().find(p);
-    QString reason = s == lc_.status().end() ? QString() : s->second.text;
+    const auto s = lc_.broadcast().status().find(p);
+    QString reason = s == lc_.broadcast().status().end() ? QString() : s->second.text;
     // At most four lines of the reason.
     if (auto* label = card->findChild<DeskLabel*>(QStringLiteral("reason"))) {
       label->setText(reason);
       label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 4);
     }
-    if (auto* button = card->findChild<SolidButton*>()) button->setVisible(lc_.phase().isLive());
+    if (auto* button = card->findChild<SolidButton*>()) button->setVisible(lc_.broadcast().phase().isLive());
   }
   failureBox_->setVisible(!failed.empty());
 }

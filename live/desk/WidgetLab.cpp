@@ -94,7 +94,7 @@ int widgetLab(const QString& folder, const LabCenter& labCenter) {
   if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
   LiveCenter& center = labCenter();
   postLabChat(*center.services().chat);
-  center.setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
+  center.broadcast().setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
   int written = 0;
   written += shot(center, QStringLiteral("koyu"), true, folder, 360, 560);
   written += shot(center, QStringLiteral("acik"), false, folder, 360, 560);

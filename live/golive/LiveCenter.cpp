@@ -19,29 +19,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
 
-namespace {
-
-LiveLink::Phase linkPhase(const LivePhase& phase) {
-  switch (phase.kind) {
-    case LivePhase::Kind::starting:
-      return LiveLink::Phase::starting;
-    case LivePhase::Kind::idle:
-      return LiveLink::Phase::idle;
-    case LivePhase::Kind::live:
-      return LiveLink::Phase::live;
-    case LivePhase::Kind::ending:
-      return LiveLink::Phase::ending;
-  }
-  return LiveLink::Phase::idle;
-}
-
-}  // namespace
-
 std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, LiveServices neighbours) {
   if (!uiSnapshotOptions().isEmpty()) setDryRun();
   auto center = std::make_unique<LiveCenter>(std::move(environment), std::move(neighbours));
-  installStudioRunHooks(center->runServices);
-  installChatRunHooks(center->runServices, *center->services().chat);
+  installStudioRunHooks(center->broadcast().runServices);
+  installChatRunHooks(center->broadcast().runServices, *center->services().chat);
   return center;
 }
 
@@ -51,20 +33,16 @@ LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QOb
   // The stage's link already holds the format in use (the saved one, or one
   // a launch option picked for this run).
   format_ = neighbours_.stage->format();
-  for (Platform p : kAllPlatforms) accounts_.push_back(new PlatformAccount(p, environment_, this));
   loadDetails();
   followStage();
 }
 
-LiveCenter::~LiveCenter() {
-  if (statsTask) statsTask->cancel();
-  if (viewerTask) viewerTask->cancel();
-}
+LiveCenter::~LiveCenter() = default;
 
 void LiveCenter::followStage() {
   LiveLink* stage = neighbours_.stage;
   stage->setFormat(format_);
-  stage->setPhase(linkPhase(phase_));
+  broadcast_.showPhaseOnStage();
   connect(stage, &LiveLink::formatChanged, this, [this, stage] {
     if (stage->format() != format_) setFormat(stage->format());
   });
@@ -185,7 +163,7 @@ void LiveCenter::setXChat(XChatAudience value) {
 void LiveCenter::setTwitchChat(TwitchChatAudience value) {
   const bool different = value != twitchChat_;
   assignDetail(twitchChat_, value);
-  if (different && phase_.isLive()) chats_.applyTwitchChat();
+  if (different && broadcast_.phase().isLive()) chats_.applyTwitchChat();
 }
 
 void LiveCenter::setFormat(OutputFormat value) {
@@ -198,86 +176,7 @@ void LiveCenter::setRecordNotice(std::optional<QString> value) {
   assign(recordNotice_, std::move(value), &LiveCenter::recordingChanged);
 }
 
-PlatformAccount& LiveCenter::account(Platform platform) const {
-  for (PlatformAccount* a : accounts_)
-    if (a->platform() == platform) return *a;
-  Q_UNREACHABLE();
-}
-
-void LiveCenter::setPhase(Phase value) {
-  if (assign(phase_, std::move(value), &LiveCenter::phaseChanged)) neighbours_.stage->setPhase(linkPhase(phase_));
-}
-void LiveCenter::setStartedAt(std::optional<QDateTime> value) {
-  assign(startedAt_, std::move(value), &LiveCenter::startedAtChanged);
-}
-void LiveCenter::setStatus(std::map<Platform, Status> value) {
-  assign(status_, std::move(value), &LiveCenter::statusChanged);
-}
-bool LiveCenter::updateStatus(Platform platform, const std::function<void(Status&)>& change) {
-  auto it = status_.find(platform);
-  if (it == status_.end()) return false;
-  Status next = it->second;
-  change(next);
-  if (next != it->second) {
-    it->second = std::move(next);
-    emit statusChanged();
-    emit changed();
-  }
-  return true;
-}
-void LiveCenter::setStatusEntry(Platform platform, Status value) {
-  auto next = status_;
-  next[platform] = std::move(value);
-  setStatus(std::move(next));
-}
-void LiveCenter::removeStatusEntry(Platform platform) {
-  auto next = status_;
-  next.erase(platform);
-  setStatus(std::move(next));
-}
 void LiveCenter::setRecordingURL(std::optional<QUrl> value) {
   assign(recordingURL_, std::move(value), &LiveCenter::recordingChanged);
 }
-void LiveCenter::setLastError(std::optional<QString> value) {
-  assign(lastError_, std::move(value), &LiveCenter::lastErrorChanged);
-}
-void LiveCenter::setXBroadcast(std::optional<QString> value) {
-  assign(xBroadcast_, std::move(value), &LiveCenter::xBroadcastChanged);
-}
-void LiveCenter::setChanging(std::set<Platform> value) {
-  assign(changing_, std::move(value), &LiveCenter::changingChanged);
-}
-void LiveCenter::setYoutubeSubscribers(std::optional<int64_t> value) {
-  assign(youtubeSubscribers_, value, &LiveCenter::figuresChanged);
-}
-void LiveCenter::setKickSubscribers(std::optional<int64_t> value) {
-  assign(kickSubscribers_, value, &LiveCenter::figuresChanged);
-}
-void LiveCenter::setTwitchFollowers(std::optional<int64_t> value) {
-  assign(twitchFollowers_, value, &LiveCenter::figuresChanged);
-}
-void LiveCenter::setTwitchSubscribers(std::optional<int64_t> value) {
-  assign(twitchSubscribers_, value, &LiveCenter::figuresChanged);
-}
-
-void LiveCenter::setLiveStatus(const std::map<Platform, int64_t>& viewers) {
-  setPhase(Phase::live());
-  setStartedAt(environment_.now().addSecs(-5047));
-  std::map<Platform, Status> next;
-  for (const auto& [platform, count] : viewers) {
-    Status s;
-    s.text = localized("Yayında");
-    s.ok = true;
-    s.kbps = 6200;
-    s.viewers = count;
-    next[platform] = s;
-  }
-  setStatus(std::move(next));
-}
-
-void LiveCenter::enableDestination(Platform platform, const QString& text) {
-  account(platform).setEnabled(true);
-  setStatusEntry(platform, Status::failure(text));
-}
-
 }  // namespace pellavo

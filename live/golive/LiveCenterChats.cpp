@@ -9,44 +9,33 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
 
-void LiveCenter::startLiveWatchers() {
-  statsTask = CancelToken::make();
-  (void)healthLoop(this, statsTask);
-  statsErrors.clear();
-  xFollowers.reset();
-  xFollowIDs.clear();
-  xFollowReads = 0;
-  xFollowTick = 0;
-  viewerTask = CancelToken::make();
-  (void)viewerLoop(this, viewerTask);
-}
-
 LiveValues LiveCenter::buildLiveValues() const {
   LiveValues v;
-  v.insert(u"canli"_s, phase_.isLive());
-  if (startedAt_) {
-    v.insert(u"sure"_s, formatClock(startedAt_->msecsTo(environment_.now()) / 1000.0));
+  v.insert(u"canli"_s, broadcast_.phase().isLive());
+  if (broadcast_.startedAt()) {
+    v.insert(u"sure"_s, formatClock(broadcast_.startedAt()->msecsTo(environment_.now()) / 1000.0));
   } else {
     v.insert(u"sure"_s, u"00:00"_s);
   }
-  v.insert(u"izleyici.toplam"_s, static_cast<double>(totalViewers().value_or(0)));
+  v.insert(u"izleyici.toplam"_s, static_cast<double>(broadcast_.totalViewers().value_or(0)));
   for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x}) {
-    const auto it = status_.find(p);
-    if (it == status_.end()) continue;
+    const auto it = broadcast_.status().find(p);
+    if (it == broadcast_.status().end()) continue;
     if (it->second.viewers) v.insert(u"izleyici."_s + toString(p), static_cast<double>(*it->second.viewers));
     if (it->second.views) v.insert(u"izlenme."_s + toString(p), static_cast<double>(*it->second.views));
   }
   int64_t views = 0;
-  for (const auto& [p, s] : status_) views += s.views.value_or(0);
+  for (const auto& [p, s] : broadcast_.status()) views += s.views.value_or(0);
   v.insert(u"izlenme.toplam"_s, static_cast<double>(views));
   if (neighbours_.kickFollowers)
     if (const auto k = neighbours_.kickFollowers()) v.insert(u"takipci.kick"_s, static_cast<double>(*k));
-  if (twitchFollowers_) v.insert(u"takipci.twitch"_s, static_cast<double>(*twitchFollowers_));
-  if (youtubeSubscribers_) v.insert(u"abone.youtube"_s, static_cast<double>(*youtubeSubscribers_));
-  if (kickSubscribers_) v.insert(u"abone.kick"_s, static_cast<double>(*kickSubscribers_));
-  if (twitchSubscribers_) v.insert(u"abone.twitch"_s, static_cast<double>(*twitchSubscribers_));
-  v.insert(u"abone.toplam"_s, static_cast<double>(youtubeSubscribers_.value_or(0) + kickSubscribers_.value_or(0) +
-                                                   twitchSubscribers_.value_or(0)));
+  if (broadcast_.twitchFollowers()) v.insert(u"takipci.twitch"_s, static_cast<double>(*broadcast_.twitchFollowers()));
+  if (broadcast_.youtubeSubscribers()) v.insert(u"abone.youtube"_s, static_cast<double>(*broadcast_.youtubeSubscribers()));
+  if (broadcast_.kickSubscribers()) v.insert(u"abone.kick"_s, static_cast<double>(*broadcast_.kickSubscribers()));
+  if (broadcast_.twitchSubscribers()) v.insert(u"abone.twitch"_s, static_cast<double>(*broadcast_.twitchSubscribers()));
+  v.insert(u"abone.toplam"_s,
+           static_cast<double>(broadcast_.youtubeSubscribers().value_or(0) + broadcast_.kickSubscribers().value_or(0) +
+                               broadcast_.twitchSubscribers().value_or(0)));
   v.insert(u"baslik"_s, title_);
 
   QString caption;

@@ -47,7 +47,7 @@ std::optional<RecordingSpace> LiveCenter::recordingSpace() const {
   RecordingSpace space;
   space.freeBytes = storage.bytesAvailable();
   QList<Platform> enabled;
-  for (const PlatformAccount* a : accounts_)
+  for (const PlatformAccount* a : destinations_.accounts())
     if (a->enabled()) enabled << a->platform();
   const RenditionPlan plan = planRenditions(enabled);
   if (!plan.isEmpty())

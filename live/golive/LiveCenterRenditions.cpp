@@ -8,7 +8,7 @@ namespace pellavo {
 
 bool LiveCenter::youtubeDual(Platform platform) const {
   if (platform != Platform::youtube || format_ != OutputFormat::both) return false;
-  const PlatformAccount& youtube = account(Platform::youtube);
+  const PlatformAccount& youtube = destinations_.account(Platform::youtube);
   return youtube.dual() && youtube.useAccount();
 }
 
@@ -19,7 +19,7 @@ bool LiveCenter::isTall(Platform platform) const {
     case OutputFormat::tall:
       return true;
     case OutputFormat::both:
-      return allowsVertical(platform) && account(platform).vertical() && !youtubeDual(platform);
+      return allowsVertical(platform) && destinations_.account(platform).vertical() && !youtubeDual(platform);
   }
   return false;
 }

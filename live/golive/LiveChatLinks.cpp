@@ -35,23 +35,23 @@ void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub) {
 }
 
 ModerationAccounts::Account LiveModerationAccounts::account(Platform platform) const {
-  const PlatformAccount& a = center_.account(platform);
+  const PlatformAccount& a = center_.destinations().account(platform);
   return {a.enabled(), a.useAccount(), a.connected(), a.savedID().value_or(QString()), a.clientIDInUse()};
 }
 
 QCoro::Task<Result<QString>> LiveModerationAccounts::validToken(Platform platform) {
-  return center_.validToken(center_.account(platform));
+  return center_.destinations().validToken(center_.destinations().account(platform));
 }
 
-void LiveModerationAccounts::saveID(Platform platform, const QString& id) { center_.account(platform).setSavedID(id); }
+void LiveModerationAccounts::saveID(Platform platform, const QString& id) { center_.destinations().account(platform).setSavedID(id); }
 
-std::optional<QString> LiveModerationAccounts::xBroadcast() const { return center_.xBroadcast(); }
+std::optional<QString> LiveModerationAccounts::xBroadcast() const { return center_.broadcast().xBroadcast(); }
 
-bool LiveModerationAccounts::live() const { return center_.phase().isLive(); }
+bool LiveModerationAccounts::live() const { return center_.broadcast().phase().isLive(); }
 
 bool LiveModerationAccounts::failed(Platform platform) const {
-  const auto it = center_.status().find(platform);
-  return it != center_.status().end() && it->second.failed;
+  const auto it = center_.broadcast().status().find(platform);
+  return it != center_.broadcast().status().end() && it->second.failed;
 }
 
 void installChatModeration(LiveCenter& center, ChatHub& hub) {

@@ -17,7 +17,7 @@ namespace pellavo {
 void LiveChats::connectAccountChats() {
   const LiveServices& neighbours = center_.services();
   if (neighbours.checkPermissions) neighbours.checkPermissions();
-  PlatformAccount& twitch = center_.account(Platform::twitch);
+  PlatformAccount& twitch = center_.destinations().account(Platform::twitch);
   if (twitch.token()) {
     if (twitch.enabled()) {
       (void)startTwitchChat(twitch);
@@ -25,20 +25,20 @@ void LiveChats::connectAccountChats() {
       (void)checkTwitchToken(twitch);
     }
   }
-  PlatformAccount& kick = center_.account(Platform::kick);
+  PlatformAccount& kick = center_.destinations().account(Platform::kick);
   if (kick.enabled() && !kick.channelSlug().isEmpty() && neighbours.connectKick) neighbours.connectKick(kick.channelSlug());
-  PlatformAccount& x = center_.account(Platform::x);
+  PlatformAccount& x = center_.destinations().account(Platform::x);
   if (x.enabled() && x.token()) (void)startXActivity(x);
 }
 
 void LiveChats::applyXChat() {
-  const std::optional<QString>& broadcast = center_.xBroadcast();
+  const std::optional<QString>& broadcast = center_.broadcast().xBroadcast();
   if (!broadcast || center_.xChat() == XChatAudience::standard) return;
   (void)setXChatAudience(*broadcast, center_.xChat());
 }
 
 void LiveChats::applyTwitchChat() {
-  PlatformAccount& twitch = center_.account(Platform::twitch);
+  PlatformAccount& twitch = center_.destinations().account(Platform::twitch);
   if (!twitch.enabled() || !twitch.token() || !twitch.useAccount() || center_.twitchChat() == TwitchChatAudience::unchanged)
     return;
   (void)setTwitchChatAudience(twitch, center_.twitchChat());
@@ -47,9 +47,9 @@ void LiveChats::applyTwitchChat() {
 QCoro::Task<> LiveChats::setXChatAudience(QString broadcast, XChatAudience audience) {
   QPointer<LiveCenter> self(&center_);
   const auto notify = [&center = center_](const QString& text, bool failed, double seconds) {
-    if (center.runServices.notice) center.runServices.notice(text, failed, seconds);
+    if (center.broadcast().runServices.notice) center.broadcast().runServices.notice(text, failed, seconds);
   };
-  Result<QString> token = co_await center_.validToken(center_.account(Platform::x));
+  Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
   if (!self) co_return;
   if (!token) {
     notify(localized("X sohbet ayarı değişmedi: %@", token.failure().message), true, 7);
@@ -66,45 +66,48 @@ QCoro::Task<> LiveChats::setTwitchChatAudience(PlatformAccount& account, TwitchC
   QPointer<PlatformAccount> acc(&account);
   const auto failWith = [&center = center_](const Failure& failure) {
     logLine(QStringLiteral("[twitch] sohbet ayarı değişmedi: ") + failure.message);
-    center.updateStatus(Platform::twitch, [&](LiveStatus& s) { s.note = localized("Sohbet ayarı değişmedi: %@", failure.message); });
+    center.broadcast().updateStatus(Platform::twitch, [&](LiveStatus& s) { s.note = localized("Sohbet ayarı değişmedi: %@", failure.message); });
   };
-  Result<QString> token = co_await center_.validToken(account);
+  Result<QString> token = co_await center_.destinations().validToken(account);
   if (!self || !acc) co_return;
   if (!token) co_return failWith(token.failure());
-  Result<QString> user = co_await center_.twitchBroadcasterID(*acc, *token);
+  Result<QString> user = co_await center_.destinations().twitchBroadcasterID(*acc, *token);
   if (!self || !acc) co_return;
   if (!user) co_return failWith(user.failure());
   Result<void> set =
       co_await TwitchAPI::setChatAudience(center_.environment().feeds(), *token, acc->effectiveClientID(), *user, audience);
   if (!self) co_return;
   if (!set) co_return failWith(set.failure());
-  if (center_.phase().isLive() && center_.runServices.notice) center_.runServices.notice(localized("Twitch sohbeti: %@", label(audience)), false, 4);
+  LiveBroadcast& broadcast = center_.broadcast();
+  if (broadcast.phase().isLive() && broadcast.runServices.notice)
+    broadcast.runServices.notice(localized("Twitch sohbeti: %@", label(audience)), false, 4);
 }
 
 QCoro::Task<> LiveChats::startTwitchChat(PlatformAccount& account) {
   QPointer<LiveCenter> self(&center_);
   QPointer<PlatformAccount> acc(&account);
-  Result<QString> token = co_await center_.validToken(account);
+  Result<QString> token = co_await center_.destinations().validToken(account);
   if (!self || !acc) co_return;
   if (!token) {
     logLine(QStringLiteral("[twitch] sohbet başlatılamadı: ") + token.failure().message);
     co_return;
   }
-  Result<QString> user = co_await center_.twitchBroadcasterID(*acc, *token);
+  Result<QString> user = co_await center_.destinations().twitchBroadcasterID(*acc, *token);
   if (!self || !acc) co_return;
   if (!user) {
     logLine(QStringLiteral("[twitch] sohbet başlatılamadı: ") + user.failure().message);
     co_return;
   }
-  if (center_.runServices.connectTwitch) center_.runServices.connectTwitch(*user, acc->effectiveClientID(), center_.tokenSource(*acc));
+  const LiveRunServices& run = center_.broadcast().runServices;
+  if (run.connectTwitch) run.connectTwitch(*user, acc->effectiveClientID(), center_.destinations().tokenSource(*acc));
 }
 
-QCoro::Task<> LiveChats::checkTwitchToken(PlatformAccount& account) { (void)co_await center_.validToken(account); }
+QCoro::Task<> LiveChats::checkTwitchToken(PlatformAccount& account) { (void)co_await center_.destinations().validToken(account); }
 
 QCoro::Task<> LiveChats::startXActivity(PlatformAccount& account) {
   QPointer<LiveCenter> self(&center_);
   QPointer<PlatformAccount> acc(&account);
-  Result<QString> token = co_await center_.validToken(account);
+  Result<QString> token = co_await center_.destinations().validToken(account);
   if (!self || !acc) co_return;
   if (!token) {
     logLine(QStringLiteral("[x] sohbet başlatılamadı: ") + token.failure().message);
@@ -118,7 +121,7 @@ QCoro::Task<> LiveChats::startXActivity(PlatformAccount& account) {
   }
   XReaderStart start;
   start.userID = *user;
-  start.token = center_.tokenSource(*acc);
+  start.token = center_.destinations().tokenSource(*acc);
   if (acc->ownApp()) {
     start.bearer = acc->appBearer();
     start.clientID = acc->clientID();
@@ -131,7 +134,8 @@ QCoro::Task<> LiveChats::startXActivity(PlatformAccount& account) {
     relay.setPath(path + QStringLiteral("v1/x/activity"));
     start.relay = relay.toString();
   }
-  if (center_.runServices.connectX) center_.runServices.connectX(start);
+  const LiveRunServices& run = center_.broadcast().runServices;
+  if (run.connectX) run.connectX(start);
 }
 
 }  // namespace pellavo

@@ -169,7 +169,7 @@ QCoro::Task<> PlatformAccount::refreshProfile() {
   QPointer<PlatformAccount> self(this);
   LiveCenter* center = centerOf(parent());
   if (!center) co_return;
-  auto access = co_await center->validToken(*this);
+  auto access = co_await center->destinations().validToken(*this);
   if (!self || !access) co_return;
   if (platform_ == Platform::twitch) {
     auto user = co_await TwitchAPI::currentUser(environment_.feeds(), *access, clientIDInUse());

@@ -53,12 +53,12 @@ PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
     LiveCenter& live = *center;
     in.title = live.title();
     in.details = live.details();
-    in.startedAt = live.startedAt();
+    in.startedAt = live.broadcast().startedAt();
     in.kickCategory = live.kickCategory();
-    in.youtubeSubscribers = live.youtubeSubscribers();
-    in.status = live.status();
+    in.youtubeSubscribers = live.broadcast().youtubeSubscribers();
+    in.status = live.broadcast().status();
     for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x}) {
-      const PlatformAccount& a = live.account(p);
+      const PlatformAccount& a = live.destinations().account(p);
       in.accounts[p] = {a.displayName(), a.channelSlug(), a.connected()};
     }
     if (const ChatHub* chat = live.services().chat) in.kickFollowers = chat->kickFollowers();
@@ -66,7 +66,7 @@ PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
     return in;
   };
   if (center) links.token = [center](Platform p) -> QCoro::Task<Result<QString>> {
-    co_return co_await center->validToken(center->account(p));
+    co_return co_await center->destinations().validToken(center->destinations().account(p));
   };
   links.youtubeChannel = [](QString token) { return YouTubeAPI::channelDetails(std::move(token)); };
   links.youtubeUploads = [](QString token, QString playlist) {

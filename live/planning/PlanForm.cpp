@@ -11,7 +11,7 @@ namespace pellavo {
 
 QList<Platform> PlanForm::targets(const LiveCenter& lc) {
   QList<Platform> out;
-  for (const PlatformAccount* a : lc.accounts()) {
+  for (const PlatformAccount* a : lc.destinations().accounts()) {
     const bool ready = a->useAccount() ? a->token().has_value() : a->hasServerAndKey();
     if (ready) out.append(a->platform());
   }
@@ -20,7 +20,7 @@ QList<Platform> PlanForm::targets(const LiveCenter& lc) {
 
 bool PlanForm::youtubeReady(const LiveCenter& lc) const {
   if (!platforms.contains(Platform::youtube)) return false;
-  const PlatformAccount& youtube = lc.account(Platform::youtube);
+  const PlatformAccount& youtube = lc.destinations().account(Platform::youtube);
   return youtube.token().has_value() && youtube.useAccount();
 }
 

@@ -167,7 +167,7 @@ PlanPanelView::PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Servi
   tick_->setInterval(1000);
   connect(tick_, &QTimer::timeout, this, &PlanPanelView::refresh);
   connect(&plans_, &StreamPlans::plansChanged, this, &PlanPanelView::refresh);
-  connect(&lc_, &LiveCenter::phaseChanged, this, &PlanPanelView::refresh);
+  connect(&lc_.broadcast(), &LiveBroadcast::phaseChanged, this, &PlanPanelView::refresh);
   refresh();
 }
 
@@ -228,7 +228,7 @@ void PlanPanelView::refresh() {
     }
     glyphs_->addStretch(1);
   }
-  start_->setEnabled(lc_.phase().isIdle());
+  start_->setEnabled(lc_.broadcast().phase().isIdle());
 }
 
 void PlanPanelView::showEvent(QShowEvent* event) {

@@ -161,7 +161,7 @@ SwitchRow* bareSwitch(const QString& accessible, QWidget* parent) {
 
 QString targetName(const LiveCenter& lc, Platform p) {
   if (p == Platform::custom) return localized("Özel sunucu");
-  const PlatformAccount& a = lc.account(p);
+  const PlatformAccount& a = lc.destinations().account(p);
   if (a.useAccount() && a.displayName()) return *a.displayName();
   if (p == Platform::x) return QStringLiteral("X (Twitter)");
   return displayName(p);
@@ -177,7 +177,7 @@ PlanSheet::PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, Live
   setObjectName(QStringLiteral("planSheet"));
   // The load: the details and the start the sheet opens with.
   plans_.refreshPermission();
-  form_.load(lc_, lc_.currentSetup(), now(), links_.zone);
+  form_.load(lc_, lc_.plans().currentSetup(), now(), links_.zone);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -476,7 +476,7 @@ QSize PlanSheet::sizeHint() const {
 
 void PlanSheet::save() {
   if (saving_ || !form_.canSave(now())) return;
-  const StreamPlan plan = form_.plan(lc_.currentSetup());
+  const StreamPlan plan = form_.plan(lc_.plans().currentSetup());
   const bool youtube = form_.onYouTube;
   const bool invite = form_.inviteGuests;
   saving_ = true;

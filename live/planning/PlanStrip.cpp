@@ -144,13 +144,13 @@ PlanStrip::PlanStrip(StreamPlans& plans, LiveCenter& lc, Services links, QWidget
   connect(refresh_, &QTimer::timeout, this, &PlanStrip::rebuild);
   connect(&plans_, &StreamPlans::plansChanged, this, &PlanStrip::rebuild);
   connect(&plans_, &StreamPlans::focusedChanged, this, &PlanStrip::rebuild);
-  connect(&lc_, &LiveCenter::phaseChanged, this, &PlanStrip::rebuild);
+  connect(&lc_.broadcast(), &LiveBroadcast::phaseChanged, this, &PlanStrip::rebuild);
   rebuild();
 }
 
 QDateTime PlanStrip::now() const { return links_.now ? links_.now() : QDateTime::currentDateTimeUtc(); }
 
-bool PlanStrip::idle() const { return lc_.phase().isIdle(); }
+bool PlanStrip::idle() const { return lc_.broadcast().phase().isIdle(); }
 
 void PlanStrip::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

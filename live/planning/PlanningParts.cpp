@@ -42,10 +42,10 @@ void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServ
 PlanYouTube planYouTubeFor(LiveCenter& lc) {
   PlanYouTube y;
   LiveCenter* center = &lc;
-  y.hasToken = [center] { return center->account(Platform::youtube).token().has_value(); };
-  y.usesAccount = [center] { return center->account(Platform::youtube).useAccount(); };
+  y.hasToken = [center] { return center->destinations().account(Platform::youtube).token().has_value(); };
+  y.usesAccount = [center] { return center->destinations().account(Platform::youtube).useAccount(); };
   y.token = [center]() -> QCoro::Task<Result<QString>> {
-    co_return co_await center->validToken(center->account(Platform::youtube));
+    co_return co_await center->destinations().validToken(center->destinations().account(Platform::youtube));
   };
   y.broadcast = [](QString token, QString id) -> QCoro::Task<Result<std::optional<PlanYouTube::Broadcast>>> {
     auto found = co_await YouTubeAPI::broadcast(std::move(token), std::move(id));
@@ -86,7 +86,7 @@ void installStudioPlans(LiveCenter& lc, std::function<void()> playSound) {
   StreamPlans& plans = StreamPlans::shared();
   plans.youtube = planYouTubeFor(lc);
   plans.hooks.phase = [&lc] {
-    switch (lc.phase().kind) {
+    switch (lc.broadcast().phase().kind) {
       case LivePhase::Kind::idle: return PlanLivePhase::idle;
       case LivePhase::Kind::starting: return PlanLivePhase::starting;
       case LivePhase::Kind::live: return PlanLivePhase::live;
@@ -97,8 +97,8 @@ void installStudioPlans(LiveCenter& lc, std::function<void()> playSound) {
   plans.hooks.showPanel = [](const StreamPlan& plan) { PlanPanel::shared().show(plan.id); };
   plans.hooks.closePanel = [](const QUuid& id) { PlanPanel::shared().close(id); };
   plans.hooks.applyPlan = [&lc](const StreamPlan& plan) {
-    lc.applySetup(plan.setup);
-    lc.setPlannedYouTube(plan.youtubeID);
+    lc.plans().applySetup(plan.setup);
+    lc.plans().setPlannedYouTube(plan.youtubeID);
   };
   plans.hooks.showMainWindow = [] { bringStudioForward(); };
   plans.hooks.playSound = std::move(playSound);

@@ -56,7 +56,7 @@ class ChoiceButton : public QAbstractButton {
       look::fillRounded(p, box, radius, Palette::primary(a, 0.045 / 0.85));
       look::strokeInside(p, box, radius, Palette::primary(a, 0.09 / 0.85), 1);
     }
-    const bool ready = lc_.account(platform_).isReady();
+    const bool ready = lc_.destinations().account(platform_).isReady();
     const double glyph = kind_ == Kind::card ? 36 : 26;
     const double pad = kind_ == Kind::card ? 14 : 11;
     drawPlatformGlyph(p, QRectF(pad, (height() - glyph) / 2, glyph, glyph), platform_);
@@ -206,7 +206,7 @@ void DestinationSheet::buildSetup() {
   }
   QObject::disconnect(accountLink_);
   if (!platform_) return;
-  PlatformAccount& a = lc_.account(*platform_);
+  PlatformAccount& a = lc_.destinations().account(*platform_);
   setupPage_ = new QWidget(this);
   auto* column = new QVBoxLayout(setupPage_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -256,13 +256,13 @@ void DestinationSheet::buildSetup() {
     updateBars();
     tokenMaybeArrived();
   });
-  for (auto signal : {&LiveCenter::phaseChanged, &LiveCenter::changingChanged})
-    connect(&lc_, signal, setupPage_, [this] { updateBars(); });
+  for (auto signal : {&LiveBroadcast::phaseChanged, &LiveBroadcast::changingChanged})
+    connect(&lc_.broadcast(), signal, setupPage_, [this] { updateBars(); });
 }
 
 void DestinationSheet::setPlatform(std::optional<Platform> platform) {
   platform_ = platform;
-  readyAtOpen_ = !platform || lc_.account(*platform).isReady();
+  readyAtOpen_ = !platform || lc_.destinations().account(*platform).isReady();
   buildSetup();
   steps_->setCurrentWidget(platform_ ? setupPage_ : choicePage_);
   if (platform_) setMinimumHeight(470), setMaximumHeight(620);
@@ -295,12 +295,12 @@ QString DestinationSheet::continueText() const { return pellavo::continueTitle(c
 
 bool DestinationSheet::showsBack() const { return platform_ && !start_; }
 
-bool DestinationSheet::showsDone() const { return platform_ && lc_.account(*platform_).isReady(); }
+bool DestinationSheet::showsDone() const { return platform_ && lc_.destinations().account(*platform_).isReady(); }
 
 void DestinationSheet::finish() {
   if (!platform_) return;
-  PlatformAccount& a = lc_.account(*platform_);
-  if (!readyAtOpen_ && !a.enabled() && !lc_.phase().isLive()) {
+  PlatformAccount& a = lc_.destinations().account(*platform_);
+  if (!readyAtOpen_ && !a.enabled() && !lc_.broadcast().phase().isLive()) {
     a.setEnabled(true);
     if (links_.connectAccountChats) links_.connectAccountChats();
   }
@@ -315,12 +315,12 @@ void DestinationSheet::cancel() {
 
 void DestinationSheet::tokenMaybeArrived() {
   if (!platform_) return;
-  PlatformAccount& a = lc_.account(*platform_);
+  PlatformAccount& a = lc_.destinations().account(*platform_);
   const bool has = a.token().has_value();
   const bool arrived = has && !hadToken_;
   hadToken_ = has;
   if (!arrived || finished_) return;
-  if (!lc_.phase().isLive()) {
+  if (!lc_.broadcast().phase().isLive()) {
     a.setEnabled(true);
     if (links_.connectAccountChats) links_.connectAccountChats();
   }

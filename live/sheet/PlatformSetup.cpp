@@ -227,9 +227,10 @@ PlatformSetup::PlatformSetup(PlatformAccount& a, LiveCenter& lc, Services hooks,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   connect(&a_, &PlatformAccount::changed, this, &PlatformSetup::refresh);
-  for (auto signal : {&LiveCenter::formatChanged, &LiveCenter::phaseChanged, &LiveCenter::statusChanged,
-                      &LiveCenter::lastErrorChanged, &LiveCenter::changingChanged})
-    connect(&lc_, signal, this, &PlatformSetup::refresh);
+  connect(&lc_, &LiveCenter::formatChanged, this, &PlatformSetup::refresh);
+  for (auto signal : {&LiveBroadcast::phaseChanged, &LiveBroadcast::statusChanged, &LiveBroadcast::lastErrorChanged,
+                      &LiveBroadcast::changingChanged})
+    connect(&lc_.broadcast(), signal, this, &PlatformSetup::refresh);
   refresh();
 }
 

@@ -138,7 +138,7 @@ bool showsOrientationCard(const LiveCenter& lc, const PlatformAccount& a) {
 }
 
 bool setupLocked(const LiveCenter& lc, Platform platform) {
-  return lc.phase().isLive() && lc.isStreaming(platform);
+  return lc.broadcast().phase().isLive() && lc.broadcast().isStreaming(platform);
 }
 
 SetupComposition composeSetup(const LiveCenter& lc, const PlatformAccount& a) {
@@ -158,9 +158,9 @@ SetupComposition composeSetup(const LiveCenter& lc, const PlatformAccount& a) {
     c.methodBlock = true;
   }
   c.orientation = showsOrientationCard(lc, a);
-  if (lc.destinationStatus(a.platform())) {
-    const auto it = lc.status().find(a.platform());
-    if (it != lc.status().end()) c.failure = it->second.text;
+  if (lc.destinations().destinationStatus(a.platform())) {
+    const auto it = lc.broadcast().status().find(a.platform());
+    if (it != lc.broadcast().status().end()) c.failure = it->second.text;
   }
   c.error = a.error();
   return c;

@@ -65,7 +65,7 @@ int TargetLab::run(const Request& request, const std::function<LiveCenter&()>& c
   QDir().mkpath(request.folder);  // a folder that cannot be made shows in the picture lines
 
   LiveCenter& lc = center();
-  for (PlatformAccount* a : lc.accounts()) a->setEnabled(false);
+  for (PlatformAccount* a : lc.destinations().accounts()) a->setEnabled(false);
 
   CheckTally tally;
   runRuleChecks(lc, tally);

@@ -38,7 +38,7 @@ bool CheckTally::check(bool passed, const QString& text) {
 }
 
 void runRuleChecks(LiveCenter& lc, CheckTally& tally) {
-  auto account = [&lc](Platform p) -> PlatformAccount& { return lc.account(p); };
+  auto account = [&lc](Platform p) -> PlatformAccount& { return lc.destinations().account(p); };
 
   tally.check(std::all_of(std::begin(kKeyPlatforms), std::end(kKeyPlatforms),
                           [&](Platform p) { return keyGuide(p) && isKeyOnly(p) && !account(p).useAccount(); }),
@@ -82,15 +82,15 @@ void runRuleChecks(LiveCenter& lc, CheckTally& tally) {
     a.setKey(QStringLiteral("deneme-") + toString(p));
     a.setEnabled(true);
   }
-  tally.check(lc.destinationNote().isEmpty(), QStringLiteral("İkisi biçiminde uyarı yok"));
+  tally.check(lc.destinations().destinationNote().isEmpty(), QStringLiteral("İkisi biçiminde uyarı yok"));
 
   lc.setFormat(OutputFormat::wide);
-  const qsizetype wideNotes = lc.destinationNote().size();
+  const qsizetype wideNotes = lc.destinations().destinationNote().size();
   tally.check(wideNotes == 2,
               QStringLiteral("Yatay biçimde TikTok ve Instagram için uyarı (%1)").arg(wideNotes));
 
   lc.setFormat(OutputFormat::tall);
-  const QStringList tallNotes = lc.destinationNote();
+  const QStringList tallNotes = lc.destinations().destinationNote();
   tally.check(tallNotes.size() == 1 && tallNotes.front().contains(QStringLiteral("LinkedIn")),
               QStringLiteral("Dikey biçimde LinkedIn için uyarı"));
 
@@ -99,11 +99,11 @@ void runRuleChecks(LiveCenter& lc, CheckTally& tally) {
   account(Platform::facebook).setKey(QStringLiteral("fbanah"));
   account(Platform::facebook).setKeySpent(true);
   tally.check(account(Platform::tiktok).needsNewKey() && !account(Platform::facebook).needsNewKey() &&
-                  lc.destinationNote().size() == 1,
+                  lc.destinations().destinationNote().size() == 1,
               QStringLiteral("biten yayından sonra TikTok yeni anahtar ister, Facebook istemez"));
 
   account(Platform::tiktok).setKey(QStringLiteral("yenianahtar1"));
-  tally.check(!account(Platform::tiktok).needsNewKey() && lc.destinationNote().isEmpty(),
+  tally.check(!account(Platform::tiktok).needsNewKey() && lc.destinations().destinationNote().isEmpty(),
               QStringLiteral("anahtar değişince uyarı kalkar"));
 
   const bool accepted = RTMPPublisher::create(QStringLiteral("x"), kFacebookEdge, kQueryKey,

@@ -100,9 +100,9 @@ bool TargetLab::snapshot(const QString& name, QWidget* view, std::optional<QSize
 
 int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& language) {
   // A spent TikTok key and an Instagram key with a server, so the pictures show the warnings.
-  lc.account(Platform::tiktok).setKeySpent(true);
-  lc.account(Platform::instagram).setKey(kQueryKey.left(11));
-  lc.account(Platform::instagram).setServer(kFacebookEdge);
+  lc.destinations().account(Platform::tiktok).setKeySpent(true);
+  lc.destinations().account(Platform::instagram).setKey(kQueryKey.left(11));
+  lc.destinations().account(Platform::instagram).setServer(kFacebookEdge);
 
   const LiveWindowServices links = LiveWindowServices::standard(lc, nullptr);
   auto sheet = [&](std::optional<Platform> start) {
@@ -122,7 +122,7 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
     for (Platform p : kKeyPlatforms) {
       const QString id = toString(p);
       draw(QStringLiteral("kurulum-") + id + tail, sheet(p), QSize(560, 620), dark);
-      auto* setup = new PlatformSetup(lc.account(p), lc, PlatformSetup::Services::standard(links));
+      auto* setup = new PlatformSetup(lc.destinations().account(p), lc, PlatformSetup::Services::standard(links));
       draw(QStringLiteral("kurulum-tam-") + id + tail, padded(setup, 560, QMargins(32, 20, 32, 20)), std::nullopt, dark);
     }
     lc.setFormat(OutputFormat::wide);

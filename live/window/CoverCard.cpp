@@ -46,10 +46,10 @@ CoverCard::CoverCard(LiveCenter& lc, const LiveWindowServices& links, QWidget* p
   auto* grabButton = new SmallButton(localized("Ekrandan Al"), QString(), this);
   connect(grabButton, &QAbstractButton::clicked, this, &CoverCard::grab);
   grabButton_ = grabButton;
-  avatar_ = new PlatformAvatar(avatarFacts(lc_.account(Platform::youtube)), 26, false, false, this);
+  avatar_ = new PlatformAvatar(avatarFacts(lc_.destinations().account(Platform::youtube)), 26, false, false, this);
   connect(&lc_, &LiveCenter::detailsChanged, this, &CoverCard::reload);
   connect(&lc_, &LiveCenter::changed, this, &CoverCard::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &CoverCard::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &CoverCard::refresh);
   reload();
 }
 
@@ -85,7 +85,7 @@ void CoverCard::reload() {
 }
 
 void CoverCard::refresh() {
-  avatar_->setFacts(avatarFacts(lc_.account(Platform::youtube)));
+  avatar_->setFacts(avatarFacts(lc_.destinations().account(Platform::youtube)));
   chooseButton_->setVisible(!image_);
   grabButton_->setVisible(!image_);
   resizeEvent(nullptr);
@@ -94,9 +94,9 @@ void CoverCard::refresh() {
 }
 
 QString CoverCard::channelName() const {
-  const PlatformAccount& youtube = lc_.account(Platform::youtube);
+  const PlatformAccount& youtube = lc_.destinations().account(Platform::youtube);
   if (youtube.token()) return youtube.displayName().value_or(QStringLiteral("YouTube"));
-  for (const PlatformAccount* a : lc_.accounts())
+  for (const PlatformAccount* a : lc_.destinations().accounts())
     if (a->enabled()) return a->displayName().value_or(QStringLiteral("Pellavo"));
   return QStringLiteral("Pellavo");
 }

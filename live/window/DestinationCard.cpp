@@ -116,8 +116,8 @@ void DestinationCard::refresh() {
   statusLabel_->setWordWrap(failed || status_.tint == CardTint::warning);
   statusLabel_->update();
   settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", destinationName(a_.platform())));
-  retry_->setVisible(failed && lc_.phase().isLive());
-  const bool changing = lc_.changing().count(a_.platform()) > 0;
+  retry_->setVisible(failed && lc_.broadcast().phase().isLive());
+  const bool changing = lc_.broadcast().changing().count(a_.platform()) > 0;
   progress_->setVisible(changing);
   switch_->setVisible(!changing);
   switch_->setChecked(a_.enabled());
@@ -128,11 +128,11 @@ void DestinationCard::refresh() {
 
 void DestinationCard::switchTo(bool on) {
   const Platform p = a_.platform();
-  if (lc_.phase().isLive()) {
+  if (lc_.broadcast().phase().isLive()) {
     if (on) {
       a_.setEnabled(true);
       if (links_.addDestination) startTask(links_.addDestination(p), this);
-    } else if (lc_.isStreaming(p)) {
+    } else if (lc_.broadcast().isStreaming(p)) {
       askRemoval();
     } else {
       a_.setEnabled(false);

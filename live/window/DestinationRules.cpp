@@ -14,15 +14,15 @@ namespace pellavo {
 
 QList<PlatformAccount*> shownAccounts(const LiveCenter& lc) {
   QList<PlatformAccount*> shown;
-  for (PlatformAccount* a : lc.accounts())
+  for (PlatformAccount* a : lc.destinations().accounts())
     if (a->isReady() || a->enabled()) shown.append(a);
   return shown;
 }
 
 QString stripCountText(const LiveCenter& lc) {
-  if (lc.phase().isLive()) return localized("Kapatırsan yayın yalnız orada biter");
+  if (lc.broadcast().phase().isLive()) return localized("Kapatırsan yayın yalnız orada biter");
   int enabled = 0;
-  for (const PlatformAccount* a : lc.accounts())
+  for (const PlatformAccount* a : lc.destinations().accounts())
     if (a->enabled()) ++enabled;
   return localized("%lld/%lld açık", enabled, shownAccounts(lc).size());
 }
@@ -42,10 +42,10 @@ QString cardTitle(const PlatformAccount& a) {
   return cardName(a.platform());
 }
 
-bool cardFailed(const LiveCenter& lc, const PlatformAccount& a) { return lc.destinationStatus(a.platform()); }
+bool cardFailed(const LiveCenter& lc, const PlatformAccount& a) { return lc.destinations().destinationStatus(a.platform()); }
 
 bool cardOnAir(const LiveCenter& lc, const PlatformAccount& a) {
-  return lc.phase().isLive() && lc.isStreaming(a.platform());
+  return lc.broadcast().phase().isLive() && lc.broadcast().isStreaming(a.platform());
 }
 
 namespace {
@@ -56,10 +56,10 @@ QString joined(const QString& name, const QString& part) { return name + QString
 
 CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
   const Platform p = a.platform();
-  const auto entry = lc.status().find(p);
-  const bool hasEntry = entry != lc.status().end();
+  const auto entry = lc.broadcast().status().find(p);
+  const bool hasEntry = entry != lc.broadcast().status().end();
   if (cardFailed(lc, a) && hasEntry) return {entry->second.text, CardTint::live};
-  if (lc.phase().isLive() && lc.isStreaming(p) && hasEntry) {
+  if (lc.broadcast().phase().isLive() && lc.broadcast().isStreaming(p) && hasEntry) {
     const LiveStatus& s = entry->second;
     if (s.failed) return {s.text, CardTint::live};
     if (!s.ok) return {s.text, CardTint::warning};
@@ -112,19 +112,19 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
 
 CardBorder cardBorder(const LiveCenter& lc, const PlatformAccount& a) {
   const bool failed = cardFailed(lc, a);
-  if (lc.phase().isLive() && (lc.isStreaming(a.platform()) || failed)) return CardBorder::live;
-  if (!lc.phase().isLive() && failed) return CardBorder::live;
+  if (lc.broadcast().phase().isLive() && (lc.broadcast().isStreaming(a.platform()) || failed)) return CardBorder::live;
+  if (!lc.broadcast().phase().isLive() && failed) return CardBorder::live;
   if (a.isReady() || !a.enabled()) return a.enabled() ? CardBorder::enabled : CardBorder::disabled;
   return CardBorder::warning;
 }
 
 bool switchLocked(const LiveCenter& lc, const PlatformAccount& a) {
   if (!a.isReady()) return true;
-  if (!lc.phase().isLive()) return false;
-  if (lc.changing().count(a.platform())) return true;
-  if (!a.enabled() || !lc.isStreaming(a.platform())) return false;
-  std::set<Platform> onAir(lc.changing().begin(), lc.changing().end());
-  for (const auto& entry : lc.publishers) onAir.insert(entry.first);
+  if (!lc.broadcast().phase().isLive()) return false;
+  if (lc.broadcast().changing().count(a.platform())) return true;
+  if (!a.enabled() || !lc.broadcast().isStreaming(a.platform())) return false;
+  std::set<Platform> onAir(lc.broadcast().changing().begin(), lc.broadcast().changing().end());
+  for (const auto& entry : lc.broadcast().publishers) onAir.insert(entry.first);
   return onAir.size() < 2;
 }
 

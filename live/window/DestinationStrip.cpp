@@ -153,7 +153,7 @@ DestinationStrip::DestinationStrip(LiveCenter& lc, LiveWindowServices links, Ope
   notesLayout_->setSpacing(4);
   column->addWidget(notes_);
   connect(&lc_, &LiveCenter::changed, this, &DestinationStrip::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &DestinationStrip::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &DestinationStrip::refresh);
   refresh();
 }
 
@@ -188,14 +188,14 @@ void DestinationStrip::refresh() {
   count_->setText(stripCountText(lc_));
   empty_->setVisible(shown_.isEmpty());
   grid_->setVisible(!shown_.isEmpty());
-  add_->setVisible(shown_.size() < int(lc_.accounts().size()));
-  const QStringList notes = lc_.phase().isLive() ? QStringList() : lc_.destinationNote();
+  add_->setVisible(shown_.size() < int(lc_.destinations().accounts().size()));
+  const QStringList notes = lc_.broadcast().phase().isLive() ? QStringList() : lc_.destinations().destinationNote();
   if (notes != this->notes() || notes_->isHidden() != notes.isEmpty()) {
     for (QWidget* w : notes_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
     for (const QString& note : notes) notesLayout_->addWidget(new NoteRow(note, notes_));
   }
   notes_->setVisible(!notes.isEmpty());
-  setEnabled(!lc_.phase().isStarting() && !lc_.phase().isEnding());
+  setEnabled(!lc_.broadcast().phase().isStarting() && !lc_.broadcast().phase().isEnding());
   layoutGrid();
 }
 
@@ -207,7 +207,7 @@ void DestinationStrip::rebuild() {
   }
   cards_.clear();
   for (Platform p : shown_) {
-    auto* c = new DestinationCard(lc_.account(p), lc_, links_, [this, p] {
+    auto* c = new DestinationCard(lc_.destinations().account(p), lc_, links_, [this, p] {
       if (open_) open_(p);
     }, grid_);
     c->show();

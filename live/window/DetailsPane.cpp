@@ -224,7 +224,7 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
   column->addStretch(1);
 
   connect(&lc_, &LiveCenter::changed, this, &DetailsPane::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &DetailsPane::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &DetailsPane::refresh);
   const auto catalogChanged = [this] {
     rowKey_.clear();
     refresh();
@@ -247,7 +247,7 @@ QWidget* DetailsPane::section(const QString& label, QWidget* content, QVBoxLayou
 }
 
 void DetailsPane::refresh() {
-  form_->setEnabled(lc_.phase().isIdle());
+  form_->setEnabled(lc_.broadcast().phase().isIdle());
   if (title_->text() != lc_.title()) title_->setText(lc_.title());
   if (details_->toPlainText() != lc_.details()) details_->setPlainText(lc_.details());
   tags_->setTags(lc_.tags());
@@ -266,13 +266,13 @@ void DetailsPane::refresh() {
 }
 
 void DetailsPane::rebuildRows() {
-  const auto on = [this](Platform p) { return lc_.account(p).enabled(); };
+  const auto on = [this](Platform p) { return lc_.destinations().account(p).enabled(); };
   const auto connected = [this](Platform p) {
-    const PlatformAccount& a = lc_.account(p);
+    const PlatformAccount& a = lc_.destinations().account(p);
     return a.enabled() && a.useAccount();
   };
   const auto chatOK = [this](Platform p) {
-    const PlatformAccount& a = lc_.account(p);
+    const PlatformAccount& a = lc_.destinations().account(p);
     return a.enabled() && a.useAccount() && a.token().has_value();
   };
   // Unknown counts as held: the hint shows only when the token is known to lack the scope.
@@ -282,8 +282,8 @@ void DetailsPane::rebuildRows() {
   key << QString::number(connected(Platform::youtube)) << QString::number(connected(Platform::twitch))
       << QString::number(on(Platform::kick)) << QString::number(connected(Platform::x))
       << QString::number(chatOK(Platform::twitch)) << QString::number(chatOK(Platform::x))
-      << QString::number(scopeHeld) << QString::number(lc_.account(Platform::twitch).token().has_value())
-      << QString::number(lc_.account(Platform::kick).token().has_value())
+      << QString::number(scopeHeld) << QString::number(lc_.destinations().account(Platform::twitch).token().has_value())
+      << QString::number(lc_.destinations().account(Platform::kick).token().has_value())
       << lc_.youtubeCategory().value_or(QString()) << lc_.xCategory().value_or(QString());
   if (key == rowKey_) return;
   rowKey_ = key;
@@ -328,7 +328,7 @@ void DetailsPane::rebuildRows() {
     CategoryField::Setup setup;
     setup.title = twitch ? localized("Twitch kategorisi") : localized("Kick kategorisi");
     setup.placeholder = twitch ? localized("Ör. Software and Game Development") : localized("Ör. Just Chatting");
-    setup.connected = lc_.account(p).token().has_value();
+    setup.connected = lc_.destinations().account(p).token().has_value();
     setup.glyph = p;
     auto search = links_.searchCategories;
     setup.search = [search, p](QString query) -> QCoro::Task<QList<CategoryItem>> {

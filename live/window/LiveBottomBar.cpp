@@ -158,7 +158,7 @@ LiveBottomBar::LiveBottomBar(LiveCenter& lc, Actions actions, MakeControls contr
   });
 
   connect(&lc_, &LiveCenter::changed, this, &LiveBottomBar::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &LiveBottomBar::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &LiveBottomBar::refresh);
   refresh();
 }
 
@@ -170,9 +170,9 @@ void LiveBottomBar::setCountdown(std::optional<int> seconds) {
 
 void LiveBottomBar::rebuildReadiness() {
   const QStringList names = openDestinationNames(lc_);
-  const bool ready = !names.isEmpty() && lc_.readyAccounts();
+  const bool ready = !names.isEmpty() && lc_.destinations().readyAccounts();
   const RenditionPlan plan = lc_.planRenditions(enabledPlatforms(lc_));
-  const std::optional<QString> error = lc_.lastError();
+  const std::optional<QString> error = lc_.broadcast().lastError();
   const auto make = [&](bool longSummary, bool rendition, bool record) {
     QList<StatusItem*> items;
     if (error) items.append(new StatusItem(ItemState::attention, *error, nullptr));
@@ -204,7 +204,7 @@ void LiveBottomBar::rebuildReadiness() {
 }
 
 void LiveBottomBar::rebuildLeft() {
-  const bool live = lc_.phase().isLive();
+  const bool live = lc_.broadcast().phase().isLive();
   if (readiness_) readiness_->setVisible(!live);
   // The studio's controls follow the studio themselves: made once per stream, not again on every status
   // update, where a press on them would be lost. The plain numbers are remade to show the new figures.
@@ -225,7 +225,7 @@ void LiveBottomBar::rebuildLeft() {
     auto* row = new QHBoxLayout(liveLeft_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(22);
-    const auto total = lc_.totalViewers();
+    const auto total = lc_.broadcast().totalViewers();
     row->addWidget(new Stat(total ? countText(*total) : QStringLiteral("—"), localized("İzleyen"), liveLeft_));
     row->addWidget(new Stat(countText(0), localized("Mesaj"), liveLeft_));
     row->addWidget(new Stat(countText(0), newFollowersLabel(), liveLeft_));
@@ -242,7 +242,7 @@ void LiveBottomBar::rebuildLeft() {
 }
 
 void LiveBottomBar::refresh() {
-  const LivePhase& phase = lc_.phase();
+  const LivePhase& phase = lc_.broadcast().phase();
   rebuildReadiness();
   rebuildLeft();
   const bool counting = countdown_.has_value();
@@ -252,7 +252,7 @@ void LiveBottomBar::refresh() {
   progress_->setVisible(phase.isStarting() || phase.isEnding());
   progressText_->setText(phase.isStarting() ? phase.text : phase.isEnding() ? localized("Bitiriliyor…") : QString());
   const QStringList names = openDestinationNames(lc_);
-  const bool ready = !names.isEmpty() && lc_.readyAccounts();
+  const bool ready = !names.isEmpty() && lc_.destinations().readyAccounts();
   plan_->setEnabled(!counting);
   goLive_->setEnabled(ready && !counting);
   goLive_->setToolTip(goLiveHelp(names, ready));

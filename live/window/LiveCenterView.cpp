@@ -189,14 +189,14 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServi
     if (countdown_) cancelCountdown();
   });
 
-  connect(&lc_, &LiveCenter::phaseChanged, this, &LiveCenterView::phaseChanged);
+  connect(&lc_.broadcast(), &LiveBroadcast::phaseChanged, this, &LiveCenterView::phaseChanged);
   connect(&lc_, &LiveCenter::changed, this, [this] {
     rebuildTrailing();
     layoutStageArea();
   });
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, [this] { layoutStageArea(); });
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, [this] { layoutStageArea(); });
   connect(&LiveRoute::shared(), &LiveRoute::guestsChanged, this, &LiveCenterView::checkGuestsRoute);
-  wasLive_ = lc_.phase().isLive();
+  wasLive_ = lc_.broadcast().phase().isLive();
   rebuildTrailing();
   checkStartRequest();
   checkPendingReport();
@@ -224,13 +224,13 @@ void LiveCenterView::setInspectorWidth(double width) {
 DeskContents LiveCenterView::deskContents() const {
   DeskContents c;
   c.guests = parts_.guestCount ? parts_.guestCount() : 0;
-  for (const PlatformAccount* a : lc_.accounts())
-    if (lc_.destinationStatus(a->platform())) ++c.failedRows;
+  for (const PlatformAccount* a : lc_.destinations().accounts())
+    if (lc_.destinations().destinationStatus(a->platform())) ++c.failedRows;
   c.syncSuggestion = parts_.syncSuggestion && parts_.syncSuggestion();
   return c;
 }
 
-bool LiveCenterView::showsDesk() const { return lc_.phase().isLive() && sw_; }
+bool LiveCenterView::showsDesk() const { return lc_.broadcast().phase().isLive() && sw_; }
 bool LiveCenterView::showsStrips() const { return !showsDesk(); }
 double LiveCenterView::stageHeight() const { return stage_->height(); }
 
@@ -266,7 +266,7 @@ void LiveCenterView::layoutStageArea() {
     delete desk_;
     desk_ = nullptr;
   }
-  if (lc_.phase().isLive()) {
+  if (lc_.broadcast().phase().isLive()) {
     dropPlanStrip();
   } else if (!planStrip_ && parts_.planStrip) {
     planStrip_ = parts_.planStrip([this](const QUuid& id) { openSheet(LiveSheet::planSheet(id)); }, area_);
@@ -323,7 +323,7 @@ void LiveCenterView::paintEvent(QPaintEvent*) {
 void LiveCenterView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (links_.connectAccountChats) links_.connectAccountChats();
-  if (lc_.phase().isLive()) setTab(InspectorTab::chat);
+  if (lc_.broadcast().phase().isLive()) setTab(InspectorTab::chat);
   if (!directivesApplied_) {
     directivesApplied_ = true;
     applyDirectives();
@@ -341,7 +341,7 @@ void LiveCenterView::applyDirectives() {
   if (d.contains(QStringLiteral("liveopen")))
     if (const auto p = platformFromString(d.value(QStringLiteral("liveopen")))) {
       // The Twitch set-up in the state where it shows its device-code card.
-      PlatformAccount& twitch = lc_.account(Platform::twitch);
+      PlatformAccount& twitch = lc_.destinations().account(Platform::twitch);
       if (*p == Platform::twitch && d.contains(QStringLiteral("twitchcode")) && !twitch.connected())
         twitch.stageDeviceCode(d.value(QStringLiteral("twitchcode")), QUrl(QStringLiteral("https://www.twitch.tv/activate")));
       openSheet(LiveSheet::destination(*p));
@@ -375,7 +375,7 @@ void LiveCenterView::applyDirectives() {
 }
 
 void LiveCenterView::phaseChanged() {
-  const bool live = lc_.phase().isLive();
+  const bool live = lc_.broadcast().phase().isLive();
   if (live && !wasLive_) setTab(InspectorTab::chat);
   wasLive_ = live;
   inspector_->refresh();
@@ -390,7 +390,7 @@ void LiveCenterView::setTab(InspectorTab tab) {
 }
 
 void LiveCenterView::startCountdown() {
-  if (!lc_.readyAccounts()) return;
+  if (!lc_.destinations().readyAccounts()) return;
   if (countdown_) return;
   countdown_ = 3;
   stage_->setCountdown(countdown_);
@@ -423,14 +423,14 @@ void LiveCenterView::runGoLive() {
     co_await goLive();
     if (!self) co_return;
     // Going live failed: the plan's marks go with it.
-    if (!self->lc_.phase().isLive()) self->dropPlanMarks();
+    if (!self->lc_.broadcast().phase().isLive()) self->dropPlanMarks();
   };
   startTask(task(self, links_.goLive), this);
 }
 
 void LiveCenterView::dropPlanMarks() {
   if (plans_.clearStarting) plans_.clearStarting();
-  lc_.setPlannedYouTube(std::nullopt);
+  lc_.plans().setPlannedYouTube(std::nullopt);
 }
 
 void LiveCenterView::cancelCountdown() {
@@ -481,7 +481,7 @@ void LiveCenterView::askEnd() {
 void LiveCenterView::checkPendingReport() {
   if (!parts_.pendingReport) return;
   const auto report = parts_.pendingReport();
-  if (!report || lc_.phase().isLive()) return;
+  if (!report || lc_.broadcast().phase().isLive()) return;
   openSheet(LiveSheet::summary(*report, true));
   if (parts_.clearPendingReport) parts_.clearPendingReport();
 }
@@ -490,7 +490,7 @@ void LiveCenterView::checkStartRequest() {
   if (!plans_.hasStartRequest || !plans_.hasStartRequest()) return;
   if (plans_.takeStartRequest) plans_.takeStartRequest();
   openSheet(std::nullopt);
-  if (lc_.readyAccounts()) {
+  if (lc_.destinations().readyAccounts()) {
     startCountdown();
   } else {
     dropPlanMarks();
@@ -532,7 +532,7 @@ void LiveCenterView::toggleHistory() { togglePopover(history_, historyButton_, p
 
 void LiveCenterView::rebuildTrailing() {
   auto* layout = trailing_->layout();
-  const bool live = lc_.phase().isLive();
+  const bool live = lc_.broadcast().phase().isLive();
   const bool wasBuiltLive = healthButton_ != nullptr;
   if (settingsButton_ && live == wasBuiltLive) {
     if (auto* health = dynamic_cast<HealthButton*>(healthButton_)) health->refresh();

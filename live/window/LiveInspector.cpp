@@ -30,7 +30,7 @@ LiveInspector::LiveInspector(LiveCenter& lc, WindowChat& chat, Panes panes, std:
   }, tabBox);
   tabRow->addWidget(tabs_);
   column_->addWidget(tabBox);
-  connect(&lc_, &LiveCenter::phaseChanged, this, &LiveInspector::refresh);
+  connect(&lc_.broadcast(), &LiveBroadcast::phaseChanged, this, &LiveInspector::refresh);
   connect(&chat_, &WindowChat::messagesChanged, this, &LiveInspector::refresh);
   if (panes_.watchGuests) panes_.watchGuests(this, [this] { refresh(); });
   showPane();
@@ -56,7 +56,7 @@ QStringList LiveInspector::segments() const { return tabs_->items(); }
 
 void LiveInspector::refresh() {
   QStringList items;
-  if (!lc_.phase().isLive()) items << label(InspectorTab::details);
+  if (!lc_.broadcast().phase().isLive()) items << label(InspectorTab::details);
   items << label(InspectorTab::chat) << label(InspectorTab::guests);
   tabs_->setItems(items);
   tabs_->setSelected(label(tab_));

@@ -146,7 +146,7 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
 }
 
 void LiveSettingsPanel::setRecord(bool on) {
-  if (!lc_.phase().isIdle()) {
+  if (!lc_.broadcast().phase().isIdle()) {
     refresh();
     return;
   }
@@ -178,7 +178,7 @@ void LiveSettingsPanel::toggleSampleMessage() {
 
 void LiveSettingsPanel::refresh() {
   record_->setChecked(lc_.record());
-  record_->setEnabled(lc_.phase().isIdle());
+  record_->setEnabled(lc_.broadcast().phase().isIdle());
   folder_->setVisible(lc_.record());
   const auto last = lastRecordingName();
   last_->setVisible(last.has_value());

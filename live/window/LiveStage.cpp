@@ -189,7 +189,7 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
   numbers->draw = [this](QPainter& p, const QRectF& box) {
     const auto text = cornerText();
     if (!text) return;
-    if (lc_.phase().isLive()) {
+    if (lc_.broadcast().phase().isLive()) {
       const double side = gfx::symbolBoxForText(12.5);
       gfx::drawSymbol(p, QRectF(box.left() + 10, box.center().y() - side / 2, side, side), gfx::symbol("eye.fill"),
                       Qt::white, gfx::UiWeight::semibold);
@@ -211,19 +211,19 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
   cover_->hide();
 
   connect(&lc_, &LiveCenter::changed, this, &LiveStage::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &LiveStage::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &LiveStage::refresh);
   if (sw_) connect(&sw_->program(), &ProgramPreview::programSceneIDChanged, this, &LiveStage::refresh);
   tickClock();
   refresh();
 }
 
 void LiveStage::tickClock() {
-  const bool live = lc_.phase().isLive();
+  const bool live = lc_.broadcast().phase().isLive();
   if (live) badge_->update();
   // Pictures stop without any signal here; the notice is checked with the clock.
   if (programNotice() != (wideNote_->isHidden() ? std::nullopt : std::optional(wideNote_->text()))) place();
   // The badge turns as the stream's second does, as the floating window's clock.
-  const auto started = lc_.startedAt();
+  const auto started = lc_.broadcast().startedAt();
   const double next = live && started ? msToNextClockSecond(*started, lc_.environment().now()) / 1000.0 : 1.0;
   clockTimer_ = timers_.after(next, [this] { tickClock(); });
 }
@@ -243,7 +243,7 @@ void LiveStage::cancelCountdown() {
 }
 
 void LiveStage::choose(OutputFormat format) {
-  if (!lc_.phase().isIdle()) return;
+  if (!lc_.broadcast().phase().isIdle()) return;
   lc_.setFormat(format);
   refresh();
 }
@@ -256,8 +256,8 @@ std::optional<QString> LiveStage::programNotice() const {
 }
 
 std::optional<QString> LiveStage::cornerText() const {
-  if (lc_.phase().isLive()) {
-    const auto total = lc_.totalViewers();
+  if (lc_.broadcast().phase().isLive()) {
+    const auto total = lc_.broadcast().totalViewers();
     if (!total) return std::nullopt;
     return countText(*total);
   }
@@ -265,9 +265,9 @@ std::optional<QString> LiveStage::cornerText() const {
 }
 
 std::optional<QString> LiveStage::clockText() const {
-  if (!lc_.phase().isLive()) return std::nullopt;
-  if (!lc_.startedAt()) return QStringLiteral("00:00");
-  return formatClock(double(lc_.startedAt()->msecsTo(lc_.environment().now())) / 1000.0);
+  if (!lc_.broadcast().phase().isLive()) return std::nullopt;
+  if (!lc_.broadcast().startedAt()) return QStringLiteral("00:00");
+  return formatClock(double(lc_.broadcast().startedAt()->msecsTo(lc_.environment().now())) / 1000.0);
 }
 
 bool LiveStage::showsPicker() const { return !picker_->isHidden(); }
@@ -278,9 +278,9 @@ QRectF LiveStage::tallRect() const { return tall_->isHidden() ? QRectF() : QRect
 
 void LiveStage::refresh() {
   const bool counting = countdown_.has_value();
-  const bool live = lc_.phase().isLive();
+  const bool live = lc_.broadcast().phase().isLive();
   picker_->setVisible(!counting && !live);
-  picker_->setEnabled(lc_.phase().isIdle());
+  picker_->setEnabled(lc_.broadcast().phase().isIdle());
   for (auto* b : childrenOfType<FormatButton>(picker_)) b->setChecked(b->format() == lc_.format());
   badge_->setVisible(!counting && live);
   const auto corner = cornerText();
@@ -323,7 +323,7 @@ void LiveStage::place() {
                  32);
   badge_->move(12, 12);
   if (const auto corner = cornerText()) {
-    const bool live = lc_.phase().isLive();
+    const bool live = lc_.broadcast().phase().isLive();
     const QFont font = gfx::uiFont(live ? 12.5 : 11, live ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
     const double textW = gfx::digitTextWidth(font, *corner);
     const int w = int(std::ceil(textW + (live ? 26 + gfx::symbolBoxForText(12.5) : 18)));

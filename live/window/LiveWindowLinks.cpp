@@ -18,8 +18,8 @@ namespace pellavo {
 namespace {
 
 QCoro::Task<QList<CategoryItem>> searchWith(LiveCenter* lc, Platform platform, QString query) {
-  PlatformAccount& account = lc->account(platform);
-  const Result<QString> token = co_await lc->validToken(account);
+  PlatformAccount& account = lc->destinations().account(platform);
+  const Result<QString> token = co_await lc->destinations().validToken(account);
   if (!token) co_return QList<CategoryItem>();
   QList<CategoryItem> items;
   if (platform == Platform::twitch) {
@@ -58,18 +58,18 @@ LiveWindowServices LiveWindowServices::standard(LiveCenter& lc, ChatHub*) {
   static QtSwitcherTimers timers;
   LiveWindowServices links;
   LiveCenter* center = &lc;
-  links.goLive = [center] { return center->goLive(); };
-  links.stop = [center] { return center->stop(); };
-  links.addDestination = [center](Platform p) { return center->addDestination(p); };
-  links.removeDestination = [center](Platform p) { return center->removeDestination(p); };
+  links.goLive = [center] { return center->broadcast().goLive(); };
+  links.stop = [center] { return center->broadcast().stop(); };
+  links.addDestination = [center](Platform p) { return center->broadcast().addDestination(p); };
+  links.removeDestination = [center](Platform p) { return center->broadcast().removeDestination(p); };
   links.connectAccountChats = [center] { center->chats().connectAccountChats(); };
   links.stopChat = [center](Platform p) {
     const LiveServices& n = center->services();
     if (p == Platform::twitch && n.stopTwitch) n.stopTwitch();
     if (p == Platform::x && n.stopX) n.stopX();
   };
-  links.disconnect = [center](Platform p) { center->account(p).disconnect(); };
-  links.loadProfile = [center](Platform p) { startTask(center->account(p).refreshProfile(), center); };
+  links.disconnect = [center](Platform p) { center->destinations().account(p).disconnect(); };
+  links.loadProfile = [center](Platform p) { startTask(center->destinations().account(p).refreshProfile(), center); };
   links.searchCategories = [center](Platform p, QString query) { return searchWith(center, p, std::move(query)); };
   links.loadCatalog = [](Platform p) { return CategoryCatalog::shared().load(p); };
   links.grabCover = [center] { center->coverFromProgram(); };

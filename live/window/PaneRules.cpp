@@ -41,14 +41,14 @@ QStringList tagHints(const LiveCenter& lc) {
   QStringList hints;
   if (lc.tags().isEmpty()) return hints;
   const auto connected = [&](Platform p) {
-    const PlatformAccount& a = lc.account(p);
+    const PlatformAccount& a = lc.destinations().account(p);
     return a.enabled() && a.useAccount();
   };
   if (connected(Platform::twitch) && cleanTags(lc.tags()) != lc.tags())
     hints.append(localized("Twitch'e boşluksuz, en çok 25 karakterli ilk 10 etiket gider."));
   if (connected(Platform::kick) && lc.tags().size() > 10) hints.append(localized("Kick'e ilk 10 etiket gider."));
-  bool onlyX = lc.account(Platform::x).enabled();
-  for (const PlatformAccount* a : lc.accounts())
+  bool onlyX = lc.destinations().account(Platform::x).enabled();
+  for (const PlatformAccount* a : lc.destinations().accounts())
     if (a->enabled() && a->platform() != Platform::x) onlyX = false;
   if (onlyX) hints.append(localized("X yayınlarında etiket yok."));
   return hints;

@@ -106,7 +106,7 @@ RecordFolderRow::RecordFolderRow(LiveCenter& lc, const LiveWindowServices& links
                                "yaklaşık hesaptır."));
   column->addWidget(space_);
   connect(&lc_, &LiveCenter::changed, this, &RecordFolderRow::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &RecordFolderRow::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &RecordFolderRow::refresh);
   refresh();
 }
 
@@ -211,7 +211,7 @@ void RecordFolderRow::refresh() {
   warning_->setVisible(missing);
   menu_->setText(menuLabel());
   menu_->setToolTip(homeAbbreviated(lc_.recordFolderPath()));
-  menu_->setEnabled(lc_.phase().isIdle());
+  menu_->setEnabled(lc_.broadcast().phase().isIdle());
   std::optional<RecordingSpace> space;
   if (!missing) {
     readSpace();

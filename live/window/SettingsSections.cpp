@@ -84,7 +84,7 @@ QualitySection::QualitySection(LiveCenter& lc, QWidget* parent) : QWidget(parent
   footer->setColour(TintLabel::secondary());
   kick->setColour(TintLabel::secondary());
   connect(&lc_, &LiveCenter::changed, this, &QualitySection::refresh);
-  for (PlatformAccount* a : lc_.accounts()) connect(a, &PlatformAccount::changed, this, &QualitySection::refresh);
+  for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, &QualitySection::refresh);
   refresh();
 }
 
@@ -134,8 +134,8 @@ void HealthSection::refresh() {
   texts_.clear();
   recording_.reset();
   for (Platform p : kAllPlatforms) {
-    const auto it = lc_.status().find(p);
-    if (it == lc_.status().end()) continue;
+    const auto it = lc_.broadcast().status().find(p);
+    if (it == lc_.broadcast().status().end()) continue;
     const LiveStatus& s = it->second;
     platforms_.append(p);
     QStringList& texts = texts_[p];
@@ -213,7 +213,7 @@ void HealthSection::refresh() {
     }
     rows_->addLayout(row);
   }
-  if (lc_.recordingURL() && lc_.phase().isLive()) {
+  if (lc_.recordingURL() && lc_.broadcast().phase().isLive()) {
     recording_ = localized("Kaydediliyor: %@", lc_.recordingURL()->fileName());
     auto* line = text(*recording_, 10.5, nullptr);
     line->setToolTip(homeAbbreviated(QFileInfo(lc_.recordingURL()->toLocalFile()).absolutePath()));

@@ -46,7 +46,7 @@ std::optional<QString> resolutionLine(const RenditionPlan& plan) {
 
 QList<Platform> enabledPlatforms(const LiveCenter& lc) {
   QList<Platform> platforms;
-  for (const PlatformAccount* a : lc.accounts())
+  for (const PlatformAccount* a : lc.destinations().accounts())
     if (a->enabled()) platforms.append(a->platform());
   return platforms;
 }

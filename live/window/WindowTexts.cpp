@@ -60,12 +60,12 @@ QString newFollowersLabel() {
 
 HealthSummary healthSummary(const LiveCenter& lc) {
   std::vector<const LiveStatus*> statuses;
-  for (const PlatformAccount* a : lc.accounts()) {
+  for (const PlatformAccount* a : lc.destinations().accounts()) {
     const Platform p = a->platform();
-    const bool kept = lc.isStreaming(p) || lc.destinationStatus(p) || (a->enabled() && lc.phase().isLive());
+    const bool kept = lc.broadcast().isStreaming(p) || lc.destinations().destinationStatus(p) || (a->enabled() && lc.broadcast().phase().isLive());
     if (!kept) continue;
-    const auto it = lc.status().find(p);
-    if (it != lc.status().end()) statuses.push_back(&it->second);
+    const auto it = lc.broadcast().status().find(p);
+    if (it != lc.broadcast().status().end()) statuses.push_back(&it->second);
   }
   if (std::any_of(statuses.begin(), statuses.end(), [](const LiveStatus* s) { return s->failed; }))
     return {localized("Bir platformda sorun var"), HealthTone::bad};
@@ -86,10 +86,10 @@ HealthSummary healthSummary(const LiveCenter& lc) {
 
 QString endMessage(const LiveCenter& lc) {
   QStringList names;
-  for (const PlatformAccount* a : lc.accounts())
-    if (lc.isStreaming(a->platform())) names.append(displayName(a->platform()));
+  for (const PlatformAccount* a : lc.destinations().accounts())
+    if (lc.broadcast().isStreaming(a->platform())) names.append(displayName(a->platform()));
   QStringList paragraphs{localized("%@ yayını kapanır.", names.join(QStringLiteral(", ")))};
-  paragraphs.append(lc.endReminders());
+  paragraphs.append(lc.broadcast().endReminders());
   return paragraphs.join(QStringLiteral("\n\n"));
 }
 

@@ -458,13 +458,13 @@ TEST(StudioEngine, ANetworkDropShowsInThePerformanceLine) {
   ASSERT_EQ(publisher->stats().dropped, 1);
 
   LiveCenter live(LiveEnvironment{}, {});
-  EXPECT_EQ(live.networkDropped(), std::nullopt) << "no broadcast has been watched yet";
-  live.publishers[Platform::custom] = publisher;
+  EXPECT_EQ(live.broadcast().networkDropped(), std::nullopt) << "no broadcast has been watched yet";
+  live.broadcast().publishers[Platform::custom] = publisher;
   int64_t baseline = 0;
-  live.healthPass(1, baseline);
-  live.publishers.clear();
+  live.broadcast().healthPass(1, baseline);
+  live.broadcast().publishers.clear();
   publisher->stop();
-  EXPECT_EQ(live.networkDropped(), 1);
+  EXPECT_EQ(live.broadcast().networkDropped(), 1);
 
   FakeMediaClock clock;
   QStringList log;

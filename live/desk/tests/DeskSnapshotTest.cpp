@@ -44,9 +44,9 @@ class DeskSnapshots : public test::SwitcherTest {
   test::WidgetWorld w;
 
   void liveWithTwoFailures() {
-    for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x}) w.lc.account(p).setEnabled(true);
-    w.lc.setPhase(LivePhase::live());
-    w.lc.setStatus({{Platform::youtube, test::WidgetWorld::status("Sunucu bağlantıyı kapattı (RTMP 1935)", false, true)},
+    for (Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x}) w.lc.destinations().account(p).setEnabled(true);
+    w.lc.broadcast().setPhase(LivePhase::live());
+    w.lc.broadcast().setStatus({{Platform::youtube, test::WidgetWorld::status("Sunucu bağlantıyı kapattı (RTMP 1935)", false, true)},
                     {Platform::twitch, test::WidgetWorld::status("Yayında", true, false, 62)},
                     {Platform::kick, test::WidgetWorld::status("Yayın anahtarı reddedildi", false, true)},
                     {Platform::x, test::WidgetWorld::status("Bağlanıyor…", false, false)}});

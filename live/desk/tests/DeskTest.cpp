@@ -222,8 +222,8 @@ TEST_F(LiveDeskTest2, BannersInPlatformOrderWithRetry) {
   LiveDesk desk(start(), w.lc, 160, [&](Platform p) { retried.push_back(p); });
   EXPECT_TRUE(desk.failedPlatforms().empty());
   w.enable({Platform::kick, Platform::youtube, Platform::twitch});
-  w.lc.setPhase(LivePhase::live());
-  w.lc.setStatus({{Platform::kick, test::WidgetWorld::status("Sunucu kapattı", false, true)},
+  w.lc.broadcast().setPhase(LivePhase::live());
+  w.lc.broadcast().setStatus({{Platform::kick, test::WidgetWorld::status("Sunucu kapattı", false, true)},
                   {Platform::youtube, test::WidgetWorld::status("", false, true)},
                   {Platform::twitch, test::WidgetWorld::status("Yayında", true, false)}});
   EXPECT_EQ(desk.failedPlatforms(), (std::vector<Platform>{Platform::youtube, Platform::kick}));
@@ -234,9 +234,9 @@ TEST_F(LiveDeskTest2, BannersInPlatformOrderWithRetry) {
   EXPECT_EQ(texts[1].second, "Sunucu kapattı");
   desk.pressRetry(Platform::kick);
   EXPECT_EQ(retried, std::vector<Platform>{Platform::kick});
-  w.lc.setChanging({Platform::kick});  // being re-added: no banner until it fails again
+  w.lc.broadcast().setChanging({Platform::kick});  // being re-added: no banner until it fails again
   EXPECT_EQ(desk.failedPlatforms(), std::vector<Platform>{Platform::youtube});
-  w.lc.account(Platform::youtube).setEnabled(false);
+  w.lc.destinations().account(Platform::youtube).setEnabled(false);
   EXPECT_TRUE(desk.failedPlatforms().empty());
 }
 
@@ -247,12 +247,12 @@ TEST_F(LiveDeskTest2, ABannerOpensItsRoomAndFadesInThenClosesAndGoes) {
   desk.resize(900, 400);
   desk.show();
   w.enable({Platform::kick, Platform::youtube});
-  w.lc.setPhase(LivePhase::live());
+  w.lc.broadcast().setPhase(LivePhase::live());
   const auto fail = [&](bool kick) {
     std::map<Platform, LiveCenter::Status> status{{Platform::youtube, test::WidgetWorld::status("Yayında", true, false)}};
     status[Platform::kick] = kick ? test::WidgetWorld::status("Sunucu kapattı", false, true)
                                   : test::WidgetWorld::status("Yayında", true, false);
-    w.lc.setStatus(status);
+    w.lc.broadcast().setStatus(status);
   };
   fail(true);
   QPointer<QWidget> banner = desk.banner(Platform::kick);
@@ -306,7 +306,7 @@ TEST(HeaderStatsTest, ValuesGroupingAndVariants) {
   test::WidgetWorld w;
   QTemporaryDir dir;
   LiveMeter meter(dir.filePath("Reports"));
-  w.lc.setStatus({{Platform::youtube, test::WidgetWorld::status("Yayında", true, false, 120)},
+  w.lc.broadcast().setStatus({{Platform::youtube, test::WidgetWorld::status("Yayında", true, false, 120)},
                   {Platform::kick, test::WidgetWorld::status("Yayında", true, false, 30)},
                   {Platform::x, test::WidgetWorld::status("Yayında", true, false)}});
   LiveHeaderStats stats(w.lc, meter);
@@ -339,12 +339,12 @@ TEST(DestinationsButtonTest, TargetsDotsAndCount) {
                             Platform::tiktok,  Platform::facebook, Platform::custom};
   std::map<Platform, LiveStatus> statuses;
   for (Platform p : seven) {
-    w.lc.account(p).setEnabled(true);
+    w.lc.destinations().account(p).setEnabled(true);
     statuses[p] = test::WidgetWorld::status("Yayında", true, false);
   }
   statuses[Platform::twitch] = test::WidgetWorld::status("Bağlanıyor…", false, false);
   statuses[Platform::kick] = test::WidgetWorld::status("Koptu", false, true);
-  w.lc.setStatus(statuses);
+  w.lc.broadcast().setStatus(statuses);
   EXPECT_EQ(button.targets().size(), 7u);
   EXPECT_EQ(button.countText(), "7 platform");
   const Appearance a = appearanceOf(&button);
@@ -353,10 +353,10 @@ TEST(DestinationsButtonTest, TargetsDotsAndCount) {
   EXPECT_EQ(button.dotColor(Platform::kick), Palette::live());
   EXPECT_EQ(button.dotColor(Platform::rumble), Palette::success.in(a));  // no status: green
   // A disabled account that still has a status is not listed, even failed.
-  w.lc.account(Platform::kick).setEnabled(false);
+  w.lc.destinations().account(Platform::kick).setEnabled(false);
   EXPECT_EQ(button.targets().size(), 6u);
   // Being changed counts without a status.
-  w.lc.setChanging({Platform::rumble});
+  w.lc.broadcast().setChanging({Platform::rumble});
   const auto targets = button.targets();
   ASSERT_EQ(targets.size(), 7u);
   EXPECT_EQ(targets[5], Platform::rumble);  // in platform order, before the custom server
@@ -378,21 +378,21 @@ TEST(LiveMeterHooksTest, EngineAndChatDriveTheMeter) {
   // The chat hub's messages reach the meter as the studio's wiring hands them on.
   w.chat.services().posted = [&meter](const ChatMessage& message, bool) { meter.record(message); };
   const QDateTime start = QDateTime::currentDateTimeUtc();
-  w.lc.runServices.meterStart("Akşam", start);
+  w.lc.broadcast().runServices.meterStart("Akşam", start);
   ASSERT_TRUE(meter.current());
   EXPECT_EQ(meter.current()->title, "Akşam");
   w.chat.post(w.message("m1", Platform::kick, "Can", "selam"), true);
   w.chat.post(w.message("m1", Platform::kick, "Can", "selam"), true);  // a repeat is not posted again
   EXPECT_EQ(meter.totalMessages(), 1);
-  w.lc.account(Platform::kick).setUseAccount(true);
-  w.lc.account(Platform::kick).setDisplayName(QString("kanal"));
-  w.lc.setStatus({{Platform::kick, test::WidgetWorld::status("Yayında", true, false, 40)}});
-  w.lc.setChanging({Platform::kick});  // streaming: being changed counts
-  w.lc.runServices.meterSample(w.lc);
+  w.lc.destinations().account(Platform::kick).setUseAccount(true);
+  w.lc.destinations().account(Platform::kick).setDisplayName(QString("kanal"));
+  w.lc.broadcast().setStatus({{Platform::kick, test::WidgetWorld::status("Yayında", true, false, 40)}});
+  w.lc.broadcast().setChanging({Platform::kick});  // streaming: being changed counts
+  w.lc.broadcast().runServices.meterSample(w.lc);
   ASSERT_EQ(meter.current()->samples.size(), 1u);
   EXPECT_EQ(meter.current()->samples[0].viewers, (LiveReport::Counts{{"kick", 40}}));
   EXPECT_EQ(meter.current()->platforms[0].name, "Kick · kanal");
-  w.lc.runServices.meterFinish(w.lc, QString("/tmp/kayit.mp4"));
+  w.lc.broadcast().runServices.meterFinish(w.lc, QString("/tmp/kayit.mp4"));
   ASSERT_TRUE(meter.pending());
   EXPECT_EQ(meter.pending()->recording, QString("/tmp/kayit.mp4"));
   meter.flushFiles();

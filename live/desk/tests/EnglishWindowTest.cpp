@@ -117,7 +117,7 @@ TEST(EnglishGoLiveWindow, PaintsNoTurkishTextInAnyPhase) {
       {"live, still connecting",
        [](test::WindowFixture& f) {
          f.ready(Platform::custom, false);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::custom);
          LiveStatus pending;
          pending.text = localized("Bağlanıyor…");
@@ -126,14 +126,14 @@ TEST(EnglishGoLiveWindow, PaintsNoTurkishTextInAnyPhase) {
       {"live, on air without a measured rate",
        [](test::WindowFixture& f) {
          f.ready(Platform::custom, false);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::custom);
          f.status(Platform::custom, test::EngineFixture::ok(0));
        }},
       {"live, one destination on air",
        [](test::WindowFixture& f) {
          f.ready(Platform::custom, false);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::custom);
          f.status(Platform::custom, test::EngineFixture::ok(4500, 1));
        }},

@@ -47,7 +47,7 @@ class FloatingViewTest : public ::testing::Test {
 };
 
 TEST_F(FloatingViewTest, EndTakesTwoPressesWithinTheWindow) {
-  w.lc.setLiveStatus({{Platform::youtube, 5}});
+  w.lc.broadcast().setLiveStatus({{Platform::youtube, 5}});
   ASSERT_TRUE(view->endShown());
   EXPECT_FALSE(view->startShown());
   view->pressEnd();
@@ -69,7 +69,7 @@ TEST_F(FloatingViewTest, EndTakesTwoPressesWithinTheWindow) {
 TEST_F(FloatingViewTest, TheEndButtonSpringsOpenAndShutButEndingClosesItAtOnce) {
   StudioMotion::setInstant(false);
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
-  w.lc.setLiveStatus({{Platform::youtube, 5}});
+  w.lc.broadcast().setLiveStatus({{Platform::youtube, 5}});
   EndButton* end = view->endButton();
   ASSERT_TRUE(end);
   const int round = end->width();
@@ -114,26 +114,26 @@ TEST_F(FloatingViewTest, StatusLineFollowsThePhase) {
   EXPECT_TRUE(view->startShown());
   EXPECT_FALSE(view->startEnabled());  // nothing enabled
   w.enable({Platform::custom});
-  w.lc.account(Platform::custom).setServer("rtmp://127.0.0.1/live");
-  w.lc.account(Platform::custom).setKey("anahtar");
+  w.lc.destinations().account(Platform::custom).setServer("rtmp://127.0.0.1/live");
+  w.lc.destinations().account(Platform::custom).setKey("anahtar");
   w.enable({Platform::kick});  // enabled, no key: not ready
   EXPECT_FALSE(view->startEnabled());
-  w.lc.account(Platform::kick).setEnabled(false);
+  w.lc.destinations().account(Platform::kick).setEnabled(false);
   EXPECT_TRUE(view->startEnabled());
   view->pressStart();
   EXPECT_EQ(calls, std::vector<QString>{"goLive"});
-  w.lc.setPhase(LivePhase::starting("YouTube hazırlanıyor…"));
+  w.lc.broadcast().setPhase(LivePhase::starting("YouTube hazırlanıyor…"));
   EXPECT_EQ(view->statusText(), "YouTube hazırlanıyor…");
   EXPECT_FALSE(view->startShown());
   EXPECT_FALSE(view->endShown());
-  w.lc.setPhase(LivePhase::live());
+  w.lc.broadcast().setPhase(LivePhase::live());
   EXPECT_EQ(view->statusText(), "00:00");  // no start time: 0 seconds
-  w.lc.setStartedAt(clock.addSecs(-3725));
+  w.lc.broadcast().setStartedAt(clock.addSecs(-3725));
   EXPECT_EQ(view->statusText(), "1:02:05");
   clock = clock.addSecs(2);
   view->refreshClock();
   EXPECT_EQ(view->clockText(), "1:02:07");
-  w.lc.setPhase(LivePhase::ending());
+  w.lc.broadcast().setPhase(LivePhase::ending());
   EXPECT_EQ(view->statusText(), "Bitiriliyor…");
 }
 
@@ -182,12 +182,12 @@ TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
 
 TEST_F(FloatingViewTest, ChipsMarksHelpAndFilter) {
   w.enable({Platform::youtube, Platform::twitch, Platform::kick, Platform::x});
-  w.lc.setPhase(LivePhase::live());
-  w.lc.setStatus({{Platform::youtube, test::WidgetWorld::status("Yayında", true, false, 120)},
+  w.lc.broadcast().setPhase(LivePhase::live());
+  w.lc.broadcast().setStatus({{Platform::youtube, test::WidgetWorld::status("Yayında", true, false, 120)},
                   {Platform::twitch, test::WidgetWorld::status("Anahtar reddedildi", false, true)},
                   {Platform::kick, test::WidgetWorld::status("Bağlanıyor…", false, false)},
                   {Platform::x, test::WidgetWorld::status("Yayında", true, false)}});
-  w.lc.setChanging({Platform::twitch});  // failed wins over being re-added
+  w.lc.broadcast().setChanging({Platform::twitch});  // failed wins over being re-added
   EXPECT_EQ(view->platforms(), (std::vector<Platform>{Platform::youtube, Platform::twitch, Platform::kick, Platform::x}));
   struct Case {
     Platform p;
@@ -218,15 +218,15 @@ TEST_F(FloatingViewTest, ChipsMarksHelpAndFilter) {
   // The filter goes when its platform leaves the list.
   view->pressChip(Platform::x);
   w.chat.post(w.message("x1", Platform::x, "Deniz", "naber"), false);
-  w.lc.removeStatusEntry(Platform::x);
+  w.lc.broadcast().removeStatusEntry(Platform::x);
   EXPECT_FALSE(view->only());
   EXPECT_EQ(view->chatList()->chatModel().shown().size(), 3);
 }
 
 TEST_F(FloatingViewTest, FailureCardsInPlatformOrder) {
   w.enable({Platform::kick, Platform::youtube, Platform::x});
-  w.lc.setPhase(LivePhase::live());
-  w.lc.setStatus({{Platform::kick, test::WidgetWorld::status("Sunucu kapattı", false, true)},
+  w.lc.broadcast().setPhase(LivePhase::live());
+  w.lc.broadcast().setStatus({{Platform::kick, test::WidgetWorld::status("Sunucu kapattı", false, true)},
                   {Platform::x, test::WidgetWorld::status("Yetki yok", false, true)},
                   {Platform::youtube, test::WidgetWorld::status("Yayında", true, false)}});
   EXPECT_EQ(view->failureTitles(), (QStringList{"Kick yayını başlamadı", "X (Twitter) yayını başlamadı"}));
@@ -234,12 +234,12 @@ TEST_F(FloatingViewTest, FailureCardsInPlatformOrder) {
   view->retry(Platform::kick);
   EXPECT_EQ(calls, std::vector<QString>{"add kick"});
   // Being re-added: not counted as failed.
-  w.lc.setChanging({Platform::kick});
+  w.lc.broadcast().setChanging({Platform::kick});
   EXPECT_EQ(view->failureTitles(), (QStringList{"X (Twitter) yayını başlamadı"}));
-  w.lc.setChanging({});
+  w.lc.broadcast().setChanging({});
   // After the stream, with the last error kept: cards stay, without a retry.
-  w.lc.setLastError(QString("Yayın durdu"));
-  w.lc.setPhase(LivePhase::ending());
+  w.lc.broadcast().setLastError(QString("Yayın durdu"));
+  w.lc.broadcast().setPhase(LivePhase::ending());
   EXPECT_EQ(view->failureTitles().size(), 2);
   EXPECT_FALSE(view->retryOffered(Platform::kick));
 }
@@ -305,7 +305,7 @@ class FloatingModelTest : public test::SwitcherTest {
     });
   }
   void phase(const LivePhase& p) {
-    w.lc.setPhase(p);
+    w.lc.broadcast().setPhase(p);
     QCoreApplication::processEvents();  // the watch's queued sync
   }
 };

@@ -41,7 +41,7 @@ struct WidgetWorld {
     return s;
   }
   void enable(std::initializer_list<Platform> platforms) {
-    for (Platform p : platforms) lc.account(p).setEnabled(true);
+    for (Platform p : platforms) lc.destinations().account(p).setEnabled(true);
   }
   ChatMessage message(const QString& id, Platform p, const QString& author, const QString& text) const {
     ChatMessage m;

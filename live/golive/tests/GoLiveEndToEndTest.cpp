@@ -31,8 +31,8 @@ QString recordedSize(const QString& path) {
 }
 
 bool statusIs(const LiveCenter& c, Platform p, const std::function<bool(const LiveStatus&)>& test) {
-  auto it = c.status().find(p);
-  return it != c.status().end() && test(it->second);
+  auto it = c.broadcast().status().find(p);
+  return it != c.broadcast().status().end() && test(it->second);
 }
 
 TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
@@ -63,25 +63,25 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   f.center->setTitle(QStringLiteral("Uçtan uca"));
 
   pellavo::test::ProgramFeeder feeder;
-  finish(f.center->goLive());
-  ASSERT_TRUE(f.center->phase().isLive()) << f.center->lastError().value_or("").toStdString();
+  finish(f.center->broadcast().goLive());
+  ASSERT_TRUE(f.center->broadcast().phase().isLive()) << f.center->broadcast().lastError().value_or("").toStdString();
   EXPECT_TRUE(log.contains("[yayın] başladı: YouTube+Özel sunucu 1920×1080 6000 kbps, Instagram 720×1280 4000 kbps"))
       << log.text().toStdString();
   const auto onAir = [&](Platform p) { return statusIs(*f.center, p, [](const LiveStatus& s) { return s.ok; }); };
   ASSERT_TRUE(waitUntil([&] { return onAir(Platform::youtube) && onAir(Platform::custom) && onAir(Platform::instagram); }, 30))
       << log.text().toStdString();
-  EXPECT_EQ(f.center->status().at(Platform::youtube).link, QUrl("https://youtu.be/yayin-1"));
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::youtube).link, QUrl("https://youtu.be/yayin-1"));
 
   // A fourth destination joins the running wide rendition; one leaves.
   f.manual(Platform::telegram, QString("rtmp://127.0.0.1:%1/live").arg(spare), teleKey);
-  finish(f.center->addDestination(Platform::telegram));
-  ASSERT_TRUE(f.center->publishers.count(Platform::telegram));
+  finish(f.center->broadcast().addDestination(Platform::telegram));
+  ASSERT_TRUE(f.center->broadcast().publishers.count(Platform::telegram));
   EXPECT_TRUE(log.contains("[yayın] eklendi: Telegram 1920×1080 6000 kbps · kodlamalar: 1080p→3, 720×1280→1"))
       << log.text().toStdString();
   ASSERT_TRUE(waitUntil([&] { return onAir(Platform::telegram); }, 30));
-  finish(f.center->removeDestination(Platform::custom));
-  EXPECT_FALSE(f.center->publishers.count(Platform::custom));
-  EXPECT_FALSE(f.center->status().count(Platform::custom));
+  finish(f.center->broadcast().removeDestination(Platform::custom));
+  EXPECT_FALSE(f.center->broadcast().publishers.count(Platform::custom));
+  EXPECT_FALSE(f.center->broadcast().status().count(Platform::custom));
   EXPECT_TRUE(log.contains("[yayın] çıkarıldı: Özel sunucu · kodlamalar: 1080p→2, 720×1280→1"));
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(other->recordPath(teleKey)).size() > 50'000; }, 30));
   EXPECT_EQ(recordedSize(other->recordPath(teleKey)), "1920x1080");
@@ -95,7 +95,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   other = NginxRtmp::start({.denyPublish = true, .rtmpPort = spare}, &why);
   ASSERT_TRUE(other) << why.toStdString();
   bool telegramLiveAgain = false;
-  QObject::connect(f.center.get(), &LiveCenter::statusChanged, [&] {
+  QObject::connect(&f.center->broadcast(), &LiveBroadcast::statusChanged, [&] {
     telegramLiveAgain = telegramLiveAgain || statusIs(*f.center, Platform::telegram, [](const LiveStatus& s) { return s.ok; });
   });
   ASSERT_TRUE(waitUntil([&] { return statusIs(*f.center, Platform::telegram, [](const LiveStatus& s) { return s.failed; }); }, 60))
@@ -104,10 +104,10 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   EXPECT_TRUE(onAir(Platform::youtube));
 
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(nginx->recordPath(instaKey)).size() > 50'000; }, 30));
-  finish(f.center->stop());
-  EXPECT_TRUE(f.center->phase().isIdle());
+  finish(f.center->broadcast().stop());
+  EXPECT_TRUE(f.center->broadcast().phase().isIdle());
   EXPECT_FALSE(LiveOutput::shared().encoder());
-  const LiveCenter::RunSummary summary = f.center->runSummary();
+  const LiveBroadcast::RunSummary summary = f.center->broadcast().runSummary();
   EXPECT_EQ(summary.failed, QList<Platform>{Platform::telegram});
   EXPECT_EQ(summary.live, (QList<Platform>{Platform::youtube, Platform::instagram}));
   EXPECT_TRUE(log.contains("[yayın] özet: yayında 2 (youtube, instagram) · başarısız 1 (telegram)"));

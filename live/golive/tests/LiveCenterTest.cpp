@@ -86,9 +86,9 @@ TEST_F(LiveCenterTest, PhaseDrivesTheStageAndTheStageFormatDrivesTheCentre) {
   EXPECT_EQ(c.format(), OutputFormat::tall);
   stage.setFormat(OutputFormat::wide);
   QSignalSpy phase(&stage, &LiveLink::phaseChanged);
-  c.setPhase(LivePhase::starting(u"Platformlar hazırlanıyor…"_s));
+  c.broadcast().setPhase(LivePhase::starting(u"Platformlar hazırlanıyor…"_s));
   EXPECT_EQ(stage.phase(), LiveLink::Phase::starting);
-  c.setPhase(LivePhase::live());
+  c.broadcast().setPhase(LivePhase::live());
   EXPECT_EQ(stage.phase(), LiveLink::Phase::live);
   EXPECT_EQ(phase.count(), 2);
   stage.setFormat(OutputFormat::tall);
@@ -100,49 +100,49 @@ TEST_F(LiveCenterTest, PhaseDrivesTheStageAndTheStageFormatDrivesTheCentre) {
 
 TEST_F(LiveCenterTest, Readiness) {
   LiveCenter& c = center();
-  EXPECT_FALSE(c.readyAccounts()) << "nothing enabled";
-  PlatformAccount& custom = c.account(Platform::custom);
+  EXPECT_FALSE(c.destinations().readyAccounts()) << "nothing enabled";
+  PlatformAccount& custom = c.destinations().account(Platform::custom);
   custom.setEnabled(true);
   custom.setServer(u"   "_s);
   custom.setKey(u"anahtar"_s);
-  EXPECT_FALSE(c.readyAccounts()) << "a server of blanks";
+  EXPECT_FALSE(c.destinations().readyAccounts()) << "a server of blanks";
   custom.setServer(u"rtmp://127.0.0.1/live"_s);
-  EXPECT_TRUE(c.readyAccounts());
-  c.setPhase(LivePhase::starting(u"…"_s));
-  EXPECT_FALSE(c.readyAccounts());
-  c.setPhase(LivePhase::idle());
-  PlatformAccount& twitch = c.account(Platform::twitch);
+  EXPECT_TRUE(c.destinations().readyAccounts());
+  c.broadcast().setPhase(LivePhase::starting(u"…"_s));
+  EXPECT_FALSE(c.destinations().readyAccounts());
+  c.broadcast().setPhase(LivePhase::idle());
+  PlatformAccount& twitch = c.destinations().account(Platform::twitch);
   twitch.setEnabled(true);
-  EXPECT_FALSE(c.readyAccounts()) << "account mode without a token";
+  EXPECT_FALSE(c.destinations().readyAccounts()) << "account mode without a token";
   twitch.storeToken(OAuthToken{u"a"_s, u"r"_s, QDateTime::currentDateTimeUtc().addSecs(-10)});
-  EXPECT_TRUE(c.readyAccounts()) << "an expired token still counts";
+  EXPECT_TRUE(c.destinations().readyAccounts()) << "an expired token still counts";
 }
 
 TEST_F(LiveCenterTest, ViewersAndProblemMarkers) {
   LiveCenter& c = center();
-  EXPECT_EQ(c.totalViewers(), std::nullopt);
+  EXPECT_EQ(c.broadcast().totalViewers(), std::nullopt);
   LiveStatus zero;
   zero.viewers = 0;
-  c.setStatusEntry(Platform::kick, zero);
-  EXPECT_EQ(c.totalViewers(), 0);
+  c.broadcast().setStatusEntry(Platform::kick, zero);
+  EXPECT_EQ(c.broadcast().totalViewers(), 0);
 
-  c.account(Platform::kick).setEnabled(true);
+  c.destinations().account(Platform::kick).setEnabled(true);
   LiveStatus failed;
   failed.failed = true;
-  c.setStatusEntry(Platform::kick, failed);
-  EXPECT_FALSE(c.destinationStatus(Platform::kick)) << "idle without an error";
-  c.setLastError(u"olmadı"_s);
-  EXPECT_TRUE(c.destinationStatus(Platform::kick));
-  c.setChanging({Platform::kick});
-  EXPECT_FALSE(c.destinationStatus(Platform::kick)) << "still being added";
-  c.setChanging({});
-  c.setLastError(std::nullopt);
-  EXPECT_FALSE(c.destinationStatus(Platform::kick));
+  c.broadcast().setStatusEntry(Platform::kick, failed);
+  EXPECT_FALSE(c.destinations().destinationStatus(Platform::kick)) << "idle without an error";
+  c.broadcast().setLastError(u"olmadı"_s);
+  EXPECT_TRUE(c.destinations().destinationStatus(Platform::kick));
+  c.broadcast().setChanging({Platform::kick});
+  EXPECT_FALSE(c.destinations().destinationStatus(Platform::kick)) << "still being added";
+  c.broadcast().setChanging({});
+  c.broadcast().setLastError(std::nullopt);
+  EXPECT_FALSE(c.destinations().destinationStatus(Platform::kick));
 }
 
 TEST_F(LiveCenterTest, TitleChecks) {
   LiveCenter& c = center();
-  PlatformAccount& youtube = c.account(Platform::youtube);
+  PlatformAccount& youtube = c.destinations().account(Platform::youtube);
   const QString hundred(100, u'a');
   EXPECT_TRUE(c.checkTitle(hundred + u'a', true).isEmpty()) << "YouTube disabled";
   youtube.setEnabled(true);
@@ -153,7 +153,7 @@ TEST_F(LiveCenterTest, TitleChecks) {
   EXPECT_EQ(c.checkTitle(QString(2501, u'ş'), false).size(), 1);
   youtube.setUseAccount(false);
   EXPECT_TRUE(c.checkTitle(hundred + u'a', true).isEmpty()) << "manual mode";
-  c.account(Platform::twitch).setEnabled(true);
+  c.destinations().account(Platform::twitch).setEnabled(true);
   EXPECT_EQ(c.checkTitle(QString(141, u'a'), true).size(), 1);
   EXPECT_TRUE(c.checkTitle(QString(141, u'a'), false).isEmpty());
 }
@@ -203,7 +203,7 @@ TEST_F(LiveCenterTest, YouTubeDualKeepsItsMainRenditionWide) {
   OutputRate::set(30);
   saveOutputResolution(OutputResolution::hd);
   c.setFormat(OutputFormat::both);
-  PlatformAccount& youtube = c.account(Platform::youtube);
+  PlatformAccount& youtube = c.destinations().account(Platform::youtube);
   youtube.setVertical(true);
   EXPECT_TRUE(c.isTall(Platform::youtube));
   youtube.setDual(true);
@@ -238,33 +238,33 @@ TEST_F(LiveCenterTest, PlansGroupEqualRenditionsWideFirstTallestFirst) {
 
 TEST_F(LiveCenterTest, DestinationNotesAndEndReminders) {
   LiveCenter& c = center();
-  EXPECT_TRUE(c.destinationNote().isEmpty());
-  PlatformAccount& tiktok = c.account(Platform::tiktok);
+  EXPECT_TRUE(c.destinations().destinationNote().isEmpty());
+  PlatformAccount& tiktok = c.destinations().account(Platform::tiktok);
   tiktok.setEnabled(true);
   tiktok.setServer(u"rtmp://127.0.0.1/live"_s);
   tiktok.setKey(u"k"_s);
   tiktok.setKeySpent(true);
   c.setFormat(OutputFormat::tall);
-  EXPECT_EQ(c.destinationNote().size(), 1);
+  EXPECT_EQ(c.destinations().destinationNote().size(), 1);
   c.setFormat(OutputFormat::wide);
-  ASSERT_EQ(c.destinationNote().size(), 2);
-  EXPECT_EQ(c.destinationNote()[0], localized("%@ her yayında yeni anahtar verir. Hedef kartından anahtarı yenile.", u"TikTok"_s));
+  ASSERT_EQ(c.destinations().destinationNote().size(), 2);
+  EXPECT_EQ(c.destinations().destinationNote()[0], localized("%@ her yayında yeni anahtar verir. Hedef kartından anahtarı yenile.", u"TikTok"_s));
   tiktok.setKey(u"yeni"_s);
-  EXPECT_EQ(c.destinationNote().size(), 1) << "a new key is no longer spent";
+  EXPECT_EQ(c.destinations().destinationNote().size(), 1) << "a new key is no longer spent";
   tiktok.setEnabled(false);
-  PlatformAccount& linkedin = c.account(Platform::linkedin);
+  PlatformAccount& linkedin = c.destinations().account(Platform::linkedin);
   linkedin.setEnabled(true);
   c.setFormat(OutputFormat::tall);
-  EXPECT_EQ(c.destinationNote().size(), 1);
+  EXPECT_EQ(c.destinations().destinationNote().size(), 1);
   c.setFormat(OutputFormat::both);
-  EXPECT_TRUE(c.destinationNote().isEmpty());
+  EXPECT_TRUE(c.destinations().destinationNote().isEmpty());
 
-  EXPECT_TRUE(c.endReminders().isEmpty());
-  c.publishers[Platform::youtube] = nullptr;
-  EXPECT_TRUE(c.endReminders().isEmpty());
-  c.publishers[Platform::linkedin] = nullptr;
-  c.publishers[Platform::instagram] = nullptr;
-  const QStringList reminders = c.endReminders();
+  EXPECT_TRUE(c.broadcast().endReminders().isEmpty());
+  c.broadcast().publishers[Platform::youtube] = nullptr;
+  EXPECT_TRUE(c.broadcast().endReminders().isEmpty());
+  c.broadcast().publishers[Platform::linkedin] = nullptr;
+  c.broadcast().publishers[Platform::instagram] = nullptr;
+  const QStringList reminders = c.broadcast().endReminders();
   ASSERT_EQ(reminders.size(), 2);
   EXPECT_EQ(reminders[0], *keyGuide(Platform::instagram)->beforeEnd);
   EXPECT_EQ(reminders[1], *keyGuide(Platform::linkedin)->beforeEnd);
@@ -275,49 +275,49 @@ TEST_F(LiveCenterTest, SetupSnapshotAndApply) {
   c.setTitle(u"Plan"_s);
   c.setTags({u"a"_s, u"b"_s});
   c.setKickCategoryID(7);
-  c.account(Platform::kick).setEnabled(true);
-  const StreamSetup before = c.currentSetup();
+  c.destinations().account(Platform::kick).setEnabled(true);
+  const StreamSetup before = c.plans().currentSetup();
   EXPECT_EQ(before.platforms, QStringList{u"kick"_s});
-  c.applySetup(before);
-  EXPECT_EQ(c.currentSetup(), before);
+  c.plans().applySetup(before);
+  EXPECT_EQ(c.plans().currentSetup(), before);
 
   StreamSetup next = before;
   next.platforms = {};
   next.format = u"tall"_s;
   next.thumbnail = dir.filePath(u"silindi.jpg"_s);
   c.setThumbnailPath(u"/eski.jpg"_s);
-  c.applySetup(next);
-  EXPECT_FALSE(c.account(Platform::kick).enabled());
+  c.plans().applySetup(next);
+  EXPECT_FALSE(c.destinations().account(Platform::kick).enabled());
   EXPECT_EQ(c.format(), OutputFormat::tall);
   EXPECT_EQ(c.thumbnailPath(), std::nullopt) << "a missing file is dropped, not kept";
   next.format = u"yan"_s;
-  c.applySetup(next);
+  c.plans().applySetup(next);
   EXPECT_EQ(c.format(), OutputFormat::tall);
 
-  c.setPhase(LivePhase::live());
+  c.broadcast().setPhase(LivePhase::live());
   next.title = u"değişmez"_s;
-  c.applySetup(next);
+  c.plans().applySetup(next);
   EXPECT_EQ(c.title(), u"Plan"_s);
 }
 
 TEST_F(LiveCenterTest, DemonstrationStates) {
   LiveCenter& c = center();
-  c.setStatusEntry(Platform::rumble, LiveStatus::preparing());
+  c.broadcast().setStatusEntry(Platform::rumble, LiveStatus::preparing());
   const QDateTime before = QDateTime::currentDateTimeUtc();
-  c.setLiveStatus({{Platform::youtube, 1200}, {Platform::kick, 40}});
-  EXPECT_TRUE(c.phase().isLive());
-  ASSERT_TRUE(c.startedAt());
-  EXPECT_NEAR(c.startedAt()->secsTo(before), 5047, 2);
-  ASSERT_EQ(c.status().size(), 2u);
-  EXPECT_EQ(c.status().at(Platform::kick).viewers, 40);
-  EXPECT_EQ(c.status().at(Platform::kick).kbps, 6200);
-  EXPECT_FALSE(c.readyAccounts());
+  c.broadcast().setLiveStatus({{Platform::youtube, 1200}, {Platform::kick, 40}});
+  EXPECT_TRUE(c.broadcast().phase().isLive());
+  ASSERT_TRUE(c.broadcast().startedAt());
+  EXPECT_NEAR(c.broadcast().startedAt()->secsTo(before), 5047, 2);
+  ASSERT_EQ(c.broadcast().status().size(), 2u);
+  EXPECT_EQ(c.broadcast().status().at(Platform::kick).viewers, 40);
+  EXPECT_EQ(c.broadcast().status().at(Platform::kick).kbps, 6200);
+  EXPECT_FALSE(c.destinations().readyAccounts());
 
-  c.enableDestination(Platform::facebook, u"Sunucu bağlantıyı kapattı"_s);
-  EXPECT_TRUE(c.account(Platform::facebook).enabled());
+  c.destinations().enableDestination(Platform::facebook, u"Sunucu bağlantıyı kapattı"_s);
+  EXPECT_TRUE(c.destinations().account(Platform::facebook).enabled());
   EXPECT_TRUE(record(Platform::facebook).value(u"enabled"_s).toBool());
-  EXPECT_TRUE(c.status().at(Platform::facebook).failed);
-  EXPECT_EQ(c.status().size(), 3u);
+  EXPECT_TRUE(c.broadcast().status().at(Platform::facebook).failed);
+  EXPECT_EQ(c.broadcast().status().size(), 3u);
 }
 
 TEST_F(LiveCenterTest, LiveValues) {
@@ -339,11 +339,11 @@ TEST_F(LiveCenterTest, LiveValues) {
   facebook.views = 30;
   LiveStatus youtube;
   youtube.views = 5;
-  c.setStatus({{Platform::kick, kick}, {Platform::facebook, facebook}, {Platform::youtube, youtube}});
-  c.setYoutubeSubscribers(100);
-  c.setTwitchSubscribers(5);
-  c.setPhase(LivePhase::live());
-  c.setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3725));
+  c.broadcast().setStatus({{Platform::kick, kick}, {Platform::facebook, facebook}, {Platform::youtube, youtube}});
+  c.broadcast().setYoutubeSubscribers(100);
+  c.broadcast().setTwitchSubscribers(5);
+  c.broadcast().setPhase(LivePhase::live());
+  c.broadcast().setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3725));
   v = c.buildLiveValues();
   EXPECT_EQ(v.value(u"canli"_s), LiveValue(true));
   EXPECT_EQ(std::get<QString>(v.value(u"sure"_s)).left(4), u"1:02"_s);

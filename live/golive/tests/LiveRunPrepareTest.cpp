@@ -59,20 +59,20 @@ TEST(GoLivePreparation, YouTubeFindsItsBroadcastByTakeOverPlanOrCreation) {
       b.lifeCycleStatus = c.plannedStatus;
       b.liveChatId = QStringLiteral("sohbet-plan");
       f.yt.broadcasts.append(b);
-      f.center->setPlannedYouTube(QStringLiteral("plan"));
+      f.center->plans().setPlannedYouTube(QStringLiteral("plan"));
     }
-    f.center->setStatusEntry(Platform::youtube, LiveStatus::preparing());
+    f.center->broadcast().setStatusEntry(Platform::youtube, LiveStatus::preparing());
 
-    Result<IngestTarget> target = finish(f.center->prepareIngest(yt, QStringLiteral("Akşam")));
+    Result<IngestTarget> target = finish(f.center->broadcast().prepareIngest(yt, QStringLiteral("Akşam")));
     ASSERT_TRUE(target) << target.failure().message.toStdString();
     EXPECT_EQ(target->server, "rtmps://localhost:4443/live2");
     EXPECT_EQ(target->key, "gizli-anahtar");
-    EXPECT_EQ(f.center->youtubeBroadcast, c.expectBroadcast);
-    EXPECT_FALSE(f.center->plannedYouTube());
-    EXPECT_EQ(f.center->status().at(Platform::youtube).link, QUrl("https://youtu.be/" + c.expectBroadcast));
+    EXPECT_EQ(f.center->broadcast().youtubeBroadcast, c.expectBroadcast);
+    EXPECT_FALSE(f.center->plans().plannedYouTube());
+    EXPECT_EQ(f.center->broadcast().status().at(Platform::youtube).link, QUrl("https://youtu.be/" + c.expectBroadcast));
     EXPECT_EQ(requests(f.yt, "POST", "/youtube/v3/liveBroadcasts"), c.creations);
     EXPECT_EQ(requests(f.yt, "POST", "/youtube/v3/liveBroadcasts/bind"), c.binds);
-    EXPECT_EQ(f.center->resumedAt().has_value(), c.running);
+    EXPECT_EQ(f.center->broadcast().resumedAt().has_value(), c.running);
     if (!c.expectLog.isEmpty()) {
       EXPECT_TRUE(log.contains("[yayın:youtube] " + c.expectLog)) << log.text().toStdString();
     }
@@ -92,28 +92,28 @@ TEST(GoLivePreparation, YouTubeTallBroadcastIsMadeApartOrRefusedWhenItWouldShare
     yt.setSavedID(QStringLiteral("strm-genis"));
     f.yt.streams.append({QStringLiteral("strm-genis"), QStringLiteral("genis-anahtar"), true});
     if (sameStream) yt.setVerticalID(QStringLiteral("strm-genis"));
-    f.center->setStatusEntry(Platform::youtube, LiveStatus::preparing());
-    Result<IngestTarget> target = finish(f.center->prepareIngest(yt, QStringLiteral("Akşam")));
+    f.center->broadcast().setStatusEntry(Platform::youtube, LiveStatus::preparing());
+    Result<IngestTarget> target = finish(f.center->broadcast().prepareIngest(yt, QStringLiteral("Akşam")));
     ASSERT_TRUE(target) << target.failure().message.toStdString();
     EXPECT_EQ(target->key, "genis-anahtar");
-    const LiveStatus& s = f.center->status().at(Platform::youtube);
+    const LiveStatus& s = f.center->broadcast().status().at(Platform::youtube);
     ASSERT_EQ(f.hooks.youtubeChats.size(), 1u);
     if (sameStream) {
-      EXPECT_FALSE(f.center->youtubeVerticalTarget);
+      EXPECT_FALSE(f.center->broadcast().youtubeVerticalTarget);
       EXPECT_FALSE(yt.verticalID());
       EXPECT_TRUE(s.verticalFailed);
       EXPECT_TRUE(s.verticalText->startsWith("Açılamadı: dikey akış yatayınkiyle aynı çıktı"));
       EXPECT_EQ(f.hooks.youtubeChats[0].size(), 1);
     } else {
-      ASSERT_TRUE(f.center->youtubeVerticalTarget);
-      EXPECT_NE(f.center->youtubeVerticalTarget->key, "genis-anahtar");
+      ASSERT_TRUE(f.center->broadcast().youtubeVerticalTarget);
+      EXPECT_NE(f.center->broadcast().youtubeVerticalTarget->key, "genis-anahtar");
       EXPECT_TRUE(yt.verticalID());
       EXPECT_NE(*yt.verticalID(), "strm-genis");
       EXPECT_EQ(s.verticalText, "Bağlanıyor…");
-      EXPECT_EQ(s.verticalLink, QUrl("https://youtu.be/" + *f.center->youtubeVerticalBroadcast));
+      EXPECT_EQ(s.verticalLink, QUrl("https://youtu.be/" + *f.center->broadcast().youtubeVerticalBroadcast));
       // The wide broadcast's chat first, then the tall one's.
       EXPECT_EQ(f.hooks.youtubeChats[0],
-                (QStringList{"sohbet-1", "sohbet-" + f.center->youtubeVerticalBroadcast->section('-', 1)}));
+                (QStringList{"sohbet-1", "sohbet-" + f.center->broadcast().youtubeVerticalBroadcast->section('-', 1)}));
     }
   }
 }
@@ -123,11 +123,11 @@ TEST(GoLivePreparation, ABroadcastThatCannotBeBoundIsDeleted) {
   PlatformAccount& yt = f.signIn(Platform::youtube);
   f.yt.queue("POST", "/youtube/v3/liveBroadcasts/bind",
              YouTubeStandIn::error(403, QStringLiteral("liveStreamingNotEnabled"), QStringLiteral("Not enabled")));
-  Result<IngestTarget> target = finish(f.center->prepareIngest(yt, QStringLiteral("Akşam")));
+  Result<IngestTarget> target = finish(f.center->broadcast().prepareIngest(yt, QStringLiteral("Akşam")));
   ASSERT_FALSE(target);
   ASSERT_EQ(requests(f.yt, "DELETE", "/youtube/v3/liveBroadcasts"), 1);
   EXPECT_TRUE(f.yt.broadcasts.isEmpty());
-  EXPECT_FALSE(f.center->youtubeBroadcast);
+  EXPECT_FALSE(f.center->broadcast().youtubeBroadcast);
 }
 
 TEST(GoLivePreparation, TwitchSendsTheMatchingCategoryAndFallsBackWithoutTags) {
@@ -156,9 +156,9 @@ TEST(GoLivePreparation, TwitchSendsTheMatchingCategoryAndFallsBackWithoutTags) {
     if (c.refuseTags)
       f.twitch.queue("PATCH", "/helix/channels",
                      StandInReply{400, R"({"error":"Bad Request","status":400,"message":"Invalid tag"})", {}});
-    f.center->setStatusEntry(Platform::twitch, LiveStatus::preparing());
+    f.center->broadcast().setStatusEntry(Platform::twitch, LiveStatus::preparing());
 
-    Result<IngestTarget> target = finish(f.center->prepareIngest(tw, QStringLiteral("Akşam")));
+    Result<IngestTarget> target = finish(f.center->broadcast().prepareIngest(tw, QStringLiteral("Akşam")));
     ASSERT_TRUE(target) << target.failure().message.toStdString();
     EXPECT_EQ(target->server, defaultIngestServer(Platform::twitch));
     EXPECT_EQ(target->key, "live_55_gizli");
@@ -169,7 +169,7 @@ TEST(GoLivePreparation, TwitchSendsTheMatchingCategoryAndFallsBackWithoutTags) {
     EXPECT_EQ(pellavo::testing::PlatformStandIn::json(patches.front()).value("game_id").toString(), c.gameID);
     EXPECT_TRUE(pellavo::testing::PlatformStandIn::json(patches.front()).contains("tags"));
     EXPECT_FALSE(pellavo::testing::PlatformStandIn::json(patches.back()).contains("tags") && c.refuseTags);
-    const LiveStatus& s = f.center->status().at(Platform::twitch);
+    const LiveStatus& s = f.center->broadcast().status().at(Platform::twitch);
     EXPECT_EQ(s.note, c.note);
     EXPECT_EQ(s.link, QUrl("https://www.twitch.tv/kanal"));
   }
@@ -181,30 +181,30 @@ TEST(GoLivePreparation, KickWithoutAKeyFailsAfterSettingTitleAndLink) {
   QJsonObject stream = f.kick.channel.value("stream").toObject();
   stream.remove("key");
   f.kick.channel.insert("stream", stream);
-  f.center->setStatusEntry(Platform::kick, LiveStatus::preparing());
-  Result<IngestTarget> target = finish(f.center->prepareIngest(kick, QStringLiteral("Akşam")));
+  f.center->broadcast().setStatusEntry(Platform::kick, LiveStatus::preparing());
+  Result<IngestTarget> target = finish(f.center->broadcast().prepareIngest(kick, QStringLiteral("Akşam")));
   ASSERT_FALSE(target);
   EXPECT_TRUE(target.failure().message.startsWith("Kick yayın anahtarı alınamadı (izin: streamkey:read)"));
   EXPECT_EQ(f.kick.requestsTo("PATCH", "/public/v1/channels").size(), 1u);
   EXPECT_EQ(kick.channelSlug(), "deniz");
-  EXPECT_EQ(f.center->status().at(Platform::kick).link->path(), "/deniz");
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::kick).link->path(), "/deniz");
 }
 
 TEST(GoLivePreparation, XKeepsItsSourceAndManualDestinationsAskNothing) {
   RunFixture f;
   PlatformAccount& x = f.signIn(Platform::x);
-  Result<IngestTarget> first = finish(f.center->prepareIngest(x, QStringLiteral("Akşam")));
+  Result<IngestTarget> first = finish(f.center->broadcast().prepareIngest(x, QStringLiteral("Akşam")));
   ASSERT_TRUE(first) << first.failure().message.toStdString();
   ASSERT_TRUE(x.savedID());
   const QString source = *x.savedID();
-  Result<IngestTarget> second = finish(f.center->prepareIngest(x, QStringLiteral("Akşam")));
+  Result<IngestTarget> second = finish(f.center->broadcast().prepareIngest(x, QStringLiteral("Akşam")));
   ASSERT_TRUE(second);
   EXPECT_EQ(x.savedID(), source);
   EXPECT_EQ(second->key, first->key);
 
   PlatformAccount& custom = f.manual(Platform::custom, QStringLiteral("rtmp://127.0.0.1/live"), QString());
   const qsizetype before = f.yt.requests().size() + f.x.requests().size() + f.kick.requests().size();
-  Result<IngestTarget> manual = finish(f.center->prepareIngest(custom, QStringLiteral("Akşam")));
+  Result<IngestTarget> manual = finish(f.center->broadcast().prepareIngest(custom, QStringLiteral("Akşam")));
   ASSERT_TRUE(manual);
   EXPECT_EQ(manual->key, QString());
   EXPECT_EQ(f.yt.requests().size() + f.x.requests().size() + f.kick.requests().size(), before);
@@ -212,7 +212,7 @@ TEST(GoLivePreparation, XKeepsItsSourceAndManualDestinationsAskNothing) {
   // Without a usable token nothing is asked and the status stays.
   PlatformAccount& yt = f.signIn(Platform::youtube);
   yt.setToken(std::nullopt);
-  EXPECT_FALSE(finish(f.center->prepareIngest(yt, QStringLiteral("Akşam"))));
+  EXPECT_FALSE(finish(f.center->broadcast().prepareIngest(yt, QStringLiteral("Akşam"))));
   EXPECT_TRUE(f.yt.requests().isEmpty());
 }
 
@@ -220,15 +220,15 @@ TEST(GoLivePreparation, AStopDuringPreparationEndsIdleAndEndsWhatWasMade) {
   RunFixture f;
   LogCapture log;
   f.signIn(Platform::youtube);
-  auto going = f.center->goLive();
-  ASSERT_TRUE(f.center->phase().isStarting());
-  finish(f.center->stop());
-  EXPECT_TRUE(f.center->phase().isIdle());
+  auto going = f.center->broadcast().goLive();
+  ASSERT_TRUE(f.center->broadcast().phase().isStarting());
+  finish(f.center->broadcast().stop());
+  EXPECT_TRUE(f.center->broadcast().phase().isIdle());
   finish(std::move(going));
-  EXPECT_TRUE(f.center->phase().isIdle());
-  EXPECT_TRUE(f.center->publishers.empty());
-  EXPECT_FALSE(f.center->encoder);
-  EXPECT_FALSE(f.center->youtubeBroadcast);
+  EXPECT_TRUE(f.center->broadcast().phase().isIdle());
+  EXPECT_TRUE(f.center->broadcast().publishers.empty());
+  EXPECT_FALSE(f.center->broadcast().encoder);
+  EXPECT_FALSE(f.center->broadcast().youtubeBroadcast);
   // The broadcast made after the stop is completed in the background.
   ASSERT_TRUE(RunFixture::settle([&] { return requests(f.yt, "POST", "/youtube/v3/liveBroadcasts/transition") == 1; }));
   EXPECT_EQ(YouTubeStandIn::query(f.yt.requestsTo("POST", "/youtube/v3/liveBroadcasts/transition")[0])
@@ -245,15 +245,15 @@ TEST(GoLivePreparation, WithoutAnyUsableAddressTheStartFailsAndEndsWhatWasMade) 
   f.yt.rtmpsIngestion = QStringLiteral("https://not-rtmp.example/live2");
   // A key pasted into a typed address is warned about without showing it.
   f.manual(Platform::custom, QStringLiteral("rtmp:///live/sk_live_12345678abcd"), QStringLiteral("k"));
-  finish(f.center->goLive());
-  EXPECT_TRUE(f.center->phase().isIdle());
-  EXPECT_EQ(f.center->lastError(), "Kodlayıcı başlatılamadı");
+  finish(f.center->broadcast().goLive());
+  EXPECT_TRUE(f.center->broadcast().phase().isIdle());
+  EXPECT_EQ(f.center->broadcast().lastError(), "Kodlayıcı başlatılamadı");
   for (Platform p : {Platform::youtube, Platform::custom}) {
-    EXPECT_EQ(f.center->status().at(p).text, "Sunucu adresi geçersiz");
-    EXPECT_TRUE(f.center->status().at(p).failed);
+    EXPECT_EQ(f.center->broadcast().status().at(p).text, "Sunucu adresi geçersiz");
+    EXPECT_TRUE(f.center->broadcast().status().at(p).failed);
   }
-  EXPECT_TRUE(f.center->publishers.empty());
-  EXPECT_FALSE(f.center->youtubeBroadcast);
+  EXPECT_TRUE(f.center->broadcast().publishers.empty());
+  EXPECT_FALSE(f.center->broadcast().youtubeBroadcast);
   ASSERT_TRUE(RunFixture::settle([&] { return requests(f.yt, "POST", "/youtube/v3/liveBroadcasts/transition") == 1; }));
   EXPECT_TRUE(log.contains("[yayın:custom] sunucu adresi yayın anahtarı içeriyor gibi görünüyor"));
   EXPECT_FALSE(log.contains("sk_live_12345678abcd"));
@@ -264,10 +264,10 @@ TEST(GoLivePreparation, FailedPreparationsLeaveEachTheirOwnTextAndNoStart) {
   LogCapture log;
   f.signIn(Platform::kick);
   f.kick.queue("GET", "/public/v1/channels", StandInReply{500, R"({"message":"down"})", {}});
-  finish(f.center->goLive());
-  EXPECT_TRUE(f.center->phase().isIdle());
-  EXPECT_EQ(f.center->lastError(), "Hiçbir platform hazırlanamadı");
-  const LiveStatus& s = f.center->status().at(Platform::kick);
+  finish(f.center->broadcast().goLive());
+  EXPECT_TRUE(f.center->broadcast().phase().isIdle());
+  EXPECT_EQ(f.center->broadcast().lastError(), "Hiçbir platform hazırlanamadı");
+  const LiveStatus& s = f.center->broadcast().status().at(Platform::kick);
   EXPECT_TRUE(s.failed);
   EXPECT_EQ(s.text, "down (500)");
   EXPECT_TRUE(log.contains("[yayın:kick] hazırlanamadı: down (500)"));

@@ -65,22 +65,22 @@ TEST(GoLiveStatus, PublisherReportsBecomeStatusLines) {
     SCOPED_TRACE(c.name);
     RunFixture f;
     f.manual(c.platform, "rtmp://127.0.0.1/live", "k");
-    f.center->setStatusEntry(c.platform, LiveStatus::preparing());
+    f.center->broadcast().setStatusEntry(c.platform, LiveStatus::preparing());
     bool everOk = false;
-    QObject::connect(f.center.get(), &LiveCenter::statusChanged, [&] {
-      if (f.center->status().count(c.platform)) everOk = everOk || f.center->status().at(c.platform).ok;
+    QObject::connect(&f.center->broadcast(), &LiveBroadcast::statusChanged, [&] {
+      if (f.center->broadcast().status().count(c.platform)) everOk = everOk || f.center->broadcast().status().at(c.platform).ok;
     });
     for (const Step& step : c.steps) {
-      if (const auto* s = std::get_if<State>(&step)) f.center->publisherStateChanged(c.platform, *s);
+      if (const auto* s = std::get_if<State>(&step)) f.center->broadcast().publisherStateChanged(c.platform, *s);
       else f.clock.advance(std::get<double>(step));
     }
-    const LiveStatus& s = f.center->status().at(c.platform);
+    const LiveStatus& s = f.center->broadcast().status().at(c.platform);
     EXPECT_EQ(s.text, c.text);
     EXPECT_EQ(s.ok, c.ok);
     EXPECT_EQ(s.failed, c.failed);
     EXPECT_EQ(s.note, c.note);
     EXPECT_EQ(everOk, c.everOk);
-    const LiveCenter::RunSummary summary = f.center->runSummary();
+    const LiveBroadcast::RunSummary summary = f.center->broadcast().runSummary();
     EXPECT_EQ(summary.failed.contains(c.platform), c.failed);
     EXPECT_EQ(summary.live.contains(c.platform), c.everOk && !c.failed);
   }
@@ -89,50 +89,50 @@ TEST(GoLiveStatus, PublisherReportsBecomeStatusLines) {
 TEST(GoLiveStatus, ReportsWithoutAnEntryAndKeyGuideSideEffects) {
   RunFixture f;
   // No entry: nothing is created.
-  f.center->publisherStateChanged(Platform::rumble, RTMPPublisher::Live{});
+  f.center->broadcast().publisherStateChanged(Platform::rumble, RTMPPublisher::Live{});
   f.clock.advance(1);
-  EXPECT_FALSE(f.center->status().count(Platform::rumble));
+  EXPECT_FALSE(f.center->broadcast().status().count(Platform::rumble));
   // A one-stream key is spent once live; the page link of the guide is set.
   PlatformAccount& tiktok = f.manual(Platform::tiktok, "rtmp://127.0.0.1/live", "k");
   LiveStatus entry = LiveStatus::preparing();
   entry.link = QUrl("https://eski.example/");
-  f.center->setStatusEntry(Platform::tiktok, entry);
-  f.center->publisherStateChanged(Platform::tiktok, RTMPPublisher::Live{});
+  f.center->broadcast().setStatusEntry(Platform::tiktok, entry);
+  f.center->broadcast().publisherStateChanged(Platform::tiktok, RTMPPublisher::Live{});
   f.clock.advance(1);
   const std::optional<KeyGuide> guide = keyGuide(Platform::tiktok);
   EXPECT_EQ(tiktok.keySpent(), guide->perStream);
-  EXPECT_EQ(f.center->status().at(Platform::tiktok).link,
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::tiktok).link,
             guide->page ? std::optional<QUrl>(guide->page->url) : std::nullopt);
   // The tall stream's line moves only once it has a text.
-  f.center->setStatusEntry(Platform::youtube, LiveStatus::preparing());
-  f.center->verticalStateChanged(RTMPPublisher::Live{});
-  EXPECT_FALSE(f.center->status().at(Platform::youtube).verticalText);
-  f.center->updateStatus(Platform::youtube, [](LiveStatus& s) { s.verticalText = "Bağlanıyor…"; });
-  f.center->verticalStateChanged(RTMPPublisher::Failed{"Yayın izni yok"});
-  EXPECT_EQ(f.center->status().at(Platform::youtube).verticalText, "Yayın izni yok");
-  EXPECT_TRUE(f.center->status().at(Platform::youtube).verticalFailed);
+  f.center->broadcast().setStatusEntry(Platform::youtube, LiveStatus::preparing());
+  f.center->broadcast().verticalStateChanged(RTMPPublisher::Live{});
+  EXPECT_FALSE(f.center->broadcast().status().at(Platform::youtube).verticalText);
+  f.center->broadcast().updateStatus(Platform::youtube, [](LiveStatus& s) { s.verticalText = "Bağlanıyor…"; });
+  f.center->broadcast().verticalStateChanged(RTMPPublisher::Failed{"Yayın izni yok"});
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::youtube).verticalText, "Yayın izni yok");
+  EXPECT_TRUE(f.center->broadcast().status().at(Platform::youtube).verticalFailed);
 }
 
 TEST(GoLiveStatus, TheLastDestinationStaysAndAFailedOneIsCleared) {
   RunFixture f;
-  f.center->setPhase(LivePhase::live());
-  f.center->publishers[Platform::custom] = idlePublisher(Platform::custom);
-  f.center->setStatusEntry(Platform::custom, LiveStatus::preparing());
+  f.center->broadcast().setPhase(LivePhase::live());
+  f.center->broadcast().publishers[Platform::custom] = idlePublisher(Platform::custom);
+  f.center->broadcast().setStatusEntry(Platform::custom, LiveStatus::preparing());
   LiveStatus failed;
   failed.text = "Sunucu adresi geçersiz";
   failed.failed = true;
-  f.center->setStatusEntry(Platform::rumble, failed);
-  finish(f.center->removeDestination(Platform::custom));
-  EXPECT_TRUE(f.center->publishers.count(Platform::custom));
-  EXPECT_TRUE(f.center->status().count(Platform::custom));
-  finish(f.center->removeDestination(Platform::rumble));
-  EXPECT_FALSE(f.center->status().count(Platform::rumble));
+  f.center->broadcast().setStatusEntry(Platform::rumble, failed);
+  finish(f.center->broadcast().removeDestination(Platform::custom));
+  EXPECT_TRUE(f.center->broadcast().publishers.count(Platform::custom));
+  EXPECT_TRUE(f.center->broadcast().status().count(Platform::custom));
+  finish(f.center->broadcast().removeDestination(Platform::rumble));
+  EXPECT_FALSE(f.center->broadcast().status().count(Platform::rumble));
   // Not live: nothing is removed.
-  f.center->setStatusEntry(Platform::rumble, failed);
-  f.center->setPhase(LivePhase::ending());
-  finish(f.center->removeDestination(Platform::rumble));
-  EXPECT_TRUE(f.center->status().count(Platform::rumble));
-  f.center->setPhase(LivePhase::idle());
+  f.center->broadcast().setStatusEntry(Platform::rumble, failed);
+  f.center->broadcast().setPhase(LivePhase::ending());
+  finish(f.center->broadcast().removeDestination(Platform::rumble));
+  EXPECT_TRUE(f.center->broadcast().status().count(Platform::rumble));
+  f.center->broadcast().setPhase(LivePhase::idle());
 }
 
 TEST(GoLiveStatus, TimeLimitNotesFollowTheBroadcastClock) {
@@ -155,76 +155,76 @@ TEST(GoLiveStatus, TimeLimitNotesFollowTheBroadcastClock) {
     SCOPED_TRACE(c.seconds);
     RunFixture f;
     f.manual(Platform::instagram, "rtmp://127.0.0.1/live", "k");
-    f.center->setStatusEntry(Platform::instagram, LiveStatus::preparing());
-    f.center->publishers[Platform::instagram] = idlePublisher(Platform::instagram);
-    f.center->publisherStateChanged(Platform::instagram, RTMPPublisher::Live{});
+    f.center->broadcast().setStatusEntry(Platform::instagram, LiveStatus::preparing());
+    f.center->broadcast().publishers[Platform::instagram] = idlePublisher(Platform::instagram);
+    f.center->broadcast().publisherStateChanged(Platform::instagram, RTMPPublisher::Live{});
     f.clock.advance(1);
-    f.center->setStartedAt(f.clock.wallNow().addSecs(-c.seconds));
-    f.center->checkTimeLimits();
-    EXPECT_EQ(f.center->status().at(Platform::instagram).note, c.note);
-    EXPECT_EQ(f.center->status().at(Platform::instagram).text, c.text);
+    f.center->broadcast().setStartedAt(f.clock.wallNow().addSecs(-c.seconds));
+    f.center->broadcast().checkTimeLimits();
+    EXPECT_EQ(f.center->broadcast().status().at(Platform::instagram).note, c.note);
+    EXPECT_EQ(f.center->broadcast().status().at(Platform::instagram).text, c.text);
   }
   // Not started yet: nothing moves.
   RunFixture f;
-  f.center->setStatusEntry(Platform::facebook, LiveStatus::preparing());
-  f.center->publishers[Platform::facebook] = idlePublisher(Platform::facebook);
-  f.center->checkTimeLimits();
-  EXPECT_EQ(f.center->status().at(Platform::facebook), LiveStatus::preparing());
+  f.center->broadcast().setStatusEntry(Platform::facebook, LiveStatus::preparing());
+  f.center->broadcast().publishers[Platform::facebook] = idlePublisher(Platform::facebook);
+  f.center->broadcast().checkTimeLimits();
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::facebook), LiveStatus::preparing());
 }
 
 TEST(GoLiveStatus, HealthPassWritesFiguresAndOneLineAMinute) {
   RunFixture f;
   LogCapture log;
-  f.center->publishers[Platform::youtube] = idlePublisher(Platform::youtube);
-  f.center->publishers[Platform::kick] = idlePublisher(Platform::kick);
-  f.center->setStatusEntry(Platform::kick, LiveStatus::preparing());
-  f.center->encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
+  f.center->broadcast().publishers[Platform::youtube] = idlePublisher(Platform::youtube);
+  f.center->broadcast().publishers[Platform::kick] = idlePublisher(Platform::kick);
+  f.center->broadcast().setStatusEntry(Platform::kick, LiveStatus::preparing());
+  f.center->broadcast().encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
   int64_t baseline = 0;
-  EXPECT_EQ(f.center->networkDropped(), std::nullopt) << "before the first pass";
-  for (int64_t pass = 1; pass <= 61; ++pass) f.center->healthPass(pass, baseline);
-  EXPECT_EQ(f.center->networkDropped(), 0) << "the frame engine's figure, over every publisher";
+  EXPECT_EQ(f.center->broadcast().networkDropped(), std::nullopt) << "before the first pass";
+  for (int64_t pass = 1; pass <= 61; ++pass) f.center->broadcast().healthPass(pass, baseline);
+  EXPECT_EQ(f.center->broadcast().networkDropped(), 0) << "the frame engine's figure, over every publisher";
   EXPECT_EQ(log.count("[yayın] sağlık: "), 1);
   EXPECT_TRUE(log.contains("[yayın] sağlık: kick 0 kbps, atılan 0, yeniden bağlanma 0 · youtube 0 kbps, atılan 0, "
                            "yeniden bağlanma 0 · kodlayıcı "))
       << log.text().toStdString();
   // No entry for YouTube: none is made.
-  EXPECT_FALSE(f.center->status().count(Platform::youtube));
-  EXPECT_EQ(f.center->status().at(Platform::kick).kbps, 0);
-  f.center->encoder.reset();
+  EXPECT_FALSE(f.center->broadcast().status().count(Platform::youtube));
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::kick).kbps, 0);
+  f.center->broadcast().encoder.reset();
 }
 
 TEST(GoLiveStatus, HealthLoopRunsEverySecondOfTheClockUntilCancelled) {
   RunFixture f;
   LogCapture log;
   int samples = 0;
-  f.center->runServices.meterSample = [&](LiveCenter&) { ++samples; };
-  f.center->publishers[Platform::kick] = idlePublisher(Platform::kick);
-  f.center->encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
-  f.center->startLiveWatchers();
+  f.center->broadcast().runServices.meterSample = [&](LiveCenter&) { ++samples; };
+  f.center->broadcast().publishers[Platform::kick] = idlePublisher(Platform::kick);
+  f.center->broadcast().encoder = LiveEncoder::create({LiveEncoderSettings{1280, 720, 30, 3000, 128}});
+  f.center->broadcast().startLiveWatchers();
   for (int second = 1; second < 60; ++second) {
     ASSERT_TRUE(RunFixture::settle([&] { return samples == second; })) << second;
     f.clock.advance(1);
   }
   ASSERT_TRUE(RunFixture::settle([&] { return samples == 60; }));
   EXPECT_EQ(log.count("[yayın] sağlık: kick 0 kbps"), 1);
-  f.center->statsTask->cancel();
-  f.center->viewerTask->cancel();
+  f.center->broadcast().statsTask->cancel();
+  f.center->broadcast().viewerTask->cancel();
   // Both loops end: nothing waits on the clock any more.
   ASSERT_TRUE(RunFixture::settle([&] { return f.clock.pending() == 0; }));
   f.clock.advance(5);
   EXPECT_EQ(samples, 60);
-  f.center->encoder.reset();
+  f.center->broadcast().encoder.reset();
 }
 
 TEST(GoLiveStatus, FiguresAddTheTallBroadcastAndAnnounceOnlyNewSubscribers) {
   RunFixture f;
   LogCapture log;
   f.signIn(Platform::youtube);
-  f.center->youtubeBroadcast = "genis";
-  f.center->youtubeVerticalBroadcast = "dikey";
+  f.center->broadcast().youtubeBroadcast = "genis";
+  f.center->broadcast().youtubeVerticalBroadcast = "dikey";
   f.yt.videoSnippets.insert("genis", QJsonObject{{"title", "A"}});
   f.yt.videoSnippets.insert("dikey", QJsonObject{{"title", "B"}});
-  f.center->setStatusEntry(Platform::youtube, LiveStatus::preparing());
+  f.center->broadcast().setStatusEntry(Platform::youtube, LiveStatus::preparing());
   const auto subscribers = [](QStringList ids) {
     QJsonArray items;
     for (const QString& id : ids)
@@ -232,8 +232,8 @@ TEST(GoLiveStatus, FiguresAddTheTallBroadcastAndAnnounceOnlyNewSubscribers) {
     return StandInReply{200, pellavo::testing::jsonBody(QJsonObject{{"items", items}}), {}};
   };
   f.yt.queue("GET", "/youtube/v3/subscriptions", subscribers({"a", "b", "c", "d", "e"}));
-  finish(f.center->refreshFigures());
-  const LiveStatus& s = f.center->status().at(Platform::youtube);
+  finish(f.center->broadcast().refreshFigures());
+  const LiveStatus& s = f.center->broadcast().status().at(Platform::youtube);
   EXPECT_EQ(s.viewers, 2 * 1234);
   EXPECT_EQ(s.views, 2 * 1520);
   EXPECT_EQ(s.likes, 2 * 87);
@@ -241,21 +241,21 @@ TEST(GoLiveStatus, FiguresAddTheTallBroadcastAndAnnounceOnlyNewSubscribers) {
 
   f.yt.queue("GET", "/youtube/v3/subscriptions", subscribers({"f", "a", "b"}));
   f.yt.queue("GET", "/youtube/v3/videos", StandInReply{500, R"({"error":{"message":"kota"}})", {}});
-  finish(f.center->refreshFigures());
+  finish(f.center->broadcast().refreshFigures());
   ASSERT_EQ(f.hooks.posted.size(), 1u);
   EXPECT_EQ(f.hooks.posted[0].id, "yt-sub-f");
   EXPECT_EQ(f.hooks.posted[0].author, "Ad f");
   // The tall broadcast's read alone does not replace the failed wide one.
-  EXPECT_EQ(f.center->status().at(Platform::youtube).viewers, 2 * 1234);
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::youtube).viewers, 2 * 1234);
   f.yt.queue("GET", "/youtube/v3/videos", StandInReply{500, R"({"error":{"message":"kota"}})", {}});
-  finish(f.center->refreshFigures());
+  finish(f.center->broadcast().refreshFigures());
   EXPECT_EQ(log.count("[yayın:youtube] izleyici sayısı alınamadı: "), 1);
 }
 
 TEST(GoLiveStatus, XFollowersAreAnnouncedNewestLastAndAtMostFiveAtATime) {
   RunFixture f;
   f.signIn(Platform::x);
-  f.center->setXBroadcast(QStringLiteral("yayin-x"));
+  f.center->broadcast().setXBroadcast(QStringLiteral("yayin-x"));
   const auto count = [&](int n) {
     f.x.queue("GET", "/2/users/me",
               StandInReply{200, pellavo::testing::jsonBody(QJsonObject{
@@ -264,19 +264,19 @@ TEST(GoLiveStatus, XFollowersAreAnnouncedNewestLastAndAtMostFiveAtATime) {
   };
   for (int i = 0; i < 8; ++i) f.x.followers.append(QJsonObject{{"id", QString::number(100 + i)}, {"name", "T" + QString::number(i)}});
   count(1000);
-  finish(f.center->pollXFollowers());  // the baseline
-  finish(f.center->pollXFollowers());  // odd tick: nothing asked
+  finish(f.center->broadcast().pollXFollowers());  // the baseline
+  finish(f.center->broadcast().pollXFollowers());  // odd tick: nothing asked
   EXPECT_EQ(f.x.requestsTo("GET", "/2/users/me").size(), 1u);
   count(1003);
-  finish(f.center->pollXFollowers());
+  finish(f.center->broadcast().pollXFollowers());
   ASSERT_EQ(f.hooks.posted.size(), 3u);
   EXPECT_EQ(f.hooks.posted[0].id, "x-follow-102");
   EXPECT_EQ(f.hooks.posted[2].id, "x-follow-100");
   EXPECT_TRUE(std::holds_alternative<ChatMessage::Follow>(f.hooks.posted[0].kind));
-  finish(f.center->pollXFollowers());
+  finish(f.center->broadcast().pollXFollowers());
   count(1020);
-  finish(f.center->pollXFollowers());
-  EXPECT_EQ(f.center->xFollowReads, 8);
+  finish(f.center->broadcast().pollXFollowers());
+  EXPECT_EQ(f.center->broadcast().xFollowReads, 8);
   EXPECT_EQ(f.hooks.posted.size(), 5u);  // 100 to 102 were announced already
 }
 
@@ -297,23 +297,23 @@ TEST(GoLiveStatus, KickTitleIsCheckedOnceAfterReachingTheAir) {
     LogCapture log;
     f.signIn(Platform::kick);
     f.kick.channel.insert("stream_title", c.channelTitle);
-    f.center->liveTitle = "Akşam";
-    f.center->setPhase(LivePhase::live());
-    f.center->publishers[Platform::kick] = idlePublisher(Platform::kick);
-    f.center->setStatusEntry(Platform::kick, LiveStatus::preparing());
-    f.center->publisherStateChanged(Platform::kick, RTMPPublisher::Live{});
+    f.center->broadcast().liveTitle = "Akşam";
+    f.center->broadcast().setPhase(LivePhase::live());
+    f.center->broadcast().publishers[Platform::kick] = idlePublisher(Platform::kick);
+    f.center->broadcast().setStatusEntry(Platform::kick, LiveStatus::preparing());
+    f.center->broadcast().publisherStateChanged(Platform::kick, RTMPPublisher::Live{});
     f.clock.advance(1);
-    EXPECT_TRUE(f.center->kickTitleChecked);
+    EXPECT_TRUE(f.center->broadcast().kickTitleChecked);
     // Dropping and coming back does not check again.
-    f.center->publisherStateChanged(Platform::kick, RTMPPublisher::Retrying{1, "kopuk"});
-    f.center->publisherStateChanged(Platform::kick, RTMPPublisher::Live{});
+    f.center->broadcast().publisherStateChanged(Platform::kick, RTMPPublisher::Retrying{1, "kopuk"});
+    f.center->broadcast().publisherStateChanged(Platform::kick, RTMPPublisher::Live{});
     f.clock.advance(1);
     EXPECT_TRUE(f.kick.requests().isEmpty());  // waits 5 seconds first
     f.clock.advance(5);
     ASSERT_TRUE(log.waitFor(c.log)) << log.text().toStdString();
     EXPECT_EQ(f.kick.requestsTo("PATCH", "/public/v1/channels").size(), size_t(c.updates));
     EXPECT_EQ(f.kick.requestsTo("GET", "/public/v1/channels").size(), size_t(1 + c.updates));
-    f.center->setPhase(LivePhase::idle());
+    f.center->broadcast().setPhase(LivePhase::idle());
   }
 }
 
@@ -336,14 +336,14 @@ TEST(GoLiveStatus, XBroadcastIsCreatedOnceTheSourceReceivesOrAfterThirtyChecks) 
     PlatformAccount& x = f.signIn(Platform::x);
     f.x.sources.append({QStringLiteral("kaynak-x"), QStringLiteral("x-anahtar"), true, c.active});
     x.setSavedID(QStringLiteral("kaynak-x"));
-    f.center->setPhase(LivePhase::live());
-    f.center->publishers[Platform::x] = idlePublisher(Platform::x);
-    f.center->setStatusEntry(Platform::x, LiveStatus::preparing());
-    auto task = f.center->startXBroadcast(QStringLiteral("Akşam"));
+    f.center->broadcast().setPhase(LivePhase::live());
+    f.center->broadcast().publishers[Platform::x] = idlePublisher(Platform::x);
+    f.center->broadcast().setStatusEntry(Platform::x, LiveStatus::preparing());
+    auto task = f.center->broadcast().startXBroadcast(QStringLiteral("Akşam"));
     const auto checks = [&] { return static_cast<int>(f.x.requestsTo("GET", "/2/sources/kaynak-x").size()); };
     for (int i = 1; i < c.checks; ++i) {
       ASSERT_TRUE(RunFixture::settle([&] { return checks() == i && f.clock.pending() > 0; }));
-      if (c.stopWhileWaiting && i == c.checks - 1) f.center->setPhase(LivePhase::idle());
+      if (c.stopWhileWaiting && i == c.checks - 1) f.center->broadcast().setPhase(LivePhase::idle());
       f.clock.advance(1);
     }
     if (!c.active && !c.stopWhileWaiting) {
@@ -352,11 +352,11 @@ TEST(GoLiveStatus, XBroadcastIsCreatedOnceTheSourceReceivesOrAfterThirtyChecks) 
     }
     finish(std::move(task));
     EXPECT_EQ(checks(), c.stopWhileWaiting ? c.checks - 1 : c.checks);
-    EXPECT_EQ(f.center->xBroadcast().has_value(), c.created);
+    EXPECT_EQ(f.center->broadcast().xBroadcast().has_value(), c.created);
     EXPECT_EQ(f.hooks.xBroadcasts.size(), c.created ? 1u : 0u);
-    if (c.created) { EXPECT_EQ(f.center->status().at(Platform::x).link->host(), "x.com"); }
-    EXPECT_FALSE(f.center->status().at(Platform::x).failed);
-    f.center->setPhase(LivePhase::idle());
+    if (c.created) { EXPECT_EQ(f.center->broadcast().status().at(Platform::x).link->host(), "x.com"); }
+    EXPECT_FALSE(f.center->broadcast().status().at(Platform::x).failed);
+    f.center->broadcast().setPhase(LivePhase::idle());
   }
 }
 
@@ -368,7 +368,7 @@ TEST(GoLiveStatus, ChatAudienceChangesReportTheirOutcome) {
   finish(f.center->chats().setXChatAudience(QStringLiteral("yayin-x"), XChatAudience::off));
   ASSERT_EQ(f.hooks.notices.size(), 1u);
   EXPECT_EQ(f.hooks.notices[0], std::make_pair(QString("X sohbeti: Sohbet kapalı"), false));
-  f.center->account(Platform::x).setToken(std::nullopt);
+  f.center->destinations().account(Platform::x).setToken(std::nullopt);
   finish(f.center->chats().setXChatAudience(QStringLiteral("yayin-x"), XChatAudience::off));
   ASSERT_EQ(f.hooks.notices.size(), 2u);
   EXPECT_TRUE(f.hooks.notices[1].first.startsWith("X sohbet ayarı değişmedi: "));
@@ -377,10 +377,10 @@ TEST(GoLiveStatus, ChatAudienceChangesReportTheirOutcome) {
   // Twitch: a failure goes to the log and the destination's note, no notice.
   PlatformAccount& tw = f.signIn(Platform::twitch);
   f.twitch.queue("PATCH", "/helix/chat/settings", StandInReply{403, R"({"message":"yetki yok"})", {}});
-  f.center->setStatusEntry(Platform::twitch, LiveStatus::preparing());
+  f.center->broadcast().setStatusEntry(Platform::twitch, LiveStatus::preparing());
   finish(f.center->chats().setTwitchChatAudience(tw, TwitchChatAudience::followers));
   EXPECT_TRUE(log.contains("[twitch] sohbet ayarı değişmedi: yetki yok (403)"));
-  EXPECT_EQ(f.center->status().at(Platform::twitch).note, "Sohbet ayarı değişmedi: yetki yok (403)");
+  EXPECT_EQ(f.center->broadcast().status().at(Platform::twitch).note, "Sohbet ayarı değişmedi: yetki yok (403)");
   EXPECT_EQ(f.hooks.notices.size(), 2u);
 }
 

@@ -35,7 +35,7 @@ class PlatformAccountTest : public test::GoLiveFixture {
 
 TEST_F(PlatformAccountTest, FirstStartDefaults) {
   LiveCenter& c = center();
-  for (PlatformAccount* a : c.accounts()) {
+  for (PlatformAccount* a : c.destinations().accounts()) {
     const Platform p = a->platform();
     SCOPED_TRACE(toString(p).toStdString());
     EXPECT_FALSE(a->enabled());
@@ -56,14 +56,14 @@ TEST_F(PlatformAccountTest, StoredValuesThatThePlatformForbidsAreIgnored) {
   storeRecord(Platform::kick, {{u"dual"_s, true}, {u"enabled"_s, u"yes"_s}, {u"oneClick"_s, true}});
   storeRecord(Platform::youtube, {{u"dual"_s, true}, {u"server"_s, 5}});
   LiveCenter& c = center();
-  EXPECT_FALSE(c.account(Platform::instagram).useAccount());
-  EXPECT_FALSE(c.account(Platform::instagram).vertical());
-  EXPECT_FALSE(c.account(Platform::twitch).vertical());
-  EXPECT_FALSE(c.account(Platform::linkedin).vertical());
-  EXPECT_FALSE(c.account(Platform::kick).dual());
-  EXPECT_FALSE(c.account(Platform::kick).enabled()) << "a value of another type reads as unset";
-  EXPECT_TRUE(c.account(Platform::youtube).dual());
-  EXPECT_EQ(c.account(Platform::youtube).server(), defaultIngestServer(Platform::youtube));
+  EXPECT_FALSE(c.destinations().account(Platform::instagram).useAccount());
+  EXPECT_FALSE(c.destinations().account(Platform::instagram).vertical());
+  EXPECT_FALSE(c.destinations().account(Platform::twitch).vertical());
+  EXPECT_FALSE(c.destinations().account(Platform::linkedin).vertical());
+  EXPECT_FALSE(c.destinations().account(Platform::kick).dual());
+  EXPECT_FALSE(c.destinations().account(Platform::kick).enabled()) << "a value of another type reads as unset";
+  EXPECT_TRUE(c.destinations().account(Platform::youtube).dual());
+  EXPECT_EQ(c.destinations().account(Platform::youtube).server(), defaultIngestServer(Platform::youtube));
 }
 
 TEST_F(PlatformAccountTest, OwnAppLoadRules) {
@@ -89,13 +89,13 @@ TEST_F(PlatformAccountTest, OwnAppLoadRules) {
   for (const Case& k : cases) {
     storeRecord(k.platform, k.stored);
     restart();
-    EXPECT_EQ(center().account(k.platform).ownApp(), k.ownApp)
+    EXPECT_EQ(center().destinations().account(k.platform).ownApp(), k.ownApp)
         << toString(k.platform).toStdString() << " " << QJsonDocument(k.stored).toJson(QJsonDocument::Compact).constData();
   }
 }
 
 TEST_F(PlatformAccountTest, SavedRecordShape) {
-  PlatformAccount& a = center().account(Platform::youtube);
+  PlatformAccount& a = center().destinations().account(Platform::youtube);
   a.setEnabled(true);
   QJsonObject r = record(Platform::youtube);
   EXPECT_EQ(QStringList(r.keys()),
@@ -121,7 +121,7 @@ TEST_F(PlatformAccountTest, SavedRecordShape) {
 }
 
 TEST_F(PlatformAccountTest, KeySpentFollowsServerAndKey) {
-  PlatformAccount& a = center().account(Platform::tiktok);
+  PlatformAccount& a = center().destinations().account(Platform::tiktok);
   a.setServer(u"rtmp://127.0.0.1/a"_s);
   a.setKey(u"k1"_s);
   a.setKeySpent(true);
@@ -136,7 +136,7 @@ TEST_F(PlatformAccountTest, KeySpentFollowsServerAndKey) {
   a.setKeySpent(true);
   a.setServer(u"rtmp://127.0.0.1/b"_s);
   EXPECT_FALSE(a.keySpent());
-  EXPECT_FALSE(center().account(Platform::facebook).needsNewKey()) << "no per-stream key there";
+  EXPECT_FALSE(center().destinations().account(Platform::facebook).needsNewKey()) << "no per-stream key there";
 
   a.setKey(u"gizli"_s);
   a.setAppBearer(u"taşıyıcı"_s);
@@ -151,7 +151,7 @@ TEST_F(PlatformAccountTest, KeySpentFollowsServerAndKey) {
   // A stored true keySpent makes the loaded account write its record again.
   storeRecord(Platform::rumble, {{u"keySpent"_s, true}});
   restart();
-  EXPECT_TRUE(center().account(Platform::rumble).keySpent());
+  EXPECT_TRUE(center().destinations().account(Platform::rumble).keySpent());
   EXPECT_TRUE(record(Platform::rumble).value(u"oneClick"_s).toBool());
 }
 
@@ -159,7 +159,7 @@ TEST_F(PlatformAccountTest, KeySpentFollowsServerAndKey) {
 // only when they changed; a setter writes once; a refusal is reported.
 TEST_F(PlatformAccountTest, TypedSecretsAreWrittenOnceWhenCommitted) {
   using Secret = PlatformAccount::Secret;
-  PlatformAccount& a = center().account(Platform::custom);
+  PlatformAccount& a = center().destinations().account(Platform::custom);
   const QString item = u"custom.streamKey"_s;
   (void)keychainRead(item);  // earlier writes of the item land before the stand-in
   pellavo::testing::KeychainStandIn keychain;
@@ -193,7 +193,7 @@ TEST_F(PlatformAccountTest, TypedSecretsAreWrittenOnceWhenCommitted) {
 }
 
 TEST_F(PlatformAccountTest, OAuthConfigurations) {
-  PlatformAccount& kick = center().account(Platform::kick);
+  PlatformAccount& kick = center().destinations().account(Platform::kick);
   auto builtIn = kick.oauthConfig();
   ASSERT_TRUE(builtIn);
   EXPECT_EQ(builtIn->clientID, test::kBuiltInKick);
@@ -209,25 +209,25 @@ TEST_F(PlatformAccountTest, OAuthConfigurations) {
   EXPECT_EQ(kick.clientIDInUse(), u"kendi"_s);
   kick.setClientID(u"  "_s);
   EXPECT_FALSE(kick.oauthConfig()) << "own app without an id";
-  EXPECT_FALSE(center().account(Platform::tiktok).oauthConfig());
-  EXPECT_EQ(center().account(Platform::twitch).clientIDInUse(), test::kBuiltInTwitch);
+  EXPECT_FALSE(center().destinations().account(Platform::tiktok).oauthConfig());
+  EXPECT_EQ(center().destinations().account(Platform::twitch).clientIDInUse(), test::kBuiltInTwitch);
 }
 
 TEST_F(PlatformAccountTest, ValidTokenWithoutRefresh) {
   LiveCenter& c = center();
-  PlatformAccount& twitch = c.account(Platform::twitch);
-  auto none = test::finish(c.validToken(twitch));
+  PlatformAccount& twitch = c.destinations().account(Platform::twitch);
+  auto none = test::finish(c.destinations().validToken(twitch));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.failure().status, 401);
   EXPECT_EQ(none.failure().message, localized("%@ hesabı bağlı değil", u"Twitch"_s));
 
   twitch.storeToken(OAuthToken{u"fresh"_s, u"r"_s, QDateTime::currentDateTimeUtc().addSecs(65)});
-  EXPECT_EQ(test::finish(c.validToken(twitch)).valueOr(QString()), u"fresh"_s);
+  EXPECT_EQ(test::finish(c.destinations().validToken(twitch)).valueOr(QString()), u"fresh"_s);
 
   twitch.storeToken(soonExpiring());
   twitch.setOwnApp(true);
   twitch.setClientID(u" "_s);
-  auto blank = test::finish(c.validToken(twitch));
+  auto blank = test::finish(c.destinations().validToken(twitch));
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.failure().status, 401);
   EXPECT_EQ(blank.failure().message, localized("%@ oturumu doldu; yeniden bağlan", u"Twitch"_s));
@@ -237,11 +237,11 @@ TEST_F(PlatformAccountTest, ValidTokenWithoutRefresh) {
 TEST_F(PlatformAccountTest, ConcurrentCallersShareOneRefresh) {
   standIn.reply("POST /oauth2/token", 200, tokenReply(u"new"_s, u"r2"_s));
   LiveCenter& c = center();
-  PlatformAccount& twitch = c.account(Platform::twitch);
+  PlatformAccount& twitch = c.destinations().account(Platform::twitch);
   twitch.storeToken(soonExpiring());
-  auto one = c.validToken(twitch);
-  auto two = c.validToken(twitch);
-  auto three = c.validToken(twitch);
+  auto one = c.destinations().validToken(twitch);
+  auto two = c.destinations().validToken(twitch);
+  auto three = c.destinations().validToken(twitch);
   auto all = [&]() -> QCoro::Task<QStringList> {
     QStringList out;
     for (auto* t : {&one, &two, &three}) {
@@ -261,16 +261,16 @@ TEST_F(PlatformAccountTest, ConcurrentCallersShareOneRefresh) {
 TEST_F(PlatformAccountTest, RefusedRefreshMarksExpiredAndFailsFast) {
   standIn.reply("POST /oauth2/token", 400, R"({"error":"invalid_grant","error_description":"no"})");
   LiveCenter& c = center();
-  PlatformAccount& twitch = c.account(Platform::twitch);
+  PlatformAccount& twitch = c.destinations().account(Platform::twitch);
   twitch.storeToken(soonExpiring());
-  auto first = test::finish(c.validToken(twitch));
+  auto first = test::finish(c.destinations().validToken(twitch));
   ASSERT_FALSE(first);
   EXPECT_EQ(first.failure().status, 401);
   EXPECT_TRUE(first.failure().message.startsWith(localized("%@ oturumu yenilenemedi (%@); yeniden bağlan", u"Twitch"_s, u""_s).left(20)))
       << first.failure().message.toStdString();
   EXPECT_TRUE(twitch.expired());
   EXPECT_TRUE(twitch.token().has_value()) << "Twitch keeps its token and name";
-  auto again = test::finish(c.validToken(twitch));
+  auto again = test::finish(c.destinations().validToken(twitch));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.failure().status, 401);
   EXPECT_EQ(standIn.count("POST /oauth2/token"), 1) << "no second request until the user reconnects";
@@ -278,24 +278,24 @@ TEST_F(PlatformAccountTest, RefusedRefreshMarksExpiredAndFailsFast) {
   standIn.reply("POST /oauth2/token", 200, tokenReply(u"new"_s, u"r2"_s));
   twitch.storeToken(soonExpiring());
   EXPECT_FALSE(twitch.expired());
-  EXPECT_EQ(test::finish(c.validToken(twitch)).valueOr(QString()), u"new"_s);
+  EXPECT_EQ(test::finish(c.destinations().validToken(twitch)).valueOr(QString()), u"new"_s);
 }
 
 TEST_F(PlatformAccountTest, RefusedYouTubeRefreshDropsTheConnection) {
   standIn.reply("POST /v1/oauth/google/token", 400, R"({"error":"invalid_grant"})");
   LiveCenter& c = center();
-  PlatformAccount& youtube = c.account(Platform::youtube);
+  PlatformAccount& youtube = c.destinations().account(Platform::youtube);
   youtube.storeToken(soonExpiring());
   youtube.setDisplayName(u"Kanal"_s);
   youtube.setSavedID(u"akış"_s);
   youtube.setVerticalID(u"dikey"_s);
-  ASSERT_FALSE(test::finish(c.validToken(youtube)));
+  ASSERT_FALSE(test::finish(c.destinations().validToken(youtube)));
   EXPECT_FALSE(youtube.token());
   EXPECT_FALSE(youtube.expired());
   EXPECT_FALSE(youtube.displayName());
   EXPECT_FALSE(record(Platform::youtube).contains(u"savedID"_s));
   EXPECT_EQ(keychainRead(u"youtube.token"_s), std::nullopt);
-  auto next = test::finish(c.validToken(youtube));
+  auto next = test::finish(c.destinations().validToken(youtube));
   ASSERT_FALSE(next);
   EXPECT_EQ(next.failure().message, localized("%@ hesabı bağlı değil", u"YouTube"_s));
 }
@@ -303,20 +303,20 @@ TEST_F(PlatformAccountTest, RefusedYouTubeRefreshDropsTheConnection) {
 TEST_F(PlatformAccountTest, PassingRefreshFailureLeavesTheTokenAndAsksAgain) {
   standIn.reply("POST /oauth2/token", 503, R"({"error":"temporarily_unavailable"})");
   LiveCenter& c = center();
-  PlatformAccount& twitch = c.account(Platform::twitch);
+  PlatformAccount& twitch = c.destinations().account(Platform::twitch);
   twitch.storeToken(soonExpiring());
-  auto first = test::finish(c.validToken(twitch));
+  auto first = test::finish(c.destinations().validToken(twitch));
   ASSERT_FALSE(first);
   EXPECT_NE(first.failure().status, 401);
   EXPECT_FALSE(twitch.expired());
   EXPECT_EQ(twitch.token()->access, u"old"_s);
-  (void)test::finish(c.validToken(twitch));
+  (void)test::finish(c.destinations().validToken(twitch));
   EXPECT_EQ(standIn.count("POST /oauth2/token"), 2);
 }
 
 TEST_F(PlatformAccountTest, TokenSourceOfAGoneAccount) {
   LiveCenter& c = center();
-  auto source = c.tokenSource(c.account(Platform::twitch));
+  auto source = c.destinations().tokenSource(c.destinations().account(Platform::twitch));
   restart();
   auto result = test::finish(source());
   ASSERT_FALSE(result);
@@ -324,7 +324,7 @@ TEST_F(PlatformAccountTest, TokenSourceOfAGoneAccount) {
 }
 
 TEST_F(PlatformAccountTest, DisconnectClearsTheConnectionOnly) {
-  PlatformAccount& kick = center().account(Platform::kick);
+  PlatformAccount& kick = center().destinations().account(Platform::kick);
   kick.setChannelSlug(u"kanal"_s);
   kick.setDisplayName(u"Kanal"_s);
   kick.setEnabled(true);
@@ -337,11 +337,11 @@ TEST_F(PlatformAccountTest, DisconnectClearsTheConnectionOnly) {
 }
 
 TEST_F(PlatformAccountTest, ConnectWithoutConfiguration) {
-  PlatformAccount& tiktok = center().account(Platform::tiktok);
+  PlatformAccount& tiktok = center().destinations().account(Platform::tiktok);
   test::finish(tiktok.connect());
   EXPECT_EQ(tiktok.error(), localized("Önce istemci kimliğini gir"));
   EXPECT_FALSE(tiktok.busy());
-  PlatformAccount& kick = center().account(Platform::kick);
+  PlatformAccount& kick = center().destinations().account(Platform::kick);
   kick.setOwnApp(true);
   kick.setClientID(u"kendi"_s);
   kick.setClientSecret(u"   "_s);
@@ -364,13 +364,13 @@ const OAuthToken kRoundTrip{u"erişim ✓"_s, u"yenileme"_s, QDateTime(QDate(203
 TEST_F(PlatformAccountTest, ChildStoresToken) {
   if (!isChild()) GTEST_SKIP() << "runs in a child process";
   if (qEnvironmentVariableIsSet("PELLAVO_GOLIVE_DRYRUN")) setDryRun();
-  PlatformAccount& x = center().account(Platform::x);
+  PlatformAccount& x = center().destinations().account(Platform::x);
   x.storeToken(kRoundTrip);
   x.setKey(u"gizli anahtar"_s);
   if (dryRun()) {
     EXPECT_EQ(x.builtInOAuthConfig()->clientID, test::kBuiltInX);
-    EXPECT_EQ(center().account(Platform::kick).builtInOAuthConfig()->token.host(), u"127.0.0.1"_s);
-    EXPECT_EQ(center().account(Platform::kick).builtInOAuthConfig()->token.port(), dryRunServiceBase().port());
+    EXPECT_EQ(center().destinations().account(Platform::kick).builtInOAuthConfig()->token.host(), u"127.0.0.1"_s);
+    EXPECT_EQ(center().destinations().account(Platform::kick).builtInOAuthConfig()->token.port(), dryRunServiceBase().port());
     x.setEnabled(true);
     center().setTitle(u"gösteri"_s);
     EXPECT_TRUE(record(Platform::x).isEmpty());
@@ -380,7 +380,7 @@ TEST_F(PlatformAccountTest, ChildStoresToken) {
 
 TEST_F(PlatformAccountTest, ChildReadsToken) {
   if (!isChild()) GTEST_SKIP() << "runs in a child process";
-  PlatformAccount& x = center().account(Platform::x);
+  PlatformAccount& x = center().destinations().account(Platform::x);
   if (qEnvironmentVariableIsSet("PELLAVO_GOLIVE_EXPECT_NONE")) {
     EXPECT_EQ(x.token(), std::nullopt);
     EXPECT_TRUE(x.key().isEmpty());
@@ -400,10 +400,10 @@ TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   LiveCenter& shared = *studio;
   EXPECT_TRUE(dryRun());
   shared.setTitle(u"gösteri"_s);
-  shared.account(Platform::kick).setEnabled(true);
+  shared.destinations().account(Platform::kick).setEnabled(true);
   EXPECT_FALSE(Defaults::shared().contains(LiveCenter::kDetailsKey));
   EXPECT_FALSE(Defaults::shared().contains(PlatformAccount::recordKey(Platform::kick)));
-  const auto youtube = shared.account(Platform::youtube).builtInOAuthConfig();
+  const auto youtube = shared.destinations().account(Platform::youtube).builtInOAuthConfig();
   if (youtube) { EXPECT_EQ(youtube->token.port(), dryRunServiceBase().port()); }
 }
 
@@ -483,7 +483,7 @@ class TwitchSignInTest : public PlatformAccountTest {
 };
 
 TEST_F(TwitchSignInTest, PollsUntilTheTokenThenKeepsTheUser) {
-  PlatformAccount& twitch = centre().account(Platform::twitch);
+  PlatformAccount& twitch = centre().destinations().account(Platform::twitch);
   auto running = twitch.connectTwitch();
   ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
   EXPECT_EQ(twitch.deviceCode(), u"ABCD-1234"_s);
@@ -504,7 +504,7 @@ TEST_F(TwitchSignInTest, PollsUntilTheTokenThenKeepsTheUser) {
 }
 
 TEST_F(TwitchSignInTest, CancelledSignInNeverStoresItsToken) {
-  PlatformAccount& twitch = centre().account(Platform::twitch);
+  PlatformAccount& twitch = centre().destinations().account(Platform::twitch);
   auto running = twitch.connectTwitch();
   ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
   twitch.cancelSignIn();
@@ -523,7 +523,7 @@ TEST_F(TwitchSignInTest, ExpiredCodeEndsTheSignIn) {
   standIn.on("POST /oauth2/token", [](const pellavo::testing::FeedRequest&) {
     return pellavo::testing::FeedReply{400, R"({"status":400,"message":"authorization_pending"})"};
   });
-  PlatformAccount& twitch = centre().account(Platform::twitch);
+  PlatformAccount& twitch = centre().destinations().account(Platform::twitch);
   auto running = twitch.connectTwitch();
   ASSERT_TRUE(test::waitUntil([&] { return twitch.deviceCode().has_value(); }));
   for (int i = 0; i < 5 && twitch.busy(); ++i) {
@@ -545,14 +545,14 @@ TEST_F(PlatformAccountTest, AccountChatsStartOnlyWhatCanBeRead) {
   int permissionChecks = 0;
   c.services().connectKick = [&](const QString& slug) { kick << slug; };
   c.services().checkPermissions = [&] { ++permissionChecks; };
-  c.account(Platform::kick).setEnabled(true);
+  c.destinations().account(Platform::kick).setEnabled(true);
   c.chats().connectAccountChats();
   EXPECT_TRUE(kick.isEmpty()) << "no channel slug";
-  c.account(Platform::kick).setChannelSlug(u"kanal"_s);
+  c.destinations().account(Platform::kick).setChannelSlug(u"kanal"_s);
   c.chats().connectAccountChats();
   EXPECT_EQ(kick, QStringList{u"kanal"_s}) << "Kick's reader needs no token";
   EXPECT_EQ(permissionChecks, 2);
-  c.account(Platform::kick).setEnabled(false);
+  c.destinations().account(Platform::kick).setEnabled(false);
   c.chats().connectAccountChats();
   EXPECT_EQ(kick.size(), 1);
 }

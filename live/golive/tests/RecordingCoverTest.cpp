@@ -87,7 +87,7 @@ TEST_F(RecordingTest, SpaceHoursFromTheFirstRendition) {
   resetOutputRateForTesting();
   OutputRate::set(30);
   c.setFormat(OutputFormat::wide);
-  c.account(Platform::kick).setEnabled(true);
+  c.destinations().account(Platform::kick).setEnabled(true);
   space = c.recordingSpace();
   ASSERT_TRUE(space && space->hours);
   EXPECT_NEAR(*space->hours, space->freeBytes * 8.0 / 6'192'000.0 / 3600.0, 1e-6);

@@ -2,7 +2,7 @@
 // What the tests of the running go-live steps share: a LiveCenter of their
 // own on a fake clock, with the platforms' web services pointed at local
 // stand-ins (YouTube, Kick, X, and a small Twitch Helix one), signed-in
-// accounts, and a record of what the running half handed its neighbours.
+// accounts, and a record of what the running broadcast handed its neighbours.
 
 #include "platforms/chatmessage/ChatMessage.h"
 #include "live/golive/LiveCenter.h"
@@ -59,7 +59,7 @@ class TwitchHelixStandIn : public testing::PlatformStandIn {
   QString keepTitle;  // set: the channel keeps this title whatever is sent
 };
 
-// What the running half handed to its neighbours.
+// What the running broadcast handed to its neighbours.
 struct HookRecord {
   std::vector<QStringList> youtubeChats;
   std::vector<std::pair<QString, QString>> twitchReaders;  // user, client id
@@ -103,7 +103,7 @@ class RunFixture {
     neighbours.stopYouTube = [this] { ++hooks.stopYouTube; };
     neighbours.stopX = [this] { ++hooks.stopX; };
     center = std::make_unique<LiveCenter>(env, neighbours);
-    LiveRunServices& h = center->runServices;
+    LiveRunServices& h = center->broadcast().runServices;
     h.connectYouTube = [this](const QStringList& chats, LiveTokenSource) { hooks.youtubeChats.push_back(chats); };
     h.connectTwitch = [this](const QString& user, const QString& client, LiveTokenSource) {
       hooks.twitchReaders.emplace_back(user, client);
@@ -128,7 +128,7 @@ class RunFixture {
 
   // Switches the destination on, signed in with a token good for a day.
   PlatformAccount& signIn(Platform platform) {
-    PlatformAccount& a = center->account(platform);
+    PlatformAccount& a = center->destinations().account(platform);
     a.setEnabled(true);
     a.setUseAccount(true);
     a.setToken(OAuthToken{QStringLiteral("erisim-1"), QStringLiteral("yenileme-1"), center->environment().now().addDays(1)});
@@ -136,7 +136,7 @@ class RunFixture {
   }
   // A destination with a typed server and key.
   PlatformAccount& manual(Platform platform, const QString& server, const QString& key) {
-    PlatformAccount& a = center->account(platform);
+    PlatformAccount& a = center->destinations().account(platform);
     a.setEnabled(true);
     a.setUseAccount(false);
     a.setServer(server);

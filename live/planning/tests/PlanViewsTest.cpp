@@ -66,7 +66,7 @@ TEST(PlanStrip, OffersTheStartButtonWithinTheHourAndOnlyWhileIdle) {
   ASSERT_NE(strip.startButtons()[0], nullptr);
   EXPECT_EQ(strip.startButtons()[1], nullptr);
   EXPECT_TRUE(strip.startButtons()[0]->isEnabled());
-  f.lc->setPhase(LivePhase::starting(QStringLiteral("Hazırlanıyor")));
+  f.lc->broadcast().setPhase(LivePhase::starting(QStringLiteral("Hazırlanıyor")));
   ASSERT_NE(strip.startButtons()[0], nullptr);
   EXPECT_FALSE(strip.startButtons()[0]->isEnabled());
   QMenu menu;
@@ -365,9 +365,9 @@ TEST(PlanPanel, StartIsOnlyOfferedWhileIdleAndAGonePlanLeavesThePanelEmpty) {
   links.now = [&f] { return f.now(); };
   PlanPanelView view(plan.id, *f.plans, *f.lc, links);
   EXPECT_TRUE(view.startButton()->isEnabled());
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(view.startButton()->isEnabled());
-  f.lc->setPhase(LivePhase::idle());
+  f.lc->broadcast().setPhase(LivePhase::idle());
   f.plans->remove(plan.id);
   EXPECT_TRUE(view.empty());
 }

@@ -67,10 +67,10 @@ TEST(PlanWindow, TheStripSitsAboveTheDestinationsWhileNotLiveAndItsEditOpensTheS
   ASSERT_TRUE(view->sheet());
   EXPECT_EQ(view->sheet()->identity(), LiveSheet::planSheet(plan.id).identity());
 
-  f.w.lc->setPhase(LivePhase::live());
+  f.w.lc->broadcast().setPhase(LivePhase::live());
   QApplication::processEvents();
   EXPECT_EQ(view->planStrip(), nullptr) << "gone while live";
-  f.w.lc->setPhase(LivePhase::idle());
+  f.w.lc->broadcast().setPhase(LivePhase::idle());
   QApplication::processEvents();
   EXPECT_NE(view->planStrip(), nullptr);
 }

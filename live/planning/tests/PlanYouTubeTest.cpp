@@ -41,12 +41,12 @@ struct YouTubeFixture {
       return f;
     };
     center = std::make_unique<LiveCenter>(env, LiveServices{});
-    for (PlatformAccount* a : center->accounts()) {
+    for (PlatformAccount* a : center->destinations().accounts()) {
       a->setKey(QString());
       a->setToken(std::nullopt);
       a->setEnabled(false);
     }
-    PlatformAccount& youtube = center->account(Platform::youtube);
+    PlatformAccount& youtube = center->destinations().account(Platform::youtube);
     youtube.setEnabled(true);
     youtube.setUseAccount(true);
     youtube.setToken(OAuthToken{yt.validToken, QStringLiteral("yenileme-1"), center->environment().now().addDays(1)});

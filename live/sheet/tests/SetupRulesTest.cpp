@@ -120,13 +120,13 @@ TEST(SetupRules, FailureLineBeforeErrorOnlyForAnEnabledDestinationOffAir) {
   kick.setError(QStringLiteral("hesap hatası"));
   f.status(Platform::kick, test::EngineFixture::failed(QStringLiteral("anahtar geçersiz")));
   EXPECT_FALSE(composeSetup(*f.lc, kick).failure) << "idle without a last error";
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   SetupComposition s = composeSetup(*f.lc, kick);
   EXPECT_EQ(s.failure, QStringLiteral("anahtar geçersiz"));
   EXPECT_EQ(s.error, QStringLiteral("hesap hatası"));
   f.onAir(Platform::kick);
   EXPECT_FALSE(composeSetup(*f.lc, kick).failure) << "streaming";
-  f.lc->publishers.clear();
+  f.lc->broadcast().publishers.clear();
   kick.setEnabled(false);
   EXPECT_FALSE(composeSetup(*f.lc, kick).failure) << "switched off";
 }

@@ -43,7 +43,7 @@ struct SheetFixture : EngineFixture {
     neighbours.stage = &stage;
     lc.reset();
     lc = std::make_unique<LiveCenter>(std::move(environment), neighbours);
-    for (PlatformAccount* account : lc->accounts()) {
+    for (PlatformAccount* account : lc->destinations().accounts()) {
       account->setKey(QString());
       account->setToken(std::nullopt);
       account->setEnabled(false);

@@ -95,7 +95,7 @@ TEST(DestinationSheet, DoneSwitchesOnOnlyWhatBecameReadyDuringTheVisitWhenNotLiv
   for (const FinishCase& c : cases) {
     SheetFixture f;
     if (c.readyBefore) f.ready(Platform::tiktok, false, false);
-    if (c.live) f.lc->setPhase(LivePhase::live());
+    if (c.live) f.lc->broadcast().setPhase(LivePhase::live());
     auto sheet = f.sheet(std::nullopt);
     sheet->choose(Platform::tiktok);
     sheet->proceed();
@@ -130,7 +130,7 @@ TEST(DestinationSheet, ATokenEnablesAndClosesLaterButNotWhileLive) {
     SheetFixture f;
     f.ready(Platform::youtube, true, false);
     f.a(Platform::youtube).setToken(std::nullopt);
-    if (live) f.lc->setPhase(LivePhase::live());
+    if (live) f.lc->broadcast().setPhase(LivePhase::live());
     auto sheet = f.sheet(Platform::youtube);
     f.a(Platform::youtube).storeToken(SheetFixture::token());
     EXPECT_EQ(f.a(Platform::youtube).enabled(), !live);
@@ -158,7 +158,7 @@ TEST(DestinationSheet, ACloseAfterSignInLeavesAReplacingSheetOpen) {
 TEST(DestinationSheet, TheSetUpIsLockedWhileThePlatformIsOnAir) {
   SheetFixture f;
   f.ready(Platform::twitch, true, true);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::twitch);
   auto sheet = f.sheet(Platform::twitch);
   ASSERT_NE(sheet->setup(), nullptr);
@@ -330,7 +330,7 @@ namespace {
 
 TEST(DestinationSheetInWindow, OpensFromTheWindowAndASignInClosesOnlyItsOwnSheet) {
   test::WindowFixture f;
-  f.lc->account(Platform::youtube).setUseAccount(true);
+  f.lc->destinations().account(Platform::youtube).setUseAccount(true);
   LiveCenterView::Parts parts = f.parts();
   addDestinationSheet(parts, *f.lc, f.links);
   auto view = f.window({}, parts, false);
@@ -338,8 +338,8 @@ TEST(DestinationSheetInWindow, OpensFromTheWindowAndASignInClosesOnlyItsOwnSheet
   view->openSheet(LiveSheet::destination(std::nullopt));
   ASSERT_TRUE(view->sheet());
   view->openSheet(LiveSheet::destination(Platform::youtube));
-  f.lc->account(Platform::youtube).storeToken(SheetFixture::token());
-  EXPECT_TRUE(f.lc->account(Platform::youtube).enabled());
+  f.lc->destinations().account(Platform::youtube).storeToken(SheetFixture::token());
+  EXPECT_TRUE(f.lc->destinations().account(Platform::youtube).enabled());
   // Within the 0.9 seconds the user opens another destination.
   view->openSheet(LiveSheet::destination(Platform::kick));
   f.pass(1);
@@ -349,8 +349,8 @@ TEST(DestinationSheetInWindow, OpensFromTheWindowAndASignInClosesOnlyItsOwnSheet
 
   // Left alone, the sheet that saw the sign-in closes itself.
   view->openSheet(LiveSheet::destination(Platform::twitch));
-  f.lc->account(Platform::twitch).setUseAccount(true);
-  f.lc->account(Platform::twitch).storeToken(SheetFixture::token());
+  f.lc->destinations().account(Platform::twitch).setUseAccount(true);
+  f.lc->destinations().account(Platform::twitch).storeToken(SheetFixture::token());
   f.pass(1);
   QApplication::processEvents();
   EXPECT_FALSE(view->sheet());

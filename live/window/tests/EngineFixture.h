@@ -26,13 +26,13 @@ struct EngineFixture {
     neighbours.stage = &stage;
     lc = std::make_unique<LiveCenter>(environment, neighbours);
     // Secrets live in the process-wide keychain: an earlier fixture's key must not make an account ready.
-    for (PlatformAccount* account : lc->accounts()) {
+    for (PlatformAccount* account : lc->destinations().accounts()) {
       account->setKey(QString());
       account->setToken(std::nullopt);
       account->setEnabled(false);
     }
   }
-  PlatformAccount& a(Platform p) { return lc->account(p); }
+  PlatformAccount& a(Platform p) { return lc->destinations().account(p); }
   // Connected through its account (a token) or with a server and key.
   PlatformAccount& ready(Platform p, bool useAccount = true, bool enabled = true) {
     PlatformAccount& account = a(p);
@@ -47,8 +47,8 @@ struct EngineFixture {
     return account;
   }
   // A running publisher for `p` (the engine only asks whether one is there).
-  void onAir(Platform p) { lc->publishers[p] = nullptr; }
-  void status(Platform p, LiveStatus s) { lc->setStatusEntry(p, std::move(s)); }
+  void onAir(Platform p) { lc->broadcast().publishers[p] = nullptr; }
+  void status(Platform p, LiveStatus s) { lc->broadcast().setStatusEntry(p, std::move(s)); }
   static LiveStatus ok(double kbps = 6000, int64_t dropped = 0) {
     LiveStatus s;
     s.text = QStringLiteral("Canlı");

@@ -63,7 +63,7 @@ TEST(DestinationCards, SwitchingOffWhileLiveAsksFirstAndKeepsTheSwitchOn) {
   f.ready(Platform::youtube);
   f.ready(Platform::twitch);
   f.ready(Platform::kick);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::youtube);
   f.onAir(Platform::twitch);
   QWidget host;
@@ -104,7 +104,7 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
   EXPECT_EQ(f.stoppedChats.size(), 1u);  // YouTube stops nothing here
 
   f.a(Platform::youtube).setEnabled(true);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::twitch);
   f.status(Platform::youtube, test::EngineFixture::failed(QStringLiteral("YouTube yayını reddetti")));
   emit f.lc->changed();
@@ -115,7 +115,7 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
   EXPECT_EQ(f.added, std::vector<Platform>{Platform::youtube});
   EXPECT_TRUE(f.a(Platform::youtube).enabled());
   // While the engine changes a destination, a progress ring stands in for the switch.
-  f.lc->setChanging({Platform::youtube});
+  f.lc->broadcast().setChanging({Platform::youtube});
   EXPECT_TRUE(youtube->showsProgress());
   EXPECT_FALSE(youtube->switchEnabled());
 }
@@ -186,16 +186,16 @@ TEST(BottomBar, ReadinessVariantsFollowTheWidthAndButtonsThePhase) {
   EXPECT_EQ(shown.back(), 4);
   EXPECT_TRUE(bar.goLiveEnabled());
   EXPECT_EQ(bar.goLiveToolTip(), QStringLiteral("Açık bütün hedeflerde yayını başlat (Ctrl+Return)"));
-  f.lc->setLastError(QStringLiteral("Twitch anahtarı reddetti"));
+  f.lc->broadcast().setLastError(QStringLiteral("Twitch anahtarı reddetti"));
   EXPECT_EQ(bar.readinessTexts(3).front(), QStringLiteral("Twitch anahtarı reddetti"));
-  f.lc->setPhase(LivePhase::starting(QStringLiteral("YouTube hazırlanıyor…")));
+  f.lc->broadcast().setPhase(LivePhase::starting(QStringLiteral("YouTube hazırlanıyor…")));
   EXPECT_EQ(bar.progressText(), QStringLiteral("YouTube hazırlanıyor…"));
   EXPECT_FALSE(bar.goLiveShown());
   EXPECT_EQ(bar.readinessTexts(3).back(), QStringLiteral("Bağlantıyı tamamla"));
-  f.lc->setPhase(LivePhase::ending());
+  f.lc->broadcast().setPhase(LivePhase::ending());
   EXPECT_EQ(bar.progressText(), QStringLiteral("Bitiriliyor…"));
   EXPECT_FALSE(bar.goLiveKeyEnabled());
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_TRUE(bar.endShown());
   EXPECT_TRUE(bar.endKeyEnabled());
   EXPECT_EQ(bar.liveNumbers(), (QStringList{QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("0")}));
@@ -211,13 +211,13 @@ TEST(BottomBar, StudioControlsAreMadeOncePerStream) {
   });
   EXPECT_EQ(made, 0);
   f.onAir(Platform::youtube);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_EQ(made, 2);  // full and compact
   f.status(Platform::youtube, WindowFixture::ok(5000));
   f.lc->setTitle(QStringLiteral("Yeni başlık"));
   EXPECT_EQ(made, 2);
-  f.lc->setPhase(LivePhase::idle());
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::idle());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_EQ(made, 4);
 }
 
@@ -243,11 +243,11 @@ TEST(Stage, MonitorsPickerAndCorners) {
   EXPECT_TRUE(stage.pickerEnabled());
   stage.choose(OutputFormat::wide);
   EXPECT_EQ(f.lc->format(), OutputFormat::wide);
-  f.lc->setPhase(LivePhase::starting(QStringLiteral("…")));
+  f.lc->broadcast().setPhase(LivePhase::starting(QStringLiteral("…")));
   EXPECT_FALSE(stage.pickerEnabled());
   stage.choose(OutputFormat::both);
   EXPECT_EQ(f.lc->format(), OutputFormat::wide);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(stage.showsPicker());
   EXPECT_TRUE(stage.showsLiveFrame());
   EXPECT_EQ(stage.clockText(), QStringLiteral("00:00"));
@@ -259,7 +259,7 @@ TEST(Stage, MonitorsPickerAndCorners) {
   f.status(Platform::youtube, yt);
   f.status(Platform::kick, kick);
   EXPECT_EQ(stage.cornerText(), QStringLiteral("1.235"));
-  f.lc->setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3599));
+  f.lc->broadcast().setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-3599));
   EXPECT_EQ(stage.clockText(), QStringLiteral("59:59"));
   stage.setCountdown(2);
   EXPECT_FALSE(stage.showsLiveFrame() && stage.showsPicker());
@@ -291,9 +291,9 @@ TEST(Details, WarningsRowsChatRowsAndLanguages) {
             (QStringList{QStringLiteral("Görünürlük"), QStringLiteral("Kategori"), QStringLiteral("Twitch kategorisi"),
                          QStringLiteral("Kick kategorisi"), QStringLiteral("Kategori"), QStringLiteral("Duyuru gönderisi")}));
   EXPECT_EQ(pane.chatRowTitles(), (QStringList{QStringLiteral("Twitch"), QStringLiteral("X")}));
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(pane.formEnabled());
-  f.lc->setPhase(LivePhase::idle());
+  f.lc->broadcast().setPhase(LivePhase::idle());
   EXPECT_TRUE(pane.formEnabled());
   // A stored category the catalogue does not hold stays visible as its id.
   f.lc->setYoutubeCategory(QStringLiteral("99"));
@@ -370,12 +370,12 @@ TEST(Settings, RecordSwitchLastRecordingLookAndSamples) {
   panel.setRecord(true);
   EXPECT_TRUE(f.lc->record());
   EXPECT_TRUE(panel.showsFolderRow());
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(panel.recordSwitchEnabled());
   panel.setRecord(false);
   EXPECT_TRUE(f.lc->record());
   EXPECT_TRUE(panel.showsFolderRow());
-  f.lc->setPhase(LivePhase::idle());
+  f.lc->broadcast().setPhase(LivePhase::idle());
   EXPECT_FALSE(panel.lastRecordingName());
   f.lc->setLastRecording(dir.filePath(QStringLiteral("silindi.mp4")));
   EXPECT_FALSE(panel.lastRecordingName());  // gone from disk: no row
@@ -441,7 +441,7 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
   emit f.lc->changed();
   EXPECT_TRUE(row.folderMissing());
   EXPECT_FALSE(row.freeSpaceLine());
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(row.menuEnabled());
 }
 
@@ -485,9 +485,9 @@ TEST(Health, RowsInPlatformOrderWithChatProblems) {
   EXPECT_FALSE(y.contains(QStringLiteral("0.0 Mbit/sn")));  // no figures unless ok
   EXPECT_FALSE(health.recordingLine());
   f.lc->setRecordingURL(QUrl::fromLocalFile(QStringLiteral("/tmp/yayin-1.mp4")));
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_EQ(health.recordingLine(), QStringLiteral("Kaydediliyor: yayin-1.mp4"));
-  f.lc->setPhase(LivePhase::ending());
+  f.lc->broadcast().setPhase(LivePhase::ending());
   EXPECT_FALSE(health.recordingLine());
 }
 

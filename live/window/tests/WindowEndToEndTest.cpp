@@ -39,7 +39,7 @@ TEST(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
 
   view.startCountdown();
   EXPECT_EQ(view.countdown(), 3);
-  ASSERT_TRUE(test::waitUntil([&] { return f.lc->phase().isLive(); }, 30)) << f.lc->lastError().value_or(QString()).toStdString();
+  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); }, 30)) << f.lc->broadcast().lastError().value_or(QString()).toStdString();
   EXPECT_FALSE(view.countdown());
   EXPECT_EQ(view.tab(), InspectorTab::chat);
   DestinationCard* card = view.strip()->card(Platform::custom);
@@ -56,5 +56,5 @@ TEST(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
     if (b->text() == QStringLiteral("Yayını Bitir")) end = b;
   ASSERT_TRUE(end);
   end->click();
-  ASSERT_TRUE(test::waitUntil([&] { return f.lc->phase().isIdle(); }, 30));
+  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isIdle(); }, 30));
 }

@@ -35,7 +35,7 @@ struct WindowFixture : EngineFixture {
     links.timers = &timers;
     links.goLive = [this]() -> QCoro::Task<> {
       ++goLives;
-      if (phaseAfterGoLive) lc->setPhase(*phaseAfterGoLive);
+      if (phaseAfterGoLive) lc->broadcast().setPhase(*phaseAfterGoLive);
       co_return;
     };
     links.stop = [this]() -> QCoro::Task<> {

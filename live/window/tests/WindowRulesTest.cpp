@@ -31,26 +31,26 @@ TEST(DestinationRules, StatusLinesFollowTheFirstMatchingRule) {
   const std::vector<Case> cases = {
       {"1 failed with a status", [](EngineFixture& f) {
          f.ready(Platform::kick);
-         f.lc->setLastError(QStringLiteral("olmadı"));
+         f.lc->broadcast().setLastError(QStringLiteral("olmadı"));
          f.status(Platform::kick, EngineFixture::failed(QStringLiteral("Kick reddetti")));
          return Platform::kick; }, "Kick reddetti", CardTint::live},
       {"2 live, streaming, failed", [](EngineFixture& f) {
          f.ready(Platform::twitch);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::twitch);
          f.status(Platform::twitch, EngineFixture::failed(QStringLiteral("koptu")));
          return Platform::twitch; }, "koptu", CardTint::live},
       {"3 live, not ok yet", [](EngineFixture& f) {
          f.ready(Platform::twitch);
-         f.lc->setPhase(LivePhase::live());
-         f.lc->setChanging({Platform::twitch});
+         f.lc->broadcast().setPhase(LivePhase::live());
+         f.lc->broadcast().setChanging({Platform::twitch});
          LiveStatus st;
          st.text = QStringLiteral("Bağlanıyor…");
          f.status(Platform::twitch, st);
          return Platform::twitch; }, "Bağlanıyor…", CardTint::warning},
       {"4 live with viewers", [](EngineFixture& f) {
          f.ready(Platform::youtube);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::youtube);
          LiveStatus st = EngineFixture::ok();
          st.viewers = 1200;
@@ -58,7 +58,7 @@ TEST(DestinationRules, StatusLinesFollowTheFirstMatchingRule) {
          return Platform::youtube; }, "Canlı · 1.200 izliyor", CardTint::live},
       {"5 key-only note", [](EngineFixture& f) {
          f.ready(Platform::tiktok, false);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::tiktok);
          LiveStatus st = EngineFixture::ok();
          st.note = QStringLiteral("TikTok 4 saatte keser");
@@ -66,7 +66,7 @@ TEST(DestinationRules, StatusLinesFollowTheFirstMatchingRule) {
          return Platform::tiktok; }, "TikTok 4 saatte keser", CardTint::warning},
       {"6 plain live", [](EngineFixture& f) {
          f.ready(Platform::youtube);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::youtube);
          f.status(Platform::youtube, EngineFixture::ok());
          return Platform::youtube; }, "Canlı", CardTint::live},
@@ -170,18 +170,18 @@ TEST(DestinationRules, BordersAndSwitchLocks) {
   EXPECT_FALSE(switchLocked(*f.lc, f.a(Platform::youtube)));
   EXPECT_EQ(s(stripCountText(*f.lc)), "3/4 açık");
 
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::youtube);
   EXPECT_EQ(cardBorder(*f.lc, f.a(Platform::youtube)), CardBorder::live);
   EXPECT_TRUE(switchLocked(*f.lc, f.a(Platform::youtube)));  // the only one on air
   EXPECT_FALSE(switchLocked(*f.lc, f.a(Platform::twitch)));  // not streaming: free
-  f.lc->setChanging({Platform::twitch});
+  f.lc->broadcast().setChanging({Platform::twitch});
   EXPECT_TRUE(switchLocked(*f.lc, f.a(Platform::twitch)));
   EXPECT_FALSE(switchLocked(*f.lc, f.a(Platform::youtube)));  // two on air now
   EXPECT_EQ(s(stripCountText(*f.lc)), "Kapatırsan yayın yalnız orada biter");
 
   // A destination that failed while live: red border, not streaming.
-  f.lc->setChanging({});
+  f.lc->broadcast().setChanging({});
   f.status(Platform::twitch, EngineFixture::failed(QStringLiteral("koptu")));
   EXPECT_TRUE(cardFailed(*f.lc, f.a(Platform::twitch)));
   EXPECT_EQ(cardBorder(*f.lc, f.a(Platform::twitch)), CardBorder::live);
@@ -212,18 +212,18 @@ TEST(WindowTexts, ReadinessNeedsEveryOpenDestinationConnected) {
   f.a(Platform::twitch).setUseAccount(true);
   f.a(Platform::twitch).setEnabled(true);
   EXPECT_EQ(openDestinationNames(*f.lc), (QStringList{QStringLiteral("YouTube"), QStringLiteral("Twitch")}));
-  EXPECT_FALSE(f.lc->readyAccounts());
+  EXPECT_FALSE(f.lc->destinations().readyAccounts());
   f.ready(Platform::twitch);
-  EXPECT_TRUE(f.lc->readyAccounts());
-  f.lc->setPhase(LivePhase::starting(QStringLiteral("Hazırlanıyor")));
-  EXPECT_FALSE(f.lc->readyAccounts());  // only in idle
+  EXPECT_TRUE(f.lc->destinations().readyAccounts());
+  f.lc->broadcast().setPhase(LivePhase::starting(QStringLiteral("Hazırlanıyor")));
+  EXPECT_FALSE(f.lc->destinations().readyAccounts());  // only in idle
 }
 
 TEST(WindowTexts, HealthSummaryWeighsFailuresThenPendingThenRates) {
   EngineFixture f;
   f.ready(Platform::youtube);
   f.ready(Platform::twitch);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::youtube);
   f.onAir(Platform::twitch);
   // On air but nothing measured yet: no quality is claimed.
@@ -238,7 +238,7 @@ TEST(WindowTexts, HealthSummaryWeighsFailuresThenPendingThenRates) {
             (HealthSummary{QStringLiteral("İyi · 6.0 Mbit/sn · 3 kare atlandı"), HealthTone::warning}));
   // A destination being added counts from the moment it is changing.
   f.ready(Platform::kick);
-  f.lc->setChanging({Platform::kick});
+  f.lc->broadcast().setChanging({Platform::kick});
   LiveStatus pending;
   pending.text = QStringLiteral("Bağlanıyor…");
   f.status(Platform::kick, pending);
@@ -251,7 +251,7 @@ TEST(WindowTexts, EndMessageNamesTheDestinationsOnAirInAccountOrder) {
   EngineFixture f;
   f.ready(Platform::twitch);
   f.ready(Platform::youtube);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::twitch);
   f.onAir(Platform::youtube);
   EXPECT_TRUE(endMessage(*f.lc).startsWith(QStringLiteral("YouTube, Twitch yayını kapanır.")));

@@ -90,7 +90,7 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
          f.ready(Platform::youtube);
          f.ready(Platform::twitch);
          f.ready(Platform::kick, false, false);
-         f.lc->setPhase(LivePhase::live());
+         f.lc->broadcast().setPhase(LivePhase::live());
          f.onAir(Platform::youtube);
          f.onAir(Platform::twitch);
          LiveStatus yt = test::EngineFixture::ok(6000);
@@ -99,7 +99,7 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
          LiveStatus tw = test::EngineFixture::ok(4500);
          tw.viewers = 312;
          f.status(Platform::twitch, tw);
-         f.lc->setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-754));
+         f.lc->broadcast().setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-754));
          seedChat(f);
        }},
   };
@@ -132,7 +132,7 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
     settings.setAutoFillBackground(true);
     const QString settingsName = QStringLiteral("canli-ayarlar") + (appearance == Appearance::dark ? QStringLiteral("-koyu") : QStringLiteral("-acik"));
     pictures.insert(settingsName, write(&settings, settingsName));
-    f.lc->setPhase(LivePhase::live());
+    f.lc->broadcast().setPhase(LivePhase::live());
     LiveStatus yt = test::EngineFixture::ok(6000, 3);
     yt.viewers = 1240;
     yt.views = 5600;

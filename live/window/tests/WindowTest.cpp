@@ -40,7 +40,7 @@ TEST(LiveWindow, CountdownGoesLiveAfterThreeSecondsAndIgnoresASecondPress) {
   f.pass(1);
   EXPECT_FALSE(view->countdown());
   ASSERT_TRUE(test::waitUntil([&] { return f.goLives == 1; }, 5));
-  EXPECT_TRUE(f.lc->phase().isLive());
+  EXPECT_TRUE(f.lc->broadcast().phase().isLive());
   EXPECT_EQ(view->tab(), InspectorTab::chat);  // going live shows the chat
   f.pass(10);
   EXPECT_EQ(f.goLives, 1);
@@ -50,7 +50,7 @@ TEST(LiveWindow, CountdownGoesLiveAfterThreeSecondsAndIgnoresASecondPress) {
 TEST(LiveWindow, CancellingAtOneNeverGoesLiveAndClearsThePlanMarks) {
   WindowFixture f;
   f.ready(Platform::youtube);
-  f.lc->setPlannedYouTube(QStringLiteral("broadcast-1"));
+  f.lc->plans().setPlannedYouTube(QStringLiteral("broadcast-1"));
   auto view = f.window();
   view->startCountdown();
   f.pass(2);
@@ -59,7 +59,7 @@ TEST(LiveWindow, CancellingAtOneNeverGoesLiveAndClearsThePlanMarks) {
   EXPECT_FALSE(view->countdown());
   EXPECT_FALSE(view->stage()->countdown());
   EXPECT_EQ(f.planClears, 1);
-  EXPECT_FALSE(f.lc->plannedYouTube());
+  EXPECT_FALSE(f.lc->plans().plannedYouTube());
   f.pass(5);
   EXPECT_EQ(f.goLives, 0);
   // A new countdown after the cancel runs on its own pace.
@@ -70,13 +70,13 @@ TEST(LiveWindow, CancellingAtOneNeverGoesLiveAndClearsThePlanMarks) {
 TEST(LiveWindow, AFailedGoLiveClearsThePlanMarks) {
   WindowFixture f;
   f.ready(Platform::youtube);
-  f.lc->setPlannedYouTube(QStringLiteral("broadcast-1"));
+  f.lc->plans().setPlannedYouTube(QStringLiteral("broadcast-1"));
   auto view = f.window();
   view->startCountdown();
   f.pass(3);
   ASSERT_TRUE(test::waitUntil([&] { return f.goLives == 1 && f.planClears == 1; }, 5));
-  EXPECT_FALSE(f.lc->plannedYouTube());
-  EXPECT_TRUE(f.lc->phase().isIdle());
+  EXPECT_FALSE(f.lc->plans().plannedYouTube());
+  EXPECT_TRUE(f.lc->broadcast().phase().isIdle());
 }
 
 TEST(LiveWindow, NoCountdownWhenNotReady) {
@@ -94,7 +94,7 @@ TEST(LiveWindow, EndConfirmationNamesTheDestinationsAndStops) {
   WindowFixture f;
   f.ready(Platform::youtube);
   f.ready(Platform::twitch);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.onAir(Platform::youtube);
   f.onAir(Platform::twitch);
   auto view = f.window();
@@ -119,14 +119,14 @@ TEST(LiveWindow, EndConfirmationNamesTheDestinationsAndStops) {
 TEST(LiveWindow, APendingReportOpensOnlyWhenNotLive) {
   WindowFixture f;
   f.ready(Platform::youtube);
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   f.pendingReport = QStringLiteral("R1");
   auto view = f.window();
   view->checkPendingReport();
   EXPECT_FALSE(view->sheet());
   EXPECT_EQ(f.reportClears, 0);
   // Ending: the report is set in the same turn as the phase leaves live.
-  f.lc->setPhase(LivePhase::ending());
+  f.lc->broadcast().setPhase(LivePhase::ending());
   ASSERT_TRUE(view->sheet());
   EXPECT_EQ(view->sheet()->identity(), QStringLiteral("sum-R1"));
   EXPECT_TRUE(view->sheet()->fresh);
@@ -205,7 +205,7 @@ TEST(LiveWindow, DirectivesStageSheetsTabsAndTheSettingsPopover) {
   };
   for (const CodeCase& c : {CodeCase{"twitch", false, true}, CodeCase{"twitch", true, false}, CodeCase{"kick", false, false}}) {
     WindowFixture codeFixture;
-    PlatformAccount& twitch = codeFixture.lc->account(Platform::twitch);
+    PlatformAccount& twitch = codeFixture.lc->destinations().account(Platform::twitch);
     if (c.signedIn) twitch.setToken(OAuthToken{QStringLiteral("t"), QStringLiteral("r"), QDateTime::currentDateTimeUtc().addSecs(600)});
     auto view = codeFixture.window({{QStringLiteral("liveopen"), QString::fromLatin1(c.platform)},
                                     {QStringLiteral("twitchcode"), QStringLiteral("WXYZ-1234")}});
@@ -233,13 +233,13 @@ TEST(LiveWindow, StageLayoutFollowsThePhase) {
   auto view = f.window();
   view->show();
   EXPECT_TRUE(view->showsStrips());
-  f.lc->setPhase(LivePhase::live());
+  f.lc->broadcast().setPhase(LivePhase::live());
   // Without a studio switcher the strips stay while live.
   EXPECT_TRUE(view->showsStrips());
   EXPECT_FALSE(view->bar()->goLiveShown());
   EXPECT_TRUE(view->bar()->endShown());
   EXPECT_EQ(view->inspector()->segments().size(), 2);  // no details segment while live
-  f.lc->setPhase(LivePhase::idle());
+  f.lc->broadcast().setPhase(LivePhase::idle());
   EXPECT_EQ(view->inspector()->segments().size(), 3);
   EXPECT_EQ(view->tab(), InspectorTab::chat);  // the chat tab stays
 }

@@ -1,3 +1,5 @@
+#include "live/golive/LiveDestinations.h"
+
 #include "live/golive/LiveCenter.h"
 
 #include "platforms/feeds/TwitchAPI.h"
@@ -20,11 +22,11 @@ Failure tokenFailure(int status, QString message) { return makeFailure(std::move
 
 }  // namespace
 
-QCoro::Task<Result<QString>> LiveCenter::validToken(PlatformAccount& accountRef) {
+QCoro::Task<Result<QString>> LiveDestinations::validToken(PlatformAccount& accountRef) {
   QPointer<PlatformAccount> account(&accountRef);
   const QString name = displayName(account->platform());
   if (!account->token()) co_return tokenFailure(401, localized("%@ hesabı bağlı değil", name));
-  if (environment_.now().secsTo(account->token()->expires) > kValidityMarginSeconds) co_return account->token()->access;
+  if (center_.environment().now().secsTo(account->token()->expires) > kValidityMarginSeconds) co_return account->token()->access;
 
   // A platform that refused the refresh token refuses it again: asking at
   // every read would only hammer its token endpoint until the user reconnects.
@@ -83,19 +85,19 @@ QCoro::Task<Result<QString>> LiveCenter::validToken(PlatformAccount& accountRef)
   co_return failure;
 }
 
-std::function<QCoro::Task<Result<QString>>()> LiveCenter::tokenSource(PlatformAccount& account) {
+std::function<QCoro::Task<Result<QString>>()> LiveDestinations::tokenSource(PlatformAccount& account) {
   QPointer<PlatformAccount> weak(&account);
-  QPointer<LiveCenter> self(this);
+  QPointer<LiveCenter> self(&center_);
   return [weak, self]() -> QCoro::Task<Result<QString>> {
     if (!weak || !self) co_return makeFailure(localized("hesap yok"), u"token"_s);
-    co_return co_await self->validToken(*weak);
+    co_return co_await self->destinations().validToken(*weak);
   };
 }
 
-QCoro::Task<Result<QString>> LiveCenter::twitchBroadcasterID(PlatformAccount& accountRef, QString token) {
+QCoro::Task<Result<QString>> LiveDestinations::twitchBroadcasterID(PlatformAccount& accountRef, QString token) {
   QPointer<PlatformAccount> account(&accountRef);
   if (account->savedID() && !account->savedID()->isEmpty()) co_return *account->savedID();
-  auto user = co_await TwitchAPI::currentUser(environment_.feeds(), token, account->clientIDInUse());
+  auto user = co_await TwitchAPI::currentUser(center_.environment().feeds(), token, account->clientIDInUse());
   if (!user) co_return user.failure();
   if (!account) co_return makeFailure(localized("hesap yok"), u"token"_s);
   account->setSavedID(user->id);

@@ -2,6 +2,8 @@
 // the manual path, the token, and the YouTube (with its tall broadcast),
 // Twitch, Kick and X branches.
 
+#include "live/golive/LiveBroadcast.h"
+
 #include "live/golive/LiveCenter.h"
 
 #include "platforms/feeds/TwitchAPI.h"
@@ -60,10 +62,10 @@ QCoro::Task<Result<YouTubeAPI::NewBroadcast>> insertBoundBroadcast(QString token
 
 }  // namespace
 
-QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& account, QString title) {
+QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareIngest(PlatformAccount& account, QString title) {
   if (!account.useAccount()) co_return IngestTarget{account.server(), account.key()};
   QPointer<PlatformAccount> acc(&account);
-  Result<QString> token = co_await validToken(account);
+  Result<QString> token = co_await center_.destinations().validToken(account);
   if (!token) co_return token.failure();
   if (!acc) co_return platformFailure(0, localized("hesap yok"));
   switch (acc->platform()) {
@@ -84,7 +86,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareIngest(PlatformAccount& acc
   }
 }
 
-QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& account, QString token, QString title) {
+QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareYouTube(PlatformAccount& account, QString token, QString title) {
   QPointer<PlatformAccount> acc(&account);
   Result<YouTubeAPI::IngestPoint> stream =
       co_await YouTubeAPI::liveStream(token, account.savedID(), QStringLiteral("Pellavo"));
@@ -100,19 +102,19 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
             (b.actualStart ? startedAgoText(*b.actualStart) : QStringLiteral("başlangıcı bilinmiyor")) +
             QStringLiteral(")"));
     setResumedAt(b.actualStart);
-    (void)co_await YouTubeAPI::updateBroadcast(token, b.id, title, details_);
+    (void)co_await YouTubeAPI::updateBroadcast(token, b.id, title, center_.details());
     broadcastID = b.id;
     chatID = b.liveChatID;
   } else {
     bool planned = false;
-    if (plannedYouTube_) {
-      const QString plannedID = *plannedYouTube_;
+    if (center_.plans().plannedYouTube()) {
+      const QString plannedID = *center_.plans().plannedYouTube();
       Result<std::optional<YouTubeAPI::BroadcastState>> state = co_await YouTubeAPI::broadcast(token, plannedID);
       if (state && state->has_value() &&
           ((*state)->lifeCycleStatus == QLatin1String("created") || (*state)->lifeCycleStatus == QLatin1String("ready"))) {
         Result<void> bound = co_await YouTubeAPI::bindStream(token, plannedID, stream->streamID);
         if (!bound) co_return bound.failure();
-        (void)co_await YouTubeAPI::updateBroadcast(token, plannedID, title, details_);
+        (void)co_await YouTubeAPI::updateBroadcast(token, plannedID, title, center_.details());
         logLine("[yayın:youtube] planlanan yayın başlatılıyor");
         broadcastID = plannedID;
         chatID = (*state)->liveChatID;
@@ -121,23 +123,23 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
     }
     if (!planned) {
       Result<YouTubeAPI::NewBroadcast> made =
-          co_await insertBoundBroadcast(token, title, details_, privacy_, youtubeCategory_, stream->streamID);
+          co_await insertBoundBroadcast(token, title, center_.details(), center_.privacy(), center_.youtubeCategory(), stream->streamID);
       if (!made) co_return made.failure();
       broadcastID = made->id;
       chatID = made->liveChatID;
     }
   }
 
-  setPlannedYouTube(std::nullopt);
+  center_.plans().setPlannedYouTube(std::nullopt);
   co_await applyYouTubeVideoDetails(token, broadcastID, title);
   youtubeBroadcast = broadcastID;
-  const QUrl shortLink = FeedEndpoints::join(environment_.feeds().youtubeShortLink, QLatin1Char('/') + broadcastID);
+  const QUrl shortLink = FeedEndpoints::join(center_.environment().feeds().youtubeShortLink, QLatin1Char('/') + broadcastID);
   updateStatus(Platform::youtube, [&](Status& s) { s.link = shortLink; });
 
   QStringList chats;
   if (chatID) chats << *chatID;
   youtubeVerticalTarget.reset();
-  if (acc && youtubeDual(Platform::youtube)) {
+  if (acc && center_.youtubeDual(Platform::youtube)) {
     Result<std::optional<QString>> vertical = co_await prepareYouTubeVertical(*acc, token, title);
     if (vertical) {
       if (vertical->has_value()) chats << **vertical;
@@ -150,11 +152,11 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
       });
     }
   }
-  if (!chats.isEmpty() && runServices.connectYouTube && acc) runServices.connectYouTube(chats, tokenSource(*acc));
+  if (!chats.isEmpty() && runServices.connectYouTube && acc) runServices.connectYouTube(chats, center_.destinations().tokenSource(*acc));
 
-  if (thumbnailPath_) {
-    if (std::optional<QByteArray> jpeg = loadCoverImage(*thumbnailPath_)) {
-      QUrl url = FeedEndpoints::join(environment_.feeds().youtubeUpload, QStringLiteral("/upload/youtube/v3/thumbnails/set"));
+  if (center_.thumbnailPath()) {
+    if (std::optional<QByteArray> jpeg = loadCoverImage(*center_.thumbnailPath())) {
+      QUrl url = FeedEndpoints::join(center_.environment().feeds().youtubeUpload, QStringLiteral("/upload/youtube/v3/thumbnails/set"));
       url.setQuery(QUrlQuery{{QStringLiteral("videoId"), broadcastID}, {QStringLiteral("uploadType"), QStringLiteral("media")}});
       Result<void> uploaded = co_await uploadWithBearer(url, token, *jpeg, QStringLiteral("image/jpeg"));
       if (!uploaded) logLine(QStringLiteral("[yayın] YouTube kapak yüklenemedi: ") + uploaded.failure().message);
@@ -163,7 +165,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareYouTube(PlatformAccount& ac
   co_return IngestTarget{stream->address, stream->streamName};
 }
 
-QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(PlatformAccount& account, QString token,
+QCoro::Task<Result<std::optional<QString>>> LiveBroadcast::prepareYouTubeVertical(PlatformAccount& account, QString token,
                                                                                QString title) {
   QPointer<PlatformAccount> acc(&account);
   Result<YouTubeAPI::IngestPoint> stream =
@@ -181,12 +183,12 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
   Result<std::optional<YouTubeAPI::BoundBroadcast>> running = co_await YouTubeAPI::broadcastInfo(token, stream->streamID);
   if (running && running->has_value()) {
     logLine("[yayın:youtube] süren dikey yayın devralındı");
-    (void)co_await YouTubeAPI::updateBroadcast(token, (*running)->id, title, details_);
+    (void)co_await YouTubeAPI::updateBroadcast(token, (*running)->id, title, center_.details());
     broadcastID = (*running)->id;
     chatID = (*running)->liveChatID;
   } else {
     Result<YouTubeAPI::NewBroadcast> made =
-        co_await insertBoundBroadcast(token, title, details_, privacy_, youtubeCategory_, stream->streamID);
+        co_await insertBoundBroadcast(token, title, center_.details(), center_.privacy(), center_.youtubeCategory(), stream->streamID);
     if (!made) co_return made.failure();
     broadcastID = made->id;
     chatID = made->liveChatID;
@@ -194,7 +196,7 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
   co_await applyYouTubeVideoDetails(token, broadcastID, title);
   youtubeVerticalBroadcast = broadcastID;
   youtubeVerticalTarget = IngestTarget{stream->address, stream->streamName};
-  const QUrl link = FeedEndpoints::join(environment_.feeds().youtubeShortLink, QLatin1Char('/') + broadcastID);
+  const QUrl link = FeedEndpoints::join(center_.environment().feeds().youtubeShortLink, QLatin1Char('/') + broadcastID);
   updateStatus(Platform::youtube, [&](Status& s) {
     s.verticalText = localized("Bağlanıyor…");
     s.verticalLink = link;
@@ -203,10 +205,10 @@ QCoro::Task<Result<std::optional<QString>>> LiveCenter::prepareYouTubeVertical(P
   co_return chatID;
 }
 
-QCoro::Task<> LiveCenter::applyYouTubeVideoDetails(QString token, QString broadcast, QString title) {
-  const QStringList tags = youtubeTags(tags_);
-  if (!youtubeCategory_ && tags.isEmpty() && !language_) co_return;
-  Result<void> written = co_await YouTubeAPI::updateVideo(token, broadcast, title, details_, youtubeCategory_, tags, language_);
+QCoro::Task<> LiveBroadcast::applyYouTubeVideoDetails(QString token, QString broadcast, QString title) {
+  const QStringList tags = youtubeTags(center_.tags());
+  if (!center_.youtubeCategory() && tags.isEmpty() && !center_.language()) co_return;
+  Result<void> written = co_await YouTubeAPI::updateVideo(token, broadcast, title, center_.details(), center_.youtubeCategory(), tags, center_.language());
   if (written) co_return;
   const QString description = written.failure().message;
   logLine(QStringLiteral("[yayın:youtube] kategori ve etiketler yazılamadı: ") + description);
@@ -214,7 +216,7 @@ QCoro::Task<> LiveCenter::applyYouTubeVideoDetails(QString token, QString broadc
                [&](Status& s) { s.note = localized("Kategori ve etiketler ayarlanamadı: %@", description); });
 }
 
-QCoro::Task<> LiveCenter::stopVertical() {
+QCoro::Task<> LiveBroadcast::stopVertical() {
   if (youtubeVertical) {
     if (encoder) encoder->removeSink(youtubeVertical);
     youtubeVertical->stop();
@@ -223,21 +225,21 @@ QCoro::Task<> LiveCenter::stopVertical() {
   youtubeVerticalTarget.reset();
   const std::optional<QString> broadcast = std::exchange(youtubeVerticalBroadcast, std::nullopt);
   if (!broadcast) co_return;
-  QPointer<LiveCenter> self(this);
-  Result<QString> token = co_await validToken(account(Platform::youtube));
+  QPointer<LiveCenter> self(&center_);
+  Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
   if (!self || !token) co_return;
   (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
 }
 
-QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& account, QString token, QString title) {
+QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareTwitch(PlatformAccount& account, QString token, QString title) {
   QPointer<PlatformAccount> acc(&account);
-  const FeedEndpoints feeds = environment_.feeds();
+  const FeedEndpoints feeds = center_.environment().feeds();
   const QString clientID = account.clientIDInUse();
-  Result<QString> userID = co_await twitchBroadcasterID(account, token);
+  Result<QString> userID = co_await center_.destinations().twitchBroadcasterID(account, token);
   if (!userID) co_return userID.failure();
 
-  std::optional<QString> categoryID = twitchCategory_.isEmpty() ? std::nullopt : twitchCategoryID_;
-  const QString name = trimmedBlanks(twitchCategory_);
+  std::optional<QString> categoryID = center_.twitchCategory().isEmpty() ? std::nullopt : center_.twitchCategoryID();
+  const QString name = trimmedBlanks(center_.twitchCategory());
   if (!categoryID && !name.isEmpty()) {
     Result<QList<QPair<QString, QString>>> found = co_await TwitchAPI::searchCategories(feeds, token, clientID, name);
     if (found) {
@@ -258,10 +260,10 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& acc
   }
 
   const QString cut = title.left(140);
-  const QStringList tags = cleanTags(tags_);
+  const QStringList tags = cleanTags(center_.tags());
   QJsonObject body{{QStringLiteral("title"), cut}};
   if (!tags.isEmpty()) body.insert(QStringLiteral("tags"), QJsonArray::fromStringList(tags));
-  if (language_) body.insert(QStringLiteral("broadcaster_language"), *language_);
+  if (center_.language()) body.insert(QStringLiteral("broadcaster_language"), *center_.language());
   if (categoryID && !categoryID->isEmpty()) body.insert(QStringLiteral("game_id"), *categoryID);
   const QList<QPair<QString, QString>> query{{QStringLiteral("broadcaster_id"), *userID}};
   Result<QJsonValue> first =
@@ -272,7 +274,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& acc
       logLine(QStringLiteral("[yayın] Twitch başlığı güncellenemedi: ") + failure.message);
       updateStatus(Platform::twitch, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
     };
-    if (isStatus400(first.failure()) && (!tags.isEmpty() || language_)) {
+    if (isStatus400(first.failure()) && (!tags.isEmpty() || center_.language())) {
       QJsonObject plain{{QStringLiteral("title"), cut}};
       if (categoryID && !categoryID->isEmpty()) plain.insert(QStringLiteral("game_id"), *categoryID);
       Result<QJsonValue> second =
@@ -301,7 +303,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& acc
       }
     }
   }
-  if (twitchChat_ != TwitchChatAudience::unchanged && acc) (void)chats_.setTwitchChatAudience(*acc, twitchChat_);
+  if (center_.twitchChat() != TwitchChatAudience::unchanged && acc) (void)center_.chats().setTwitchChatAudience(*acc, center_.twitchChat());
   if (acc && !acc->channelSlug().isEmpty()) {
     const QUrl link = pageLink(kTwitchSite, acc->channelSlug());
     updateStatus(Platform::twitch, [&](Status& s) { s.link = link; });
@@ -311,20 +313,20 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareTwitch(PlatformAccount& acc
   co_return IngestTarget{defaultIngestServer(Platform::twitch), *key};
 }
 
-QCoro::Task<Result<IngestTarget>> LiveCenter::prepareKick(PlatformAccount& account, QString token, QString title) {
+QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareKick(PlatformAccount& account, QString token, QString title) {
   QPointer<PlatformAccount> acc(&account);
   Result<KickAPI::Channel> channel = co_await KickAPI::channel(token);
   if (!channel) co_return channel.failure();
   if (acc && acc->channelSlug().isEmpty()) acc->setChannelSlug(channel->slug);
-  const QStringList tags = kickTags(tags_);
-  Result<void> updated = co_await KickAPI::updateChannel(token, title, kickCategoryID_, tags);
+  const QStringList tags = kickTags(center_.tags());
+  Result<void> updated = co_await KickAPI::updateChannel(token, title, center_.kickCategoryID(), tags);
   if (!updated) {
     const auto failedWith = [&](const Failure& failure) {
       logLine(QStringLiteral("[yayın] Kick başlığı güncellenemedi: ") + failure.message);
       updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
     };
     if (isStatus400(updated.failure()) && !tags.isEmpty()) {
-      Result<void> second = co_await KickAPI::updateChannel(token, title, kickCategoryID_, {});
+      Result<void> second = co_await KickAPI::updateChannel(token, title, center_.kickCategoryID(), {});
       if (second) {
         const QString refused = firstMessage(updated.failure());
         updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Kick etiketleri kabul etmedi: %@", refused); });
@@ -335,7 +337,7 @@ QCoro::Task<Result<IngestTarget>> LiveCenter::prepareKick(PlatformAccount& accou
       failedWith(updated.failure());
     }
   }
-  const QUrl link = pageLink(environment_.platforms().kickWeb, channel->slug);
+  const QUrl link = pageLink(center_.environment().platforms().kickWeb, channel->slug);
   updateStatus(Platform::kick, [&](Status& s) { s.link = link; });
   if (channel->server && !channel->server->isEmpty() && channel->key && !channel->key->isEmpty())
     co_return IngestTarget{*channel->server, *channel->key};

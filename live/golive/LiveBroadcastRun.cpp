@@ -2,6 +2,8 @@
 // to the running encoder, the end sequence, and the publishers' reports that
 // keep each destination's status line.
 
+#include "live/golive/LiveBroadcast.h"
+
 #include "live/golive/LiveCenter.h"
 
 #include "live/golive/LiveFormatting.h"
@@ -29,34 +31,34 @@ constexpr double kEndRequestsSeconds = 30.0;
 
 }  // namespace
 
-RTMPPublisher::StateHandler LiveCenter::publisherHandler(Platform platform) {
-  QPointer<LiveCenter> self(this);
+RTMPPublisher::StateHandler LiveBroadcast::publisherHandler(Platform platform) {
+  QPointer<LiveCenter> self(&center_);
   return [self, platform](const RTMPPublisher::State& state) {
     onMain([self, platform, state] {
-      if (self) self->publisherStateChanged(platform, state);
+      if (self) self->broadcast().publisherStateChanged(platform, state);
     });
   };
 }
 
-RTMPPublisher::StateHandler LiveCenter::verticalHandler() {
-  QPointer<LiveCenter> self(this);
+RTMPPublisher::StateHandler LiveBroadcast::verticalHandler() {
+  QPointer<LiveCenter> self(&center_);
   return [self](const RTMPPublisher::State& state) {
     onMain([self, state] {
-      if (self) self->verticalStateChanged(state);
+      if (self) self->broadcast().verticalStateChanged(state);
     });
   };
 }
 
-QCoro::Task<> LiveCenter::goLive() {
-  if (!readyAccounts()) co_return;
+QCoro::Task<> LiveBroadcast::goLive() {
+  if (!center_.destinations().readyAccounts()) co_return;
   setLastError(std::nullopt);
   std::vector<PlatformAccount*> enabled;
-  for (PlatformAccount* a : accounts_)
+  for (PlatformAccount* a : center_.destinations().accounts())
     if (a->enabled()) enabled.push_back(a);
   std::map<Platform, Status> fresh;
   for (PlatformAccount* a : enabled) fresh[a->platform()] = Status::preparing();
   setStatus(std::move(fresh));
-  liveTitle = trimmedBlanks(title_).isEmpty() ? localized("Canlı yayın") : title_;
+  liveTitle = trimmedBlanks(center_.title()).isEmpty() ? localized("Canlı yayın") : center_.title();
   kickTitleChecked = false;
   runState.wentLive.clear();
   runState.confirming.clear();
@@ -125,7 +127,7 @@ QCoro::Task<> LiveCenter::goLive() {
     publishers[p.platform] = publisher;
     withPublisher << p.platform;
   }
-  const RenditionPlan plan = planRenditions(withPublisher);
+  const RenditionPlan plan = center_.planRenditions(withPublisher);
   std::vector<LiveEncoderSettings> settings;
   std::vector<std::vector<LiveSinkPtr>> sinks;
   for (const PlannedRendition& r : plan) {
@@ -159,7 +161,7 @@ QCoro::Task<> LiveCenter::goLive() {
   std::shared_ptr<LiveEncoder> started;
   if (anySink) {
     auto candidate = LiveEncoder::create(settings);
-    setRecordNotice(std::nullopt);
+    center_.setRecordNotice(std::nullopt);
     if (candidate->start(sinks, nullptr)) started = std::move(candidate);
   }
   if (!started) {
@@ -172,28 +174,28 @@ QCoro::Task<> LiveCenter::goLive() {
     co_return;
   }
 
-  for (auto& [platform, publisher] : publishers) publisher->start(rendition(platform).videoKbps);
+  for (auto& [platform, publisher] : publishers) publisher->start(center_.rendition(platform).videoKbps);
   if (youtubeVertical) youtubeVertical->start(tall.videoKbps);
   encoder = started;
   LiveOutput::shared().setEncoder(encoder);
   std::optional<QString> folder;
-  if (runServices.startRecording) folder = runServices.startRecording(encoder, liveTitle, record_);
-  setRecordingURL(folder ? std::optional<QUrl>(QUrl::fromLocalFile(*folder)) : std::nullopt);
-  setStartedAt(resumedAt_ ? resumedAt_ : std::optional<QDateTime>(environment_.now()));
+  if (runServices.startRecording) folder = runServices.startRecording(encoder, liveTitle, center_.record());
+  center_.setRecordingURL(folder ? std::optional<QUrl>(QUrl::fromLocalFile(*folder)) : std::nullopt);
+  setStartedAt(resumedAt_ ? resumedAt_ : std::optional<QDateTime>(center_.environment().now()));
   setResumedAt(std::nullopt);
-  if (runServices.meterStart) runServices.meterStart(liveTitle, environment_.now());
+  if (runServices.meterStart) runServices.meterStart(liveTitle, center_.environment().now());
   setPhase(Phase::live());
   if (runServices.planStarted) runServices.planStarted();
   QStringList described;
   for (const PlannedRendition& r : plan) described << renditionSummary(r);
   logLine(QStringLiteral("[yayın] başladı: ") + described.join(QStringLiteral(", ")));
-  chats_.connectAccountChats();
+  center_.chats().connectAccountChats();
   startLiveWatchers();
-  if (publishers.count(Platform::x) && account(Platform::x).useAccount()) (void)startXBroadcast(liveTitle);
+  if (publishers.count(Platform::x) && center_.destinations().account(Platform::x).useAccount()) (void)startXBroadcast(liveTitle);
 }
 
-void LiveCenter::endPreparedBroadcasts() {
-  if (neighbours_.stopYouTube) neighbours_.stopYouTube();
+void LiveBroadcast::endPreparedBroadcasts() {
+  if (center_.services().stopYouTube) center_.services().stopYouTube();
   youtubeVertical.reset();
   youtubeVerticalTarget.reset();
   PlatformBroadcasts ends;
@@ -202,10 +204,10 @@ void LiveCenter::endPreparedBroadcasts() {
   (void)endBroadcastsInBackground(std::move(ends));
 }
 
-QCoro::Task<> LiveCenter::endBroadcastsInBackground(PlatformBroadcasts ends) {
+QCoro::Task<> LiveBroadcast::endBroadcastsInBackground(PlatformBroadcasts ends) {
   if (!ends.youtube && !ends.youtubeVertical && !ends.x) co_return;
-  QPointer<LiveCenter> self(this);
-  AccountClock& clock = environment_.time();
+  QPointer<LiveCenter> self(&center_);
+  AccountClock& clock = center_.environment().time();
   const double deadline = clock.now() + kEndRequestsSeconds;
   const auto late = [&] {
     if (clock.now() < deadline) return false;
@@ -215,7 +217,7 @@ QCoro::Task<> LiveCenter::endBroadcastsInBackground(PlatformBroadcasts ends) {
   // One after the other, as a platform may refuse a burst; each request has
   // its own time-out and the whole has the deadline above.
   if (ends.youtube || ends.youtubeVertical) {
-    Result<QString> token = co_await validToken(account(Platform::youtube));
+    Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
     if (!self) co_return;
     if (token) {
       for (const auto& id : {ends.youtubeVertical, ends.youtube}) {
@@ -226,16 +228,16 @@ QCoro::Task<> LiveCenter::endBroadcastsInBackground(PlatformBroadcasts ends) {
     }
   }
   if (ends.x && !late()) {
-    Result<QString> token = co_await validToken(account(Platform::x));
+    Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
     if (!self) co_return;
     if (token && !late()) (void)co_await XAPI::setBroadcastState(*token, *ends.x);
   }
 }
 
-QCoro::Task<> LiveCenter::stop() {
+QCoro::Task<> LiveBroadcast::stop() {
   if (phase_.isIdle() || phase_.isEnding()) co_return;
   if (runServices.meterFinish)
-    runServices.meterFinish(*this, recordingURL_ ? std::optional<QString>(recordingURL_->toLocalFile()) : std::nullopt);
+    runServices.meterFinish(center_, center_.recordingURL() ? std::optional<QString>(center_.recordingURL()->toLocalFile()) : std::nullopt);
   ++runState.attempt;
   runState.confirming.clear();
   setPhase(Phase::ending());
@@ -262,22 +264,22 @@ QCoro::Task<> LiveCenter::stop() {
   ends.youtubeVertical = std::exchange(youtubeVerticalBroadcast, std::nullopt);
   ends.x = xBroadcast_;
   setXBroadcast(std::nullopt);
-  if (neighbours_.stopYouTube) neighbours_.stopYouTube();
-  if (neighbours_.stopX) neighbours_.stopX();
+  if (center_.services().stopYouTube) center_.services().stopYouTube();
+  if (center_.services().stopX) center_.services().stopX();
   if (startedAt_) {
-    const qint64 ms = startedAt_->msecsTo(environment_.now());
+    const qint64 ms = startedAt_->msecsTo(center_.environment().now());
     logLine(QStringLiteral("[yayın] bitti: ") + QString::number(ms / 1000) + QStringLiteral(" sn"));
   }
   logSummary();
-  if (recordingURL_) setLastRecording(recordingURL_->toLocalFile());
-  setRecordingURL(std::nullopt);
+  if (center_.recordingURL()) center_.setLastRecording(center_.recordingURL()->toLocalFile());
+  center_.setRecordingURL(std::nullopt);
   setStartedAt(std::nullopt);
   setPhase(Phase::idle());
-  liveValues();
+  center_.liveValues();
   (void)endBroadcastsInBackground(std::move(ends));
 }
 
-LiveCenter::RunSummary LiveCenter::runSummary() const {
+LiveBroadcast::RunSummary LiveBroadcast::runSummary() const {
   RunSummary s;
   for (const auto& [platform, st] : status_) {
     if (st.failed) s.failed << platform;
@@ -286,7 +288,7 @@ LiveCenter::RunSummary LiveCenter::runSummary() const {
   return s;
 }
 
-void LiveCenter::logSummary() const {
+void LiveBroadcast::logSummary() const {
   const RunSummary s = runSummary();
   if (s.live.isEmpty() && s.failed.isEmpty()) return;
   QStringList live, failed;
@@ -299,7 +301,7 @@ void LiveCenter::logSummary() const {
               .arg(failed.join(QStringLiteral(", "))));
 }
 
-void LiveCenter::publisherStateChanged(Platform platform, const RTMPPublisher::State& state) {
+void LiveBroadcast::publisherStateChanged(Platform platform, const RTMPPublisher::State& state) {
   if (!status_.count(platform)) return;
   runState.confirming.erase(platform);
   if (const auto* r = std::get_if<RTMPPublisher::Retrying>(&state)) {
@@ -329,21 +331,21 @@ void LiveCenter::publisherStateChanged(Platform platform, const RTMPPublisher::S
     });
     const uint64_t id = ++runState.confirmations;
     runState.confirming[platform] = id;
-    QPointer<LiveCenter> self(this);
-    environment_.time().schedule(kConfirmSeconds, [self, platform, id] {
+    QPointer<LiveCenter> self(&center_);
+    center_.environment().time().schedule(kConfirmSeconds, [self, platform, id] {
       if (!self) return;
-      auto it = self->runState.confirming.find(platform);
-      if (it == self->runState.confirming.end() || it->second != id) return;
-      self->runState.confirming.erase(it);
-      self->destinationOnAir(platform);
+      auto it = self->broadcast().runState.confirming.find(platform);
+      if (it == self->broadcast().runState.confirming.end() || it->second != id) return;
+      self->broadcast().runState.confirming.erase(it);
+      self->broadcast().destinationOnAir(platform);
     });
   }
 }
 
-void LiveCenter::destinationOnAir(Platform platform) {
+void LiveBroadcast::destinationOnAir(Platform platform) {
   if (!status_.count(platform)) return;
   runState.wentLive.insert(platform);
-  PlatformAccount& acc = account(platform);
+  PlatformAccount& acc = center_.destinations().account(platform);
   const std::optional<KeyGuide> guide = keyGuide(platform);
   updateStatus(platform, [&](Status& s) {
     s.text = localized("Yayında");
@@ -366,7 +368,7 @@ void LiveCenter::destinationOnAir(Platform platform) {
   }
 }
 
-void LiveCenter::verticalStateChanged(const RTMPPublisher::State& state) {
+void LiveBroadcast::verticalStateChanged(const RTMPPublisher::State& state) {
   auto it = status_.find(Platform::youtube);
   if (it == status_.end() || !it->second.verticalText) return;
   updateStatus(Platform::youtube, [&](Status& s) {

@@ -2,6 +2,8 @@
 // seconds with the X follower check) and the platform work that follows a
 // destination reaching the air: the X broadcast and the Kick title check.
 
+#include "live/golive/LiveBroadcast.h"
+
 #include "live/golive/LiveCenter.h"
 
 #include "platforms/chatmessage/ChatMessage.h"
@@ -30,17 +32,17 @@ constexpr int64_t kXFollowNamesPerRead = 5;
 
 }  // namespace
 
-QCoro::Task<> LiveCenter::healthLoop(QPointer<LiveCenter> self, Cancel cancel) {
+QCoro::Task<> LiveBroadcast::healthLoop(QPointer<LiveCenter> self, Cancel cancel) {
   int64_t passes = 0;
   int64_t baseline = 0;
   while (self && !cancel->cancelled()) {
-    self->healthPass(++passes, baseline);
-    AccountSleep pause{self->environment_.time(), kHealthPeriod, cancel};
+    self->broadcast().healthPass(++passes, baseline);
+    AccountSleep pause{self->environment().time(), kHealthPeriod, cancel};
     co_await pause;
   }
 }
 
-void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
+void LiveBroadcast::healthPass(int64_t pass, int64_t& baseline) {
   QStringList texts;
   int64_t dropped = 0;
   for (auto& [platform, publisher] : publishers) {
@@ -67,19 +69,19 @@ void LiveCenter::healthPass(int64_t pass, int64_t& baseline) {
     }
     if (pass % 20 == 0) checkTimeLimits();
   }
-  liveValues();
-  if (runServices.meterSample) runServices.meterSample(*this);
+  center_.liveValues();
+  if (runServices.meterSample) runServices.meterSample(center_);
 }
 
-std::optional<int64_t> LiveCenter::networkDropped() const {
+std::optional<int64_t> LiveBroadcast::networkDropped() const {
   const int64_t dropped = networkDropped_.load(std::memory_order_relaxed);
   if (dropped < 0) return std::nullopt;
   return dropped;
 }
 
-void LiveCenter::checkTimeLimits() {
+void LiveBroadcast::checkTimeLimits() {
   if (!startedAt_) return;
-  const int64_t minutes = startedAt_->secsTo(environment_.now()) / 60;
+  const int64_t minutes = startedAt_->secsTo(center_.environment().now()) / 60;
   for (const auto& [platform, publisher] : publishers) {
     const std::optional<KeyGuide> guide = keyGuide(platform);
     if (!guide) continue;
@@ -97,24 +99,24 @@ void LiveCenter::checkTimeLimits() {
   }
 }
 
-QCoro::Task<> LiveCenter::viewerLoop(QPointer<LiveCenter> self, Cancel cancel) {
+QCoro::Task<> LiveBroadcast::viewerLoop(QPointer<LiveCenter> self, Cancel cancel) {
   while (self && !cancel->cancelled()) {
-    co_await self->refreshFigures();
+    co_await self->broadcast().refreshFigures();
     if (!self || cancel->cancelled()) co_return;
-    co_await self->pollXFollowers();
+    co_await self->broadcast().pollXFollowers();
     if (!self || cancel->cancelled()) co_return;
-    AccountSleep pause{self->environment_.time(), kFiguresPeriod, cancel};
+    AccountSleep pause{self->environment().time(), kFiguresPeriod, cancel};
     co_await pause;
   }
 }
 
-void LiveCenter::noteStatsFailure(Platform platform, const Failure& failure) {
+void LiveBroadcast::noteStatsFailure(Platform platform, const Failure& failure) {
   if (!statsErrors.insert(platform).second) return;
   logLine(QStringLiteral("[yayın:") + toString(platform) + QStringLiteral("] izleyici sayısı alınamadı: ") + failure.message);
 }
 
-QCoro::Task<> LiveCenter::refreshFigures() {
-  QPointer<LiveCenter> self(this);
+QCoro::Task<> LiveBroadcast::refreshFigures() {
+  QPointer<LiveCenter> self(&center_);
   const auto storeFigures = [this](Platform platform, std::optional<int64_t> viewers, std::optional<int64_t> views,
                                    std::optional<int64_t> likes) {
     updateStatus(platform, [&](Status& s) {
@@ -130,7 +132,7 @@ QCoro::Task<> LiveCenter::refreshFigures() {
 
   if (youtubeBroadcast) {
     const QString wide = *youtubeBroadcast;
-    Result<QString> token = co_await validToken(account(Platform::youtube));
+    Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
     if (!self) co_return;
     if (token) {
       Result<YouTubeAPI::VideoStats> stats = co_await YouTubeAPI::videoStats(*token, wide);
@@ -166,7 +168,7 @@ QCoro::Task<> LiveCenter::refreshFigures() {
             m.platform = Platform::youtube;
             m.author = sub.name;
             m.kind = ChatMessage::Subscription{QString()};
-            m.time = environment_.now();
+            m.time = center_.environment().now();
             runServices.post(m);
           }
         }
@@ -175,13 +177,13 @@ QCoro::Task<> LiveCenter::refreshFigures() {
     }
   }
 
-  PlatformAccount& twitch = account(Platform::twitch);
+  PlatformAccount& twitch = center_.destinations().account(Platform::twitch);
   if (publishers.count(Platform::twitch) && twitch.token() && twitch.savedID()) {
     QPointer<PlatformAccount> acc(&twitch);
-    Result<QString> token = co_await validToken(twitch);
+    Result<QString> token = co_await center_.destinations().validToken(twitch);
     if (!self || !acc) co_return;
     if (token) {
-      const FeedEndpoints feeds = environment_.feeds();
+      const FeedEndpoints feeds = center_.environment().feeds();
       const QString clientID = acc->effectiveClientID();
       const QString user = acc->savedID().value_or(QString());
       Result<TwitchAPI::StreamStatus> viewers = co_await TwitchAPI::streamStatus(feeds, *token, clientID, user);
@@ -197,8 +199,8 @@ QCoro::Task<> LiveCenter::refreshFigures() {
     }
   }
 
-  if (publishers.count(Platform::kick) && account(Platform::kick).useAccount()) {
-    Result<QString> token = co_await validToken(account(Platform::kick));
+  if (publishers.count(Platform::kick) && center_.destinations().account(Platform::kick).useAccount()) {
+    Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::kick));
     if (!self) co_return;
     if (token) {
       Result<KickAPI::Channel> channel = co_await KickAPI::channel(*token);
@@ -212,7 +214,7 @@ QCoro::Task<> LiveCenter::refreshFigures() {
 
   if (xBroadcast_) {
     const QString broadcast = *xBroadcast_;
-    Result<QString> token = co_await validToken(account(Platform::x));
+    Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
     if (!self || !token) co_return;
     Result<XAPI::Viewers> viewers = co_await XAPI::broadcastViewers(*token, broadcast);
     if (!self) co_return;
@@ -221,13 +223,13 @@ QCoro::Task<> LiveCenter::refreshFigures() {
   }
 }
 
-QCoro::Task<> LiveCenter::pollXFollowers() {
-  QPointer<LiveCenter> self(this);
+QCoro::Task<> LiveBroadcast::pollXFollowers() {
+  QPointer<LiveCenter> self(&center_);
   if (!xBroadcast_ || xFollowTick % 2 != 0) {
     ++xFollowTick;
     co_return;
   }
-  Result<QString> token = co_await validToken(account(Platform::x));
+  Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
   if (!self) co_return;
   if (!token) {
     ++xFollowTick;
@@ -261,7 +263,7 @@ QCoro::Task<> LiveCenter::pollXFollowers() {
       m.platform = Platform::x;
       m.author = it->name;
       m.kind = ChatMessage::Follow{};
-      m.time = environment_.now();
+      m.time = center_.environment().now();
       runServices.post(m);
     }
     if (xFollowReads >= kXFollowNamesPerBroadcast)
@@ -271,9 +273,9 @@ QCoro::Task<> LiveCenter::pollXFollowers() {
   ++xFollowTick;
 }
 
-QCoro::Task<> LiveCenter::startXBroadcast(QString title) {
-  QPointer<LiveCenter> self(this);
-  PlatformAccount& x = account(Platform::x);
+QCoro::Task<> LiveBroadcast::startXBroadcast(QString title) {
+  QPointer<LiveCenter> self(&center_);
+  PlatformAccount& x = center_.destinations().account(Platform::x);
   if (!x.savedID()) co_return;
   const QString source = *x.savedID();
   const auto failWith = [this](const QString& description) {
@@ -282,7 +284,7 @@ QCoro::Task<> LiveCenter::startXBroadcast(QString title) {
       s.failed = true;
     });
   };
-  Result<QString> token = co_await validToken(x);
+  Result<QString> token = co_await center_.destinations().validToken(x);
   if (!self) co_return;
   if (!token) {
     failWith(token.failure().message);
@@ -294,14 +296,14 @@ QCoro::Task<> LiveCenter::startXBroadcast(QString title) {
     const bool active = co_await XAPI::isSourceActive(*token, source);
     if (!self) co_return;
     if (active) break;
-    AccountSleep pause{environment_.time(), 1, wait};
+    AccountSleep pause{center_.environment().time(), 1, wait};
     co_await pause;
     if (!self || !stillSending()) co_return;
     if (checks >= kXSourceChecks) break;
   }
   if (!stillSending()) co_return;
   Result<XAPI::NewBroadcast> made =
-      co_await XAPI::createBroadcast(*token, source, title, announceOnX_, xCategory_, language_, xChat_);
+      co_await XAPI::createBroadcast(*token, source, title, center_.announceOnX(), center_.xCategory(), center_.language(), center_.xChat());
   if (!self) co_return;
   if (!made) {
     failWith(made.failure().message);
@@ -317,10 +319,10 @@ QCoro::Task<> LiveCenter::startXBroadcast(QString title) {
   updateStatus(Platform::x, [&](Status& s) { s.link = link; });
 }
 
-QCoro::Task<> LiveCenter::checkKickTitle() {
-  QPointer<LiveCenter> self(this);
+QCoro::Task<> LiveBroadcast::checkKickTitle() {
+  QPointer<LiveCenter> self(&center_);
   {
-    AccountSleep pause{environment_.time(), kKickTitleWait, CancelToken::make()};
+    AccountSleep pause{center_.environment().time(), kKickTitleWait, CancelToken::make()};
     co_await pause;
   }
   if (!self || !phase_.isLive() || !publishers.count(Platform::kick)) co_return;
@@ -328,7 +330,7 @@ QCoro::Task<> LiveCenter::checkKickTitle() {
     logLine(QStringLiteral("[yayın] Kick başlığı denetlenemedi: ") + failure.message);
     updateStatus(Platform::kick, [&](Status& s) { s.note = localized("Başlık ayarlanamadı: %@", failure.message); });
   };
-  Result<QString> token = co_await validToken(account(Platform::kick));
+  Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::kick));
   if (!self) co_return;
   if (!token) co_return failWith(token.failure());
   Result<KickAPI::Channel> before = co_await KickAPI::channel(*token);
@@ -339,7 +341,7 @@ QCoro::Task<> LiveCenter::checkKickTitle() {
     updateStatus(Platform::kick, [](Status& s) { s.note.reset(); });
     co_return;
   }
-  Result<void> updated = co_await KickAPI::updateChannel(*token, liveTitle, kickCategoryID_, kickTags(tags_));
+  Result<void> updated = co_await KickAPI::updateChannel(*token, liveTitle, center_.kickCategoryID(), kickTags(center_.tags()));
   if (!self) co_return;
   if (!updated) co_return failWith(updated.failure());
   Result<KickAPI::Channel> after = co_await KickAPI::channel(*token);

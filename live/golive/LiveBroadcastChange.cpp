@@ -1,6 +1,8 @@
 // Adding and removing a destination while the stream runs, without
 // interrupting the others.
 
+#include "live/golive/LiveBroadcast.h"
+
 #include "live/golive/LiveCenter.h"
 
 #include "live/golive/LiveFormatting.h"
@@ -15,23 +17,23 @@
 
 namespace pellavo {
 
-void LiveCenter::beginChange(Platform platform) {
+void LiveBroadcast::beginChange(Platform platform) {
   std::set<Platform> next = changing_;
   next.insert(platform);
   setChanging(std::move(next));
 }
 
-void LiveCenter::finishChange(Platform platform) {
+void LiveBroadcast::finishChange(Platform platform) {
   std::set<Platform> next = changing_;
   next.erase(platform);
   setChanging(std::move(next));
 }
 
-QCoro::Task<> LiveCenter::addDestination(Platform platform) {
-  PlatformAccount& acc = account(platform);
+QCoro::Task<> LiveBroadcast::addDestination(Platform platform) {
+  PlatformAccount& acc = center_.destinations().account(platform);
   if (!phase_.isLive() || publishers.count(platform) || changing_.count(platform) || !acc.isReady() || !encoder)
     co_return;
-  QPointer<LiveCenter> self(this);
+  QPointer<LiveCenter> self(&center_);
   beginChange(platform);
   setStatusEntry(platform, Status::preparing());
   if (platform == Platform::kick) kickTitleChecked = false;
@@ -60,7 +62,7 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
     failWith(localized("Sunucu adresi geçersiz"));
     co_return;
   }
-  const LiveEncoderSettings wide = rendition(platform);
+  const LiveEncoderSettings wide = center_.rendition(platform);
   if (!encoder->addSink(wide, publisher)) {
     failWith(localized("Kodlayıcı bu kalitede açılamadı"));
     co_return;
@@ -87,12 +89,12 @@ QCoro::Task<> LiveCenter::addDestination(Platform platform) {
   logLine(QStringLiteral("[yayın] eklendi: ") + displayName(platform) + QLatin1Char(' ') + QString::number(wide.width) +
           QStringLiteral("×") + QString::number(wide.height) + QLatin1Char(' ') + QString::number(wide.videoKbps) +
           QStringLiteral(" kbps · kodlamalar: ") + outputsText(encoder->sinkCounts()));
-  chats_.connectAccountChats();
+  center_.chats().connectAccountChats();
   if (platform == Platform::x && acc.useAccount()) (void)startXBroadcast(liveTitle);
   finishChange(platform);
 }
 
-QCoro::Task<> LiveCenter::removeDestination(Platform platform) {
+QCoro::Task<> LiveBroadcast::removeDestination(Platform platform) {
   if (!phase_.isLive() || changing_.count(platform)) co_return;
   auto it = publishers.find(platform);
   if (it == publishers.end()) {
@@ -101,7 +103,7 @@ QCoro::Task<> LiveCenter::removeDestination(Platform platform) {
   }
   // The last destination is the stream itself: it ends with the stream.
   if (publishers.size() < 2) co_return;
-  QPointer<LiveCenter> self(this);
+  QPointer<LiveCenter> self(&center_);
   beginChange(platform);
   const std::shared_ptr<RTMPPublisher> publisher = it->second;
   if (encoder) encoder->removeSink(publisher);
@@ -113,36 +115,36 @@ QCoro::Task<> LiveCenter::removeDestination(Platform platform) {
   if (!self) co_return;
   logLine(QStringLiteral("[yayın] çıkarıldı: ") + displayName(platform) + QStringLiteral(" · kodlamalar: ") +
           (encoder ? outputsText(encoder->sinkCounts()) : QStringLiteral("-")));
-  liveValues();
+  center_.liveValues();
   finishChange(platform);
 }
 
-QCoro::Task<> LiveCenter::endPlatform(Platform platform) {
-  QPointer<LiveCenter> self(this);
+QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
+  QPointer<LiveCenter> self(&center_);
   switch (platform) {
     case Platform::youtube: {
-      if (neighbours_.stopYouTube) neighbours_.stopYouTube();
+      if (center_.services().stopYouTube) center_.services().stopYouTube();
       co_await stopVertical();
       if (!self) co_return;
       const std::optional<QString> broadcast = std::exchange(youtubeBroadcast, std::nullopt);
       if (!broadcast) co_return;
-      Result<QString> token = co_await validToken(account(Platform::youtube));
+      Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::youtube));
       if (!self || !token) co_return;
       (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
       co_return;
     }
     case Platform::twitch:
-      if (neighbours_.stopTwitch) neighbours_.stopTwitch();
+      if (center_.services().stopTwitch) center_.services().stopTwitch();
       co_return;
     case Platform::kick:
       if (runServices.stopKick) runServices.stopKick();
       co_return;
     case Platform::x: {
-      if (neighbours_.stopX) neighbours_.stopX();
+      if (center_.services().stopX) center_.services().stopX();
       const std::optional<QString> broadcast = xBroadcast_;
       if (!broadcast) co_return;
       setXBroadcast(std::nullopt);
-      Result<QString> token = co_await validToken(account(Platform::x));
+      Result<QString> token = co_await center_.destinations().validToken(center_.destinations().account(Platform::x));
       if (!self || !token) co_return;
       (void)co_await XAPI::setBroadcastState(*token, *broadcast);
       co_return;

@@ -38,6 +38,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
@@ -161,6 +162,7 @@ std::vector<Seam> seams() {
       {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
       {"UpdateLab", [] { return UpdateLab::labChatHub() ? QStringList{} : QStringList{"labChatHub"}; }},
       {"ChatDemo", [] { return ChatDemo::studioHub() ? QStringList{} : QStringList{"studioHub"}; }},
+      {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
       {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
       {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
       {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},

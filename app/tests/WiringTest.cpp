@@ -199,6 +199,9 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   ASSERT_NE(models.live, nullptr);
   ASSERT_NE(models.guests, nullptr);
   EXPECT_TRUE(models.guestsOn());
+  // The parts told the engine through a seam hear the models' one mix, not one of their own.
+  EXPECT_EQ(AVSyncCenter::studioAudio(), &models.audio);
+  EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   for (const char* name : {"targetLabFlags", "widgetLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),

@@ -43,6 +43,7 @@ FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc
   services.alert = desktop_.alert;
   services.chooseExport = desktop_.chooseExport;
   services.soundDevice = desktop_.soundDevice;
+  services.audio = desktop_.audio;
   VideoEditorWindows::setHooks(std::move(services));
 }
 

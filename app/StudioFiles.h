@@ -16,6 +16,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class EditorDocument;
 class EditorWindow;
 class RecordCenter;
@@ -42,6 +43,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     std::function<void(const QString& message, const QString& detail)> alert;
     // Where the editor's sound plays: the studio's monitor device, else the default output.
     std::function<std::optional<AudioDevice>()> soundDevice;
+    // The studio's engine, whose device that keeps dropping out the viewer marks; none, no mark.
+    AudioCenter* audio = nullptr;
     static Desktop standard();
   };
   FolderVideoEditor(RecordCenter& rc, Desktop desktop = Desktop::standard());

@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
   wireStudioViews(models);
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, StageChat::shared());
-  registerSectionPage(AppSection::stage, [&record = models.record](Switcher& sw, QWidget* parent) {
-    return new StageView(sw, sw.engine(), record, parent);
+  registerSectionPage(AppSection::stage, [&record = models.record, &audio = models.audio](Switcher& sw, QWidget* parent) {
+    return new StageView(sw, sw.engine(), record, audio, parent);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
   });
-  registerAudioPage();
+  registerAudioPage(models.audio);
   registerCamerasPage(studioCameraPageHooks());
   registerLivePage(*models.live);
   registerAgentPage();

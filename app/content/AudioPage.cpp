@@ -25,12 +25,12 @@ QWidget* makeAudioPage(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps,
   return page;
 }
 
-void registerAudioPage() {
-  registerSectionPage(AppSection::audio, [](Switcher&, QWidget* parent) {
+void registerAudioPage(AudioCenter& audio) {
+  registerSectionPage(AppSection::audio, [&audio](Switcher&, QWidget* parent) {
     // Live for the process: the demo camera's timer outlives any one page.
     static QtSwitcherTimers timers;
     static const std::unique_ptr<AppSource> apps = makeSystemApps();
-    return makeAudioPage(AudioCenter::shared(), timers, *apps, parent);
+    return makeAudioPage(audio, timers, *apps, parent);
   });
 }
 

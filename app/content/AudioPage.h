@@ -11,7 +11,7 @@ class AudioCenter;
 class SwitcherTimers;
 
 QWidget* makeAudioPage(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps, QWidget* parent);
-// Registers the page of the audio section over the shared engine.
-void registerAudioPage();
+// Registers the page of the audio section over the studio's engine.
+void registerAudioPage(AudioCenter& audio);
 
 }  // namespace pellavo

@@ -203,7 +203,10 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     // display, and a picture or video file.
     if (has("addscreen") && sw.editingScene()) addWholeScreen(sw);
     if (has("addmedia") && sw.editingScene()) sw.addImageLayers({value("addmedia")});
-    if (has("meterlog")) logMasterMeter(actions_);
+    if (has("meterlog")) {
+      if (AudioCenter* audio = actions_.audio()) logMasterMeter(actions_, *audio);
+      else absent("meterlog");
+    }
     // A caption layer added to the scene being edited, selected, so its inspector shows.
     if (has("addcaption") && Navigation::of(sw).isEditing()) sw.addCaptionLayer();
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
@@ -260,10 +263,10 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
   }
 
   // The master meter, as the side panel's "going on air" bar reads it, twice a second.
-  static void logMasterMeter(LaunchActions& actions) {
+  static void logMasterMeter(LaunchActions& actions, AudioCenter& audio) {
     auto tick = std::make_shared<std::function<void()>>();
-    *tick = [&actions, weak = std::weak_ptr<std::function<void()>>(tick)] {
-      actions.log(QStringLiteral("[ölçüm] yayın sesi %1 dB").arg(double(AudioCenter::shared().masterPeakDb()), 0, 'f', 1));
+    *tick = [&actions, &audio, weak = std::weak_ptr<std::function<void()>>(tick)] {
+      actions.log(QStringLiteral("[ölçüm] yayın sesi %1 dB").arg(double(audio.masterPeakDb()), 0, 'f', 1));
       if (auto next = weak.lock()) actions.after(0.5, [next] { (*next)(); });
     };
     actions.after(0.5, [tick] { (*tick)(); });

@@ -15,6 +15,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class MomentCenter;
 class Switcher;
 
@@ -39,6 +40,8 @@ class LaunchActions {
   virtual bool bindEventForDemo(const QString& /*event*/, const QString& /*momentID*/) { return false; }
   // The moment centre the moment rows fire and fill; null while this build has no moments.
   virtual MomentCenter* momentCenter() { return nullptr; }
+  // The audio engine whose master meter the meter row logs; null while this build has none.
+  virtual AudioCenter* audio() { return nullptr; }
 
   // The local recorder; null while this build has none.
   class Recorder {

@@ -50,12 +50,11 @@ std::optional<QUuid> uuidOf(const QString& text) {
   return id;
 }
 
-// The rail's sources over the shared audio engine and the settings' route and
+// The rail's sources over the studio's audio engine and the settings' route and
 // virtual camera; the go-live service is not part of this build, so its base form stands.
 class StudioRailSources final : public RailSources {
  public:
-  explicit StudioRailSources(LiveCenter& live) : live_(live) {
-    AudioCenter& audio = AudioCenter::shared();
+  StudioRailSources(LiveCenter& live, AudioCenter& audio) : live_(live), audio_(audio) {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsServices().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
@@ -72,8 +71,8 @@ class StudioRailSources final : public RailSources {
     return RailPhase::idle;
   }
   std::optional<QDateTime> startedAt() const override { return live_.broadcast().startedAt(); }
-  bool masterMuted() const override { return AudioCenter::shared().masterMuted(); }
-  float masterPeakDb() const override { return AudioCenter::shared().masterPeakDb(); }
+  bool masterMuted() const override { return audio_.masterMuted(); }
+  float masterPeakDb() const override { return audio_.masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {
     const VirtualCameraState camera = settingsServices().camera->state();
     const auto pane = paneNeedingAttention(camera);
@@ -87,6 +86,7 @@ class StudioRailSources final : public RailSources {
 
  private:
   LiveCenter& live_;
+  AudioCenter& audio_;
 };
 
 // The launch options' chat rows over the merged chat.
@@ -192,7 +192,11 @@ class AppLaunchActions final : public LaunchActions {
   bool canInviteGuests() override { return true; }
   void showGuestInvite() override {
     // Without the maker's guest service the invitation shows over a bare centre.
-    if (!models_.guests) models_.guests = std::make_unique<GuestCenter>(GuestCenterSetup{});
+    if (!models_.guests) {
+      GuestCenterSetup setup;
+      setup.audio = &models_.audio;
+      models_.guests = std::make_unique<GuestCenter>(std::move(setup));
+    }
     models_.guests->setShowInvite(true);
   }
   bool bindEventForDemo(const QString& event, const QString& momentID) override {
@@ -203,6 +207,7 @@ class AppLaunchActions final : public LaunchActions {
     return true;
   }
   MomentCenter* momentCenter() override { return &models_.moments; }
+  AudioCenter* audio() override { return &models_.audio; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
@@ -286,7 +291,7 @@ QWidget* StudioContents::makeReviewWindow() {
 QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);
-  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live);
+  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio);
   // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
   static LivePageRequest* liveRequest = [] {
     auto* request = new LivePageRequest;

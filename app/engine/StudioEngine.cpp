@@ -174,7 +174,7 @@ std::unique_ptr<Switcher> makeStudioSwitcher(StudioSwitcherSetup setup) {
     SystemCameraProvider::Options o;
     o.backend = std::move(setup.cameraBackend);
     o.store = s.frames;
-    if (setup.cameraSound) o.sound = USBCameraSource::Sound::system();
+    if (setup.cameraSound) o.sound = USBCameraSource::Sound::system(*setup.cameraSound);
     o.outputFps = [] { return OutputRate::fps(); };
     cameras = std::make_shared<SystemCameraProvider>(std::move(o));
     s.ownedCameras = cameras;

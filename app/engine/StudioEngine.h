@@ -18,6 +18,7 @@
 namespace pellavo {
 
 class AmbientFeed;
+class AudioCenter;
 class FaceTracker;
 class LiveCenter;
 class StudioTracking;
@@ -48,7 +49,7 @@ struct StudioSwitcherSetup {
   // Its compositor and cameras are made here when it names none.
   SwitcherSetup switcher;
   std::unique_ptr<CameraBackend> cameraBackend;  // null: V4L2
-  bool cameraSound = true;                       // the cameras' own microphones as mixer channels
+  AudioCenter* cameraSound = nullptr;            // the mix the cameras' own microphones join; none, no sound
   Compositor::Options engine;                    // handed to makeStudioEngine
   StudioEngineServices services;
 };

@@ -11,6 +11,7 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+class AudioCenter;
 class ChatHub;
 class GuestCenter;
 class LiveCenter;
@@ -37,6 +38,7 @@ class StudioModels {
   // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
   // and never destroyed: the frame engine, the audio threads and queued calls
   // may still reach them while the process exits.
+  AudioCenter& audio;  // the mix, which the recording and moment centres read
   ChatHub& chat;  // a child of the application object, which ends it
   LiveOverlay& overlay;
   RecordCenter& record;

@@ -4,11 +4,9 @@
 
 namespace pellavo {
 
-// The engine is made on first use, never by a command-line mode.
-StudioAudio::StudioAudio() = default;
-
-bool StudioAudio::masterMuted() const { return AudioCenter::shared().masterMuted(); }
-void StudioAudio::toggleMasterMute() { AudioCenter::shared().toggleMasterMute(); }
-void StudioAudio::startWhenReady() { AudioCenter::shared().startWhenReady(); }
+bool StudioAudio::masterMuted() const { return audio_.masterMuted(); }
+void StudioAudio::toggleMasterMute() { audio_.toggleMasterMute(); }
+// Only the shell's start task starts the engine, never a command-line mode.
+void StudioAudio::startWhenReady() { audio_.startWhenReady(); }
 
 }  // namespace pellavo

@@ -5,12 +5,17 @@
 
 namespace pellavo {
 
+class AudioCenter;
+
 class StudioAudio final : public AudioModel {
  public:
-  StudioAudio();
+  explicit StudioAudio(AudioCenter& audio) : audio_(audio) {}
   bool masterMuted() const override;
   void toggleMasterMute() override;
   void startWhenReady() override;
+
+ private:
+  AudioCenter& audio_;
 };
 
 }  // namespace pellavo

@@ -39,6 +39,7 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
@@ -162,6 +163,7 @@ std::vector<Seam> seams() {
       {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
       {"UpdateLab", [] { return UpdateLab::labChatHub() ? QStringList{} : QStringList{"labChatHub"}; }},
       {"ChatDemo", [] { return ChatDemo::studioHub() ? QStringList{} : QStringList{"studioHub"}; }},
+      {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
       {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
       {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
       {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},
@@ -198,6 +200,9 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   ASSERT_NE(models.live, nullptr);
   ASSERT_NE(models.guests, nullptr);
   EXPECT_TRUE(models.guestsOn());
+  // The parts told the engine through a seam hear the models' one mix, not one of their own.
+  EXPECT_EQ(AVSyncCenter::studioAudio(), &models.audio);
+  EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   for (const char* name : {"targetLabFlags", "widgetLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),

@@ -18,8 +18,8 @@ void wireCaptions(StudioModels& models) {
   RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
   Captions& captions = Captions::shared();
   Captions::Services& links = captions.services();
-  links.channels = [] { return AudioCenter::shared().channels(); };
-  links.mix = [] { return &AudioCenter::shared().mixState(); };
+  links.channels = [&audio = models.audio] { return audio.channels(); };
+  links.mix = [&audio = models.audio] { return &audio.mixState(); };
   links.liveValues = [&live] { live.liveValues(); };
   live.services().captions = [] { return CaptionFeed::shared().snapshot(); };
   // A take logs the caption snapshot whenever it changed, besides the live data.

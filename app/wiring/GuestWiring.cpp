@@ -54,6 +54,7 @@ void wireGuests(StudioModels& models) {
     SecretGuard::shared().submit(id, std::move(picture));
   });
   GuestCenterSetup setup;
+  setup.audio = &models.audio;
   setup.links = std::move(links);
   models.guests = std::make_unique<GuestCenter>(std::move(setup));
   GuestCenter& guests = *models.guests;
@@ -66,9 +67,9 @@ void wireGuests(StudioModels& models) {
     return new GuestSection(guests, context.actions.guestOptions, parts, parent);
   });
   // The live desk's guest strip.
-  LiveDesk::guestDeckMaker() = [&guests](std::function<int(int)> tileWidth, QWidget* parent) -> QWidget* {
-    return new LiveGuestDeck(guests, std::move(tileWidth), &AudioCenter::shared(), nullptr, nullptr,
-                             parent);
+  LiveDesk::guestDeckMaker() = [&guests, &audio = models.audio](std::function<int(int)> tileWidth,
+                                                               QWidget* parent) -> QWidget* {
+    return new LiveGuestDeck(guests, std::move(tileWidth), &audio, nullptr, nullptr, parent);
   };
 }
 

@@ -113,14 +113,14 @@ void wireLiveCenter(StudioModels& models) {
   models.live = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
   LiveCenter& center = *models.live;
   // The windows made later over the engine, and the labs that show it.
-  LiveWidget::useCenter(center);
+  LiveWidget::useCenter(center, models.audio);
   PlanPanel::useCenter(center);
   PageCenter::useCenter(center);
   installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
     return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
   });
-  installModeEntry("widgetLabFlags", [&center](const CommandLine& line) {
-    return widgetLabFlags(line, [&center]() -> LiveCenter& { return center; });
+  installModeEntry("widgetLabFlags", [&center, &audio = models.audio](const CommandLine& line) {
+    return widgetLabFlags(line, [&center]() -> LiveCenter& { return center; }, audio);
   });
 }
 
@@ -148,10 +148,10 @@ std::optional<GuestRoom> roomWithID(const GuestCenter& guests, const QString& id
 }
 
 // The inspector's guests tab and its count over the guest centre.
-void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc) {
-  parts.guests = [&gc](QWidget* parent) -> QWidget* {
+void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& audio) {
+  parts.guests = [&gc, &audio](QWidget* parent) -> QWidget* {
     GuestSectionParts section;
-    section.audio = &AudioCenter::shared();
+    section.audio = &audio;
     section.account = &AccountCenter::shared();
     return new GuestPane(gc, section, parent);
   };
@@ -191,12 +191,12 @@ PlanningServices studioPlanningServices(GuestCenter* guests) {
   return services;
 }
 
-void wireLiveParts(LiveCenter& center, GuestCenter* guests) {
-  setLivePartsHook([&center, guests](LiveCenterView::Parts& parts, Switcher* sw,
-                                     std::function<LiveCenterView*()> view) {
-    addDeskParts(parts, center, sw, std::move(view));
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests) {
+  setLivePartsHook([&center, &audio, guests](LiveCenterView::Parts& parts, Switcher* sw,
+                                             std::function<LiveCenterView*()> view) {
+    addDeskParts(parts, center, audio, sw, std::move(view));
     addPlanningParts(parts, center, studioPlanningServices(guests));
-    if (guests) addGuestParts(parts, *guests);
+    if (guests) addGuestParts(parts, *guests, audio);
   });
   if (guests)
     // A removed plan's invitation room goes with it.

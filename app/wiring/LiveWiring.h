@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class GuestCenter;
 class LiveCenter;
 class StudioModels;
@@ -33,6 +34,6 @@ class StudioPlans final : public StreamPlansModel {
 
 // `guests`: the maker's guest service is configured (its centre; null: not).
 PlanningServices studioPlanningServices(GuestCenter* guests);
-void wireLiveParts(LiveCenter& center, GuestCenter* guests);
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests);
 
 }  // namespace pellavo

@@ -26,6 +26,11 @@
 
 namespace pellavo {
 
+AudioCenter& makeAudioCenter() {
+  // Made here, not started: the shell's start task starts it once the window shows.
+  return *new AudioCenter;
+}
+
 ChatHub& makeChatHub() {
   auto* made = new ChatHub(Defaults::shared(), ChatFeed::shared(), QCoreApplication::instance());
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
@@ -36,20 +41,20 @@ LiveOverlay& makeLiveOverlay() {
   return *new LiveOverlay;  // read by the frame engine until the process ends
 }
 
-RecordCenter& makeRecordCenter() {
+RecordCenter& makeRecordCenter(AudioCenter& audio) {
   RecordServices n;
-  n.audioChannels = runningMixerChannels;
+  n.audioChannels = [&audio] { return runningMixerChannels(audio); };
   return *new RecordCenter(std::move(n));
 }
 
-MomentCenter& makeMomentCenter(LiveOverlay& overlay) {
+MomentCenter& makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
   MomentCenter::Services links;
   links.engine = &MomentEngine::Engine::shared();
   links.library = &MomentLibrary::shared();
   links.defaults = &Defaults::shared();
   links.triggers = [] { return &MomentTriggers::shared(); };
   links.triggerListening = [](bool on) { Captions::shared().setTriggerListening(on); };
-  links.monitorChosen = [] { return AudioCenter::shared().monitorUID().has_value(); };
+  links.monitorChosen = [&audio] { return audio.monitorUID().has_value(); };
   links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
   links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };
   links.armFrameHistory = [](bool on) { FrameHistory::shared().armed.store(on); };

@@ -5,6 +5,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class ChatHub;
 class LiveOverlay;
 class MomentCenter;
@@ -13,10 +14,11 @@ namespace interaction {
 class InteractionCenter;
 }
 
+AudioCenter& makeAudioCenter();
 ChatHub& makeChatHub();
 LiveOverlay& makeLiveOverlay();
-RecordCenter& makeRecordCenter();
-MomentCenter& makeMomentCenter(LiveOverlay& overlay);
+RecordCenter& makeRecordCenter(AudioCenter& audio);
+MomentCenter& makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio);
 interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments);
 
 }  // namespace pellavo

@@ -56,9 +56,10 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  StudioRemoteServices(LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay, MomentCenter& moments,
-                       interaction::InteractionCenter& interactions)
-      : live_(live), guests_(guests), chat_(chat), overlay_(overlay), moments_(moments), interactions_(interactions) {}
+  StudioRemoteServices(AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay,
+                       MomentCenter& moments, interaction::InteractionCenter& interactions)
+      : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), moments_(moments),
+        interactions_(interactions) {}
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -74,16 +75,16 @@ class StudioRemoteServices final : public RemoteServices {
 
   std::vector<Channel> channels() override {
     std::vector<Channel> out;
-    for (const AudioChannel* c : AudioCenter::shared().channels())
+    for (const AudioChannel* c : audio_.channels())
       out.push_back({c->id, c->name(), c->settings().enabled, c->settings().muted, c->settings().gainDb,
                      c->liveLevelDb()});
     return out;
   }
-  float masterPeakDb() override { return AudioCenter::shared().masterPeakDb(); }
-  float masterGainDb() override { return AudioCenter::shared().masterGainDb(); }
-  bool masterMuted() override { return AudioCenter::shared().masterMuted(); }
-  void setMasterGainDb(float db) override { AudioCenter::shared().setMasterGainDb(db); }
-  void setMasterMuted(bool muted) override { AudioCenter::shared().setMasterMuted(muted); }
+  float masterPeakDb() override { return audio_.masterPeakDb(); }
+  float masterGainDb() override { return audio_.masterGainDb(); }
+  bool masterMuted() override { return audio_.masterMuted(); }
+  void setMasterGainDb(float db) override { audio_.setMasterGainDb(db); }
+  void setMasterMuted(bool muted) override { audio_.setMasterMuted(muted); }
   void setChannelGainDb(const QString& id, float db) override {
     changeChannel(id, [db](ChannelSettings& s) { s.gainDb = db; });
   }
@@ -387,11 +388,11 @@ class StudioRemoteServices final : public RemoteServices {
 
   template <typename F>
   void changeChannel(const QString& id, F change) {
-    for (AudioChannel* c : AudioCenter::shared().channels())
+    for (AudioChannel* c : audio_.channels())
       if (c->id == id) {
         ChannelSettings s = c->settings();
         change(s);
-        AudioCenter::shared().changeSettings(c, s);
+        audio_.changeSettings(c, s);
         return;
       }
   }
@@ -408,6 +409,7 @@ class StudioRemoteServices final : public RemoteServices {
   }
   void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &live_, [] {}); }
 
+  AudioCenter& audio_;
   LiveCenter& live_;
   GuestCenter* guests_;
   ChatHub& chat_;
@@ -447,7 +449,8 @@ bool remoteInstalled = false;
 
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
-  static StudioRemoteServices services(*models.live, guests, models.chat, models.overlay, models.moments, models.interactions);
+  static StudioRemoteServices services(models.audio, *models.live, guests, models.chat, models.overlay, models.moments,
+                                       models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -77,23 +77,26 @@ class VirtualCameraRow final : public VirtualCameraLink {
 // which the engine sets up itself (no administrator rights on Linux).
 class AudioCenterMicrophone final : public VirtualMicLink {
  public:
-  AudioCenterMicrophone() {
-    connect(&AudioCenter::shared(), &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
+  explicit AudioCenterMicrophone(AudioCenter& audio) : audio_(audio) {
+    connect(&audio_, &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
   }
-  bool ready() const override { return AudioCenter::shared().virtualMicReady(); }
+  bool ready() const override { return audio_.virtualMicReady(); }
   bool canInstall() const override { return true; }
-  void install() override { AudioCenter::shared().createVirtualMic(); }
+  void install() override { audio_.createVirtualMic(); }
+
+ private:
+  AudioCenter& audio_;
 };
 
 }  // namespace
 
-void wireSettings(RecordCenter& record) {
+void wireSettings(AudioCenter& audio, RecordCenter& record) {
   // The side panel's settings actions open the settings at their pane.
   sidePanelServices().setSettingsPane = [](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
   };
   SettingsServices& n = settingsServices();
-  n.microphone = std::make_shared<AudioCenterMicrophone>();
+  n.microphone = std::make_shared<AudioCenterMicrophone>(audio);
   n.crashReports = std::make_shared<CrashReportsChoice>();
   n.activity = std::make_shared<RecordingActivity>(record);
   n.camera = std::make_shared<VirtualCameraRow>();

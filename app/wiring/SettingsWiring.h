@@ -4,9 +4,11 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class RecordCenter;
 
-// `record`: whether it records, for the settings that may not change meanwhile.
-void wireSettings(RecordCenter& record);
+// `audio`: the virtual microphone's engine; `record`: whether it records, for
+// the settings that may not change meanwhile.
+void wireSettings(AudioCenter& audio, RecordCenter& record);
 
 }  // namespace pellavo

@@ -185,7 +185,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
-  explicit Held(StudioModels& models) : plans(models), records{models.record} {}
+  explicit Held(StudioModels& models) : audio(models.audio), plans(models), records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -201,10 +201,11 @@ struct StudioModels::Held {
 };
 
 StudioModels::StudioModels()
-    : chat(makeChatHub()),
+    : audio(makeAudioCenter()),
+      chat(makeChatHub()),
       overlay(makeLiveOverlay()),
-      record(makeRecordCenter()),
-      moments(makeMomentCenter(overlay)),
+      record(makeRecordCenter(audio)),
+      moments(makeMomentCenter(overlay, audio)),
       interactions(makeInteractionCenter(moments)),
       held_(std::make_unique<Held>(*this)) {}
 StudioModels::~StudioModels() = default;
@@ -213,6 +214,8 @@ bool StudioModels::guestsOn() const { return held_->guestsOn; }
 void wireShell(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
   parts.neighbours.audio = &held.audio;
+  // The clap and lip measurements write their delays into the studio's mix.
+  AVSyncCenter::studioAudio() = &models.audio;
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
   wireReview(models);
@@ -225,11 +228,12 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.records = &held.records;
   auto editorDesktop = FolderVideoEditor::Desktop::standard();
   // The editor's sound plays where the studio's monitor plays.
-  editorDesktop.soundDevice = []() -> std::optional<AudioDevice> {
-    if (const auto& uid = AudioCenter::shared().monitorUID())
+  editorDesktop.soundDevice = [&audio = models.audio]() -> std::optional<AudioDevice> {
+    if (const auto& uid = audio.monitorUID())
       if (auto device = findAudioDevice(*uid)) return device;
     return findAudioDevice(defaultOutputUID());
   };
+  editorDesktop.audio = &models.audio;
   held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
@@ -243,6 +247,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
     setup.switcher.services = &services;
+    setup.cameraSound = &models.audio;
     setup.services.live = models.live.get();
     auto sw = makeStudioSwitcher(std::move(setup));
     services.reportsTo(*sw);

@@ -123,13 +123,13 @@ void wireStudioViews(StudioModels& models) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models);
-  wireSettings(models.record);
+  wireSettings(models.audio, models.record);
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
   installEditorPanels(models.chat);
   // The go-live window's desk and plan parts.
-  wireLiveParts(live, guests);
+  wireLiveParts(live, models.audio, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, LiveMeter::shared());
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);

@@ -7,13 +7,6 @@
 
 namespace pellavo {
 
-AudioCenter& AudioCenter::shared() {
-  // Never destroyed: audio threads and the start gate may still reach the
-  // engine while the process exits.
-  static AudioCenter* center = new AudioCenter;
-  return *center;
-}
-
 AudioCenter::AudioCenter(QObject* parent) : QObject(parent) {}
 
 AudioCenter::~AudioCenter() {

@@ -3,7 +3,8 @@
 // master and monitor settings, the meters, and the objects of the signal path
 // (master chain, outputs, rings, mix state, mix clock). Main thread only; the
 // audio threads see it through the processors, the mix state and the monitor
-// gain cell.
+// gain cell. The studio makes one and hands it to whatever plays or shows the
+// mix; tests make their own.
 
 #include "audio/devices/AudioDevice.h"
 #include "audio/devices/AudioInput.h"
@@ -67,9 +68,6 @@ class AudioCenter : public QObject {
   static constexpr double kFlapWindow = 60.0;
   static constexpr int kFlapThreshold = 4;
   static constexpr int kFlapRecheckMs = 61000;
-
-  // Created on first use, lives until the process ends.
-  static AudioCenter& shared();
 
   explicit AudioCenter(QObject* parent = nullptr);
   ~AudioCenter() override;

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   daemon->loadModule(QStringLiteral("module-null-sink"), QStringLiteral("sink_name=PellavoAudio_UID rate=48000 channels=2"));
-  AudioCenter& ac = AudioCenter::shared();
+  // The bench's own engine, left to the process's end as the studio leaves its own.
+  AudioCenter& ac = *new AudioCenter;
   ac.startWhenReady();
   QElapsedTimer wait;
   wait.start();

@@ -4,6 +4,7 @@
 //
 //   stage_bench [--ticks N]     (runs on the offscreen platform)
 
+#include "audio/engine/AudioCenter.h"
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
   sw.sceneList().setScenes(scenes);
 
   RecordCenter recording{RecordServices{}};
-  StageView stage(sw, nullptr, recording, nullptr, &defaults, &store);
+  AudioCenter audio;
+  StageView stage(sw, nullptr, recording, audio, nullptr, &defaults, &store);
   stage.setFormat(OutputFormat::both);
   stage.resize(1440, 900);
   stage.show();

@@ -195,7 +195,7 @@ double EditorView::inspectorWidth() {
 }
 
 EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport,
-                       QWidget* parent)
+                       AudioCenter* audio, QWidget* parent)
     : QWidget(parent), doc_(doc), player_(player), choose_(std::move(chooseExport)) {
   setObjectName(QStringLiteral("editorView"));
   auto* lib = new EditorBarButton(gfx::symbol("sidebar.left"), QString(), false, this);
@@ -232,7 +232,7 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
 
   library_ = new EditorLibraryPanel(doc_, palette_, EditorEffects::shared(), EditorKitItems::shared(), this);
   inspector_ = new EditorInspector(doc_, palette_, this);
-  viewer_ = new EditorViewerPanel(doc_, player_, this);
+  viewer_ = new EditorViewerPanel(doc_, player_, audio, this);
   timeline_ = new EditorTimelinePanel(doc_, &player_, this);
   libraryResizer_ = new PanelResizer(
       220, 460, +1, [] { return libraryWidth(); },

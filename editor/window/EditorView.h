@@ -21,6 +21,7 @@ class QLabel;
 
 namespace pellavo {
 
+class AudioCenter;
 class EditorDocument;
 class EditorInspector;
 class EditorLibraryPanel;
@@ -70,7 +71,9 @@ class EditorView final : public QWidget {
   static constexpr int kGap = 6;
   static constexpr int kTopBar = 44;
 
-  EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, QWidget* parent);
+  // `audio`: the studio's engine the viewer watches for a failing device; none, no watch.
+  EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
+             QWidget* parent);
   ~EditorView() override;
 
   void setDark(bool dark);

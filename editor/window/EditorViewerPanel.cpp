@@ -95,8 +95,8 @@ class ViewerTransport final : public QWidget {
 
 }  // namespace
 
-EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, QWidget* parent)
-    : QWidget(parent), doc_(doc), player_(player) {
+EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, AudioCenter* audio, QWidget* parent)
+    : QWidget(parent), doc_(doc), player_(player), audio_(audio) {
   setObjectName(QStringLiteral("editorViewer"));
   setAcceptDrops(true);
   picture_ = new EditorPlayerView(player_, this);
@@ -186,7 +186,7 @@ EditorViewerPanel::EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, 
   offerWanted_ = doc_.formatSuggestion().has_value();
   offerShown_ = offerWanted_ ? 1 : 0;
   offer_->setVisible(offerWanted_);
-  connect(&AudioCenter::shared(), &AudioCenter::unstableDeviceChanged, this, &EditorViewerPanel::followUnstableDevice);
+  if (audio_) connect(audio_, &AudioCenter::unstableDeviceChanged, this, &EditorViewerPanel::followUnstableDevice);
   // A pinch over the picture or the handles is the viewer's, whoever lies under the fingers.
   for (QWidget* w : std::initializer_list<QWidget*>{picture_, handles_, empty_}) w->installEventFilter(this);
   transport_->installEventFilter(this);
@@ -246,7 +246,7 @@ void EditorViewerPanel::placeOffer() {
 }
 
 void EditorViewerPanel::followUnstableDevice() {
-  const auto& device = AudioCenter::shared().unstableDevice();
+  const std::optional<QString> device = audio_ ? audio_->unstableDevice() : std::nullopt;
   unstable_->setVisible(device.has_value());
   if (device)
     unstable_->setToolTip(localized(

@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace pellavo {
 
+class AudioCenter;
 class EditorDocument;
 class EditorFormatOffer;
 class EditorPlayer;
@@ -31,7 +32,9 @@ class EditorStageHandles;
 class EditorViewerPanel final : public QWidget {
   Q_OBJECT
  public:
-  EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, QWidget* parent);
+  // `audio`: the studio's engine, whose device that keeps dropping out the
+  // transport marks; none, no mark.
+  EditorViewerPanel(EditorDocument& doc, EditorPlayer& player, AudioCenter* audio, QWidget* parent);
 
   void setPaletteOf(EditorPalette p);
   double zoom() const { return zoom_; }
@@ -79,6 +82,7 @@ class EditorViewerPanel final : public QWidget {
 
   EditorDocument& doc_;
   EditorPlayer& player_;
+  AudioCenter* audio_;
   EditorPalette palette_;
   double zoom_ = 1;
   double shownZoom_ = 1;  // the zoom laid out, easing towards `zoom_`

@@ -26,6 +26,7 @@ class QKeyEvent;
 
 namespace pellavo {
 
+class AudioCenter;
 class EditorDocument;
 class EditorPlayer;
 class EditorView;
@@ -70,13 +71,16 @@ struct Services {
   std::function<bool(EditorDocument&)> canFindShorts;
   std::function<QWidget*(EditorDocument&, EditorPlayer&, EditorPalette, std::function<void()> close, QWidget* parent)>
       shortsPanel;
+  // The studio's engine, whose device that keeps dropping out the viewer marks.
+  AudioCenter* audio = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
                        {"chooseExport", bool(chooseExport)},
                        {"soundDevice", bool(soundDevice)},
                        {"canFindShorts", bool(canFindShorts)},
-                       {"shortsPanel", bool(shortsPanel)}});
+                       {"shortsPanel", bool(shortsPanel)},
+                       {"audio", audio != nullptr}});
   }
 };
 void setHooks(Services hooks);

@@ -45,9 +45,9 @@ std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take) {
   };
 }
 
-std::vector<RecordAudioChannel> runningMixerChannels() {
+std::vector<RecordAudioChannel> runningMixerChannels(const AudioCenter& mixer) {
   std::vector<RecordAudioChannel> list;
-  for (const AudioChannel* c : AudioCenter::shared().channels()) {
+  for (const AudioChannel* c : mixer.channels()) {
     if (!c->running()) continue;
     const QString kind = c->guest ? QStringLiteral("guest") : c->isSystem ? QStringLiteral("system") : QStringLiteral("mic");
     list.push_back({c->id, c->name(), kind, c->input.get()});

@@ -25,6 +25,8 @@
 
 namespace pellavo {
 
+class AudioCenter;
+
 // The video bit rate of a recording at an output resolution.
 int recordingVideoKbps(OutputResolution resolution);
 // The own encoder's one rendition: the output size and rate, half again the
@@ -54,8 +56,8 @@ std::function<void()> attachTakeToStudio(const std::shared_ptr<Take>& take);
 // The take's program recorder, kept alive through the take.
 std::shared_ptr<LiveRecorder> takeProgramRecorder(const std::shared_ptr<Take>& take);
 
-// The shared mixer's running channels, in mixer order.
-std::vector<RecordAudioChannel> runningMixerChannels();
+// The mixer's running channels, in mixer order.
+std::vector<RecordAudioChannel> runningMixerChannels(const AudioCenter& mixer);
 
 // What the recording control reads of its neighbours; each has the studio's
 // own form by default, and tests put their own in.

@@ -178,7 +178,7 @@ std::optional<QString> GuestCenter::speakerName(int slot) const {
 }
 
 AudioChannel* GuestCenter::channel(const Guest& guest) const {
-  AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
+  AudioCenter& audio = *audio_;
   const QString id = QStringLiteral("guest:") + QString::number(guest.slot);
   for (AudioChannel* ch : audio.channels())
     if (ch->id == id) return ch;

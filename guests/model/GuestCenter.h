@@ -84,7 +84,7 @@ struct GuestCenterSetup {
   AccountCenter* account = nullptr;  // null: the shared one
   AccountClock* clock = nullptr;     // null: the real clock
   Defaults* defaults = nullptr;      // null: the shared defaults
-  AudioCenter* audio = nullptr;      // null: the shared engine
+  AudioCenter* audio = nullptr;      // the mix the guests join; required
   FrameStore* frames = nullptr;      // null: the shared store
   GuestReturn* returns = nullptr;    // null: the shared return feed
   GuestTalk* talk = nullptr;         // null: the shared talk detector

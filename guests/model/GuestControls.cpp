@@ -122,7 +122,7 @@ void GuestCenter::setMuted(Guest& g, bool muted) {
     settings.muted = muted;
     ch->setSettings(settings);
     ch->pushSettings();
-    AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
+    AudioCenter& audio = *audio_;
     audio.syncChannels();
     audio.save();
   }
@@ -136,7 +136,7 @@ void GuestCenter::setVolume(Guest& g, float gainDb) {
   settings.gainDb = gainDb;
   ch->setSettings(settings);
   ch->pushSettings();
-  AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
+  AudioCenter& audio = *audio_;
   audio.syncChannels();
   audio.save();
 }

@@ -106,7 +106,7 @@ bool GuestCenter::admit(const QString& id, const QString& room, QString name, co
   updateTargets(*g);
   guests_.append(g);
   emit guestsChanged();
-  AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
+  AudioCenter& audio = *audio_;
   if (AudioChannel* ch = audio.addGuest(slot, name, g->line)) {
     ChannelSettings settings = ch->settings();
     settings.muted = false;
@@ -172,7 +172,7 @@ void GuestCenter::removeGuest(Guest* g, bool later) {
     if (g->camera) g->camera->retire();
     if (g->screen) g->screen->retire();
   }
-  AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
+  AudioCenter& audio = *audio_;
   audio.removeGuest(g->slot);
   if (guests_.removeOne(g)) emit guestsChanged();
   for (const QString& prefix : kSourcePrefixes) frames_.remove(prefix + QString::number(g->slot));

@@ -50,7 +50,7 @@ void GuestCenter::syncRecorders() {
     return;
   }
   if (hostRecorder_.first) return;
-  AudioCenter& audio = audio_ ? *audio_ : AudioCenter::shared();
+  AudioCenter& audio = *audio_;
   for (AudioChannel* ch : audio.channels()) {
     if (ch->guest || ch->isSystem || !ch->running() || !ch->input) continue;
     auto recorder = GuestRecorder::make(hostName(), folder, true, fallback);

@@ -16,7 +16,8 @@
 
 namespace pellavo {
 
-void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, Switcher* sw, std::function<LiveCenterView*()> view) {
+void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, Switcher* sw,
+                  std::function<LiveCenterView*()> view) {
   QPointer<Switcher> studio(sw);
   // Summaries are the report sheet; other sheets stay with their owners.
   auto others = parts.sheet;
@@ -39,12 +40,12 @@ void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, Switcher* sw, st
     if (!studio) return nullptr;
     return new LiveDesk(*studio, lc, cardWidth, {}, parent);
   };
-  parts.liveControls = [studio](bool compact, QWidget* parent) -> QWidget* {
+  parts.liveControls = [studio, &audio](bool compact, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;
-    return new LiveControls(*studio, AudioCenter::shared(), compact, parent);
+    return new LiveControls(*studio, audio, compact, parent);
   };
-  parts.mutedTalk = [](QWidget* parent) -> QWidget* {
-    return new MutedTalkCallout(AudioCenter::shared(), MutedTalkCallout::forcedBySnapshot(), {}, parent);
+  parts.mutedTalk = [&audio](QWidget* parent) -> QWidget* {
+    return new MutedTalkCallout(audio, MutedTalkCallout::forcedBySnapshot(), {}, parent);
   };
   parts.headerStats = [&lc](QWidget* parent) -> QWidget* {
     return new LiveHeaderStats(lc, LiveMeter::shared(), parent);

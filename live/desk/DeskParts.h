@@ -7,6 +7,10 @@
 
 namespace pellavo {
 
-void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, Switcher* sw, std::function<LiveCenterView*()> view);
+class AudioCenter;
+
+// `audio`: the mix the live controls and the muted-talk callout read.
+void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, Switcher* sw,
+                  std::function<LiveCenterView*()> view);
 
 }  // namespace pellavo

@@ -18,24 +18,32 @@ LiveCenter*& sharedCenter() {
   static LiveCenter* center = nullptr;
   return center;
 }
+AudioCenter*& sharedAudio() {
+  static AudioCenter* audio = nullptr;
+  return audio;
+}
 }  // namespace
 
-void LiveWidget::useCenter(LiveCenter& center) { sharedCenter() = &center; }
+void LiveWidget::useCenter(LiveCenter& center, AudioCenter& audio) {
+  sharedCenter() = &center;
+  sharedAudio() = &audio;
+}
 
 LiveWidget& LiveWidget::shared() {
   // Not a child of the application: its panel is a widget, which must go
   // while the widget system still exists, so it goes when the event loop ends.
   static LiveWidget* widget = [] {
     if (!sharedCenter()) qFatal("the live window's go-live model is not named");
-    auto* w = new LiveWidget(Defaults::shared(), *sharedCenter(), {});
+    auto* w = new LiveWidget(Defaults::shared(), *sharedCenter(), *sharedAudio(), {});
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [w] { delete w->panel_.data(); });
     return w;
   }();
   return *widget;
 }
 
-LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, PanelMaker makePanel, QObject* parent)
-    : QObject(parent), defaults_(defaults), center_(center), makePanel_(std::move(makePanel)) {
+LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audio, PanelMaker makePanel,
+                       QObject* parent)
+    : QObject(parent), defaults_(defaults), center_(center), audio_(audio), makePanel_(std::move(makePanel)) {
   auto_ = defaults_.boolean(kAutoKey).value_or(true);
   if (!makePanel_) {
     makePanel_ = [this](Switcher& sw) {
@@ -43,7 +51,7 @@ LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, PanelMaker makePa
       driver.showStudio = [this] {
         if (showStudio) showStudio();
       };
-      auto* view = new LiveWidgetView(&sw, center_, *center_.services().chat, AudioCenter::shared(), driver);
+      auto* view = new LiveWidgetView(&sw, center_, *center_.services().chat, audio_, driver);
       return new LiveWidgetPanel(defaults_, view);
     };
   }

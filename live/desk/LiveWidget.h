@@ -12,6 +12,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class Defaults;
 class LiveCenter;
 class Switcher;
@@ -26,11 +27,12 @@ class LiveWidget : public QObject {
   // Builds the window's panel for a switcher (the studio's own by default).
   using PanelMaker = std::function<LiveWidgetPanel*(Switcher& sw)>;
 
-  // The application's window, over the go-live model that the studio's
-  // wiring names with useCenter before the first use.
+  // The application's window, over the go-live model and the mix that the
+  // studio's wiring names with useCenter before the first use.
   static LiveWidget& shared();
-  static void useCenter(LiveCenter& center);
-  LiveWidget(Defaults& defaults, LiveCenter& center, PanelMaker makePanel = {}, QObject* parent = nullptr);
+  static void useCenter(LiveCenter& center, AudioCenter& audio);
+  LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audio, PanelMaker makePanel = {},
+             QObject* parent = nullptr);
   ~LiveWidget() override;
 
   bool autoOpen() const { return auto_; }
@@ -59,6 +61,7 @@ class LiveWidget : public QObject {
 
   Defaults& defaults_;
   LiveCenter& center_;
+  AudioCenter& audio_;
   PanelMaker makePanel_;
   bool auto_ = true;
   bool isOpen_ = false;

@@ -75,9 +75,10 @@ void postLabChat(ChatHub& hub) {
   hub.post(d11, false);
 }
 
-bool shot(LiveCenter& center, const QString& name, bool dark, const QString& folder, int width, int height) {
+bool shot(LiveCenter& center, AudioCenter& audio, const QString& name, bool dark, const QString& folder, int width,
+          int height) {
   StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
-  auto* view = new LiveWidgetView(nullptr, center, *center.services().chat, AudioCenter::shared());
+  auto* view = new LiveWidgetView(nullptr, center, *center.services().chat, audio);
   LabFrame frame(dark, view);
   frame.setFixedSize(width, height);
   const auto written = gfx::writeWindowPng(&frame, QDir(folder).filePath(name + QStringLiteral(".png")));
@@ -88,7 +89,7 @@ bool shot(LiveCenter& center, const QString& name, bool dark, const QString& fol
 
 }  // namespace
 
-int widgetLab(const QString& folder, const LabCenter& labCenter) {
+int widgetLab(const QString& folder, const LabCenter& labCenter, AudioCenter& audio) {
   setSuppressSaves();
   setDryRun();
   if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
@@ -96,19 +97,19 @@ int widgetLab(const QString& folder, const LabCenter& labCenter) {
   postLabChat(*center.services().chat);
   center.broadcast().setLiveStatus({{Platform::youtube, 184}, {Platform::twitch, 62}, {Platform::kick, 27}});
   int written = 0;
-  written += shot(center, QStringLiteral("koyu"), true, folder, 360, 560);
-  written += shot(center, QStringLiteral("acik"), false, folder, 360, 560);
-  written += shot(center, QStringLiteral("kucuk"), true, folder, 320, 300);
-  written += shot(center, QStringLiteral("genis"), true, folder, 520, 420);
+  written += shot(center, audio, QStringLiteral("koyu"), true, folder, 360, 560);
+  written += shot(center, audio, QStringLiteral("acik"), false, folder, 360, 560);
+  written += shot(center, audio, QStringLiteral("kucuk"), true, folder, 320, 300);
+  written += shot(center, audio, QStringLiteral("genis"), true, folder, 520, 420);
   std::fflush(stdout);
   return written;
 }
 
-std::optional<int> widgetLabFlags(const CommandLine& line, const LabCenter& center) {
+std::optional<int> widgetLabFlags(const CommandLine& line, const LabCenter& center, AudioCenter& audio) {
   const std::optional<QString> folder = line.value(QStringLiteral("--widgetlab"));
   if (!folder) return std::nullopt;
   QDir().mkpath(*folder);
-  widgetLab(*folder, center);
+  widgetLab(*folder, center, audio);
   return 0;
 }
 

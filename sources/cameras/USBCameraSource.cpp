@@ -52,14 +52,14 @@ USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, Match
                                : SavedChoice([](const QString& id) { return CameraFormat::preference(id); })),
       audioIn_(std::make_shared<AudioInput>()) {}
 
-USBCameraSource::Sound USBCameraSource::Sound::system() {
+USBCameraSource::Sound USBCameraSource::Sound::system(AudioCenter& mixer) {
   Sound sound;
   sound.devices = [] { return audioDevices(); };
   sound.capture = [](AudioInput& input, const AudioDevice& microphone) { return input.start(microphone); };
-  sound.add = [](const QString& id, const QString& name, std::shared_ptr<AudioInput> input) {
-    onMain([id, name, input = std::move(input)] { AudioCenter::shared().addSourceAudio(id, name, input); });
+  sound.add = [&mixer](const QString& id, const QString& name, std::shared_ptr<AudioInput> input) {
+    onMain([&mixer, id, name, input = std::move(input)] { mixer.addSourceAudio(id, name, input); });
   };
-  sound.remove = [](const QString& id) { onMain([id] { AudioCenter::shared().removeSourceAudio(id); }); };
+  sound.remove = [&mixer](const QString& id) { onMain([&mixer, id] { mixer.removeSourceAudio(id); }); };
   return sound;
 }
 

@@ -22,6 +22,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class AudioInput;
 class FrameStore;
 
@@ -56,7 +57,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
     std::function<void(const QString& id, const QString& name, std::shared_ptr<AudioInput> input)> add;
     std::function<void(const QString& id)> remove;
     // PulseAudio's devices, the input's own stream, the audio engine's mixer (on the main thread).
-    static Sound system();
+    static Sound system(AudioCenter& mixer);
   };
   // Before start().
   void setSound(Sound sound) { sound_ = std::move(sound); }

@@ -30,12 +30,20 @@ QString estimateText(const std::optional<AVSync::Estimate>& e) {
 
 }  // namespace
 
+AudioCenter*& AVSyncCenter::studioAudio() {
+  static AudioCenter* audio = nullptr;
+  return audio;
+}
+
 AVSyncCenter& AVSyncCenter::shared() {
-  static AVSyncCenter* center = new AVSyncCenter;  // lives to the end of the process
+  static AVSyncCenter* center = [] {
+    if (!studioAudio()) qFatal("the sync measurement's audio engine is not named");
+    return new AVSyncCenter(*studioAudio());  // lives to the end of the process
+  }();
   return *center;
 }
 
-AVSyncCenter::AVSyncCenter() {
+AVSyncCenter::AVSyncCenter(AudioCenter& audio) : audio_(audio) {
   watch_ = Defaults::shared().boolean(QStringLiteral("avsync.lips")).value_or(true);
   finishTimer_.setSingleShot(true);
   connect(&finishTimer_, &QTimer::timeout, this, &AVSyncCenter::finish);
@@ -102,7 +110,7 @@ std::optional<QString> AVSyncCenter::watchedCamera(const StudioScene& scene, dou
 
 AudioChannel* AVSyncCenter::measuredChannel() const {
   if (!channelID_) return nullptr;
-  for (AudioChannel* ch : AudioCenter::shared().channels())
+  for (AudioChannel* ch : audio_.channels())
     if (ch->id == *channelID_) return ch;
   return nullptr;
 }
@@ -198,9 +206,8 @@ void AVSyncCenter::writeDelay(AudioChannel& channel, double ms) {
   ChannelSettings s = channel.settings();
   s.delayMs = ms;
   channel.setSettings(s);  // pushes into the processor
-  AudioCenter& audio = AudioCenter::shared();
-  audio.syncChannels();
-  audio.save();
+  audio_.syncChannels();
+  audio_.save();
 }
 
 // --- Lip check and suggestion ------------------------------------------------
@@ -230,7 +237,7 @@ void AVSyncCenter::dismissSuggestion() {
 
 void AVSyncCenter::applySuggestion() {
   if (suggestion_ && suggestion_->measured >= 0) {
-    AudioChannel* ch = AudioCenter::shared().channel(suggestion_->channel);
+    AudioChannel* ch = audio_.channel(suggestion_->channel);
     if (ch) {
       const double delay = AVSync::delayForOffset(suggestion_->measured);
       writeDelay(*ch, delay);
@@ -252,8 +259,8 @@ void AVSyncCenter::startSuggestionTimer() {
   timer_->start();
 }
 
-AudioChannel* AVSyncCenter::lipMicrophone() {
-  for (AudioChannel* ch : AudioCenter::shared().channels()) {
+AudioChannel* AVSyncCenter::lipMicrophone() const {
+  for (AudioChannel* ch : audio_.channels()) {
     if (ch->isSystem || ch->guest || ch->isExternal) continue;
     const ChannelSettings& s = ch->settings();
     if (s.enabled && ch->available() && ch->running() && !s.muted) return ch;
@@ -314,7 +321,7 @@ void AVSyncCenter::finishLips(const std::shared_ptr<AVSyncSession>& capture, con
 }
 
 void AVSyncCenter::acceptLipRun(double ms, const QString& channelID) {
-  AudioChannel* ch = AudioCenter::shared().channel(channelID);
+  AudioChannel* ch = audio_.channel(channelID);
   if (!ch) return;
   lipHistory_.push_back({ms, channelID});
   if (lipHistory_.size() > 2) lipHistory_.erase(lipHistory_.begin());

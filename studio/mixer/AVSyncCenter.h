@@ -20,6 +20,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class AudioChannel;
 class Switcher;
 struct StudioScene;
@@ -71,8 +72,11 @@ class AVSyncCenter : public QObject {
   static constexpr double kLipRun = 20.0;
   static constexpr double kCheckInterval = 30.0;
 
+  // The studio's, made on first use over the engine named here, which the
+  // studio's wiring fills before anything can measure.
+  static AudioCenter*& studioAudio();
   static AVSyncCenter& shared();
-  AVSyncCenter();
+  explicit AVSyncCenter(AudioCenter& audio);
 
   const Phase& phase() const { return phase_; }
   void setPhase(const Phase& phase);
@@ -109,7 +113,7 @@ class AVSyncCenter : public QObject {
   void applySuggestion();
   void startSuggestionTimer();
   void checkSuggestion();
-  static AudioChannel* lipMicrophone();
+  AudioChannel* lipMicrophone() const;
   void finishLips(const std::shared_ptr<AVSyncSession>& capture, const QString& channelID);
   // The decision on one lip run's result, after its quality checks.
   void acceptLipRun(double ms, const QString& channelID);
@@ -130,7 +134,7 @@ class AVSyncCenter : public QObject {
   std::function<AudioChannel*()> microphone;
 
   // Writes a channel delay into the mix and the saved settings.
-  static void writeDelay(AudioChannel& channel, double ms);
+  void writeDelay(AudioChannel& channel, double ms);
 
  signals:
   void phaseChanged();
@@ -142,6 +146,8 @@ class AVSyncCenter : public QObject {
  private:
   static AVSyncSession::FrameTaps frameTaps();
   void stopLipRun();
+
+  AudioCenter& audio_;
 
   Phase phase_ = Idle{};
   std::optional<QString> channelID_;

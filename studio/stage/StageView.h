@@ -13,6 +13,7 @@
 
 namespace pellavo {
 
+class AudioCenter;
 class CameraSwitch;
 class Compositor;
 class Defaults;
@@ -38,8 +39,9 @@ class StageView : public QWidget {
 
   // `engine`, when given, asks the monitors for a refresh after every tick.
   // `defaults`, `store` and `live` default to the shared ones.
-  // `recording` is the studio's, whose notice and button the header shows.
-  StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, QWidget* parent = nullptr,
+  // `recording` is the studio's, whose notice and button the header shows;
+  // `audio` the mix its side panel's sound section shows.
+  StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, QWidget* parent = nullptr,
             Defaults* defaults = nullptr, FrameStore* store = nullptr, LiveLink* live = nullptr);
 
   // The output format, through the live link (the picker sets it too).

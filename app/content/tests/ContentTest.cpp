@@ -1,6 +1,7 @@
 // The main window content on a real switcher: sections, the rail's cells,
 // the selection action, the pages, the launch options and the harness options.
 
+#include "app/content/tests/ContentAudio.h"
 #include "app/content/ContentView.h"
 #include "app/content/LaunchOptions.h"
 #include "app/content/RailCellLook.h"
@@ -142,7 +143,11 @@ class SettingsSources final : public RailSources {
   int sets = 0;
 };
 
-using ContentTest = test::SwitcherTest;
+// The sync banner follows the studio's sync measurement, over an engine of the test's own.
+class ContentTest : public test::SwitcherTest {
+ protected:
+  ContentTest() { test::contentAudio(); }
+};
 
 TEST_F(ContentTest, SelectionLeavesEditingAndAppliesTheAttentionRule) {
   Switcher& sw = start();

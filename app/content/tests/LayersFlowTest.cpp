@@ -3,6 +3,7 @@
 // and menu change what goes on air. The real content view, stage page,
 // stand-in editor, switcher and frame engine with its scene renderer.
 
+#include "app/content/tests/ContentAudio.h"
 #include "app/content/ContentView.h"
 #include "app/content/SectionPages.h"
 #include "engine/compositor/Compositor.h"
@@ -40,11 +41,12 @@ class LayersFlowTest : public SwitcherTest {
   LayersFlowTest() {
     installRendererContent(RendererServices::shared());
     SceneRenderer::setLazyEnabledForTesting(false);
+    test::contentAudio();
     engine = std::make_unique<Compositor>(steppedEngineOptions(frames, kWidth, kHeight));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, recording, parent, defaults.get(), &frames);
+      return new StageView(sw, nullptr, recording, test::contentAudio(), parent, defaults.get(), &frames);
     });
     registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
       return new SceneEditorView(sw, true, parent, &frames, nullptr, defaults.get());

@@ -1,6 +1,7 @@
 // The launch rows that reach the go-live engine and the merged chat, on fakes
 // that record what they were asked, and a clock the test advances.
 
+#include "app/content/tests/ContentAudio.h"
 #include "app/content/LaunchDemos.h"
 #include "app/content/LaunchOptions.h"
 #include "app/content/tests/SteppedActions.h"
@@ -114,7 +115,11 @@ class ServiceActions final : public test::SteppedActions {
   FakeScreens fakeScreens{calls};
 };
 
-using LiveLaunchRowsTest = test::SwitcherTest;
+// The sync rows reach the studio's sync measurement, over an engine of the test's own.
+class LiveLaunchRowsTest : public test::SwitcherTest {
+ protected:
+  LiveLaunchRowsTest() { test::contentAudio(); }
+};
 
 TEST_F(LiveLaunchRowsTest, RowsReachTheServicesInTheirOrder) {
   Switcher& sw = start();

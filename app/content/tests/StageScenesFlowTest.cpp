@@ -3,6 +3,7 @@
 // real switcher with the default scenes, driven through their buttons, cards,
 // menus and keys.
 
+#include "app/content/tests/ContentAudio.h"
 #include "app/content/ContentView.h"
 #include "app/content/SectionPages.h"
 #include "app/content/SideRail.h"
@@ -36,8 +37,9 @@ std::string joined(const QStringList& list) { return list.join(QStringLiteral(",
 class StageScenesFlowTest : public LibraryTest {
  protected:
   StageScenesFlowTest() {
+    test::contentAudio();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, sw.engine(), recording, parent, defaults.get(), &frames);
+      return new StageView(sw, sw.engine(), recording, test::contentAudio(), parent, defaults.get(), &frames);
     });
     registerSectionPage(AppSection::scenes,
                         [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });

@@ -61,7 +61,7 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
   setup.switcher.watchWindows = false;
   setup.switcher.flushOnQuit = false;
   setup.cameraBackend = std::move(backend);
-  setup.cameraSound = false;
+  setup.cameraSound = nullptr;
   std::unique_ptr<Switcher> sw = makeStudioSwitcher(std::move(setup));
   ASSERT_NE(sw->engine(), nullptr) << "the product's frame engine, not a stand-in";
 

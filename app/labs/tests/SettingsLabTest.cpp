@@ -3,6 +3,7 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
+#include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -36,9 +37,10 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
                              : scratch.filePath(QStringLiteral("lab"));
   qunsetenv("PELLAVO_SETTINGSLAB_LIVE");
   // The live pane reaches the live window, which the studio makes over its
-  // engine; here the test's own, kept for the process as the window is.
+  // engine and mix; here the test's own, kept for the process as the window is.
   static LiveCenter* live = new LiveCenter(LiveEnvironment{}, {});
-  LiveWidget::useCenter(*live);
+  static AudioCenter* audio = new AudioCenter;
+  LiveWidget::useCenter(*live, *audio);
   // The moments page lists the library's moments through a centre of the test's own.
   MomentCenter::Services links;
   links.library = &MomentLibrary::shared();

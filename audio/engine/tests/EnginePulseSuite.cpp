@@ -7,6 +7,11 @@
 
 namespace pellavo::test {
 
+AudioCenter& EnginePulseSuite::engine() {
+  static AudioCenter* center = new AudioCenter;
+  return *center;
+}
+
 std::unique_ptr<PulseDaemon>& EnginePulseSuite::daemon() {
   static std::unique_ptr<PulseDaemon> d;
   return d;
@@ -16,8 +21,8 @@ void EnginePulseSuite::start() {
   QString why;
   daemon() = PulseDaemon::start(&why);
   ASSERT_TRUE(daemon()) << why.toStdString();
-  AudioCenter::shared().startWhenReady();
-  ASSERT_TRUE(waitUntil([] { return AudioCenter::shared().started(); }, 10));
+  engine().startWhenReady();
+  ASSERT_TRUE(waitUntil([] { return engine().started(); }, 10));
 }
 
 void EnginePulseSuite::stop() { daemon().reset(); }

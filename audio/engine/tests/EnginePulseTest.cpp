@@ -125,8 +125,14 @@ class EnginePulse : public ::testing::Test {
     ASSERT_TRUE(daemon_) << why.toStdString();
   }
 
+  // The test process's one engine, kept to the process's end as the studio
+  // keeps its own: the audio threads may still reach it while the process exits.
+  static AudioCenter& engine() {
+    static AudioCenter* center = new AudioCenter;
+    return *center;
+  }
   AudioCenter& startEngine() {
-    AudioCenter& center = AudioCenter::shared();
+    AudioCenter& center = engine();
     center.startWhenReady();
     EXPECT_TRUE(test::waitUntil([&] { return center.started(); }, 10));
     return center;
@@ -229,7 +235,7 @@ TEST_F(EnginePulse, ProgramReachesTheVirtualMicrophoneTheMonitorAndTheStream) {
 }
 
 TEST_F(EnginePulse, DeviceChannelsFollowTheServer) {
-  QSignalSpy gateChecks(&AudioCenter::shared(), &AudioCenter::gateChecked);
+  QSignalSpy gateChecks(&engine(), &AudioCenter::gateChecked);
   AudioCenter& center = startEngine();
   // First run: the default input opens, the system sound is listed last.
   AudioChannel* desktop = center.channel(QStringLiteral("desktop.monitor"));
@@ -326,7 +332,7 @@ TEST_F(EnginePulse, BurstsRefreshOnceAndAFlappingDeviceIsReportedOnce) {
 
 TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDoes) {
   daemon_->pause();
-  AudioCenter& center = AudioCenter::shared();
+  AudioCenter& center = engine();
   const QString stall = QStringLiteral("[ses] ses sunucusu (PulseAudio/PipeWire) yanıt vermiyor");
   QElapsedTimer clock;
   clock.start();

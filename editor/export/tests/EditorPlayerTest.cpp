@@ -323,7 +323,7 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
 
 TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorPlayer player(*doc);
-  EditorView window(*doc, player, {}, nullptr);
+  EditorView window(*doc, player, {}, nullptr, nullptr);
   window.resize(1100, 720);
   window.show();
   EditorTimelinePanel& timeline = window.timeline();

@@ -60,7 +60,7 @@ class StageProject : public ::testing::Test {
   void open(const char* size, bool sound = false) {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
-    VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}});
+    VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}, &audio});
     const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
@@ -86,6 +86,7 @@ class StageProject : public ::testing::Test {
     send(QEvent::MouseMove, to);
     if (release) send(QEvent::MouseButtonRelease, to);
   }
+  AudioCenter audio;  // the studio's engine, whose failing devices the viewer marks
   QTemporaryDir dir;
   EditorWindow* w = nullptr;
 };
@@ -371,7 +372,7 @@ TEST_F(StageProject, ASoundDeviceThatKeepsDroppingOutIsShownInTheTransport) {
   const std::vector<AudioDevice> without{builtIn}, with{builtIn, usb};
   {
     FakeMediaClock time;
-    AudioCenter& center = AudioCenter::shared();
+    AudioCenter& center = audio;
     center.checkFlapping(without);
     for (int change = 1; change <= 4; ++change) {
       time.advance(5);

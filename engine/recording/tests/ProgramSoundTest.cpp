@@ -106,7 +106,10 @@ NginxRtmp* ProgramSound::nginx_ = nullptr;
 
 TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocally) {
   QTemporaryDir dir;
-  AudioCenter& audio = AudioCenter::shared();
+  // The test's own engine, kept to the process's end as the studio keeps its
+  // own: the audio threads and the start gate may still reach it meanwhile.
+  static AudioCenter* mixer = new AudioCenter;
+  AudioCenter& audio = *mixer;
   audio.startWhenReady();
   ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }, 15));
   AudioChannel* mic = audio.channel("mic.monitor");
@@ -165,7 +168,7 @@ TEST_F(ProgramSound, TheMicrophoneIsInTheStreamAndTheRecordingWhateverPlaysLocal
     }
     RecordServices n;
     n.defaultFolder = [&dir, index] { return dir.filePath(QStringLiteral("takes%1").arg(index)); };
-    n.audioChannels = runningMixerChannels;
+    n.audioChannels = [&audio] { return runningMixerChannels(audio); };
     n.liveEncoder = [live] { return live; };
     n.makeEncoder = [](std::vector<LiveEncoderSettings>) { return LiveEncoder::create({kSmall}); };
     n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };

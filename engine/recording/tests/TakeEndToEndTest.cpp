@@ -105,7 +105,10 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   auto pulse = PulseDaemon::start(&why);
   ASSERT_TRUE(pulse) << why.toStdString();
   ASSERT_GE(pulse->loadModule("module-null-sink", "sink_name=mic rate=48000"), 0);
-  AudioCenter& audio = AudioCenter::shared();
+  // The test's own engine, kept to the process's end as the studio keeps its
+  // own: the audio threads and the start gate may still reach it meanwhile.
+  static AudioCenter* mixer = new AudioCenter;
+  AudioCenter& audio = *mixer;
   audio.startWhenReady();
   ASSERT_TRUE(waitUntil([&] { return audio.started() && audio.channel("mic.monitor"); }, 15));
   AudioChannel* mic = audio.channel("mic.monitor");
@@ -133,7 +136,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
 
   RecordServices n;
   n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
-  n.audioChannels = runningMixerChannels;
+  n.audioChannels = [&audio] { return runningMixerChannels(audio); };
   RecordCenter center(n);
   center.setKeepSources(true);
   center.startRecording();

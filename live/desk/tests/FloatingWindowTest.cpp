@@ -42,7 +42,7 @@ class FloatingViewTest : public ::testing::Test {
     d.stop = [this] { calls.push_back("stop"); };
     d.addDestination = [this](Platform p) { calls.push_back("add " + toString(p)); };
     d.ban = [this](const ChatMessage& m) { calls.push_back("ban " + m.author); };
-    return std::make_unique<LiveWidgetView>(nullptr, w.lc, w.chat, AudioCenter::shared(), d);
+    return std::make_unique<LiveWidgetView>(nullptr, w.lc, w.chat, w.audio, d);
   }
 };
 
@@ -166,7 +166,7 @@ TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
 
   IconFace* sound = view->soundButton();
   const QImage onAir = sound->grab().toImage();
-  AudioCenter::shared().toggleMasterMute();
+  w.audio.toggleMasterMute();
   EXPECT_EQ(sound->symbol(), QStringLiteral("mic.slash.fill"));
   EXPECT_DOUBLE_EQ(sound->symbolSwap(), 0);
   if (auto* swap = sound->findChild<QVariantAnimation*>(QStringLiteral("pellavoMotion_symbol"))) {
@@ -175,7 +175,7 @@ TEST_F(FloatingViewTest, AFilterSpringsTheChipsAndAMuteSwapsTheSoundSymbol) {
   }
   EXPECT_GE(test::settleMotions(sound), 1);
   EXPECT_DOUBLE_EQ(sound->symbolSwap(), 1);
-  AudioCenter::shared().toggleMasterMute();
+  w.audio.toggleMasterMute();
   test::settleMotions(sound);
   EXPECT_EQ(sound->grab().toImage(), onAir);
 }
@@ -299,7 +299,7 @@ class FloatingModelTest : public test::SwitcherTest {
   std::unique_ptr<LiveWidget> widget = make();
 
   std::unique_ptr<LiveWidget> make() {
-    return std::make_unique<LiveWidget>(*w.defaults, w.lc, [this](Switcher&) {
+    return std::make_unique<LiveWidget>(*w.defaults, w.lc, w.audio, [this](Switcher&) {
       ++panels;
       return new LiveWidgetPanel(*w.defaults, new QWidget);
     });
@@ -470,7 +470,7 @@ TEST(FloatingModerationTest, MenuNoticeComposerAndBanConfirmation) {
   NoFeed feed;
   ChatModeration mod(accounts, feed);
   ChatSender sender(mod);
-  LiveWidgetView view(nullptr, w.lc, w.chat, AudioCenter::shared(), {}, {&mod, &sender});
+  LiveWidgetView view(nullptr, w.lc, w.chat, w.audio, {}, {&mod, &sender});
   EXPECT_NE(view.findChild<ChatComposer*>(), nullptr);
   EXPECT_NE(view.findChild<ChatModNotice*>(), nullptr);
   ChatMessage m = w.message("k1", Platform::youtube, "Can", "selam");

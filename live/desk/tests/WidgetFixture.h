@@ -22,6 +22,7 @@ struct WidgetWorld {
   LiveLink stage;
   ChatFeed feed;
   ChatHub chat{*defaults, feed};
+  AudioCenter audio;
   std::unique_ptr<LiveCenter> center = [this] {
     LiveEnvironment e;
     e.defaults = defaults.get();

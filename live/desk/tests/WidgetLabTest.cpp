@@ -1,6 +1,7 @@
 // --widgetlab runs in a process of its own (it sets process-wide switches):
 // the test runs itself again as that process.
 
+#include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "live/desk/WidgetLab.h"
@@ -23,8 +24,9 @@ namespace {
 TEST(WidgetLabTest, FlagNeedsAFolder) {
   // Without a folder the lab asks for no go-live model.
   const auto noCenter = []() -> LiveCenter& { std::abort(); };
-  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo"}), noCenter));
-  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo", "--widgetlab"}), noCenter));  // the studio starts normally
+  AudioCenter audio;
+  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo"}), noCenter, audio));
+  EXPECT_FALSE(widgetLabFlags(CommandLine({"pellavo", "--widgetlab"}), noCenter, audio));  // the studio starts normally
 }
 
 TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
@@ -32,6 +34,7 @@ TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
     // Made as the studio makes its own, once the lab has made the run a dry one.
     std::unique_ptr<ChatHub> chat;
     std::unique_ptr<LiveCenter> center;
+    AudioCenter audio;
     const auto status = widgetLabFlags(CommandLine({"pellavo", "--widgetlab", qEnvironmentVariable("PELLAVO_WIDGETLAB_RUN")}),
                                        [&chat, &center]() -> LiveCenter& {
                                          chat = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
@@ -39,7 +42,8 @@ TEST(WidgetLabTest, WritesFourPicturesAndSaysSoOnlyForWrittenOnes) {
                                          n.chat = chat.get();
                                          center = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
                                          return *center;
-                                       });
+                                       },
+                                       audio);
     std::printf("status %d\n", status.value_or(-1));
     return;
   }

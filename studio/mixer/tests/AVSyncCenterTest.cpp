@@ -67,18 +67,18 @@ TEST(AVSyncCamera, TheLargestFreshVisibleCameraIsWatched) {
   }
 }
 
-// A clap channel on the shared audio engine and a camera the test feeds.
+// A clap channel on the test's own audio engine and a camera the test feeds.
 class AVSyncClap : public ::testing::Test {
  protected:
   void SetUp() override {
     input = std::make_shared<AudioInput>();
-    AudioCenter::shared().addSourceAudio(QStringLiteral("av:mic"), QStringLiteral("Mikrofon"), input);
-    ch = AudioCenter::shared().channel(QStringLiteral("av:mic"));
+    audio.addSourceAudio(QStringLiteral("av:mic"), QStringLiteral("Mikrofon"), input);
+    ch = audio.channel(QStringLiteral("av:mic"));
     center.cameraSource = [] { return std::optional<QString>(QStringLiteral("av:clapcam")); };
   }
   void TearDown() override {
     center.cancel();
-    AudioCenter::shared().removeSourceAudio(QStringLiteral("av:mic"));
+    audio.removeSourceAudio(QStringLiteral("av:mic"));
   }
   // A synthetic take with the picture `delayMs` late, through the input's
   // capture step and the frame store, as a camera and a microphone would.
@@ -112,7 +112,8 @@ class AVSyncClap : public ::testing::Test {
     }
   }
   FakeMediaClock clock{100};
-  AVSyncCenter center;
+  AudioCenter audio;
+  AVSyncCenter center{audio};
   std::shared_ptr<AudioInput> input;
   AudioChannel* ch = nullptr;
 };
@@ -166,7 +167,7 @@ TEST_F(AVSyncClap, MeasuresWritesAndUndoes) {
   EXPECT_EQ(done->result.after, 40);
   EXPECT_EQ(ch->settings().delayMs, 40);
   const auto mixDelay = [this]() -> int64_t {
-    for (const auto& e : AudioCenter::shared().mixState().entries())
+    for (const auto& e : audio.mixState().entries())
       if (e.input == input) return e.delay;
     return -1;
   };
@@ -198,7 +199,7 @@ TEST_F(AVSyncSuggest, TwoAgreeingRunsDecide) {
       {"late voice", 0, {-200, -200}, -200},
   };
   for (const auto& c : cases) {
-    AVSyncCenter fresh;
+    AVSyncCenter fresh(audio);
     ChannelSettings s = ch->settings();
     s.delayMs = c.current;
     ch->setSettings(s);
@@ -231,7 +232,7 @@ TEST_F(AVSyncSuggest, ApplyDismissAndSwitch) {
   // Closed at 215: similar averages stay quiet for 30 minutes, a different one comes at once.
   s.delayMs = 0;
   ch->setSettings(s);
-  AVSyncCenter other;
+  AVSyncCenter other(audio);
   other.acceptLipRun(200, ch->id);
   other.acceptLipRun(230, ch->id);
   other.dismissSuggestion();
@@ -333,7 +334,8 @@ TEST(AVSyncViews, BannerTexts) {
 // it leaves keeps it.
 TEST(AVSyncViews, BannerSlidesInAndAway) {
   StudioMotion::setInstant(false);
-  AVSyncCenter center;
+  AudioCenter audio;
+  AVSyncCenter center(audio);
   SyncSuggestionBanner banner(center);
   banner.resize(600, banner.sizeHint().height());
   QSignalSpy presence(&banner, &SyncSuggestionBanner::presentChanged);
@@ -371,7 +373,8 @@ TEST(AVSyncViews, BannerSlidesInAndAway) {
 // height and content spring to each new phase and end fully shown.
 TEST(AVSyncViews, PanelFollowsThePhaseInMotion) {
   StudioMotion::setInstant(false);
-  AVSyncCenter center;
+  AudioCenter audio;
+  AVSyncCenter center(audio);
   center.cameraSource = [] { return std::optional<QString>(); };
   AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
   ClapSyncPanel panel(ch, center, {});
@@ -429,6 +432,7 @@ TEST(AVSyncViews, Snapshots) {
   FrameStore::shared().put(picture, QStringLiteral("av:snapcam"));
   AudioChannel ch(QStringLiteral("mic"), std::make_shared<AudioInput>());
   ch.setName(QStringLiteral("Yaka Mikrofonu"));
+  AudioCenter audio;
   using R = AVSyncCenter::Result;
   const struct {
     const char* name;
@@ -446,7 +450,7 @@ TEST(AVSyncViews, Snapshots) {
   for (Appearance a : {Appearance::dark, Appearance::light}) {
     const QString look = a == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik");
     for (const auto& st : states) {
-      AVSyncCenter center;
+      AVSyncCenter center(audio);
       const bool camera = st.camera;
       center.cameraSource = [camera] { return camera ? std::optional<QString>(QStringLiteral("av:snapcam")) : std::nullopt; };
       center.setPhase(st.phase);
@@ -478,7 +482,7 @@ TEST(AVSyncViews, Snapshots) {
       center.setPhase(AVSyncCenter::Idle{});
     }
     for (double measured : {215.0, -40.0}) {
-      AVSyncCenter center;
+      AVSyncCenter center(audio);
       center.setSuggestion(AVSyncCenter::Suggestion{QStringLiteral("mic"), QStringLiteral("Yaka Mikrofonu"), measured, 0});
       QWidget window;
       setWindowAppearance(&window, a);

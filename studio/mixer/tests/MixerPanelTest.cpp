@@ -79,7 +79,7 @@ namespace {
 using mixertest::MixerPulse;
 
 AudioChannel* systemChannel() {
-  for (AudioChannel* ch : AudioCenter::shared().channels())
+  for (AudioChannel* ch : MixerPulse::ac().channels())
     if (ch->isSystem) return ch;
   return nullptr;
 }

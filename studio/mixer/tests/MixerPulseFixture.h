@@ -1,11 +1,13 @@
 #pragma once
-// The shared engine started once against a private sound server, with the
-// snapshot timers driven by hand; each test adds its own source channels.
+// The test process's engine started once against a private sound server, with
+// the snapshot timers driven by hand; each test adds its own source channels.
+// The strips' sync measurements write into the same engine.
 
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/engine/AudioCenter.h"
 #include "platform/MediaClock.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AppSource.h"
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
@@ -33,9 +35,13 @@ class FakeApps final : public AppSource {
 
 class MixerPulse : public ::testing::Test {
  public:
-  static void SetUpTestSuite() { test::EnginePulseSuite::start(); }
+  static void SetUpTestSuite() {
+    AVSyncCenter::studioAudio() = &test::EnginePulseSuite::engine();
+    test::EnginePulseSuite::start();
+  }
   static void TearDownTestSuite() { test::EnginePulseSuite::stop(); }
   static std::unique_ptr<PulseDaemon>& daemon() { return test::EnginePulseSuite::daemon(); }
+  static AudioCenter& ac() { return test::EnginePulseSuite::engine(); }
 
  protected:
   void SetUp() override {
@@ -47,7 +53,6 @@ class MixerPulse : public ::testing::Test {
     StudioMotion::setInstant(false);
     forTesting::setRunningLanguage(QStringLiteral("en"));
   }
-  AudioCenter& ac() { return AudioCenter::shared(); }
   // A source channel of the engine, switched on and running.
   AudioChannel* addSource(const QString& id, int inputs = 1) {
     ac().addSourceAudio(id, id, std::make_shared<AudioInput>());

@@ -28,7 +28,7 @@ class SoundPulse : public sidetest::SidePanelTest {
 };
 
 TEST_F(SoundPulse, AToneMovesItsSourceMeterAndMutingEmptiesTheMaster) {
-  AudioCenter& engine = AudioCenter::shared();
+  AudioCenter& engine = test::EnginePulseSuite::engine();
   const int mic = daemon()->loadModule(QStringLiteral("module-null-sink"),
                                        QStringLiteral("sink_name=panelmic rate=48000 channels=2"));
   const int vmic = daemon()->loadModule(QStringLiteral("module-null-sink"),

@@ -3,6 +3,7 @@
 // camera notice and camera pictures in the program. Each step is saved as a
 // PNG (PELLAVO_STAGE_PNG names the folder; else the test's own folder).
 
+#include "audio/engine/AudioCenter.h"
 #include "platform/gfx/WindowPng.h"
 #include "engine/compositor/Compositor.h"
 #include "studio/widgets/Appearance.h"
@@ -67,6 +68,7 @@ class StageSnapshotTest : public SwitcherTest {
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
+  AudioCenter audio;  // the side panel's sound section
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -86,7 +88,7 @@ double redShare(const QImage& shot) {
 TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), recording, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   QApplication::setActiveWindow(stage.get());
@@ -164,7 +166,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
 TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), recording, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
@@ -194,7 +196,7 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
 TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
   (void)defaults->set(StageView::kSideWidthKey, 500.0);
-  stage = std::make_unique<StageView>(*switcher, nullptr, recording, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   EXPECT_EQ(stage->sidePanel()->width(), 386);

@@ -2,6 +2,7 @@
 // which monitors each format shows, the vertical monitor's offline notice and
 // both borders following the broadcast's phase.
 
+#include "audio/engine/AudioCenter.h"
 #include "studio/monitor/FrameView.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/stage/FormatPicker.h"
@@ -33,7 +34,7 @@ class TestLink : public LiveLink {
 class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
-    stage = std::make_unique<StageView>(*switcher, nullptr, recording, nullptr, defaults.get(), &frames, &link);
+    stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, nullptr, defaults.get(), &frames, &link);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -44,6 +45,7 @@ class StageViewTest : public SwitcherTest {
   TestLink link;
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
+  AudioCenter audio;  // the side panel's sound section
   std::unique_ptr<StageView> stage;
 };
 

@@ -4,6 +4,7 @@
 // crop centred on its face. Saved dark and light as PNGs (PELLAVO_STAGE_PNG
 // names the folder; else the test's own folder).
 
+#include "audio/engine/AudioCenter.h"
 #include "platform/gfx/WindowPng.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/content/DrawnContent.h"
@@ -105,6 +106,7 @@ class TallMonitorTest : public SwitcherTest {
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
+  AudioCenter audio;  // the side panel's sound section
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -136,7 +138,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   Switcher& s = start();
   s.program().goToScene(scene.id);
   VerticalOutput::shared().setFormat(OutputFormat::tall, false);
-  stage = std::make_unique<StageView>(s, engine.get(), recording, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();  // its link starts with the vertical output's format
   QCoreApplication::processEvents();

@@ -193,7 +193,7 @@ class AppLaunchActions final : public LaunchActions {
   void showGuestInvite() override {
     // Without the maker's guest service the invitation shows over a bare centre.
     if (!models_.guests) models_.guests = std::make_unique<GuestCenter>(GuestCenterSetup{});
-    models_.guests->setShowInvite(true);
+    models_.guests->door().setShowInvite(true);
   }
   bool bindEventForDemo(const QString& event, const QString& momentID) override {
     const auto e = streamEventFromRaw(event);

@@ -104,7 +104,7 @@ void studioGuestAction(GuestCenter* center, const QString& target, const std::op
   for (Guest* g : guests.guests()) {
     if (g->slot != seat) continue;
     const bool onStage = g->stage().kind != GuestStage::Kind::backstage;
-    if (value == QLatin1String("mute")) guests.setMuted(*g, !g->muted());
+    if (value == QLatin1String("mute")) guests.controls().setMuted(*g, !g->muted());
     else if (value == QLatin1String("live") || (!value && !onStage)) guests.bringOnStage(*g, false);
     else if (value == QLatin1String("off") || (!value && onStage)) guests.sendBackstage(*g);
     return;
@@ -116,9 +116,9 @@ StudioGuestModel::StudioGuestModel(GuestCenter& guests) : guests_(guests) {
 }
 
 void StudioGuestModel::setShowInvite(bool on) {
-  guests_.setShowInvite(on);
+  guests_.door().setShowInvite(on);
   // The invitation's link needs its room, made and brought online here.
-  if (on) (void)guests_.ensureRoom();
+  if (on) (void)guests_.rooms().ensure();
 }
 
 void StudioGuestModel::sendAllBackstage() { guests_.sendAllBackstage(); }

@@ -1,11 +1,17 @@
 #pragma once
-// The studio's remote guests: the host's rooms on the maker's service, one
-// signalling connection per wanted room, the guests waiting at the door, the
-// admitted guests in their slots with their mixer channels, and the guest
-// settings. One instance, main thread only.
+// The studio's remote guests: one signalling connection per wanted room, the
+// admitted guests in their slots with their mixer channels, their connections
+// and their places on the stage, and the guest settings. The rooms on the
+// maker's service, the door, the host's controls over each guest and the
+// separate recordings are parts of their own, owned here. One instance, main
+// thread only.
 
 #include "support/UnsetNames.h"
 #include "guests/model/Guest.h"
+#include "guests/model/GuestControls.h"
+#include "guests/model/GuestDoor.h"
+#include "guests/model/GuestRecordings.h"
+#include "guests/model/GuestRooms.h"
 #include "guests/peer/GuestPeer.h"
 #include "platform/picture/PixelBuffer.h"
 #include "guests/rooms/GuestRoom.h"
@@ -17,7 +23,6 @@
 #include "engine/model/StudioScene.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -41,8 +46,6 @@ namespace pellavo {
 class AccountCenter;
 class AudioCenter;
 class AudioChannel;
-class AudioInput;
-class GuestRecorder;
 class Defaults;
 class FrameStore;
 class GuestReturn;
@@ -93,16 +96,11 @@ struct GuestCenterSetup {
 
 class GuestCenter : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
   Q_PROPERTY(bool hideIP READ hideIP WRITE setHideIP NOTIFY settingsChanged)
   Q_PROPERTY(bool sound READ sound WRITE setSound NOTIFY settingsChanged)
  public:
-  enum class Door { ask, open };
   static constexpr int kMaxGuests = 4;
-  static constexpr int kMaxKnocks = 12;
-  static constexpr double kKnockSoundGap = 4;
-  static constexpr double kKnockLifetime = 1800;
   static constexpr double kLostGiveUp = 120;
   static constexpr double kCardAge = 1.6;  // a camera picture older than this shows the card
 
@@ -111,23 +109,25 @@ class GuestCenter : public QObject {
 
   GuestServices& services() { return links_; }
 
+  // --- Parts -----------------------------------------------------------------
+  GuestRooms& rooms() { return rooms_; }
+  const GuestRooms& rooms() const { return rooms_; }
+  GuestDoor& door() { return door_; }
+  const GuestDoor& door() const { return door_; }
+  GuestControls& controls() { return controls_; }
+  const GuestControls& controls() const { return controls_; }
+  GuestRecordings& recordings() { return recordings_; }
+  const GuestRecordings& recordings() const { return recordings_; }
+
   // --- Model ---------------------------------------------------------------
-  const QList<GuestRoom>& rooms() const { return rooms_; }
-  const std::optional<QString>& roomID() const { return roomID_; }
-  void setRoomID(std::optional<QString> id);
-  std::optional<GuestRoom> currentRoom() const;
-  bool busy() const { return busy_; }
   const std::optional<QString>& error() const { return error_; }
   QVariant errorValue() const { return error_ ? QVariant(*error_) : QVariant(); }
   const QSet<QString>& online() const { return online_; }
-  const QList<GuestKnock>& knocks() const { return knocks_; }
   const QList<Guest*>& guests() const { return guests_; }
   Guest* guest(const QString& id) const;
   bool relayAvailable() const { return relayAvailable_; }
   const QList<GuestIceServer>& ice() const { return ice_; }
   const std::optional<QString>& leftNote() const { return leftNote_; }
-  bool showInvite() const { return showInvite_; }
-  void setShowInvite(bool on);
   const std::map<QString, GuestSignal*>& signalsByRoom() const { return signals_; }
   int ticks() const { return ticks_; }
   // --- Stage selection ---------------------------------------------------------
@@ -146,8 +146,6 @@ class GuestCenter : public QObject {
   // --- Settings ("guests.") --------------------------------------------------
   bool hideIP() const { return hideIP_; }
   void setHideIP(bool on);
-  Door door() const { return door_; }
-  void setDoor(Door door);
   bool sound() const { return sound_; }
   void setSound(bool on);
   bool shareChat() const { return shareChat_; }
@@ -170,31 +168,15 @@ class GuestCenter : public QObject {
   QMap<QString, QVariant> nameValues() const;  // numbers as double, texts as QString
   QString hostName() const;
 
-  // --- Rooms --------------------------------------------------------------------
-  QCoro::Task<> refreshRooms();
-  QCoro::Task<std::optional<GuestRoom>> createRoom(QString title, std::optional<QDateTime> startsAt = std::nullopt);
-  QCoro::Task<std::optional<GuestRoom>> ensureRoom();
-  // The start time: none leaves it, an invalid date clears it, a date sets it.
-  QCoro::Task<> updateRoom(QString id, std::optional<QString> title, std::optional<QDateTime> startsAt);
-  QCoro::Task<> resetRoom(QString id);
-  QCoro::Task<> deleteRoom(QString id);
-  void storeRoom(const GuestRoom& room);
-
   // --- Signalling -------------------------------------------------------------
   void syncSignals();
   void signalState(bool connected, const QString& room);
   void handleSignal(const QJsonObject& message, const QString& room);
   void sendTo(const QString& room, const QJsonObject& message);
 
-  // --- Door -------------------------------------------------------------------
-  void knock(const QString& room, const QString& id, const QJsonObject& message);
-  bool admit(const QString& id, const QString& room, QString name, const QString& handle, const QString& device,
-             const QString& browser);
-  void turnAway(const GuestKnock& knock, bool block);
+  // --- Guests leaving -----------------------------------------------------------
   void kick(Guest* guest, bool block);
-  void removeKnock(const QString& id);
-  int slotFor(const QString& id);
-  void applySnap(const guestsignal::Snap& snap);
+  // The one teardown every guest ends in.
   void removeGuest(Guest* guest, bool later);
   void guestLeft(Guest* guest);
 
@@ -247,22 +229,6 @@ class GuestCenter : public QObject {
   int stageSpeaker() const { return stageSpeaker_; }
   int speakerCandidate() const { return speakerCandidate_; }
 
-  // --- Controls: device requests, private chat, audience chat, sound ---------------
-  void askDevice(Guest& guest, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label);
-  void applyDeviceReply(Guest& guest, const QJsonObject& message);
-  void cancelDeviceRequest(Guest& guest);
-  // The characters of a private chat line that travel, either way.
-  static constexpr int kChatTextLimit = 500;
-  void sendChat(Guest& guest, const QString& text);
-  void receiveChat(Guest& guest, const QJsonObject& message);
-  void shareAudienceChat();
-  const std::optional<QString>& lastChat() const { return lastChat_; }
-  void setMuted(Guest& guest, bool muted);
-  void setVolume(Guest& guest, float gainDb);
-  // The separate recordings follow the live guests while live with "guests.isolate" on.
-  void syncRecorders();
-  const std::shared_ptr<GuestRecorder>& hostRecorder() const { return hostRecorder_.first; }
-
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
   // The switcher alone, without the timers (tests step the work themselves).
@@ -271,16 +237,11 @@ class GuestCenter : public QObject {
   void tick();
 
  signals:
-  void roomsChanged();
-  void roomIDChanged();
-  void busyChanged();
   void errorChanged();
   void onlineChanged();
-  void knocksChanged();
   void guestsChanged();
   void relayAvailableChanged();
   void leftNoteChanged();
-  void showInviteChanged();
   void settingsChanged();
   void featuredChanged();
   void demoOnAirChanged();
@@ -288,15 +249,20 @@ class GuestCenter : public QObject {
   void stageSpeakerChanged();
 
  private:
+  // The parts reach what ties them together: the error line, the guest list, the signalling.
+  friend class GuestRooms;
+  friend class GuestDoor;
+  friend class GuestControls;
+  friend class GuestRecordings;
+
   template <class T, class S>
   void set(T& field, T value, S signal) {
     if (field == value) return;
     field = std::move(value);
     emit(this->*signal)();
   }
-  void setBusy(bool on) { set(busy_, on, &GuestCenter::busyChanged); }
   void setError(std::optional<QString> text) { set(error_, std::move(text), &GuestCenter::errorChanged); }
-  void setRooms(QList<GuestRoom> rooms) { set(rooms_, std::move(rooms), &GuestCenter::roomsChanged); }
+  void addGuest(Guest* guest);
   void setRelayAvailable(bool on) { set(relayAvailable_, on, &GuestCenter::relayAvailableChanged); }
   void setOnline(QSet<QString> online) { set(online_, std::move(online), &GuestCenter::onlineChanged); }
   void clearLeftNote() {
@@ -310,8 +276,6 @@ class GuestCenter : public QObject {
   void applyLayout(bool rebuild, bool viaPreview) { applyStage(rebuild, viaPreview); }
   void setStageSpeaker(int slot) { set(stageSpeaker_, slot, &GuestCenter::stageSpeakerChanged); }
   void afterStageChange();
-  void stopRecorder(Guest& guest);
-  void stopHostRecorder();
   QCoro::Task<> runCountdown(QPointer<Guest> guest, Cancel cancel);
   std::optional<StudioScene> baseScene() const;
   std::optional<Layer> hostLayer() const;
@@ -331,20 +295,14 @@ class GuestCenter : public QObject {
   GuestReturn& returns_;
   GuestServices links_;
 
-  QList<GuestRoom> rooms_;
-  std::optional<QString> roomID_;
-  bool busy_ = false;
   std::optional<QString> error_;
   QSet<QString> online_;
-  QList<GuestKnock> knocks_;
   QList<Guest*> guests_;
   bool relayAvailable_ = false;
-  bool showInvite_ = false;
   std::optional<QString> leftNote_;
   std::optional<QString> featured_;
 
   bool hideIP_ = false;
-  Door door_ = Door::ask;
   bool sound_ = true;
   bool shareChat_ = true;
   bool showNames_ = true;
@@ -355,9 +313,7 @@ class GuestCenter : public QObject {
 
   std::map<QString, GuestSignal*> signals_;
   QList<std::shared_ptr<GuestPeer>> leaving_;  // kicked: closed once the kick has gone out
-  QHash<QString, int> slots_;
   QList<GuestIceServer> ice_;
-  double lastKnockSound_ = -1e9;
   int ticks_ = 0;
   bool wasLive_ = false;
   // Weak: the switcher pointer counts only while the object lives.
@@ -374,13 +330,14 @@ class GuestCenter : public QObject {
   int speakerCandidate_ = -1;
   double candidateSince_ = 0;
   double speakerShownAt_ = 0;
-  std::optional<QString> lastChat_;
-  std::pair<std::shared_ptr<GuestRecorder>, std::shared_ptr<AudioInput>> hostRecorder_;
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
-};
 
-std::optional<GuestCenter::Door> guestDoorFromString(const QString& text);
-QString toString(GuestCenter::Door door);
+  // Last: they reach the centre's members above from their constructors.
+  GuestRooms rooms_;
+  GuestDoor door_;
+  GuestControls controls_;
+  GuestRecordings recordings_;
+};
 
 }  // namespace pellavo

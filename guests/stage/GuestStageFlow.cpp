@@ -71,7 +71,7 @@ void GuestCenter::makeLive(Guest& g) {
   sendStage(g);
   applyStage(true, false);
   updatePrivateTalk();
-  syncRecorders();
+  recordings_.sync();
   refreshReturns();
   publishValues();
   if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
@@ -80,7 +80,7 @@ void GuestCenter::makeLive(Guest& g) {
 
 void GuestCenter::afterStageChange() {
   updatePrivateTalk();
-  syncRecorders();
+  recordings_.sync();
   refreshReturns();
   publishValues();
   if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();

@@ -54,7 +54,7 @@ class MixDriver {
 TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
   const QString room = onlineRoom();
-  center->setDoor(GuestCenter::Door::open);
+  center->door().setMode(GuestDoor::Mode::open);
   LogCapture log;
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
@@ -91,7 +91,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   links.isLive = [&live] { return live; };
   links.recordFolder = [recordings] { return recordings; };
   const QString room = onlineRoom(std::move(links));
-  center->setDoor(GuestCenter::Door::open);
+  center->door().setMode(GuestDoor::Mode::open);
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
   testing::SimGuestClient berk(service.base(), room, "Berk", 1);

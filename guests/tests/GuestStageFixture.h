@@ -62,7 +62,7 @@ class GuestStageFixture : public GuestFixture {
   }
 
   Guest& admit(const QString& id, const QString& name, const QString& handle = {}) {
-    EXPECT_TRUE(center->admit(id, QStringLiteral("oda"), name, handle, {}, {}));
+    EXPECT_TRUE(center->door().admit(id, QStringLiteral("oda"), name, handle, {}, {}));
     Guest& g = *center->guest(id);
     auto peer = std::make_shared<RecordingPeer>();
     g.peer = peer;

@@ -54,7 +54,7 @@ class GuestViewsTest : public GuestFixture {
   }
   Guest& admitted(const QString& id, const QString& name) {
     GuestCenter& c = centre();
-    EXPECT_TRUE(c.admit(id, "oda", name, {}, {}, {}));
+    EXPECT_TRUE(c.door().admit(id, "oda", name, {}, {}, {}));
     Guest& g = *c.guest(id);
     g.setLink(Guest::Link::connected);
     auto p = std::make_shared<RecordingPeer>();
@@ -65,7 +65,7 @@ class GuestViewsTest : public GuestFixture {
   void knockAt(const QString& id, const QString& name, const QJsonObject& extra = {}) {
     QJsonObject m = extra;
     m.insert("name", name);
-    centre().knock("oda", id, m);
+    centre().door().knock("oda", id, m);
   }
   // The menu's items as their Turkish source texts would read in the running language.
   static QStringList loc(const QStringList& source) {
@@ -277,30 +277,30 @@ TEST_F(GuestViewsTest, KnockRowsAdmitTurnAwayAndTellTheWait) {
   knockAt("k1", "ayşe", {{"handle", "ayse"}});
   knockAt("k2", "Bora", {{"device", "mobile"}});
   knockAt("k3", "Cem", {{"device", "desktop"}, {"browser", "Firefox"}});
-  ASSERT_EQ(c.knocks().size(), 3);
-  EXPECT_EQ(knockJoinText(c.knocks()[0]), "@ayse");
-  EXPECT_EQ(knockJoinText(c.knocks()[1]), localized("Telefondan"));
-  EXPECT_EQ(knockJoinText(c.knocks()[2]), "Firefox");
+  ASSERT_EQ(c.door().knocks().size(), 3);
+  EXPECT_EQ(knockJoinText(c.door().knocks()[0]), "@ayse");
+  EXPECT_EQ(knockJoinText(c.door().knocks()[1]), localized("Telefondan"));
+  EXPECT_EQ(knockJoinText(c.door().knocks()[2]), "Firefox");
   // Within 45 s "şimdi" ("now" in English), later the minutes, both from the shared phrase.
-  const QDateTime at = c.knocks()[0].at;
-  EXPECT_EQ(knockWaitText(c.knocks()[0], c, clock.wallNow()), localized("Kapıda · %@", relativeTime(at, at)));
-  const QString later = knockWaitText(c.knocks()[0], c, clock.wallNow().addSecs(180));
+  const QDateTime at = c.door().knocks()[0].at;
+  EXPECT_EQ(knockWaitText(c.door().knocks()[0], c, clock.wallNow()), localized("Kapıda · %@", relativeTime(at, at)));
+  const QString later = knockWaitText(c.door().knocks()[0], c, clock.wallNow().addSecs(180));
   EXPECT_EQ(later, localized("Kapıda · %@", relativeTime(at, at.addSecs(180))));
   EXPECT_TRUE(later.contains(QLatin1Char('3'))) << later.toStdString();
 
   KnockRow first(c, "k1", 72, true);
   first.admitButton()->click();
   EXPECT_TRUE(c.guest("k1"));
-  EXPECT_EQ(c.knocks().size(), 2);
+  EXPECT_EQ(c.door().knocks().size(), 2);
   KnockRow second(c, "k2", 72, true);
   second.rejectButton()->click();
   EXPECT_FALSE(c.guest("k2"));
-  ASSERT_EQ(c.knocks().size(), 1);
+  ASSERT_EQ(c.door().knocks().size(), 1);
   QMenu menu;
   fillKnockMenu(menu, c, "k3");
   EXPECT_EQ(titles(menu), loc(QStringList{"İçeri Al", "Reddet", "Reddet ve Engelle"}));
   menu.actions()[2]->trigger();
-  EXPECT_TRUE(c.knocks().isEmpty());
+  EXPECT_TRUE(c.door().knocks().isEmpty());
   EXPECT_FALSE(c.guest("k3"));
 
   // Four admitted: the admit controls are off and the knock stays.
@@ -308,11 +308,11 @@ TEST_F(GuestViewsTest, KnockRowsAdmitTurnAwayAndTellTheWait) {
   knockAt("k5", "Deniz");
   KnockRow full(c, "k5", 72, true);
   EXPECT_FALSE(full.admitButton()->isEnabled());
-  EXPECT_FALSE(admitKnock(c, c.knocks()[0]));
-  EXPECT_EQ(c.knocks().size(), 1);
+  EXPECT_FALSE(admitKnock(c, c.door().knocks()[0]));
+  EXPECT_EQ(c.door().knocks().size(), 1);
   // Hiding the IP while the relay cannot be reached: the wait line warns.
   c.setHideIP(true);
-  EXPECT_EQ(knockWaitText(c.knocks()[0], c, clock.wallNow()), localized("IP gizlenemiyor, içeri alınamaz"));
+  EXPECT_EQ(knockWaitText(c.door().knocks()[0], c, clock.wallNow()), localized("IP gizlenemiyor, içeri alınamaz"));
 }
 
 TEST_F(GuestViewsTest, NoticesByStateAndTheSpeakerNoteDismissedForGood) {
@@ -380,9 +380,9 @@ TEST_F(GuestViewsTest, InvitationMasksCopiesRenewsAndDrawsItsCode) {
   view.copyLink();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://pellavo.example/k/k1");
   EXPECT_TRUE(view.copied());
-  const QString before = c.currentRoom()->url;
+  const QString before = c.rooms().currentRoom()->url;
   view.renew();
-  EXPECT_TRUE(waitUntil([&] { return c.currentRoom() && c.currentRoom()->url != before; }));
+  EXPECT_TRUE(waitUntil([&] { return c.rooms().currentRoom() && c.rooms().currentRoom()->url != before; }));
 
   const QString text = QStringLiteral("https://pellavo.example/k/k1");
   const std::optional<QImage> image = makeQRImage(text);
@@ -428,8 +428,8 @@ TEST_F(GuestViewsTest, DoorPanelShowsForAKnockUnseenAndStaysClosedUntilTheNext) 
   door.refresh();
   EXPECT_TRUE(door.shown());
   EXPECT_EQ(door.panel()->height(), 178);
-  c.removeKnock("k1");
-  c.removeKnock("k2");
+  c.door().removeKnock("k1");
+  c.door().removeKnock("k2");
   door.refresh();
   EXPECT_FALSE(door.shown());
   EXPECT_TRUE(door.dismissed().isEmpty());
@@ -469,10 +469,10 @@ TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
   knockAt("k1", "Selin");
   EXPECT_EQ(count((KnockRow*)nullptr), 1);
   // The invitation opens on the section's button when the centre asks for it.
-  c.setShowInvite(true);
+  c.door().setShowInvite(true);
   EXPECT_TRUE(waitUntil([&] { return section->invitePopover() != nullptr; }));
   section->invitePopover()->dismiss();
-  EXPECT_FALSE(c.showInvite());
+  EXPECT_FALSE(c.door().showInvite());
 }
 
 TEST_F(GuestViewsTest, TheAllLinkShowsOnlyWhereItLeads) {
@@ -519,7 +519,7 @@ TEST_F(GuestViewsTest, PaneSaysWhatComesWhileNobodyIsThere) {
   EXPECT_TRUE(pane->emptyHint()->isVisible());
   knockAt("k1", "Selin");
   EXPECT_FALSE(pane->emptyHint()->isVisible());
-  c.removeKnock("k1");
+  c.door().removeKnock("k1");
   EXPECT_TRUE(pane->emptyHint()->isVisible());
   admitted("a", "Ayşe");
   EXPECT_FALSE(pane->emptyHint()->isVisible());
@@ -606,8 +606,8 @@ TEST_F(GuestViewsTest, SectionPictures) {
   knockAt("k1", "Selin", {{"handle", "selin"}});
   knockAt("k2", "Bora", {{"device", "mobile"}});
   shoot("kapida", 300);
-  c.removeKnock("k1");
-  c.removeKnock("k2");
+  c.door().removeKnock("k1");
+  c.door().removeKnock("k2");
   Guest& a = admitted("a", "Ayşe Yılmaz");
   a.hand = true;
   shoot("tek", 330);
@@ -672,11 +672,11 @@ TEST_F(GuestViewsTest, SectionPictures) {
     settleForPicture(&window);
     pictures.write(&window, QStringLiteral("deste-%1").arg(QString::fromLatin1(word)));
   }
-  c.removeKnock("k9");
+  c.door().removeKnock("k9");
 
   // The door panel with two knocks, and one guest's menu.
   knockAt("k3", "Selin", {{"handle", "selin"}});
-  c.removeKnock("k3");
+  c.door().removeKnock("k3");
   for (Guest* g : c.guests()) c.kick(g, false);
   knockAt("k4", "Selin", {{"handle", "selin"}});
   knockAt("k5", "Bora", {{"device", "mobile"}});

@@ -43,7 +43,7 @@ void fillGuestMenu(QMenu& menu, Guest& guest, GuestCenter& gc) {
                    on([&gc](Guest& x) { gc.setScreenLive(x, !x.screenLive); }));
   menu.addSeparator();
   menu.addAction(guest.muted() ? localized("Sesini Aç") : localized("Sustur"),
-                 on([&gc](Guest& x) { gc.setMuted(x, !x.muted()); }));
+                 on([&gc](Guest& x) { gc.controls().setMuted(x, !x.muted()); }));
   if (!live && gc.onAir())
     menu.addAction(guest.talk() ? localized("Konuşmayı Bitir") : localized("Kuliste Konuş"), on([&gc](Guest& x) {
       x.setTalk(!x.talk());
@@ -104,7 +104,7 @@ void fillDeviceChoices(QMenu& menu, Guest& guest, GuestCenter& gc, GuestDeviceRe
       continue;
     }
     menu.addAction(choice.label, [g, &gc, kind, choice] {
-      if (g) gc.askDevice(*g, kind, choice.id, choice.label);
+      if (g) gc.controls().askDevice(*g, kind, choice.id, choice.label);
     });
   }
 }
@@ -196,7 +196,7 @@ void DeviceRequestLine::paintEvent(QPaintEvent*) {
 void DeviceRequestLine::mousePressEvent(QMouseEvent* event) {
   if (g_ && g_->request() && g_->request()->state == GuestDeviceRequest::State::waiting &&
       cancelRect().contains(event->position()))
-    gc_.cancelDeviceRequest(*g_);
+    gc_.controls().cancelDeviceRequest(*g_);
 }
 
 }  // namespace pellavo

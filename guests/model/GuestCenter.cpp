@@ -38,7 +38,7 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
       returns_(setup.returns ? *setup.returns : GuestReturn::shared()),
       links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()),
       rooms_(*this, account_, defaults_), door_(*this, defaults_, clock_, frames_, audio_),
-      controls_(*this, clock_, audio_), recordings_(*this, audio_) {
+      staging_(*this, clock_, frames_, talk_), controls_(*this, clock_, audio_), recordings_(*this, audio_) {
   loadSettings();
   connect(&door_, &GuestDoor::modeChanged, this, &GuestCenter::settingsChanged);
   // The rooms are read at start when signed in; a sign-in after the start
@@ -170,7 +170,7 @@ bool GuestCenter::signedIn() const { return account_.token().has_value(); }
 
 QMap<QString, QVariant> GuestCenter::nameValues() const {
   QMap<QString, QVariant> values;
-  const QList<Guest*> live = liveGuests();
+  const QList<Guest*> live = staging_.liveGuests();
   values.insert(QStringLiteral("konuk.sayi"), static_cast<double>(live.size()));
   for (int i = 1; i <= kMaxGuests; ++i) {
     const Guest* holder = nullptr;
@@ -258,7 +258,7 @@ void GuestCenter::removeGuest(Guest* g, bool later) {
   for (const QString& prefix : kSourcePrefixes) frames_.remove(prefix + QString::number(g->slot));
   if (featured_ == g->id) setFeatured(std::nullopt);
   if (wasLive) applyLayout(true, false);
-  updatePrivateTalk();
+  staging_.updatePrivateTalk();
   refreshReturns();
   publishValues();
   if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
@@ -281,7 +281,7 @@ void GuestCenter::attach(Switcher* switcher) {
   timer_->start();
   speakerTimer_ = new QTimer(this);
   speakerTimer_->setInterval(200);
-  connect(speakerTimer_, &QTimer::timeout, this, &GuestCenter::speakerTick);
+  connect(speakerTimer_, &QTimer::timeout, &staging_, &GuestStaging::speakerTick);
   speakerTimer_->start();
   (void)rooms_.refresh();
 }
@@ -298,7 +298,7 @@ void GuestCenter::tick() {
       g->setTalk(false);
       syncTalk(*g);
     }
-    updatePrivateTalk();
+    staging_.updatePrivateTalk();
     recordings_.sync();
     for (Guest* g : guests_) sendInfo(*g);
   }
@@ -315,14 +315,14 @@ void GuestCenter::tick() {
   const QList<Guest*> present = guests_;
   for (Guest* g : present) {
     if (!guests_.contains(g)) continue;
-    updateCard(*g);
+    staging_.updateCard(*g);
     if (g->lostAt && now() - *g->lostAt > kLostGiveUp) guestLeft(g);
   }
   if (ticks_ % 10 == 0) {
-    watchProgramScene();
-    followBaseScene();
+    staging_.watchProgramScene();
+    staging_.followBaseScene();
   }
-  if (liveGuests().isEmpty()) return;
+  if (staging_.liveGuests().isEmpty()) return;
   // The host's tile beside live guests: drawn when the name changes, re-stamped
   // every tick so it goes stale once no guest is live.
   const QString name = hostName();

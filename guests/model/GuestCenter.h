@@ -1,8 +1,8 @@
 #pragma once
 // The studio's remote guests: one signalling connection per wanted room, the
-// admitted guests in their slots with their mixer channels, their connections
-// and their places on the stage, and the guest settings. The rooms on the
-// maker's service, the door, the host's controls over each guest and the
+// admitted guests in their slots with their mixer channels and their
+// connections, and the guest settings. The rooms on the maker's service, the
+// door, the guests on the stage, the host's controls over each guest and the
 // separate recordings are parts of their own, owned here. One instance, main
 // thread only.
 
@@ -12,6 +12,7 @@
 #include "guests/model/GuestDoor.h"
 #include "guests/model/GuestRecordings.h"
 #include "guests/model/GuestRooms.h"
+#include "guests/model/GuestStaging.h"
 #include "guests/peer/GuestPeer.h"
 #include "platform/picture/PixelBuffer.h"
 #include "guests/rooms/GuestRoom.h"
@@ -114,6 +115,8 @@ class GuestCenter : public QObject {
   const GuestRooms& rooms() const { return rooms_; }
   GuestDoor& door() { return door_; }
   const GuestDoor& door() const { return door_; }
+  GuestStaging& staging() { return staging_; }
+  const GuestStaging& staging() const { return staging_; }
   GuestControls& controls() { return controls_; }
   const GuestControls& controls() const { return controls_; }
   GuestRecordings& recordings() { return recordings_; }
@@ -130,16 +133,6 @@ class GuestCenter : public QObject {
   const std::optional<QString>& leftNote() const { return leftNote_; }
   const std::map<QString, GuestSignal*>& signalsByRoom() const { return signals_; }
   int ticks() const { return ticks_; }
-  // --- Stage selection ---------------------------------------------------------
-  // Live guests by slot, the featured one first: the order of every stage tile.
-  QList<Guest*> liveGuests() const;
-  Guest* screenGuest() const;
-  std::optional<Layer> hostScreenLayer() const;
-  bool programShowsGuest() const;
-  GuestLayout stageLayout() const;
-  // The host's camera source: the largest camera layer of the base (or
-  // program) scene, else the first live camera of the camera list.
-  std::optional<QString> hostSource() const;
   std::optional<QString> speakerName(int slot) const;
   AudioChannel* channel(const Guest& guest) const;
 
@@ -200,34 +193,7 @@ class GuestCenter : public QObject {
   // server of the setting "guests.stun".
   QList<GuestIceServer> peerIce() const;
 
-  // --- The stage ------------------------------------------------------------------
-  // On-air practice: the guest side behaves as while live, without streaming.
-  bool demoOnAir() const { return demoOnAir_; }
-  void setDemoOnAir(bool on);
-  // Live, or on-air practice.
-  bool onAir() const { return isLive() || demoOnAir_; }
-  bool privateTalk() const { return privateTalk_; }
-  void bringOnStage(Guest& guest, bool now);
-  void makeLive(Guest& guest);
-  void sendBackstage(Guest& guest);
-  void sendAllBackstage();
-  void setScreenLive(Guest& guest, bool on);
-  void setBackdrop(Guest& guest, Layer::Backdrop backdrop);
-  void updatePrivateTalk();
-  void updateCard(Guest& guest);
   void storeStats(const QString& id, const GuestLinkStats& stats);
-  // Brings the program in line with the live guests: `force` brings it back
-  // onto the stage and changes it through the other stage scene; `cut` cuts.
-  void applyStage(bool force, bool cut);
-  StudioScene buildStageScene(const QUuid& id) const;
-  void followBaseScene();
-  void cleanUpStage();
-  void showGuestsOnProgram();
-  void speakerTick();
-  void watchProgramScene();
-  const std::optional<QUuid>& base() const { return base_; }
-  int stageSpeaker() const { return stageSpeaker_; }
-  int speakerCandidate() const { return speakerCandidate_; }
 
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
@@ -244,15 +210,13 @@ class GuestCenter : public QObject {
   void leftNoteChanged();
   void settingsChanged();
   void featuredChanged();
-  void demoOnAirChanged();
-  void privateTalkChanged();
-  void stageSpeakerChanged();
 
  private:
   // The parts reach what ties them together: the error line, the guest list, the signalling.
   friend class GuestRooms;
   friend class GuestDoor;
   friend class GuestControls;
+  friend class GuestStaging;
   friend class GuestRecordings;
 
   template <class T, class S>
@@ -273,12 +237,7 @@ class GuestCenter : public QObject {
   void loadSettings();
   void writeBool(const char* key, bool on);
   void clearIPHidingError();
-  void applyLayout(bool rebuild, bool viaPreview) { applyStage(rebuild, viaPreview); }
-  void setStageSpeaker(int slot) { set(stageSpeaker_, slot, &GuestCenter::stageSpeakerChanged); }
-  void afterStageChange();
-  QCoro::Task<> runCountdown(QPointer<Guest> guest, Cancel cancel);
-  std::optional<StudioScene> baseScene() const;
-  std::optional<Layer> hostLayer() const;
+  void applyLayout(bool rebuild, bool viaPreview) { staging_.applyStage(rebuild, viaPreview); }
   void linkReport(Guest& guest, GuestPeer::State state);
   void publishValues();
   bool isLive() const { return links_.isLive && links_.isLive(); }
@@ -322,20 +281,13 @@ class GuestCenter : public QObject {
   QTimer* timer_ = nullptr;
   QTimer* speakerTimer_ = nullptr;
   GuestTalk& talk_;
-  bool demoOnAir_ = false;
-  bool privateTalk_ = false;
-  std::optional<QUuid> base_;
-  std::optional<QUuid> watchedProgram_;
-  int stageSpeaker_ = -1;
-  int speakerCandidate_ = -1;
-  double candidateSince_ = 0;
-  double speakerShownAt_ = 0;
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
 
   // Last: they reach the centre's members above from their constructors.
   GuestRooms rooms_;
   GuestDoor door_;
+  GuestStaging staging_;
   GuestControls controls_;
   GuestRecordings recordings_;
 };

@@ -225,7 +225,7 @@ void GuestCenter::storeStats(const QString& id, const GuestLinkStats& stats) {
 void GuestCenter::syncTalk(Guest& g) {
   const bool live = g.stage().kind == GuestStage::Kind::live;
   if (live) g.setTalk(false);
-  const bool onAir = this->onAir();
+  const bool onAir = staging_.onAir();
   g.line->talk.store(!live && (g.talk() || !onAir));
   if (g.peer)
     g.peer->send({{QStringLiteral("t"), QStringLiteral("talk")}, {QStringLiteral("on"), onAir && g.talk() && !live}});
@@ -292,7 +292,8 @@ void GuestCenter::updateTargets(Guest& g) {
 void GuestCenter::refreshReturns() {
   const QString host = hostName();
   GuestReturn::Tile hostTile{QString(), host, QString(), false};
-  if (const auto source = hostSource(); source && !source->isEmpty()) hostTile = {*source, host, host.left(1), true};
+  if (const auto source = staging_.hostSource(); source && !source->isEmpty())
+    hostTile = {*source, host, host.left(1), true};
   QList<GuestReturn::Job> jobs;
   for (Guest* g : guests_) {
     if (!g->peer) continue;

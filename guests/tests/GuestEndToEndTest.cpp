@@ -110,7 +110,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   sw.program().setProgramSceneID(studio.id);
   sw.program().setTransition(TransitionKind::cut);
   center->useSwitcher(&sw);
-  center->setDemoOnAir(true);  // on-air practice
+  center->staging().setDemoOnAir(true);  // on-air practice
 
   Guest& g = *center->guests()[0];
   const auto pageHeard = [&](const char* text) {
@@ -120,7 +120,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
       return false;
     });
   };
-  center->bringOnStage(g, false);
+  center->staging().bringOnStage(g, false);
   EXPECT_TRUE(pageHeard("\"n\":3"));
   for (int n = 2; n >= 0; --n) {
     clock.advance(1);
@@ -154,7 +154,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   const int64_t ready = g.camera->count();
   const double readyAt = MediaClock::now();
   EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30 && MediaClock::now() - readyAt > 1.5; }, 30));
-  center->sendAllBackstage();
+  center->staging().sendAllBackstage();
   EXPECT_EQ(sw.program().programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
   EXPECT_FALSE(g.recorder);

@@ -212,13 +212,13 @@ TEST_F(GuestRecordingsTest, RecordingsFollowTheLiveGuestsWhileLiveWithIsolationO
   EXPECT_TRUE(center->recordings().hostRecorder()->audioOnly());
   const auto host = center->recordings().hostRecorder();
 
-  center->sendBackstage(a);
+  center->staging().sendBackstage(a);
   EXPECT_FALSE(a.recorder);
   EXPECT_TRUE(b.recorder);
   EXPECT_EQ(center->recordings().hostRecorder(), host);
-  center->sendBackstage(b);
+  center->staging().sendBackstage(b);
   EXPECT_FALSE(center->recordings().hostRecorder()) << "the last guest off the stage closes the host's file";
-  center->bringOnStage(a, true);
+  center->staging().bringOnStage(a, true);
   ASSERT_TRUE(center->recordings().hostRecorder());
   EXPECT_NE(center->recordings().hostRecorder(), host) << "a new host file";
   EXPECT_TRUE(a.recorder);

@@ -71,7 +71,7 @@ class GuestStageFixture : public GuestFixture {
   }
   Guest& liveGuest(const QString& id, const QString& name, const QString& handle = {}) {
     Guest& g = admit(id, name, handle);
-    center->bringOnStage(g, true);
+    center->staging().bringOnStage(g, true);
     return g;
   }
   // "stage" messages a guest was sent, as "state n".

@@ -112,13 +112,13 @@ TEST_F(GuestViewsTest, TileOverlaysFollowTheGuest) {
          EXPECT_FALSE(l.speakerRing);  // not the stage speaker
        }},
       {"backstage off air: no chip", [] {}, [](const GuestTileLook& l) { EXPECT_FALSE(l.chip); }},
-      {"backstage on air: KULİSTE", [&] { c.setDemoOnAir(true); },
+      {"backstage on air: KULİSTE", [&] { c.staging().setDemoOnAir(true); },
        [](const GuestTileLook& l) {
          ASSERT_TRUE(l.chip);
          EXPECT_EQ(l.chip->longLabel, localized("KULİSTE"));
          EXPECT_FALSE(l.liveBorder);
        }},
-      {"talk on air: green chip", [&] { c.setDemoOnAir(true), g.setTalk(true); },
+      {"talk on air: green chip", [&] { c.staging().setDemoOnAir(true), g.setTalk(true); },
        [](const GuestTileLook& l) {
          ASSERT_TRUE(l.chip);
          EXPECT_EQ(l.chip->longLabel, localized("SENİNLE KONUŞUYOR"));
@@ -161,7 +161,7 @@ TEST_F(GuestViewsTest, TileOverlaysFollowTheGuest) {
     g.setMuted(false);
     g.micOn = true;
     g.hand = false;
-    c.setDemoOnAir(false);
+    c.staging().setDemoOnAir(false);
     k.set();
     k.check(guestTileLook(g, c, true));
   }
@@ -180,7 +180,7 @@ TEST_F(GuestViewsTest, MenuItemsFollowTheGuestsState) {
                                          "Kamerasını Kapat", "Arka Planı", "—", "Çıkar", "Çıkar ve Engelle"}));
     EXPECT_TRUE(menu.actions().back()->property("destructive").toBool());
   }
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   g.setMuted(true);
   g.screenOn = true;
   g.camOn = false;
@@ -250,7 +250,7 @@ TEST_F(GuestViewsTest, ButtonsCallTheCentreAndTheExplainerComesOnce) {
   EXPECT_FALSE(stage->isEnabled());
   g.setLink(Guest::Link::connected);
 
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   // First tap: the explainer, talk unchanged; cancelling leaves both as they were.
   talk->click();
   EXPECT_TRUE(talk->asking());
@@ -261,12 +261,12 @@ TEST_F(GuestViewsTest, ButtonsCallTheCentreAndTheExplainerComesOnce) {
   talk->click();
   talk->explainerDone(true);
   EXPECT_TRUE(g.talk());
-  EXPECT_TRUE(c.privateTalk());
+  EXPECT_TRUE(c.staging().privateTalk());
   EXPECT_TRUE(talk->explained());
   EXPECT_EQ(talk->title(), localized("Konuşmayı Bitir"));
   talk->click();  // ends at once
   EXPECT_FALSE(g.talk());
-  EXPECT_FALSE(c.privateTalk());
+  EXPECT_FALSE(c.staging().privateTalk());
   talk->click();  // explained: starts at once
   EXPECT_FALSE(talk->asking());
   EXPECT_TRUE(g.talk());
@@ -327,9 +327,9 @@ TEST_F(GuestViewsTest, NoticesByStateAndTheSpeakerNoteDismissedForGood) {
   Guest& g = admitted("a", "Ayşe");
   EXPECT_EQ(kinds(false), QList<K>{});
   EXPECT_EQ(kinds(true), QList<K>{K::speakers});
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   g.setTalk(true);
-  c.updatePrivateTalk();
+  c.staging().updatePrivateTalk();
   Guest& h = admitted("b", "Bora");
   h.setStage(GuestStage::live());
   // No switcher: the program shows no guest.
@@ -352,8 +352,8 @@ TEST_F(GuestViewsTest, LayoutStripOffersAutoFirstAndScreenOnlyWhileShared) {
                                              GuestLayout::speaker};
   EXPECT_EQ(layoutChoices(c), expected);
   g.screenOn = true;
-  c.setScreenLive(g, true);
-  ASSERT_TRUE(c.screenGuest());
+  c.staging().setScreenLive(g, true);
+  ASSERT_TRUE(c.staging().screenGuest());
   EXPECT_EQ(layoutChoices(c).size(), 8);
   GuestLayoutStrip strip(c, 26);
   strip.buttons()[1]->click();
@@ -362,7 +362,7 @@ TEST_F(GuestViewsTest, LayoutStripOffersAutoFirstAndScreenOnlyWhileShared) {
   strip.buttons()[0]->click();
   EXPECT_FALSE(c.layout());
   c.setLayout(GuestLayout::screen);
-  c.setScreenLive(g, false);
+  c.staging().setScreenLive(g, false);
   EXPECT_EQ(layoutChoices(c).size(), 8);  // the chosen one stays offered
 }
 
@@ -456,7 +456,7 @@ TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
   EXPECT_EQ(count((GuestFrame*)nullptr), 1);
   EXPECT_EQ(count((IconButton*)nullptr), 2);  // the mute and options buttons of the single view
   EXPECT_EQ(count((TalkButton*)nullptr), 0);  // not on the air
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   EXPECT_EQ(count((TalkButton*)nullptr), 1);
   EXPECT_EQ(count((GuestLayoutStrip*)nullptr), 0);
   a.setStage(GuestStage::live());
@@ -611,11 +611,11 @@ TEST_F(GuestViewsTest, SectionPictures) {
   Guest& a = admitted("a", "Ayşe Yılmaz");
   a.hand = true;
   shoot("tek", 330);
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   a.setStage(GuestStage::live());
   Guest& b = admitted("b", "Bora");
   b.setTalk(true);
-  c.updatePrivateTalk();
+  c.staging().updatePrivateTalk();
   Guest& d = admitted("d", "Cem");
   d.setLink(Guest::Link::unstable);
   d.setMuted(true);

@@ -94,8 +94,9 @@ GuestSection::GuestSection(GuestCenter& gc, std::function<void()> onMore, GuestS
   tools->addWidget(invite_);
   column_->addWidget(new PanelHeader(localized("KONUKLAR"), {}, accessory, this));
 
-  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged, &GuestCenter::demoOnAirChanged})
+  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged})
     connect(&gc, signal, this, &GuestSection::scheduleRebuild);
+  connect(&gc.staging(), &GuestStaging::demoOnAirChanged, this, &GuestSection::scheduleRebuild);
   connect(&gc.door(), &GuestDoor::knocksChanged, this, &GuestSection::scheduleRebuild);
   connect(&gc.door(), &GuestDoor::showInviteChanged, this, &GuestSection::followInvite);
   rebuild();
@@ -133,7 +134,7 @@ void GuestSection::scheduleRebuild() {
 }
 
 bool GuestSection::talkShown(const Guest& g) const {
-  return gc_.onAir() && g.stage().kind != GuestStage::Kind::live;
+  return gc_.staging().onAir() && g.stage().kind != GuestStage::Kind::live;
 }
 
 QWidget* GuestSection::singleGuest(Guest& g) {
@@ -207,7 +208,7 @@ void GuestSection::rebuild() {
     for (int i = 0; i < guests.size(); ++i) grid->addWidget(gridCell(*guests[i]), i / 2, i % 2, Qt::AlignTop);
     column->addLayout(grid);
   }
-  if (!gc_.liveGuests().isEmpty()) column->addWidget(new GuestLayoutStrip(gc_, 26, content_));
+  if (!gc_.staging().liveGuests().isEmpty()) column->addWidget(new GuestLayoutStrip(gc_, 26, content_));
   column->addWidget(new GuestNoticesView(gc_, parts_.audio, *parts_.defaults, content_));
   column_->addWidget(content_);
 }

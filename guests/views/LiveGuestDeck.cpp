@@ -178,7 +178,7 @@ void LiveGuestDeck::rebuild() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   QWidget* accessory = nullptr;
-  if (!gc_.liveGuests().isEmpty()) {
+  if (!gc_.staging().liveGuests().isEmpty()) {
     auto* strip = new GuestLayoutStrip(gc_, 22, body_);
     strip->setFixedWidth(196);
     strip->setToolTip(localized("Yayındaki konukların düzeni"));

@@ -184,6 +184,7 @@ class GuestCenter : public QObject {
   void syncTalk(Guest& guest);
   void reportUsage(Guest& guest);
   void storeStats();
+  void storeStats(const QString& id, const GuestLinkStats& stats);
   void refreshReturns();
   // Ends every connection (and the return feed's orders) and returns once
   // they have stopped: on quit, before what they write into goes away.
@@ -192,8 +193,6 @@ class GuestCenter : public QObject {
   // The ICE servers a new peer starts with: the service's, else the STUN
   // server of the setting "guests.stun".
   QList<GuestIceServer> peerIce() const;
-
-  void storeStats(const QString& id, const GuestLinkStats& stats);
 
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
@@ -243,7 +242,6 @@ class GuestCenter : public QObject {
   bool isLive() const { return links_.isLive && links_.isLive(); }
   bool signedIn() const;
   void closeSignal(const QString& room);
-  static std::optional<QImage> decodeSnap(const QByteArray& bytes);
   double now() const { return clock_.now(); }
 
   AccountCenter& account_;
@@ -284,7 +282,7 @@ class GuestCenter : public QObject {
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
 
-  // Last: they reach the centre's members above from their constructors.
+  // Last, so that the members they are handed are made before them.
   GuestRooms rooms_;
   GuestDoor door_;
   GuestStaging staging_;

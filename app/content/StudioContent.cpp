@@ -197,7 +197,7 @@ class AppLaunchActions final : public LaunchActions {
       setup.audio = &models_.audio;
       models_.guests = std::make_unique<GuestCenter>(std::move(setup));
     }
-    models_.guests->setShowInvite(true);
+    models_.guests->door().setShowInvite(true);
   }
   bool bindEventForDemo(const QString& event, const QString& momentID) override {
     const auto e = streamEventFromRaw(event);

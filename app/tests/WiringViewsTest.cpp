@@ -93,15 +93,15 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
 
   // A knock at the door shows in the pane and in the tab's count at once.
   GuestCenter& gc = *wiredModels().guests;
-  const int before = int(gc.guests().size() + gc.knocks().size());
-  gc.knock(QStringLiteral("oda"), QStringLiteral("kapidaki"), QJsonObject{{"name", "Selin"}});
-  ASSERT_EQ(int(gc.knocks().size() + gc.guests().size()), before + 1);
+  const int before = int(gc.guests().size() + gc.door().knocks().size());
+  gc.door().knock(QStringLiteral("oda"), QStringLiteral("kapidaki"), QJsonObject{{"name", "Selin"}});
+  ASSERT_EQ(int(gc.door().knocks().size() + gc.guests().size()), before + 1);
   EXPECT_TRUE(inspector.segments().contains(localized("Konuklar · %lld", before + 1)))
       << inspector.segments().join('|').toStdString();
   section->rebuild();
   ASSERT_NE(section->content(), nullptr);
-  EXPECT_EQ(section->content()->findChildren<KnockRow*>().size(), gc.knocks().size());
-  gc.removeKnock(QStringLiteral("kapidaki"));
+  EXPECT_EQ(section->content()->findChildren<KnockRow*>().size(), gc.door().knocks().size());
+  gc.door().removeKnock(QStringLiteral("kapidaki"));
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
 }
 

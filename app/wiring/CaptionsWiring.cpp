@@ -35,7 +35,7 @@ void wireCaptions(StudioModels& models) {
 
 void wireCaptionGuests(GuestCenter& guests) {
   Captions::Services& links = Captions::shared().services();
-  links.liveGuests = [&guests] { return static_cast<int>(guests.liveGuests().size()); };
+  links.liveGuests = [&guests] { return static_cast<int>(guests.staging().liveGuests().size()); };
   links.captionNames = [&guests] { return guests.captionNames(); };
   links.speakerName = [&guests](int slot) { return guests.speakerName(slot); };
 }

@@ -96,7 +96,7 @@ void studioGuestAction(GuestCenter* center, const QString& target, const std::op
   if (!center) return;
   GuestCenter& guests = *center;
   if (target == QLatin1String("all")) {
-    guests.sendAllBackstage();
+    guests.staging().sendAllBackstage();
     return;
   }
   bool whole = false;
@@ -105,9 +105,9 @@ void studioGuestAction(GuestCenter* center, const QString& target, const std::op
   for (Guest* g : guests.guests()) {
     if (g->slot != seat) continue;
     const bool onStage = g->stage().kind != GuestStage::Kind::backstage;
-    if (value == QLatin1String("mute")) guests.setMuted(*g, !g->muted());
-    else if (value == QLatin1String("live") || (!value && !onStage)) guests.bringOnStage(*g, false);
-    else if (value == QLatin1String("off") || (!value && onStage)) guests.sendBackstage(*g);
+    if (value == QLatin1String("mute")) guests.controls().setMuted(*g, !g->muted());
+    else if (value == QLatin1String("live") || (!value && !onStage)) guests.staging().bringOnStage(*g, false);
+    else if (value == QLatin1String("off") || (!value && onStage)) guests.staging().sendBackstage(*g);
     return;
   }
 }
@@ -117,13 +117,13 @@ StudioGuestModel::StudioGuestModel(GuestCenter& guests) : guests_(guests) {
 }
 
 void StudioGuestModel::setShowInvite(bool on) {
-  guests_.setShowInvite(on);
+  guests_.door().setShowInvite(on);
   // The invitation's link needs its room, made and brought online here.
-  if (on) (void)guests_.ensureRoom();
+  if (on) (void)guests_.rooms().ensure();
 }
 
-void StudioGuestModel::sendAllBackstage() { guests_.sendAllBackstage(); }
+void StudioGuestModel::sendAllBackstage() { guests_.staging().sendAllBackstage(); }
 
-int StudioGuestModel::liveGuestCount() const { return static_cast<int>(guests_.liveGuests().size()); }
+int StudioGuestModel::liveGuestCount() const { return static_cast<int>(guests_.staging().liveGuests().size()); }
 
 }  // namespace pellavo

@@ -142,7 +142,7 @@ void wireLiveLinks(StudioModels& models) {
 namespace {
 
 std::optional<GuestRoom> roomWithID(const GuestCenter& guests, const QString& id) {
-  for (const GuestRoom& room : guests.rooms())
+  for (const GuestRoom& room : guests.rooms().list())
     if (room.id == id) return room;
   return std::nullopt;
 }
@@ -155,10 +155,10 @@ void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& a
     section.account = &AccountCenter::shared();
     return new GuestPane(gc, section, parent);
   };
-  parts.guestCount = [&gc] { return int(gc.guests().size() + gc.knocks().size()); };
+  parts.guestCount = [&gc] { return int(gc.guests().size() + gc.door().knocks().size()); };
   parts.watchGuests = [&gc](QObject* context, std::function<void()> changed) {
     QObject::connect(&gc, &GuestCenter::guestsChanged, context, changed);
-    QObject::connect(&gc, &GuestCenter::knocksChanged, context, changed);
+    QObject::connect(&gc.door(), &GuestDoor::knocksChanged, context, changed);
   };
 }
 
@@ -173,13 +173,13 @@ PlanningServices studioPlanningServices(GuestCenter* guests) {
     links.signedIn = AccountCenter::shared().token().has_value();
     links.hasRoom = [guests](const QString& room) { return roomWithID(*guests, room).has_value(); };
     links.createRoom = [guests](QString title, QDateTime start) -> QCoro::Task<std::optional<QString>> {
-      const auto room = co_await guests->createRoom(std::move(title), std::move(start));
+      const auto room = co_await guests->rooms().create(std::move(title), std::move(start));
       co_return room ? std::optional(room->id) : std::nullopt;
     };
     links.updateRoom = [guests](QString room, QString title, QDateTime start) -> QCoro::Task<> {
-      co_await guests->updateRoom(std::move(room), std::move(title), std::move(start));
+      co_await guests->rooms().update(std::move(room), std::move(title), std::move(start));
     };
-    links.deleteRoom = [guests](QString room) -> QCoro::Task<> { co_await guests->deleteRoom(std::move(room)); };
+    links.deleteRoom = [guests](QString room) -> QCoro::Task<> { co_await guests->rooms().remove(std::move(room)); };
     return links;
   };
   services.guestLink = [guests](const QString& id) -> std::optional<QUrl> {
@@ -201,7 +201,7 @@ void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests) 
   if (guests)
     // A removed plan's invitation room goes with it.
     StreamPlans::shared().hooks.deleteGuestRoom = [guests](const QString& room) {
-      QCoro::connect(guests->deleteRoom(room), guests, [] {});
+      QCoro::connect(guests->rooms().remove(room), guests, [] {});
     };
 }
 

@@ -3,12 +3,14 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
 #include "audio/guestline/GuestTalk.h"
+#include "guests/model/GuestCard.h"
 #include "guests/model/GuestText.h"
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestReturn.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "platforms/account/AccountCenter.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -21,15 +23,12 @@
 
 namespace pellavo {
 
-std::optional<GuestCenter::Door> guestDoorFromString(const QString& text) {
-  if (text == QLatin1String("ask")) return GuestCenter::Door::ask;
-  if (text == QLatin1String("open")) return GuestCenter::Door::open;
-  return std::nullopt;
-}
+namespace {
 
-QString toString(GuestCenter::Door door) {
-  return door == GuestCenter::Door::open ? QStringLiteral("open") : QStringLiteral("ask");
-}
+const QStringList kSourcePrefixes{QStringLiteral("guestpv:"), QStringLiteral("guest:"),
+                                  QStringLiteral("guestscreenpv:"), QStringLiteral("screen:guest")};
+
+}  // namespace
 
 GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
     : QObject(parent), account_(setup.account ? *setup.account : AccountCenter::shared()),
@@ -37,16 +36,17 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
       returns_(setup.returns ? *setup.returns : GuestReturn::shared()),
-      links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()) {
+      links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()),
+      rooms_(*this, account_, defaults_), door_(*this, defaults_, clock_, frames_, audio_),
+      staging_(*this, clock_, frames_, talk_), controls_(*this, clock_, audio_), recordings_(*this, audio_) {
   loadSettings();
-  // The chosen room goes through its setter, which writes the key back.
-  setRoomID(defaults_.string(QStringLiteral("guests.room")));
+  connect(&door_, &GuestDoor::modeChanged, this, &GuestCenter::settingsChanged);
   // The rooms are read at start when signed in; a sign-in after the start
   // reads them then, or they would stay unknown until the next run.
   hadToken_ = signedIn();
   connect(&account_, &AccountCenter::changed, this, [this] {
     const bool now = signedIn();
-    if (now && !hadToken_ && timer_) (void)refreshRooms();
+    if (now && !hadToken_ && timer_) (void)rooms_.refresh();
     hadToken_ = now;
   });
 }
@@ -66,7 +66,6 @@ GuestCenter::~GuestCenter() {
 void GuestCenter::loadSettings() {
   const auto flag = [this](const char* key) { return defaults_.boolean(QLatin1String(key)).value_or(true); };
   hideIP_ = defaults_.boolean(QStringLiteral("guests.hideIP")).value_or(false);
-  door_ = guestDoorFromString(defaults_.string(QStringLiteral("guests.door")).value_or(QString())).value_or(Door::ask);
   sound_ = flag("guests.sound");
   shareChat_ = flag("guests.shareChat");
   showNames_ = flag("guests.names");
@@ -77,17 +76,6 @@ void GuestCenter::loadSettings() {
 }
 
 void GuestCenter::writeBool(const char* key, bool on) { (void)defaults_.set(QLatin1String(key), on); }
-
-void GuestCenter::setRoomID(std::optional<QString> id) {
-  set(roomID_, std::move(id), &GuestCenter::roomIDChanged);
-  if (roomID_) (void)defaults_.set(QStringLiteral("guests.room"), *roomID_);
-  else defaults_.remove(QStringLiteral("guests.room"));
-}
-
-void GuestCenter::setDoor(Door door) {
-  set(door_, door, &GuestCenter::settingsChanged);
-  (void)defaults_.set(QStringLiteral("guests.door"), toString(door_));
-}
 
 void GuestCenter::setHideIP(bool on) {
   set(hideIP_, on, &GuestCenter::settingsChanged);
@@ -124,7 +112,7 @@ void GuestCenter::setCaptionNames(bool on) {
 void GuestCenter::setIsolate(bool on) {
   set(isolate_, on, &GuestCenter::settingsChanged);
   writeBool("guests.isolate", on);
-  syncRecorders();
+  recordings_.sync();
 }
 
 void GuestCenter::setLayout(std::optional<GuestLayout> layout) {
@@ -147,8 +135,6 @@ void GuestCenter::setFeatured(std::optional<QString> id) {
   if (changed) applyLayout(true, false);
 }
 
-void GuestCenter::setShowInvite(bool on) { set(showInvite_, on, &GuestCenter::showInviteChanged); }
-
 QString GuestCenter::ipHidingText() {
   return localized(
       "IP gizleme şu an kullanılamıyor (aktarma sunucusuna ulaşılamıyor), bu yüzden konuk içeri alınmadı. IP "
@@ -156,13 +142,6 @@ QString GuestCenter::ipHidingText() {
 }
 
 // --- Queries -------------------------------------------------------------------
-
-std::optional<GuestRoom> GuestCenter::currentRoom() const {
-  if (!roomID_) return std::nullopt;
-  for (const GuestRoom& room : rooms_)
-    if (room.id == *roomID_) return room;
-  return std::nullopt;
-}
 
 Guest* GuestCenter::guest(const QString& id) const {
   for (Guest* g : guests_)
@@ -191,7 +170,7 @@ bool GuestCenter::signedIn() const { return account_.token().has_value(); }
 
 QMap<QString, QVariant> GuestCenter::nameValues() const {
   QMap<QString, QVariant> values;
-  const QList<Guest*> live = liveGuests();
+  const QList<Guest*> live = staging_.liveGuests();
   values.insert(QStringLiteral("konuk.sayi"), static_cast<double>(live.size()));
   for (int i = 1; i <= kMaxGuests; ++i) {
     const Guest* holder = nullptr;
@@ -218,6 +197,138 @@ QString GuestCenter::hostName() const {
 
 void GuestCenter::publishValues() {
   if (links_.liveValues) links_.liveValues();
+}
+
+// --- Guests arriving and leaving ---------------------------------------------------
+
+void GuestCenter::addGuest(Guest* g) {
+  guests_.append(g);
+  emit guestsChanged();
+}
+
+void GuestCenter::kick(Guest* g, bool block) {
+  if (!g || !guests_.contains(g)) return;
+  if (g->peer) g->peer->send({{QStringLiteral("t"), QStringLiteral("kick")}, {QStringLiteral("blocked"), block}});
+  sendTo(g->room, {{QStringLiteral("t"), QStringLiteral("kick")}, {QStringLiteral("to"), g->id},
+                   {QStringLiteral("block"), block}});
+  removeGuest(g, true);
+}
+
+void GuestCenter::guestLeft(Guest* g) {
+  if (!g || !guests_.contains(g)) return;
+  const QString note = localized("%@ ayrıldı", g->name());
+  set(leftNote_, std::optional<QString>(note), &GuestCenter::leftNoteChanged);
+  QPointer<GuestCenter> self(this);
+  clock_.schedule(6, [self, note] {
+    if (self && self->leftNote_ == note) self->clearLeftNote();
+  });
+  removeGuest(g, false);
+}
+
+void GuestCenter::removeGuest(Guest* g, bool later) {
+  if (!g) return;
+  reportUsage(*g);  // the last report goes before anything is torn down
+  if (auto countdown = std::exchange(g->countdown, nullptr)) countdown->cancel();
+  recordings_.stop(*g);
+  g->screenLive = false;
+  const bool wasLive = g->stage().kind == GuestStage::Kind::live;
+  g->setStage(GuestStage::backstage());
+  g->line->onAir.store(false);
+  g->line->talk.store(false);
+  if (auto peer = std::exchange(g->peer, nullptr)) {
+    if (later) {
+      // Kept here, not by the timer, so that ending the connections reaches it too.
+      leaving_.append(peer);
+      QTimer::singleShot(400, this, [this, weak = std::weak_ptr<GuestPeer>(peer)] {
+        const std::shared_ptr<GuestPeer> p = weak.lock();
+        if (!p) return;
+        p->close(false);
+        leaving_.removeOne(p);
+      });
+    } else {
+      peer->close(false);
+    }
+  } else {
+    if (g->camera) g->camera->retire();
+    if (g->screen) g->screen->retire();
+  }
+  AudioCenter& audio = *audio_;
+  audio.removeGuest(g->slot);
+  if (guests_.removeOne(g)) emit guestsChanged();
+  for (const QString& prefix : kSourcePrefixes) frames_.remove(prefix + QString::number(g->slot));
+  if (featured_ == g->id) setFeatured(std::nullopt);
+  if (wasLive) applyLayout(true, false);
+  staging_.updatePrivateTalk();
+  refreshReturns();
+  publishValues();
+  if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
+  g->deleteLater();
+}
+
+// --- Start-up and periodic work ----------------------------------------------------
+
+void GuestCenter::useSwitcher(Switcher* switcher) {
+  switcher_ = switcher;
+  switcherAlive_ = switcher;
+}
+
+void GuestCenter::attach(Switcher* switcher) {
+  useSwitcher(switcher);
+  if (timer_) return;
+  timer_ = new QTimer(this);
+  timer_->setInterval(500);
+  connect(timer_, &QTimer::timeout, this, &GuestCenter::tick);
+  timer_->start();
+  speakerTimer_ = new QTimer(this);
+  speakerTimer_->setInterval(200);
+  connect(speakerTimer_, &QTimer::timeout, &staging_, &GuestStaging::speakerTick);
+  speakerTimer_->start();
+  (void)rooms_.refresh();
+}
+
+void GuestCenter::tick() {
+  ++ticks_;
+  const bool live = isLive();
+  if (live != wasLive_) {
+    wasLive_ = live;
+    for (auto& [room, signal] : signals_)
+      signal->send({{QStringLiteral("t"), QStringLiteral("live")}, {QStringLiteral("on"), live}});
+    // Going on or off air ends every private talk.
+    for (Guest* g : guests_) {
+      g->setTalk(false);
+      syncTalk(*g);
+    }
+    staging_.updatePrivateTalk();
+    recordings_.sync();
+    for (Guest* g : guests_) sendInfo(*g);
+  }
+  if (ticks_ % 60 == 1) syncSignals();
+  if (links_.doorPanelRefresh) links_.doorPanelRefresh();
+  if (ticks_ % 10 == 0) door_.expireKnocks();
+  if (guests_.isEmpty()) return;
+  if (ticks_ % 4 == 0) {
+    storeStats();
+    controls_.shareAudienceChat();
+  }
+  if (ticks_ % 120 == 0)
+    for (Guest* g : guests_) reportUsage(*g);
+  const QList<Guest*> present = guests_;
+  for (Guest* g : present) {
+    if (!guests_.contains(g)) continue;
+    staging_.updateCard(*g);
+    if (g->lostAt && now() - *g->lostAt > kLostGiveUp) guestLeft(g);
+  }
+  if (ticks_ % 10 == 0) {
+    staging_.watchProgramScene();
+    staging_.followBaseScene();
+  }
+  if (staging_.liveGuests().isEmpty()) return;
+  // The host's tile beside live guests: drawn when the name changes, re-stamped
+  // every tick so it goes stale once no guest is live.
+  const QString name = hostName();
+  if (!hostCard_ || hostCard_->first != name)
+    if (PixelBufferRef buffer = guestCardBuffer(name)) hostCard_ = std::make_pair(name, buffer);
+  if (hostCard_) frames_.put(hostCard_->second, QStringLiteral("guestcard:host"));
 }
 
 }  // namespace pellavo

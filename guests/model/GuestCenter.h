@@ -1,11 +1,18 @@
 #pragma once
-// The studio's remote guests: the host's rooms on the maker's service, one
-// signalling connection per wanted room, the guests waiting at the door, the
-// admitted guests in their slots with their mixer channels, and the guest
-// settings. One instance, main thread only.
+// The studio's remote guests: one signalling connection per wanted room, the
+// admitted guests in their slots with their mixer channels and their
+// connections, and the guest settings. The rooms on the maker's service, the
+// door, the guests on the stage, the host's controls over each guest and the
+// separate recordings are parts of their own, owned here. One instance, main
+// thread only.
 
 #include "support/UnsetNames.h"
 #include "guests/model/Guest.h"
+#include "guests/model/GuestControls.h"
+#include "guests/model/GuestDoor.h"
+#include "guests/model/GuestRecordings.h"
+#include "guests/model/GuestRooms.h"
+#include "guests/model/GuestStaging.h"
 #include "guests/peer/GuestPeer.h"
 #include "platform/picture/PixelBuffer.h"
 #include "guests/rooms/GuestRoom.h"
@@ -17,7 +24,6 @@
 #include "engine/model/StudioScene.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -41,8 +47,6 @@ namespace pellavo {
 class AccountCenter;
 class AudioCenter;
 class AudioChannel;
-class AudioInput;
-class GuestRecorder;
 class Defaults;
 class FrameStore;
 class GuestReturn;
@@ -93,16 +97,11 @@ struct GuestCenterSetup {
 
 class GuestCenter : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(QVariant error READ errorValue NOTIFY errorChanged)
   Q_PROPERTY(bool hideIP READ hideIP WRITE setHideIP NOTIFY settingsChanged)
   Q_PROPERTY(bool sound READ sound WRITE setSound NOTIFY settingsChanged)
  public:
-  enum class Door { ask, open };
   static constexpr int kMaxGuests = 4;
-  static constexpr int kMaxKnocks = 12;
-  static constexpr double kKnockSoundGap = 4;
-  static constexpr double kKnockLifetime = 1800;
   static constexpr double kLostGiveUp = 120;
   static constexpr double kCardAge = 1.6;  // a camera picture older than this shows the card
 
@@ -111,43 +110,35 @@ class GuestCenter : public QObject {
 
   GuestServices& services() { return links_; }
 
+  // --- Parts -----------------------------------------------------------------
+  GuestRooms& rooms() { return rooms_; }
+  const GuestRooms& rooms() const { return rooms_; }
+  GuestDoor& door() { return door_; }
+  const GuestDoor& door() const { return door_; }
+  GuestStaging& staging() { return staging_; }
+  const GuestStaging& staging() const { return staging_; }
+  GuestControls& controls() { return controls_; }
+  const GuestControls& controls() const { return controls_; }
+  GuestRecordings& recordings() { return recordings_; }
+  const GuestRecordings& recordings() const { return recordings_; }
+
   // --- Model ---------------------------------------------------------------
-  const QList<GuestRoom>& rooms() const { return rooms_; }
-  const std::optional<QString>& roomID() const { return roomID_; }
-  void setRoomID(std::optional<QString> id);
-  std::optional<GuestRoom> currentRoom() const;
-  bool busy() const { return busy_; }
   const std::optional<QString>& error() const { return error_; }
   QVariant errorValue() const { return error_ ? QVariant(*error_) : QVariant(); }
   const QSet<QString>& online() const { return online_; }
-  const QList<GuestKnock>& knocks() const { return knocks_; }
   const QList<Guest*>& guests() const { return guests_; }
   Guest* guest(const QString& id) const;
   bool relayAvailable() const { return relayAvailable_; }
   const QList<GuestIceServer>& ice() const { return ice_; }
   const std::optional<QString>& leftNote() const { return leftNote_; }
-  bool showInvite() const { return showInvite_; }
-  void setShowInvite(bool on);
   const std::map<QString, GuestSignal*>& signalsByRoom() const { return signals_; }
   int ticks() const { return ticks_; }
-  // --- Stage selection ---------------------------------------------------------
-  // Live guests by slot, the featured one first: the order of every stage tile.
-  QList<Guest*> liveGuests() const;
-  Guest* screenGuest() const;
-  std::optional<Layer> hostScreenLayer() const;
-  bool programShowsGuest() const;
-  GuestLayout stageLayout() const;
-  // The host's camera source: the largest camera layer of the base (or
-  // program) scene, else the first live camera of the camera list.
-  std::optional<QString> hostSource() const;
   std::optional<QString> speakerName(int slot) const;
   AudioChannel* channel(const Guest& guest) const;
 
   // --- Settings ("guests.") --------------------------------------------------
   bool hideIP() const { return hideIP_; }
   void setHideIP(bool on);
-  Door door() const { return door_; }
-  void setDoor(Door door);
   bool sound() const { return sound_; }
   void setSound(bool on);
   bool shareChat() const { return shareChat_; }
@@ -170,31 +161,15 @@ class GuestCenter : public QObject {
   QMap<QString, QVariant> nameValues() const;  // numbers as double, texts as QString
   QString hostName() const;
 
-  // --- Rooms --------------------------------------------------------------------
-  QCoro::Task<> refreshRooms();
-  QCoro::Task<std::optional<GuestRoom>> createRoom(QString title, std::optional<QDateTime> startsAt = std::nullopt);
-  QCoro::Task<std::optional<GuestRoom>> ensureRoom();
-  // The start time: none leaves it, an invalid date clears it, a date sets it.
-  QCoro::Task<> updateRoom(QString id, std::optional<QString> title, std::optional<QDateTime> startsAt);
-  QCoro::Task<> resetRoom(QString id);
-  QCoro::Task<> deleteRoom(QString id);
-  void storeRoom(const GuestRoom& room);
-
   // --- Signalling -------------------------------------------------------------
   void syncSignals();
   void signalState(bool connected, const QString& room);
   void handleSignal(const QJsonObject& message, const QString& room);
   void sendTo(const QString& room, const QJsonObject& message);
 
-  // --- Door -------------------------------------------------------------------
-  void knock(const QString& room, const QString& id, const QJsonObject& message);
-  bool admit(const QString& id, const QString& room, QString name, const QString& handle, const QString& device,
-             const QString& browser);
-  void turnAway(const GuestKnock& knock, bool block);
+  // --- Guests leaving -----------------------------------------------------------
   void kick(Guest* guest, bool block);
-  void removeKnock(const QString& id);
-  int slotFor(const QString& id);
-  void applySnap(const guestsignal::Snap& snap);
+  // The one teardown every guest ends in.
   void removeGuest(Guest* guest, bool later);
   void guestLeft(Guest* guest);
 
@@ -209,6 +184,7 @@ class GuestCenter : public QObject {
   void syncTalk(Guest& guest);
   void reportUsage(Guest& guest);
   void storeStats();
+  void storeStats(const QString& id, const GuestLinkStats& stats);
   void refreshReturns();
   // Ends every connection (and the return feed's orders) and returns once
   // they have stopped: on quit, before what they write into goes away.
@@ -218,51 +194,6 @@ class GuestCenter : public QObject {
   // server of the setting "guests.stun".
   QList<GuestIceServer> peerIce() const;
 
-  // --- The stage ------------------------------------------------------------------
-  // On-air practice: the guest side behaves as while live, without streaming.
-  bool demoOnAir() const { return demoOnAir_; }
-  void setDemoOnAir(bool on);
-  // Live, or on-air practice.
-  bool onAir() const { return isLive() || demoOnAir_; }
-  bool privateTalk() const { return privateTalk_; }
-  void bringOnStage(Guest& guest, bool now);
-  void makeLive(Guest& guest);
-  void sendBackstage(Guest& guest);
-  void sendAllBackstage();
-  void setScreenLive(Guest& guest, bool on);
-  void setBackdrop(Guest& guest, Layer::Backdrop backdrop);
-  void updatePrivateTalk();
-  void updateCard(Guest& guest);
-  void storeStats(const QString& id, const GuestLinkStats& stats);
-  // Brings the program in line with the live guests: `force` brings it back
-  // onto the stage and changes it through the other stage scene; `cut` cuts.
-  void applyStage(bool force, bool cut);
-  StudioScene buildStageScene(const QUuid& id) const;
-  void followBaseScene();
-  void cleanUpStage();
-  void showGuestsOnProgram();
-  void speakerTick();
-  void watchProgramScene();
-  const std::optional<QUuid>& base() const { return base_; }
-  int stageSpeaker() const { return stageSpeaker_; }
-  int speakerCandidate() const { return speakerCandidate_; }
-
-  // --- Controls: device requests, private chat, audience chat, sound ---------------
-  void askDevice(Guest& guest, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label);
-  void applyDeviceReply(Guest& guest, const QJsonObject& message);
-  void cancelDeviceRequest(Guest& guest);
-  // The characters of a private chat line that travel, either way.
-  static constexpr int kChatTextLimit = 500;
-  void sendChat(Guest& guest, const QString& text);
-  void receiveChat(Guest& guest, const QJsonObject& message);
-  void shareAudienceChat();
-  const std::optional<QString>& lastChat() const { return lastChat_; }
-  void setMuted(Guest& guest, bool muted);
-  void setVolume(Guest& guest, float gainDb);
-  // The separate recordings follow the live guests while live with "guests.isolate" on.
-  void syncRecorders();
-  const std::shared_ptr<GuestRecorder>& hostRecorder() const { return hostRecorder_.first; }
-
   // --- Start-up and periodic work ---------------------------------------------
   void attach(Switcher* switcher);
   // The switcher alone, without the timers (tests step the work themselves).
@@ -271,32 +202,30 @@ class GuestCenter : public QObject {
   void tick();
 
  signals:
-  void roomsChanged();
-  void roomIDChanged();
-  void busyChanged();
   void errorChanged();
   void onlineChanged();
-  void knocksChanged();
   void guestsChanged();
   void relayAvailableChanged();
   void leftNoteChanged();
-  void showInviteChanged();
   void settingsChanged();
   void featuredChanged();
-  void demoOnAirChanged();
-  void privateTalkChanged();
-  void stageSpeakerChanged();
 
  private:
+  // The parts reach what ties them together: the error line, the guest list, the signalling.
+  friend class GuestRooms;
+  friend class GuestDoor;
+  friend class GuestControls;
+  friend class GuestStaging;
+  friend class GuestRecordings;
+
   template <class T, class S>
   void set(T& field, T value, S signal) {
     if (field == value) return;
     field = std::move(value);
     emit(this->*signal)();
   }
-  void setBusy(bool on) { set(busy_, on, &GuestCenter::busyChanged); }
   void setError(std::optional<QString> text) { set(error_, std::move(text), &GuestCenter::errorChanged); }
-  void setRooms(QList<GuestRoom> rooms) { set(rooms_, std::move(rooms), &GuestCenter::roomsChanged); }
+  void addGuest(Guest* guest);
   void setRelayAvailable(bool on) { set(relayAvailable_, on, &GuestCenter::relayAvailableChanged); }
   void setOnline(QSet<QString> online) { set(online_, std::move(online), &GuestCenter::onlineChanged); }
   void clearLeftNote() {
@@ -307,20 +236,12 @@ class GuestCenter : public QObject {
   void loadSettings();
   void writeBool(const char* key, bool on);
   void clearIPHidingError();
-  void applyLayout(bool rebuild, bool viaPreview) { applyStage(rebuild, viaPreview); }
-  void setStageSpeaker(int slot) { set(stageSpeaker_, slot, &GuestCenter::stageSpeakerChanged); }
-  void afterStageChange();
-  void stopRecorder(Guest& guest);
-  void stopHostRecorder();
-  QCoro::Task<> runCountdown(QPointer<Guest> guest, Cancel cancel);
-  std::optional<StudioScene> baseScene() const;
-  std::optional<Layer> hostLayer() const;
+  void applyLayout(bool rebuild, bool viaPreview) { staging_.applyStage(rebuild, viaPreview); }
   void linkReport(Guest& guest, GuestPeer::State state);
   void publishValues();
   bool isLive() const { return links_.isLive && links_.isLive(); }
   bool signedIn() const;
   void closeSignal(const QString& room);
-  static std::optional<QImage> decodeSnap(const QByteArray& bytes);
   double now() const { return clock_.now(); }
 
   AccountCenter& account_;
@@ -331,20 +252,14 @@ class GuestCenter : public QObject {
   GuestReturn& returns_;
   GuestServices links_;
 
-  QList<GuestRoom> rooms_;
-  std::optional<QString> roomID_;
-  bool busy_ = false;
   std::optional<QString> error_;
   QSet<QString> online_;
-  QList<GuestKnock> knocks_;
   QList<Guest*> guests_;
   bool relayAvailable_ = false;
-  bool showInvite_ = false;
   std::optional<QString> leftNote_;
   std::optional<QString> featured_;
 
   bool hideIP_ = false;
-  Door door_ = Door::ask;
   bool sound_ = true;
   bool shareChat_ = true;
   bool showNames_ = true;
@@ -355,9 +270,7 @@ class GuestCenter : public QObject {
 
   std::map<QString, GuestSignal*> signals_;
   QList<std::shared_ptr<GuestPeer>> leaving_;  // kicked: closed once the kick has gone out
-  QHash<QString, int> slots_;
   QList<GuestIceServer> ice_;
-  double lastKnockSound_ = -1e9;
   int ticks_ = 0;
   bool wasLive_ = false;
   // Weak: the switcher pointer counts only while the object lives.
@@ -366,21 +279,15 @@ class GuestCenter : public QObject {
   QTimer* timer_ = nullptr;
   QTimer* speakerTimer_ = nullptr;
   GuestTalk& talk_;
-  bool demoOnAir_ = false;
-  bool privateTalk_ = false;
-  std::optional<QUuid> base_;
-  std::optional<QUuid> watchedProgram_;
-  int stageSpeaker_ = -1;
-  int speakerCandidate_ = -1;
-  double candidateSince_ = 0;
-  double speakerShownAt_ = 0;
-  std::optional<QString> lastChat_;
-  std::pair<std::shared_ptr<GuestRecorder>, std::shared_ptr<AudioInput>> hostRecorder_;
   bool hadToken_ = false;
   std::optional<std::pair<QString, PixelBufferRef>> hostCard_;
-};
 
-std::optional<GuestCenter::Door> guestDoorFromString(const QString& text);
-QString toString(GuestCenter::Door door);
+  // Last, so that the members they are handed are made before them.
+  GuestRooms rooms_;
+  GuestDoor door_;
+  GuestStaging staging_;
+  GuestControls controls_;
+  GuestRecordings recordings_;
+};
 
 }  // namespace pellavo

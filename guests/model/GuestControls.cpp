@@ -2,14 +2,18 @@
 // microphone or camera, the private chat, the audience's chat shared with the
 // guests' pages while live, and the guest's sound in the mixer.
 
+#include "guests/model/GuestControls.h"
+
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestPeer.h"
+#include "platforms/account/AccountClock.h"
 #include "platforms/account/Platform.h"
 #include "support/LogLine.h"
 
 #include <QJsonArray>
+#include <QUuid>
 
 namespace pellavo {
 
@@ -24,9 +28,12 @@ constexpr int kAudienceTextLimit = 300;
 
 }  // namespace
 
+GuestControls::GuestControls(GuestCenter& center, AccountClock& clock, AudioCenter* audio)
+    : center_(center), clock_(clock), audio_(audio) {}
+
 // --- Device requests ------------------------------------------------------------
 
-void GuestCenter::askDevice(Guest& g, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label) {
+void GuestControls::askDevice(Guest& g, GuestDeviceRequest::Kind kind, const QString& deviceID, const QString& label) {
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
   if (!g.peer) return;  // without a connection no request is made
   g.peer->send({{QStringLiteral("t"), QStringLiteral("askdevice")}, {QStringLiteral("req"), id},
@@ -36,7 +43,7 @@ void GuestCenter::askDevice(Guest& g, GuestDeviceRequest::Kind kind, const QStri
   logLine(QStringLiteral("[konuk] cihaz isteği gönderildi (") + toString(kind) + QStringLiteral(")"));
 }
 
-void GuestCenter::applyDeviceReply(Guest& g, const QJsonObject& m) {
+void GuestControls::applyDeviceReply(Guest& g, const QJsonObject& m) {
   const QJsonValue req = m.value(QLatin1String("req"));
   if (!g.request() || !req.isString() || req.toString() != g.request()->id) return;
   using State = GuestDeviceRequest::State;
@@ -58,7 +65,7 @@ void GuestCenter::applyDeviceReply(Guest& g, const QJsonObject& m) {
   });
 }
 
-void GuestCenter::cancelDeviceRequest(Guest& g) {
+void GuestControls::cancelDeviceRequest(Guest& g) {
   if (!g.request()) return;
   if (g.request()->state == GuestDeviceRequest::State::waiting && g.peer)
     g.peer->send({{QStringLiteral("t"), QStringLiteral("askdevice")}, {QStringLiteral("req"), g.request()->id},
@@ -68,18 +75,18 @@ void GuestCenter::cancelDeviceRequest(Guest& g) {
 
 // --- Private chat -------------------------------------------------------------------
 
-void GuestCenter::sendChat(Guest& g, const QString& text) {
+void GuestControls::sendChat(Guest& g, const QString& text) {
   const QString line = text.trimmed();
   if (line.isEmpty()) return;
   QList<GuestChatLine> chat = g.chat();
   chat.append({QUuid::createUuid(), true, line, clock_.wallNow()});
   g.setChat(std::move(chat));
   if (g.peer)
-    g.peer->send({{QStringLiteral("t"), QStringLiteral("chat")}, {QStringLiteral("name"), hostName()},
+    g.peer->send({{QStringLiteral("t"), QStringLiteral("chat")}, {QStringLiteral("name"), center_.hostName()},
                   {QStringLiteral("text"), line.left(kChatTextLimit)}});
 }
 
-void GuestCenter::receiveChat(Guest& g, const QJsonObject& m) {
+void GuestControls::receiveChat(Guest& g, const QJsonObject& m) {
   const QJsonValue value = m.value(QLatin1String("text"));
   const QString line = (value.isString() ? value.toString() : QString()).left(kChatTextLimit).trimmed();
   if (line.isEmpty()) return;
@@ -88,12 +95,14 @@ void GuestCenter::receiveChat(Guest& g, const QJsonObject& m) {
   if (chat.size() > kChatLinesKept) chat.remove(0, kChatLinesDropped);
   g.setChat(std::move(chat));
   g.setUnread(g.unread() + 1);
-  if (sound_ && links_.playSound) links_.playSound(QStringLiteral("Pop"));
+  const GuestServices& links = center_.services();
+  if (center_.sound() && links.playSound) links.playSound(QStringLiteral("Pop"));
 }
 
-void GuestCenter::shareAudienceChat() {
-  if (!shareChat_ || !isLive() || !links_.chatMessages) return;
-  const QList<ChatMessage> all = links_.chatMessages();
+void GuestControls::shareAudienceChat() {
+  const GuestServices& links = center_.services();
+  if (!center_.shareChat() || !center_.isLive() || !links.chatMessages) return;
+  const QList<ChatMessage> all = links.chatMessages();
   qsizetype start = std::max<qsizetype>(0, all.size() - kAudienceFirst);
   if (lastChat_)
     for (qsizetype i = all.size() - 1; i >= 0; --i)
@@ -109,15 +118,15 @@ void GuestCenter::shareAudienceChat() {
                              {QStringLiteral("name"), all[i].author},
                              {QStringLiteral("text"), all[i].text.left(kAudienceTextLimit)}});
   lastChat_ = all.back().id;
-  for (Guest* g : guests_)
+  for (Guest* g : center_.guests())
     if (g->peer) g->peer->send({{QStringLiteral("t"), QStringLiteral("audience")}, {QStringLiteral("items"), items}});
 }
 
 // --- Sound ------------------------------------------------------------------------------
 
-void GuestCenter::setMuted(Guest& g, bool muted) {
+void GuestControls::setMuted(Guest& g, bool muted) {
   g.setMuted(muted);
-  if (AudioChannel* ch = channel(g)) {
+  if (AudioChannel* ch = center_.channel(g)) {
     ChannelSettings settings = ch->settings();
     settings.muted = muted;
     ch->setSettings(settings);
@@ -129,8 +138,8 @@ void GuestCenter::setMuted(Guest& g, bool muted) {
   if (g.peer) g.peer->send({{QStringLiteral("t"), QStringLiteral("muted")}, {QStringLiteral("on"), muted}});
 }
 
-void GuestCenter::setVolume(Guest& g, float gainDb) {
-  AudioChannel* ch = channel(g);
+void GuestControls::setVolume(Guest& g, float gainDb) {
+  AudioChannel* ch = center_.channel(g);
   if (!ch) return;
   ChannelSettings settings = ch->settings();
   settings.gainDb = gainDb;

@@ -1,22 +1,21 @@
-// The door: knocks, snapshots, slots, admission, turning away, kicking and
-// the one teardown every guest ends in.
+// The door: knocks, snapshots, slots, admission and turning away.
+
+#include "guests/model/GuestDoor.h"
 
 #include "audio/engine/AudioCenter.h"
 #include "audio/engine/AudioChannel.h"
-#include "guests/model/GuestCard.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/model/GuestText.h"
-#include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "engine/frames/FrameStore.h"
-#include "engine/switcher/Switcher.h"
+#include "platforms/account/AccountClock.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QTimer>
 
 #include <thread>
 
@@ -25,14 +24,42 @@ namespace pellavo {
 namespace {
 
 constexpr int kSnapLargest = 1280;
-const QStringList kSourcePrefixes{QStringLiteral("guestpv:"), QStringLiteral("guest:"),
-                                  QStringLiteral("guestscreenpv:"), QStringLiteral("screen:guest")};
 
 }  // namespace
 
-void GuestCenter::knock(const QString& room, const QString& id, const QJsonObject& message) {
+std::optional<GuestDoor::Mode> guestDoorFromString(const QString& text) {
+  if (text == QLatin1String("ask")) return GuestDoor::Mode::ask;
+  if (text == QLatin1String("open")) return GuestDoor::Mode::open;
+  return std::nullopt;
+}
+
+QString toString(GuestDoor::Mode mode) {
+  return mode == GuestDoor::Mode::open ? QStringLiteral("open") : QStringLiteral("ask");
+}
+
+GuestDoor::GuestDoor(GuestCenter& center, Defaults& defaults, AccountClock& clock, FrameStore& frames,
+                     AudioCenter* audio)
+    : center_(center), defaults_(defaults), clock_(clock), frames_(frames), audio_(audio) {
+  mode_ = guestDoorFromString(defaults_.string(QStringLiteral("guests.door")).value_or(QString())).value_or(Mode::ask);
+}
+
+void GuestDoor::setMode(Mode mode) {
+  if (mode_ != mode) {
+    mode_ = mode;
+    emit modeChanged();
+  }
+  (void)defaults_.set(QStringLiteral("guests.door"), toString(mode_));
+}
+
+void GuestDoor::setShowInvite(bool on) {
+  if (showInvite_ == on) return;
+  showInvite_ = on;
+  emit showInviteChanged();
+}
+
+void GuestDoor::knock(const QString& room, const QString& id, const QJsonObject& message) {
   if (id.isEmpty()) return;
-  if (guest(id)) return;
+  if (center_.guest(id)) return;
   for (const GuestKnock& k : knocks_)
     if (k.id == id) return;
   if (knocks_.size() >= kMaxKnocks) return;
@@ -46,34 +73,45 @@ void GuestCenter::knock(const QString& room, const QString& id, const QJsonObjec
   k.device = device.isString() ? device.toString() : QString();
   k.browser = cleanGuestText(message.value(QLatin1String("browser")));
   k.at = clock_.wallNow();
-  const bool relayOK = !hideIP_ || relayAvailable_;
-  if (door_ == Door::open && guests_.size() < kMaxGuests && relayOK) {
+  const bool relayOK = !center_.hideIP() || center_.relayAvailable();
+  if (mode_ == Mode::open && center_.guests().size() < GuestCenter::kMaxGuests && relayOK) {
     admit(k.id, k.room, k.name, k.handle, k.device, k.browser);
     return;
   }
-  if (door_ == Door::open && !relayOK) setError(ipHidingText());
+  if (mode_ == Mode::open && !relayOK) center_.setError(GuestCenter::ipHidingText());
   knocks_.append(k);
   emit knocksChanged();
   // The device text is the guest's own: it is logged cleaned like any guest text.
   logLine(QStringLiteral("[konuk] kapıda biri var (") + cleanGuestText(k.device) + QStringLiteral(", ") + k.browser +
           QStringLiteral(")"));
-  if (sound_ && now() - lastKnockSound_ > kKnockSoundGap) {
-    lastKnockSound_ = now();
-    if (links_.playSound) links_.playSound(QStringLiteral("Glass"));
+  const GuestServices& links = center_.services();
+  if (center_.sound() && clock_.now() - lastKnockSound_ > kKnockSoundGap) {
+    lastKnockSound_ = clock_.now();
+    if (links.playSound) links.playSound(QStringLiteral("Glass"));
   }
-  if (links_.doorPanelRefresh) links_.doorPanelRefresh();
+  if (links.doorPanelRefresh) links.doorPanelRefresh();
 }
 
-void GuestCenter::removeKnock(const QString& id) {
+void GuestDoor::removeKnock(const QString& id) {
   const auto before = knocks_.size();
   knocks_.removeIf([&](const GuestKnock& k) { return k.id == id; });
   if (knocks_.size() != before) emit knocksChanged();
-  if (links_.doorPanelRefresh) links_.doorPanelRefresh();
+  const GuestServices& links = center_.services();
+  if (links.doorPanelRefresh) links.doorPanelRefresh();
 }
 
-int GuestCenter::slotFor(const QString& id) {
+void GuestDoor::expireKnocks() {
+  if (knocks_.isEmpty()) return;
+  const QDateTime wall = clock_.wallNow();
+  const auto before = knocks_.size();
+  knocks_.removeIf([&](const GuestKnock& k) { return k.at.secsTo(wall) > kKnockLifetime; });
+  if (knocks_.size() != before) emit knocksChanged();
+}
+
+int GuestDoor::slotFor(const QString& id) {
+  constexpr int kMaxGuests = GuestCenter::kMaxGuests;
   QSet<int> taken;
-  for (const Guest* g : guests_) taken.insert(g->slot);
+  for (const Guest* g : center_.guests()) taken.insert(g->slot);
   int chosen = 0;
   if (slots_.contains(id) && !taken.contains(slots_.value(id))) return slots_.value(id);
   QSet<int> reserved;
@@ -88,106 +126,46 @@ int GuestCenter::slotFor(const QString& id) {
   return chosen;
 }
 
-bool GuestCenter::admit(const QString& id, const QString& room, QString name, const QString& handle,
-                        const QString& device, const QString& browser) {
-  if (guests_.size() >= kMaxGuests) return false;
-  if (guest(id)) return false;
-  if (hideIP_ && !relayAvailable_) {
-    setError(ipHidingText());
+bool GuestDoor::admit(const QString& id, const QString& room, QString name, const QString& handle,
+                      const QString& device, const QString& browser) {
+  if (center_.guests().size() >= GuestCenter::kMaxGuests) return false;
+  if (center_.guest(id)) return false;
+  if (center_.hideIP() && !center_.relayAvailable()) {
+    center_.setError(GuestCenter::ipHidingText());
     logLine("[konuk] alınmadı: IP gizleme açık ama aktarma sunucusu yok");
     return false;
   }
   const int slot = slotFor(id);
   if (name.isEmpty()) name = localized("Konuk");
-  auto* g = new Guest(id, room, slot, name, handle, device, browser, this);
+  auto* g = new Guest(id, room, slot, name, handle, device, browser, &center_);
   g->camera = std::make_shared<GuestVideoSink>(false, frames_);
   g->screen = std::make_shared<GuestVideoSink>(true, frames_);
-  g->counted.at = now();
-  updateTargets(*g);
-  guests_.append(g);
-  emit guestsChanged();
+  g->counted.at = clock_.now();
+  center_.updateTargets(*g);
+  center_.addGuest(g);
   AudioCenter& audio = *audio_;
   if (AudioChannel* ch = audio.addGuest(slot, name, g->line)) {
     ChannelSettings settings = ch->settings();
     settings.muted = false;
     ch->setSettings(settings);  // an admitted guest is always heard at first
   }
-  clearLeftNote();
-  refreshReturns();
-  sendTo(room, {{QStringLiteral("t"), QStringLiteral("admit")}, {QStringLiteral("to"), id},
-                {QStringLiteral("relay"), hideIP_}});
+  center_.clearLeftNote();
+  center_.refreshReturns();
+  center_.sendTo(room, {{QStringLiteral("t"), QStringLiteral("admit")}, {QStringLiteral("to"), id},
+                        {QStringLiteral("relay"), center_.hideIP()}});
   logLine(QStringLiteral("[konuk] içeri alındı (yer %1)").arg(slot));
   return true;
 }
 
-void GuestCenter::turnAway(const GuestKnock& knock, bool block) {
-  sendTo(knock.room, {{QStringLiteral("t"), QStringLiteral("reject")}, {QStringLiteral("to"), knock.id},
-                      {QStringLiteral("block"), block}});
+void GuestDoor::turnAway(const GuestKnock& knock, bool block) {
+  center_.sendTo(knock.room, {{QStringLiteral("t"), QStringLiteral("reject")}, {QStringLiteral("to"), knock.id},
+                              {QStringLiteral("block"), block}});
   removeKnock(knock.id);
-}
-
-void GuestCenter::kick(Guest* g, bool block) {
-  if (!g || !guests_.contains(g)) return;
-  if (g->peer) g->peer->send({{QStringLiteral("t"), QStringLiteral("kick")}, {QStringLiteral("blocked"), block}});
-  sendTo(g->room, {{QStringLiteral("t"), QStringLiteral("kick")}, {QStringLiteral("to"), g->id},
-                   {QStringLiteral("block"), block}});
-  removeGuest(g, true);
-}
-
-void GuestCenter::guestLeft(Guest* g) {
-  if (!g || !guests_.contains(g)) return;
-  const QString note = localized("%@ ayrıldı", g->name());
-  set(leftNote_, std::optional<QString>(note), &GuestCenter::leftNoteChanged);
-  QPointer<GuestCenter> self(this);
-  clock_.schedule(6, [self, note] {
-    if (self && self->leftNote_ == note) self->clearLeftNote();
-  });
-  removeGuest(g, false);
-}
-
-void GuestCenter::removeGuest(Guest* g, bool later) {
-  if (!g) return;
-  reportUsage(*g);  // the last report goes before anything is torn down
-  if (auto countdown = std::exchange(g->countdown, nullptr)) countdown->cancel();
-  stopRecorder(*g);
-  g->screenLive = false;
-  const bool wasLive = g->stage().kind == GuestStage::Kind::live;
-  g->setStage(GuestStage::backstage());
-  g->line->onAir.store(false);
-  g->line->talk.store(false);
-  if (auto peer = std::exchange(g->peer, nullptr)) {
-    if (later) {
-      // Kept here, not by the timer, so that ending the connections reaches it too.
-      leaving_.append(peer);
-      QTimer::singleShot(400, this, [this, weak = std::weak_ptr<GuestPeer>(peer)] {
-        const std::shared_ptr<GuestPeer> p = weak.lock();
-        if (!p) return;
-        p->close(false);
-        leaving_.removeOne(p);
-      });
-    } else {
-      peer->close(false);
-    }
-  } else {
-    if (g->camera) g->camera->retire();
-    if (g->screen) g->screen->retire();
-  }
-  AudioCenter& audio = *audio_;
-  audio.removeGuest(g->slot);
-  if (guests_.removeOne(g)) emit guestsChanged();
-  for (const QString& prefix : kSourcePrefixes) frames_.remove(prefix + QString::number(g->slot));
-  if (featured_ == g->id) setFeatured(std::nullopt);
-  if (wasLive) applyLayout(true, false);
-  updatePrivateTalk();
-  refreshReturns();
-  publishValues();
-  if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
-  g->deleteLater();
 }
 
 // --- Snapshots -------------------------------------------------------------------
 
-std::optional<QImage> GuestCenter::decodeSnap(const QByteArray& bytes) {
+std::optional<QImage> GuestDoor::decodeSnap(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -203,14 +181,14 @@ std::optional<QImage> GuestCenter::decodeSnap(const QByteArray& bytes) {
   return image;
 }
 
-void GuestCenter::applySnap(const guestsignal::Snap& snap) {
+void GuestDoor::applySnap(const guestsignal::Snap& snap) {
   const auto it = std::find_if(knocks_.begin(), knocks_.end(), [&](const GuestKnock& k) { return k.id == snap.from; });
   if (it == knocks_.end()) return;
   it->level = snap.level;
   emit knocksChanged();
   if (!snap.image) return;
   // Decoding is guest-supplied work: it runs off the main thread.
-  QPointer<GuestCenter> self(this);
+  QPointer<GuestDoor> self(this);
   std::thread([self, id = snap.from, bytes = *snap.image] {
     auto image = decodeSnap(bytes);
     if (!image) return;
@@ -223,77 +201,6 @@ void GuestCenter::applySnap(const guestsignal::Snap& snap) {
         }
     });
   }).detach();
-}
-
-// --- Start-up and periodic work ----------------------------------------------------
-
-void GuestCenter::useSwitcher(Switcher* switcher) {
-  switcher_ = switcher;
-  switcherAlive_ = switcher;
-}
-
-void GuestCenter::attach(Switcher* switcher) {
-  useSwitcher(switcher);
-  if (timer_) return;
-  timer_ = new QTimer(this);
-  timer_->setInterval(500);
-  connect(timer_, &QTimer::timeout, this, &GuestCenter::tick);
-  timer_->start();
-  speakerTimer_ = new QTimer(this);
-  speakerTimer_->setInterval(200);
-  connect(speakerTimer_, &QTimer::timeout, this, &GuestCenter::speakerTick);
-  speakerTimer_->start();
-  (void)refreshRooms();
-}
-
-void GuestCenter::tick() {
-  ++ticks_;
-  const bool live = isLive();
-  if (live != wasLive_) {
-    wasLive_ = live;
-    for (auto& [room, signal] : signals_)
-      signal->send({{QStringLiteral("t"), QStringLiteral("live")}, {QStringLiteral("on"), live}});
-    // Going on or off air ends every private talk.
-    for (Guest* g : guests_) {
-      g->setTalk(false);
-      syncTalk(*g);
-    }
-    updatePrivateTalk();
-    syncRecorders();
-    for (Guest* g : guests_) sendInfo(*g);
-  }
-  if (ticks_ % 60 == 1) syncSignals();
-  if (links_.doorPanelRefresh) links_.doorPanelRefresh();
-  if (!knocks_.isEmpty() && ticks_ % 10 == 0) {
-    const QDateTime wall = clock_.wallNow();
-    const auto before = knocks_.size();
-    knocks_.removeIf([&](const GuestKnock& k) { return k.at.secsTo(wall) > kKnockLifetime; });
-    if (knocks_.size() != before) emit knocksChanged();
-  }
-  if (guests_.isEmpty()) return;
-  if (ticks_ % 4 == 0) {
-    storeStats();
-    shareAudienceChat();
-  }
-  if (ticks_ % 120 == 0)
-    for (Guest* g : guests_) reportUsage(*g);
-  const QList<Guest*> present = guests_;
-  for (Guest* g : present) {
-    if (!guests_.contains(g)) continue;
-    updateCard(*g);
-    if (g->lostAt && now() - *g->lostAt > kLostGiveUp) guestLeft(g);
-  }
-  if (ticks_ % 10 == 0) {
-    watchProgramScene();
-    followBaseScene();
-  }
-  if (liveGuests().isEmpty()) return;
-  // The host's tile beside live guests: drawn when the name changes, re-stamped
-  // every tick so it goes stale once no guest is live.
-  const QString name = hostName();
-  if (!hostCard_ || hostCard_->first != name)
-    if (PixelBufferRef buffer = guestCardBuffer(name)) hostCard_ = std::make_pair(name, buffer);
-  if (hostCard_) frames_.put(hostCard_->second, QStringLiteral("guestcard:host"));
 }
 
 }  // namespace pellavo

@@ -7,7 +7,6 @@
 #include "guests/peer/GuestPeer.h"
 #include "guests/peer/GuestReturn.h"
 #include "guests/peer/GuestVideoSink.h"
-#include "guests/record/GuestRecorder.h"
 #include "guests/rtc/RtcText.h"
 #include "platform/MainThread.h"
 #include "engine/frames/FrameStore.h"
@@ -179,9 +178,9 @@ void GuestCenter::handleMessage(Guest& g, const QJsonObject& m) {
     g.programView = mode.isString() && mode.toString() == QLatin1String("program");
     refreshReturns();
   } else if (t == QLatin1String("devicereply")) {
-    applyDeviceReply(g, m);
+    controls_.applyDeviceReply(g, m);
   } else if (t == QLatin1String("chat")) {
-    receiveChat(g, m);
+    controls_.receiveChat(g, m);
   } else if (t == QLatin1String("bye")) {
     guestLeft(&g);
   }
@@ -191,7 +190,7 @@ void GuestCenter::sendInfo(Guest& g) {
   if (!g.peer) return;
   QString title;
   bool found = false;
-  for (const GuestRoom& room : rooms_)
+  for (const GuestRoom& room : rooms_.list())
     if (room.id == g.room) {
       title = room.title;
       found = true;
@@ -226,7 +225,7 @@ void GuestCenter::storeStats(const QString& id, const GuestLinkStats& stats) {
 void GuestCenter::syncTalk(Guest& g) {
   const bool live = g.stage().kind == GuestStage::Kind::live;
   if (live) g.setTalk(false);
-  const bool onAir = this->onAir();
+  const bool onAir = staging_.onAir();
   g.line->talk.store(!live && (g.talk() || !onAir));
   if (g.peer)
     g.peer->send({{QStringLiteral("t"), QStringLiteral("talk")}, {QStringLiteral("on"), onAir && g.talk() && !live}});
@@ -264,13 +263,7 @@ void GuestCenter::endConnections() {
   // No picture is handed to a connection after this; the feed held them only with the guests.
   returns_.clear();
   // The separate recordings are finished whole before what feeds them goes.
-  std::vector<std::shared_ptr<GuestRecorder>> finishing;
-  for (Guest* g : guests_)
-    if (g->recorder) finishing.push_back(g->recorder);
-  if (hostRecorder_.first) finishing.push_back(hostRecorder_.first);
-  for (Guest* g : guests_) stopRecorder(*g);
-  stopHostRecorder();
-  for (const auto& recorder : finishing) recorder->waitIdle();
+  recordings_.finish();
   for (Guest* g : guests_) {
     // The sinks stop writing into the centre's frame store now.
     if (g->camera) g->camera->retire();
@@ -299,7 +292,8 @@ void GuestCenter::updateTargets(Guest& g) {
 void GuestCenter::refreshReturns() {
   const QString host = hostName();
   GuestReturn::Tile hostTile{QString(), host, QString(), false};
-  if (const auto source = hostSource(); source && !source->isEmpty()) hostTile = {*source, host, host.left(1), true};
+  if (const auto source = staging_.hostSource(); source && !source->isEmpty())
+    hostTile = {*source, host, host.left(1), true};
   QList<GuestReturn::Job> jobs;
   for (Guest* g : guests_) {
     if (!g->peer) continue;

@@ -18,8 +18,8 @@ void GuestCenter::syncSignals() {
   QSet<QString> wanted;
   if (signedIn()) {
     const QDateTime wall = clock_.wallNow();
-    for (const GuestRoom& room : rooms_) {
-      if (roomID_ == room.id) {
+    for (const GuestRoom& room : rooms_.list()) {
+      if (rooms_.roomID() == room.id) {
         wanted.insert(room.id);
         continue;
       }
@@ -97,17 +97,18 @@ void GuestCenter::handleSignal(const QJsonObject& message, const QString& room) 
     setRelayAvailable(relay);
     for (const WelcomeEntry& entry : w->guests) {
       if (!entry.admitted) {
-        knock(room, entry.id, entry.entry);
+        door_.knock(room, entry.id, entry.entry);
         continue;
       }
       if (guest(entry.id)) continue;
       const QJsonValue device = entry.entry.value(QLatin1String("device"));
       const QJsonValue browser = entry.entry.value(QLatin1String("browser"));
       const bool admitted =
-          admit(entry.id, room, cleanGuestText(entry.entry.value(QLatin1String("name"))),
-                cleanGuestHandle(entry.entry.value(QLatin1String("handle"))),
-                device.isString() ? device.toString() : QString(), browser.isString() ? browser.toString() : QString());
-      if (!admitted && hideIP_ && !relayAvailable_) knock(room, entry.id, entry.entry);
+          door_.admit(entry.id, room, cleanGuestText(entry.entry.value(QLatin1String("name"))),
+                      cleanGuestHandle(entry.entry.value(QLatin1String("handle"))),
+                      device.isString() ? device.toString() : QString(),
+                      browser.isString() ? browser.toString() : QString());
+      if (!admitted && hideIP_ && !relayAvailable_) door_.knock(room, entry.id, entry.entry);
     }
   } else if (const auto* i = std::get_if<IceServers>(&*read)) {
     ice_ = i->ice;
@@ -117,9 +118,9 @@ void GuestCenter::handleSignal(const QJsonObject& message, const QString& room) 
       setRelayAvailable(relay);
     }
   } else if (const auto* k = std::get_if<Knock>(&*read)) {
-    knock(room, k->from, k->message);
+    door_.knock(room, k->from, k->message);
   } else if (const auto* s = std::get_if<Snap>(&*read)) {
-    applySnap(*s);
+    door_.applySnap(*s);
   } else if (const auto* o = std::get_if<Sdp>(&*read)) {
     if (Guest* g = guest(o->from)) acceptOffer(*g, o->sdp);
   } else if (const auto* c = std::get_if<Ice>(&*read)) {
@@ -128,9 +129,9 @@ void GuestCenter::handleSignal(const QJsonObject& message, const QString& room) 
       else g->candidates.append(c->candidate);
     }
   } else if (const auto* gone = std::get_if<Gone>(&*read)) {
-    for (const GuestKnock& k : knocks_)
+    for (const GuestKnock& k : door_.knocks())
       if (k.id == gone->from) {
-        removeKnock(gone->from);
+        door_.removeKnock(gone->from);
         break;
       }
     if (Guest* g = guest(gone->from); g && gone->final) guestLeft(g);

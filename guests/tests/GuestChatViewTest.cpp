@@ -34,7 +34,7 @@ class GuestChatTest : public GuestFixture {
   // An admitted guest; with a connection that records what it is sent, or none yet.
   Guest& admitted(const QString& id, const QString& name, bool connected = true) {
     GuestCenter& c = centre();
-    EXPECT_TRUE(c.admit(id, "oda", name, {}, {}, {}));
+    EXPECT_TRUE(c.door().admit(id, "oda", name, {}, {}, {}));
     Guest& g = *c.guest(id);
     if (connected) {
       g.setLink(Guest::Link::connected);
@@ -45,7 +45,7 @@ class GuestChatTest : public GuestFixture {
     return g;
   }
   void fromGuest(Guest& g, const QString& text) {
-    centre().receiveChat(g, QJsonObject{{"t", "chat"}, {"text", text}});
+    centre().controls().receiveChat(g, QJsonObject{{"t", "chat"}, {"text", text}});
   }
   static GuestChatView* shownChat(QWidget& window) {
     GuestChatView* view = nullptr;
@@ -261,8 +261,8 @@ TEST_F(GuestChatTest, ChatPictures) {
   };
   shoot("bos", true);
   fromGuest(g, "Merhaba! Sesim geliyor mu?");
-  c.sendChat(g, "Geliyor, çok net.");
-  c.sendChat(g, "Bir dakika sonra seni yayına alıyorum.");
+  c.controls().sendChat(g, "Geliyor, çok net.");
+  c.controls().sendChat(g, "Bir dakika sonra seni yayına alıyorum.");
   fromGuest(g, "Tamam, hazırım.");
   fromGuest(g, "Kameramın ışığı biraz karanlık kalıyor olabilir, ayarlamamı ister misin? Bir de "
                "https://ornek.example/cok-uzun-bir-adres-bolunmeden-sigmayacak-kadar-uzun");

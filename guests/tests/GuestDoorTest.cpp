@@ -43,29 +43,29 @@ TEST_F(GuestDoorTest, KnocksArriveOnceUpToTwelveWithOneSoundInFourSeconds) {
   service.knock(room, "g1", "  {{Ayşe}}\nY ", "Linux\x01", "Firefox");
   service.knock(room, "g1", "Ayşe");
   service.knock(room, "g2", "");
-  ASSERT_TRUE(waitUntil([&] { return c.knocks().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return c.door().knocks().size() == 2; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(c.knocks().size(), 2);
-  EXPECT_EQ(c.knocks()[0].name, QStringLiteral("(Ayşe) Y"));
-  EXPECT_EQ(c.knocks()[1].name, localized("Konuk"));
+  EXPECT_EQ(c.door().knocks().size(), 2);
+  EXPECT_EQ(c.door().knocks()[0].name, QStringLiteral("(Ayşe) Y"));
+  EXPECT_EQ(c.door().knocks()[1].name, localized("Konuk"));
   EXPECT_TRUE(log.contains(QStringLiteral("[konuk] kapıda biri var (Linux, Firefox)")));
   EXPECT_FALSE(log.contains(QStringLiteral("Ayşe")));
   EXPECT_EQ(sounds, QStringList{QStringLiteral("Glass")});
   clock.advance(4.5);
   for (int i = 3; i <= 14; ++i) service.knock(room, QStringLiteral("g%1").arg(i), "K");
-  ASSERT_TRUE(waitUntil([&] { return c.knocks().size() == GuestCenter::kMaxKnocks; }));
+  ASSERT_TRUE(waitUntil([&] { return c.door().knocks().size() == GuestDoor::kMaxKnocks; }));
   service.send(room, {{"t", "gone"}, {"from", "g1"}, {"final", true}});
-  ASSERT_TRUE(waitUntil([&] { return c.knocks().size() == GuestCenter::kMaxKnocks - 1; }));
+  ASSERT_TRUE(waitUntil([&] { return c.door().knocks().size() == GuestDoor::kMaxKnocks - 1; }));
   EXPECT_EQ(sounds.size(), 2);
 }
 
 TEST_F(GuestDoorTest, AnOpenDoorAdmitsAtOnceUntilTheStageIsFull) {
   const QString room = onlineRoom(counting());
   GuestCenter& c = *center;
-  c.setDoor(GuestCenter::Door::open);
+  c.door().setMode(GuestDoor::Mode::open);
   LogCapture log;
   for (int i = 1; i <= 5; ++i) service.knock(room, QStringLiteral("g%1").arg(i), QStringLiteral("K%1").arg(i));
-  ASSERT_TRUE(waitUntil([&] { return c.guests().size() == 4 && c.knocks().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return c.guests().size() == 4 && c.door().knocks().size() == 1; }));
   EXPECT_TRUE(log.contains(QStringLiteral("[konuk] içeri alındı (yer 1)")));
   EXPECT_TRUE(log.contains(QStringLiteral("[konuk] içeri alındı (yer 4)")));
   EXPECT_EQ(sounds.size(), 1);  // only the fifth waits
@@ -81,10 +81,10 @@ TEST_F(GuestDoorTest, AnOpenDoorAdmitsAtOnceUntilTheStageIsFull) {
   // Hiding the IP without a relay: listed, with the error, without the refusal line.
   c.setHideIP(true);
   service.knock(room, "g9", "K9");
-  ASSERT_TRUE(waitUntil([&] { return c.knocks().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return c.door().knocks().size() == 2; }));
   c.kick(c.guests()[0], false);
   service.knock(room, "g10", "K10");
-  ASSERT_TRUE(waitUntil([&] { return c.knocks().size() == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return c.door().knocks().size() == 3; }));
   EXPECT_EQ(c.error(), GuestCenter::ipHidingText());
   EXPECT_FALSE(log.contains(QStringLiteral("[konuk] alınmadı")));
 }
@@ -92,7 +92,7 @@ TEST_F(GuestDoorTest, AnOpenDoorAdmitsAtOnceUntilTheStageIsFull) {
 TEST_F(GuestDoorTest, SlotsAreRememberedForReturningGuests) {
   GuestCenter& c = makeCenter();
   const auto admit = [&](const char* id) {
-    EXPECT_TRUE(c.admit(id, "oda", id, {}, {}, {}));
+    EXPECT_TRUE(c.door().admit(id, "oda", id, {}, {}, {}));
     return c.guest(id)->slot;
   };
   EXPECT_EQ(admit("A"), 1);
@@ -107,13 +107,13 @@ TEST_F(GuestDoorTest, SlotsAreRememberedForReturningGuests) {
   EXPECT_EQ(admit("E"), 2);  // nothing unreserved is left: B's slot goes to E
   c.removeGuest(c.guest("E"), false);
   EXPECT_EQ(admit("B"), 2);  // B's memory was dropped, and 2 is the lowest free
-  EXPECT_FALSE(c.admit("F", "oda", "F", {}, {}, {}));  // four guests
-  EXPECT_FALSE(c.admit("A", "oda", "A", {}, {}, {}));
+  EXPECT_FALSE(c.door().admit("F", "oda", "F", {}, {}, {}));  // four guests
+  EXPECT_FALSE(c.door().admit("A", "oda", "A", {}, {}, {}));
 }
 
 TEST_F(GuestDoorTest, SnapshotsAreCheckedBeforeTheyAreDecoded) {
   GuestCenter& c = makeCenter();
-  c.knock("oda", "g", {{"name", "G"}});
+  c.door().knock("oda", "g", {{"name", "G"}});
   QImage small(64, 48, QImage::Format_RGB32);
   small.fill(Qt::red);
   QImage large(2000, 1000, QImage::Format_RGB32);
@@ -136,13 +136,13 @@ TEST_F(GuestDoorTest, SnapshotsAreCheckedBeforeTheyAreDecoded) {
     QJsonObject m{{"t", "snap"}, {"from", "g"}, {"img", k.img}};
     if (!k.level.isUndefined()) m.insert("level", k.level);
     c.handleSignal(m, "oda");
-    EXPECT_DOUBLE_EQ(c.knocks()[0].level, k.shownLevel) << k.label;
+    EXPECT_DOUBLE_EQ(c.door().knocks()[0].level, k.shownLevel) << k.label;
     if (k.kept) {
-      ASSERT_TRUE(waitUntil([&] { return c.knocks()[0].image.has_value(); })) << k.label;
-      EXPECT_EQ(c.knocks()[0].image->size(), QSize(64, 48));
+      ASSERT_TRUE(waitUntil([&] { return c.door().knocks()[0].image.has_value(); })) << k.label;
+      EXPECT_EQ(c.door().knocks()[0].image->size(), QSize(64, 48));
     } else {
       QCoreApplication::processEvents();
-      EXPECT_FALSE(c.knocks()[0].image) << k.label;
+      EXPECT_FALSE(c.door().knocks()[0].image) << k.label;
     }
   }
 }
@@ -150,7 +150,7 @@ TEST_F(GuestDoorTest, SnapshotsAreCheckedBeforeTheyAreDecoded) {
 TEST_F(GuestDoorTest, RemovalTearsDownInItsOrder) {
   const QString room = onlineRoom(counting());
   GuestCenter& c = *center;
-  ASSERT_TRUE(c.admit("a", room, "A", {}, {}, {}));
+  ASSERT_TRUE(c.door().admit("a", room, "A", {}, {}, {}));
   Guest* g = c.guest("a");
   g->setStage(GuestStage::live());
   c.setFeatured(QStringLiteral("a"));
@@ -167,9 +167,9 @@ TEST_F(GuestDoorTest, RemovalTearsDownInItsOrder) {
   ASSERT_TRUE(waitUntil([&] { return service.receivedOf("kick").size() == 1; }));
   EXPECT_EQ(service.receivedOf("kick")[0], (QJsonObject{{"t", "kick"}, {"to", "a"}, {"block", true}}));
   // The room keeps its connection; turning away a knock sends a refusal.
-  c.knock(room, "k", {});
-  c.turnAway(c.knocks()[0], false);
-  EXPECT_TRUE(c.knocks().isEmpty());
+  c.door().knock(room, "k", {});
+  c.door().turnAway(c.door().knocks()[0], false);
+  EXPECT_TRUE(c.door().knocks().isEmpty());
   ASSERT_TRUE(waitUntil([&] { return service.receivedOf("reject").size() == 1; }));
 }
 
@@ -178,19 +178,19 @@ TEST_F(GuestDoorTest, TheTickSyncsPrunesAndGivesUpLostGuests) {
   makeAccount();
   GuestCenter& c = makeCenter();
   service.rooms.append(QJsonObject{{"id", "oda-1"}, {"code", "k"}, {"url", "u"}, {"title", "T"}, {"host", "D"}});
-  finish(c.refreshRooms());
-  c.setRoomID(QStringLiteral("oda-1"));
+  finish(c.rooms().refresh());
+  c.rooms().setRoomID(QStringLiteral("oda-1"));
   EXPECT_FALSE(c.signalsByRoom().count(QStringLiteral("oda-1")));
   c.tick();  // tick 1 syncs
   EXPECT_TRUE(c.signalsByRoom().count(QStringLiteral("oda-1")));
-  c.knock("oda-1", "old", {});
+  c.door().knock("oda-1", "old", {});
   clock.advance(29 * 60);
   for (int i = 2; i <= 10; ++i) c.tick();
-  EXPECT_EQ(c.knocks().size(), 1);
+  EXPECT_EQ(c.door().knocks().size(), 1);
   clock.advance(61);
   for (int i = 11; i <= 20; ++i) c.tick();
-  EXPECT_TRUE(c.knocks().isEmpty());
-  ASSERT_TRUE(c.admit("a", "oda-1", "A", {}, {}, {}));
+  EXPECT_TRUE(c.door().knocks().isEmpty());
+  ASSERT_TRUE(c.door().admit("a", "oda-1", "A", {}, {}, {}));
   c.guest("a")->lostAt = clock.now();
   clock.advance(120);
   c.tick();
@@ -213,8 +213,8 @@ TEST_F(GuestDoorTest, WelcomeAdmitsListsAndKeepsRelay) {
   EXPECT_TRUE(c.relayAvailable());
   ASSERT_EQ(c.guests().size(), 1);
   EXPECT_EQ(c.guests()[0]->name(), QStringLiteral("(x)"));
-  ASSERT_EQ(c.knocks().size(), 1);
-  EXPECT_EQ(c.knocks()[0].id, QStringLiteral("b"));
+  ASSERT_EQ(c.door().knocks().size(), 1);
+  EXPECT_EQ(c.door().knocks()[0].id, QStringLiteral("b"));
   c.handleSignal({{"t", "iceServers"}, {"ice", QJsonArray{}}}, "oda");
   EXPECT_TRUE(c.relayAvailable());
   // Candidates wait for the peer; "sdp" answers are not read; unknown kinds do nothing.
@@ -237,7 +237,7 @@ TEST_F(GuestDoorTest, WelcomeAdmitsListsAndKeepsRelay) {
 TEST_F(GuestDoorTest, EndingTheConnectionsStopsEveryPeerKickedOnesToo) {
   GuestCenter& c = makeCenter();
   for (const char* id : {"a", "b"}) {
-    ASSERT_TRUE(c.admit(id, "oda", id, {}, {}, {}));
+    ASSERT_TRUE(c.door().admit(id, "oda", id, {}, {}, {}));
     c.handleSignal({{"t", "sdp"}, {"from", id}, {"type", "offer"}, {"sdp", "v=0"}}, "oda");
     ASSERT_TRUE(c.guest(id)->peer);
   }
@@ -258,7 +258,7 @@ TEST_F(GuestDoorTest, TheHostCardStandsInTheStoreWhileGuestsAreLive) {
   GuestCenter& c = makeCenter();
   QString host = QStringLiteral("ışık");
   c.services().accountNames = [&] { return QStringList{host}; };
-  ASSERT_TRUE(c.admit("a", "oda", "A", {}, {}, {}));
+  ASSERT_TRUE(c.door().admit("a", "oda", "A", {}, {}, {}));
   c.tick();
   EXPECT_FALSE(frames.latest(QStringLiteral("guestcard:host")));  // nobody live
   c.guest("a")->setStage(GuestStage::live());

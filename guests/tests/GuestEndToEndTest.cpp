@@ -54,7 +54,7 @@ class MixDriver {
 TEST_F(GuestEndToEndTest, TwoSimulatedGuestsJoinThroughTheService) {
   (void)defaults->set(QStringLiteral("guests.stun"), QStringLiteral("stun:127.0.0.1:3478"));
   const QString room = onlineRoom();
-  center->setDoor(GuestCenter::Door::open);
+  center->door().setMode(GuestDoor::Mode::open);
   LogCapture log;
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
@@ -91,7 +91,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   links.isLive = [&live] { return live; };
   links.recordFolder = [recordings] { return recordings; };
   const QString room = onlineRoom(std::move(links));
-  center->setDoor(GuestCenter::Door::open);
+  center->door().setMode(GuestDoor::Mode::open);
   MixDriver mix(audio);
   testing::SimGuestClient ayla(service.base(), room, "Ayla", 0);
   testing::SimGuestClient berk(service.base(), room, "Berk", 1);
@@ -110,7 +110,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   sw.program().setProgramSceneID(studio.id);
   sw.program().setTransition(TransitionKind::cut);
   center->useSwitcher(&sw);
-  center->setDemoOnAir(true);  // on-air practice
+  center->staging().setDemoOnAir(true);  // on-air practice
 
   Guest& g = *center->guests()[0];
   const auto pageHeard = [&](const char* text) {
@@ -120,7 +120,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
       return false;
     });
   };
-  center->bringOnStage(g, false);
+  center->staging().bringOnStage(g, false);
   EXPECT_TRUE(pageHeard("\"n\":3"));
   for (int n = 2; n >= 0; --n) {
     clock.advance(1);
@@ -154,7 +154,7 @@ TEST_F(GuestEndToEndTest, TheHostBringsASimulatedGuestOnStageRecordsItAndSendsEv
   const int64_t ready = g.camera->count();
   const double readyAt = MediaClock::now();
   EXPECT_TRUE(waitUntil([&] { return g.camera->count() > ready + 30 && MediaClock::now() - readyAt > 1.5; }, 30));
-  center->sendAllBackstage();
+  center->staging().sendAllBackstage();
   EXPECT_EQ(sw.program().programSceneID(), studio.id);
   EXPECT_TRUE(pageHeard("\"state\":\"backstage\""));
   EXPECT_FALSE(g.recorder);

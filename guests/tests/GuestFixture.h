@@ -105,8 +105,8 @@ class GuestFixture : public ::testing::Test {
     service.rooms.append(QJsonObject{{"id", "oda-1"}, {"code", "k1"}, {"url", "https://pellavo.example/k/k1"},
                                      {"title", "Sohbet"}, {"host", "Deniz"}});
     GuestCenter& c = *center;
-    c.setRoomID(QStringLiteral("oda-1"));
-    finish(c.refreshRooms());
+    c.rooms().setRoomID(QStringLiteral("oda-1"));
+    finish(c.rooms().refresh());
     EXPECT_TRUE(waitUntil([&] { return c.online().contains(QStringLiteral("oda-1")); }));
     return QStringLiteral("oda-1");
   }

@@ -16,7 +16,7 @@ class GuestLinkTest : public GuestFixture {
  protected:
   Guest& admitted(const QString& id = "a") {
     GuestCenter& c = center ? *center : makeCenter();
-    EXPECT_TRUE(c.admit(id, "oda", "Ayşe", {}, {}, {}));
+    EXPECT_TRUE(c.door().admit(id, "oda", "Ayşe", {}, {}, {}));
     Guest& g = *c.guest(id);
     auto peer = std::shared_ptr<RecordingPeer>(new RecordingPeer);
     g.peer = peer;
@@ -138,7 +138,7 @@ TEST_F(GuestLinkTest, TheGreetingAndTheDataChannelTable) {
 
 TEST_F(GuestLinkTest, UsageReports) {
   const QString room = onlineRoom();
-  ASSERT_TRUE(center->admit("a", room, "A", {}, {}, {}));
+  ASSERT_TRUE(center->door().admit("a", room, "A", {}, {}, {}));
   Guest& g = *center->guest("a");
   ASSERT_TRUE(waitUntil([&] { return service.receivedOf("admit").size() == 1; }));
   clock.advance(15);

@@ -16,7 +16,7 @@ class GuestModelTest : public GuestFixture {};
 TEST_F(GuestModelTest, SettingsReadTheirDefaultsAndFallBackOnWrongTypes) {
   {
     GuestCenter& c = makeCenter();
-    EXPECT_EQ(c.door(), GuestCenter::Door::ask);
+    EXPECT_EQ(c.door().mode(), GuestDoor::Mode::ask);
     EXPECT_FALSE(c.hideIP());
     EXPECT_TRUE(c.sound());
     EXPECT_TRUE(c.shareChat());
@@ -25,7 +25,7 @@ TEST_F(GuestModelTest, SettingsReadTheirDefaultsAndFallBackOnWrongTypes) {
     EXPECT_FALSE(c.isolate());
     EXPECT_FALSE(c.layout());
     EXPECT_TRUE(c.highlightSpeaker());
-    EXPECT_FALSE(c.roomID());
+    EXPECT_FALSE(c.rooms().roomID());
   }
   (void)defaults->set(QStringLiteral("guests.door"), QStringLiteral("OPEN"));
   (void)defaults->set(QStringLiteral("guests.sound"), 0);
@@ -34,16 +34,16 @@ TEST_F(GuestModelTest, SettingsReadTheirDefaultsAndFallBackOnWrongTypes) {
   (void)defaults->set(QStringLiteral("guests.names"), false);
   (void)defaults->set(QStringLiteral("guests.room"), QStringLiteral("oda-9"));
   GuestCenter& c = makeCenter();
-  EXPECT_EQ(c.door(), GuestCenter::Door::ask);
+  EXPECT_EQ(c.door().mode(), GuestDoor::Mode::ask);
   EXPECT_TRUE(c.sound());
   EXPECT_FALSE(c.hideIP());
   EXPECT_FALSE(c.layout());
   EXPECT_FALSE(c.showNames());
-  EXPECT_EQ(c.roomID(), QStringLiteral("oda-9"));
+  EXPECT_EQ(c.rooms().roomID(), QStringLiteral("oda-9"));
 
   // Write-backs: the key is written even when the value stays.
   QSignalSpy spy(&c, &GuestCenter::settingsChanged);
-  c.setDoor(GuestCenter::Door::open);
+  c.door().setMode(GuestDoor::Mode::open);
   EXPECT_EQ(defaults->string(QStringLiteral("guests.door")), QStringLiteral("open"));
   defaults->remove(QStringLiteral("guests.sound"));
   c.setSound(true);
@@ -53,14 +53,14 @@ TEST_F(GuestModelTest, SettingsReadTheirDefaultsAndFallBackOnWrongTypes) {
   EXPECT_EQ(defaults->string(QStringLiteral("guests.layout")), QStringLiteral("grid"));
   c.setLayout(std::nullopt);
   EXPECT_FALSE(defaults->contains(QStringLiteral("guests.layout")));
-  c.setRoomID(std::nullopt);
+  c.rooms().setRoomID(std::nullopt);
   EXPECT_FALSE(defaults->contains(QStringLiteral("guests.room")));
 }
 
 TEST_F(GuestModelTest, TheIPHidingErrorClearsOnlyWhenItNoLongerHolds) {
   GuestCenter& c = makeCenter();
   c.setHideIP(true);
-  EXPECT_FALSE(c.admit(QStringLiteral("a"), QStringLiteral("oda"), QStringLiteral("A"), {}, {}, {}));
+  EXPECT_FALSE(c.door().admit(QStringLiteral("a"), QStringLiteral("oda"), QStringLiteral("A"), {}, {}, {}));
   ASSERT_EQ(c.error(), GuestCenter::ipHidingText());
   c.setHideIP(true);  // still no relay: the error stays
   EXPECT_EQ(c.error(), GuestCenter::ipHidingText());
@@ -68,7 +68,7 @@ TEST_F(GuestModelTest, TheIPHidingErrorClearsOnlyWhenItNoLongerHolds) {
   EXPECT_FALSE(c.error());
   // With a relay, turning hiding on clears it too.
   c.setHideIP(true);
-  (void)c.admit(QStringLiteral("a"), QStringLiteral("oda"), QStringLiteral("A"), {}, {}, {});
+  (void)c.door().admit(QStringLiteral("a"), QStringLiteral("oda"), QStringLiteral("A"), {}, {}, {});
   c.handleSignal({{"t", "iceServers"}, {"ice", QJsonArray{QJsonObject{{"urls", "turn:127.0.0.1"}}}}}, "oda");
   EXPECT_TRUE(c.relayAvailable());
   c.setHideIP(true);
@@ -102,7 +102,7 @@ TEST_F(GuestModelTest, GuestTextsAndHandlesAreCleaned) {
 TEST_F(GuestModelTest, NamesOnAirFollowTheLiveSlots) {
   GuestCenter& c = makeCenter();
   for (const char* id : {"a", "b", "c"})
-    ASSERT_TRUE(c.admit(id, "oda", QStringLiteral("Konuk ") + id, id == QByteArray("c") ? "" : "h", {}, {}));
+    ASSERT_TRUE(c.door().admit(id, "oda", QStringLiteral("Konuk ") + id, id == QByteArray("c") ? "" : "h", {}, {}));
   auto values = c.nameValues();
   EXPECT_EQ(values.value("konuk.sayi").toDouble(), 0);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(values.value(QStringLiteral("konuk.%1.ad").arg(i)).toString(), QString());
@@ -126,7 +126,7 @@ TEST_F(GuestModelTest, HostNameAndQuality) {
   c.services().accountNames = [] { return QStringList{QString(), QStringLiteral("Kanal")}; };
   EXPECT_EQ(c.hostName(), QStringLiteral("Kanal"));
 
-  ASSERT_TRUE(c.admit("a", "oda", "A", {}, {}, {}));
+  ASSERT_TRUE(c.door().admit("a", "oda", "A", {}, {}, {}));
   Guest& g = *c.guest("a");
   const auto stats = [](std::optional<double> rtt, double loss) {
     GuestLinkStats s;

@@ -182,7 +182,7 @@ TEST_F(GuestRecordingsTest, EndingTheConnectionsFinishesTheRecordingsFirst) {
   Guest& a = liveGuest("a", "Ayla");
   center->setIsolate(true);
   live = true;
-  center->syncRecorders();
+  center->recordings().sync();
   ASSERT_TRUE(a.recorder);
   const QString file = a.recorder->path();
   // Pictures through the sink's tap, as the connection's thread hands them over.
@@ -203,29 +203,29 @@ TEST_F(GuestRecordingsTest, RecordingsFollowTheLiveGuestsWhileLiveWithIsolationO
   center->setIsolate(true);
   EXPECT_EQ(recorded(), 0) << "not live: nothing";
   live = true;
-  center->syncRecorders();
+  center->recordings().sync();
   EXPECT_EQ(recorded(), 2);
-  EXPECT_FALSE(center->hostRecorder()) << "no running microphone";
+  EXPECT_FALSE(center->recordings().hostRecorder()) << "no running microphone";
   startMicrophone();
-  center->syncRecorders();
-  ASSERT_TRUE(center->hostRecorder());
-  EXPECT_TRUE(center->hostRecorder()->audioOnly());
-  const auto host = center->hostRecorder();
+  center->recordings().sync();
+  ASSERT_TRUE(center->recordings().hostRecorder());
+  EXPECT_TRUE(center->recordings().hostRecorder()->audioOnly());
+  const auto host = center->recordings().hostRecorder();
 
-  center->sendBackstage(a);
+  center->staging().sendBackstage(a);
   EXPECT_FALSE(a.recorder);
   EXPECT_TRUE(b.recorder);
-  EXPECT_EQ(center->hostRecorder(), host);
-  center->sendBackstage(b);
-  EXPECT_FALSE(center->hostRecorder()) << "the last guest off the stage closes the host's file";
-  center->bringOnStage(a, true);
-  ASSERT_TRUE(center->hostRecorder());
-  EXPECT_NE(center->hostRecorder(), host) << "a new host file";
+  EXPECT_EQ(center->recordings().hostRecorder(), host);
+  center->staging().sendBackstage(b);
+  EXPECT_FALSE(center->recordings().hostRecorder()) << "the last guest off the stage closes the host's file";
+  center->staging().bringOnStage(a, true);
+  ASSERT_TRUE(center->recordings().hostRecorder());
+  EXPECT_NE(center->recordings().hostRecorder(), host) << "a new host file";
   EXPECT_TRUE(a.recorder);
 
   center->setIsolate(false);
   EXPECT_EQ(recorded(), 0);
-  EXPECT_FALSE(center->hostRecorder());
+  EXPECT_FALSE(center->recordings().hostRecorder());
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class GuestStageFixture : public GuestFixture {
   }
 
   Guest& admit(const QString& id, const QString& name, const QString& handle = {}) {
-    EXPECT_TRUE(center->admit(id, QStringLiteral("oda"), name, handle, {}, {}));
+    EXPECT_TRUE(center->door().admit(id, QStringLiteral("oda"), name, handle, {}, {}));
     Guest& g = *center->guest(id);
     auto peer = std::make_shared<RecordingPeer>();
     g.peer = peer;
@@ -71,7 +71,7 @@ class GuestStageFixture : public GuestFixture {
   }
   Guest& liveGuest(const QString& id, const QString& name, const QString& handle = {}) {
     Guest& g = admit(id, name, handle);
-    center->bringOnStage(g, true);
+    center->staging().bringOnStage(g, true);
     return g;
   }
   // "stage" messages a guest was sent, as "state n".

@@ -18,24 +18,24 @@ class GuestStageTest : public GuestStageFixture {};
 TEST_F(GuestStageTest, OffAirAGuestGoesLiveAtOnceAndTheProgramCutsToTheStage) {
   LogCapture log;
   Guest& g = admit("a", "Ayla");
-  center->bringOnStage(g, false);
+  center->staging().bringOnStage(g, false);
   EXPECT_EQ(g.stage().kind, Kind::live);
   EXPECT_EQ(stageMessages("a"), QStringList{"live 0"});
   EXPECT_EQ(log.count("[konuk] yayına alındı (yer 1)"), 1);
   EXPECT_TRUE(g.line->onAir.load());
   EXPECT_EQ(program(), stageSceneIDs()[0]);
-  EXPECT_EQ(center->base(), studio.id);
+  EXPECT_EQ(center->staging().base(), studio.id);
   ASSERT_EQ(sw->sceneList().guestScenes().size(), 1u);
   EXPECT_EQ(sw->sceneList().guestScenes()[0].name, localized("Konuklar"));
 }
 
 TEST_F(GuestStageTest, OnAirTheCountdownRunsThreeTwoOneThenLive) {
   LogCapture log;
-  center->setDemoOnAir(true);
+  center->staging().setDemoOnAir(true);
   Guest& g = admit("a", "Ayla");
-  center->bringOnStage(g, false);
+  center->staging().bringOnStage(g, false);
   EXPECT_EQ(g.stage(), (GuestStage{Kind::countdown, 3}));
-  center->bringOnStage(g, false);  // a second press does not start it over
+  center->staging().bringOnStage(g, false);  // a second press does not start it over
   pass(1);
   EXPECT_EQ(g.stage(), (GuestStage{Kind::countdown, 2}));
   pass(1);
@@ -52,13 +52,13 @@ TEST_F(GuestStageTest, ACountdownEndsWithoutLiveWhenTheGuestIsSentBackOrRemoved)
   for (bool removal : {false, true}) {
     SCOPED_TRACE(removal ? "removed" : "sent backstage");
     LogCapture log;
-    center->setDemoOnAir(true);
+    center->staging().setDemoOnAir(true);
     Guest& g = admit(removal ? "r" : "b", "Berk");
     const QString id = g.id;
-    center->bringOnStage(g, false);
+    center->staging().bringOnStage(g, false);
     pass(1.2);
     if (removal) center->removeGuest(&g, false);
-    else center->sendBackstage(g);
+    else center->staging().sendBackstage(g);
     pass(3);
     if (!removal) {
       EXPECT_EQ(g.stage().kind, Kind::backstage);
@@ -81,23 +81,23 @@ TEST_F(GuestStageTest, PrivateTalkOnlyWhileOnAirAndOnlyBackstage) {
   a.setTalk(true);
   center->syncTalk(a);
   center->syncTalk(b);
-  center->updatePrivateTalk();
+  center->staging().updatePrivateTalk();
   EXPECT_TRUE(a.line->talk.load());
   EXPECT_TRUE(b.line->talk.load());
   EXPECT_FALSE(talkSent("a"));
-  EXPECT_FALSE(center->privateTalk());
+  EXPECT_FALSE(center->staging().privateTalk());
   // On air only the guest in private talk stays in talk.
-  center->setDemoOnAir(true);
+  center->staging().setDemoOnAir(true);
   EXPECT_TRUE(a.line->talk.load());
   EXPECT_FALSE(b.line->talk.load());
   EXPECT_TRUE(talkSent("a"));
-  EXPECT_TRUE(center->privateTalk());
+  EXPECT_TRUE(center->staging().privateTalk());
   EXPECT_TRUE(talkDetector.privateTalk.load());
   // Going live ends it.
-  center->bringOnStage(a, true);
+  center->staging().bringOnStage(a, true);
   EXPECT_FALSE(a.talk());
   EXPECT_FALSE(a.line->talk.load());
-  EXPECT_FALSE(center->privateTalk());
+  EXPECT_FALSE(center->staging().privateTalk());
   EXPECT_FALSE(talkDetector.privateTalk.load());
 }
 
@@ -120,7 +120,7 @@ TEST_F(GuestStageTest, ReturnFeedsShowTheHostAndTheOtherLiveGuests) {
                                            QStringLiteral("guestpv:%1/Berk").arg(b.slot)}));
 
   // No camera of the host's anywhere: an empty tile with the host's name.
-  center->sendAllBackstage();
+  center->staging().sendAllBackstage();
   sw->sceneList().setScenes({makeScene("Boş")});
   sw->program().setProgramSceneID(sw->sceneList().scenes()[0].id);
   center->refreshReturns();
@@ -133,27 +133,27 @@ TEST_F(GuestStageTest, EachStageFeedsItsOwnPictureSources) {
   Guest& g = admit("b", "Berk");
   ASSERT_EQ(g.slot, 2);
   g.screenOn = true;
-  center->setScreenLive(g, true);  // off air: the guest follows its screen onto the stage at once
+  center->staging().setScreenLive(g, true);  // off air: the guest follows its screen onto the stage at once
   EXPECT_EQ(g.stage().kind, Kind::live);
   EXPECT_EQ(g.camera->targets(), (QStringList{"guestpv:2", "guest:2"}));
   EXPECT_EQ(g.screen->targets(), (QStringList{"guestscreenpv:2", "screen:guest2"}));
-  EXPECT_EQ(center->screenGuest(), &g);
-  EXPECT_EQ(center->stageLayout(), GuestLayout::screen);
+  EXPECT_EQ(center->staging().screenGuest(), &g);
+  EXPECT_EQ(center->staging().stageLayout(), GuestLayout::screen);
 
   // Shared but not on air: no on-air screen.
-  center->setScreenLive(g, false);
+  center->staging().setScreenLive(g, false);
   EXPECT_EQ(g.screen->targets(), QStringList{"guestscreenpv:2"});
 
   // Backstage: the on-air camera stays while the transition away runs.
-  center->sendBackstage(g);
+  center->staging().sendBackstage(g);
   EXPECT_EQ(g.camera->targets(), (QStringList{"guestpv:2", "guest:2"}));
   pass(sw->program().duration() + 0.15);
   EXPECT_EQ(g.camera->targets(), QStringList{"guestpv:2"});
 
   // Back on stage before the delay is up: it keeps the picture.
-  center->bringOnStage(g, true);
-  center->sendBackstage(g);
-  center->bringOnStage(g, true);
+  center->staging().bringOnStage(g, true);
+  center->staging().sendBackstage(g);
+  center->staging().bringOnStage(g, true);
   pass(sw->program().duration() + 0.15);
   EXPECT_EQ(g.camera->targets(), (QStringList{"guestpv:2", "guest:2"}));
 }
@@ -162,12 +162,12 @@ TEST_F(GuestStageTest, OnlyOneScreenIsOnAirAndAScreenThatIsNotSharedIsIgnored) {
   Guest& a = liveGuest("a", "Ayla");
   Guest& b = liveGuest("b", "Berk");
   QSignalSpy scenes(&sw->sceneList(), &SceneList::guestScenesChanged);
-  center->setScreenLive(a, true);
+  center->staging().setScreenLive(a, true);
   EXPECT_FALSE(a.screenLive) << "a screen that is not shared";
   EXPECT_EQ(scenes.count(), 0) << "not even a layout application";
   a.screenOn = b.screenOn = true;
-  center->setScreenLive(a, true);
-  center->setScreenLive(b, true);
+  center->staging().setScreenLive(a, true);
+  center->staging().setScreenLive(b, true);
   EXPECT_FALSE(a.screenLive);
   EXPECT_TRUE(b.screenLive);
   EXPECT_EQ(a.screen->targets(), QStringList{"guestscreenpv:1"});
@@ -204,9 +204,9 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   pass(sw->program().duration() + 0.1);
   center->setShowNames(true);
   EXPECT_EQ(program(), other.id);
-  EXPECT_EQ(center->base(), studio.id);
-  center->followBaseScene();
-  EXPECT_EQ(center->base(), other.id);
+  EXPECT_EQ(center->staging().base(), studio.id);
+  center->staging().followBaseScene();
+  EXPECT_EQ(center->staging().base(), other.id);
   center->setLayout(GuestLayout::side);
   EXPECT_EQ(program(), ids[0]) << "a forcing change brings the stage back";
   ASSERT_TRUE(programScene());
@@ -216,15 +216,15 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
   // "Getir" from a scene of the host's own.
   sw->program().goToScene(studio.id);
   pass(sw->program().duration() + 0.1);
-  center->showGuestsOnProgram();
-  EXPECT_EQ(center->base(), studio.id);
+  center->staging().showGuestsOnProgram();
+  EXPECT_EQ(center->staging().base(), studio.id);
   EXPECT_TRUE(program() == ids[0] || program() == ids[1]);
   pass(sw->program().duration() + 0.1);
 
   // The last guest leaves: back to the base, and the stage scenes go after the transition.
-  center->sendBackstage(a);
+  center->staging().sendBackstage(a);
   EXPECT_EQ(program(), studio.id);
-  EXPECT_FALSE(center->base());
+  EXPECT_FALSE(center->staging().base());
   pass(sw->program().duration() + 0.2);
   EXPECT_FALSE(sw->sceneList().guestScenes().empty());
   pass(0.15);
@@ -234,9 +234,9 @@ TEST_F(GuestStageTest, TheStageFollowsEveryChangeInPlaceOrThroughTheOtherScene) 
 TEST_F(GuestStageTest, AGuestGoingLiveBeforeTheCleanUpKeepsTheStageScenes) {
   Guest& a = liveGuest("a", "Ayla");
   pass(sw->program().duration() + 0.1);
-  center->sendBackstage(a);
+  center->staging().sendBackstage(a);
   pass(0.2);
-  center->bringOnStage(a, true);
+  center->staging().bringOnStage(a, true);
   pass(sw->program().duration() + 0.5);
   EXPECT_FALSE(sw->sceneList().guestScenes().empty());
   EXPECT_EQ(program(), stageSceneIDs()[0]);
@@ -249,16 +249,16 @@ TEST_F(GuestStageTest, AHostSceneShowingAGuestIsNeverReplaced) {
   sw->program().setProgramSceneID(own.id);
   liveGuest("a", "Ayla");
   EXPECT_EQ(program(), own.id);
-  center->showGuestsOnProgram();
+  center->staging().showGuestsOnProgram();
   EXPECT_EQ(program(), own.id);
-  EXPECT_FALSE(center->programShowsGuest()) << "a hidden guest layer is not shown";
+  EXPECT_FALSE(center->staging().programShowsGuest()) << "a hidden guest layer is not shown";
 }
 
 TEST_F(GuestStageTest, EveryoneBackstageAtOnceCutsBackToTheBase) {
   liveGuest("a", "Ayla");
   liveGuest("b", "Berk");
   pass(sw->program().duration() + 0.1);
-  center->sendAllBackstage();
+  center->staging().sendAllBackstage();
   EXPECT_EQ(program(), studio.id);
   EXPECT_EQ(sw->compositorState().transition, TransitionKind::cut);
   for (Guest* g : center->guests()) EXPECT_EQ(g->camera->targets(), QStringList{QStringLiteral("guestpv:%1").arg(g->slot)});
@@ -273,13 +273,13 @@ TEST_F(GuestStageTest, HostSourceTheLiveOrderAndTheEffectiveLayout) {
   const StudioScene none = makeScene("yok", {sourceLayer("guest:1"), sourceLayer("screen:x")});
   sw->sceneList().setScenes({studio, pipScene, none});
   sw->program().setProgramSceneID(pipScene.id);
-  EXPECT_EQ(center->hostSource(), "av:pip");
+  EXPECT_EQ(center->staging().hostSource(), "av:pip");
   sw->program().setProgramSceneID(none.id);
-  EXPECT_FALSE(center->hostSource());
+  EXPECT_FALSE(center->staging().hostSource());
   cameras.connected = {CameraDevice{"av:usb", "usb", "USB", CameraDevice::Kind::external}};
   cameras.statuses["av:usb"] = CameraSourceStatus{true, true, 1280, 720};
   sw->cameraList().refreshCameras();
-  EXPECT_EQ(center->hostSource(), "av:usb");
+  EXPECT_EQ(center->staging().hostSource(), "av:usb");
   sw->program().setProgramSceneID(studio.id);
 
   // Live order: by slot, the featured guest first; a featured guest backstage changes nothing.
@@ -289,7 +289,7 @@ TEST_F(GuestStageTest, HostSourceTheLiveOrderAndTheEffectiveLayout) {
   Guest& d = admit("d", "Derya");
   const auto liveSlots = [this] {
     QList<int> list;
-    for (const Guest* g : center->liveGuests()) list << g->slot;
+    for (const Guest* g : center->staging().liveGuests()) list << g->slot;
     return list;
   };
   EXPECT_EQ(liveSlots(), (QList<int>{1, 2, 3}));
@@ -318,15 +318,15 @@ TEST_F(GuestStageTest, HostSourceTheLiveOrderAndTheEffectiveLayout) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    if (k.live == 2) center->sendBackstage(c);
-    else center->bringOnStage(c, true);
+    if (k.live == 2) center->staging().sendBackstage(c);
+    else center->staging().bringOnStage(c, true);
     a.screenOn = k.guestShares;
     a.screenLive = k.guestShares;
     StudioScene base = studio;
     if (k.hostScreen) base.layers.push_back(sourceLayer("screen:ekran", {0, 0, 0.5, 0.5}));
     sw->sceneList().updateScene(base);
     center->setLayout(k.chosen);
-    EXPECT_EQ(center->stageLayout(), k.effective);
+    EXPECT_EQ(center->staging().stageLayout(), k.effective);
   }
 }
 
@@ -337,20 +337,20 @@ TEST_F(GuestStageTest, PlaceholderCardsStandInForASilentCamera) {
     return frame && buffer && frame->buffer == buffer;
   };
   // Never a picture: the card even with the camera on; backstage only the small one.
-  center->updateCard(g);
+  center->staging().updateCard(g);
   ASSERT_TRUE(g.smallCard);
   EXPECT_TRUE(holds("guestpv:1", g.smallCard));
   EXPECT_FALSE(frames.latest("guest:1"));
 
   // A picture just under 1.6 s old still counts; one just over does not.
-  center->bringOnStage(g, true);
+  center->staging().bringOnStage(g, true);
   PixelBufferRef picture = PixelBuffer::make(64, 36, PixelFormat::bgra);
   g.camera->deliver(picture);
   media.advance(1.59);
-  center->updateCard(g);
+  center->staging().updateCard(g);
   EXPECT_TRUE(holds("guest:1", picture));
   media.advance(0.02);
-  center->updateCard(g);
+  center->staging().updateCard(g);
   EXPECT_TRUE(holds("guest:1", g.card->second));
   EXPECT_TRUE(holds("guestpv:1", g.smallCard));
   EXPECT_EQ(g.card->first, "Ayla|");
@@ -358,17 +358,17 @@ TEST_F(GuestStageTest, PlaceholderCardsStandInForASilentCamera) {
   // An unstable link says so; a recovered one is drawn again without the notice.
   const PixelBufferRef steady = g.card->second;
   g.setLink(Guest::Link::unstable);
-  center->updateCard(g);
+  center->staging().updateCard(g);
   EXPECT_EQ(g.card->first, "Ayla|" + localized("Yeniden bağlanıyor…"));
   EXPECT_NE(g.card->second, steady);
   g.setLink(Guest::Link::connected);
-  center->updateCard(g);
+  center->staging().updateCard(g);
   EXPECT_EQ(g.card->first, "Ayla|");
 
   // The camera switched off: the card even with fresh pictures.
   g.camera->deliver(PixelBuffer::make(64, 36, PixelFormat::bgra));
   g.camOn = false;
-  center->updateCard(g);
+  center->staging().updateCard(g);
   EXPECT_TRUE(holds("guest:1", g.card->second));
 
   // Statistics of a guest that has left are dropped.
@@ -416,13 +416,13 @@ TEST_F(GuestStageTest, TheSpeakerIsHeldAndSpacedByLayout) {
     double first = -1;
     const double start = media.now();
     for (int step = 0; step < 10; ++step) {
-      center->speakerTick();
-      if (first < 0 && center->stageSpeaker() == k.talker) first = media.now() - start;
+      center->staging().speakerTick();
+      if (first < 0 && center->staging().stageSpeaker() == k.talker) first = media.now() - start;
       media.advance(0.2);
     }
     if (k.becomesAfter < 0) {
-      EXPECT_EQ(center->stageSpeaker(), -1);
-      EXPECT_EQ(center->speakerCandidate(), -1);
+      EXPECT_EQ(center->staging().stageSpeaker(), -1);
+      EXPECT_EQ(center->staging().speakerCandidate(), -1);
       continue;
     }
     // The first step at or after the hold, on a 0.2 s beat.
@@ -435,8 +435,8 @@ TEST_F(GuestStageTest, TheSpeakerIsHeldAndSpacedByLayout) {
     }
     // Silence keeps the last speaker.
     talkDetector.current = -1;
-    center->speakerTick();
-    EXPECT_EQ(center->stageSpeaker(), k.talker);
+    center->staging().speakerTick();
+    EXPECT_EQ(center->staging().stageSpeaker(), k.talker);
     talkDetector.current = -1;
   }
 }
@@ -447,17 +447,17 @@ TEST_F(GuestStageTest, CrossTalkInTheSpeakerLayoutChangesNothing) {
   liveGuest("b", "Berk");
   for (int step = 0; step < 25; ++step) {
     talkDetector.current = (step / 3) % 2 ? 1 : 2;  // a new talker every 0.6 s
-    center->speakerTick();
+    center->staging().speakerTick();
     media.advance(0.2);
   }
-  EXPECT_EQ(center->stageSpeaker(), -1);
+  EXPECT_EQ(center->staging().stageSpeaker(), -1);
   // The last live guest leaves: the speaker is nobody again.
   talkDetector.current = 2;
-  for (int step = 0; step < 6; ++step, media.advance(0.2)) center->speakerTick();
-  EXPECT_EQ(center->stageSpeaker(), 2);
-  center->sendAllBackstage();
-  center->speakerTick();
-  EXPECT_EQ(center->stageSpeaker(), -1);
+  for (int step = 0; step < 6; ++step, media.advance(0.2)) center->staging().speakerTick();
+  EXPECT_EQ(center->staging().stageSpeaker(), 2);
+  center->staging().sendAllBackstage();
+  center->staging().speakerTick();
+  EXPECT_EQ(center->staging().stageSpeaker(), -1);
 }
 
 }  // namespace

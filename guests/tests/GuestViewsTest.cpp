@@ -54,7 +54,7 @@ class GuestViewsTest : public GuestFixture {
   }
   Guest& admitted(const QString& id, const QString& name) {
     GuestCenter& c = centre();
-    EXPECT_TRUE(c.admit(id, "oda", name, {}, {}, {}));
+    EXPECT_TRUE(c.door().admit(id, "oda", name, {}, {}, {}));
     Guest& g = *c.guest(id);
     g.setLink(Guest::Link::connected);
     auto p = std::make_shared<RecordingPeer>();
@@ -65,7 +65,7 @@ class GuestViewsTest : public GuestFixture {
   void knockAt(const QString& id, const QString& name, const QJsonObject& extra = {}) {
     QJsonObject m = extra;
     m.insert("name", name);
-    centre().knock("oda", id, m);
+    centre().door().knock("oda", id, m);
   }
   // The menu's items as their Turkish source texts would read in the running language.
   static QStringList loc(const QStringList& source) {
@@ -112,13 +112,13 @@ TEST_F(GuestViewsTest, TileOverlaysFollowTheGuest) {
          EXPECT_FALSE(l.speakerRing);  // not the stage speaker
        }},
       {"backstage off air: no chip", [] {}, [](const GuestTileLook& l) { EXPECT_FALSE(l.chip); }},
-      {"backstage on air: KULİSTE", [&] { c.setDemoOnAir(true); },
+      {"backstage on air: KULİSTE", [&] { c.staging().setDemoOnAir(true); },
        [](const GuestTileLook& l) {
          ASSERT_TRUE(l.chip);
          EXPECT_EQ(l.chip->longLabel, localized("KULİSTE"));
          EXPECT_FALSE(l.liveBorder);
        }},
-      {"talk on air: green chip", [&] { c.setDemoOnAir(true), g.setTalk(true); },
+      {"talk on air: green chip", [&] { c.staging().setDemoOnAir(true), g.setTalk(true); },
        [](const GuestTileLook& l) {
          ASSERT_TRUE(l.chip);
          EXPECT_EQ(l.chip->longLabel, localized("SENİNLE KONUŞUYOR"));
@@ -161,7 +161,7 @@ TEST_F(GuestViewsTest, TileOverlaysFollowTheGuest) {
     g.setMuted(false);
     g.micOn = true;
     g.hand = false;
-    c.setDemoOnAir(false);
+    c.staging().setDemoOnAir(false);
     k.set();
     k.check(guestTileLook(g, c, true));
   }
@@ -180,7 +180,7 @@ TEST_F(GuestViewsTest, MenuItemsFollowTheGuestsState) {
                                          "Kamerasını Kapat", "Arka Planı", "—", "Çıkar", "Çıkar ve Engelle"}));
     EXPECT_TRUE(menu.actions().back()->property("destructive").toBool());
   }
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   g.setMuted(true);
   g.screenOn = true;
   g.camOn = false;
@@ -250,7 +250,7 @@ TEST_F(GuestViewsTest, ButtonsCallTheCentreAndTheExplainerComesOnce) {
   EXPECT_FALSE(stage->isEnabled());
   g.setLink(Guest::Link::connected);
 
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   // First tap: the explainer, talk unchanged; cancelling leaves both as they were.
   talk->click();
   EXPECT_TRUE(talk->asking());
@@ -261,12 +261,12 @@ TEST_F(GuestViewsTest, ButtonsCallTheCentreAndTheExplainerComesOnce) {
   talk->click();
   talk->explainerDone(true);
   EXPECT_TRUE(g.talk());
-  EXPECT_TRUE(c.privateTalk());
+  EXPECT_TRUE(c.staging().privateTalk());
   EXPECT_TRUE(talk->explained());
   EXPECT_EQ(talk->title(), localized("Konuşmayı Bitir"));
   talk->click();  // ends at once
   EXPECT_FALSE(g.talk());
-  EXPECT_FALSE(c.privateTalk());
+  EXPECT_FALSE(c.staging().privateTalk());
   talk->click();  // explained: starts at once
   EXPECT_FALSE(talk->asking());
   EXPECT_TRUE(g.talk());
@@ -277,30 +277,30 @@ TEST_F(GuestViewsTest, KnockRowsAdmitTurnAwayAndTellTheWait) {
   knockAt("k1", "ayşe", {{"handle", "ayse"}});
   knockAt("k2", "Bora", {{"device", "mobile"}});
   knockAt("k3", "Cem", {{"device", "desktop"}, {"browser", "Firefox"}});
-  ASSERT_EQ(c.knocks().size(), 3);
-  EXPECT_EQ(knockJoinText(c.knocks()[0]), "@ayse");
-  EXPECT_EQ(knockJoinText(c.knocks()[1]), localized("Telefondan"));
-  EXPECT_EQ(knockJoinText(c.knocks()[2]), "Firefox");
+  ASSERT_EQ(c.door().knocks().size(), 3);
+  EXPECT_EQ(knockJoinText(c.door().knocks()[0]), "@ayse");
+  EXPECT_EQ(knockJoinText(c.door().knocks()[1]), localized("Telefondan"));
+  EXPECT_EQ(knockJoinText(c.door().knocks()[2]), "Firefox");
   // Within 45 s "şimdi" ("now" in English), later the minutes, both from the shared phrase.
-  const QDateTime at = c.knocks()[0].at;
-  EXPECT_EQ(knockWaitText(c.knocks()[0], c, clock.wallNow()), localized("Kapıda · %@", relativeTime(at, at)));
-  const QString later = knockWaitText(c.knocks()[0], c, clock.wallNow().addSecs(180));
+  const QDateTime at = c.door().knocks()[0].at;
+  EXPECT_EQ(knockWaitText(c.door().knocks()[0], c, clock.wallNow()), localized("Kapıda · %@", relativeTime(at, at)));
+  const QString later = knockWaitText(c.door().knocks()[0], c, clock.wallNow().addSecs(180));
   EXPECT_EQ(later, localized("Kapıda · %@", relativeTime(at, at.addSecs(180))));
   EXPECT_TRUE(later.contains(QLatin1Char('3'))) << later.toStdString();
 
   KnockRow first(c, "k1", 72, true);
   first.admitButton()->click();
   EXPECT_TRUE(c.guest("k1"));
-  EXPECT_EQ(c.knocks().size(), 2);
+  EXPECT_EQ(c.door().knocks().size(), 2);
   KnockRow second(c, "k2", 72, true);
   second.rejectButton()->click();
   EXPECT_FALSE(c.guest("k2"));
-  ASSERT_EQ(c.knocks().size(), 1);
+  ASSERT_EQ(c.door().knocks().size(), 1);
   QMenu menu;
   fillKnockMenu(menu, c, "k3");
   EXPECT_EQ(titles(menu), loc(QStringList{"İçeri Al", "Reddet", "Reddet ve Engelle"}));
   menu.actions()[2]->trigger();
-  EXPECT_TRUE(c.knocks().isEmpty());
+  EXPECT_TRUE(c.door().knocks().isEmpty());
   EXPECT_FALSE(c.guest("k3"));
 
   // Four admitted: the admit controls are off and the knock stays.
@@ -308,11 +308,11 @@ TEST_F(GuestViewsTest, KnockRowsAdmitTurnAwayAndTellTheWait) {
   knockAt("k5", "Deniz");
   KnockRow full(c, "k5", 72, true);
   EXPECT_FALSE(full.admitButton()->isEnabled());
-  EXPECT_FALSE(admitKnock(c, c.knocks()[0]));
-  EXPECT_EQ(c.knocks().size(), 1);
+  EXPECT_FALSE(admitKnock(c, c.door().knocks()[0]));
+  EXPECT_EQ(c.door().knocks().size(), 1);
   // Hiding the IP while the relay cannot be reached: the wait line warns.
   c.setHideIP(true);
-  EXPECT_EQ(knockWaitText(c.knocks()[0], c, clock.wallNow()), localized("IP gizlenemiyor, içeri alınamaz"));
+  EXPECT_EQ(knockWaitText(c.door().knocks()[0], c, clock.wallNow()), localized("IP gizlenemiyor, içeri alınamaz"));
 }
 
 TEST_F(GuestViewsTest, NoticesByStateAndTheSpeakerNoteDismissedForGood) {
@@ -327,9 +327,9 @@ TEST_F(GuestViewsTest, NoticesByStateAndTheSpeakerNoteDismissedForGood) {
   Guest& g = admitted("a", "Ayşe");
   EXPECT_EQ(kinds(false), QList<K>{});
   EXPECT_EQ(kinds(true), QList<K>{K::speakers});
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   g.setTalk(true);
-  c.updatePrivateTalk();
+  c.staging().updatePrivateTalk();
   Guest& h = admitted("b", "Bora");
   h.setStage(GuestStage::live());
   // No switcher: the program shows no guest.
@@ -352,8 +352,8 @@ TEST_F(GuestViewsTest, LayoutStripOffersAutoFirstAndScreenOnlyWhileShared) {
                                              GuestLayout::speaker};
   EXPECT_EQ(layoutChoices(c), expected);
   g.screenOn = true;
-  c.setScreenLive(g, true);
-  ASSERT_TRUE(c.screenGuest());
+  c.staging().setScreenLive(g, true);
+  ASSERT_TRUE(c.staging().screenGuest());
   EXPECT_EQ(layoutChoices(c).size(), 8);
   GuestLayoutStrip strip(c, 26);
   strip.buttons()[1]->click();
@@ -362,7 +362,7 @@ TEST_F(GuestViewsTest, LayoutStripOffersAutoFirstAndScreenOnlyWhileShared) {
   strip.buttons()[0]->click();
   EXPECT_FALSE(c.layout());
   c.setLayout(GuestLayout::screen);
-  c.setScreenLive(g, false);
+  c.staging().setScreenLive(g, false);
   EXPECT_EQ(layoutChoices(c).size(), 8);  // the chosen one stays offered
 }
 
@@ -380,9 +380,9 @@ TEST_F(GuestViewsTest, InvitationMasksCopiesRenewsAndDrawsItsCode) {
   view.copyLink();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://pellavo.example/k/k1");
   EXPECT_TRUE(view.copied());
-  const QString before = c.currentRoom()->url;
+  const QString before = c.rooms().currentRoom()->url;
   view.renew();
-  EXPECT_TRUE(waitUntil([&] { return c.currentRoom() && c.currentRoom()->url != before; }));
+  EXPECT_TRUE(waitUntil([&] { return c.rooms().currentRoom() && c.rooms().currentRoom()->url != before; }));
 
   const QString text = QStringLiteral("https://pellavo.example/k/k1");
   const std::optional<QImage> image = makeQRImage(text);
@@ -428,8 +428,8 @@ TEST_F(GuestViewsTest, DoorPanelShowsForAKnockUnseenAndStaysClosedUntilTheNext) 
   door.refresh();
   EXPECT_TRUE(door.shown());
   EXPECT_EQ(door.panel()->height(), 178);
-  c.removeKnock("k1");
-  c.removeKnock("k2");
+  c.door().removeKnock("k1");
+  c.door().removeKnock("k2");
   door.refresh();
   EXPECT_FALSE(door.shown());
   EXPECT_TRUE(door.dismissed().isEmpty());
@@ -456,7 +456,7 @@ TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
   EXPECT_EQ(count((GuestFrame*)nullptr), 1);
   EXPECT_EQ(count((IconButton*)nullptr), 2);  // the mute and options buttons of the single view
   EXPECT_EQ(count((TalkButton*)nullptr), 0);  // not on the air
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   EXPECT_EQ(count((TalkButton*)nullptr), 1);
   EXPECT_EQ(count((GuestLayoutStrip*)nullptr), 0);
   a.setStage(GuestStage::live());
@@ -469,10 +469,10 @@ TEST_F(GuestViewsTest, SectionShowsWhatTheCentreHolds) {
   knockAt("k1", "Selin");
   EXPECT_EQ(count((KnockRow*)nullptr), 1);
   // The invitation opens on the section's button when the centre asks for it.
-  c.setShowInvite(true);
+  c.door().setShowInvite(true);
   EXPECT_TRUE(waitUntil([&] { return section->invitePopover() != nullptr; }));
   section->invitePopover()->dismiss();
-  EXPECT_FALSE(c.showInvite());
+  EXPECT_FALSE(c.door().showInvite());
 }
 
 TEST_F(GuestViewsTest, TheAllLinkShowsOnlyWhereItLeads) {
@@ -519,7 +519,7 @@ TEST_F(GuestViewsTest, PaneSaysWhatComesWhileNobodyIsThere) {
   EXPECT_TRUE(pane->emptyHint()->isVisible());
   knockAt("k1", "Selin");
   EXPECT_FALSE(pane->emptyHint()->isVisible());
-  c.removeKnock("k1");
+  c.door().removeKnock("k1");
   EXPECT_TRUE(pane->emptyHint()->isVisible());
   admitted("a", "Ayşe");
   EXPECT_FALSE(pane->emptyHint()->isVisible());
@@ -606,16 +606,16 @@ TEST_F(GuestViewsTest, SectionPictures) {
   knockAt("k1", "Selin", {{"handle", "selin"}});
   knockAt("k2", "Bora", {{"device", "mobile"}});
   shoot("kapida", 300);
-  c.removeKnock("k1");
-  c.removeKnock("k2");
+  c.door().removeKnock("k1");
+  c.door().removeKnock("k2");
   Guest& a = admitted("a", "Ayşe Yılmaz");
   a.hand = true;
   shoot("tek", 330);
-  c.setDemoOnAir(true);
+  c.staging().setDemoOnAir(true);
   a.setStage(GuestStage::live());
   Guest& b = admitted("b", "Bora");
   b.setTalk(true);
-  c.updatePrivateTalk();
+  c.staging().updatePrivateTalk();
   Guest& d = admitted("d", "Cem");
   d.setLink(Guest::Link::unstable);
   d.setMuted(true);
@@ -672,11 +672,11 @@ TEST_F(GuestViewsTest, SectionPictures) {
     settleForPicture(&window);
     pictures.write(&window, QStringLiteral("deste-%1").arg(QString::fromLatin1(word)));
   }
-  c.removeKnock("k9");
+  c.door().removeKnock("k9");
 
   // The door panel with two knocks, and one guest's menu.
   knockAt("k3", "Selin", {{"handle", "selin"}});
-  c.removeKnock("k3");
+  c.door().removeKnock("k3");
   for (Guest* g : c.guests()) c.kick(g, false);
   knockAt("k4", "Selin", {{"handle", "selin"}});
   knockAt("k5", "Bora", {{"device", "mobile"}});

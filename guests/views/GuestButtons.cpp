@@ -81,8 +81,8 @@ StageButton::StageButton(Guest& g, GuestCenter& gc, bool wide, QWidget* parent)
   connect(&g, &Guest::linkChanged, this, &StageButton::follow);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (!g_) return;
-    if (guestOnStage(*g_)) gc_.sendBackstage(*g_);
-    else gc_.bringOnStage(*g_, false);
+    if (guestOnStage(*g_)) gc_.staging().sendBackstage(*g_);
+    else gc_.staging().bringOnStage(*g_, false);
   });
   follow();
 }
@@ -151,7 +151,7 @@ void TalkButton::tapped() {
 void TalkButton::startOrEnd() {
   g_->setTalk(!g_->talk());
   gc_.syncTalk(*g_);
-  gc_.updatePrivateTalk();
+  gc_.staging().updatePrivateTalk();
 }
 
 void TalkButton::explainerDone(bool start) {
@@ -167,7 +167,7 @@ void TalkButton::explainerDone(bool start) {
   (void)defaults_.set(kTalkExplainedKey, true);
   g_->setTalk(true);
   gc_.syncTalk(*g_);
-  gc_.updatePrivateTalk();
+  gc_.staging().updatePrivateTalk();
 }
 
 void TalkButton::showEvent(QShowEvent* event) {

@@ -231,7 +231,7 @@ GuestChatView::GuestChatView(Guest& g, GuestCenter& gc, QWidget* parent) : QWidg
   field_->setFrame(false);
   field_->setFont(gfx::uiFont(12));
   // What travels of a line is all that can be typed.
-  field_->setMaxLength(GuestCenter::kChatTextLimit);
+  field_->setMaxLength(GuestControls::kChatTextLimit);
   // On the well's ground; the other colours follow the window's appearance.
   QPalette look = field_->palette();
   look.setColor(QPalette::Base, Qt::transparent);
@@ -272,7 +272,7 @@ bool GuestChatView::canSend() const { return g_ && g_->peer && !field_->text().t
 
 void GuestChatView::send() {
   if (!canSend()) return;
-  gc_.sendChat(*g_, field_->text());
+  gc_.controls().sendChat(*g_, field_->text());
   field_->clear();
 }
 
@@ -294,7 +294,7 @@ void GuestChatView::refresh() {
   const bool reachable = g_ && g_->peer;
   note_->setVisible(!reachable);
   send_->setEnabled(canSend());
-  const int left = GuestCenter::kChatTextLimit - static_cast<int>(field_->text().size());
+  const int left = GuestControls::kChatTextLimit - static_cast<int>(field_->text().size());
   counter_->setVisible(left <= kCounterFrom);
   counter_->setText(QString::number(left));
 }

@@ -48,12 +48,13 @@ GuestDoorView::GuestDoorView(GuestCenter& gc, std::function<void()> close, QWidg
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
-  connect(&gc, &GuestCenter::knocksChanged, this, [this] { QTimer::singleShot(0, this, &GuestDoorView::rebuild); });
+  connect(&gc.door(), &GuestDoor::knocksChanged, this,
+          [this] { QTimer::singleShot(0, this, &GuestDoorView::rebuild); });
   rebuild();
 }
 
 QString GuestDoorView::heading() const {
-  const auto n = gc_.knocks().size();
+  const auto n = gc_.door().knocks().size();
   return n < 2 ? localized("Kapıda konuk var") : localized("%lld konuk kapıda", static_cast<long long>(n));
 }
 
@@ -78,7 +79,7 @@ void GuestDoorView::rebuild() {
   });
   row->addWidget(close);
   column->addWidget(head);
-  const QList<GuestKnock> knocks = gc_.knocks();
+  const QList<GuestKnock> knocks = gc_.door().knocks();
   for (int i = 0; i < std::min<int>(4, static_cast<int>(knocks.size())); ++i)
     column->addWidget(new KnockRow(gc_, knocks[i].id, 96, false, this));
   column->addStretch(1);
@@ -130,7 +131,7 @@ bool GuestDoorPanel::seenInStudio() const {
 
 void GuestDoorPanel::refresh() {
   QSet<QString> ids;
-  for (const GuestKnock& k : gc_.knocks()) ids.insert(k.id);
+  for (const GuestKnock& k : gc_.door().knocks()) ids.insert(k.id);
   dismissed_.intersect(ids);
   const bool allDismissed = ids.isEmpty() || ids == dismissed_;
   const bool liveWindow = liveWindowOpen && liveWindowOpen();
@@ -156,7 +157,7 @@ void GuestDoorPanel::show() {
 
 void GuestDoorPanel::place() {
   if (!panel_) return;
-  const int h = heightFor(static_cast<int>(gc_.knocks().size()));
+  const int h = heightFor(static_cast<int>(gc_.door().knocks().size()));
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (screen) {
@@ -168,7 +169,7 @@ void GuestDoorPanel::place() {
 }
 
 void GuestDoorPanel::dismiss() {
-  for (const GuestKnock& k : gc_.knocks()) dismissed_.insert(k.id);
+  for (const GuestKnock& k : gc_.door().knocks()) dismissed_.insert(k.id);
   if (panel_) panel_->hide();
 }
 

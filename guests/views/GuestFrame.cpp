@@ -50,7 +50,7 @@ std::optional<GuestChip> guestChip(const Guest& g, const GuestCenter& gc) {
     case GuestStage::Kind::backstage:
       break;
   }
-  if (!gc.onAir()) return std::nullopt;
+  if (!gc.staging().onAir()) return std::nullopt;
   if (g.talk())
     return GuestChip{localized("SENİNLE KONUŞUYOR"), localized("KONUŞUYOR"), QColor(), Qt::black};
   return GuestChip{localized("KULİSTE"), std::nullopt, QColor(0, 0, 0, 153), Qt::white};
@@ -74,7 +74,7 @@ QString guestStatusText(const Guest& g, const GuestCenter& gc) {
     case GuestStage::Kind::backstage:
       break;
   }
-  if (g.talk() && gc.onAir()) return localized("Kuliste, seninle konuşuyor");
+  if (g.talk() && gc.staging().onAir()) return localized("Kuliste, seninle konuşuyor");
   return localized("Kuliste");
 }
 
@@ -93,8 +93,8 @@ GuestTileLook guestTileLook(const Guest& g, const GuestCenter& gc, bool chip) {
   }
   const bool live = g.stage().kind == GuestStage::Kind::live;
   look.liveBorder = live;
-  look.speakerRing = live && gc.stageSpeaker() == g.slot &&
-                     (gc.highlightSpeaker() || gc.stageLayout() == GuestLayout::speaker);
+  look.speakerRing = live && gc.staging().stageSpeaker() == g.slot &&
+                     (gc.highlightSpeaker() || gc.staging().stageLayout() == GuestLayout::speaker);
   look.unread = g.unread();
   return look;
 }
@@ -297,9 +297,10 @@ GuestFrame::GuestFrame(Guest& g, GuestCenter& gc, bool big, bool chip, QWidget* 
   for (auto signal : {&Guest::nameChanged, &Guest::linkChanged, &Guest::stageChanged, &Guest::mutedChanged,
                       &Guest::talkChanged, &Guest::statsChanged, &Guest::pageChanged, &Guest::unreadChanged})
     connect(&g, signal, this, redraw);
-  for (auto signal : {&GuestCenter::stageSpeakerChanged, &GuestCenter::settingsChanged, &GuestCenter::demoOnAirChanged,
-                      &GuestCenter::guestsChanged, &GuestCenter::featuredChanged})
+  for (auto signal : {&GuestCenter::settingsChanged, &GuestCenter::guestsChanged, &GuestCenter::featuredChanged})
     connect(&gc, signal, this, redraw);
+  for (auto signal : {&GuestStaging::stageSpeakerChanged, &GuestStaging::demoOnAirChanged})
+    connect(&gc.staging(), signal, this, redraw);
   refreshHelp();
 }
 

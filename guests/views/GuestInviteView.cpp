@@ -151,8 +151,9 @@ GuestInviteView::GuestInviteView(GuestCenter& gc, AccountCenter* account, QWidge
   column->addWidget(body_);
   new QVBoxLayout(body_);
   auto later = [this] { QTimer::singleShot(0, this, &GuestInviteView::rebuild); };
-  for (auto signal : {&GuestCenter::roomsChanged, &GuestCenter::roomIDChanged, &GuestCenter::busyChanged,
-                      &GuestCenter::errorChanged, &GuestCenter::onlineChanged, &GuestCenter::settingsChanged,
+  for (auto signal : {&GuestRooms::roomsChanged, &GuestRooms::roomIDChanged, &GuestRooms::busyChanged})
+    connect(&gc.rooms(), signal, this, later);
+  for (auto signal : {&GuestCenter::errorChanged, &GuestCenter::onlineChanged, &GuestCenter::settingsChanged,
                       &GuestCenter::relayAvailableChanged})
     connect(&gc, signal, this, later);
   if (account) connect(account, &AccountCenter::changed, this, later);
@@ -160,7 +161,7 @@ GuestInviteView::GuestInviteView(GuestCenter& gc, AccountCenter* account, QWidge
 }
 
 QString GuestInviteView::linkText() const {
-  const auto room = gc_.currentRoom();
+  const auto room = gc_.rooms().currentRoom();
   return room ? inviteLinkText(room->url, shown_) : QString();
 }
 
@@ -174,7 +175,7 @@ void GuestInviteView::toggleShown() {
 }
 
 void GuestInviteView::copyLink() {
-  const auto room = gc_.currentRoom();
+  const auto room = gc_.rooms().currentRoom();
   if (!room) return;
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
@@ -190,13 +191,13 @@ void GuestInviteView::copyLink() {
 }
 
 void GuestInviteView::renew() {
-  const auto room = gc_.currentRoom();
+  const auto room = gc_.rooms().currentRoom();
   if (!room) return;
-  QCoro::connect(gc_.resetRoom(room->id), this, [] {});
+  QCoro::connect(gc_.rooms().reset(room->id), this, [] {});
 }
 
 void GuestInviteView::openQR() {
-  const auto room = gc_.currentRoom();
+  const auto room = gc_.rooms().currentRoom();
   if (!room || qr_) return;
   qr_ = Popover::open(this, new QRView(room->url, guestlook::secondary(this)), Popover::Side::below);
 }
@@ -225,13 +226,15 @@ void GuestInviteView::rebuild() {
   column->addWidget(inviteLabel(
       localized("Konuğun tarayıcısında açılır; kurulum ve hesap gerekmez. Kapıyı çalar, içeri sen alırsın."), 11.5,
       guestlook::secondary(this), body_));
-  if (gc_.currentRoom()) {
+  if (gc_.rooms().currentRoom()) {
     fillRoom(column);
   } else if (account_ && account_->token()) {
     auto* create = new InviteButton(QString(), localized("Davet Bağlantısı Oluştur"), true, body_);
-    create->set(gc_.busy() ? gfx::symbol("hourglass") : gfx::symbol("plus"), localized("Davet Bağlantısı Oluştur"));
-    create->setEnabled(!gc_.busy());
-    connect(create, &QAbstractButton::clicked, this, [this] { QCoro::connect(gc_.ensureRoom(), this, [](auto) {}); });
+    create->set(gc_.rooms().busy() ? gfx::symbol("hourglass") : gfx::symbol("plus"),
+                localized("Davet Bağlantısı Oluştur"));
+    create->setEnabled(!gc_.rooms().busy());
+    connect(create, &QAbstractButton::clicked, this,
+            [this] { QCoro::connect(gc_.rooms().ensure(), this, [](auto) {}); });
     column->addWidget(create);
   } else {
     column->addWidget(inviteLabel(localized("Konuk davet etmek için Pellavo hesabınla giriş yap."), 12,
@@ -241,7 +244,7 @@ void GuestInviteView::rebuild() {
 }
 
 void GuestInviteView::fillRoom(QVBoxLayout* column) {
-  const GuestRoom room = *gc_.currentRoom();
+  const GuestRoom room = *gc_.rooms().currentRoom();
   auto* linkRow = new InviteGround(0.06, 8, body_);
   linkRow->setFixedHeight(34);
   auto* row = new QHBoxLayout(linkRow);
@@ -319,12 +322,12 @@ void GuestInviteView::fillSettings(QVBoxLayout* column) {
   auto* door = new QComboBox;
   door->addItem(localized("Bana sor"));
   door->addItem(localized("Kulise al"));
-  door->setCurrentIndex(gc_.door() == GuestCenter::Door::open ? 1 : 0);
+  door->setCurrentIndex(gc_.door().mode() == GuestDoor::Mode::open ? 1 : 0);
   connect(door, &QComboBox::activated, this,
-          [this](int index) { gc_.setDoor(index == 1 ? GuestCenter::Door::open : GuestCenter::Door::ask); });
+          [this](int index) { gc_.door().setMode(index == 1 ? GuestDoor::Mode::open : GuestDoor::Mode::ask); });
   addRow(localized("Kapı"),
-         gc_.door() == GuestCenter::Door::open ? localized("Bağlantısı olan kulise girer")
-                                               : localized("Gelen her konuğu sen içeri alırsın"),
+         gc_.door().mode() == GuestDoor::Mode::open ? localized("Bağlantısı olan kulise girer")
+                                                    : localized("Gelen her konuğu sen içeri alırsın"),
          door);
   auto addSwitch = [&](const QString& title, const QString& subtitle, bool on, auto setter) {
     auto* toggle = new SwitchRow(QString());

@@ -60,7 +60,7 @@ void paintLayoutGlyph(QPainter& p, const QRectF& box, GuestLayout layout, int gu
 QList<std::optional<GuestLayout>> layoutChoices(const GuestCenter& gc) {
   QList<std::optional<GuestLayout>> list{std::nullopt};
   for (GuestLayout layout : kGuestLayouts) {
-    if (layout == GuestLayout::screen && !gc.screenGuest() && gc.layout() != GuestLayout::screen) continue;
+    if (layout == GuestLayout::screen && !gc.staging().screenGuest() && gc.layout() != GuestLayout::screen) continue;
     list.append(layout);
   }
   return list;
@@ -97,7 +97,7 @@ class LayoutButton : public PressButton {
     }
     const double h = box.height() - 8;
     const QRectF glyph(box.center().x() - h * 16 / 18, box.top() + 4, h * 16 / 9, h);
-    paintLayoutGlyph(p, glyph, *value_, std::max<int>(1, static_cast<int>(gc_.liveGuests().size())), ink);
+    paintLayoutGlyph(p, glyph, *value_, std::max<int>(1, static_cast<int>(gc_.staging().liveGuests().size())), ink);
   }
 
  private:

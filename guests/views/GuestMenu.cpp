@@ -29,10 +29,10 @@ void fillGuestMenu(QMenu& menu, Guest& guest, GuestCenter& gc) {
   };
   const bool live = guest.stage().kind == GuestStage::Kind::live;
   menu.addAction(menuOnStage(guest) ? localized("Yayından Al") : localized("Yayına Al"), on([&gc](Guest& x) {
-    if (menuOnStage(x)) gc.sendBackstage(x);
-    else gc.bringOnStage(x, false);
+    if (menuOnStage(x)) gc.staging().sendBackstage(x);
+    else gc.staging().bringOnStage(x, false);
   }));
-  if (live && !gc.liveGuests().isEmpty()) {
+  if (live && !gc.staging().liveGuests().isEmpty()) {
     const bool featured = gc.featured() == guest.id;
     menu.addAction(featured ? localized("Öne Almayı Bırak") : localized("Öne Al"), on([&gc](Guest& x) {
       gc.setFeatured(gc.featured() == x.id ? std::nullopt : std::optional<QString>(x.id));
@@ -40,15 +40,15 @@ void fillGuestMenu(QMenu& menu, Guest& guest, GuestCenter& gc) {
   }
   if (guest.screenOn)
     menu.addAction(guest.screenLive ? localized("Ekranını Yayından Al") : localized("Ekranını Yayına Al"),
-                   on([&gc](Guest& x) { gc.setScreenLive(x, !x.screenLive); }));
+                   on([&gc](Guest& x) { gc.staging().setScreenLive(x, !x.screenLive); }));
   menu.addSeparator();
   menu.addAction(guest.muted() ? localized("Sesini Aç") : localized("Sustur"),
-                 on([&gc](Guest& x) { gc.setMuted(x, !x.muted()); }));
-  if (!live && gc.onAir())
+                 on([&gc](Guest& x) { gc.controls().setMuted(x, !x.muted()); }));
+  if (!live && gc.staging().onAir())
     menu.addAction(guest.talk() ? localized("Konuşmayı Bitir") : localized("Kuliste Konuş"), on([&gc](Guest& x) {
       x.setTalk(!x.talk());
       gc.syncTalk(x);
-      gc.updatePrivateTalk();
+      gc.staging().updatePrivateTalk();
     }));
   // The chat opens beside what the menu came from, once the menu has gone.
   QPointer<QWidget> anchor = menu.parentWidget();
@@ -73,7 +73,7 @@ void fillGuestMenu(QMenu& menu, Guest& guest, GuestCenter& gc) {
                                                           {Layer::Backdrop::remove, localized("Kaldır")}};
   for (const auto& [choice, title] : backdrops) {
     const Layer::Backdrop value = choice;  // clang before 16 cannot capture a structured binding
-    QAction* item = backdrop->addAction(title, on([&gc, value](Guest& x) { gc.setBackdrop(x, value); }));
+    QAction* item = backdrop->addAction(title, on([&gc, value](Guest& x) { gc.staging().setBackdrop(x, value); }));
     item->setCheckable(true);
     item->setChecked(guest.backdrop == value);
   }
@@ -104,7 +104,7 @@ void fillDeviceChoices(QMenu& menu, Guest& guest, GuestCenter& gc, GuestDeviceRe
       continue;
     }
     menu.addAction(choice.label, [g, &gc, kind, choice] {
-      if (g) gc.askDevice(*g, kind, choice.id, choice.label);
+      if (g) gc.controls().askDevice(*g, kind, choice.id, choice.label);
     });
   }
 }
@@ -196,7 +196,7 @@ void DeviceRequestLine::paintEvent(QPaintEvent*) {
 void DeviceRequestLine::mousePressEvent(QMouseEvent* event) {
   if (g_ && g_->request() && g_->request()->state == GuestDeviceRequest::State::waiting &&
       cancelRect().contains(event->position()))
-    gc_.cancelDeviceRequest(*g_);
+    gc_.controls().cancelDeviceRequest(*g_);
 }
 
 }  // namespace pellavo

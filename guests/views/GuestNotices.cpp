@@ -42,13 +42,14 @@ class NoticeIcon : public QWidget {
 
 QList<GuestNotice> guestNotices(GuestCenter& gc, bool onSpeakers, Defaults& defaults, const QWidget* w) {
   QList<GuestNotice> list;
-  if (gc.privateTalk())
+  if (gc.staging().privateTalk())
     list.append({GuestNotice::Kind::privateTalk, gfx::symbol("mic.slash.fill"),
                  localized("Kulisle konuşuyorsun: mikrofonun yayında değil."), Palette::live(), std::nullopt});
-  if (!gc.liveGuests().isEmpty() && !gc.programShowsGuest())
+  if (!gc.staging().liveGuests().isEmpty() && !gc.staging().programShowsGuest())
     list.append({GuestNotice::Kind::notShown, gfx::symbol("eye.slash"),
                  localized("Yayındaki konuklar bu sahnede görünmüyor, sesleri duyuluyor."), guestlook::yellow(w),
-                 std::pair<QString, std::function<void()>>{localized("Getir"), [&gc] { gc.showGuestsOnProgram(); }}});
+                 std::pair<QString, std::function<void()>>{localized("Getir"),
+                                                           [&gc] { gc.staging().showGuestsOnProgram(); }}});
   if (onSpeakers && !gc.guests().isEmpty() &&
       !defaults.boolean(kSpeakerNoteOffKey).value_or(false))
     list.append({GuestNotice::Kind::speakers, gfx::symbol("headphones"),
@@ -67,9 +68,10 @@ GuestNoticesView::GuestNoticesView(GuestCenter& gc, AudioCenter* audio, Defaults
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   auto later = [this] { QTimer::singleShot(0, this, &GuestNoticesView::rebuild); };
-  for (auto signal : {&GuestCenter::privateTalkChanged, &GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged,
-                      &GuestCenter::stageSpeakerChanged, &GuestCenter::demoOnAirChanged})
-    connect(&gc, signal, this, later);
+  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged}) connect(&gc, signal, this, later);
+  for (auto signal : {&GuestStaging::privateTalkChanged, &GuestStaging::stageSpeakerChanged,
+                      &GuestStaging::demoOnAirChanged})
+    connect(&gc.staging(), signal, this, later);
   if (audio) connect(audio, &AudioCenter::guestsOnSpeakersChanged, this, later);
   connect(&defaults, &Defaults::changed, this, [later](const QString& key) {
     if (key == kSpeakerNoteOffKey) later();

@@ -72,10 +72,10 @@ GuestPane::GuestPane(GuestCenter& gc, GuestSectionParts parts, QWidget* parent) 
   column->addStretch(1);
   scroll->setWidget(content);
   auto follow = [&gc, hintBox] {
-    hintBox->setVisible(gc.guests().isEmpty() && gc.knocks().isEmpty() && !gc.leftNote());
+    hintBox->setVisible(gc.guests().isEmpty() && gc.door().knocks().isEmpty() && !gc.leftNote());
   };
-  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::knocksChanged, &GuestCenter::leftNoteChanged})
-    connect(&gc, signal, this, follow);
+  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged}) connect(&gc, signal, this, follow);
+  connect(&gc.door(), &GuestDoor::knocksChanged, this, follow);
   follow();
 }
 

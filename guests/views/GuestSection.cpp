@@ -56,7 +56,7 @@ QWidget* guestControlRow(Guest& g, GuestCenter& gc, QWidget* parent) {
   line->addWidget(new StageButton(g, gc, false, row), 1);
   QPointer<Guest> guest(&g);
   auto* mute = new IconButton(gfx::symbol("speaker.wave.2.fill"), QString(), 24, [guest, &gc] {
-    if (guest) gc.setMuted(*guest, !guest->muted());
+    if (guest) gc.controls().setMuted(*guest, !guest->muted());
   }, row);
   auto followMute = [mute, guest] {
     if (!guest) return;
@@ -90,14 +90,15 @@ GuestSection::GuestSection(GuestCenter& gc, std::function<void()> onMore, GuestS
   more_ = all;
   tools->addWidget(all);
   invite_ = new IconButton(gfx::symbol("person.badge.plus"), localized("Konuk davet et"), 22,
-                           [this] { gc_.setShowInvite(!gc_.showInvite()); }, accessory);
+                           [this] { gc_.door().setShowInvite(!gc_.door().showInvite()); }, accessory);
   tools->addWidget(invite_);
   column_->addWidget(new PanelHeader(localized("KONUKLAR"), {}, accessory, this));
 
-  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::knocksChanged, &GuestCenter::leftNoteChanged,
-                      &GuestCenter::demoOnAirChanged})
+  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged})
     connect(&gc, signal, this, &GuestSection::scheduleRebuild);
-  connect(&gc, &GuestCenter::showInviteChanged, this, &GuestSection::followInvite);
+  connect(&gc.staging(), &GuestStaging::demoOnAirChanged, this, &GuestSection::scheduleRebuild);
+  connect(&gc.door(), &GuestDoor::knocksChanged, this, &GuestSection::scheduleRebuild);
+  connect(&gc.door(), &GuestDoor::showInviteChanged, this, &GuestSection::followInvite);
   rebuild();
   QTimer::singleShot(0, this, &GuestSection::followInvite);
 }
@@ -113,13 +114,13 @@ void GuestSection::showEvent(QShowEvent* event) {
 }
 
 void GuestSection::followInvite() {
-  if (gc_.showInvite() && !invitePopover_ && isVisible()) {
+  if (gc_.door().showInvite() && !invitePopover_ && isVisible()) {
     auto* view = new GuestInviteView(gc_, parts_.account);
     invitePopover_ = Popover::open(invite_, view, Popover::Side::leading, [this] {
       invitePopover_.clear();
-      gc_.setShowInvite(false);
+      gc_.door().setShowInvite(false);
     });
-  } else if (!gc_.showInvite() && invitePopover_) {
+  } else if (!gc_.door().showInvite() && invitePopover_) {
     invitePopover_->dismiss();
   }
 }
@@ -133,7 +134,7 @@ void GuestSection::scheduleRebuild() {
 }
 
 bool GuestSection::talkShown(const Guest& g) const {
-  return gc_.onAir() && g.stage().kind != GuestStage::Kind::live;
+  return gc_.staging().onAir() && g.stage().kind != GuestStage::Kind::live;
 }
 
 QWidget* GuestSection::singleGuest(Guest& g) {
@@ -183,12 +184,12 @@ void GuestSection::rebuild() {
   // The stage state of every guest decides the talk buttons and the layout strip.
   for (Guest* g : gc_.guests()) connect(g, &Guest::stageChanged, this, &GuestSection::scheduleRebuild,
                                         Qt::UniqueConnection);
-  if (gc_.knocks().isEmpty() && gc_.guests().isEmpty() && !gc_.leftNote()) return;
+  if (gc_.door().knocks().isEmpty() && gc_.guests().isEmpty() && !gc_.leftNote()) return;
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(10, 0, 10, 2);
   column->setSpacing(8);
-  for (const GuestKnock& k : gc_.knocks()) {
+  for (const GuestKnock& k : gc_.door().knocks()) {
     auto* cell = new KnockCell(content_);
     auto* pad = new QVBoxLayout(cell);
     pad->setContentsMargins(8, 8, 8, 8);
@@ -207,7 +208,7 @@ void GuestSection::rebuild() {
     for (int i = 0; i < guests.size(); ++i) grid->addWidget(gridCell(*guests[i]), i / 2, i % 2, Qt::AlignTop);
     column->addLayout(grid);
   }
-  if (!gc_.liveGuests().isEmpty()) column->addWidget(new GuestLayoutStrip(gc_, 26, content_));
+  if (!gc_.staging().liveGuests().isEmpty()) column->addWidget(new GuestLayoutStrip(gc_, 26, content_));
   column->addWidget(new GuestNoticesView(gc_, parts_.audio, *parts_.defaults, content_));
   column_->addWidget(content_);
 }

@@ -76,14 +76,14 @@ QString knockWaitText(const GuestKnock& k, const GuestCenter& gc, const QDateTim
 
 bool admitKnock(GuestCenter& gc, const GuestKnock& k) {
   if (gc.guests().size() >= GuestCenter::kMaxGuests) return false;
-  if (!gc.admit(k.id, k.room, k.name, k.handle, k.device, k.browser)) return false;
-  gc.removeKnock(k.id);
+  if (!gc.door().admit(k.id, k.room, k.name, k.handle, k.device, k.browser)) return false;
+  gc.door().removeKnock(k.id);
   return true;
 }
 
 namespace {
 std::optional<GuestKnock> findKnock(const GuestCenter& gc, const QString& id) {
-  for (const GuestKnock& k : gc.knocks())
+  for (const GuestKnock& k : gc.door().knocks())
     if (k.id == id) return k;
   return std::nullopt;
 }
@@ -97,9 +97,9 @@ void fillKnockMenu(QMenu& menu, GuestCenter& gc, const QString& id) {
   };
   QAction* admit = menu.addAction(localized("İçeri Al"), with([&gc](const GuestKnock& k) { admitKnock(gc, k); }));
   admit->setEnabled(gc.guests().size() < GuestCenter::kMaxGuests);
-  menu.addAction(localized("Reddet"), with([&gc](const GuestKnock& k) { gc.turnAway(k, false); }));
+  menu.addAction(localized("Reddet"), with([&gc](const GuestKnock& k) { gc.door().turnAway(k, false); }));
   QAction* block =
-      menu.addAction(localized("Reddet ve Engelle"), with([&gc](const GuestKnock& k) { gc.turnAway(k, true); }));
+      menu.addAction(localized("Reddet ve Engelle"), with([&gc](const GuestKnock& k) { gc.door().turnAway(k, true); }));
   block->setProperty("destructive", true);
 }
 
@@ -114,13 +114,13 @@ KnockRow::KnockRow(GuestCenter& gc, QString id, double thumb, bool stacked, QWid
   admit_ = new KnockButton(localized("İçeri Al"), true, stacked, this);
   reject_->setToolTip(localized("Kapıdan geri döner; isterse yeniden çalabilir"));
   connect(reject_, &QAbstractButton::clicked, this, [this] {
-    if (const auto k = knock()) gc_.turnAway(*k, false);
+    if (const auto k = knock()) gc_.door().turnAway(*k, false);
   });
   connect(admit_, &QAbstractButton::clicked, this, [this] {
     if (const auto k = knock()) admitKnock(gc_, *k);
   });
   connect(&gc, &GuestCenter::guestsChanged, this, &KnockRow::follow);
-  connect(&gc, &GuestCenter::knocksChanged, this, qOverload<>(&QWidget::update));
+  connect(&gc.door(), &GuestDoor::knocksChanged, this, qOverload<>(&QWidget::update));
   connect(&gc, &GuestCenter::settingsChanged, this, qOverload<>(&QWidget::update));
   connect(&gc, &GuestCenter::relayAvailableChanged, this, qOverload<>(&QWidget::update));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -43,7 +43,7 @@ class TileButton : public PressButton {
 };
 
 std::optional<GuestKnock> deckKnock(const GuestCenter& gc, const QString& id) {
-  for (const GuestKnock& k : gc.knocks())
+  for (const GuestKnock& k : gc.door().knocks())
     if (k.id == id) return k;
   return std::nullopt;
 }
@@ -62,7 +62,7 @@ KnockTile::KnockTile(GuestCenter& gc, QString id, int width, QWidget* parent)
   admit_->setGeometry(width - half, pictureH + 6, half, 24);
   reject_->setToolTip(localized("Kapıdan geri döner; isterse yeniden çalabilir"));
   connect(reject_, &QAbstractButton::clicked, this, [this] {
-    if (const auto k = deckKnock(gc_, id_)) gc_.turnAway(*k, false);
+    if (const auto k = deckKnock(gc_, id_)) gc_.door().turnAway(*k, false);
   });
   connect(admit_, &QAbstractButton::clicked, this, [this] {
     if (const auto k = deckKnock(gc_, id_)) admitKnock(gc_, *k);
@@ -71,7 +71,7 @@ KnockTile::KnockTile(GuestCenter& gc, QString id, int width, QWidget* parent)
   admit_->setEnabled(room);
   admit_->setToolTip(room ? localized("Kulise alınır; yayına sen çıkarırsın")
                           : localized("En çok %lld konuk alınır", GuestCenter::kMaxGuests));
-  connect(&gc, &GuestCenter::knocksChanged, this, qOverload<>(&QWidget::update));
+  connect(&gc.door(), &GuestDoor::knocksChanged, this, qOverload<>(&QWidget::update));
 }
 
 void KnockTile::paintEvent(QPaintEvent*) {
@@ -137,8 +137,9 @@ LiveGuestDeck::LiveGuestDeck(GuestCenter& gc, std::function<int(int)> tileWidth,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::knocksChanged, &GuestCenter::leftNoteChanged})
+  for (auto signal : {&GuestCenter::guestsChanged, &GuestCenter::leftNoteChanged})
     connect(&gc, signal, this, &LiveGuestDeck::scheduleRebuild);
+  connect(&gc.door(), &GuestDoor::knocksChanged, this, &LiveGuestDeck::scheduleRebuild);
   rebuild();
 }
 
@@ -152,7 +153,7 @@ void LiveGuestDeck::scheduleRebuild() {
 
 void LiveGuestDeck::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int count = static_cast<int>(gc_.guests().size() + gc_.knocks().size());
+  const int count = static_cast<int>(gc_.guests().size() + gc_.door().knocks().size());
   if (tileWidth_ && tileWidth_(count) != builtWidth_) scheduleRebuild();
 }
 
@@ -166,10 +167,10 @@ void LiveGuestDeck::rebuild() {
   for (Guest* g : gc_.guests())
     connect(g, &Guest::stageChanged, this, &LiveGuestDeck::scheduleRebuild, Qt::UniqueConnection);
   // The live desk shows the deck while anyone is admitted or waiting.
-  const bool any = !gc_.guests().isEmpty() || !gc_.knocks().isEmpty();
+  const bool any = !gc_.guests().isEmpty() || !gc_.door().knocks().isEmpty();
   setVisible(any);
   if (!any) return;
-  const int count = static_cast<int>(gc_.guests().size() + gc_.knocks().size());
+  const int count = static_cast<int>(gc_.guests().size() + gc_.door().knocks().size());
   const int tile = tileWidth_ ? tileWidth_(count) : 160;
   builtWidth_ = tile;
   body_ = new QWidget(this);
@@ -177,7 +178,7 @@ void LiveGuestDeck::rebuild() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   QWidget* accessory = nullptr;
-  if (!gc_.liveGuests().isEmpty()) {
+  if (!gc_.staging().liveGuests().isEmpty()) {
     auto* strip = new GuestLayoutStrip(gc_, 22, body_);
     strip->setFixedWidth(196);
     strip->setToolTip(localized("Yayındaki konukların düzeni"));
@@ -200,7 +201,8 @@ void LiveGuestDeck::rebuild() {
   auto* row = new QHBoxLayout(rowBox);
   row->setContentsMargins(20, 0, 20, 2);
   row->setSpacing(10);
-  for (const GuestKnock& k : gc_.knocks()) row->addWidget(new KnockTile(gc_, k.id, tile, rowBox), 0, Qt::AlignTop);
+  for (const GuestKnock& k : gc_.door().knocks())
+    row->addWidget(new KnockTile(gc_, k.id, tile, rowBox), 0, Qt::AlignTop);
   for (Guest* g : gc_.guests()) {
     auto* cell = new QWidget(rowBox);
     cell->setFixedWidth(tile);

@@ -4,6 +4,8 @@
 
 #include "audio/guestline/GuestTalk.h"
 #include "guests/model/GuestCard.h"
+#include "guests/model/GuestStaging.h"
+
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestVideoSink.h"
 #include "platform/MediaClock.h"
@@ -23,15 +25,20 @@ bool isLiveStage(const Guest& g) { return g.stage().kind == GuestStage::Kind::li
 
 }  // namespace
 
-void GuestCenter::setDemoOnAir(bool on) {
+GuestStaging::GuestStaging(GuestCenter& center, AccountClock& clock, FrameStore& frames, GuestTalk& talk)
+    : center_(center), clock_(clock), frames_(frames), talk_(talk) {}
+
+bool GuestStaging::onAir() const { return center_.isLive() || demoOnAir_; }
+
+void GuestStaging::setDemoOnAir(bool on) {
   if (demoOnAir_ == on) return;
   demoOnAir_ = on;
   emit demoOnAirChanged();
-  for (Guest* g : guests_) syncTalk(*g);
+  for (Guest* g : center_.guests_) center_.syncTalk(*g);
   updatePrivateTalk();
 }
 
-void GuestCenter::bringOnStage(Guest& g, bool now) {
+void GuestStaging::bringOnStage(Guest& g, bool now) {
   if (g.stage().kind != GuestStage::Kind::backstage) return;
   if (now || !onAir()) {
     makeLive(g);
@@ -42,22 +49,22 @@ void GuestCenter::bringOnStage(Guest& g, bool now) {
   (void)runCountdown(QPointer<Guest>(&g), g.countdown);
 }
 
-QCoro::Task<> GuestCenter::runCountdown(QPointer<Guest> guest, Cancel cancel) {
-  QPointer<GuestCenter> self(this);
+QCoro::Task<> GuestStaging::runCountdown(QPointer<Guest> guest, Cancel cancel) {
+  QPointer<GuestStaging> self(this);
   AccountClock& clock = clock_;
   for (int n = 3; n >= 1; --n) {
-    if (!self || !guest || cancel->cancelled() || !self->guests_.contains(guest.data())) co_return;
+    if (!self || !guest || cancel->cancelled() || !self->center_.guests_.contains(guest.data())) co_return;
     guest->setStage({GuestStage::Kind::countdown, n});
-    self->sendStage(*guest);
+    self->center_.sendStage(*guest);
     // A named awaiter: GCC frees a braced temporary's members twice across the suspension.
     AccountSleep second{clock, 1, cancel};
     co_await second;
   }
-  if (!self || !guest || cancel->cancelled() || !self->guests_.contains(guest.data())) co_return;
+  if (!self || !guest || cancel->cancelled() || !self->center_.guests_.contains(guest.data())) co_return;
   self->makeLive(*guest);
 }
 
-void GuestCenter::makeLive(Guest& g) {
+void GuestStaging::makeLive(Guest& g) {
   g.countdown.reset();
   g.setStage(GuestStage::live());
   if (g.hand) {
@@ -65,93 +72,98 @@ void GuestCenter::makeLive(Guest& g) {
     emit g.pageChanged();
   }
   g.line->onAir.store(true);
-  syncTalk(g);
-  updateTargets(g);
+  center_.syncTalk(g);
+  center_.updateTargets(g);
   updateCard(g);
-  sendStage(g);
+  center_.sendStage(g);
   applyStage(true, false);
   updatePrivateTalk();
-  syncRecorders();
-  refreshReturns();
-  publishValues();
-  if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
+  center_.recordings_.sync();
+  center_.refreshReturns();
+  center_.publishValues();
+  if (center_.links_.captionsGuestsChanged) center_.links_.captionsGuestsChanged();
   logLine(QStringLiteral("[konuk] yayına alındı (yer %1)").arg(g.slot));
 }
 
-void GuestCenter::afterStageChange() {
+void GuestStaging::afterStageChange() {
   updatePrivateTalk();
-  syncRecorders();
-  refreshReturns();
-  publishValues();
-  if (links_.captionsGuestsChanged) links_.captionsGuestsChanged();
+  center_.recordings_.sync();
+  center_.refreshReturns();
+  center_.publishValues();
+  if (center_.links_.captionsGuestsChanged) center_.links_.captionsGuestsChanged();
 }
 
-void GuestCenter::sendBackstage(Guest& g) {
+void GuestStaging::sendBackstage(Guest& g) {
   if (auto countdown = std::exchange(g.countdown, nullptr)) countdown->cancel();
   if (g.stage().kind == GuestStage::Kind::backstage) return;
   g.setStage(GuestStage::backstage());
   g.screenLive = false;
   g.line->onAir.store(false);
-  syncTalk(g);
-  sendStage(g);
+  center_.syncTalk(g);
+  center_.sendStage(g);
   applyStage(true, false);
   // The on-air picture stays while the transition away from it runs.
-  const double delay = (switcher() ? switcher()->program().duration() : kNoSwitcherDuration) + kTargetsAfterTransition;
-  QPointer<GuestCenter> self(this);
+  Switcher* sw = center_.switcher();
+  const double delay = (sw ? sw->program().duration() : kNoSwitcherDuration) + kTargetsAfterTransition;
+  QPointer<GuestStaging> self(this);
   QPointer<Guest> guest(&g);
   clock_.schedule(delay, [self, guest] {
-    if (self && guest && self->guests_.contains(guest.data()) && !isLiveStage(*guest)) self->updateTargets(*guest);
+    if (self && guest && self->center_.guests_.contains(guest.data()) && !isLiveStage(*guest))
+      self->center_.updateTargets(*guest);
   });
   afterStageChange();
 }
 
-void GuestCenter::sendAllBackstage() {
-  const QList<Guest*> all = guests_;
+void GuestStaging::sendAllBackstage() {
+  const QList<Guest*> all = center_.guests_;
   for (Guest* g : all) {
     if (g->stage().kind == GuestStage::Kind::backstage) continue;
     if (auto countdown = std::exchange(g->countdown, nullptr)) countdown->cancel();
     g->setStage(GuestStage::backstage());
     g->screenLive = false;
     g->line->onAir.store(false);
-    syncTalk(*g);
-    updateTargets(*g);
-    sendStage(*g);
+    center_.syncTalk(*g);
+    center_.updateTargets(*g);
+    center_.sendStage(*g);
   }
   applyStage(true, true);
   afterStageChange();
 }
 
-void GuestCenter::setScreenLive(Guest& g, bool on) {
+void GuestStaging::setScreenLive(Guest& g, bool on) {
   if (on && !g.screenOn) return;
-  for (Guest* other : guests_)
+  for (Guest* other : center_.guests_)
     if (other != &g && other->screenLive) {
       other->screenLive = false;
-      updateTargets(*other);
+      center_.updateTargets(*other);
     }
   g.screenLive = on;
   if (on && !isLiveStage(g)) bringOnStage(g, !onAir());
-  updateTargets(g);
+  center_.updateTargets(g);
   applyStage(true, false);
 }
 
-void GuestCenter::setBackdrop(Guest& g, Layer::Backdrop backdrop) {
+void GuestStaging::setBackdrop(Guest& g, Layer::Backdrop backdrop) {
   g.backdrop = backdrop;
   if (isLiveStage(g)) applyStage(false, false);
 }
 
-void GuestCenter::updatePrivateTalk() {
+void GuestStaging::updatePrivateTalk() {
   bool on = false;
   if (onAir())
-    for (const Guest* g : guests_)
+    for (const Guest* g : center_.guests_)
       if (!isLiveStage(*g) && g->talk()) on = true;
-  set(privateTalk_, on, &GuestCenter::privateTalkChanged);
+  if (privateTalk_ != on) {
+    privateTalk_ = on;
+    emit privateTalkChanged();
+  }
   talk_.privateTalk.store(on);
 }
 
-void GuestCenter::updateCard(Guest& g) {
+void GuestStaging::updateCard(Guest& g) {
   const QString slot = QString::number(g.slot);
   const double last = g.camera ? g.camera->lastFrame() : 0;
-  const bool needed = !g.camOn || last == 0 || MediaClock::now() - last > kCardAge;
+  const bool needed = !g.camOn || last == 0 || MediaClock::now() - last > GuestCenter::kCardAge;
   if (needed) {
     const bool shaky = g.link() == Guest::Link::unstable || g.link() == Guest::Link::lost;
     const QString note = shaky ? localized("Yeniden bağlanıyor…") : QString();

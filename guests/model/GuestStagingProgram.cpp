@@ -4,6 +4,8 @@
 // speaker.
 
 #include "audio/guestline/GuestTalk.h"
+#include "guests/model/GuestStaging.h"
+
 #include "guests/model/GuestCenter.h"
 #include "guests/stage/StageScene.h"
 #include "platform/MediaClock.h"
@@ -49,51 +51,52 @@ void assertMainThread() { Q_ASSERT(!qApp || QThread::currentThread() == qApp->th
 
 // --- Selection -------------------------------------------------------------------
 
-QList<Guest*> GuestCenter::liveGuests() const {
+QList<Guest*> GuestStaging::liveGuests() const {
   QList<Guest*> live;
-  for (Guest* g : guests_)
+  for (Guest* g : center_.guests_)
     if (g->stage().kind == GuestStage::Kind::live) live.append(g);
   std::stable_sort(live.begin(), live.end(), [](Guest* a, Guest* b) { return a->slot < b->slot; });
-  if (featured_) {
-    const auto it = std::find_if(live.begin(), live.end(), [&](Guest* g) { return g->id == *featured_; });
+  if (center_.featured_) {
+    const auto it = std::find_if(live.begin(), live.end(), [&](Guest* g) { return g->id == *center_.featured_; });
     if (it != live.end()) std::rotate(live.begin(), it, it + 1);
   }
   return live;
 }
 
-Guest* GuestCenter::screenGuest() const {
-  for (Guest* g : guests_)
+Guest* GuestStaging::screenGuest() const {
+  for (Guest* g : center_.guests_)
     if (g->stage().kind == GuestStage::Kind::live && g->screenLive && g->screenOn) return g;
   return nullptr;
 }
 
-std::optional<StudioScene> GuestCenter::baseScene() const {
-  if (!switcher() || !base_) return std::nullopt;
-  return switcher()->sceneList().sceneWithID(base_);
+std::optional<StudioScene> GuestStaging::baseScene() const {
+  if (!center_.switcher() || !base_) return std::nullopt;
+  return center_.switcher()->sceneList().sceneWithID(base_);
 }
 
-std::optional<Layer> GuestCenter::hostScreenLayer() const {
+std::optional<Layer> GuestStaging::hostScreenLayer() const {
   const auto base = baseScene();
   return base ? hostScreenLayerIn(*base) : std::nullopt;
 }
 
-bool GuestCenter::programShowsGuest() const {
-  if (!switcher()) return false;
-  const auto program = switcher()->sceneList().sceneWithID(switcher()->program().programSceneID());
+bool GuestStaging::programShowsGuest() const {
+  if (!center_.switcher()) return false;
+  const auto program = center_.switcher()->sceneList().sceneWithID(center_.switcher()->program().programSceneID());
   return program && holdsGuestSource(*program, true);
 }
 
-GuestLayout GuestCenter::stageLayout() const {
+GuestLayout GuestStaging::stageLayout() const {
   const auto byCount = [this] { return liveGuests().size() >= 3 ? GuestLayout::grid : GuestLayout::side; };
-  if (layout_ == GuestLayout::screen) return screenGuest() || hostScreenLayer() ? GuestLayout::screen : byCount();
-  if (layout_) return *layout_;
+  if (center_.layout_ == GuestLayout::screen)
+    return screenGuest() || hostScreenLayer() ? GuestLayout::screen : byCount();
+  if (center_.layout_) return *center_.layout_;
   return screenGuest() ? GuestLayout::screen : byCount();
 }
 
-std::optional<QString> GuestCenter::hostSource() const {
-  if (!switcher()) return std::nullopt;
+std::optional<QString> GuestStaging::hostSource() const {
+  if (!center_.switcher()) return std::nullopt;
   std::optional<StudioScene> scene = baseScene();
-  if (!scene) scene = switcher()->sceneList().sceneWithID(switcher()->program().programSceneID());
+  if (!scene) scene = center_.switcher()->sceneList().sceneWithID(center_.switcher()->program().programSceneID());
   if (scene) {
     const Layer* best = nullptr;
     for (const Layer& layer : scene->layers) {
@@ -105,21 +108,21 @@ std::optional<QString> GuestCenter::hostSource() const {
     }
     if (best) return best->kind.as<LayerKind::Source>()->id;
   }
-  for (const CameraInfo& camera : switcher()->cameraList().cameras())
+  for (const CameraInfo& camera : center_.switcher()->cameraList().cameras())
     if (camera.status.isLive()) return camera.id;
   return std::nullopt;
 }
 
-std::optional<Layer> GuestCenter::hostLayer() const {
+std::optional<Layer> GuestStaging::hostLayer() const {
   if (const auto base = baseScene())
     if (auto layer = hostLayerIn(*base)) return layer;
-  if (const auto source = hostSource()) return defaultHostLayer(*source, hostName());
+  if (const auto source = hostSource()) return defaultHostLayer(*source, center_.hostName());
   return std::nullopt;
 }
 
 // --- The scene ---------------------------------------------------------------------
 
-StudioScene GuestCenter::buildStageScene(const QUuid& id) const {
+StudioScene GuestStaging::buildStageScene(const QUuid& id) const {
   assertMainThread();
   StageInputs in;
   in.id = id;
@@ -129,16 +132,16 @@ StudioScene GuestCenter::buildStageScene(const QUuid& id) const {
   else in.hostScreen = hostScreenLayer();
   in.host = hostLayer();
   in.layout = stageLayout();
-  in.showNames = showNames_;
-  in.highlightSpeaker = highlightSpeaker_;
+  in.showNames = center_.showNames_;
+  in.highlightSpeaker = center_.highlightSpeaker_;
   in.stageSpeaker = stageSpeaker_;
-  in.hostName = hostName();
+  in.hostName = center_.hostName();
   return pellavo::buildStageScene(in);
 }
 
-void GuestCenter::applyStage(bool force, bool cut) {
+void GuestStaging::applyStage(bool force, bool cut) {
   assertMainThread();
-  Switcher* sw = switcher();
+  Switcher* sw = center_.switcher();
   if (!sw) return;
   const bool onStage = isStageScene(sw->program().programSceneID());
   const auto goTo = [sw, cut](const QUuid& target) {
@@ -169,50 +172,57 @@ void GuestCenter::applyStage(bool force, bool cut) {
         return;
     sw->sceneList().putGuestScene(scene);
     if (target != sw->program().programSceneID()) goTo(target);
-    refreshReturns();
+    center_.refreshReturns();
     return;
   }
   if (onStage && base_ && sw->sceneList().sceneWithID(base_)) goTo(*base_);
   base_.reset();
-  QPointer<GuestCenter> self(this);
+  QPointer<GuestStaging> self(this);
   clock_.schedule(sw->program().duration() + kCleanUpAfterTransition, [self] {
     if (self) self->cleanUpStage();
   });
 }
 
-void GuestCenter::cleanUpStage() {
-  if (!liveGuests().isEmpty() || !switcher()) return;
-  switcher()->sceneList().dropGuestScenes();
+void GuestStaging::cleanUpStage() {
+  if (!liveGuests().isEmpty() || !center_.switcher()) return;
+  center_.switcher()->sceneList().dropGuestScenes();
 }
 
-void GuestCenter::followBaseScene() {
-  if (!switcher() || liveGuests().isEmpty() || isStageScene(switcher()->program().programSceneID())) return;
-  if (!base_ || base_ == switcher()->program().programSceneID()) return;
-  base_ = switcher()->program().programSceneID();
-  refreshReturns();
+void GuestStaging::followBaseScene() {
+  Switcher* sw = center_.switcher();
+  if (!sw || liveGuests().isEmpty() || isStageScene(sw->program().programSceneID())) return;
+  if (!base_ || base_ == center_.switcher()->program().programSceneID()) return;
+  base_ = center_.switcher()->program().programSceneID();
+  center_.refreshReturns();
 }
 
-void GuestCenter::showGuestsOnProgram() {
-  base_ = switcher() ? switcher()->program().programSceneID() : std::nullopt;
+void GuestStaging::showGuestsOnProgram() {
+  base_ = center_.switcher() ? center_.switcher()->program().programSceneID() : std::nullopt;
   applyStage(true, false);
 }
 
-void GuestCenter::watchProgramScene() {
-  if (!switcher()) return;
-  const std::optional<QUuid> program = switcher()->program().programSceneID();
+void GuestStaging::watchProgramScene() {
+  if (!center_.switcher()) return;
+  const std::optional<QUuid> program = center_.switcher()->program().programSceneID();
   if (program == watchedProgram_) return;
   watchedProgram_ = program;
-  refreshReturns();
+  center_.refreshReturns();
 }
 
 // --- The active speaker -------------------------------------------------------------
 
-void GuestCenter::speakerTick() {
+void GuestStaging::setStageSpeaker(int slot) {
+  if (stageSpeaker_ == slot) return;
+  stageSpeaker_ = slot;
+  emit stageSpeakerChanged();
+}
+
+void GuestStaging::speakerTick() {
   assertMainThread();
   const GuestLayout layout = stageLayout();
   const QList<Guest*> live = liveGuests();
   const bool speakerLayout = layout == GuestLayout::speaker;
-  if (live.isEmpty() || (!speakerLayout && !highlightSpeaker_)) {
+  if (live.isEmpty() || (!speakerLayout && !center_.highlightSpeaker_)) {
     setStageSpeaker(-1);
     return;
   }

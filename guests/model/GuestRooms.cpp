@@ -1,8 +1,11 @@
 // The host's rooms on the maker's service: list, create, ensure, change,
 // renew and delete.
 
+#include "guests/model/GuestRooms.h"
+
 #include "guests/model/GuestCenter.h"
 #include "platforms/account/AccountCenter.h"
+#include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -25,9 +28,43 @@ QString undecodable() { return localized("Sunucunun yanıtı okunamadı."); }
 
 }  // namespace
 
-QCoro::Task<> GuestCenter::refreshRooms() {
-  if (!signedIn()) co_return;
-  QPointer<GuestCenter> self(this);
+GuestRooms::GuestRooms(GuestCenter& center, AccountCenter& account, Defaults& defaults)
+    : center_(center), account_(account), defaults_(defaults) {
+  // The chosen room goes through its setter, which writes the key back.
+  setRoomID(defaults_.string(QStringLiteral("guests.room")));
+}
+
+void GuestRooms::setRoomID(std::optional<QString> id) {
+  if (roomID_ != id) {
+    roomID_ = std::move(id);
+    emit roomIDChanged();
+  }
+  if (roomID_) (void)defaults_.set(QStringLiteral("guests.room"), *roomID_);
+  else defaults_.remove(QStringLiteral("guests.room"));
+}
+
+std::optional<GuestRoom> GuestRooms::currentRoom() const {
+  if (!roomID_) return std::nullopt;
+  for (const GuestRoom& room : rooms_)
+    if (room.id == *roomID_) return room;
+  return std::nullopt;
+}
+
+void GuestRooms::setBusy(bool on) {
+  if (busy_ == on) return;
+  busy_ = on;
+  emit busyChanged();
+}
+
+void GuestRooms::setRooms(QList<GuestRoom> rooms) {
+  if (rooms_ == rooms) return;
+  rooms_ = std::move(rooms);
+  emit roomsChanged();
+}
+
+QCoro::Task<> GuestRooms::refresh() {
+  if (!account_.token()) co_return;
+  QPointer<GuestRooms> self(this);
   auto sent = account_.send(QStringLiteral("GET"), QStringLiteral("/v1/guests/rooms"));
   auto reply = co_await sent;
   if (!self) co_return;
@@ -42,23 +79,23 @@ QCoro::Task<> GuestCenter::refreshRooms() {
   }
   setRooms(std::move(*rooms));
   if (roomID_ && !currentRoom()) setRoomID(std::nullopt);
-  syncSignals();
+  center_.syncSignals();
 }
 
-QCoro::Task<std::optional<GuestRoom>> GuestCenter::createRoom(QString title, std::optional<QDateTime> startsAt) {
+QCoro::Task<std::optional<GuestRoom>> GuestRooms::create(QString title, std::optional<QDateTime> startsAt) {
   setBusy(true);
-  setError(std::nullopt);
-  QJsonObject body{{QStringLiteral("title"), title}, {QStringLiteral("host"), hostName()}};
+  center_.setError(std::nullopt);
+  QJsonObject body{{QStringLiteral("title"), title}, {QStringLiteral("host"), center_.hostName()}};
   if (startsAt) body.insert(QStringLiteral("startsAt"), guestTimeText(*startsAt));
-  QPointer<GuestCenter> self(this);
+  QPointer<GuestRooms> self(this);
   auto sent = account_.send(QStringLiteral("POST"), QStringLiteral("/v1/guests/rooms"), {}, compact(body),
                             QStringLiteral("application/json"));
   auto reply = co_await sent;
   if (!self) co_return std::nullopt;
   std::optional<GuestRoom> room;
-  if (!reply) setError(reply.failure().message);
+  if (!reply) center_.setError(reply.failure().message);
   else if (const auto json = readBody(reply->body); !(room = json ? roomFromReply(*json) : std::nullopt))
-    setError(undecodable());
+    center_.setError(undecodable());
   if (room) {
     rooms_.append(*room);
     emit roomsChanged();
@@ -67,52 +104,53 @@ QCoro::Task<std::optional<GuestRoom>> GuestCenter::createRoom(QString title, std
   co_return room;
 }
 
-QCoro::Task<std::optional<GuestRoom>> GuestCenter::ensureRoom() {
+QCoro::Task<std::optional<GuestRoom>> GuestRooms::ensure() {
   if (auto room = currentRoom()) co_return room;
-  QPointer<GuestCenter> self(this);
-  auto created = createRoom(links_.title ? links_.title() : QString());
+  QPointer<GuestRooms> self(this);
+  const GuestServices& links = center_.services();
+  auto created = create(links.title ? links.title() : QString());
   auto room = co_await created;
   if (!self || !room) co_return room;
   setRoomID(room->id);
-  syncSignals();
+  center_.syncSignals();
   co_return room;
 }
 
-QCoro::Task<> GuestCenter::updateRoom(QString id, std::optional<QString> title, std::optional<QDateTime> startsAt) {
-  QJsonObject body{{QStringLiteral("host"), hostName()}};
+QCoro::Task<> GuestRooms::update(QString id, std::optional<QString> title, std::optional<QDateTime> startsAt) {
+  QJsonObject body{{QStringLiteral("host"), center_.hostName()}};
   if (title) body.insert(QStringLiteral("title"), *title);
   if (startsAt) body.insert(QStringLiteral("startsAt"), startsAt->isValid() ? guestTimeText(*startsAt) : QString());
-  QPointer<GuestCenter> self(this);
+  QPointer<GuestRooms> self(this);
   auto sent = account_.send(QStringLiteral("PATCH"), QStringLiteral("/v1/guests/rooms/") + id, {}, compact(body),
                             QStringLiteral("application/json"));
   auto reply = co_await sent;
   if (!self || !reply) co_return;
   const auto json = readBody(reply->body);
-  if (const auto room = json ? roomFromReply(*json) : std::nullopt) storeRoom(*room);
+  if (const auto room = json ? roomFromReply(*json) : std::nullopt) store(*room);
 }
 
-QCoro::Task<> GuestCenter::resetRoom(QString id) {
+QCoro::Task<> GuestRooms::reset(QString id) {
   setBusy(true);
-  setError(std::nullopt);
-  QPointer<GuestCenter> self(this);
+  center_.setError(std::nullopt);
+  QPointer<GuestRooms> self(this);
   auto sent = account_.send(QStringLiteral("POST"), QStringLiteral("/v1/guests/rooms/") + id + QStringLiteral("/reset"),
                             {}, QByteArray("{}"), QStringLiteral("application/json"));
   auto reply = co_await sent;
   if (!self) co_return;
-  if (!reply) setError(reply.failure().message);
+  if (!reply) center_.setError(reply.failure().message);
   else {
     const auto json = readBody(reply->body);
-    if (const auto room = json ? roomFromReply(*json) : std::nullopt) storeRoom(*room);
-    else setError(undecodable());
+    if (const auto room = json ? roomFromReply(*json) : std::nullopt) store(*room);
+    else center_.setError(undecodable());
   }
   setBusy(false);
 }
 
-QCoro::Task<> GuestCenter::deleteRoom(QString id) {
-  const QList<Guest*> inRoom = guests_;
+QCoro::Task<> GuestRooms::remove(QString id) {
+  const QList<Guest*> inRoom = center_.guests();
   for (Guest* g : inRoom)
-    if (g->room == id) removeGuest(g, true);
-  closeSignal(id);
+    if (g->room == id) center_.removeGuest(g, true);
+  center_.closeSignal(id);
   const auto before = rooms_.size();
   rooms_.removeIf([&](const GuestRoom& r) { return r.id == id; });
   if (rooms_.size() != before) emit roomsChanged();
@@ -121,7 +159,7 @@ QCoro::Task<> GuestCenter::deleteRoom(QString id) {
   (void)co_await sent;  // the service's answer changes nothing here
 }
 
-void GuestCenter::storeRoom(const GuestRoom& room) {
+void GuestRooms::store(const GuestRoom& room) {
   for (GuestRoom& r : rooms_)
     if (r.id == room.id) {
       if (r == room) return;

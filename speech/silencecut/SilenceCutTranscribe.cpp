@@ -1,6 +1,7 @@
 // File transcription. A long file is cut at quiet moments into chunks that
-// recogniser sessions take in parallel, one chunk per session; the words come
-// back in time order, timed from the start of the file.
+// recogniser sessions take in parallel, each session one chunk after another
+// and started afresh for each; the words come back in time order, timed from
+// the start of the file.
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"

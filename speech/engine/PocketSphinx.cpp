@@ -6,6 +6,7 @@
 #include "support/Localized.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace pellavo {
 
@@ -45,7 +47,7 @@ bool isFiller(const char* word) {
 
 class SphinxSession final : public SpeechRecognizer::Session {
  public:
-  explicit SphinxSession(ps_decoder_t* ps) : ps_(ps) {}
+  explicit SphinxSession(ps_decoder_t* ps) : ps_(ps), start_(meanOf(ps)) {}
   ~SphinxSession() override { ps_free(ps_); }
 
   Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) override {
@@ -78,6 +80,18 @@ class SphinxSession final : public SpeechRecognizer::Session {
     return endUtterance(out);
   }
 
+  bool restart() override {
+    if (started_ && ps_end_utt(ps_) < 0) return false;
+    started_ = false;
+    heardSpeech_ = false;
+    cmn_t* mean = ps_get_feat(ps_)->cmn_struct;
+    if (!mean || !start_.known || start_.mean.size() != size_t(mean->veclen)) return false;
+    // A new stream counts frames from zero and forgets the noise level heard.
+    if (ps_start_stream(ps_) < 0) return false;
+    start_.putBack(*mean);
+    return true;
+  }
+
  private:
   Result<void> endUtterance(std::vector<RecognitionResult>& out) {
     if (ps_end_utt(ps_) < 0) return engineFailure(QStringLiteral("ps_end_utt failed"));
@@ -104,7 +118,36 @@ class SphinxSession final : public SpeechRecognizer::Session {
     return {};
   }
 
+  // The decoder's cepstral mean as the model left it: the decoder moves it
+  // towards the sound it hears, weighing what it heard by the frames counted,
+  // so a restart puts back the sums and the count too (the library's own
+  // setter would weigh the start values as seconds of sound heard).
+  struct Mean {
+    bool known = false;
+    std::vector<mfcc_t> mean, variance, sum;
+    int32 frames = 0;
+    void putBack(cmn_t& to) const {
+      std::copy(mean.begin(), mean.end(), to.cmn_mean);
+      if (to.cmn_var && !variance.empty()) std::copy(variance.begin(), variance.end(), to.cmn_var);
+      std::copy(sum.begin(), sum.end(), to.sum);
+      to.nframe = frames;
+    }
+  };
+  static Mean meanOf(ps_decoder_t* ps) {
+    Mean m;
+    const cmn_t* from = ps_get_feat(ps)->cmn_struct;
+    if (!from || !from->cmn_mean || !from->sum || from->veclen <= 0) return m;
+    const auto n = size_t(from->veclen);
+    m.mean.assign(from->cmn_mean, from->cmn_mean + n);
+    if (from->cmn_var) m.variance.assign(from->cmn_var, from->cmn_var + n);
+    m.sum.assign(from->sum, from->sum + n);
+    m.frames = from->nframe;
+    m.known = true;
+    return m;
+  }
+
   ps_decoder_t* ps_;
+  Mean start_;
   std::vector<int16> pcm_;
   bool started_ = false;
   bool heardSpeech_ = false;

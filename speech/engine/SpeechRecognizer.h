@@ -34,6 +34,10 @@ class SpeechRecognizer {
     virtual Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) = 0;
     // Ends the sound; the last utterance's final result is appended.
     virtual Result<void> finish(std::vector<RecognitionResult>& out) = 0;
+    // After finish: takes new sound as a newly opened session would, times
+    // from its start and its level learnt afresh, without loading the model
+    // again. False when this session cannot; open another one then.
+    virtual bool restart() { return false; }
   };
 
   virtual ~SpeechRecognizer() = default;

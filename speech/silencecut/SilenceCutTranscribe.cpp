@@ -1,6 +1,7 @@
 // File transcription. A long file is cut at quiet moments into chunks that
-// recogniser sessions take in parallel, one chunk per session; the words come
-// back in time order, timed from the start of the file.
+// recogniser sessions take in parallel, each session one chunk after another
+// and started afresh for each; the words come back in time order, timed from
+// the start of the file.
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
@@ -61,11 +62,8 @@ QString lastHeard(const std::vector<SilenceCut::Span>& words) {
 // of [from, to) fed so far, `heard` after every final result once there are
 // words.
 Result<std::vector<SilenceCut::Span>> recognise(
-    const SpeechRecognizer& recognizer, const QString& locale, const std::vector<float>& samples, size_t from,
-    size_t to, size_t leadIn, const std::function<void(size_t)>& fed,
-    const std::function<void(const std::vector<SilenceCut::Span>&)>& heard) {
-  auto session = recognizer.open(locale);
-  if (!session) return session.failure();
+    SpeechRecognizer::Session& session, const std::vector<float>& samples, size_t from, size_t to, size_t leadIn,
+    const std::function<void(size_t)>& fed, const std::function<void(const std::vector<SilenceCut::Span>&)>& heard) {
   const size_t first = from - std::min(from, leadIn);
   const double offset = static_cast<double>(first) / kChunkRate;
   const double keepFrom = static_cast<double>(from) / kChunkRate;
@@ -81,7 +79,7 @@ Result<std::vector<SilenceCut::Span>> recognise(
   };
   for (size_t at = first; at < to; at += kChunkBlock) {
     const size_t count = std::min(kChunkBlock, to - at);
-    auto done = (*session)->feed(samples.data() + at, count, results);
+    auto done = session.feed(samples.data() + at, count, results);
     if (!done) return done.failure();
     if (first < from) {
       settle();
@@ -90,13 +88,25 @@ Result<std::vector<SilenceCut::Span>> recognise(
     }
     if (fed && at + count > from) fed(at + count - from);
   }
-  auto finished = (*session)->finish(results);
+  auto finished = session.finish(results);
   if (!finished) return finished.failure();
   if (first < from)
     settle();
   else
     collect(results, offset, words, heard);
   return words;
+}
+
+// The session for the next sound: `session` started again when it can be,
+// else a newly opened one, since opening loads the whole model.
+Result<void> readySession(const SpeechRecognizer& recognizer, const QString& locale,
+                          std::unique_ptr<SpeechRecognizer::Session>& session) {
+  if (session && session->restart()) return {};
+  session.reset();
+  auto opened = recognizer.open(locale);
+  if (!opened) return opened.failure();
+  session = std::move(*opened);
+  return {};
 }
 
 }  // namespace
@@ -193,7 +203,9 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   const std::vector<size_t> starts = sessions > 1 ? speechChunks(samples, chunkSeconds) : std::vector<size_t>{0};
   if (starts.size() == 1) {
     // One session: progress follows the last word heard.
-    return recognise(recognizer, locale, samples, 0, samples.size(), 0, {}, [&](const std::vector<Span>& words) {
+    auto session = recognizer.open(locale);
+    if (!session) return session.failure();
+    return recognise(**session, samples, 0, samples.size(), 0, {}, [&](const std::vector<Span>& words) {
       if (!progress || duration <= 0) return;
       const double last = words.back().end;
       progress(Progress{Progress::Stage::transcribe, std::min(last / duration, 1.0), last, duration, lastHeard(words)});
@@ -211,27 +223,40 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   bool dirty = false;
   int running = 0;
   QString heard;
+  // The longest chunks first, so that the run does not end waiting for a long
+  // one taken last.
+  const auto endOf = [&](size_t i) { return i + 1 < chunks ? starts[i + 1] : samples.size(); };
+  std::vector<size_t> order(chunks);
+  for (size_t i = 0; i < chunks; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return endOf(a) - starts[a] > endOf(b) - starts[b]; });
   std::atomic<size_t> next{0};
   const auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < chunks;) {
-      const size_t from = starts[i], to = i + 1 < chunks ? starts[i + 1] : samples.size();
+    std::unique_ptr<SpeechRecognizer::Session> session;  // one per worker, started again for each chunk
+    for (size_t taken; (taken = next.fetch_add(1)) < chunks;) {
+      const size_t i = order[taken];
+      const size_t from = starts[i], to = endOf(i);
       size_t reported = 0;
-      found[i] = recognise(
-          recognizer, locale, samples, from, to, kLeadIn,
-          [&](size_t fed) {
-            if (fed - reported < 10 * kChunkRate && from + fed < to) return;  // about every 10 s of sound
-            {
+      if (auto ready = readySession(recognizer, locale, session); !ready) {
+        found[i] = ready.failure();
+      } else {
+        found[i] = recognise(
+            *session, samples, from, to, kLeadIn,
+            [&](size_t fed) {
+              if (fed - reported < 10 * kChunkRate && from + fed < to) return;  // about every 10 s of sound
+              {
+                std::lock_guard<std::mutex> hold(lock);
+                fedTotal += fed - reported;
+                dirty = true;
+              }
+              reported = fed;
+              changed.notify_one();
+            },
+            [&](const std::vector<Span>& words) {
               std::lock_guard<std::mutex> hold(lock);
-              fedTotal += fed - reported;
-              dirty = true;
-            }
-            reported = fed;
-            changed.notify_one();
-          },
-          [&](const std::vector<Span>& words) {
-            std::lock_guard<std::mutex> hold(lock);
-            heard = lastHeard(words);
-          });
+              heard = lastHeard(words);
+            });
+      }
       {
         std::lock_guard<std::mutex> hold(lock);
         fedTotal += (to - from) - std::min(reported, to - from);

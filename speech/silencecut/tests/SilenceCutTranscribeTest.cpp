@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 namespace pellavo {
 namespace {
 
@@ -55,6 +57,33 @@ class Transcribe : public ::testing::Test {
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString();
+  }
+  // Four English sentences spoken twice, a second of silence after each, 16 kHz mono.
+  QString englishTalk() {
+    const QStringList sentences{"Today we build a small robot from old parts.",
+                                "Look at this motor, it is tiny but strong.",
+                                "The battery sits too high, so it shakes.", "Let us move it down and try again."};
+    QStringList parts;
+    for (int i = 0; i < sentences.size(); ++i) {
+      const QString part = dir.filePath(QStringLiteral("s%1.wav").arg(i));
+      run(QStringLiteral("espeak-ng"), {"-v", "en-us", "-s", "150", "-w", part, sentences[i]});
+      parts << part;
+    }
+    QStringList args{"-v", "error", "-y"};
+    QString graph;
+    for (int k = 0; k < 8; ++k) {
+      args << "-i" << parts[k % 4];
+      graph += QStringLiteral("[%1:a]aresample=16000,apad=pad_dur=1[p%1];").arg(k);
+    }
+    for (int k = 0; k < 8; ++k) graph += QStringLiteral("[p%1]").arg(k);
+    graph += QStringLiteral("concat=n=8:v=0:a=1[out]");
+    const QString talk = dir.filePath(QStringLiteral("talk.wav"));
+    args << "-filter_complex" << graph << "-map"
+         << "[out]"
+         << "-ac"
+         << "1" << talk;
+    run(QStringLiteral("ffmpeg"), args);
+    return talk;
   }
   QString tone(double seconds) {
     const QString file = dir.filePath(QStringLiteral("tone.wav"));
@@ -274,30 +303,7 @@ TEST_F(Transcribe, ParallelSessionsGiveTheWordsOfOneInTimeOrder) {
 TEST_F(Transcribe, PocketSphinxSplitAtPausesHearsWhatOneSessionHears) {
   if (!SpeechRecognizer::system().hasModel(QStringLiteral("en-US"))) GTEST_SKIP() << "no pocketsphinx model";
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  const QStringList sentences{"Today we build a small robot from old parts.",
-                              "Look at this motor, it is tiny but strong.", "The battery sits too high, so it shakes.",
-                              "Let us move it down and try again."};
-  QStringList parts;
-  for (int i = 0; i < sentences.size(); ++i) {
-    const QString part = dir.filePath(QStringLiteral("s%1.wav").arg(i));
-    run(QStringLiteral("espeak-ng"), {"-v", "en-us", "-s", "150", "-w", part, sentences[i]});
-    parts << part;
-  }
-  // The four sentences twice, a second of silence after each.
-  QStringList args{"-v", "error", "-y"};
-  QString graph;
-  for (int k = 0; k < 8; ++k) {
-    args << "-i" << parts[k % 4];
-    graph += QStringLiteral("[%1:a]aresample=16000,apad=pad_dur=1[p%1];").arg(k);
-  }
-  for (int k = 0; k < 8; ++k) graph += QStringLiteral("[p%1]").arg(k);
-  graph += QStringLiteral("concat=n=8:v=0:a=1[out]");
-  const QString talk = dir.filePath(QStringLiteral("talk.wav"));
-  args << "-filter_complex" << graph << "-map"
-       << "[out]"
-       << "-ac"
-       << "1" << talk;
-  run(QStringLiteral("ffmpeg"), args);
+  const QString talk = englishTalk();
 
   auto whole = SilenceCut::transcribe(talk, QStringLiteral("en_US"), {}, SpeechRecognizer::system(), 1, 8);
   auto split = SilenceCut::transcribe(talk, QStringLiteral("en_US"), {}, SpeechRecognizer::system(), 4, 8);
@@ -323,6 +329,66 @@ TEST_F(Transcribe, PocketSphinxSplitAtPausesHearsWhatOneSessionHears) {
       common[i][j] = (*whole)[i - 1].text == (*split)[j - 1].text ? common[i - 1][j - 1] + 1
                                                                   : std::max(common[i - 1][j], common[i][j - 1]);
   EXPECT_GE(double(common[n][m]), 0.8 * double(std::max(n, m))) << common[n][m] << " of " << n << " and " << m;
+}
+
+// The system's recogniser, counting the sessions it opens; with `restarts`
+// off its sessions cannot start again, so that every chunk gets a new one.
+class CountingRecognizer final : public SpeechRecognizer {
+ public:
+  explicit CountingRecognizer(bool restarts) : restarts_(restarts) {}
+  bool hasModel(const QString& locale) const override { return system().hasModel(locale); }
+  Result<std::unique_ptr<Session>> open(const QString& locale) const override {
+    auto inner = system().open(locale);
+    if (!inner) return inner.failure();
+    ++opened;
+    return std::unique_ptr<Session>(std::make_unique<Passing>(std::move(*inner), restarts_));
+  }
+  mutable std::atomic<int> opened{0};
+
+ private:
+  class Passing final : public Session {
+   public:
+    Passing(std::unique_ptr<Session> inner, bool restarts) : inner_(std::move(inner)), restarts_(restarts) {}
+    Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) override {
+      return inner_->feed(samples, count, out);
+    }
+    Result<void> finish(std::vector<RecognitionResult>& out) override { return inner_->finish(out); }
+    bool restart() override { return restarts_ && inner_->restart(); }
+
+   private:
+    std::unique_ptr<Session> inner_;
+    bool restarts_;
+  };
+  bool restarts_;
+};
+
+TEST_F(Transcribe, PocketSphinxStartedAgainHearsTheNextChunkAsANewSession) {
+  if (!SpeechRecognizer::system().hasModel(QStringLiteral("en-US"))) GTEST_SKIP() << "no pocketsphinx model";
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString talk = englishTalk();
+  // Two workers on chunks of at least 7 s (a quarter of the talk, as the
+  // transcription cuts it): each worker takes two or more.
+  const auto samples = SilenceCut::readMono16k(talk);
+  ASSERT_TRUE(samples.ok());
+  const size_t chunks = SilenceCut::speechChunks(*samples, std::max(7.0, double(samples->size()) / 16000 / 4)).size();
+  ASSERT_GE(chunks, 4u);
+  CountingRecognizer fresh(false), reused(true);
+  auto freshWords = SilenceCut::transcribe(talk, QStringLiteral("en_US"), {}, fresh, 2, 7);
+  auto reusedWords = SilenceCut::transcribe(talk, QStringLiteral("en_US"), {}, reused, 2, 7);
+  ASSERT_TRUE(freshWords.ok() && reusedWords.ok());
+  EXPECT_EQ(fresh.opened, int(chunks));
+  EXPECT_EQ(reused.opened, 2);
+  // The same words at the same times: a session started again neither counts
+  // on from the sound before nor keeps the level it learnt there.
+  const auto said = [](const std::vector<Span>& words) {
+    QStringList out;
+    for (const Span& w : words)
+      out << QStringLiteral("%1@%2-%3").arg(w.text.value_or(QString())).arg(w.start, 0, 'f', 2).arg(w.end, 0, 'f', 2);
+    return out.join(QLatin1Char(' ')).toStdString();
+  };
+  ASSERT_GE(freshWords->size(), 20u);
+  EXPECT_EQ(said(*reusedWords), said(*freshWords));
+  EXPECT_EQ(*reusedWords, *freshWords);
 }
 
 }  // namespace

@@ -344,15 +344,18 @@ endfunction()
 option(PELLAVO_CTEST_PER_BINARY "Run each test binary as one CTest test" OFF)
 set(PELLAVO_BINARY_TIMEOUT 1800 CACHE STRING "Time limit of a whole test binary under CTest, in seconds")
 
-# pellavo_test(NAME SOURCES ... DEPS ... [GUI] [SERIAL] [ISOLATED] [LABELS ...] [TIMEOUT s] [COST s])
+# pellavo_test(NAME SOURCES ... DEPS ... [GUI] [SERIAL] [ISOLATED] [LABELS ...] [TIMEOUT s] [COST s] [LOCK name])
 # One GoogleTest binary per area. Each test process gets its own XDG folders
 # from the shared test main, so nothing touches the real home. ISOLATED: each
 # case needs a process of its own (it starts a process-wide service afresh),
 # even where the binaries otherwise run whole. COST: about how many seconds the
 # binary runs. A fresh clone has no timings of earlier runs, so CTest would
 # start the longest tests last and end on one of them with the other cores idle.
+# SERIAL: nothing else runs meanwhile; CTest starts such a test only once every
+# other has ended, so each leaves the other cores idle for its whole run. LOCK:
+# tests of the same name never run together, but beside any other test.
 function(pellavo_test name)
-  cmake_parse_arguments(ARG "GUI;SERIAL;ISOLATED" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL;ISOLATED" "TIMEOUT;COST;LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   set(unity OFF)
   if(PELLAVO_UNITY)
     pellavo_unity_sources(ARG_SOURCES ${name} ${ARG_SOURCES})
@@ -402,12 +405,18 @@ function(pellavo_test name)
     set(ARG_COST 0)
   endif()
   list(APPEND props COST ${ARG_COST})
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   if(PELLAVO_CTEST_PER_BINARY AND NOT ARG_ISOLATED)
     # The whole binary in one process, with a time limit to match.
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${PELLAVO_BINARY_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                          ENVIRONMENT_MODIFICATION "PELLAVO_RESOURCES=set:${PELLAVO_RESOURCE_DIR}"
                          RUN_SERIAL ${ARG_SERIAL} LABELS "${ARG_LABELS}" COST ${ARG_COST})
+    if(ARG_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
   endif()

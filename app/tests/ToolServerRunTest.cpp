@@ -287,7 +287,8 @@ namespace {
 
 // --kitpreviews draws the sheet of every item whose kind has one: a
 // transition's and a moment's strip of eight, a chat look's six pictures and
-// an alert look's nine on contact sheets.
+// an alert look's nine on contact sheets. The mix is short: each of its frames
+// runs the kernel at full size, and what is checked needs no particular length.
 TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -312,7 +313,7 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
         "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
         "  return mix(FROM(uv), TO(uv), progress);\n}\n");
   write("transitions/karisim.json",
-        R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 1.0, "shader": {"asset": "mix.metal"}})");
+        R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 0.4, "shader": {"asset": "mix.metal"}})");
   write("moments/sok.json", R"({"kit": 1, "type": "moment", "name": "Shock", "duration": 1.6,
     "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 0.12, "v": 1.35}, {"t": 1.6, "v": 1}]}})");
   QJsonArray contents;

@@ -15,6 +15,24 @@ QStringList clipFiles() {
   return QDir(QDir::tempPath()).entryList({QStringLiteral("tanitim-*.mp4")}, QDir::Files);
 }
 
+// The temporary folder of this test alone while it lives: a clip that another
+// process writes into the shared one meanwhile would look like a file left behind.
+class OwnTempFolder {
+ public:
+  OwnTempFolder() { qputenv("TMPDIR", folder_.path().toLocal8Bit()); }
+  ~OwnTempFolder() {
+    if (had_)
+      qputenv("TMPDIR", saved_);
+    else
+      qunsetenv("TMPDIR");
+  }
+
+ private:
+  QByteArray saved_ = qgetenv("TMPDIR");
+  bool had_ = qEnvironmentVariableIsSet("TMPDIR");
+  QTemporaryDir folder_;
+};
+
 QImage shade(int level, int width = 320, int height = 180) {
   QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
   image.fill(QColor(level, level, level));
@@ -22,6 +40,7 @@ QImage shade(int level, int width = 320, int height = 180) {
 }
 
 TEST(ClipWriter, SeventyTwoFramesAtTwentyFourMakeThreeSeconds) {
+  const OwnTempFolder temp;
   const QStringList before = clipFiles();
   std::vector<ClipFrame> frames;
   for (int i = 0; i < 72; ++i) frames.push_back([](double t) -> std::optional<QImage> { return shade(int(t * 80)); });
@@ -63,6 +82,7 @@ TEST(ClipWriter, SeventyTwoFramesAtTwentyFourMakeThreeSeconds) {
 }
 
 TEST(ClipWriter, AMissingFrameGivesNoClipAndLeavesNoFile) {
+  const OwnTempFolder temp;
   const QStringList before = clipFiles();
   std::vector<ClipFrame> frames;
   for (int i = 0; i < 20; ++i)

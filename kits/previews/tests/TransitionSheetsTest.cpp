@@ -336,7 +336,9 @@ TEST_F(TransitionSheets, ClipStartsAndEndsOnCameraOne) {
   EXPECT_FALSE(kernel.calls.empty());
 }
 
-// A package of one mixing transition, through the kind's registry entry.
+// A package of one mixing transition, through the kind's registry entry. The
+// mix is short: each of its frames runs the kernel at 1920 × 1080, while the
+// rests on either camera only copy a camera picture.
 class TransitionPackage : public TransitionSheets {
  protected:
   void SetUp() override {
@@ -347,7 +349,7 @@ class TransitionPackage : public TransitionSheets {
           "float4 transition(sampler from, sampler to, float2 size, float2 uv, float progress, float time, float4 p) {\n"
           "  return mix(FROM(uv), TO(uv), progress);\n}\n");
     write("transitions/mix.json",
-          R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 1.2, "shader": {"asset": "mix.metal"}})");
+          R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 0.4, "shader": {"asset": "mix.metal"}})");
     write("transitions/broken.json", "{ not json");
     write("transitions/other.json", R"({"kit": 1, "type": "look", "name": "Other"})");
   }
@@ -370,7 +372,7 @@ TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
   const KitPreviewKind& kind = *kitKind(QStringLiteral("transition"))->previews;
   ASSERT_TRUE(kind.promo);
   std::vector<ClipFrame> shot = kind.promo(item("transitions/mix.json"), dir.path(), "local.t", true, 960, 540, 24);
-  ASSERT_EQ(shot.size(), 96u);  // 2 × (1.2 + 0.8) s at 24 fps
+  ASSERT_EQ(shot.size(), 58u);  // 2 × (0.4 + 0.8) s at 24 fps
   std::vector<QImage> frames;
   for (const ClipFrame& frame : shot) {
     auto picture = frame(0);
@@ -380,9 +382,9 @@ TEST_F(TransitionPackage, PromoShotGoesThereAndBack) {
   EXPECT_EQ(frames[0].size(), QSize(960, 540));
   auto at = [&](double seconds) { return small(frames.at(size_t(std::lround(seconds * 24))).scaled(1920, 1080)); };
   EXPECT_TRUE(same(at(0), camera1, 8));
-  EXPECT_FALSE(same(at(1.4), camera1, 8));  // halfway through the mix
-  EXPECT_FALSE(same(at(1.4), camera2, 8));
-  EXPECT_TRUE(same(at(2.1), camera2, 8));  // resting on camera 2 before the way back
+  EXPECT_FALSE(same(at(1.0), camera1, 8));  // halfway through the mix
+  EXPECT_FALSE(same(at(1.0), camera2, 8));
+  EXPECT_TRUE(same(at(1.6), camera2, 8));  // resting on camera 2 before the way back
 }
 
 TEST_F(TransitionPackage, BadItemsGiveNoFrames) {
@@ -392,7 +394,7 @@ TEST_F(TransitionPackage, BadItemsGiveNoFrames) {
     EXPECT_TRUE(kind.frames(item(path), dir.path(), "local.t", 320, 180).empty()) << path;
   }
   const std::vector<QImage> clip = kind.frames(item("transitions/mix.json"), dir.path(), "local.t", 320, 180);
-  ASSERT_EQ(clip.size(), 93u);
+  ASSERT_EQ(clip.size(), 66u);  // 2 × (0.4 + 0.7) s at 30 fps
   EXPECT_EQ(clip.front().size(), QSize(320, 180));
   EXPECT_TRUE(same(small(clip.front().scaled(1920, 1080)), camera1, 8));
 }

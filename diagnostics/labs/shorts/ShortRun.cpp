@@ -112,9 +112,8 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
         return std::vector<ShortEngine>{chosen, ShortEngine::device};
       return std::vector<ShortEngine>{ShortEngine::device};
     };
-    env.refreshAgents = [] {};
   }
-  if (deviceOnly) env.refreshAgents = [] {};
+  env.refreshAgents = [] {};
   auto center = std::make_unique<ShortsCenter>(document, std::move(env));
   center->speechSide.language = [language] { return language; };
   center->captionLanguage = [language] { return language; };
@@ -165,6 +164,8 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   std::atomic<bool> finished{false};
   bool ok = false;
   std::optional<QString> message;
+  // The worker's end reaches the loop as a renaming of this object, queued to the main thread.
+  QObject waiter;
   // Off the main thread, as the editor's own export runs, so the loop keeps serving.
   std::thread worker([&] {
     EditorExport::run(job, [&](bool good, const std::optional<QString>& text) {
@@ -172,9 +173,9 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
       message = text;
     });
     finished = true;
+    QMetaObject::invokeMethod(&waiter, [&waiter] { waiter.setObjectName(QStringLiteral("done")); }, Qt::QueuedConnection);
   });
-  QObject waiter;  // nothing signals the end of the worker; the loop looks
-  (void)awaitUntil(&waiter, &QObject::destroyed, [&] { return finished.load(); }, 24 * 3600);
+  (void)awaitUntil(&waiter, &QObject::objectNameChanged, [&] { return finished.load(); }, 24 * 3600);
   worker.join();
   if (timing) timing->end = MediaClock::now();
   if (!ok) return message.value_or(QStringLiteral("dışa aktarılamadı"));

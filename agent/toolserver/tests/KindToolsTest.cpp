@@ -11,6 +11,7 @@
 #include "kits/overlays/alerts/AlertItem.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scripthost/three/ThreeLayer.h"
+#include "platform/MediaClock.h"
 #include "support/KitLanguage.h"
 
 #include <QDir>
@@ -219,6 +220,9 @@ TEST_F(KindToolsTest, EveryKindRefusesMissingPartsAndOutsideFiles) {
 }
 
 TEST_F(KindToolsTest, BackgroundIsCheckedDrawnAndSavedUnderItsName) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   QJsonObject rings{{"kit", 1},
                     {"type", "background"},
                     {"name", QJsonObject{{"tr", "Halkalar"}, {"en", "Rings"}}},
@@ -261,6 +265,9 @@ TEST_F(KindToolsTest, BackgroundIsCheckedDrawnAndSavedUnderItsName) {
 // The values tried in preview_background reach the sheet; validate and save
 // draw the defaults again.
 TEST_F(KindToolsTest, BackgroundSettingsAreTriedInThePreviewOnly) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   write("glow.metal", "float4 background(float2 size, float2 uv, float time, float4 p, KitBack k, KitSet s) {\n"
                       "  float r = fract(length(uv - 0.5) * 4.0 - time * 0.3);\n"
                       "  return float4(mix(k.base, k.accent, r) * s.v[0], 1.0);\n}\n");
@@ -291,6 +298,9 @@ TEST_F(KindToolsTest, BackgroundSettingsAreTriedInThePreviewOnly) {
 }
 
 TEST_F(KindToolsTest, SavingABackgroundDropsTheCopyScenesReadBefore) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   const QString path = folder() + "/backgrounds/halkalar.json";
   QJsonObject rings{{"kit", 1},
                     {"type", "background"},

@@ -468,6 +468,9 @@ void writeAsset(const QString& draftFolder, const QString& name, const QByteArra
 }  // namespace
 
 TEST_F(KitToolsTest, TransitionToolsAnswerEachCaseAsTheAgentExpects) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   const QString draft = makeDraft();
   writeAsset(draftFolder(draft), "mix.metal", kMixShader);
   const QString documentText = "`transition` must be the transition document, a JSON object.";
@@ -510,6 +513,9 @@ TEST_F(KitToolsTest, TransitionToolsAnswerEachCaseAsTheAgentExpects) {
 }
 
 TEST_F(KitToolsTest, TransitionSaveWritesItsFilesAndReplacesByName) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   const QString draft = makeDraft();
   writeAsset(draftFolder(draft), "mix.metal", kMixShader);
   for (double seconds : {0.8, 0.6}) {
@@ -538,6 +544,9 @@ TEST_F(KitToolsTest, TransitionSaveWritesItsFilesAndReplacesByName) {
 }
 
 TEST_F(KitToolsTest, TransitionHandsReachTheSheetOnlyFromThePreview) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   const QString draft = makeDraft();
   writeAsset(draftFolder(draft), "hands.metal", kHandsShader);
   const QJsonObject document = transitionDocument(0.8, "hands.metal");
@@ -762,6 +771,9 @@ TEST_F(KitToolsTest, LookSaveWritesItsFilesAndReplacesByName) {
 }
 
 TEST_F(KitToolsTest, LensToolsAnswerEachCaseAsTheAgentExpects) {
+  // The check times a 1080p frame on this computer; a loaded test machine must
+  // not turn these answers into "too slow" ones, so the clock stands still.
+  const FakeMediaClock stillClock;
   const QString draft = makeDraft();
   writeAsset(draftFolder(draft), "red.metal",
              "float4 lens(sampler src, float2 size, float2 uv, float time, float amount, float4 p, KitLens k) {\n"

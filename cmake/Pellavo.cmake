@@ -35,12 +35,15 @@ set(PELLAVO_TEST_PCH_GUI ${PELLAVO_TEST_PCH_CORE}
 # a precompiled header is only used where that matches, so every side has it.
 # Test files are built without optimization: the work they drive runs in the
 # libraries at full speed, and -O0 compiles them a fifth faster than -O1 (a
-# third of a cold build is test files). Under the sanitizers they keep -O1,
-# which the sanitizers' own checks need to run at a usable speed.
+# third of a cold build is test files). Nor do they carry line tables: a
+# failed check names its own file and line, a crash trace still names the test's
+# functions and has the lines of the libraries, and the tables cost a seventh
+# of a test file's compile. Under the sanitizers they keep -O1 and their lines,
+# which the sanitizers' checks and reports need.
 if(PELLAVO_SANITIZE OR PELLAVO_TSAN)
   set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 else()
-  set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  set(PELLAVO_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0> $<$<CONFIG:RelWithDebInfo>:-g0>)
 endif()
 if(PELLAVO_PCH)
   add_executable(pellavo_test_pch ${CMAKE_CURRENT_LIST_DIR}/PchMain.cpp)

@@ -13,6 +13,10 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 # Room for the four trees CI builds (main, ASan, TSan, fuzz).
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
+# A miss in the cache's usual mode runs the preprocessor first, only to hash
+# its output: half a second a file, some 8 % of a cold build. The depend mode
+# hashes the headers the compiler itself lists, as a hit in the direct mode does.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 jobs=$(nproc)
 PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 # Precompiled headers and combined test files, cold cache or warm: the tests

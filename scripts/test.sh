@@ -16,6 +16,10 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # left out of the cache's hash, test objects hit the cache from any clone.
 export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-24G}
+# A miss in the cache's usual mode runs the preprocessor first, only to hash
+# its output: half a second a file, some 8 % of a cold build. The depend mode
+# hashes the headers the compiler itself lists, as a hit in the direct mode does.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 # The run should end within PELLAVO_CI_MINUTES (CI stops it at 90): what is
 # left after the builds, less what the tests take, goes to fuzzing.
 deadline=$(( t0 + ${PELLAVO_CI_MINUTES:-55} * 60 ))

@@ -110,10 +110,11 @@ std::optional<QByteArray> KitPreview::writeClip(const std::vector<ClipFrame>& fr
   return bytes;
 }
 
-std::optional<QImage> KitPreview::fitFrame(const QImage& image, int width, int height) {
-  std::lock_guard guard(previewLock());
-  if (image.isNull() || image.width() <= 1 || width <= 0 || height <= 0) return std::nullopt;
-  const Picture picture = Picture::fromImage(image);
+namespace {
+
+// A picture whose extent starts at the origin, Lanczos-scaled to fit width ×
+// height and centred on black.
+std::optional<QImage> fitted(const Picture& picture, int width, int height) {
   const RectF extent = picture.extent();
   const double s = std::min(double(width) / extent.width(), double(height) / extent.height());
   Picture scaled = picture.clampedToExtent().lanczosScaled(s, 1).cropped(
@@ -123,9 +124,27 @@ std::optional<QImage> KitPreview::fitFrame(const QImage& image, int width, int h
     scaled = scaled.translated((width - sw) / 2, (height - sh) / 2)
                  .compositedOver(Picture::color(PictureColor::black()).cropped(RectF{0, 0, double(width), double(height)}));
   }
-  QImage out = bitmap(scaled, RectF{0, 0, double(width), double(height)});
+  QImage out = KitPreview::bitmap(scaled, RectF{0, 0, double(width), double(height)});
   if (out.isNull()) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<QImage> KitPreview::fitFrame(const QImage& image, int width, int height) {
+  std::lock_guard guard(previewLock());
+  if (image.isNull() || image.width() <= 1 || width <= 0 || height <= 0) return std::nullopt;
+  return fitted(Picture::fromImage(image), width, height);
+}
+
+std::optional<QImage> KitPreview::fitPicture(const Picture& picture, const RectF& rect, int width, int height) {
+  std::lock_guard guard(previewLock());
+  if (!rect.isFinite() || width <= 0 || height <= 0) return std::nullopt;
+  // The full-size frame stays in the renderer's buffer: an image of it would
+  // only be converted twice and copied back into a buffer.
+  PixelBufferRef frame = srgb()->renderBuffer(picture, rect);
+  if (!frame || frame->width() <= 1) return std::nullopt;
+  return fitted(Picture::fromBuffer(std::move(frame)), width, height);
 }
 
 ClipFrame KitPreview::fittedFrame(ClipFrame frame, int width, int height) {

@@ -218,6 +218,8 @@ class KitPreview {
   // --- Clips.
   static std::optional<QByteArray> writeClip(const std::vector<ClipFrame>& frames, const KitClipSettings& settings);
   static std::optional<QImage> fitFrame(const QImage& picture, int width, int height);
+  // The same as fitFrame(bitmap(picture, rect), width, height), without the full-size image.
+  static std::optional<QImage> fitPicture(const Picture& picture, const RectF& rect, int width, int height);
   static ClipFrame fittedFrame(ClipFrame frame, int width, int height);
   static std::optional<QImage> dissolve(const QImage& a, const QImage& b, double progress);
   static std::vector<QImage> foldLoop(const std::vector<QImage>& pictures, int n);

@@ -243,7 +243,7 @@ std::vector<ClipFrame> KitSheets::lookShot(const Look& look, bool several, int w
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
       const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / length)) * 1920;
-      return KitPreview::fitFrame(KitPreview::bitmap(lookSplit(*shared, camera(1, t), t, x, 3), kFrame), width, height);
+      return KitPreview::fitPicture(lookSplit(*shared, camera(1, t), t, x, 3), kFrame, width, height);
     });
   return out;
 }
@@ -260,7 +260,7 @@ std::vector<QImage> KitSheets::lookClip(const Look& look, int width, int height)
     const double r = std::fmod(t, 3.0);
     const double x = (0.5 + 0.32 * std::sin(-2 * std::numbers::pi * t / 3)) * 1920;
     const Picture frame = lookSplit(look, camera(1, std::min(r, 3 - r)), t, x, 8);
-    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(frame, kFrame), width, height))
+    if (auto fitted = KitPreview::fitPicture(frame, kFrame, width, height))
       out.push_back(std::move(*fitted));
   }
   return out;
@@ -295,7 +295,7 @@ std::vector<ClipFrame> KitSheets::lensShot(const KitLensItem& item, bool several
       std::lock_guard guard(previewLock());
       const double t = double(i) / fps;
       const Picture frame = lensedCamera(*shared, *settings, t, t + 1800, smoothstep((t - 0.5) / 0.6));
-      return KitPreview::fitFrame(KitPreview::bitmap(frame.cropped(kFrame), kFrame), width, height);
+      return KitPreview::fitPicture(frame.cropped(kFrame), kFrame, width, height);
     });
   return out;
 }
@@ -309,7 +309,7 @@ std::vector<QImage> KitSheets::lensClip(const KitLensItem& item, int width, int 
     const double r = std::fmod(t, 3.2);
     const double amount = smoothstep(std::min(std::clamp(2 * (t - 0.25), 0.0, 1.0), std::clamp(2 * (2.75 - t), 0.0, 1.0)));
     const Picture frame = lensedCamera(item, settings, std::min(r, 3.2 - r), t + 1800, amount);
-    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(frame.cropped(kFrame), kFrame), width, height))
+    if (auto fitted = KitPreview::fitPicture(frame.cropped(kFrame), kFrame, width, height))
       out.push_back(std::move(*fitted));
   }
   return out;

@@ -37,7 +37,7 @@ struct BackgroundRun {
     player.debugPhase = phase;
     const auto picture = player.render(item, request);
     if (!picture) return std::nullopt;
-    return KitPreview::fitFrame(KitPreview::bitmap(picture->cropped(kPromoBackgroundFrame), kPromoBackgroundFrame), width, height);
+    return KitPreview::fitPicture(picture->cropped(kPromoBackgroundFrame), kPromoBackgroundFrame, width, height);
   }
 };
 
@@ -49,7 +49,7 @@ std::optional<std::function<std::optional<QImage>(double)>> threeShotFrames(cons
   return [source = std::move(*source), width, height](double t) -> std::optional<QImage> {
     const Picture picture = source(t);
     if (picture.isEmpty()) return std::nullopt;
-    return KitPreview::fitFrame(KitPreview::bitmap(picture.cropped(kPromoBackgroundFrame), kPromoBackgroundFrame), width, height);
+    return KitPreview::fitPicture(picture.cropped(kPromoBackgroundFrame), kPromoBackgroundFrame, width, height);
   };
 }
 

@@ -31,7 +31,7 @@ std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, 
                                   int width, int height) {
   const Picture camera = Picture::fromImage(KitStandin::cameraFrames(cameraTime).first);
   const Picture frame = KitSheets::interactionFrame(replay, camera, box);
-  return KitPreview::fitFrame(KitPreview::bitmap(frame, kPromoInteractionFrame), width, height);
+  return KitPreview::fitPicture(frame, kPromoInteractionFrame, width, height);
 }
 
 }  // namespace

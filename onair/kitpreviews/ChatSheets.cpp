@@ -176,7 +176,7 @@ std::vector<ClipFrame> KitChatPreview::alertShot(const AlertItem& alert, bool se
       if (u >= 0.15 && u <= 2.5)
         picture = overlay->drawAlert(picture, LiveOverlay::Timed{events[k], 0}, 2.5 - u, false, 1, 1920, 1080, u - 0.15)
                       .cropped(frame);
-      return KitPreview::fitFrame(KitPreview::bitmap(picture, frame), width, height);
+      return KitPreview::fitPicture(picture, frame, width, height);
     });
   return out;
 }
@@ -198,7 +198,7 @@ std::vector<QImage> KitChatPreview::alertClip(const AlertItem& alert, int width,
     if (t >= 0.2 && t <= 3.4)
       picture = overlay.drawAlert(picture, LiveOverlay::Timed{samples[1], 0}, 3.4 - t, false, scale, int(w), int(h), t - 0.2)
                     .cropped(frame);
-    if (auto fitted = KitPreview::fitFrame(KitPreview::bitmap(picture, frame), width, height))
+    if (auto fitted = KitPreview::fitPicture(picture, frame, width, height))
       out.push_back(std::move(*fitted));
   }
   return out;

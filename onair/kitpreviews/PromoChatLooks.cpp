@@ -39,7 +39,7 @@ std::optional<QImage> columnFrame(ChatLayerDrawing& draw, const ChatLookItem& lo
   const auto drawn = draw.render(box, false, KitChatPreview::sampleChatFeed(chatTime, base), look,
                                  columnRect(width, height), 1, base + chatTime);
   const Picture picture = drawn ? drawn->compositedOver(backdrop).cropped(canvas) : backdrop;
-  return KitPreview::fitFrame(KitPreview::bitmap(picture, canvas), outWidth, outHeight);
+  return KitPreview::fitPicture(picture, canvas, outWidth, outHeight);
 }
 
 // One drawing for a whole shot, with what its frames draw.

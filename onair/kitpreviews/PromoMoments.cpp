@@ -85,7 +85,7 @@ struct MomentRun {
       input.text = text;
       picture = engine.renderPose(input, picture, 1920, 1080).cropped(canvas);
     }
-    return KitPreview::fitFrame(KitPreview::bitmap(picture, canvas), width, height);
+    return KitPreview::fitPicture(picture, canvas, width, height);
   }
 };
 

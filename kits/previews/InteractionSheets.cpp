@@ -23,6 +23,12 @@ Picture kept(const Picture& picture, const RectF& rect) {
   return image.isNull() ? Picture::empty() : Picture::fromImage(image);
 }
 
+// The backdrop as a picture, converted once rather than for every frame of a shot.
+const Picture& backdropPicture() {
+  static const Picture* picture = new Picture(Picture::fromImage(KitPreview::backdrop()));  // lives to the end of the process
+  return *picture;
+}
+
 std::shared_ptr<InteractionReplay> previewReplay(const InteractionItem& item, const QString& source,
                                                  const QString& language) {
   // The same seeds on every run, so one item always gives the same frames.
@@ -67,7 +73,7 @@ Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& pi
   const Picture cover = drawn.cropped(crop)
                             .translated(-crop.x(), -crop.y())
                             .transformed(AffineTransform::scale(s, s))
-                            .compositedOver(Picture::fromImage(KitPreview::backdrop()));
+                            .compositedOver(backdropPicture());
   return cover.cropped(kInteractionSheetFrame);
 }
 

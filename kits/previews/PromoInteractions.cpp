@@ -27,23 +27,9 @@ std::optional<QRectF> coverBox(InteractionReplay& replay) {
   return KitSheets::interactionCoverBox(place);
 }
 
-// Placeholder camera 1 at `t`. A still camera, or one with fewer frames than
-// the shot, hands back the same image: its picture is converted only once.
-Picture cameraPicture(double t) {
-  std::lock_guard guard(previewLock());
-  static qint64 key = 0;
-  static Picture* picture = new Picture();  // lives to the end of the process
-  const QImage image = KitStandin::cameraFrames(t).first;
-  if (image.isNull() || image.cacheKey() != key) {
-    *picture = Picture::fromImage(image);
-    key = image.isNull() ? 0 : image.cacheKey();
-  }
-  return *picture;
-}
-
 std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, const std::optional<QRectF>& box,
                                   int width, int height) {
-  const Picture camera = cameraPicture(cameraTime);
+  const Picture camera = KitPreview::cameraPicture(cameraTime);
   const Picture frame = KitSheets::interactionFrame(replay, camera, box);
   return KitPreview::fitPicture(frame, kPromoInteractionFrame, width, height);
 }

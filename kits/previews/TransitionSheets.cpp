@@ -213,6 +213,20 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
   return stripSheet(tiles);
 }
 
+Picture KitPreview::cameraPicture(double time) {
+  std::lock_guard guard(previewLock());
+  // A still camera, or one with fewer frames than the shot, hands back the
+  // same image: its picture is converted only once.
+  static qint64 key = 0;
+  static Picture* cached = new Picture();  // lives to the end of the process
+  const QImage image = KitStandin::cameraFrames(time).first;
+  if (image.isNull() || image.cacheKey() != key) {
+    *cached = picture(image);
+    key = image.isNull() ? 0 : image.cacheKey();
+  }
+  return *cached;
+}
+
 Picture KitPreview::cameraBackdrop(double width, double height, double time) {
   std::lock_guard guard(previewLock());
   const QImage camera = KitStandin::cameraFrames(time).first;
@@ -221,7 +235,7 @@ Picture KitPreview::cameraBackdrop(double width, double height, double time) {
     return Picture::color(PictureColor::black()).cropped(canvas);
   const double w = camera.width(), h = camera.height();
   const double s = std::max(width / w, height / h);
-  return picture(camera)
+  return cameraPicture(time)
       .transformed(AffineTransform::scale(s, s).then(AffineTransform::translation((width - s * w) / 2,
                                                                                   (height - s * h) / 2)))
       .cropped(canvas);

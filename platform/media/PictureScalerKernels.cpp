@@ -58,12 +58,22 @@ PELLAVO_SIMD_CLONES void vertical(const uint8_t* const* rows, const int32_t* w, 
         mid[x] = static_cast<uint16_t>((w0 * r0[x] + w1 * r1[x] + w2 * r2[x] + 32) >> 6);
       return;
     }
-    default:
-      for (int x = 0; x < samples; ++x) {
-        uint32_t s = 32;
-        for (int k = 0; k < count; ++k) s += static_cast<uint32_t>(w[k]) * rows[k][x];
-        mid[x] = static_cast<uint16_t>(s >> 6);
+    default: {
+      // A row at a time into a block of sums: one sample at a time over all
+      // the rows does not vectorise and is ten times slower.
+      constexpr int kBlock = 512;
+      uint32_t sums[kBlock];
+      for (int x0 = 0; x0 < samples; x0 += kBlock) {
+        const int n = std::min(kBlock, samples - x0);
+        for (int x = 0; x < n; ++x) sums[x] = 32;
+        for (int k = 0; k < count; ++k) {
+          const uint32_t wk = static_cast<uint32_t>(w[k]);
+          const uint8_t* r = rows[k] + x0;
+          for (int x = 0; x < n; ++x) sums[x] += wk * r[x];
+        }
+        for (int x = 0; x < n; ++x) mid[x0 + x] = static_cast<uint16_t>(sums[x] >> 6);
       }
+    }
   }
 }
 

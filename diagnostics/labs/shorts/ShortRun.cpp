@@ -86,10 +86,13 @@ bool makeTalkVideo(const QString& path, double seconds, const QString& cache) {
   if (!facePicture().save(face)) return false;
   QProcess ffmpeg;
   ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The picture is read and converted once and its one frame repeated: looping
+  // the input instead decodes and converts the PNG again for every frame, which
+  // cost more than the encode, for the same bytes.
   ffmpeg.start(QStringLiteral("ffmpeg"),
-               {"-v", "error", "-y", "-loop", "1", "-framerate", "30", "-i", face, "-i", wave, "-t",
-                QString::number(seconds), "-c:v", "libx264", "-preset", "veryfast", "-tune", "stillimage", "-pix_fmt",
-                "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest", path});
+               {"-v", "error", "-y", "-framerate", "30", "-i", face, "-i", wave, "-t", QString::number(seconds), "-vf",
+                "format=yuv420p,loop=loop=-1:size=1", "-c:v", "libx264", "-preset", "veryfast", "-tune", "stillimage",
+                "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest", path});
   return ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 &&
          QFileInfo(path).size() > 0;
 }

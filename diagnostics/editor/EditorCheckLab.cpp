@@ -125,10 +125,10 @@ int editorCheck(const QString& folder, const std::optional<QString>& output) {
   double worstTime = 0;
   renderTakeFrames(**reader, QSize(W, H), [&](size_t i, const PixelBufferRef& recorded, double t) {
     const double e = t - clockStart;
-    const QByteArray a = ReplayLab::fingerprint(*recorded).small;
+    const QByteArray a = ReplayLab::thumbnail(*recorded);
     const PixelBufferRef mine = renderer.renderFrame(e, W, H);
     if (!mine) return;
-    const QByteArray b = ReplayLab::fingerprint(*mine).small;
+    const QByteArray b = ReplayLab::thumbnail(*mine);
     const double p = ReplayLab::psnr(a, b);
     values.push_back(p);
     if (p < worst) {

@@ -31,16 +31,21 @@ Fingerprint fingerprint(const PixelBuffer& picture) {
     }
   }
   print.sha = hexDigest(sha256(rows));
+  print.small = thumbnail(picture);
+  return print;
+}
 
-  print.small = QByteArray(kThumbBytes, '\0');
-  if (w <= 0 || h <= 0) return print;
+QByteArray thumbnail(const PixelBuffer& picture) {
+  QByteArray small(kThumbBytes, '\0');
+  const int w = picture.width(), h = picture.height();
+  if (w <= 0 || h <= 0) return small;
   const int scaledHeight = std::max(1, int(std::lround(double(h) * kThumbWidth / w)));
   PixelBufferRef reduced = PixelBuffer::make(kThumbWidth, scaledHeight, PixelFormat::bgra);
-  if (!reduced) return print;
+  if (!reduced) return small;
   // One scaler per thread: the frame subscriber fingerprints on the engine's queue.
   thread_local PictureScaler scaler(&BandWorkers::forThreads(0));
-  if (!scaler.scale(picture, *reduced, PictureScaler::Fit::stretch)) return print;
-  auto* out = reinterpret_cast<uint8_t*>(print.small.data());
+  if (!scaler.scale(picture, *reduced, PictureScaler::Fit::stretch)) return small;
+  auto* out = reinterpret_cast<uint8_t*>(small.data());
   for (int y = 0; y < std::min(scaledHeight, kThumbHeight); ++y) {
     const uint8_t* src = reduced->row(y);
     uint8_t* dst = out + size_t(y) * kThumbWidth * 4;
@@ -51,7 +56,7 @@ Fingerprint fingerprint(const PixelBuffer& picture) {
       dst[4 * x + 3] = src[4 * x + 3];
     }
   }
-  return print;
+  return small;
 }
 
 double psnr(const QByteArray& a, const QByteArray& b) {

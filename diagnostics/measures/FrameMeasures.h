@@ -35,6 +35,10 @@ struct Fingerprint {
 // on every machine.
 Fingerprint fingerprint(const PixelBuffer& picture);
 
+// The fingerprint's thumbnail alone, for checks that only compare by PSNR:
+// the digest of a 1080p picture costs about as much as its thumbnail.
+QByteArray thumbnail(const PixelBuffer& picture);
+
 // Peak signal-to-noise ratio over the red, green and blue bytes of two RGBA
 // buffers, 10·log10(65025 / mean squared error): infinity when identical,
 // exactly 0 when either is shorter than 4 bytes or their lengths differ.

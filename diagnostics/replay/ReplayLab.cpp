@@ -343,7 +343,7 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
     std::array<double, 3> shift{0, 0, 0};
     int pairs = 0;
     for (size_t n = 0; n < std::min(cameraFrames.size(), decoded->size()); n += 25) {
-      const QByteArray a = fingerprint(*cameraFrames[n].second).small, b = fingerprint(*(*decoded)[n]).small;
+      const QByteArray a = thumbnail(*cameraFrames[n].second), b = thumbnail(*(*decoded)[n]);
       psnrSum += psnr(a, b);
       for (qsizetype i = 0; i + 3 < a.size(); i += 4)
         for (int c = 0; c < 3; ++c) shift[size_t(c)] += double(uint8_t(b[i + c])) - double(uint8_t(a[i + c]));

@@ -102,7 +102,10 @@ Picture Picture::fromImage(const QImage& image) {
   // the alpha byte is set: copied row by row, without a converted copy of
   // the whole image first.
   const bool opaque32 = image.format() == QImage::Format_RGB32;
-  const QImage premultiplied = opaque32 || image.format() == QImage::Format_ARGB32_Premultiplied
+  // Bitmaps of the previews come premultiplied in RGBA order: only red and
+  // blue trade places, so they too are swapped row by row.
+  const bool swapped = image.format() == QImage::Format_RGBA8888_Premultiplied;
+  const QImage premultiplied = opaque32 || swapped || image.format() == QImage::Format_ARGB32_Premultiplied
                                    ? image
                                    : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   auto buffer = PixelBuffer::make(premultiplied.width(), premultiplied.height(), PixelFormat::bgra);
@@ -113,6 +116,13 @@ Picture Picture::fromImage(const QImage& image) {
       const auto* from = reinterpret_cast<const uint32_t*>(premultiplied.constScanLine(y));
       auto* to = reinterpret_cast<uint32_t*>(buffer->row(y));
       for (int x = 0; x < width; ++x) to[x] = from[x] | 0xff000000u;  // RGB32 leaves that byte undefined
+    } else if (swapped) {
+      const auto* from = reinterpret_cast<const uint32_t*>(premultiplied.constScanLine(y));
+      auto* to = reinterpret_cast<uint32_t*>(buffer->row(y));
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = from[x];
+        to[x] = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+      }
     } else {
       std::memcpy(buffer->row(y), premultiplied.constScanLine(y), static_cast<size_t>(width) * 4);
     }

@@ -219,6 +219,9 @@ TEST(PictureRenderer, ImagesRoundTrip) {
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32_Premultiplied),
             image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  // Premultiplied RGBA, as preview bitmaps are, keeps its translucent pixels too.
+  const Picture swapped = Picture::fromImage(image.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+  EXPECT_EQ(PictureRenderer().renderImage(swapped, swapped.extent()), back);
   EXPECT_TRUE(Picture::fromImage(QImage()).isEmpty());
 }
 
@@ -230,8 +233,8 @@ TEST(PictureRenderer, ImagesOfEveryThirtyTwoBitFormGiveTheSamePicture) {
     auto* row = reinterpret_cast<uint32_t*>(opaque.scanLine(y));
     for (int x = 0; x < 4; ++x) row[x] = (uint32_t(x * 60) << 16) | (uint32_t(y * 200) << 8) | 40u;  // alpha byte 0
   }
-  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32,
-                                      QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888}) {
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGBA8888_Premultiplied, QImage::Format_RGB888}) {
     SCOPED_TRACE(int(format));
     const QImage image = format == QImage::Format_RGB32 ? opaque : opaque.convertToFormat(format);
     const Picture picture = Picture::fromImage(image);

@@ -262,8 +262,6 @@ class KitPreview {
   static KitMore pastFrames(const KitMore& record, const KitTransitionItem& item, const Picture& picture,
                             double localTime, const RectF& rect);
   static std::optional<QByteArray> transitionSheet(const KitTransitionItem& item);
-  // Placeholder camera 1 at `time`, as KitStandin::cameraFrames draws it.
-  static Picture cameraPicture(double time);
   static Picture cameraBackdrop(double width, double height, double time);
   static QImage stripTile(const Picture& frame);
   static std::optional<QByteArray> stripSheet(const std::vector<std::pair<QString, QImage>>& tiles);

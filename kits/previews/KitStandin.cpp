@@ -30,6 +30,7 @@ struct StandinState {
   QHash<QString, PixelBufferRef> stillCache;
   std::optional<QString> pairKey;
   std::pair<QImage, QImage> pair;
+  std::optional<std::pair<Picture, Picture>> pictures;  // of `pair`, once asked for
 };
 
 // Guarded by previewLock().
@@ -411,7 +412,16 @@ std::pair<QImage, QImage> KitStandin::cameraFrames(double t) {
   if (s.pairKey == key) return s.pair;
   s.pair = {cameraPicture(1, t, 1920, 1080), cameraPicture(2, t, 1920, 1080)};
   s.pairKey = key;
+  s.pictures.reset();
   return s.pair;
+}
+
+std::pair<Picture, Picture> KitStandin::cameraPictures(double t) {
+  std::lock_guard guard(previewLock());
+  const auto frames = cameraFrames(t);
+  auto& s = state();
+  if (!s.pictures) s.pictures = {Picture::fromImage(frames.first), Picture::fromImage(frames.second)};
+  return *s.pictures;
 }
 
 int KitStandin::frameCacheSize() {

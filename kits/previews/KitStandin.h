@@ -10,6 +10,7 @@
 // caches behind them are process-wide and guarded by the preview lock
 // (KitPreview.h), which every public entry point here takes.
 
+#include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
 
 #include <QImage>
@@ -58,6 +59,9 @@ class KitStandin {
 
   static PixelBufferRef bindSources(const QString& identifier, double time);
   static std::pair<QImage, QImage> cameraFrames(double time);
+  // The same two frames as pictures, made once for each pair of frames: a
+  // clip asks for them every frame, and the pixels only change with them.
+  static std::pair<Picture, Picture> cameraPictures(double time);
   static QImage cameraPicture(int n, double time, int width, int height);
   static PixelBufferRef personPicture(int n, bool cutout, const PixelBufferRef& frame = nullptr);
   // Drawing with the y axis pointing up from the bottom edge (the painter is

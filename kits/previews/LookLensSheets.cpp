@@ -23,8 +23,8 @@ namespace {
 constexpr RectF kFrame{0, 0, 1920, 1080};
 
 Picture camera(int n, double time) {
-  const auto frames = KitStandin::cameraFrames(time);
-  return Picture::fromImage(n == 1 ? frames.first : frames.second);
+  const auto pictures = KitStandin::cameraPictures(time);
+  return n == 1 ? pictures.first : pictures.second;
 }
 
 std::vector<float> defaultSettings(const std::vector<KitSetting>& settings) {

@@ -29,7 +29,7 @@ std::optional<QRectF> coverBox(InteractionReplay& replay) {
 
 std::optional<QImage> replayFrame(InteractionReplay& replay, double cameraTime, const std::optional<QRectF>& box,
                                   int width, int height) {
-  const Picture camera = KitPreview::cameraPicture(cameraTime);
+  const Picture camera = KitStandin::cameraPictures(cameraTime).first;
   const Picture frame = KitSheets::interactionFrame(replay, camera, box);
   return KitPreview::fitPicture(frame, kPromoInteractionFrame, width, height);
 }

@@ -105,8 +105,7 @@ std::optional<QImage> KitPreview::transitionFrame(const KitTransitionFrame& f) {
   if (p <= 0 && f.last) f.last->image.reset();
 
   const double u = f.standin ? f.standin(t) : t;
-  const auto [one, two] = KitStandin::cameraFrames(u);
-  const Picture camera1 = picture(one), camera2 = picture(two);
+  const auto [camera1, camera2] = KitStandin::cameraPictures(u);
   const Picture& from = back ? camera2 : camera1;
   const Picture& to = back ? camera1 : camera2;
   const double local = std::max(s, 0.0);
@@ -183,11 +182,10 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
   if (shader && shader->feedback) {
     const double steps = std::round(30 * item.seconds);
     const int n = steps < 9 || std::isnan(steps) ? 8 : static_cast<int>(std::min(steps, 100'000.0));
-    Picture c = picture(KitStandin::cameraFrames(0).first);
+    Picture c = KitStandin::cameraPictures(0).first;
     for (int i = 0; i <= n; ++i) {
       const double p = double(i) / n, t = item.seconds * p;
-      const auto [one, two] = KitStandin::cameraFrames(t);
-      const Picture a = picture(one), b = picture(two);
+      const auto [a, b] = KitStandin::cameraPictures(t);
       const auto [ra, rb] = records(a, t);
       const QImage drawn = bitmap(kernelFrame(item, a, b, c, kFrame, p, t, ra, rb, settings, text), kFrame);
       if (drawn.isNull()) continue;
@@ -202,8 +200,7 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
     const double q = kTransitionSheetProgress[k], t = item.seconds * q;
     QImage frame = kept[k];
     if (frame.isNull()) {
-      const auto [one, two] = KitStandin::cameraFrames(t);
-      const Picture a = picture(one), b = picture(two);
+      const auto [a, b] = KitStandin::cameraPictures(t);
       const auto [ra, rb] = records(a, t);
       frame = bitmap(kernelFrame(item, a, b, a, kFrame, q, t, ra, rb, settings, text), kFrame);
     }
@@ -213,29 +210,16 @@ std::optional<QByteArray> KitPreview::transitionSheet(const KitTransitionItem& i
   return stripSheet(tiles);
 }
 
-Picture KitPreview::cameraPicture(double time) {
-  std::lock_guard guard(previewLock());
-  // A still camera, or one with fewer frames than the shot, hands back the
-  // same image: its picture is converted only once.
-  static qint64 key = 0;
-  static Picture* cached = new Picture();  // lives to the end of the process
-  const QImage image = KitStandin::cameraFrames(time).first;
-  if (image.isNull() || image.cacheKey() != key) {
-    *cached = picture(image);
-    key = image.isNull() ? 0 : image.cacheKey();
-  }
-  return *cached;
-}
-
 Picture KitPreview::cameraBackdrop(double width, double height, double time) {
   std::lock_guard guard(previewLock());
-  const QImage camera = KitStandin::cameraFrames(time).first;
+  const Picture camera = KitStandin::cameraPictures(time).first;
   const RectF canvas{0, 0, width, height};
-  if (camera.isNull() || camera.width() <= 0 || camera.height() <= 0)
+  const RectF extent = camera.extent();
+  if (camera.isEmpty() || !extent.isFinite() || extent.width() <= 0 || extent.height() <= 0)
     return Picture::color(PictureColor::black()).cropped(canvas);
-  const double w = camera.width(), h = camera.height();
+  const double w = extent.width(), h = extent.height();
   const double s = std::max(width / w, height / h);
-  return cameraPicture(time)
+  return camera
       .transformed(AffineTransform::scale(s, s).then(AffineTransform::translation((width - s * w) / 2,
                                                                                   (height - s * h) / 2)))
       .cropped(canvas);

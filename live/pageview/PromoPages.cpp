@@ -17,7 +17,7 @@ namespace {
 
 constexpr RectF kFrame{0, 0, 1920, 1080};
 
-Picture camera(double time) { return Picture::fromImage(KitStandin::cameraFrames(time).first); }
+Picture camera(double time) { return KitStandin::cameraPictures(time).first; }
 
 // A scene of its own with the sample data and the page put on at 100 s,
 // drawn once there to warm its caches.

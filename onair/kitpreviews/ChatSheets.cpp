@@ -216,13 +216,16 @@ KitChatPreview::Cost KitChatPreview::chatCost(const ChatLookItem& look) {
   for (int i = 0; i < 60; ++i)
     (void)KitPreview::bitmap(chatFrame(draw, look, box, kLeft, 1920, 1080, 0, 3 + i / 30.0, start), frame);
   const double m1 = MediaClock::now();
+  // The reference takes the camera picture as the backdrop does, so that
+  // only the look's own drawing is left over.
   for (int i = 0; i < 60; ++i) {
-    const QImage camera = KitStandin::cameraFrames(0).first;
-    const double w = std::max(camera.width(), 1), h = std::max(camera.height(), 1);
+    const Picture camera = KitStandin::cameraPictures(0).first;
+    const RectF extent = camera.extent();
+    const bool drawn = !camera.isEmpty();
+    const double w = drawn ? std::max(extent.width(), 1.0) : 1, h = drawn ? std::max(extent.height(), 1.0) : 1;
     const double s = std::max(1080 / h, 1920 / w);
     const Picture reference =
-        Picture::fromImage(camera)
-            .transformed(AffineTransform::scale(s, s).then(AffineTransform::translation((1920 - s * w) / 2, (1080 - s * h) / 2)))
+        camera.transformed(AffineTransform::scale(s, s).then(AffineTransform::translation((1920 - s * w) / 2, (1080 - s * h) / 2)))
             .cropped(frame);
     (void)KitPreview::bitmap(reference, frame);
   }

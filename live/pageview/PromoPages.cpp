@@ -49,7 +49,7 @@ bool hasLike(PageScene& scene) {
 
 std::optional<QImage> pageFrame(PageScene& scene, double cameraTime, double t, int width, int height) {
   const Picture frame = scene.render(camera(cameraTime), 1920, 1080, t).cropped(kFrame);
-  return KitPreview::fitFrame(KitPreview::bitmap(frame, kFrame), width, height);
+  return KitPreview::fitPicture(frame, kFrame, width, height);
 }
 
 std::optional<PageItem> readPage(const KitManifest::Item& item, const QString& folder, const QString& id) {

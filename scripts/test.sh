@@ -154,6 +154,12 @@ test_jobs=$(nproc)
 ctest -j "$test_jobs" --output-on-failure --timeout 600 2>&1 | tee "$build/ctest.log" || true
 grep -q '100% tests passed' "$build/ctest.log" || fail "ctest"
 t6=$(date +%s)
+# A failing binary's whole output can run to thousands of lines and the end of
+# the log is what a reader sees first: repeat its failed checks last.
+if ! grep -q '100% tests passed' "$build/ctest.log"; then
+  echo "== failed checks"
+  awk '/: Failure$|: error: / { n = 7 } /^\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { n = 1 } n > 0 { print; n-- }' "$build/ctest.log" | head -120
+fi
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
 [ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"
 grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -1

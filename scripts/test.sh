@@ -158,7 +158,7 @@ t6=$(date +%s)
 # the log is what a reader sees first: repeat its failed checks last.
 if ! grep -q '100% tests passed' "$build/ctest.log"; then
   echo "== failed checks"
-  awk '/: Failure$|: error: / { n = 7 } /^\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { n = 1 } n > 0 { print; n-- }' "$build/ctest.log" | head -120
+  awk '/: Failure$|: error: / { n = 7 } /^\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { n = 1 } n > 0 { print; n-- }' "$build/ctest.log" | head -120 || true
 fi
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
 [ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <numbers>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -218,6 +220,116 @@ IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform) {
   return IRect::outward(inverse->mapRect(out.toRect())).outset(5 * k + k);
 }
 
+namespace {
+
+// Lanczos-4 weights for the 32 sub-pixel phases warpAffine rounds positions to.
+struct LanczosPhases {
+  float w[32][8];
+};
+
+const LanczosPhases& lanczosPhases() {
+  static const LanczosPhases phases = [] {
+    LanczosPhases p{};
+    for (int f = 0; f < 32; ++f) {
+      double sum = 0;
+      double w[8];
+      for (int i = 0; i < 8; ++i) {
+        const double d = f / 32.0 + 3 - i;
+        const double y = d * std::numbers::pi / 4;
+        w[i] = std::fabs(d) < 1e-6 ? 1 : std::sin(4 * y) * std::sin(y) / (y * y * 4);
+        sum += w[i];
+      }
+      for (int i = 0; i < 8; ++i) p.w[f][i] = static_cast<float>(w[i] / sum);
+    }
+    return p;
+  }();
+  return phases;
+}
+
+// First tap and phase along one axis of warpAffine's inverse map, in its own
+// fixed point (10 fractional bits, rounded to 1/32), so that the taps and
+// weights are the ones it would use.
+struct Tap {
+  int first;
+  int phase;
+};
+inline Tap tapAt(double offset, double step, int i) {
+  const int x = (static_cast<int>(std::lrint(offset * 1024)) + 16 + static_cast<int>(std::lrint(step * i * 1024))) >> 5;
+  return {(x >> 5) - 3, x & 31};
+}
+
+// Lanczos sampling of an axis-aligned map (out x = step·x + offset in source
+// indices, likewise in y) as two passes of eight taps: the source rows the
+// band reaches are filtered across once, then down, instead of 64 taps for
+// every output pixel. Taps outside the source read zero, as warpAffine's
+// constant border does. `dst` rows are the band's rows from the top.
+template <class T>
+void separableLanczos(const cv::Mat& source, cv::Mat& dst, double stepX, double offsetX, double stepY,
+                      double offsetY) {
+  const auto& phases = lanczosPhases().w;
+  const int width = dst.cols, rows = dst.rows;
+  std::vector<Tap> across(static_cast<size_t>(width)), down(static_cast<size_t>(rows));
+  for (int x = 0; x < width; ++x) across[static_cast<size_t>(x)] = tapAt(offsetX, stepX, x);
+  int top = INT_MAX, bottom = INT_MIN;
+  for (int y = 0; y < rows; ++y) {
+    // warpAffine rounds the whole position of a row, not its step.
+    const int v = (static_cast<int>(std::lrint((stepY * y + offsetY) * 1024)) + 16) >> 5;
+    down[static_cast<size_t>(y)] = {(v >> 5) - 3, v & 31};
+    top = std::min(top, down[static_cast<size_t>(y)].first);
+    bottom = std::max(bottom, down[static_cast<size_t>(y)].first + 8);
+  }
+  top = std::max(top, 0);
+  bottom = std::min(bottom, source.rows);
+  const int sourceWidth = source.cols;
+  thread_local std::vector<float> filtered;
+  filtered.resize(static_cast<size_t>(std::max(0, bottom - top)) * width * 4);
+  for (int r = top; r < bottom; ++r) {
+    const T* in = source.ptr<T>(r);
+    float* h = filtered.data() + static_cast<size_t>(r - top) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      const Tap t = across[static_cast<size_t>(x)];
+      const float* w = phases[t.phase];
+      float sum[4] = {0, 0, 0, 0};
+      if (t.first >= 0 && t.first + 8 <= sourceWidth) {
+        const T* p = in + t.first * 4;
+        for (int i = 0; i < 8; ++i)
+          for (int c = 0; c < 4; ++c) sum[c] += w[i] * static_cast<float>(p[4 * i + c]);
+      } else {
+        for (int i = 0; i < 8; ++i) {
+          const int sx = t.first + i;
+          if (sx < 0 || sx >= sourceWidth) continue;
+          for (int c = 0; c < 4; ++c) sum[c] += w[i] * static_cast<float>(in[4 * sx + c]);
+        }
+      }
+      for (int c = 0; c < 4; ++c) h[4 * x + c] = sum[c];
+    }
+  }
+  thread_local std::vector<float> column;
+  column.resize(static_cast<size_t>(width) * 4);
+  for (int y = 0; y < rows; ++y) {
+    const Tap t = down[static_cast<size_t>(y)];
+    const float* w = phases[t.phase];
+    std::fill(column.begin(), column.end(), 0.0f);
+    for (int i = 0; i < 8; ++i) {
+      const int sy = t.first + i;
+      if (sy < top || sy >= bottom) continue;
+      const float* h = filtered.data() + static_cast<size_t>(sy - top) * width * 4;
+      const float wi = w[i];
+      for (int k = 0; k < width * 4; ++k) column[static_cast<size_t>(k)] += wi * h[k];
+    }
+    T* o = dst.ptr<T>(y);
+    for (int k = 0; k < width * 4; ++k) {
+      if constexpr (std::is_same_v<T, uint8_t>) {
+        o[k] = static_cast<uint8_t>(std::clamp(std::floor(column[static_cast<size_t>(k)] + 0.5f), 0.0f, 255.0f));
+      } else {
+        o[k] = column[static_cast<size_t>(k)];
+      }
+    }
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
                                 BandWorkers& workers) {
   auto result = Raster::make(out, input.format);
@@ -249,8 +361,16 @@ std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const
     const AffineTransform fromIndex{1, 0, 0, -1, out.x0 + 0.5, out.y1 - begin - 0.5};
     const AffineTransform m = fromIndex.then(inverse).then(toSourceIndex);
     cv::Mat target = dst.rowRange(begin, end);
-    cv::warpAffine(source, target, cv::Matx23d(m.a, m.c, m.tx, m.b, m.d, m.ty), cv::Size(out.width(), end - begin),
-                   cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    if (m.keepsAxes()) {
+      if (input.format == RasterFormat::bgra8) {
+        separableLanczos<uint8_t>(source, target, m.a, m.tx, m.d, m.ty);
+      } else {
+        separableLanczos<float>(source, target, m.a, m.tx, m.d, m.ty);
+      }
+    } else {
+      cv::warpAffine(source, target, cv::Matx23d(m.a, m.c, m.tx, m.b, m.d, m.ty), cv::Size(out.width(), end - begin),
+                     cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    }
     clampPremultiplied(result->view().sub({out.x0, out.y1 - end, out.x1, out.y1 - begin}));
   });
   return ok ? result : nullptr;

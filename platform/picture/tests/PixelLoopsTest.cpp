@@ -443,5 +443,79 @@ TEST(SmallGaussian, MakesOpenCvsBytes) {
   }
 }
 
+// Lanczos scaling, which keeps the axes, filters across and then down; the
+// same picture through warpAffine (a shear far too small to move a sample
+// sends it there) is what it made before. Each case has several bands, edges
+// where taps fall outside the input, and for 0.3 the area reduction first.
+// 8-bit channels may differ by one step where the two sums round apart;
+// float ones only by the order of the additions.
+TEST(LanczosScaling, AxisAlignedPassesMatchWarpAffine) {
+  struct Case {
+    int width, height;
+    double sx, sy, tx, ty;
+    cpu::IRect out;  // within or reaching past the scaled input
+  };
+  const Case cases[] = {
+      {200, 120, 0.75, 0.75, 0, 0, {0, 0, 150, 90}},         {97, 61, 0.6, 0.6, 0.25, -0.5, {-3, -2, 60, 38}},
+      {64, 40, 1.3, 1.3, 0, 0, {0, 0, 83, 52}},              {33, 20, 4, 4, 0.5, 0.5, {-5, -5, 140, 85}},
+      {300, 170, 0.3, 0.3, 0, 0, {0, 0, 90, 51}},             {150, 90, 0.5, 0.5, 0, 0, {10, 5, 75, 45}},
+      {120, 80, 0.8, 0.6, -1.5, 2.25, {0, 0, 95, 50}},        {401, 233, 0.5625, 0.5625, 0, 0, {0, 0, 226, 132}},
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    for (const auto format : {cpu::RasterFormat::bgra8, cpu::RasterFormat::rgbaF}) {
+      const auto input = cpu::Raster::make({0, 0, c.width, c.height}, format);
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          // Premultiplied noise with hard edges: a bright block, extremes, random colours.
+          const int alpha = (x < c.width / 3) ? 255 : (random() & 3) == 0 ? 0 : static_cast<int>(random() % 256);
+          for (int ch = 0; ch < 4; ++ch) {
+            const int v = ch == 3 ? alpha : (random() & 3) == 0 ? alpha : static_cast<int>(random() % (alpha + 1));
+            uint8_t* p = input->view().at(x, y);
+            if (format == cpu::RasterFormat::bgra8) {
+              p[ch] = static_cast<uint8_t>(v);
+            } else {
+              reinterpret_cast<float*>(p)[ch] = v / 255.0f;
+            }
+          }
+        }
+      }
+      const AffineTransform straight{c.sx, 0, 0, c.sy, c.tx, c.ty};
+      AffineTransform sheared = straight;
+      sheared.c = 1e-12;
+      const auto ours = cpu::lanczos(input->view(), c.out, straight, BandWorkers::forThreads(3));
+      const auto theirs = cpu::lanczos(input->view(), c.out, sheared, BandWorkers::forThreads(1));
+      ASSERT_TRUE(ours && theirs);
+      double worst = 0;
+      int differing = 0, lit = 0;
+      for (int y = c.out.y0; y < c.out.y1; ++y) {
+        for (int x = c.out.x0; x < c.out.x1; ++x) {
+          for (int ch = 0; ch < 4; ++ch) {
+            double a, b;
+            if (format == cpu::RasterFormat::bgra8) {
+              a = ours->view().at(x, y)[ch];
+              b = theirs->view().at(x, y)[ch];
+            } else {
+              a = reinterpret_cast<const float*>(ours->view().at(x, y))[ch] * 255.0;
+              b = reinterpret_cast<const float*>(theirs->view().at(x, y))[ch] * 255.0;
+            }
+            worst = std::max(worst, std::fabs(a - b));
+            differing += a != b;
+            lit += b > 0;
+          }
+        }
+      }
+      const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                               std::to_string(c.sx) + " x " + std::to_string(c.sy) +
+                               (format == cpu::RasterFormat::bgra8 ? " bytes" : " floats");
+      EXPECT_LE(worst, format == cpu::RasterFormat::bgra8 ? 1.0 : 1e-3) << name;
+      EXPECT_GT(lit, c.out.area()) << name;  // the picture was drawn, not left clear
+      if (format == cpu::RasterFormat::bgra8) {
+        EXPECT_LT(differing, c.out.area() / 10) << name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pellavo

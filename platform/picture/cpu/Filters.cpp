@@ -220,6 +220,7 @@ IRect lanczosInputRegion(const IRect& out, const AffineTransform& transform) {
   return IRect::outward(inverse->mapRect(out.toRect())).outset(5 * k + k);
 }
 
+#if defined(__x86_64__)
 namespace {
 
 // Lanczos-4 weights for the 32 sub-pixel phases warpAffine rounds positions to.
@@ -263,6 +264,24 @@ inline Tap tapAt(double offset, double step, int i) {
 // band reaches are filtered across once, then down, instead of 64 taps for
 // every output pixel. Taps outside the source read zero, as warpAffine's
 // constant border does. `dst` rows are the band's rows from the top.
+inline __m128 pixelOf(const uint8_t* p) {
+  int32_t bytes;
+  std::memcpy(&bytes, p, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+  return _mm_cvtepi32_ps(wide);
+}
+inline __m128 pixelOf(const float* p) { return _mm_loadu_ps(p); }
+
+// Rounded to the nearest byte, halves up, as warpAffine's fixed point rounds.
+inline void storePixel(__m128 v, uint8_t* p) {
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
+  const __m128i whole = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(0.5f)));
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(whole, whole), whole));
+  std::memcpy(p, &bytes, 4);
+}
+inline void storePixel(__m128 v, float* p) { _mm_storeu_ps(p, v); }
+
 template <class T>
 void separableLanczos(const cv::Mat& source, cv::Mat& dst, double stepX, double offsetX, double stepY,
                       double offsetY) {
@@ -289,46 +308,37 @@ void separableLanczos(const cv::Mat& source, cv::Mat& dst, double stepX, double 
     for (int x = 0; x < width; ++x) {
       const Tap t = across[static_cast<size_t>(x)];
       const float* w = phases[t.phase];
-      float sum[4] = {0, 0, 0, 0};
-      if (t.first >= 0 && t.first + 8 <= sourceWidth) {
-        const T* p = in + t.first * 4;
-        for (int i = 0; i < 8; ++i)
-          for (int c = 0; c < 4; ++c) sum[c] += w[i] * static_cast<float>(p[4 * i + c]);
-      } else {
-        for (int i = 0; i < 8; ++i) {
-          const int sx = t.first + i;
-          if (sx < 0 || sx >= sourceWidth) continue;
-          for (int c = 0; c < 4; ++c) sum[c] += w[i] * static_cast<float>(in[4 * sx + c]);
-        }
-      }
-      for (int c = 0; c < 4; ++c) h[4 * x + c] = sum[c];
+      // Taps outside the source are skipped: they read zero.
+      const int from = std::max(0, -t.first), to = std::min(8, sourceWidth - t.first);
+      __m128 sum = _mm_setzero_ps();
+      for (int i = from; i < to; ++i)
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[i]), pixelOf(in + 4 * (t.first + i))));
+      _mm_storeu_ps(h + 4 * x, sum);
     }
   }
-  thread_local std::vector<float> column;
-  column.resize(static_cast<size_t>(width) * 4);
   for (int y = 0; y < rows; ++y) {
     const Tap t = down[static_cast<size_t>(y)];
     const float* w = phases[t.phase];
-    std::fill(column.begin(), column.end(), 0.0f);
+    const float* h[8];
+    __m128 wi[8];
+    int taps = 0;
     for (int i = 0; i < 8; ++i) {
       const int sy = t.first + i;
       if (sy < top || sy >= bottom) continue;
-      const float* h = filtered.data() + static_cast<size_t>(sy - top) * width * 4;
-      const float wi = w[i];
-      for (int k = 0; k < width * 4; ++k) column[static_cast<size_t>(k)] += wi * h[k];
+      h[taps] = filtered.data() + static_cast<size_t>(sy - top) * width * 4;
+      wi[taps++] = _mm_set1_ps(w[i]);
     }
     T* o = dst.ptr<T>(y);
-    for (int k = 0; k < width * 4; ++k) {
-      if constexpr (std::is_same_v<T, uint8_t>) {
-        o[k] = static_cast<uint8_t>(std::clamp(std::floor(column[static_cast<size_t>(k)] + 0.5f), 0.0f, 255.0f));
-      } else {
-        o[k] = column[static_cast<size_t>(k)];
-      }
+    for (int x = 0; x < width; ++x) {
+      __m128 sum = _mm_setzero_ps();
+      for (int i = 0; i < taps; ++i) sum = _mm_add_ps(sum, _mm_mul_ps(wi[i], _mm_loadu_ps(h[i] + 4 * x)));
+      storePixel(sum, o + 4 * x);
     }
   }
 }
 
 }  // namespace
+#endif
 
 std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const AffineTransform& transform,
                                 BandWorkers& workers) {
@@ -361,13 +371,16 @@ std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const
     const AffineTransform fromIndex{1, 0, 0, -1, out.x0 + 0.5, out.y1 - begin - 0.5};
     const AffineTransform m = fromIndex.then(inverse).then(toSourceIndex);
     cv::Mat target = dst.rowRange(begin, end);
+#if defined(__x86_64__)
     if (m.keepsAxes()) {
       if (input.format == RasterFormat::bgra8) {
         separableLanczos<uint8_t>(source, target, m.a, m.tx, m.d, m.ty);
       } else {
         separableLanczos<float>(source, target, m.a, m.tx, m.d, m.ty);
       }
-    } else {
+    } else
+#endif
+    {
       cv::warpAffine(source, target, cv::Matx23d(m.a, m.c, m.tx, m.b, m.d, m.ty), cv::Size(out.width(), end - begin),
                      cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     }

@@ -259,11 +259,6 @@ inline Tap tapAt(double offset, double step, int i) {
   return {(x >> 5) - 3, x & 31};
 }
 
-// Lanczos sampling of an axis-aligned map (out x = step·x + offset in source
-// indices, likewise in y) as two passes of eight taps: the source rows the
-// band reaches are filtered across once, then down, instead of 64 taps for
-// every output pixel. Taps outside the source read zero, as warpAffine's
-// constant border does. `dst` rows are the band's rows from the top.
 inline __m128 pixelOf(const uint8_t* p) {
   int32_t bytes;
   std::memcpy(&bytes, p, 4);
@@ -282,6 +277,11 @@ inline void storePixel(__m128 v, uint8_t* p) {
 }
 inline void storePixel(__m128 v, float* p) { _mm_storeu_ps(p, v); }
 
+// Lanczos sampling of an axis-aligned map (out x = step·x + offset in source
+// indices, likewise in y) as two passes of eight taps: the source rows the
+// band reaches are filtered across once, then down, instead of 64 taps for
+// every output pixel. Taps outside the source read zero, as warpAffine's
+// constant border does. `dst` rows are the band's rows from the top.
 template <class T>
 void separableLanczos(const cv::Mat& source, cv::Mat& dst, double stepX, double offsetX, double stepY,
                       double offsetY) {

@@ -438,8 +438,16 @@ function(pellavo_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} -fsanitize=fuzzer)
   elseif(PELLAVO_FUZZ_REPLAY)
-    add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+    # The replay's main is compiled once for every replay (fuzz/CMakeLists.txt).
+    add_executable(${name}_replay ${ARG_SOURCES})
+    target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} pellavo_fuzz_replay_main)
+    # An entry point parses Qt's headers for a few lines of its own: two to
+    # three seconds a replay, where the libraries' shared header makes it half
+    # a second. It fits: Qt's flags give a replay the libraries' -fPIC and the
+    # optimization is the same.
+    if(PELLAVO_PCH)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL pellavo_share_library_pch [[${name}_replay]])")
+    endif()
     add_test(NAME ${name}_replay COMMAND ${name}_replay ${ARG_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES TIMEOUT 300 LABELS fuzz-replay)
   endif()

@@ -184,8 +184,12 @@ if(PELLAVO_UNITY)
   execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
                   OUTPUT_VARIABLE PELLAVO_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
-set(PELLAVO_UNITY_BATCH 6 CACHE STRING "Test files combined into one compiled file")
-set(PELLAVO_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files combined into one compiled file")
+# Each combined file parses the headers its sources share once more: merging
+# two combined files of a library or a test binary into one saved a quarter to
+# a third of their compile. Batches of 16 library files peak at about 1.5 GB a
+# compiler; test files at -O0 take far less.
+set(PELLAVO_UNITY_BATCH 12 CACHE STRING "Test files combined into one compiled file")
+set(PELLAVO_UNITY_LIBRARY_BATCH 16 CACHE STRING "Library files combined into one compiled file")
 
 # True when a source file can be read into a combined file: C++ of our own
 # that needs no moc of its own.

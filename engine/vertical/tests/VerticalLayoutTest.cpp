@@ -176,7 +176,9 @@ TEST(VerticalLayout, ResizedTextKeepsRoomForItsLines) {
   Layer title = Layer::make("title", LayerKind::Text{"title", TextStyle{}}, {0.1, 0.4, 0.8, 0.1});
   StudioScene s;
   s.layers = {title};
-  const Layer& d = VerticalLayout::derive(s, VerticalLayout::Style::automatic, {}, 0).layers.at(0);
+  const StudioScene derived = VerticalLayout::derive(s, VerticalLayout::Style::automatic, {}, 0);
+  ASSERT_EQ(derived.layers.size(), 1u);
+  const Layer& d = derived.layers.at(0);
   const double k = 1008.0 / 1536;
   EXPECT_NEAR(d.frame.w * 1080, 1008, 1e-9);
   EXPECT_LT(d.kind.as<LayerKind::Text>()->style.size, TextStyle{}.size * k * 0.99);

@@ -39,7 +39,7 @@ Feeder::~Feeder() {
   });
 }
 
-Result<Feeder::Helper> Feeder::connect(const QString& socketPath, bool bind, double seconds) {
+Result<Feeder::Helper> Feeder::connect(const QString& socketPath, bool bind, double seconds, const QString& onlyVersion) {
   auto fail = [](const char* detail) { return makeFailure(QString(), QStringLiteral("vcam"), QString::fromUtf8(detail)); };
   const int fd = connectTo(socketPath);
   if (fd < 0) return fail("nothing answers");
@@ -73,7 +73,7 @@ Result<Feeder::Helper> Feeder::connect(const QString& socketPath, bool bind, dou
   }
   if (!greeted) return fail("no greeting");
   if (helper.hello.uuid != QLatin1String(kDeviceUuid)) return fail("another camera answers");
-  if (!bind) return helper;
+  if (!bind || (!onlyVersion.isEmpty() && helper.hello.version != onlyVersion)) return helper;
 
   auto memory = SinkMemory::create();
   if (!memory) return memory.failure();

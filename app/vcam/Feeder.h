@@ -40,9 +40,11 @@ class Feeder {
   };
   // Connects to the helper at `socketPath` (our own user only) and reads its
   // greeting. With `bind`, hands it the shared memory and feeds it from then
-  // on (replacing an earlier binding). Main thread; waits up to `seconds`
-  // (a helper greets at once; one that does not must not hold the window).
-  Result<Helper> connect(const QString& socketPath, bool bind, double seconds = 0.5);
+  // on (replacing an earlier binding), unless `onlyVersion` is given and the
+  // helper greets with another: that one is returned unbound. Main thread;
+  // waits up to `seconds` (a helper greets at once; one that does not must
+  // not hold the window).
+  Result<Helper> connect(const QString& socketPath, bool bind, double seconds = 0.5, const QString& onlyVersion = {});
   // Starts the send timer unless it already exists or the feeder was stopped.
   void startTimer();
   // For good: cancels the send timer and waits for a running tick, so that

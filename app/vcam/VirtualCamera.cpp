@@ -259,9 +259,18 @@ void VirtualCamera::startHelper() {
 }
 
 bool VirtualCamera::tryBind() {
-  if (shutDown_) return false;
-  auto helper = feeder_->connect(socketPath(), true);
+  if (shutDown_ || replacing_) return false;
+  // A helper that was not yet listening, or greeted too late, when probe()
+  // looked answers only now; one of another version is replaced here too, or
+  // the studio would feed the old one for as long as it runs. Once only, so
+  // that a helper binary of another version on disk is not restarted forever.
+  const QString onlyVersion = replaced_ ? QString() : setup_.expectedVersion;
+  auto helper = feeder_->connect(socketPath(), true, 0.5, onlyVersion);
   if (!helper) return false;
+  if (!onlyVersion.isEmpty() && helper->hello.version != onlyVersion) {
+    replace(helper->hello);
+    return false;
+  }
   feeder_->startTimer();
   awaitUntil_.reset();
   awaitTimer_->stop();
@@ -283,7 +292,8 @@ void VirtualCamera::checkAwaiting() {
     return;
   }
   if (state_ == State::sending || tryBind()) return;
-  if (QDateTime::currentMSecsSinceEpoch() < *awaitUntil_) return;
+  // tryBind() may have begun replacing a helper of another version, which ends this wait.
+  if (!awaitUntil_ || QDateTime::currentMSecsSinceEpoch() < *awaitUntil_) return;
   awaitUntil_.reset();
   awaitTimer_->stop();
   QString failure;
@@ -308,6 +318,11 @@ VirtualCamera::State VirtualCamera::diagnose(QString* failure) {
 }
 
 void VirtualCamera::replace(const camera::message::Hello& running) {
+  replaced_ = true;
+  // Until the old helper is gone nothing may bind to it.
+  replacing_ = true;
+  awaitUntil_.reset();
+  awaitTimer_->stop();
   const bool quitAsked = feeder_->requestQuit(socketPath());
   logLine(QStringLiteral("[vcam] yardımcı güncelleniyor: ") + running.version + QStringLiteral(" → ") +
           setup_.expectedVersion + (quitAsked ? QStringLiteral(" (eskisi kapatıldı)") : QString()));
@@ -318,6 +333,7 @@ void VirtualCamera::replace(const camera::message::Hello& running) {
   auto finish = [this, poll, pid] {
     poll->stop();
     poll->deleteLater();
+    replacing_ = false;
     const bool still = isOurHelper(pid);
     logLine(QStringLiteral("[vcam] eski yardımcı süreci ") + (still ? QStringLiteral("hâlâ çalışıyor") : QStringLiteral("kapandı")) +
             QStringLiteral("; yenisi başlatılıyor"));

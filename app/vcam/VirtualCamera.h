@@ -119,6 +119,9 @@ class VirtualCamera : public QObject {
   bool awaitAfterRepair_ = false;
   QTimer* awaitTimer_ = nullptr;
   bool shutDown_ = false;
+  // A helper of another version was asked to quit (once per controller); the old one may still be going.
+  bool replaced_ = false;
+  bool replacing_ = false;
 };
 
 }  // namespace pellavo

@@ -1,7 +1,9 @@
 // A stand-in for pellavo-camera: the same folder, lock and socket protocol,
 // no outputs. Its environment picks its version, its outputs, and whether it
-// answers at all (PELLAVO_FAKE_CAMERA_MUTE: holds the lock, never listens) or
-// shrugs off SIGTERM (PELLAVO_FAKE_CAMERA_STUBBORN).
+// answers at all (PELLAVO_FAKE_CAMERA_MUTE: holds the lock, never listens),
+// answers late (PELLAVO_FAKE_CAMERA_LATE: listens, but greets nobody before
+// SIGUSR1, as a helper on a loaded machine may) or shrugs off SIGTERM
+// (PELLAVO_FAKE_CAMERA_STUBBORN).
 
 #include "camera-extension/CameraPaths.h"
 #include "camera-extension/CameraProtocol.h"
@@ -34,8 +36,16 @@ int main() {
   const char* outputs = std::getenv("PELLAVO_FAKE_CAMERA_OUTPUTS");
   const message::Outputs out{!outputs || outputs[0] == '1', outputs && outputs[0] && outputs[1] == '1'};
   const message::Hello hello{QString::fromLatin1(version ? version : "0.0.0/0"), getpid(), kDeviceUuid};
+  const bool late = std::getenv("PELLAVO_FAKE_CAMERA_LATE") != nullptr;
+  sigset_t go;
+  sigemptyset(&go);
+  sigaddset(&go, SIGUSR1);
+  // Blocked before it listens, so that a SIGUSR1 sent once it does is never lost.
+  if (late) sigprocmask(SIG_BLOCK, &go, nullptr);
   const int server = listenAt(socketPath(*folder));
   if (server < 0) return 3;
+  for (int signal = 0; late && signal != SIGUSR1;)
+    if (sigwait(&go, &signal) != 0) return 4;
   std::vector<int> clients;
   std::shared_ptr<const SinkMemory> memory;
   for (;;) {

@@ -2,6 +2,7 @@
 #include "app/vcam/VirtualCameraServices.h"
 
 #include "camera-extension/CameraPaths.h"
+#include "camera-extension/PacketSocket.h"
 #include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace pellavo;
 using State = VirtualCamera::State;
@@ -31,7 +33,8 @@ bool alive(pid_t pid) { return kill(pid, 0) == 0; }
 struct CameraFixture {
   CameraFixture() {
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    for (const char* name : {"PELLAVO_FAKE_CAMERA_MUTE", "PELLAVO_FAKE_CAMERA_STUBBORN", "PELLAVO_FAKE_CAMERA_OUTPUTS"})
+    for (const char* name : {"PELLAVO_FAKE_CAMERA_MUTE", "PELLAVO_FAKE_CAMERA_STUBBORN", "PELLAVO_FAKE_CAMERA_LATE",
+                             "PELLAVO_FAKE_CAMERA_OUTPUTS"})
       qunsetenv(name);
     qputenv("PELLAVO_FAKE_CAMERA_VERSION", "test/1");
     folder = *camera::runtimeFolder();
@@ -60,23 +63,31 @@ struct CameraFixture {
     camera = std::make_unique<VirtualCamera>(setup);
     return *camera;
   }
-  // A helper the test starts itself, as one left from an earlier studio.
-  QProcess& startOwn(const QString& version, bool mute = false, bool stubborn = false) {
+  // A helper the test starts itself, as one left from an earlier studio;
+  // returned once it holds the lock and, unless mute, listens.
+  QProcess& startOwn(const QString& version, bool mute = false, bool stubborn = false, bool late = false) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PELLAVO_FAKE_CAMERA_VERSION"), version);
     if (mute) env.insert(QStringLiteral("PELLAVO_FAKE_CAMERA_MUTE"), QStringLiteral("1"));
     if (stubborn) env.insert(QStringLiteral("PELLAVO_FAKE_CAMERA_STUBBORN"), QStringLiteral("1"));
+    if (late) env.insert(QStringLiteral("PELLAVO_FAKE_CAMERA_LATE"), QStringLiteral("1"));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     p->start(QStringLiteral(PELLAVO_FAKE_CAMERA), {});
     EXPECT_TRUE(p->waitForStarted(5000));
     const QString lock = camera::lockPath(folder);
     const QString socket = camera::socketPath(folder);
+    // The socket exists from bind() on, but is refused until listen().
+    auto listening = [&] {
+      const int fd = camera::connectTo(socket);
+      if (fd >= 0) close(fd);
+      return fd >= 0;
+    };
     EXPECT_TRUE(test::waitUntil([&] {
       QFile f(lock);
       return f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == p->processId() &&
-             (mute || QFile::exists(socket));
+             (mute || listening());
     }, 10));
     own.push_back(std::move(p));
     return *own.back();
@@ -122,18 +133,27 @@ TEST(VirtualCameraTest, AHelperOfTheSameVersionIsKept) {
 }
 
 TEST(VirtualCameraTest, AHelperOfAnotherVersionIsAskedToQuitAndReplaced) {
-  for (const QString& version : {QStringLiteral("test/2"), QStringLiteral("test/0")}) {
+  struct Case {
+    const char* version;
+    bool late;  // greets only after the launch check gave up on it, as on a loaded machine
+  };
+  for (const Case& c : {Case{"test/2", false}, Case{"test/0", false}, Case{"test/0", true}}) {
+    const std::string name = std::string(c.version) + (c.late ? " late" : "");
     CameraFixture f;
-    QProcess& old = f.startOwn(version);
+    QProcess& old = f.startOwn(QString::fromLatin1(c.version), false, false, c.late);
     VirtualCamera& camera = f.make();
     camera.probe();
-    ASSERT_TRUE(test::waitUntil([&] { return old.state() == QProcess::NotRunning; }, 10)) << version.toStdString();
-    EXPECT_EQ(old.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(old.exitCode(), 0);
-    ASSERT_TRUE(f.waitFor(State::sending)) << version.toStdString();
+    if (c.late) {
+      EXPECT_EQ(camera.state(), State::installing);
+      ASSERT_EQ(kill(pid_t(old.processId()), SIGUSR1), 0);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return old.state() == QProcess::NotRunning; }, 10)) << name;
+    EXPECT_EQ(old.exitStatus(), QProcess::NormalExit) << name;
+    EXPECT_EQ(old.exitCode(), 0) << name;
+    ASSERT_TRUE(f.waitFor(State::sending)) << name;
     const auto pid = camera.helperPid();
-    ASSERT_TRUE(pid);
-    EXPECT_NE(*pid, old.processId());
+    ASSERT_TRUE(pid) << name;
+    EXPECT_NE(*pid, old.processId()) << name;
   }
 }
 

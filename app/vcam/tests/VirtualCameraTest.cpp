@@ -26,7 +26,15 @@ using State = VirtualCamera::State;
 
 namespace {
 
-bool alive(pid_t pid) { return kill(pid, 0) == 0; }
+// A zombie counts as ended: it holds no lock and no socket any more, and the
+// detached helper's adoptive parent may reap it only seconds later.
+bool alive(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype name = text.lastIndexOf(')');  // the state follows the command name
+  return name < 0 || text.mid(name + 2, 1) != "Z";
+}
 
 // A private runtime folder, the controller, and the fake helpers it starts
 // (ended by PID at the end).

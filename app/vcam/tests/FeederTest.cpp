@@ -146,3 +146,26 @@ TEST(FeederTest, TheHelperGoingAwayUnbindsAndTellsTheController) {
   EXPECT_FALSE(f.feeder.bound());
   EXPECT_EQ(f.feeder.clientWatching(), std::nullopt);
 }
+
+// The controller binds only a helper it keeps: one of another version is
+// about to be asked to quit and must not be handed the shared memory first.
+TEST(FeederTest, BindsOnlyAHelperOfTheVersionAskedFor) {
+  struct Case {
+    const char* onlyVersion;
+    bool binds;
+  };
+  for (const Case& c : {Case{"", true}, Case{"test/1", true}, Case{"test/2", false}}) {
+    QTemporaryDir dir;
+    const QString socket = dir.path() + QStringLiteral("/camera.sock");
+    test::FakeHelper helper(socket, true);
+    FrameStore store;
+    Feeder feeder(store);
+    const auto answer = feeder.connect(socket, true, 0.5, QString::fromLatin1(c.onlyVersion));
+    ASSERT_TRUE(answer) << c.onlyVersion;
+    EXPECT_EQ(answer->hello.version, QStringLiteral("test/1")) << c.onlyVersion;
+    EXPECT_EQ(feeder.bound(), c.binds) << c.onlyVersion;
+    if (c.binds) {
+      EXPECT_TRUE(test::waitUntil([&] { return helper.mapped(); }, 5)) << c.onlyVersion;
+    }
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
+#include "platform/media/MediaTypes.h"
 #include "support/Localized.h"
 
 #include <algorithm>
@@ -46,6 +47,8 @@ Result<std::unique_ptr<SeekableSource>> SeekableSource::open(const QString& path
     return makeFailure(localized("Kaynak kaydı okunamadı."), QStringLiteral("take"), QStringLiteral("no video"));
   DecoderOptions options;
   options.pictureFormat = PixelFormat::bgra;
+  // Pictures passed over on the way to a time are never converted.
+  options.deferPictures = true;
   auto decoder = Decoder::create((*demuxer)->streams()[static_cast<size_t>(index)], options);
   if (!decoder) return decoder.failure();
   std::unique_ptr<SeekableSource> stream(new SeekableSource());
@@ -72,9 +75,8 @@ std::optional<SeekableSource::Timed> SeekableSource::readNext() {
       if (!decoder_->decode(&(*next)->packet, out)) continue;  // a broken picture is passed over
     }
     for (VideoFrame& f : out.video) {
-      if (!f.picture) continue;
-      if (tags_) f.picture->setTags(*tags_);
-      decoded_.emplace_back(start_ + std::llround(f.time * 90000.0), std::move(f.picture));
+      if (!f.pending) continue;
+      decoded_.emplace_back(start_ + std::llround(f.time * 90000.0), Held{std::move(f.pending), nullptr, nullptr, false});
     }
   }
   if (decoded_.empty()) return std::nullopt;
@@ -98,9 +100,22 @@ void SeekableSource::seek(int64_t pts) {
   decoder_->reset();
 }
 
-std::optional<std::pair<int64_t, PixelBufferRef>> SeekableSource::next() { return readNext(); }
+PixelBufferRef SeekableSource::bgraOf(Held& held) {
+  if (!held.bgra && held.pending) {
+    held.bgra = held.pending->picture();
+    if (held.bgra && tags_) held.bgra->setTags(*tags_);
+  }
+  return held.bgra;
+}
 
-PixelBufferRef SeekableSource::frame(int64_t pts) {
+std::optional<std::pair<int64_t, PixelBufferRef>> SeekableSource::next() {
+  // A picture that fails to convert is passed over, as a broken one is.
+  while (auto timed = readNext())
+    if (PixelBufferRef picture = bgraOf(timed->second)) return std::pair{timed->first, std::move(picture)};
+  return std::nullopt;
+}
+
+bool SeekableSource::reach(int64_t pts) {
   const bool onTrack = current_ && pts >= current_->first && pts - current_->first <= kReadAhead;
   if (!onTrack) {
     seek(pts);
@@ -111,7 +126,19 @@ PixelBufferRef SeekableSource::frame(int64_t pts) {
     current_ = std::move(next_);
     next_ = readNext();
   }
-  return current_ ? current_->second : nullptr;
+  return current_.has_value();
+}
+
+PixelBufferRef SeekableSource::frame(int64_t pts) { return reach(pts) ? bgraOf(current_->second) : nullptr; }
+
+PixelBufferRef SeekableSource::frameAsNv12(int64_t pts, int width, int height) {
+  if (!reach(pts)) return nullptr;
+  Held& held = current_->second;
+  if (!held.triedNv12 && held.pending && held.pending->width() == width && held.pending->height() == height) {
+    held.triedNv12 = true;
+    held.nv12 = held.pending->videoRangeNv12();
+  }
+  return held.nv12 ? held.nv12 : bgraOf(held);
 }
 
 std::optional<int64_t> SeekableSource::currentPTS() const {

@@ -21,6 +21,7 @@ namespace pellavo {
 
 class Demuxer;
 class Decoder;
+class DecodedPicture;
 
 class SeekableSource {
  public:
@@ -32,6 +33,10 @@ class SeekableSource {
   SeekableSource& operator=(const SeekableSource&) = delete;
 
   PixelBufferRef frame(int64_t pts);
+  // The picture frame(pts) gives, as the file's own planes in video-range
+  // BT.709 NV12 where they are that already (see DecodedPicture::videoRangeNv12)
+  // and `width` × `height`; as frame(pts) gives it otherwise.
+  PixelBufferRef frameAsNv12(int64_t pts, int width, int height);
   // A new reading from a quarter second before `pts` (at least the file's start).
   void seek(int64_t pts);
   // The next decoded picture with its time; none at the end or after a failure.
@@ -44,9 +49,19 @@ class SeekableSource {
   std::optional<int64_t> currentPTS() const;
 
  private:
-  using Timed = std::pair<int64_t, PixelBufferRef>;
+  // A decoded picture, converted only when handed out, and once per form.
+  struct Held {
+    std::shared_ptr<DecodedPicture> pending;
+    PixelBufferRef bgra;
+    PixelBufferRef nv12;
+    bool triedNv12 = false;
+  };
+  using Timed = std::pair<int64_t, Held>;
   SeekableSource() = default;
   std::optional<Timed> readNext();
+  // Moves the current picture up to `pts`; false when there is none.
+  bool reach(int64_t pts);
+  PixelBufferRef bgraOf(Held& held);
 
   std::unique_ptr<Demuxer> demuxer_;
   std::unique_ptr<Decoder> decoder_;

@@ -4,17 +4,131 @@
 #include "platform/media/MediaError.h"
 #include "support/Localized.h"
 
+#include <cstring>
+
 namespace pellavo {
 
 using media::failure;
+
+namespace {
+
+// Turns the codec's pictures into our buffers; shared by a decoder and the
+// pictures it deferred, so that those may outlive it.
+struct PictureConverter {
+  PixelFormat format = PixelFormat::bgra;
+  SwsContext* sws = nullptr;
+  std::shared_ptr<PixelBufferPool> pool;
+  std::shared_ptr<PixelBufferPool> nv12Pool;
+
+  explicit PictureConverter(PixelFormat format_) : format(format_) {}
+  ~PictureConverter() { sws_freeContext(sws); }
+  PictureConverter(const PictureConverter&) = delete;
+  PictureConverter& operator=(const PictureConverter&) = delete;
+
+  Result<PixelBufferRef> convert(const AVFrame* f);
+  PixelBufferRef videoRangeNv12(const AVFrame* f);
+};
+
+Result<PixelBufferRef> PictureConverter::convert(const AVFrame* f) {
+  if (!pool || pool->width() != f->width || pool->height() != f->height) {
+    pool = PixelBufferPool::create(f->width, f->height, format, ColorTags::defaultsFor(format));
+    if (!pool) return failure(localized("Çözülemedi."), QStringLiteral("picture size refused"));
+  }
+  PixelBufferRef picture = pool->make();
+  // A caller that holds many pictures gets fresh buffers rather than losing pictures.
+  if (!picture) picture = PixelBuffer::make(f->width, f->height, format, pool->tags());
+  if (!picture) return failure(localized("Çözülemedi."), AVERROR(ENOMEM));
+  sws = sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                             media::toAV(format), SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws) return failure(localized("Çözülemedi."), QStringLiteral("no conversion"));
+  // The stream's own matrix; untagged HD material is BT.709, SD BT.601.
+  int matrix = SWS_CS_ITU709;
+  if (f->colorspace == AVCOL_SPC_SMPTE170M || f->colorspace == AVCOL_SPC_BT470BG ||
+      (f->colorspace == AVCOL_SPC_UNSPECIFIED && f->height < 720))
+    matrix = SWS_CS_ITU601;
+  else if (f->colorspace == AVCOL_SPC_BT2020_NCL || f->colorspace == AVCOL_SPC_BT2020_CL)
+    matrix = SWS_CS_BT2020;
+  const int* table = sws_getCoefficients(matrix);
+  const bool inFull = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
+  const bool outFull = format != PixelFormat::nv12Video;
+  sws_setColorspaceDetails(sws, table, inFull, sws_getCoefficients(SWS_CS_ITU709), outFull, 0, 1 << 16, 1 << 16);
+  uint8_t* planes[4] = {picture->plane(0), picture->planeCount() > 1 ? picture->plane(1) : nullptr, nullptr, nullptr};
+  int strides[4] = {picture->bytesPerRow(0), picture->planeCount() > 1 ? picture->bytesPerRow(1) : 0, 0, 0};
+  sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
+  // Sources with alpha (ProRes 4444, alpha HEVC) keep it in BGRA.
+  const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+  const bool alpha = format == PixelFormat::bgra && described && (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+  picture->setOpaque(!alpha);
+  return picture;
+}
+
+PixelBufferRef PictureConverter::videoRangeNv12(const AVFrame* f) {
+  const bool planar = f->format == AV_PIX_FMT_YUV420P, nv12 = f->format == AV_PIX_FMT_NV12;
+  // The same test as the matrix `convert` picks: BT.709, or untagged HD.
+  const bool bt709 =
+      f->colorspace == AVCOL_SPC_BT709 || (f->colorspace == AVCOL_SPC_UNSPECIFIED && f->height >= 720);
+  if (!(planar || nv12) || !bt709 || f->color_range == AVCOL_RANGE_JPEG || f->width % 2 || f->height % 2)
+    return nullptr;
+  if (!nv12Pool || nv12Pool->width() != f->width || nv12Pool->height() != f->height) {
+    nv12Pool = PixelBufferPool::create(f->width, f->height, PixelFormat::nv12Video,
+                                       ColorTags::defaultsFor(PixelFormat::nv12Video));
+    if (!nv12Pool) return nullptr;
+  }
+  PixelBufferRef out = nv12Pool->make();
+  if (!out) out = PixelBuffer::make(f->width, f->height, PixelFormat::nv12Video, nv12Pool->tags());
+  if (!out) return nullptr;
+  const int w = f->width, h = f->height;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out->plane(0) + ptrdiff_t(y) * out->bytesPerRow(0), f->data[0] + ptrdiff_t(y) * f->linesize[0],
+                size_t(w));
+  for (int y = 0; y < h / 2; ++y) {
+    uint8_t* uv = out->plane(1) + ptrdiff_t(y) * out->bytesPerRow(1);
+    if (nv12) {
+      std::memcpy(uv, f->data[1] + ptrdiff_t(y) * f->linesize[1], size_t(w));
+      continue;
+    }
+    const uint8_t* u = f->data[1] + ptrdiff_t(y) * f->linesize[1];
+    const uint8_t* v = f->data[2] + ptrdiff_t(y) * f->linesize[2];
+    for (int x = 0; x < w / 2; ++x) {
+      uv[2 * x] = u[x];
+      uv[2 * x + 1] = v[x];
+    }
+  }
+  out->setOpaque(true);
+  return out;
+}
+
+}  // namespace
+
+struct DecodedPicture::Impl {
+  std::shared_ptr<PictureConverter> converter;
+  AVFrame* frame = nullptr;
+  PixelBufferRef picture;
+  bool converted = false;
+  ~Impl() { av_frame_free(&frame); }
+};
+
+DecodedPicture::DecodedPicture(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DecodedPicture::~DecodedPicture() = default;
+int DecodedPicture::width() const { return impl_->frame->width; }
+int DecodedPicture::height() const { return impl_->frame->height; }
+
+PixelBufferRef DecodedPicture::picture() {
+  if (!impl_->converted) {
+    impl_->converted = true;
+    if (auto made = impl_->converter->convert(impl_->frame)) impl_->picture = std::move(*made);
+  }
+  return impl_->picture;
+}
+
+PixelBufferRef DecodedPicture::videoRangeNv12() { return impl_->converter->videoRangeNv12(impl_->frame); }
 
 struct Decoder::Impl {
   AVCodecContext* context = nullptr;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
-  SwsContext* sws = nullptr;
+  std::shared_ptr<PictureConverter> converter;
   SwrContext* swr = nullptr;
-  std::shared_ptr<PixelBufferPool> pool;
   bool drained = false;
   bool resamplerFlushed = false;  // the resampler's delayed tail has been taken at the end
   double audioEnd = 0;           // stream time just after the last sound handed out
@@ -23,13 +137,14 @@ struct Decoder::Impl {
     avcodec_free_context(&context);
     av_packet_free(&packet);
     av_frame_free(&frame);
-    sws_freeContext(sws);
     swr_free(&swr);
   }
 };
 
 Decoder::Decoder(const StreamInfo& stream, const DecoderOptions& options)
-    : stream_(stream), options_(options), impl_(std::make_unique<Impl>()) {}
+    : stream_(stream), options_(options), impl_(std::make_unique<Impl>()) {
+  impl_->converter = std::make_shared<PictureConverter>(options.pictureFormat);
+}
 Decoder::~Decoder() = default;
 
 Result<std::unique_ptr<Decoder>> Decoder::create(const StreamInfo& stream, const DecoderOptions& options) {
@@ -142,42 +257,21 @@ Result<void> Decoder::receive(DecodedOutput& out) {
     const double time = pts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(pts) * av_q2d(d.context->pkt_timebase);
 
     if (d.context->codec_type == AVMEDIA_TYPE_VIDEO) {
-      if (!d.pool || d.pool->width() != f->width || d.pool->height() != f->height) {
-        ColorTags tags = options_.pictureFormat == PixelFormat::bgra ? ColorTags::defaultsFor(PixelFormat::bgra)
-                                                                       : ColorTags::defaultsFor(options_.pictureFormat);
-        d.pool = PixelBufferPool::create(f->width, f->height, options_.pictureFormat, tags);
-        if (!d.pool) return failure(localized("Çözülemedi."), QStringLiteral("picture size refused"));
+      if (options_.deferPictures) {
+        auto held = std::make_unique<DecodedPicture::Impl>();
+        held->converter = d.converter;
+        held->frame = av_frame_alloc();
+        if (!held->frame) return failure(localized("Çözülemedi."), AVERROR(ENOMEM));
+        av_frame_move_ref(held->frame, f);
+        VideoFrame video;
+        video.time = time;
+        video.pending = std::shared_ptr<DecodedPicture>(new DecodedPicture(std::move(held)));
+        out.video.push_back(std::move(video));
+        continue;
       }
-      PixelBufferRef picture = d.pool->make();
-      // A caller that holds many pictures gets fresh buffers rather than losing pictures.
-      if (!picture) picture = PixelBuffer::make(f->width, f->height, options_.pictureFormat, d.pool->tags());
-      if (!picture) return failure(localized("Çözülemedi."), AVERROR(ENOMEM));
-      d.sws = sws_getCachedContext(d.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                   f->height, media::toAV(options_.pictureFormat), SWS_BILINEAR, nullptr, nullptr,
-                                   nullptr);
-      if (!d.sws) return failure(localized("Çözülemedi."), QStringLiteral("no conversion"));
-      // The stream's own matrix; untagged HD material is BT.709, SD BT.601.
-      int matrix = SWS_CS_ITU709;
-      if (f->colorspace == AVCOL_SPC_SMPTE170M || f->colorspace == AVCOL_SPC_BT470BG ||
-          (f->colorspace == AVCOL_SPC_UNSPECIFIED && f->height < 720))
-        matrix = SWS_CS_ITU601;
-      else if (f->colorspace == AVCOL_SPC_BT2020_NCL || f->colorspace == AVCOL_SPC_BT2020_CL)
-        matrix = SWS_CS_BT2020;
-      const int* table = sws_getCoefficients(matrix);
-      const bool inFull = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P;
-      const bool outFull = options_.pictureFormat != PixelFormat::nv12Video;
-      sws_setColorspaceDetails(d.sws, table, inFull, sws_getCoefficients(SWS_CS_ITU709), outFull, 0, 1 << 16,
-                               1 << 16);
-      uint8_t* planes[4] = {picture->plane(0), picture->planeCount() > 1 ? picture->plane(1) : nullptr, nullptr,
-                            nullptr};
-      int strides[4] = {picture->bytesPerRow(0), picture->planeCount() > 1 ? picture->bytesPerRow(1) : 0, 0, 0};
-      sws_scale(d.sws, f->data, f->linesize, 0, f->height, planes, strides);
-      // Sources with alpha (ProRes 4444, alpha HEVC) keep it in BGRA.
-      const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
-      const bool alpha = options_.pictureFormat == PixelFormat::bgra && described &&
-                         (described->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-      picture->setOpaque(!alpha);
-      out.video.push_back(VideoFrame{std::move(picture), time});
+      auto picture = d.converter->convert(f);
+      if (!picture) return picture.failure();
+      out.video.push_back(VideoFrame{std::move(*picture), time, nullptr});
     } else if (d.context->codec_type == AVMEDIA_TYPE_AUDIO) {
       if (!d.swr) {
         AVChannelLayout layout;

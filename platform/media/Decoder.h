@@ -12,6 +12,10 @@ namespace pellavo {
 
 struct DecoderOptions {
   PixelFormat pictureFormat = PixelFormat::bgra;
+  // Pictures come out as `VideoFrame::pending`, converted only when asked:
+  // a reader that passes over pictures, or wants some in the codec's own
+  // planes, pays no conversion for them.
+  bool deferPictures = false;
   int threads = 0;           // 0: as many as the codec likes
   int sampleRate = 48000;    // sound is resampled to this rate …
   int channels = 2;          // … and channel count
@@ -24,6 +28,32 @@ struct DecodedOutput {
     video.clear();
     audio.clear();
   }
+};
+
+// A decoded picture still in the codec's own format. Holds the codec's frame
+// until it goes; used on its decoder's thread, whose converter it shares.
+class DecodedPicture {
+ public:
+  ~DecodedPicture();
+  DecodedPicture(const DecodedPicture&) = delete;
+  DecodedPicture& operator=(const DecodedPicture&) = delete;
+
+  int width() const;
+  int height() const;
+  // In the decoder's picture format, as `VideoFrame::picture` would have been
+  // (converted once, then the same buffer); none when that fails.
+  PixelBufferRef picture();
+  // The codec's planes as video-range NV12 tagged BT.709, where they are that
+  // already but for the chroma layout (8-bit 4:2:0, BT.709 or untagged HD,
+  // video range): luma copied and chroma interleaved, no colour changed.
+  // None for any other picture.
+  PixelBufferRef videoRangeNv12();
+
+ private:
+  friend class Decoder;
+  struct Impl;
+  explicit DecodedPicture(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
 };
 
 class Decoder {

@@ -67,9 +67,13 @@ struct AudioBlock {
   int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
 
+class DecodedPicture;
+
 struct VideoFrame {
   PixelBufferRef picture;
   double time = 0;  // seconds, on the stream's clock
+  // Instead of `picture`, from a decoder that defers its pictures.
+  std::shared_ptr<DecodedPicture> pending;
 };
 
 }  // namespace pellavo

@@ -199,6 +199,11 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   // frame composed on the engine's queue from its span's media frames.
   auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
   CompositionReader reader(built, engine, QSize(w, h), job.fps);
+  // A frame that is one clip's picture and nothing else goes to the encoder
+  // in the file's own planes: turned to BGRA and back it would only come
+  // out a little softer, at the cost of two conversions and a composition.
+  if (config.colors.matrix == ColorMatrix::bt709 && !config.fullRange)
+    reader.passWholePictures([snap = job.snap](double t) { return EditorRenderer::wholePictureKey(*snap, t); });
   const int64_t total = std::max<int64_t>(1, int64_t(std::floor(job.fps * snap.duration + 1e-9)));
   // A few frames are composed ahead, so that the engine draws the next ones
   // while this thread converts and encodes the current one.
@@ -221,9 +226,9 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
       (*muxer)->abandon();
       return fail(text.isEmpty() ? localized("Kompozisyon okunamadı.") : text);
     }
-    // Converted here in row bands over every core the process may use: the
-    // encoder's own conversion runs on this thread alone, and the encoder
-    // waits for it on each frame.
+    // Composed frames are converted here in row bands over every core the
+    // process may use: the encoder's own conversion runs on this thread
+    // alone, and the encoder waits for it on each frame.
     PixelBufferRef frame = *composed;
     if (frame->format() == PixelFormat::bgra && frame->width() == w && frame->height() == h) {
       if (!nv12Pool) nv12Pool = PixelBufferPool::create(w, h, PixelFormat::nv12Video, config.colors);

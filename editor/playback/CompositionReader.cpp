@@ -7,7 +7,10 @@ namespace pellavo {
 
 CompositionReader::CompositionReader(const EditorPlayback::Built& built, std::shared_ptr<EditorRenderEngine> engine,
                                      QSize size, double fps)
-    : comp_(built.comp), pool_(PixelBufferPool::create(size.width(), size.height(), PixelFormat::bgra)), fps_(fps) {
+    : comp_(built.comp),
+      pool_(PixelBufferPool::create(size.width(), size.height(), PixelFormat::bgra)),
+      fps_(fps),
+      size_(size) {
   for (const auto& span : built.spans) {
     auto instruction = std::make_shared<EditorInstruction>();
     instruction->start = span.start;
@@ -53,7 +56,9 @@ std::optional<TrackDecoder::Pick> CompositionReader::pick(int id, int64_t n) con
   for (const auto& s : track->segments)
     if (!s.empty() && s.at <= t + 1e-9 && t < s.at + s.duration) segment = &s;
   if (!segment) return std::nullopt;
-  return TrackDecoder::Pick{segment->file, segment->source + (t - segment->at) * segment->speed()};
+  TrackDecoder::Pick pick{segment->file, segment->source + (t - segment->at) * segment->speed()};
+  if (whole_ && whole_(t) == instruction->mediaTracks.at(id)) pick.whole = size_;
+  return pick;
 }
 
 Result<PixelBufferRef> CompositionReader::frame(int64_t n) { return ask(n).get(); }
@@ -68,6 +73,7 @@ std::future<Result<PixelBufferRef>> CompositionReader::ask(int64_t n) {
   auto request = std::make_shared<CompositionRequest>();
   request->time = t;
   request->instruction = instructionAt(t);
+  if (whole_) request->wholePicture = whole_(t);
   request->newPixelBuffer = [this] { return pool_ ? pool_->make() : nullptr; };
   request->sourceFrame = [this, n](int track) {
     auto it = decoders_.find(track);

@@ -202,6 +202,15 @@ void EditorCompositor::serve(int g, const std::shared_ptr<CompositionRequest>& r
   std::map<QString, PixelBufferRef> sources;
   for (const auto& [track, key] : request->instruction->mediaTracks)
     if (PixelBufferRef frame = request->sourceFrame ? request->sourceFrame(track) : nullptr) sources[key] = frame;
+  if (request->wholePicture) {
+    const auto it = sources.find(*request->wholePicture);
+    const PixelBufferRef whole = it == sources.end() ? nullptr : it->second;
+    if (whole && whole->format() != PixelFormat::bgra && whole->width() == buffer->width() &&
+        whole->height() == buffer->height()) {
+      request->finish(whole);
+      return;
+    }
+  }
   if (engine.compose(buffer, sources, request->time)) request->finish(std::move(buffer));
   else request->finishWithError(error(3));
 }

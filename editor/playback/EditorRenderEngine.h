@@ -99,6 +99,10 @@ struct CompositionRequest {
   std::shared_ptr<const EditorInstruction> instruction;
   std::function<PixelBufferRef()> newPixelBuffer;
   std::function<PixelBufferRef(int track)> sourceFrame;
+  // The media key of a picture that is the whole frame as it is: when its
+  // source frame comes in another format than BGRA and at the frame's size,
+  // it is the outcome, and nothing is composed.
+  std::optional<QString> wholePicture;
   // Exactly one of these is called, on the render queue.
   std::function<void(PixelBufferRef)> finish;
   std::function<void(const Failure&)> finishWithError;

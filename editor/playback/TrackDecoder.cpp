@@ -75,7 +75,9 @@ PixelBufferRef TrackDecoder::read(const Pick& pick) {
     if (auto opened = SeekableSource::open(pick.file, {}, 0)) source_ = std::move(*opened);
   }
   if (!source_) return nullptr;
-  return source_->frame(std::llround((pick.source + 0.0005 + fileStart_) * 90000.0));
+  const int64_t pts = std::llround((pick.source + 0.0005 + fileStart_) * 90000.0);
+  if (pick.whole.isValid()) return source_->frameAsNv12(pts, pick.whole.width(), pick.whole.height());
+  return source_->frame(pts);
 }
 
 }  // namespace pellavo

@@ -9,6 +9,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
 
+#include <QSize>
 #include <QString>
 
 #include <condition_variable>
@@ -30,6 +31,9 @@ class TrackDecoder {
   struct Pick {
     QString file;
     double source = 0;
+    // Valid where the picture is the whole frame at this size: wanted as
+    // the file's own planes (SeekableSource::frameAsNv12), not as BGRA.
+    QSize whole{};
   };
   // Called on the decode queue, so it reads only what stays put while the decoder lives.
   using Plan = std::function<std::optional<Pick>(int64_t n)>;

@@ -149,23 +149,59 @@ double EditorRenderer::sourceTime(const EditorSnapshot::Clip& clip, double t) {
 }
 
 std::optional<EditorRenderer::TransitionPartner> EditorRenderer::partnerAt(size_t i, double t) const {
-  const auto& clips = snap_->clips;
+  return partnerIn(*snap_, i, t);
+}
+
+std::optional<EditorRenderer::TransitionPartner> EditorRenderer::partnerIn(const EditorSnapshot& snap, size_t i,
+                                                                          double t) {
+  const auto& clips = snap.clips;
   const EditorSnapshot::Clip& c = clips[i];
-  const double frame = snap_->fps >= 1 ? 1.0 / snap_->fps : 1.0;
+  const double frame = snap.fps >= 1 ? 1.0 / snap.fps : 1.0;
   if (i > 0 && c.transition && c.transition->duration > 0 && t - c.ds < c.transition->duration / 2) {
     const EditorSnapshot::Clip& p = clips[i - 1];
-    double source = snap_->continuesPrevious(i) ? p.b - frame : p.b + (t - c.ds) * p.rate - 0.0005;
+    double source = snap.continuesPrevious(i) ? p.b - frame : p.b + (t - c.ds) * p.rate - 0.0005;
     source = std::max(source, p.a);
     return TransitionPartner{i - 1, source, false, *c.transition, c.ds - c.transition->duration / 2};
   }
   if (i + 1 < clips.size()) {
     const EditorSnapshot::Clip& n = clips[i + 1];
     if (n.transition && n.transition->duration > 0 && c.de - t < n.transition->duration / 2) {
-      const double source = snap_->continuesPrevious(i + 1) ? n.a : n.a + (t - c.de) * n.rate;
+      const double source = snap.continuesPrevious(i + 1) ? n.a : n.a + (t - c.de) * n.rate;
       return TransitionPartner{i + 1, source, true, *n.transition, c.de - n.transition->duration / 2};
     }
   }
   return std::nullopt;
+}
+
+std::optional<QString> EditorRenderer::wholePictureKey(const EditorSnapshot& snap, double t) {
+  // Anything drawFrame and composeFrame would draw beyond the clip's own
+  // picture rules the frame out.
+  if (snap.clips.empty() || !(snap.duration > 0) || t >= snap.storyEnd - 0.0005) return std::nullopt;
+  // Moments replay over the whole edit and may draw on any frame.
+  if (!snap.events.empty()) return std::nullopt;
+  const size_t index = snap.clipIndexAt(t);
+  const EditorSnapshot::Clip& clip = snap.clips[index];
+  if (!clip.media || partnerIn(snap, index, t)) return std::nullopt;
+  const auto item = snap.mediaItem(*clip.media);
+  if (!item || !item->hasVideo || item->image.value_or(false)) return std::nullopt;
+  if (const auto& m = item->transform; m && *m != std::vector<double>{1, 0, 0, 1, 0, 0}) return std::nullopt;
+  if (const auto& placed = clip.item) {
+    if (placed->scene || placed->crop || placed->keys || (placed->frame && *placed->frame != kWholeCanvas) ||
+        (placed->opacity && *placed->opacity != 1))
+      return std::nullopt;
+  }
+  const double source = sourceTime(clip, t);
+  for (const auto& look : snap.looks)
+    if (lookApplies(look, EditorEdit::LookItem::Kind::look, clip, source) ||
+        lookApplies(look, EditorEdit::LookItem::Kind::lens, clip, source))
+      return std::nullopt;
+  for (const auto& show : snap.overlays)
+    if (show.ds <= t && t < show.de) return std::nullopt;
+  // Titles, cards, adjustments and pages; a page stays 0.8 s past its item's end.
+  for (const auto& show : snap.titles)
+    if (show.ds <= t && t < show.de + (show.item.page ? 0.8 : 0.0)) return std::nullopt;
+  if (clip.media == snap.captionMedia && !snap.captions.empty() && !snap.captionStyle.hidden) return std::nullopt;
+  return QStringLiteral("clip:%1").arg(index);
 }
 
 size_t EditorRenderer::frameIndex(double clock) const {
@@ -383,7 +419,7 @@ NRect EditorRenderer::verticalCrop(const QString& source, double aspect, double 
 }
 
 bool EditorRenderer::lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind,
-                                 const EditorSnapshot::Clip& clip, double source) const {
+                                 const EditorSnapshot::Clip& clip, double source) {
   if (item.kind != kind || item.overlay) return false;
   if (item.clip) return *item.clip == clip.id;
   return item.media == clip.media && item.a <= source && source < item.b;

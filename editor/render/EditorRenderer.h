@@ -75,8 +75,16 @@ class EditorRenderer {
   // imported media decoded by the caller, by media key ("clip:<index>", "ov:…").
   bool drawFrame(PixelBuffer& buffer, const std::map<QString, PixelBufferRef>& mediaFrames, double t);
 
+  // The media key ("clip:<index>") of the clip whose decoded picture, drawn
+  // at full size with nothing over or beside it, is the whole frame at `t`
+  // when it has the frame's size: no transition, look, lens, placement,
+  // crop, opacity, turn, overlay, title, caption or moment then. None
+  // elsewhere. Reads the snapshot alone, so any thread may ask.
+  static std::optional<QString> wholePictureKey(const EditorSnapshot& snap, double t);
+
   // --- The frame road, public for the editor's tests and diagnostic modes.
   std::optional<TransitionPartner> partnerAt(size_t index, double t) const;
+  static std::optional<TransitionPartner> partnerIn(const EditorSnapshot& snap, size_t index, double t);
   static double sourceTime(const EditorSnapshot::Clip& clip, double t);
   std::optional<StudioScene> sceneForClip(const EditorSnapshot::Clip& clip, size_t index,
                                           const std::optional<TakeFormat::Line>& line, double t);
@@ -84,8 +92,8 @@ class EditorRenderer {
   std::optional<StudioScene> verticalScene(const std::optional<StudioScene>& scene, double takeTime) const;
   std::optional<StudioScene> applyClipLooks(std::optional<StudioScene> scene, const EditorSnapshot::Clip& clip,
                                             double source) const;
-  bool lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind, const EditorSnapshot::Clip& clip,
-                   double source) const;
+  static bool lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind,
+                          const EditorSnapshot::Clip& clip, double source);
   Looks extraClipLooks(const EditorSnapshot::Clip& clip, double source) const;
   std::optional<double> sourceAspect(const QString& source) const;
   // The face recorded for a source at a time, between its keys; none

@@ -1,12 +1,14 @@
 // Track pictures decoded ahead of the composition reader: the same pictures
 // as a plain forward read whatever order frames are asked in, a bounded
-// window, and a reader torn down while decoding and composing are under way.
+// window, a reader torn down while decoding and composing are under way, and
+// frames that are one clip's picture handed on as decoded, looking as composed.
 
 #include "editor/playback/CompositionReader.h"
 #include "editor/playback/TrackDecoder.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "platform/picture/PixelConversion.h"
 #include "engine/content/DrawnContent.h"
 
 #include <QCryptographicHash>
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <functional>
 #include <future>
 
 namespace pellavo {
@@ -161,6 +165,130 @@ TEST_F(ReaderProject, FramesReadInOrderEqualFramesReachedByAJump) {
     auto composed = jumping->frame(n);
     ASSERT_TRUE(composed && *composed) << "frame " << n;
     EXPECT_EQ(digest(*composed), frames[size_t(n)]) << "frame " << n;
+  }
+}
+
+// A frame the reader hands on as decoded against the same frame composed,
+// both as a player shows them: the largest difference of one channel's mean
+// over a block of 8 × 8 pixels. Two conversions of the same picture stay
+// within a few levels; a missing title, a crop, a turn or another matrix
+// shows at tens of levels and more.
+double worstBlockDifference(const PixelBuffer& decoded, const PixelBuffer& composed) {
+  const int w = composed.width(), h = composed.height();
+  std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+  convertNv12ToBgra(decoded, 0, h, 0, w, bgra.data(), int64_t(w) * 4);
+  double worst = 0;
+  for (int by = 0; by + 8 <= h; by += 8)
+    for (int bx = 0; bx + 8 <= w; bx += 8)
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (int y = by; y < by + 8; ++y) {
+          const uint8_t* shown = bgra.data() + size_t(y) * size_t(w) * 4;
+          for (int x = bx; x < bx + 8; ++x) sum += double(shown[x * 4 + c]) - double(composed.row(y)[x * 4 + c]);
+        }
+        worst = std::max(worst, std::abs(sum) / 64);
+      }
+  return worst;
+}
+
+TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed) {
+  // BT.709 files as the export passes them on; the untagged SD one is BT.601 to the decoder.
+  for (const char* name : {"uc.mp4", "dort.mp4"})
+    ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "testsrc2=size=320x180:rate=25:duration=6", "-c:v", "libx264", "-preset",
+                                              "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-colorspace", "bt709",
+                                              "-color_primaries", "bt709", "-color_trc", "bt709", dir.filePath(name)}));
+  const EditorSnapshot base = [&] {
+    EditorSnapshot s = *snap;
+    s.media[0].path = dir.filePath("uc.mp4");
+    s.media[1].path = dir.filePath("dort.mp4");
+    return s;
+  }();
+  struct Case {
+    const char* what;
+    std::function<void(EditorSnapshot&)> change;
+    // Frames composed as ever, [from, to); the dissolve's frames 63–87 always are.
+    std::vector<std::pair<int64_t, int64_t>> composed;
+    QSize size{320, 180};
+  };
+  const QUuid first = base.clips[0].id;
+  const std::vector<Case> cases = {
+      {"two clips and a dissolve", {}, {}},
+      {"a title from 1 s to 2 s",
+       [](EditorSnapshot& s) {
+         EditorSnapshot::TitleShow show;
+         show.item.id = QUuid::createUuid();
+         show.item.text = "Merhaba";
+         show.ds = 1, show.de = 2;
+         s.titles = {show};
+       },
+       {{25, 50}}},
+      {"the first clip cropped",
+       [](EditorSnapshot& s) {
+         s.clips[0].item = EditorEdit::Clip{};
+         s.clips[0].item->crop = NRect{0.25, 0.25, 0.5, 0.5};
+       },
+       {{0, 75}}},
+      {"the second clip at half opacity",
+       [](EditorSnapshot& s) {
+         s.clips[1].item = EditorEdit::Clip{};
+         s.clips[1].item->opacity = 0.5;
+       },
+       {{75, 150}}},
+      {"a look on the first clip",
+       [first](EditorSnapshot& s) {
+         EditorEdit::LookItem look;
+         look.id = QUuid::createUuid();
+         look.effect = "warm";
+         look.clip = first;
+         s.looks = {look};
+       },
+       {{0, 75}}},
+      {"the second file turned upside down", [](EditorSnapshot& s) { s.media[1].transform = {{-1, 0, 0, -1, 0, 0}}; },
+       {{75, 150}}},
+      {"an overlay from 4 s to 5 s",
+       [](EditorSnapshot& s) {
+         EditorSnapshot::OverlayShow show;
+         show.item.id = QUuid::createUuid();
+         show.item.media = s.media[0].id;
+         show.item.b = 1;
+         show.item.frame = NRect{0.5, 0.5, 0.4, 0.4};
+         show.key = QStringLiteral("ov:") + show.item.id.toString(QUuid::WithoutBraces);
+         show.ds = 4, show.de = 5;
+         s.overlays = {show};
+       },
+       {{100, 125}}},
+      {"the first clip from an untagged SD file",
+       [this](EditorSnapshot& s) { s.media[0].path = dir.filePath("bir.mp4"); }, {{0, 75}}},
+      {"an export of another size", {}, {{0, 150}}, QSize(256, 144)},
+  };
+  for (const Case& c : cases) {
+    auto s = std::make_shared<EditorSnapshot>(base);
+    if (c.change) c.change(*s);
+    const EditorPlayback::Built b = EditorPlayback::build(*s);
+    auto make = [&] {
+      return std::make_unique<CompositionReader>(
+          b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), c.size, 25);
+    };
+    auto passing = make(), composing = make();
+    passing->passWholePictures([s](double t) { return EditorRenderer::wholePictureKey(*s, t); });
+    auto composedFrame = [&](int64_t n) {
+      if (n >= 63 && n < 88) return true;
+      for (const auto& [from, to] : c.composed)
+        if (n >= from && n < to) return true;
+      return false;
+    };
+    for (int64_t n = 0; n < passing->frameCount(); ++n) {
+      auto handed = passing->frame(n), drawn = composing->frame(n);
+      ASSERT_TRUE(handed && *handed && drawn && *drawn) << c.what << ", frame " << n;
+      ASSERT_EQ((*handed)->format() == PixelFormat::bgra, composedFrame(n)) << c.what << ", frame " << n;
+      if (composedFrame(n)) {
+        EXPECT_EQ(digest(*handed), digest(*drawn)) << c.what << ", frame " << n;
+      } else {
+        ASSERT_EQ((*handed)->format(), PixelFormat::nv12Video) << c.what << ", frame " << n;
+        EXPECT_LE(worstBlockDifference(**handed, **drawn), 6.0) << c.what << ", frame " << n;
+      }
+    }
   }
 }
 

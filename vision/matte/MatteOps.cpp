@@ -376,12 +376,55 @@ std::optional<Picture> lumaDifference(const Picture& a, const Picture& b) {
 
 namespace {
 
+// The part of E the edge solve needs its blurred colours over: around the
+// pixels whose alpha is neither 0 nor 1, when the alpha is a plain grey
+// buffer over E. Elsewhere the solve writes the frame's own colour or
+// nothing, whatever the blurs hold, so the two half-size blurs (the costliest
+// part of the cut-out) need not be made there. Its corners lie an even
+// number of pixels from E's, so the half-size grid stays the one E gives and
+// the blurred values inside are those of the whole frame.
+RectF solveRegion(const Picture& A, const RectF& E) {
+  const PixelBufferRef mask = A.buffer();
+  if (!mask || mask->format() != PixelFormat::bgra || A.extent() != E) return E;
+  const int w = mask->width(), h = mask->height();
+  struct Span {
+    int x0, x1, y0, y1;
+  };
+  std::mutex lock;
+  Span all{w, 0, h, 0};
+  BandWorkers::shared().run(h, 64, [&](int begin, int end) {
+    Span s{w, 0, h, 0};
+    auto mixed = [](const uint8_t* px) { return static_cast<uint8_t>(px[1] - 1) < 254; };
+    for (int y = begin; y < end; ++y) {
+      const uint8_t* row = mask->row(y);
+      int x = 0;
+      while (x < w && !mixed(row + 4 * x)) ++x;
+      if (x == w) continue;
+      int last = w - 1;
+      while (last > x && !mixed(row + 4 * last)) --last;
+      s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, last + 1);
+      s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y + 1);
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    all.x0 = std::min(all.x0, s.x0), all.x1 = std::max(all.x1, s.x1);
+    all.y0 = std::min(all.y0, s.y0), all.y1 = std::max(all.y1, s.y1);
+  });
+  // No mixed pixel: the solve reads no blur; a sliver keeps the graph as it is.
+  if (all.x0 >= all.x1) all = {0, std::min(w, 2), 0, std::min(h, 2)};
+  // Rows count from the top, the plane's y from the bottom; a margin of two
+  // pixels, then out to even offsets.
+  const int x0 = std::max(0, (all.x0 - 2) & ~1), x1 = std::min(w, (all.x1 + 3) & ~1);
+  const int y0 = std::max(0, (h - all.y1 - 2) & ~1), y1 = std::min(h, (h - all.y0 + 3) & ~1);
+  return RectF(E.minX() + x0, E.minY() + y0, x1 - x0, y1 - y0);
+}
+
 // The cut-out from its two weighted frames, which the blurred backdrop shares.
 Picture cutOutWith(const Picture& F, const Picture& A, const Picture& fw, const Picture& bw) {
   const RectF E = F.extent();
   if (fw.isEmpty() || bw.isEmpty()) return F.blendedWithMask(A, Picture());
   const double r = std::max(3.0, 7 * E.height() / 1080);
-  const Picture solved = kernel(Kind::fbSolve, {F, A, halfResBlur(fw, E, r), halfResBlur(bw, E, r)}, E);
+  const RectF S = solveRegion(A, E);
+  const Picture solved = kernel(Kind::fbSolve, {F, A, halfResBlur(fw, S, r), halfResBlur(bw, S, r)}, E);
   return solved.isEmpty() ? F : solved;
 }
 

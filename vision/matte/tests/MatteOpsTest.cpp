@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pellavo::matte {
 namespace {
@@ -216,6 +217,68 @@ TEST(MatteOpsTest, BlurredBackdropKeepsThePersonAndBlursOnlyTheRoom) {
   EXPECT_LT(edge[0], red[0] - 0.1);
   EXPECT_GT(edge[2], red[2] + 0.1);
   EXPECT_LT(edge[2], blue[2] - 0.1);
+}
+
+// The edge solve's blurs are made only around the mask's soft pixels when
+// the mask is a plain buffer; the pixels must be those of blurs over the
+// whole frame (the same mask drawn through another node takes that road).
+TEST(MatteOpsTest, BlursLimitedToTheSoftEdgeGiveTheWholeFramePixels) {
+  const int w = 320, h = 180;
+  auto frame = PixelBuffer::make(w, h, PixelFormat::bgra);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = frame->row(y) + 4 * x;
+      p[0] = static_cast<uint8_t>((x * 7 + y * 3) & 255), p[1] = static_cast<uint8_t>((x ^ y) * 5 & 255);
+      p[2] = static_cast<uint8_t>(x * 255 / w), p[3] = 255;
+    }
+  frame->setOpaque(true);
+  using Alpha = uint8_t (*)(int x, int y);
+  struct Case {
+    const char* name;
+    Alpha alpha;
+  };
+  const Case cases[] = {
+      // A soft disc off the centre, its box at odd offsets.
+      {"soft disc",
+       [](int x, int y) {
+         const double d = std::hypot(x - 211.0, y - 67.0);
+         return static_cast<uint8_t>(std::clamp((45.0 - d) / 7.0, 0.0, 1.0) * 255 + 0.5);
+       }},
+      // Hard edges only: no pixel needs the solve's blurs.
+      {"hard box", [](int x, int y) { return static_cast<uint8_t>(x >= 101 && x < 203 && y >= 33 ? 255 : 0); }},
+      // Soft pixels on the frame's first and last columns and rows.
+      {"soft corners",
+       [](int x, int y) {
+         if ((x == 0 && y == 0) || (x == 319 && y == 179)) return uint8_t{128};
+         return static_cast<uint8_t>(x > 150 ? 255 : 0);
+       }},
+  };
+  const RectF e(0, 0, w, h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mask = PixelBuffer::make(w, h, PixelFormat::bgra);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* m = mask->row(y) + 4 * x;
+        m[0] = m[1] = m[2] = c.alpha(x, y);
+        m[3] = 255;
+      }
+    mask->setOpaque(true);
+    const Picture F = Picture::fromBuffer(frame), A = Picture::fromBuffer(mask);
+    // The same bytes, but not a plain buffer.
+    const Picture drawn = A.compositedOver(Picture::color(PictureColor::black())).cropped(e);
+    ASSERT_FALSE(drawn.buffer());
+    for (const bool backdrop : {true, false}) {
+      SCOPED_TRACE(backdrop ? "blurred backdrop" : "cut-out");
+      const auto limited = cpu().renderBuffer(backdrop ? blurBackdrop(F, A) : cutOut(F, A), e);
+      const auto whole = cpu().renderBuffer(backdrop ? blurBackdrop(F, drawn) : cutOut(F, drawn), e);
+      ASSERT_TRUE(limited && whole);
+      int differing = 0;
+      for (int y = 0; y < h; ++y)
+        differing += std::memcmp(limited->row(y), whole->row(y), static_cast<size_t>(w) * 4) != 0 ? 1 : 0;
+      EXPECT_EQ(differing, 0);
+    }
+  }
 }
 
 TEST(MatteOpsTest, GrainAmountsAndSeeds) {

@@ -55,8 +55,48 @@ inline uint32_t greyWord(float q) {
 PELLAVO_SIMD_CLONES void guidedAlphaRow(const float* a, const float* b, const uint8_t* frame, bool bgra, float yScale,
                                         float yOffset, int width, uint8_t* out) {
   uint32_t words[kRun];
+  // The luma's whole range: a · luma + b lies between its values at the two
+  // ends, so a run whose coefficients keep both ends below the smoothstep's
+  // foot (or above its top) is wholly 0 (or 1) whatever the frame holds, and
+  // its frame pixels need not be read. The margin covers the rounding of
+  // a · luma + b, whose coefficients stay far below 100 in size.
+  const float lumLo = bgra ? 0.0f : yOffset, lumHi = bgra ? 1.0f : 255 * yScale + yOffset;
+  constexpr float kMargin = 0.01f;
   for (int x0 = 0; x0 < width; x0 += kRun) {
     const int n = width - x0 < kRun ? width - x0 : kRun;
+    if (n == kRun) {
+      // Eight lanes at a time, written as vectors: the compiler would not
+      // reorder a scalar minimum and maximum into vector code.
+      using Floats8 = float __attribute__((vector_size(32)));
+      using Ints8 = int32_t __attribute__((vector_size(32)));
+      Floats8 lo = Floats8{} + 1e30f, hi = Floats8{} - 1e30f;
+      Ints8 nan{};
+      for (int j = 0; j < kRun; j += 8) {
+        Floats8 av, bv;
+        std::memcpy(&av, a + x0 + j, sizeof av);
+        std::memcpy(&bv, b + x0 + j, sizeof bv);
+        const Floats8 e0 = av * lumLo + bv, e1 = av * lumHi + bv;
+        const Floats8 l = e0 < e1 ? e0 : e1, h = e0 < e1 ? e1 : e0;
+        lo = l < lo ? l : lo;
+        hi = h > hi ? h : hi;
+        nan |= (e0 != e0) | (e1 != e1);
+      }
+      // A NaN, which the minimum and maximum pass over, sends the run down
+      // the pixel loop.
+      bool finite = true;
+      float least = lo[0], most = hi[0];
+      for (int k = 0; k < 8; ++k) {
+        finite = finite && nan[k] == 0;
+        least = lo[k] < least ? lo[k] : least;
+        most = hi[k] > most ? hi[k] : most;
+      }
+      const bool none = finite && most <= 0.12f - kMargin, whole = finite && least >= 0.88f + kMargin;
+      if (none || whole) {
+        const uint32_t word = greyWord(whole ? 1.0f : 0.0f);
+        for (int j = 0; j < kRun; ++j) std::memcpy(out + 4 * (x0 + j), &word, 4);
+        continue;
+      }
+    }
     if (bgra && n == kRun) {
       for (int j = 0; j < kRun; ++j) {
         uint32_t v;

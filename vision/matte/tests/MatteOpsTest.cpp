@@ -1,4 +1,5 @@
 #include "vision/matte/MatteOps.h"
+#include "vision/matte/MatteRows.h"
 
 #include "platform/picture/PictureRenderer.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace pellavo::matte {
 namespace {
@@ -278,6 +280,56 @@ TEST(MatteOpsTest, BlursLimitedToTheSoftEdgeGiveTheWholeFramePixels) {
         differing += std::memcmp(limited->row(y), whole->row(y), static_cast<size_t>(w) * 4) != 0 ? 1 : 0;
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// Runs whose coefficients hold the alpha at 0 or 1 over the luma's whole
+// range are written without reading the frame; every other run must still
+// follow its pixels. Rows of both frame kinds, four runs and a short tail.
+TEST(MatteOpsTest, GuidedAlphaRowsFollowTheirPixelsWhereTheRangeIsOpen) {
+  const int width = 266;
+  struct Case {
+    const char* name;
+    float a, b;
+    bool bgra;
+  };
+  const Case cases[] = {
+      {"below the foot everywhere", 0.5f, -0.45f, true},
+      {"open over bright pixels", 1.0f, -0.2f, true},
+      {"falling with the luma", -1.0f, 1.1f, true},
+      {"above the top everywhere", 0.0f, 0.95f, true},
+      {"just under the foot", 0.0f, 0.105f, true},
+      // Video luma reaches past 1 (byte 255 is 1.09): shut for 0…1 only.
+      {"video luma past 1", 2.0f, -1.9f, false},
+      {"video, falling", -1.0f, 0.95f, false},
+  };
+  const float yScale = 1.0f / 219, yOffset = -16.0f / 219;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) {
+      const auto v = static_cast<uint8_t>(x * 255 / (width - 1));
+      if (c.bgra) {
+        frame[4 * static_cast<size_t>(x)] = v, frame[4 * static_cast<size_t>(x) + 1] = v;
+        frame[4 * static_cast<size_t>(x) + 2] = v, frame[4 * static_cast<size_t>(x) + 3] = 255;
+      } else {
+        frame[static_cast<size_t>(x)] = v;
+      }
+    }
+    const std::vector<float> a(width, c.a), b(width, c.b);
+    std::vector<uint8_t> out(static_cast<size_t>(width) * 4);
+    guidedAlphaRow(a.data(), b.data(), frame.data(), c.bgra, yScale, yOffset, width, out.data());
+    int wrong = 0;
+    for (int x = 0; x < width; ++x) {
+      const double v = x * 255 / (width - 1);
+      const double luma = c.bgra ? v / 255 : v * yScale + yOffset;
+      const double q = std::clamp(c.a * luma + c.b, 0.0, 1.0);
+      const double t = std::clamp((q - 0.12) / 0.76, 0.0, 1.0);
+      const double expected = t * t * (3 - 2 * t) * 255;
+      const uint8_t* p = out.data() + 4 * static_cast<size_t>(x);
+      if (std::fabs(p[1] - expected) > 1 || p[0] != p[1] || p[2] != p[1] || p[3] != 255) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -395,14 +396,43 @@ RectF solveRegion(const Picture& A, const RectF& E) {
   BandWorkers::shared().run(h, 64, [&](int begin, int end) {
     Span s{w, 0, h, 0};
     auto mixed = [](const uint8_t* px) { return static_cast<uint8_t>(px[1] - 1) < 254; };
+    // Sixteen pixels at a time while they are all 0 or all 1 (a test that
+    // becomes vector code); pixel by pixel only in the chunk that is not.
+    constexpr int kChunk = 16;
+    auto uniform = [](const uint8_t* px) {
+      uint32_t any = 0, all = 0xffffffffu;
+      for (int j = 0; j < kChunk; ++j) {
+        uint32_t v;
+        std::memcpy(&v, px + 4 * j, 4);
+        any |= v, all &= v;
+      }
+      return (any & 0xff00u) == 0 || (all & 0xff00u) == 0xff00u;
+    };
     for (int y = begin; y < end; ++y) {
       const uint8_t* row = mask->row(y);
       int x = 0;
-      while (x < w && !mixed(row + 4 * x)) ++x;
+      while (x < w) {
+        if (x + kChunk <= w && uniform(row + 4 * x)) {
+          x += kChunk;
+          continue;
+        }
+        const int stop = std::min(w, x + kChunk);
+        while (x < stop && !mixed(row + 4 * x)) ++x;
+        if (x < stop) break;
+      }
       if (x == w) continue;
-      int last = w - 1;
-      while (last > x && !mixed(row + 4 * last)) --last;
-      s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, last + 1);
+      // One past the last soft pixel, which is at least x.
+      int last = w;
+      while (last > x + 1) {
+        if (last - kChunk > x && uniform(row + 4 * (last - kChunk))) {
+          last -= kChunk;
+          continue;
+        }
+        const int stop = std::max(x + 1, last - kChunk);
+        while (last > stop && !mixed(row + 4 * (last - 1))) --last;
+        if (last > stop) break;
+      }
+      s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, last);
       s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y + 1);
     }
     std::lock_guard<std::mutex> guard(lock);

@@ -248,6 +248,12 @@ TEST(MatteOpsTest, BlursLimitedToTheSoftEdgeGiveTheWholeFramePixels) {
        }},
       // Hard edges only: no pixel needs the solve's blurs.
       {"hard box", [](int x, int y) { return static_cast<uint8_t>(x >= 101 && x < 203 && y >= 33 ? 255 : 0); }},
+      // Lone soft pixels inside the hard box and in the room beside it.
+      {"lone soft pixels",
+       [](int x, int y) {
+         if ((x == 150 && y == 100) || (x == 262 && y == 20)) return uint8_t{100};
+         return static_cast<uint8_t>(x >= 101 && x < 203 && y >= 33 ? 255 : 0);
+       }},
       // Soft pixels on the frame's first and last columns and rows.
       {"soft corners",
        [](int x, int y) {

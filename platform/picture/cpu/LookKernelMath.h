@@ -269,6 +269,30 @@ inline void finishBytes8(uint8_t* pixels, const FinishLanes& l) {
   std::memcpy(pixels, &out, sizeof out);
 }
 
+// finishBytes8 for pixels known to be opaque: their alpha reads as exactly 1,
+// so the division, the alpha's own steps and the clamps to it drop out and
+// the bytes are those finishBytes8 writes (outside a dither-only finish,
+// which leaves opaque pixels alone).
+[[gnu::always_inline]]
+inline void finishOpaqueBytes8(uint8_t* pixels, const FinishLanes& l) {
+  Words8 u;
+  std::memcpy(&u, pixels, sizeof u);
+  Floats8 r = channel8(u, 16), g = channel8(u, 8), b = channel8(u, 0);
+  const Floats8 shade = load8(l.shade);
+  r = r * shade, g = g * shade, b = b * shade;
+  r = r * l.gain, g = g * l.gain, b = b * l.gain;
+  const Floats8 yl = clamp01(r * 0.2126f + g * 0.7152f + b * 0.0722f);
+  const Floats8 weight = l.grain * (0.22f + 3.12f * yl * (1 - yl));
+  r = r + load8(l.noise[0]) * weight, g = g + load8(l.noise[1]) * weight, b = b + load8(l.noise[2]) * weight;
+  const Floats8 d = load8(l.dither);
+  r = r + d, g = g + d, b = b + d;
+  auto level = [](Floats8 c) {
+    return __builtin_convertvector(__builtin_convertvector(clamp01(c) * 255.0f + 0.5f, Ints8), Words8) & 0xffu;
+  };
+  const Words8 out = level(b) | level(g) << 8 | level(r) << 16 | 0xff000000u;
+  std::memcpy(pixels, &out, sizeof out);
+}
+
 // A row's last pixels (fewer than eight), through the same lanes.
 inline void finishBytesTail(uint8_t* pixels, int count, const FinishLanes& l) {
   uint8_t bytes[32] = {};

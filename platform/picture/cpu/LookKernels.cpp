@@ -65,18 +65,21 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   }
   float* row = m.row.data();
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
-    if (ditherOnly) {
-      const uint8_t* bytes = dst.rowAt(y);
+    const bool bytes = !linear && dst.format == RasterFormat::bgra8;
+    bool opaque = false;
+    if (dst.format == RasterFormat::bgra8) {
+      const uint8_t* pixels = dst.rowAt(y);
       // Whole pixels at a time, so that the test becomes vector code.
       uint32_t alphas = 0xffffffffu;
       for (int i = 0; i < width; ++i) {
         uint32_t pixel;
-        std::memcpy(&pixel, bytes + 4 * i, sizeof pixel);
+        std::memcpy(&pixel, pixels + 4 * i, sizeof pixel);
         alphas &= pixel;
       }
-      if (alphas >> 24 == 255) continue;
+      opaque = alphas >> 24 == 255;
+      if (ditherOnly && opaque) continue;
+      opaque = opaque && bytes;
     }
-    const bool bytes = !linear && dst.format == RasterFormat::bgra8;
     if (!bytes) loadRow(dst, y, row);
     const float qy = static_cast<float>(y) + 0.5f - fy;
     const float dy = (qy / h - 0.5f) * 2 * 0.92f;
@@ -127,6 +130,13 @@ PELLAVO_NO_OVERLAP
                     ditherOnly};
       uint8_t* pixels = dst.rowAt(y);
       int i = 0;
+      if (opaque) {
+        for (; i + 8 <= width; i += 8) {
+          finishOpaqueBytes8(pixels + 4 * i, l);
+          l.shade += 8, l.dither += 8;
+          for (auto& n : l.noise) n += 8;
+        }
+      }
       for (; i + 8 <= width; i += 8) {
         finishBytes8(pixels + 4 * i, l);
         l.shade += 8, l.dither += 8;

@@ -377,75 +377,77 @@ std::optional<Picture> lumaDifference(const Picture& a, const Picture& b) {
 
 namespace {
 
-// The part of E the edge solve needs its blurred colours over: around the
+// The parts of E the edge solve needs its blurred colours over: around the
 // pixels whose alpha is neither 0 nor 1, when the alpha is a plain grey
-// buffer over E. Elsewhere the solve writes the frame's own colour or
-// nothing, whatever the blurs hold, so the two half-size blurs (the costliest
-// part of the cut-out) need not be made there. Its corners lie an even
-// number of pixels from E's, so the half-size grid stays the one E gives and
-// the blurred values inside are those of the whole frame.
-RectF solveRegion(const Picture& A, const RectF& E) {
+// buffer over E (otherwise E itself). Elsewhere the solve writes the frame's
+// own colour or nothing, whatever the blurs hold, so the two half-size blurs
+// (the costliest part of the cut-out) need not be made there. A person's
+// soft edge is a thin line that crosses the whole frame, so the parts are
+// spans of soft pixels in strips of rows, not one box. They do not overlap,
+// and their corners lie an even number of pixels from E's, so the half-size
+// grid stays the one E gives and the blurred values in them are those of
+// the whole frame.
+std::vector<RectF> solveRegions(const Picture& A, const RectF& E) {
   const PixelBufferRef mask = A.buffer();
-  if (!mask || mask->format() != PixelFormat::bgra || A.extent() != E) return E;
+  if (!mask || mask->format() != PixelFormat::bgra || A.extent() != E) return {E};
   const int w = mask->width(), h = mask->height();
-  struct Span {
-    int x0, x1, y0, y1;
-  };
-  std::mutex lock;
-  Span all{w, 0, h, 0};
-  BandWorkers::shared().run(h, 64, [&](int begin, int end) {
-    Span s{w, 0, h, 0};
-    auto mixed = [](const uint8_t* px) { return static_cast<uint8_t>(px[1] - 1) < 254; };
-    // Sixteen pixels at a time while they are all 0 or all 1 (a test that
-    // becomes vector code); pixel by pixel only in the chunk that is not.
-    constexpr int kChunk = 16;
-    auto uniform = [](const uint8_t* px) {
-      uint32_t any = 0, all = 0xffffffffu;
-      for (int j = 0; j < kChunk; ++j) {
-        uint32_t v;
-        std::memcpy(&v, px + 4 * j, 4);
-        any |= v, all &= v;
-      }
-      return (any & 0xff00u) == 0 || (all & 0xff00u) == 0xff00u;
-    };
-    for (int y = begin; y < end; ++y) {
-      const uint8_t* row = mask->row(y);
-      int x = 0;
-      while (x < w) {
-        if (x + kChunk <= w && uniform(row + 4 * x)) {
-          x += kChunk;
-          continue;
+  // Strips of the plane's rows (y up from E's bottom edge), chunks of sixteen columns.
+  constexpr int kStrip = 128, kChunk = 16;
+  // Soft chunks closer than this share a span: a gap of fewer pixels costs
+  // less than the margins the blurs of two spans read.
+  constexpr int kJoin = 8;
+  const int strips = (h + kStrip - 1) / kStrip, chunks = (w + kChunk - 1) / kChunk;
+  std::vector<uint8_t> soft(static_cast<size_t>(strips) * static_cast<size_t>(chunks), 0);
+  auto mixed = [](const uint8_t* px) { return static_cast<uint8_t>(px[1] - 1) < 254; };
+  BandWorkers::shared().run(strips, 1, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      uint8_t* marks = soft.data() + static_cast<size_t>(k) * static_cast<size_t>(chunks);
+      for (int y = k * kStrip; y < std::min(h, (k + 1) * kStrip); ++y) {
+        const uint8_t* row = mask->row(h - 1 - y);
+        for (int c = 0; c < chunks; ++c) {
+          if (marks[c]) continue;
+          const int x0 = c * kChunk, n = std::min(kChunk, w - x0);
+          // Whole pixels at a time, so that the test becomes vector code.
+          uint32_t any = 0, all = 0xffffffffu;
+          for (int j = 0; j < n; ++j) {
+            uint32_t v;
+            std::memcpy(&v, row + 4 * (x0 + j), 4);
+            any |= v, all &= v;
+          }
+          if ((any & 0xff00u) == 0 || (all & 0xff00u) == 0xff00u) continue;
+          for (int j = 0; j < n && !marks[c]; ++j) marks[c] = mixed(row + 4 * (x0 + j)) ? 1 : 0;
         }
-        const int stop = std::min(w, x + kChunk);
-        while (x < stop && !mixed(row + 4 * x)) ++x;
-        if (x < stop) break;
       }
-      if (x == w) continue;
-      // One past the last soft pixel, which is at least x.
-      int last = w;
-      while (last > x + 1) {
-        if (last - kChunk > x && uniform(row + 4 * (last - kChunk))) {
-          last -= kChunk;
-          continue;
-        }
-        const int stop = std::max(x + 1, last - kChunk);
-        while (last > stop && !mixed(row + 4 * (last - 1))) --last;
-        if (last > stop) break;
-      }
-      s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, last);
-      s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y + 1);
     }
-    std::lock_guard<std::mutex> guard(lock);
-    all.x0 = std::min(all.x0, s.x0), all.x1 = std::max(all.x1, s.x1);
-    all.y0 = std::min(all.y0, s.y0), all.y1 = std::max(all.y1, s.y1);
   });
-  // No mixed pixel: the solve reads no blur; a sliver keeps the graph as it is.
-  if (all.x0 >= all.x1) all = {0, std::min(w, 2), 0, std::min(h, 2)};
-  // Rows count from the top, the plane's y from the bottom; a margin of two
-  // pixels, then out to even offsets.
-  const int x0 = std::max(0, (all.x0 - 2) & ~1), x1 = std::min(w, (all.x1 + 3) & ~1);
-  const int y0 = std::max(0, (h - all.y1 - 2) & ~1), y1 = std::min(h, (h - all.y0 + 3) & ~1);
-  return RectF(E.minX() + x0, E.minY() + y0, x1 - x0, y1 - y0);
+  std::vector<RectF> parts;
+  for (int k = 0; k < strips; ++k) {
+    const uint8_t* marks = soft.data() + static_cast<size_t>(k) * static_cast<size_t>(chunks);
+    const int y0 = k * kStrip, y1 = std::min(h, (k + 1) * kStrip);
+    for (int c = 0; c < chunks;) {
+      if (!marks[c]) {
+        ++c;
+        continue;
+      }
+      int last = c;
+      for (int d = c + 1; d < chunks && d <= last + kJoin; ++d)
+        if (marks[d]) last = d;
+      // Two pixels either side, which keeps the left edge even.
+      const int x0 = std::max(0, c * kChunk - 2), x1 = std::min(w, (last + 1) * kChunk + 2);
+      parts.push_back(RectF(E.minX() + x0, E.minY() + y0, x1 - x0, y1 - y0));
+      c = last + 1;
+    }
+  }
+  // No soft pixel: the solve reads no blur; a sliver keeps the graph as it is.
+  if (parts.empty()) parts.push_back(RectF(E.minX(), E.minY(), std::min(w, 2), std::min(h, 2)));
+  return parts;
+}
+
+// The half-size blur over the parts only, transparent elsewhere.
+Picture halfResBlurOver(const Picture& picture, const std::vector<RectF>& parts, double radius) {
+  Picture out = halfResBlur(picture, parts.front(), radius);
+  for (size_t i = 1; i < parts.size(); ++i) out = halfResBlur(picture, parts[i], radius).compositedOver(out);
+  return out;
 }
 
 // The cut-out from its two weighted frames, which the blurred backdrop shares.
@@ -453,8 +455,9 @@ Picture cutOutWith(const Picture& F, const Picture& A, const Picture& fw, const 
   const RectF E = F.extent();
   if (fw.isEmpty() || bw.isEmpty()) return F.blendedWithMask(A, Picture());
   const double r = std::max(3.0, 7 * E.height() / 1080);
-  const RectF S = solveRegion(A, E);
-  const Picture solved = kernel(Kind::fbSolve, {F, A, halfResBlur(fw, S, r), halfResBlur(bw, S, r)}, E);
+  const std::vector<RectF> parts = solveRegions(A, E);
+  const Picture solved =
+      kernel(Kind::fbSolve, {F, A, halfResBlurOver(fw, parts, r), halfResBlurOver(bw, parts, r)}, E);
   return solved.isEmpty() ? F : solved;
 }
 

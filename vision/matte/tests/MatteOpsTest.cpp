@@ -246,6 +246,12 @@ TEST(MatteOpsTest, BlursLimitedToTheSoftEdgeGiveTheWholeFramePixels) {
          const double d = std::hypot(x - 211.0, y - 67.0);
          return static_cast<uint8_t>(std::clamp((45.0 - d) / 7.0, 0.0, 1.0) * 255 + 0.5);
        }},
+      // Two soft discs far apart on the same rows: spans of their own.
+      {"two soft discs",
+       [](int x, int y) {
+         const double d = std::min(std::hypot(x - 47.0, y - 90.0), std::hypot(x - 271.0, y - 97.0));
+         return static_cast<uint8_t>(std::clamp((25.0 - d) / 7.0, 0.0, 1.0) * 255 + 0.5);
+       }},
       // Hard edges only: no pixel needs the solve's blurs.
       {"hard box", [](int x, int y) { return static_cast<uint8_t>(x >= 101 && x < 203 && y >= 33 ? 255 : 0); }},
       // Lone soft pixels inside the hard box and in the room beside it.

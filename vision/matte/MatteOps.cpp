@@ -443,11 +443,21 @@ std::vector<RectF> solveRegions(const Picture& A, const RectF& E) {
   return parts;
 }
 
-// The half-size blur over the parts only, transparent elsewhere.
+// The half-size blur over the parts only, transparent elsewhere. Pieces are
+// laid over one another so that no two overlap, nor their extents: the
+// spans of a strip from the left, then the strips from the bottom.
 Picture halfResBlurOver(const Picture& picture, const std::vector<RectF>& parts, double radius) {
-  Picture out = halfResBlur(picture, parts.front(), radius);
-  for (size_t i = 1; i < parts.size(); ++i) out = halfResBlur(picture, parts[i], radius).compositedOver(out);
-  return out;
+  Picture out, strip;
+  double stripY = parts.front().minY();
+  for (const RectF& part : parts) {
+    if (part.minY() != stripY) {
+      out = out.isEmpty() ? strip : strip.compositedOver(out);
+      strip = Picture(), stripY = part.minY();
+    }
+    const Picture piece = halfResBlur(picture, part, radius);
+    strip = strip.isEmpty() ? piece : piece.compositedOver(strip);
+  }
+  return out.isEmpty() ? strip : strip.compositedOver(out);
 }
 
 // The cut-out from its two weighted frames, which the blurred backdrop shares.

@@ -682,8 +682,15 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
     }
     if (!compositeDirect(node, dst, mode, opacity, nullptr, 0) && mode == Mode::src) clearView(dst);
   } else if (node.as<pictureop::Over>()) {
+    const IRect top = pixelExtent(node.input(0));
     if (opacity >= 1 && coversOpaque(node.input(0), dst.rect)) {
       draw(node.input(0), dst, mode, 1);  // nothing of the background would show
+    } else if (mode == Mode::src && opacity >= 1 && top.intersected(pixelExtent(node.input(1))).empty()) {
+      // Pieces side by side: each is drawn as it is in its own part, which
+      // lets it take the ways only plain drawing has.
+      draw(node.input(1), dst, Mode::src, 1);
+      const IRect part = dst.rect.intersected(top);
+      if (!part.empty()) draw(node.input(0), dst.sub(part), Mode::src, 1);
     } else if (mode == Mode::src) {
       draw(node.input(1), dst, Mode::src, 1);
       draw(node.input(0), dst, Mode::over, 1);

@@ -108,6 +108,27 @@ TEST(PictureOperations, SourceOverComposites) {
   EXPECT_TRUE(near(faded.at(1, 0), {0.75, 0.5, 0.75, 1}));
 }
 
+// Pieces whose extents do not meet are drawn each in its own part; the
+// translucent pixels of both must come out as they are, alone, under a
+// further layer and over a background.
+TEST(PictureOperations, SourceOverOfPiecesSideBySide) {
+  const Picture left = block({1, 0, 0, 0.5}, RectF(0, 0, 2, 2));
+  const Picture right = block({0, 0, 1, 0.25}, RectF(3, 0, 2, 2));
+  const Picture pair = right.compositedOver(left);
+  Probe alone(pair, RectF(0, 0, 5, 2));
+  EXPECT_TRUE(near(alone.at(1, 1), {0.5, 0, 0, 0.5}));
+  EXPECT_TRUE(near(alone.at(2, 0), {0, 0, 0, 0}));
+  EXPECT_TRUE(near(alone.at(4, 1), {0, 0, 0.25, 0.25}));
+  Probe stacked(block({0, 1, 0, 0.5}, RectF(1, 0, 3, 1)).compositedOver(pair), RectF(0, 0, 5, 2));
+  EXPECT_TRUE(near(stacked.at(1, 0), {0.25, 0.5, 0, 0.75}, 2.0f / 255));
+  EXPECT_TRUE(near(stacked.at(3, 0), {0, 0.5, 0.125, 0.625}, 2.0f / 255));
+  EXPECT_TRUE(near(stacked.at(0, 1), {0.5, 0, 0, 0.5}));
+  Probe over(pair.compositedOver(block(kWhite, RectF(0, 0, 5, 2))), RectF(0, 0, 5, 2));
+  EXPECT_TRUE(near(over.at(0, 0), {1, 0.5, 0.5, 1}, 2.0f / 255));
+  EXPECT_TRUE(near(over.at(2, 1), {1, 1, 1, 1}));
+  EXPECT_TRUE(near(over.at(3, 0), {0.75, 0.75, 1, 1}, 2.0f / 255));
+}
+
 TEST(PictureOperations, OpaqueLayersHideWhatIsUnderThem) {
   const Picture under = Picture::color(kRed);
   const Picture opaque = greyPicture({{0.25f, 0.75f}, {0.5f, 1.0f}});  // marked opaque

@@ -398,25 +398,26 @@ std::vector<RectF> solveRegions(const Picture& A, const RectF& E) {
   constexpr int kJoin = 8;
   const int strips = (h + kStrip - 1) / kStrip, chunks = (w + kChunk - 1) / kChunk;
   std::vector<uint8_t> soft(static_cast<size_t>(strips) * static_cast<size_t>(chunks), 0);
-  auto mixed = [](const uint8_t* px) { return static_cast<uint8_t>(px[1] - 1) < 254; };
+  // Whether any of n pixels is soft, whole pixels at a time; with n fixed
+  // at a chunk the loop becomes vector code.
+  auto anySoft = [](const uint8_t* px, int n) {
+    uint32_t soft = 0;
+    for (int j = 0; j < n; ++j) {
+      uint32_t v;
+      std::memcpy(&v, px + 4 * j, 4);
+      soft |= static_cast<uint32_t>(static_cast<uint8_t>((v >> 8) - 1) < 254);
+    }
+    return soft != 0;
+  };
+  const int whole = w / kChunk;
   BandWorkers::shared().run(strips, 1, [&](int begin, int end) {
     for (int k = begin; k < end; ++k) {
       uint8_t* marks = soft.data() + static_cast<size_t>(k) * static_cast<size_t>(chunks);
       for (int y = k * kStrip; y < std::min(h, (k + 1) * kStrip); ++y) {
         const uint8_t* row = mask->row(h - 1 - y);
-        for (int c = 0; c < chunks; ++c) {
-          if (marks[c]) continue;
-          const int x0 = c * kChunk, n = std::min(kChunk, w - x0);
-          // Whole pixels at a time, so that the test becomes vector code.
-          uint32_t any = 0, all = 0xffffffffu;
-          for (int j = 0; j < n; ++j) {
-            uint32_t v;
-            std::memcpy(&v, row + 4 * (x0 + j), 4);
-            any |= v, all &= v;
-          }
-          if ((any & 0xff00u) == 0 || (all & 0xff00u) == 0xff00u) continue;
-          for (int j = 0; j < n && !marks[c]; ++j) marks[c] = mixed(row + 4 * (x0 + j)) ? 1 : 0;
-        }
+        for (int c = 0; c < whole; ++c)
+          if (!marks[c] && anySoft(row + 4 * c * kChunk, kChunk)) marks[c] = 1;
+        if (whole < chunks && !marks[whole] && anySoft(row + 4 * whole * kChunk, w - whole * kChunk)) marks[whole] = 1;
       }
     }
   });

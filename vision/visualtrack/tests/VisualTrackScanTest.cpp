@@ -57,10 +57,28 @@ QString makeFixture(const QTemporaryDir& dir) {
   return out;
 }
 
-TEST(VisualTrackScan, FaceStillCutAndPageOfText) {
+// The scans only read the fixture, so the suite encodes it once.
+class VisualTrackScan : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new QTemporaryDir;
+    fixture = new QString(makeFixture(*folder));
+  }
+  static void TearDownTestSuite() {
+    delete fixture;
+    delete folder;
+    fixture = nullptr;
+    folder = nullptr;
+  }
+  static QTemporaryDir* folder;
+  static QString* fixture;
+};
+QTemporaryDir* VisualTrackScan::folder = nullptr;
+QString* VisualTrackScan::fixture = nullptr;
+
+TEST_F(VisualTrackScan, FaceStillCutAndPageOfText) {
   if (!haveModels()) GTEST_SKIP() << "no converted models in " << VisionNet::modelFolder().toStdString();
-  QTemporaryDir dir;
-  const QString file = makeFixture(dir);
+  const QString file = *fixture;
   ASSERT_FALSE(file.isEmpty());
   std::mutex lock;
   std::vector<double> reported;
@@ -96,7 +114,7 @@ TEST(VisualTrackScan, FaceStillCutAndPageOfText) {
 }
 
 // A slow pan across the still (64 px a second on 1280) is one scene, not cuts.
-TEST(VisualTrackScan, APanIsNoCut) {
+TEST_F(VisualTrackScan, APanIsNoCut) {
   if (!haveModels()) GTEST_SKIP() << "no converted models in " << VisionNet::modelFolder().toStdString();
   QTemporaryDir dir;
   const QString out = dir.filePath(QStringLiteral("pan.mp4"));
@@ -112,10 +130,9 @@ TEST(VisualTrackScan, APanIsNoCut) {
 // The moments of a stretch are analysed on several threads; the change
 // between moments, the cuts and the readings must still come out as one
 // thread makes them, whatever order the moments finish in.
-TEST(VisualTrackScan, TheTrackIsTheSameForAnyNumberOfAnalysingThreads) {
+TEST_F(VisualTrackScan, TheTrackIsTheSameForAnyNumberOfAnalysingThreads) {
   if (!haveModels()) GTEST_SKIP() << "no converted models in " << VisionNet::modelFolder().toStdString();
-  QTemporaryDir dir;
-  const QString file = makeFixture(dir);
+  const QString file = *fixture;
   ASSERT_FALSE(file.isEmpty());
   const auto one = VisualTrack::scan(file, 1.0, {}, nullptr, 1);
   ASSERT_TRUE(one);
@@ -139,9 +156,8 @@ TEST(VisualTrackScan, TheTrackIsTheSameForAnyNumberOfAnalysingThreads) {
 
 // A scan cancelled while its threads are busy answers none instead of
 // waiting for moments nobody analyses any more.
-TEST(VisualTrackScan, CancelledWhileAnalysingAnswersNone) {
-  QTemporaryDir dir;
-  const QString file = makeFixture(dir);
+TEST_F(VisualTrackScan, CancelledWhileAnalysingAnswersNone) {
+  const QString file = *fixture;
   ASSERT_FALSE(file.isEmpty());
   for (const int threads : {1, 4}) {
     std::atomic<bool> cancelled{false};
@@ -150,7 +166,7 @@ TEST(VisualTrackScan, CancelledWhileAnalysingAnswersNone) {
   }
 }
 
-TEST(VisualTrackScan, NoTrackForAFileWithoutVideoOrACancelledScan) {
+TEST_F(VisualTrackScan, NoTrackForAFileWithoutVideoOrACancelledScan) {
   QTemporaryDir dir;
   const QString junk = dir.filePath(QStringLiteral("junk.mp4"));
   QFile f(junk);
@@ -159,7 +175,7 @@ TEST(VisualTrackScan, NoTrackForAFileWithoutVideoOrACancelledScan) {
   f.close();
   EXPECT_FALSE(VisualTrack::scan(junk));
   EXPECT_FALSE(VisualTrack::scan(dir.filePath(QStringLiteral("missing.mp4"))));
-  const QString file = makeFixture(dir);
+  const QString file = *fixture;
   ASSERT_FALSE(file.isEmpty());
   std::atomic<bool> cancelled{true};
   EXPECT_FALSE(VisualTrack::scan(file, 1.0, {}, &cancelled));

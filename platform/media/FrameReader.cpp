@@ -26,6 +26,24 @@ PixelBufferRef fitted(const PixelBufferRef& picture, int maxSide) {
   return small;
 }
 
+// Half a millisecond of slack for times rounded by the container.
+constexpr double kSlack = 0.0005;
+
+Result<PixelBufferRef> converted(const std::shared_ptr<DecodedPicture>& frame, int maxSide) {
+  PixelBufferRef picture = frame ? frame->picture() : nullptr;
+  if (!picture) return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no picture decoded"));
+  return fitted(picture, maxSide);
+}
+
+// Pictures are left in the codec's planes until one is kept: converting
+// every frame from the keyframe on cost as much as decoding them.
+Result<std::unique_ptr<Decoder>> pictureDecoder(const Demuxer& demuxer, int index, int decodeThreads) {
+  DecoderOptions options;
+  options.threads = std::max(0, decodeThreads);
+  options.deferPictures = true;
+  return Decoder::create(demuxer.streams()[index], options);
+}
+
 }  // namespace
 
 Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, int maxSide, int decodeThreads) {
@@ -33,13 +51,11 @@ Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, in
   if (!demuxer) return demuxer.failure();
   const int index = (*demuxer)->bestStream(MediaKind::video);
   if (index < 0) return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no video stream"));
-  DecoderOptions options;
-  options.threads = std::max(0, decodeThreads);
-  auto decoder = Decoder::create((*demuxer)->streams()[index], options);
+  auto decoder = pictureDecoder(**demuxer, index, decodeThreads);
   if (!decoder) return decoder.failure();
   if (seconds > 0) (void)(*demuxer)->seek(seconds, index);
 
-  PixelBufferRef last;
+  std::shared_ptr<DecodedPicture> last;
   DecodedOutput out;
   for (;;) {
     auto next = (*demuxer)->read();
@@ -49,14 +65,12 @@ Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, in
     out.clear();
     if (auto r = (*decoder)->decode(end ? nullptr : &(*next)->packet, out); !r) return r.failure();
     for (auto& frame : out.video) {
-      last = frame.picture;
-      // Half a millisecond of slack for times rounded by the container.
-      if (frame.time + 0.0005 >= seconds) return fitted(last, maxSide);
+      last = frame.pending;
+      if (frame.time + kSlack >= seconds) return converted(last, maxSide);
     }
     if (end) break;
   }
-  if (last) return fitted(last, maxSide);
-  return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no picture decoded"));
+  return converted(last, maxSide);
 }
 
 }  // namespace pellavo

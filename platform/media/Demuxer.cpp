@@ -135,4 +135,15 @@ Result<void> Demuxer::seek(double seconds, int stream) {
   return success();
 }
 
+std::optional<double> Demuxer::keyframeAtOrBefore(double seconds, int stream) const {
+  if (stream < 0 || stream >= static_cast<int>(impl_->context->nb_streams)) return std::nullopt;
+  AVStream* st = impl_->context->streams[stream];
+  const int64_t target = static_cast<int64_t>(seconds / av_q2d(st->time_base));
+  const int found = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+  if (found < 0) return std::nullopt;
+  const AVIndexEntry* entry = avformat_index_get_entry(st, found);
+  if (!entry) return std::nullopt;
+  return static_cast<double>(entry->timestamp) * av_q2d(st->time_base);
+}
+
 }  // namespace pellavo

@@ -34,6 +34,9 @@ class Demuxer {
   Result<std::optional<DemuxedPacket>> read();
   // To the keyframe at or before `seconds` of the given stream (or the file).
   Result<void> seek(double seconds, int stream = -1);
+  // Seconds of the stream's last keyframe at or before `seconds` as far as
+  // the container's index knows; none without an index entry.
+  std::optional<double> keyframeAtOrBefore(double seconds, int stream) const;
 
  private:
   struct Impl;

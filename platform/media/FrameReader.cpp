@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 namespace pellavo {
 
@@ -71,6 +73,81 @@ Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, in
     if (end) break;
   }
   return converted(last, maxSide);
+}
+
+struct FrameReader::Open {
+  std::unique_ptr<Demuxer> demuxer;
+  std::unique_ptr<Decoder> decoder;
+  int index = -1;
+  bool positioned = false;  // decoding from a seek on: `fed`, `waiting` and `current` hold
+  bool ended = false;       // drained at the end of the file
+  double asked = 0;         // the time of the last picture asked for
+  double fed = 0;           // the latest time of a picture given to the decoder
+  std::deque<VideoFrame> waiting;  // frames out of the decoder not yet looked at
+  VideoFrame current;              // the last frame handed out
+};
+
+FrameReader::FrameReader(const QString& path, int decodeThreads) : path_(path), decodeThreads_(decodeThreads) {}
+FrameReader::~FrameReader() = default;
+
+Result<PixelBufferRef> FrameReader::at(double seconds, int maxSide) {
+  if (!open_) {
+    auto open = std::make_unique<Open>();
+    auto demuxer = Demuxer::open(path_);
+    if (!demuxer) return demuxer.failure();
+    open->index = (*demuxer)->bestStream(MediaKind::video);
+    if (open->index < 0) return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no video stream"));
+    auto decoder = pictureDecoder(**demuxer, open->index, decodeThreads_);
+    if (!decoder) return decoder.failure();
+    open->demuxer = std::move(*demuxer);
+    open->decoder = std::move(*decoder);
+    open_ = std::move(open);
+  }
+  Open& o = *open_;
+  const auto qualifies = [&](const VideoFrame& f) { return f.pending && f.time + kSlack >= seconds; };
+  // Decoding on gives the same frames as a seek as long as the keyframe a
+  // seek would land on is not past the frames decoded already.
+  bool onward = o.positioned && seconds >= o.asked;
+  if (onward && !o.ended) {
+    const std::optional<double> key = o.demuxer->keyframeAtOrBefore(seconds, o.index);
+    onward = key && *key <= o.fed;
+  }
+  if (!onward) {
+    o.decoder->reset();
+    o.waiting.clear();
+    o.current = {};
+    o.ended = false;
+    o.fed = -std::numeric_limits<double>::infinity();
+    if (seconds > 0) (void)o.demuxer->seek(seconds, o.index);
+    o.positioned = true;
+  }
+  o.asked = seconds;
+  if (qualifies(o.current)) return converted(o.current.pending, maxSide);
+  DecodedOutput out;
+  for (;;) {
+    while (!o.waiting.empty()) {
+      o.current = std::move(o.waiting.front());
+      o.waiting.pop_front();
+      if (qualifies(o.current)) return converted(o.current.pending, maxSide);
+    }
+    // Past the last frame: that frame, as `read` gives it.
+    if (o.ended) return converted(o.current.pending, maxSide);
+    auto next = o.demuxer->read();
+    if (!next) {
+      o.positioned = false;
+      return next.failure();
+    }
+    const bool end = !next->has_value();
+    if (!end && (*next)->stream != o.index) continue;
+    if (!end) o.fed = std::max(o.fed, (*next)->packet.seconds());
+    out.clear();
+    if (auto r = o.decoder->decode(end ? nullptr : &(*next)->packet, out); !r) {
+      o.positioned = false;
+      return r.failure();
+    }
+    for (VideoFrame& frame : out.video) o.waiting.push_back(std::move(frame));
+    if (end) o.ended = true;
+  }
 }
 
 }  // namespace pellavo

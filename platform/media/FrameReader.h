@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace pellavo {
 
 class FrameReader {
@@ -15,6 +17,22 @@ class FrameReader {
   // `decodeThreads` as in DecoderOptions (0: as many as the codec likes);
   // callers that read many pictures side by side do better with 1.
   static Result<PixelBufferRef> read(const QString& path, double seconds, int maxSide = 0, int decodeThreads = 0);
+
+  // Kept open on one file for pictures at rising times, each the very
+  // picture `read` gives. Seeking back to the keyframe before each time
+  // decodes the same frames again; this decodes on from the picture before
+  // unless the container knows a keyframe past it.
+  explicit FrameReader(const QString& path, int decodeThreads = 0);
+  ~FrameReader();
+  FrameReader(const FrameReader&) = delete;
+  FrameReader& operator=(const FrameReader&) = delete;
+  Result<PixelBufferRef> at(double seconds, int maxSide = 0);
+
+ private:
+  struct Open;
+  QString path_;
+  int decodeThreads_;
+  std::unique_ptr<Open> open_;
 };
 
 }  // namespace pellavo

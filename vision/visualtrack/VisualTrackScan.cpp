@@ -135,9 +135,12 @@ std::vector<VisualTrack::Box> salientObjects(const cv::Mat& grey) {
   return boxes;
 }
 
-// One analysing thread's detectors: the networks keep state, so no two
-// threads share them.
+// One analysing thread's detectors and reader: the networks keep state, so
+// no two threads share them; its moments come in rising order, so the reader
+// decodes on instead of seeking back for each.
 struct Analysers {
+  explicit Analysers(const QString& path) : frames(path, 1) {}
+  FrameReader frames;
   BlazeFaceDetector faces;
   HandLandmarks hands;
   PersonSegmenter people{PersonSegmenter::Shape::landscape};
@@ -164,10 +167,10 @@ struct Moment {
   std::vector<float> print;
 };
 
-Moment analyseMoment(const QString& path, double t, Analysers& an) {
+Moment analyseMoment(double t, Analysers& an) {
   Moment m;
   // One decoding thread: the moments are read side by side already.
-  auto picture = FrameReader::read(path, t, 640, 1);
+  auto picture = an.frames.at(t, 640);
   if (!picture.ok() || !picture.value()) return m;
   m.seen = true;
   const PixelBuffer& buffer = *picture.value();
@@ -247,9 +250,9 @@ class MomentQueue {
   bool stopping() const { return stop_.load() || (cancelled_ && cancelled_->load()); }
 
   void work() {
-    Analysers an;
+    Analysers an(path_);
     for (size_t i; !stopping() && (i = next_.fetch_add(1)) < moments_.size();) {
-      Moment m = analyseMoment(path_, stretch_.start + static_cast<double>(i) * stretch_.step, an);
+      Moment m = analyseMoment(stretch_.start + static_cast<double>(i) * stretch_.step, an);
       std::lock_guard hold(lock_);
       moments_[i] = std::move(m);
       ready_[i] = true;
@@ -286,6 +289,7 @@ std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, in
   // before and are made here, in order, as one thread would.
   MomentQueue moments(path, s, count, std::max(1, threads), cancelled);
   TextReader text;
+  FrameReader pages(path, 1);
   std::optional<std::vector<float>> previous;
   double lastText = -std::numeric_limits<double>::infinity();
   QStringList lastLines;
@@ -309,7 +313,7 @@ std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, in
 
     if (screenLike && (cut || t - lastText >= kTextEvery) && text.available()) {
       if (cancelled && cancelled->load()) return std::nullopt;
-      auto page = FrameReader::read(path, t, 1600, 1);
+      auto page = pages.at(t, 1600);
       if (page.ok() && page.value()) {
         lastText = t;
         const QStringList lines = text.lines(*page.value());

@@ -44,3 +44,29 @@ TEST(FrameReader, OneDecodingThreadGivesTheSamePicture) {
       ASSERT_EQ(memcmp((*own)->row(y), (*one)->row(y), size_t((*own)->width()) * 4), 0) << at << " s, row " << y;
   }
 }
+
+// A reader kept open gives the very pictures `read` gives: on within a
+// keyframe's frames, across keyframes, the same time twice, past the end and
+// back again. The film has B-frames, so frames leave the decoder out of order.
+TEST(FrameReader, AReaderKeptOpenGivesThePicturesOfSeparateReads) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("film.mp4");
+  ASSERT_TRUE(mediatest::runTool(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3",
+                                  "-c:v", "libx264", "-preset", "veryfast", "-bf", "2", "-g", "25", "-pix_fmt",
+                                  "yuv420p", path}));
+  struct Case { double at; int maxSide; };
+  const Case cases[] = {{0, 0},    {0.3, 0},    {0.3, 160}, {0.52, 0}, {1.0, 0}, {1.04, 0},
+                        {2.7, 0},  {2.99, 160}, {99, 0},    {0.5, 0},  {0.51, 0}, {1.96, 0}};
+  FrameReader reader(path, 1);
+  for (const Case& c : cases) {
+    auto kept = reader.at(c.at, c.maxSide);
+    auto alone = FrameReader::read(path, c.at, c.maxSide, 1);
+    ASSERT_TRUE(kept && alone) << c.at;
+    ASSERT_EQ((*kept)->width(), (*alone)->width()) << c.at;
+    ASSERT_EQ((*kept)->height(), (*alone)->height()) << c.at;
+    for (int y = 0; y < (*alone)->height(); ++y)
+      ASSERT_EQ(memcmp((*alone)->row(y), (*kept)->row(y), size_t((*alone)->width()) * 4), 0) << c.at << " s, row " << y;
+  }
+  EXPECT_FALSE(FrameReader(dir.filePath("yok.mp4")).at(0));
+}

@@ -234,14 +234,9 @@ struct FinishLanes {
   bool ditherOnly;
 };
 
+// The finish's shading, gain, grain and dither on straight (unpremultiplied) colour.
 [[gnu::always_inline]]
-inline void finishBytes8(uint8_t* pixels, const FinishLanes& l) {
-  Words8 u;
-  std::memcpy(&u, pixels, sizeof u);
-  const Floats8 zero{}, one = zero + 1.0f;
-  const Floats8 fb = channel8(u, 0), fg = channel8(u, 8), fr = channel8(u, 16), a = channel8(u, 24);
-  const Floats8 inv = one / (a > zero ? a : one);
-  Floats8 r = fr * inv, g = fg * inv, b = fb * inv;
+inline void gradeLanes8(Floats8& r, Floats8& g, Floats8& b, const FinishLanes& l) {
   const Floats8 shade = load8(l.shade);
   r = r * shade, g = g * shade, b = b * shade;
   r = r * l.gain, g = g * l.gain, b = b * l.gain;
@@ -250,6 +245,17 @@ inline void finishBytes8(uint8_t* pixels, const FinishLanes& l) {
   r = r + load8(l.noise[0]) * weight, g = g + load8(l.noise[1]) * weight, b = b + load8(l.noise[2]) * weight;
   const Floats8 d = load8(l.dither);
   r = r + d, g = g + d, b = b + d;
+}
+
+[[gnu::always_inline]]
+inline void finishBytes8(uint8_t* pixels, const FinishLanes& l) {
+  Words8 u;
+  std::memcpy(&u, pixels, sizeof u);
+  const Floats8 zero{}, one = zero + 1.0f;
+  const Floats8 fb = channel8(u, 0), fg = channel8(u, 8), fr = channel8(u, 16), a = channel8(u, 24);
+  const Floats8 inv = one / (a > zero ? a : one);
+  Floats8 r = fr * inv, g = fg * inv, b = fb * inv;
+  gradeLanes8(r, g, b, l);
   const Floats8 ac = clamp01(a);
   const Ints8 keep = (a < 0.001f) | (l.ditherOnly ? (a >= one) : Ints8{});
   r = keep ? fr : clamp01(r) * ac;
@@ -278,14 +284,7 @@ inline void finishOpaqueBytes8(uint8_t* pixels, const FinishLanes& l) {
   Words8 u;
   std::memcpy(&u, pixels, sizeof u);
   Floats8 r = channel8(u, 16), g = channel8(u, 8), b = channel8(u, 0);
-  const Floats8 shade = load8(l.shade);
-  r = r * shade, g = g * shade, b = b * shade;
-  r = r * l.gain, g = g * l.gain, b = b * l.gain;
-  const Floats8 yl = clamp01(r * 0.2126f + g * 0.7152f + b * 0.0722f);
-  const Floats8 weight = l.grain * (0.22f + 3.12f * yl * (1 - yl));
-  r = r + load8(l.noise[0]) * weight, g = g + load8(l.noise[1]) * weight, b = b + load8(l.noise[2]) * weight;
-  const Floats8 d = load8(l.dither);
-  r = r + d, g = g + d, b = b + d;
+  gradeLanes8(r, g, b, l);
   auto level = [](Floats8 c) {
     return __builtin_convertvector(__builtin_convertvector(clamp01(c) * 255.0f + 0.5f, Ints8), Words8) & 0xffu;
   };

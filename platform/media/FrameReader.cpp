@@ -48,33 +48,6 @@ Result<std::unique_ptr<Decoder>> pictureDecoder(const Demuxer& demuxer, int inde
 
 }  // namespace
 
-Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, int maxSide, int decodeThreads) {
-  auto demuxer = Demuxer::open(path);
-  if (!demuxer) return demuxer.failure();
-  const int index = (*demuxer)->bestStream(MediaKind::video);
-  if (index < 0) return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no video stream"));
-  auto decoder = pictureDecoder(**demuxer, index, decodeThreads);
-  if (!decoder) return decoder.failure();
-  if (seconds > 0) (void)(*demuxer)->seek(seconds, index);
-
-  std::shared_ptr<DecodedPicture> last;
-  DecodedOutput out;
-  for (;;) {
-    auto next = (*demuxer)->read();
-    if (!next) return next.failure();
-    const bool end = !next->has_value();
-    if (!end && (*next)->stream != index) continue;
-    out.clear();
-    if (auto r = (*decoder)->decode(end ? nullptr : &(*next)->packet, out); !r) return r.failure();
-    for (auto& frame : out.video) {
-      last = frame.pending;
-      if (frame.time + kSlack >= seconds) return converted(last, maxSide);
-    }
-    if (end) break;
-  }
-  return converted(last, maxSide);
-}
-
 struct FrameReader::Open {
   std::unique_ptr<Demuxer> demuxer;
   std::unique_ptr<Decoder> decoder;
@@ -148,6 +121,11 @@ Result<PixelBufferRef> FrameReader::at(double seconds, int maxSide) {
     for (VideoFrame& frame : out.video) o.waiting.push_back(std::move(frame));
     if (end) o.ended = true;
   }
+}
+
+// A reader of its own, opened for the one picture: the same road as `at`.
+Result<PixelBufferRef> FrameReader::read(const QString& path, double seconds, int maxSide, int decodeThreads) {
+  return FrameReader(path, decodeThreads).at(seconds, maxSide);
 }
 
 }  // namespace pellavo

@@ -106,6 +106,11 @@ struct GlDevice::Core {
   bool stopping = false;
   std::atomic<bool> lost{false};
   bool abandoned = false;  // counted among the abandoned threads; guarded by mutex
+  // Jobs whose callers stopped waiting before they finished, and the moment
+  // the device is given up should they not all have come back; guarded by mutex.
+  int late = 0;
+  Clock::time_point lateSince, giveUpAt;
+  std::chrono::milliseconds lateGrace{kLateGrace};
   GlInfo info;
   Context context;
   // GL-thread state; touched by jobs only.
@@ -146,6 +151,18 @@ struct GlDevice::Core {
     endAbandoned();
     (void)self;
   }
+  // With mutex held: whether late work has run past its grace, which loses the device.
+  bool overdue() {
+    if (lost) return true;
+    if (late == 0 || Clock::now() < giveUpAt) return false;
+    lost = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lateSince);
+    logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; the device is given up").arg(ms.count()));
+    abandon();
+    settled.notify_all();
+    wake.notify_all();
+    return true;
+  }
   // Called with mutex held, by whoever gives the thread up while it may be inside the driver.
   void abandon() {
     if (abandoned) return;
@@ -162,8 +179,20 @@ struct GlDevice::Core {
 
 GlDevice::GlDevice(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
-Result<std::shared_ptr<GlDevice>> GlDevice::create(std::chrono::milliseconds timeout) {
+namespace {
+thread_local std::chrono::milliseconds threadPatience{0};
+}
+
+GlDevice::Patience::Patience(std::chrono::milliseconds least) : previous_(threadPatience) {
+  threadPatience = std::max(threadPatience, least);
+}
+
+GlDevice::Patience::~Patience() { threadPatience = previous_; }
+
+Result<std::shared_ptr<GlDevice>> GlDevice::create(std::chrono::milliseconds timeout,
+                                                   std::chrono::milliseconds lateGrace) {
   auto core = std::make_shared<Core>();
+  core->lateGrace = lateGrace;
   struct Start {
     std::mutex mutex;
     std::condition_variable done;
@@ -206,6 +235,11 @@ GlDevice::~GlDevice() {
     std::lock_guard lock(core_->mutex);
     core_->stopping = true;
     core_->jobs.clear();
+    // A late job may never come back either.
+    if (core_->late > 0 && !core_->lost) {
+      core_->lost = true;
+      core_->abandon();
+    }
   }
   core_->wake.notify_all();
   // A lost device's thread may be stuck in the driver for good.
@@ -218,32 +252,48 @@ GlDevice::~GlDevice() {
 
 const GlInfo& GlDevice::info() const { return core_->info; }
 
-bool GlDevice::lost() const { return core_->lost; }
+bool GlDevice::lost() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->overdue();
+}
 
 bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout) {
-  if (core_->lost) return false;
-  auto finished = std::make_shared<bool>(false);  // guarded by core_->mutex
+  timeout = std::max(timeout, threadPatience);
   Core* core = core_.get();
-  std::unique_lock lock(core_->mutex);
-  if (core_->stopping) return false;
-  core_->jobs.push_back([job = std::move(job), finished, self = core_] {
+  std::unique_lock lock(core->mutex);
+  if (core->stopping || core->overdue()) return false;
+  const auto deadline = Clock::now() + timeout;
+  // Late work still holds the GL thread; a job queued behind it would only
+  // wait for it anyway, and would go late itself were it not to come back.
+  if (core->late > 0) {
+    core->settled.wait_until(lock, std::min(deadline, core->giveUpAt), [&] { return core->late == 0 || core->lost; });
+    if (core->overdue() || core->late > 0) return false;
+  }
+  struct State {
+    bool done = false, finished = false, late = false;  // guarded by the core's mutex
+  };
+  auto state = std::make_shared<State>();
+  core->jobs.push_back([job = std::move(job), state, self = core_] {
     job();
     // A reset context has lost whatever the job made; its result is not used.
     const bool reset = glGetGraphicsResetStatus() != GL_NO_ERROR;
     std::lock_guard l(self->mutex);
     if (reset && !self->lost.exchange(true)) logLine("[gpu] the GL context was lost; the device is given up");
-    *finished = !reset;
+    state->done = true;
+    state->finished = !reset;
+    if (state->late) --self->late;
     self->settled.notify_all();
   });
-  core_->wake.notify_all();
+  core->wake.notify_all();
   // Work queued behind a job that hangs fails as soon as the device is lost.
-  if (core_->settled.wait_for(lock, timeout, [&] { return *finished || core->lost.load(); }) && *finished) return true;
-  if (!core_->lost.exchange(true)) {
-    logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; the device is given up").arg(timeout.count()));
+  core->settled.wait_until(lock, deadline, [&] { return state->done || core->lost.load(); });
+  if (state->done || core->lost) return state->finished && !core->lost;
+  state->late = true;
+  if (core->late++ == 0) {
+    core->lateSince = Clock::now() - timeout;
+    core->giveUpAt = Clock::now() + core->lateGrace;
+    logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; it goes on without its caller").arg(timeout.count()));
   }
-  core_->abandon();
-  core_->settled.notify_all();
-  core_->wake.notify_all();
   return false;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // One EGL context with OpenGL 4.3 core, owned by a thread of its own. Every
 // piece of GL work is a job run on that thread; the submitting thread waits
-// for it with a time-out. A job that does not finish in time (an endless
-// shader, a hung driver) marks the device lost: the caller draws that frame
-// another way and the device takes no more work. A lost device's thread is
-// abandoned, never joined, so a stuck driver cannot hold up the program or
+// for it with a time-out. A job that does not finish in time is late: its
+// caller draws that frame another way, and later work waits for the late job
+// to come back, within its own time-out. Only a job still running lateGrace
+// after its time-out (an endless shader, a hung driver) marks the device
+// lost, and the device takes no more work: a busy machine that makes a draw
+// merely slow must not cost the process its GL device. A lost device's thread
+// is abandoned, never joined, so a stuck driver cannot hold up the program or
 // its exit; the owner makes a fresh device instead (GlQueue does). A process
 // that ends while such a thread is still inside the driver ends at once,
 // before the driver's teardown can free what that thread draws with.
@@ -36,9 +39,26 @@ class GlDevice {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kStartTimeout{10000};
+  static constexpr std::chrono::milliseconds kLateGrace{8000};
 
   // Starts the thread and makes the context on it; logs the renderer once.
-  static Result<std::shared_ptr<GlDevice>> create(std::chrono::milliseconds timeout = kStartTimeout);
+  static Result<std::shared_ptr<GlDevice>> create(std::chrono::milliseconds timeout = kStartTimeout,
+                                                  std::chrono::milliseconds lateGrace = kLateGrace);
+
+  // While one lives, GL work submitted from this thread waits at least
+  // `least` before it counts as late: for threads whose work nobody watches
+  // live (kit checks, sheets, the agent's tools), where a busy machine should
+  // slow the answer down rather than fail it.
+  class Patience {
+   public:
+    explicit Patience(std::chrono::milliseconds least);
+    ~Patience();
+    Patience(const Patience&) = delete;
+    Patience& operator=(const Patience&) = delete;
+
+   private:
+    std::chrono::milliseconds previous_;
+  };
 
   ~GlDevice();
   GlDevice(const GlDevice&) = delete;
@@ -48,8 +68,9 @@ class GlDevice {
   bool lost() const;
 
   // Runs `job` on the GL thread with the context current. False when the
-  // device is lost or the job did not finish within `timeout` (which loses
-  // the device).
+  // device is lost, when late work did not come back within `timeout`, or
+  // when the job did not finish within it (it is late then, and the device
+  // is lost should it still run lateGrace later).
   bool run(std::function<void()> job, std::chrono::milliseconds timeout);
 
   // State that jobs keep between runs on the current GL thread (programs,

@@ -1,7 +1,7 @@
 #pragma once
 // The GPU queue of the GL path: draws pictures with the GL evaluator on a
 // GlDevice and stands in for whichever device is current. When a device is
-// lost (a submission timed out) the frame falls back to the CPU and the next
+// lost (a submission never came back) the frame falls back to the CPU and the next
 // submission gets a fresh device, up to kMaxRestarts times in a process.
 
 #include "platform/gpu/GlDevice.h"

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 namespace pellavo {
 namespace {
 
@@ -25,7 +29,7 @@ std::string endlessShader() {
 }
 
 TEST(GpuFallback, AnEndlessShaderTimesOutAndTheFrameIsDrawnAnyway) {
-  auto made = GlDevice::create();
+  auto made = GlDevice::create(GlDevice::kStartTimeout, 500ms);
   ASSERT_TRUE(made) << "EGL with OpenGL 4.3 core is needed (Mesa llvmpipe in CI)";
   std::shared_ptr<GlDevice> device = std::move(*made);
   auto queue = GlQueue::over(device, 2000ms);
@@ -47,6 +51,10 @@ TEST(GpuFallback, AnEndlessShaderTimesOutAndTheFrameIsDrawnAnyway) {
       },
       300ms);
   EXPECT_FALSE(finished);
+  // Late, not yet given up: the next job waits for it, and once the grace
+  // has passed without it the device is lost.
+  EXPECT_FALSE(device->lost());
+  EXPECT_FALSE(device->run([] {}, 10s));
   EXPECT_TRUE(device->lost());
   EXPECT_FALSE(device->run([] {}, 10s)) << "a lost device takes no more work";
   device.reset();
@@ -60,6 +68,30 @@ TEST(GpuFallback, AnEndlessShaderTimesOutAndTheFrameIsDrawnAnyway) {
   ASSERT_TRUE(expected && actual);
   EXPECT_LE(maxChannelDifference(*expected, *actual), 2);
   EXPECT_EQ(queue->restarts(), 1);
+}
+
+// A draw that is only slow (a first draw building its machine code on a
+// busy machine) fails its caller but keeps the device, and what comes after
+// it runs once it is back. The slow job waits on a gate the test opens.
+TEST(GpuFallback, ALateJobKeepsTheDeviceAndTheNextJobRunsAfterIt) {
+  auto made = GlDevice::create();
+  ASSERT_TRUE(made) << "EGL with OpenGL 4.3 core is needed (Mesa llvmpipe in CI)";
+  std::shared_ptr<GlDevice> device = std::move(*made);
+  auto gate = std::make_shared<std::promise<void>>();
+  auto open = gate->get_future().share();
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  EXPECT_FALSE(device->run([open, ran] { open.wait(), ++*ran; }, 100ms));
+  EXPECT_FALSE(device->lost());
+  gate->set_value();
+  EXPECT_TRUE(device->run([ran] { ++*ran; }, 10s));
+  EXPECT_EQ(ran->load(), 2);
+  EXPECT_FALSE(device->lost());
+
+  // A thread that waits with patience is not late for work that takes
+  // longer than the time-out it asks for.
+  const GlDevice::Patience patience(10s);
+  EXPECT_TRUE(device->run([] { std::this_thread::sleep_for(150ms); }, 100ms));
+  EXPECT_FALSE(device->lost());
 }
 
 }  // namespace

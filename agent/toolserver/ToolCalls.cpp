@@ -10,6 +10,8 @@
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/scenes/KitScene.h"
+#include "kits/shader/KitProgram.h"
+#include "platform/gpu/GlDevice.h"
 
 #include <QStringList>
 
@@ -35,6 +37,9 @@ void collectItemTitles(const QJsonObject& arguments) {
 }  // namespace
 
 std::optional<QJsonObject> Server::callTool(const QString& name, const QJsonObject& arguments) {
+  // An agent waits for its answer, and no live picture waits on these draws:
+  // on a busy machine a check or a sheet drawn slowly beats one refused.
+  const GlDevice::Patience patience(KitProgram::kCompileTimeout);
   collectItemTitles(arguments);
   if (name == QLatin1String("get_guide")) return getGuide(arguments);
   if (name == QLatin1String("create_draft")) return createDraft(arguments, client_);

@@ -93,6 +93,12 @@ std::string KitBackShader::programName(const QString& fragment) {
   return ("bg:" + hexDigest(sha256(fragment.toUtf8()))).toStdString();
 }
 
+std::vector<std::string> KitBackShader::programNames() const {
+  std::vector<std::string> names{programName(main_)};
+  if (hasFinish()) names.push_back(programName(finish_));
+  return names;
+}
+
 QString KitBackShader::mainFragment(const QString& translated, bool takesSet) {
   QString text = body(translated, takesSet);
   text += QStringLiteral(

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace pellavo {
 
@@ -38,6 +39,8 @@ class KitBackShader {
   static QString finishFragment(const QString& translated, bool takesSet);
   // The name a fragment text's program has on the kit device.
   static std::string programName(const QString& fragment);
+  // The names of this shader's programs: the main pass, then the finish.
+  std::vector<std::string> programNames() const;
 
   const QString& digest() const { return digest_; }
   const QString& source() const { return source_; }

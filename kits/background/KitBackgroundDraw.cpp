@@ -182,7 +182,9 @@ Picture drawKitBack(const std::shared_ptr<const KitBackShader>& shader, const Ki
   // renderer keeps it while the clock stands still.
   run->output = PixelBuffer::make(outW, outH, PixelFormat::bgra);
   if (!run->output) return {};
-  if (!device->run([run] { drawRun(*run); }, GlQueue::kDefaultTimeout) || !run->ok) return {};
+  const auto names = shader->programNames();
+  if (!device->run([run] { drawRun(*run); }, KitProgram::drawTimeout(names)) || !run->ok) return {};
+  KitProgram::drawnOnce(names);
   return Picture::fromBuffer(run->output);
 }
 

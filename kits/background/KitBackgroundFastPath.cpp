@@ -262,6 +262,7 @@ std::optional<Picture> KitBackgroundFastPath::draw(const std::shared_ptr<const K
   const QString drawing = fastDrawingKey(*shader, draw);
   auto side = side_;
   auto fences = fences_;
+  const auto names = shader->programNames();
   const bool ran = device_->run(
       [side, fences, shader, draw, pixels = *pixels, drawing, outW, outH] {
         side->releaseDoomed();
@@ -288,8 +289,9 @@ std::optional<Picture> KitBackgroundFastPath::draw(const std::shared_ptr<const K
         // A fence that is already done hands this very frame.
         side->collect();
       },
-      GlQueue::kDefaultTimeout);
+      KitProgram::drawTimeout(names));
   if (!ran) return std::nullopt;
+  KitProgram::drawnOnce(names);
   const auto it = side_->finished.constFind(drawing);
   if (it == side_->finished.constEnd()) return std::nullopt;
   lastPixels_ = it->pixels;

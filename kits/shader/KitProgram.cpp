@@ -282,17 +282,8 @@ bool KitProgram::run(GlDevice& device, std::string name, std::string fragment, i
     std::function<bool(Draw&)> bindings;
     bool ok = false;
   };
-  // A software rasteriser builds a program's machine code at its first draw,
-  // not at the compile: on a busy machine that draw alone can pass the queue's
-  // usual wait, so it gets the compile's.
-  static std::mutex drawnLock;
-  static std::set<std::string> drawn;
-  bool first = false;
-  {
-    std::lock_guard guard(drawnLock);
-    first = !drawn.count(name);
-  }
-  const std::string key = first ? name : std::string();
+  const std::vector<std::string> names{name};
+  const std::chrono::milliseconds wait = drawTimeout(names);
   auto job = std::make_shared<Job>(
       Job{std::move(name), std::move(fragment), width, height, output, std::move(bindings), false});
   const bool ran = device.run(
@@ -301,12 +292,31 @@ bool KitProgram::run(GlDevice& device, std::string name, std::string fragment, i
         if (!draw || !job->bindings(draw)) return;
         job->ok = draw.finish(job->width, job->height, *job->output);
       },
-      first ? kCompileTimeout : GlQueue::kDefaultTimeout);
-  if (ran && job->ok && first) {
-    std::lock_guard guard(drawnLock);
-    drawn.insert(key);
-  }
+      wait);
+  if (ran && job->ok) drawnOnce(names);
   return ran && job->ok;
+}
+
+namespace {
+
+std::mutex drawnLock;
+std::set<std::string>& drawnPrograms() {
+  static std::set<std::string> drawn;
+  return drawn;
+}
+
+}  // namespace
+
+std::chrono::milliseconds KitProgram::drawTimeout(const std::vector<std::string>& names) {
+  std::lock_guard guard(drawnLock);
+  const auto& drawn = drawnPrograms();
+  const bool all = std::all_of(names.begin(), names.end(), [&](const std::string& n) { return drawn.count(n) != 0; });
+  return all ? GlQueue::kDefaultTimeout : kCompileTimeout;
+}
+
+void KitProgram::drawnOnce(const std::vector<std::string>& names) {
+  std::lock_guard guard(drawnLock);
+  drawnPrograms().insert(names.begin(), names.end());
 }
 
 PixelBufferRef kitPooledBuffer(int width, int height) {

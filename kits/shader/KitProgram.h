@@ -178,6 +178,15 @@ class KitProgram {
   // that gave up waiting.
   static bool run(GlDevice& device, std::string name, std::string fragment, int width, int height,
                   const PixelBufferRef& output, std::function<bool(Draw&)> bindings);
+
+  // How long a draw of the named programs may wait on the device. A software
+  // rasteriser builds a program's machine code at its first draw, not at the
+  // compile: on a busy machine that draw alone can pass the queue's usual
+  // wait, and a device given up for it would take every later kit draw with
+  // it. Until each program has drawn once, the draw gets the compile's wait.
+  static std::chrono::milliseconds drawTimeout(const std::vector<std::string>& names);
+  // Called after a draw of these programs came back in time.
+  static void drawnOnce(const std::vector<std::string>& names);
 };
 
 // A BGRA buffer of that size from a shared pool (a dozen sizes at most), or a

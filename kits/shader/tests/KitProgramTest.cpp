@@ -2,6 +2,7 @@
 
 #include "kits/shader/KitShader.h"
 #include "platform/gpu/GlDevice.h"
+#include "platform/gpu/GlQueue.h"
 #include "platform/picture/PictureRenderer.h"
 
 #include <QImage>
@@ -58,6 +59,20 @@ class KitProgramGl : public ::testing::Test {
   std::shared_ptr<GlDevice> device;
   PictureRenderer renderer{WorkingSpace::srgb, 2};
 };
+
+// A first draw may build machine code for a long while on a software
+// rasteriser; only once every program of a draw has come back does the draw
+// get the device's usual wait.
+TEST(KitProgramDrawWait, FirstDrawOfAnyProgramGetsTheCompilesWait) {
+  const std::string main = "wait-test:main", finish = "wait-test:finish";
+  EXPECT_EQ(KitProgram::drawTimeout({main}), KitProgram::kCompileTimeout);
+  KitProgram::drawnOnce({main});
+  EXPECT_EQ(KitProgram::drawTimeout({main}), GlQueue::kDefaultTimeout);
+  // A background whose finishing pass is new still waits as for a compile.
+  EXPECT_EQ(KitProgram::drawTimeout({main, finish}), KitProgram::kCompileTimeout);
+  KitProgram::drawnOnce({main, finish});
+  EXPECT_EQ(KitProgram::drawTimeout({main, finish}), GlQueue::kDefaultTimeout);
+}
 
 TEST_F(KitProgramGl, BuildGivesTheAuthorsLinesOrTheEntrySentence) {
   const QString entry = QStringLiteral("- the entry is wrong");

@@ -287,7 +287,8 @@ bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout)
   core->wake.notify_all();
   // Work queued behind a job that hangs fails as soon as the device is lost.
   core->settled.wait_until(lock, deadline, [&] { return state->done || core->lost.load(); });
-  if (state->done || core->lost) return state->finished && !core->lost;
+  if (state->done) return state->finished;
+  if (core->lost) return false;
   state->late = true;
   if (core->late++ == 0) {
     core->lateSince = Clock::now() - timeout;

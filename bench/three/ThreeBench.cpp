@@ -188,11 +188,12 @@ double loadThree(JSContextGroupRef group, const QString& source, QString* error)
                                                       " function AbortController() { this.signal = {}; this.abort = function () {}; }");
   JSEvaluateScript(ctx, shims, nullptr, nullptr, 0, nullptr);
   JSStringRelease(shims);
-  const QByteArray utf8 = source.toUtf8();
-  JSStringRef text = JSStringCreateWithUTF8CString(utf8.constData());
+  // Handed over as the studio's layers hand it (ScriptVM::evaluate): the
+  // text as it is held, under its source name.
+  const script::JsString text(source);
+  const script::JsString name(QStringLiteral("pellavo:three.js"));
   JSValueRef exception = nullptr;
-  JSEvaluateScript(ctx, text, nullptr, nullptr, 0, &exception);
-  JSStringRelease(text);
+  JSEvaluateScript(ctx, text.get(), nullptr, name.get(), 1, &exception);
   const double ms = msSince(start);
   if (exception && error) *error = script::describeException(ctx, exception);
   JSGlobalContextRelease(ctx);

@@ -183,8 +183,9 @@ Picture drawKitBack(const std::shared_ptr<const KitBackShader>& shader, const Ki
   run->output = PixelBuffer::make(outW, outH, PixelFormat::bgra);
   if (!run->output) return {};
   const auto names = shader->programNames();
-  if (!device->run([run] { drawRun(*run); }, KitProgram::drawTimeout(names)) || !run->ok) return {};
-  KitProgram::drawnOnce(names);
+  const auto wait = KitProgram::drawTimeout(names);
+  if (!device->run([run] { drawRun(*run); }, wait) || !run->ok) return {};
+  if (wait == KitProgram::kCompileTimeout) KitProgram::drawnOnce(names);
   return Picture::fromBuffer(run->output);
 }
 

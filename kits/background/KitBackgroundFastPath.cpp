@@ -263,6 +263,7 @@ std::optional<Picture> KitBackgroundFastPath::draw(const std::shared_ptr<const K
   auto side = side_;
   auto fences = fences_;
   const auto names = shader->programNames();
+  const auto wait = KitProgram::drawTimeout(names);
   const bool ran = device_->run(
       [side, fences, shader, draw, pixels = *pixels, drawing, outW, outH] {
         side->releaseDoomed();
@@ -289,9 +290,9 @@ std::optional<Picture> KitBackgroundFastPath::draw(const std::shared_ptr<const K
         // A fence that is already done hands this very frame.
         side->collect();
       },
-      KitProgram::drawTimeout(names));
+      wait);
   if (!ran) return std::nullopt;
-  KitProgram::drawnOnce(names);
+  if (wait == KitProgram::kCompileTimeout) KitProgram::drawnOnce(names);
   const auto it = side_->finished.constFind(drawing);
   if (it == side_->finished.constEnd()) return std::nullopt;
   lastPixels_ = it->pixels;

@@ -293,7 +293,7 @@ bool KitProgram::run(GlDevice& device, std::string name, std::string fragment, i
         job->ok = draw.finish(job->width, job->height, *job->output);
       },
       wait);
-  if (ran && job->ok) drawnOnce(names);
+  if (ran && job->ok && wait == kCompileTimeout) drawnOnce(names);
   return ran && job->ok;
 }
 

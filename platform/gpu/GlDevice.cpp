@@ -109,6 +109,8 @@ struct GlDevice::Core {
   // Jobs whose callers stopped waiting before they finished, and the moment
   // the device is given up should they not all have come back; guarded by mutex.
   int late = 0;
+  // Jobs gone late since the last one that finished in time.
+  int lateInARow = 0;
   Clock::time_point lateSince, giveUpAt;
   std::chrono::milliseconds lateGrace{kLateGrace};
   GlInfo info;
@@ -155,13 +157,17 @@ struct GlDevice::Core {
   bool overdue() {
     if (lost) return true;
     if (late == 0 || Clock::now() < giveUpAt) return false;
+    giveUp();
+    return true;
+  }
+  // With mutex held.
+  void giveUp() {
     lost = true;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lateSince);
     logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; the device is given up").arg(ms.count()));
     abandon();
     settled.notify_all();
     wake.notify_all();
-    return true;
   }
   // Called with mutex held, by whoever gives the thread up while it may be inside the driver.
   void abandon() {
@@ -281,7 +287,11 @@ bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout)
     if (reset && !self->lost.exchange(true)) logLine("[gpu] the GL context was lost; the device is given up");
     state->done = true;
     state->finished = !reset;
-    if (state->late) --self->late;
+    if (state->late) {
+      --self->late;
+    } else {
+      self->lateInARow = 0;
+    }
     self->settled.notify_all();
   });
   core->wake.notify_all();
@@ -293,6 +303,13 @@ bool GlDevice::run(std::function<void()> job, std::chrono::milliseconds timeout)
   if (core->late++ == 0) {
     core->lateSince = Clock::now() - timeout;
     core->giveUpAt = Clock::now() + core->lateGrace;
+  }
+  // Late once is a busy moment; late again with nothing in time between is
+  // work this device cannot do in time, and a live picture must not stall on
+  // it frame after frame.
+  if (++core->lateInARow >= kLateInARow) {
+    core->giveUp();
+  } else {
     logLine(QStringLiteral("[gpu] GL work did not finish in %1 ms; it goes on without its caller").arg(timeout.count()));
   }
   return false;

@@ -3,10 +3,11 @@
 // piece of GL work is a job run on that thread; the submitting thread waits
 // for it with a time-out. A job that does not finish in time is late: its
 // caller draws that frame another way, and later work waits for the late job
-// to come back, within its own time-out. Only a job still running lateGrace
-// after its time-out (an endless shader, a hung driver) marks the device
-// lost, and the device takes no more work: a busy machine that makes a draw
-// merely slow must not cost the process its GL device. A lost device's thread
+// to come back, within its own time-out. A job still running lateGrace after
+// its time-out (an endless shader, a hung driver), or a second job late with
+// none in time between (work this device cannot do in time), marks the device
+// lost, and the device takes no more work; a busy machine that makes one draw
+// merely slow does not cost the process its GL device. A lost device's thread
 // is abandoned, never joined, so a stuck driver cannot hold up the program or
 // its exit; the owner makes a fresh device instead (GlQueue does). A process
 // that ends while such a thread is still inside the driver ends at once,
@@ -40,6 +41,7 @@ class GlDevice {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kStartTimeout{10000};
   static constexpr std::chrono::milliseconds kLateGrace{8000};
+  static constexpr int kLateInARow = 2;
 
   // Starts the thread and makes the context on it; logs the renderer once.
   static Result<std::shared_ptr<GlDevice>> create(std::chrono::milliseconds timeout = kStartTimeout,
@@ -69,8 +71,8 @@ class GlDevice {
 
   // Runs `job` on the GL thread with the context current. False when the
   // device is lost, when late work did not come back within `timeout`, or
-  // when the job did not finish within it (it is late then, and the device
-  // is lost should it still run lateGrace later).
+  // when the job did not finish within it (it is late then: see above for
+  // when that loses the device).
   bool run(std::function<void()> job, std::chrono::milliseconds timeout);
 
   // State that jobs keep between runs on the current GL thread (programs,

@@ -89,9 +89,22 @@ TEST(GpuFallback, ALateJobKeepsTheDeviceAndTheNextJobRunsAfterIt) {
 
   // A thread that waits with patience is not late for work that takes
   // longer than the time-out it asks for.
-  const GlDevice::Patience patience(10s);
-  EXPECT_TRUE(device->run([] { std::this_thread::sleep_for(150ms); }, 100ms));
+  {
+    const GlDevice::Patience patience(10s);
+    EXPECT_TRUE(device->run([] { std::this_thread::sleep_for(150ms); }, 100ms));
+    EXPECT_FALSE(device->lost());
+  }
+
+  // Late again with nothing in time between: work this device cannot do in
+  // time, so it is given up rather than stalling every frame after it.
+  auto second = std::make_shared<std::promise<void>>(), third = std::make_shared<std::promise<void>>();
+  auto secondOpen = second->get_future().share(), thirdOpen = third->get_future().share();
+  EXPECT_FALSE(device->run([secondOpen] { secondOpen.wait(); }, 100ms));
   EXPECT_FALSE(device->lost());
+  second->set_value();
+  EXPECT_FALSE(device->run([thirdOpen] { thirdOpen.wait(); }, 100ms));
+  EXPECT_TRUE(device->lost());
+  third->set_value();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "agent/toolserver/ToolArgs.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
+#include "kits/shader/KitProgram.h"
 #include "kits/shader/KitShader.h"
 #include "kits/validation/AssetNames.h"
 
@@ -136,7 +137,7 @@ ShaderKind shaderKind(const QString& source) {
 }
 
 std::optional<QString> effectCostText(const QString& name, double ms) {
-  if (ms > 120) return std::nullopt;
+  if (ms > kKitRefusedFrameMs) return std::nullopt;
   QString text = QStringLiteral("Added shader ") + quoted(name) + QStringLiteral(". One 1080p frame costs about ") +
                  QString::asprintf("%.1f", ms) + QStringLiteral(" ms on this computer.");
   if (ms > 25)

@@ -1,5 +1,6 @@
 #include "kits/background/KitBackgroundCheck.h"
 
+#include "kits/shader/KitProgram.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
@@ -58,7 +59,7 @@ SimulatedSound simulatedSpectrum(bool playing, double t) {
 
 std::optional<KitIssue> kitBackgroundCostFinding(double cost) {
   const QString ms = QString::number(cost, 'f', 0);
-  if (cost > 120) {
+  if (cost > kKitRefusedFrameMs) {
     return KitIssue{KitIssue::Level::error, QStringLiteral("shader"),
                     QStringLiteral("one 1080p frame takes %1 ms on this computer; that would freeze the stream on any "
                                    "computer. Compute at a lower `resolution`, or do less per pixel")
@@ -164,13 +165,16 @@ double kitBackgroundQualityCheck(const KitBackgroundItem& item, KitReport& repor
   // The plain path finishes its GPU work inside the render call, so the
   // whole call is timed, as for strands: one untimed warm-up, best of three.
   at(6.1);
-  double best = std::numeric_limits<double>::infinity();
-  for (double t : {6.13, 6.16, 6.19}) {
-    const double start = MediaClock::now();
-    at(t);
-    best = std::min(best, MediaClock::now() - start);
-  }
-  const double cost = best * 1000;
+  const auto series = [&] {
+    double best = std::numeric_limits<double>::infinity();
+    for (double t : {6.13, 6.16, 6.19}) {
+      const double start = MediaClock::now();
+      at(t);
+      best = std::min(best, MediaClock::now() - start);
+    }
+    return best * 1000;
+  };
+  const double cost = kitConfirmedCost(series(), series);
   if (!(cost >= 0)) return 0;
   if (auto finding = kitBackgroundCostFinding(cost)) report.issues.push_back(*finding);
   return cost;

@@ -3,6 +3,7 @@
 
 #include "kits/lens/KitLensItem.h"
 
+#include "kits/shader/KitProgram.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/frames/SharedCI.h"
@@ -96,7 +97,7 @@ void lensCheckDark(double dark, double d1, KitReport& report) {
 
 void lensCheckCost(double cost, KitReport& report) {
   const long ms = std::lround(cost);
-  if (cost > 120) {
+  if (cost > kKitRefusedFrameMs) {
     KitObject::error(report, kPath,
                      QStringLiteral("one 1080p frame takes %1 ms on this computer; that would freeze the camera on "
                                     "any computer. Read the pictures fewer times per pixel")
@@ -150,9 +151,12 @@ double KitLensItem::qualityCheck(const Picture& camera, const LensTrack::Result&
       }
       return shortest;
     };
-    const double lensTime = best([&] { return at(1801.3, 1); });
-    const double camTime = best([&] { return cam; });
-    cost = std::max(0.0, (lensTime - camTime) * 1000);
+    const auto series = [&] {
+      const double lensTime = best([&] { return at(1801.3, 1); });
+      const double camTime = best([&] { return cam; });
+      return std::max(0.0, (lensTime - camTime) * 1000);
+    };
+    cost = kitConfirmedCost(series(), series);
   }
   lensCheckCost(cost, report);
   return cost;

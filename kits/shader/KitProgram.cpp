@@ -319,6 +319,10 @@ void KitProgram::drawnOnce(const std::vector<std::string>& names) {
   drawnPrograms().insert(names.begin(), names.end());
 }
 
+double kitConfirmedCost(double first, const std::function<double()>& again) {
+  return first > kKitRefusedFrameMs ? std::min(first, again()) : first;
+}
+
 PixelBufferRef kitPooledBuffer(int width, int height) {
   static std::mutex lock;
   static std::map<std::pair<int, int>, std::shared_ptr<PixelBufferPool>> pools;

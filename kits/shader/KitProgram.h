@@ -189,6 +189,14 @@ class KitProgram {
   static void drawnOnce(const std::vector<std::string>& names);
 };
 
+// Milliseconds of one 1080p frame above which a kit check refuses the item.
+inline constexpr double kKitRefusedFrameMs = 120;
+// A frame's cost as the checks judge it, `first` being one measured series:
+// a series over the refusal limit is measured `again` and the better of the
+// two counts. A machine busy with other work, not the item, can slow one
+// series down; a truly slow item stays over.
+double kitConfirmedCost(double first, const std::function<double()>& again);
+
 // A BGRA buffer of that size from a shared pool (a dozen sizes at most), or a
 // fresh one while every pooled one is still out.
 PixelBufferRef kitPooledBuffer(int width, int height);

@@ -146,13 +146,16 @@ double KitShader::measureCost(const Picture& picture, const PictureRenderer& ren
     }
     return shortest;
   };
-  const double base = best([&] { return cropped; });
   std::optional<KitTextAtlas::Request> text;
   if (usesText_) text = KitTextAtlas::Request{QStringLiteral("PELLAVO"), QString::fromLatin1(KitTextAtlas::kDefaultFont), 0.06};
-  const double shaded = best([&] {
-    return apply(cropped, nullptr, {}, text, frame, 1.3, 1, {0.5f, 0.5f, 0.5f, 0.5f}, 0.5, renderer);
-  });
-  return std::max(0.0, shaded - base) * 1000;
+  const auto series = [&] {
+    const double base = best([&] { return cropped; });
+    const double shaded = best([&] {
+      return apply(cropped, nullptr, {}, text, frame, 1.3, 1, {0.5f, 0.5f, 0.5f, 0.5f}, 0.5, renderer);
+    });
+    return std::max(0.0, shaded - base) * 1000;
+  };
+  return kitConfirmedCost(series(), series);
 }
 
 }  // namespace pellavo

@@ -5,6 +5,7 @@
 
 #include "kits/transition/KitTransitionItem.h"
 
+#include "kits/shader/KitProgram.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/frames/SharedCI.h"
 #include "support/Localized.h"
@@ -212,8 +213,16 @@ void KitTransitionItem::qualityCheck(KitReport& report, Timing timing) const {
 
   // 7. Speed.
   if (!timed) return;
+  cost = kitConfirmedCost(cost, [&] {
+    double again = renderCost(defaults.values, defaults.text);
+    for (const QJsonObject& variant : KitSetting::variations(settings)) {
+      const Inputs in = inputsFor(settings, variant);
+      again = std::max(again, renderCost(in.values, in.text));
+    }
+    return again;
+  });
   const QString ms = QString::number(cost, 'f', 0);
-  if (cost > 120) {
+  if (cost > kKitRefusedFrameMs) {
     KitObject::error(report, QStringLiteral("shader"),
                      QStringLiteral("one 1080p frame takes %1 ms on this computer; that would freeze a live stream on "
                                     "any computer. Read the pictures fewer times per pixel")

@@ -74,6 +74,27 @@ TEST(KitProgramDrawWait, FirstDrawOfAnyProgramGetsTheCompilesWait) {
   EXPECT_EQ(KitProgram::drawTimeout({main, finish}), GlQueue::kDefaultTimeout);
 }
 
+// Only a series over the refusal limit is measured again, and the better of
+// the two counts: a busy moment cannot refuse an item, a slow item stays over.
+TEST(KitConfirmedCost, ASeriesOverTheLimitIsMeasuredAgainAndTheBetterCounts) {
+  struct Case {
+    double first, again, expected;
+    int measuredAgain;
+  };
+  const Case cases[] = {
+      {40, 200, 40, 0},
+      {kKitRefusedFrameMs, 10, kKitRefusedFrameMs, 0},
+      {127, 60, 60, 1},
+      {300, 280, 280, 1},
+      {150, 400, 150, 1},
+  };
+  for (const Case& c : cases) {
+    int calls = 0;
+    EXPECT_EQ(kitConfirmedCost(c.first, [&] { return ++calls, c.again; }), c.expected) << c.first;
+    EXPECT_EQ(calls, c.measuredAgain) << c.first;
+  }
+}
+
 TEST_F(KitProgramGl, BuildGivesTheAuthorsLinesOrTheEntrySentence) {
   const QString entry = QStringLiteral("- the entry is wrong");
   const QString good = QStringLiteral("float f() { return 0.5; }");

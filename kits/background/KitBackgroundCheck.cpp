@@ -1,7 +1,7 @@
 #include "kits/background/KitBackgroundCheck.h"
 
-#include "kits/shader/KitProgram.h"
 #include "kits/background/KitBackgroundPlayer.h"
+#include "kits/shader/KitProgram.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/frames/SharedCI.h"

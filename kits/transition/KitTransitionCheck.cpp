@@ -197,9 +197,7 @@ void KitTransitionItem::qualityCheck(KitReport& report, Timing timing) const {
                          .arg(kitNumberText(seconds)));
   }
 
-  // 6. Settings variants and frame time.
-  const bool timed = timing == Timing::timed;
-  double cost = timed ? renderCost(defaults.values, defaults.text) : 0;
+  // 6. Settings variants.
   for (const QJsonObject& variant : KitSetting::variations(settings)) {
     const Inputs in = inputsFor(settings, variant);
     if (pictureDifference(render(0.001, in, neutral, std::nullopt), fromBytes) > kEndTolerance ||
@@ -208,19 +206,19 @@ void KitTransitionItem::qualityCheck(KitReport& report, Timing timing) const {
                        QStringLiteral("with ") + KitSetting::variantLabel(variant).join(QString()) +
                            QStringLiteral(" the transition no longer starts on FROM and ends on TO"));
     }
-    if (timed) cost = std::max(cost, renderCost(in.values, in.text));
   }
 
-  // 7. Speed.
-  if (!timed) return;
-  cost = kitConfirmedCost(cost, [&] {
-    double again = renderCost(defaults.values, defaults.text);
+  // 7. Speed: the slowest frame of the defaults and every variant.
+  if (timing != Timing::timed) return;
+  const auto series = [&] {
+    double slowest = renderCost(defaults.values, defaults.text);
     for (const QJsonObject& variant : KitSetting::variations(settings)) {
       const Inputs in = inputsFor(settings, variant);
-      again = std::max(again, renderCost(in.values, in.text));
+      slowest = std::max(slowest, renderCost(in.values, in.text));
     }
-    return again;
-  });
+    return slowest;
+  };
+  const double cost = kitConfirmedCost(series(), series);
   const QString ms = QString::number(cost, 'f', 0);
   if (cost > kKitRefusedFrameMs) {
     KitObject::error(report, QStringLiteral("shader"),

@@ -33,11 +33,26 @@ KEYWORDS = {'const', 'constexpr', 'static', 'inline', 'auto', 'void', 'int', 'do
             'override', 'final', 'volatile', 'extern', 'thread_local', 'consteval', 'constinit'}
 
 
+# Where the next comment or literal may start. The reading below goes from one
+# to the next instead of a character at a time: a configure reads every
+# source of the project, three times in CI.
+BRACES = re.compile(r'[{};]')
+SPECIAL = re.compile(r'//|/\*|R"|["\']')
+RAW = re.compile(r'R"([^(\s]*)\(')
+
+
 def strip(text):
     """Text without comments, string and character literals, nor line splices."""
     out = []
     i, n = 0, len(text)
     while i < n:
+        m = SPECIAL.search(text, i)
+        if not m:
+            out.append(text[i:])
+            break
+        k = m.start()
+        out.append(text[i:k])
+        i = k
         c = text[i]
         if text.startswith('//', i):
             j = text.find('\n', i)
@@ -46,8 +61,10 @@ def strip(text):
             j = text.find('*/', i + 2)
             i = n if j < 0 else j + 2
             out.append(' ')
-        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
+        elif c == 'R':
+            m = None
+            if i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_'):
+                m = RAW.match(text, i)
             if m:
                 end = text.find(')' + m.group(1) + '"', i)
                 i = n if end < 0 else end + len(m.group(1)) + 2
@@ -61,7 +78,7 @@ def strip(text):
                 j += 2 if text[j] == '\\' else 1
             out.append('""')
             i = j + 1
-        elif c == "'":
+        else:
             if i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
                 i += 1  # a digit separator
                 continue
@@ -70,9 +87,6 @@ def strip(text):
                 j += 2 if text[j] == '\\' else 1
             out.append("' '")
             i = j + 1
-        else:
-            out.append(c)
-            i += 1
     return ''.join(out)
 
 
@@ -167,12 +181,18 @@ def local_names(path):
         lines.append('' if line.lstrip().startswith('#') else line)
     text = '\n'.join(lines)
     stack = []  # 'ns', 'anon', 'enum' or 'other'
-    segment = ''
-    for c in text:
-        at_top = all(k in ('ns', 'anon') for k in stack)
+    # How many entries of the stack are not namespaces: at namespace scope
+    # when none. The text between two braces or semicolons goes to `segment`
+    # as one piece, since only those three characters change anything.
+    inner = 0
+    start = 0  # where the segment begins
+    for brace in BRACES.finditer(text):
+        i = brace.start()
+        c = text[i]
+        at_top = inner == 0
         if c == '{':
             if at_top:
-                head = segment.strip()
+                head = text[start:i].strip()
                 if re.search(r'(^|\s)namespace\s*$', head):
                     stack.append('anon')
                 elif re.search(r'namespace\s+[\w:]+\s*$', head) or re.search(r'extern\s*""\s*$', head):
@@ -181,23 +201,24 @@ def local_names(path):
                     names.update(declared_name(head, True) or [])
                     plain_enum = re.match(r'(?:\w+\s+)*enum\s+(?!class\b|struct\b)', head + ' ')
                     stack.append('enum' if plain_enum else 'other')
-                segment = ''
+                    inner += 1
+                start = i + 1
             else:
                 stack.append('other')
-                segment += c
+                inner += 1
         elif c == '}':
             kind = stack.pop() if stack else 'ns'
+            if kind in ('enum', 'other'):
+                inner -= 1
             if kind == 'enum':
-                for item in segment.split(','):
+                for item in text[start:i].split(','):
                     m = re.match(r'\s*(\w+)', item)
                     if m:
                         names.add(m.group(1))
-            if kind == 'other' and not all(k in ('ns', 'anon') for k in stack):
-                segment += c
-            else:
-                segment = ''
-        elif c == ';' and at_top:
-            head = segment.strip()
+            if not (kind == 'other' and inner != 0):
+                start = i + 1
+        elif at_top:
+            head = text[start:i].strip()
             m = re.match(r'using\s+namespace\s+([\w:]+)', head)
             if m and 'Literals' not in m.group(1) and 'literals' not in m.group(1):
                 if not TESTS:
@@ -205,9 +226,7 @@ def local_names(path):
                 elif m.group(1) not in COMMON_DIRECTIVES:
                     directives.add(m.group(1))
             names.update(declared_name(head, False) or [])
-            segment = ''
-        else:
-            segment += c
+            start = i + 1
     return names, apart, frozenset(directives)
 
 

@@ -46,12 +46,7 @@ replay=ON
 # CI builds no benchmarks (they run on demand); a developer's tree keeps them.
 bench=${PELLAVO_BENCH:-ON}
 [ -z "${CI:-}" ] || bench=${PELLAVO_BENCH:-OFF}
-# Nor line tables in CI's main tree, a tenth of each library file's compile
-# (see CMakeLists.txt); a developer's tree keeps them for the debugger.
-lines=${PELLAVO_LINE_TABLES:-ON}
-[ -z "${CI:-}" ] || lines=${PELLAVO_LINE_TABLES:-OFF}
-"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON \
-  -DPELLAVO_LINE_TABLES=$lines
+"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON
 t2=$(date +%s)
 status=0
 # What failed, named again at the end: the log's tail is often all that is shown.

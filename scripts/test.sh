@@ -111,17 +111,23 @@ sanitizer_stage() {
   done
 }
 
-# The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it),
-# built in the fuzzers' clang tree together with the fuzzers: the libraries both
-# need are compiled once, and the fuzz stage then only runs them.
+# The pure-logic libraries under AddressSanitizer and UBSan (PELLAVO_SANITIZE_STAGE=0 skips it).
+# Where the fuzzers run, they are built in the fuzzers' clang tree together with
+# the fuzzers: the libraries both need are compiled once, and the fuzz stage
+# then only runs them.
 fuzz_dir=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
-if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
+asan_env="ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
+if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ] && [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
+  # No fuzzers on this machine: a tree of the sanitizers' tests alone, which
+  # need neither the fuzzers' coverage nor optimization; a quarter less to
+  # compile (649 against 876 CPU-seconds from a cold cache).
+  CC=clang CXX=clang++ STAGE_JOBS=$(nproc) sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" \
+    sanitize-targets.txt "$asan_env" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0 -DPELLAVO_PCH=OFF
+elif [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
-  extra=""
-  [ "$PELLAVO_FUZZ_STAGE" = 0 ] || extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
+  extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
   # Pure logic, run side by side as CTest would.
-  STAGE_JOBS=$(nproc) STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt \
-    "ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
+  STAGE_JOBS=$(nproc) STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt "$asan_env"
 fi
 t3=$(date +%s)
 

@@ -121,7 +121,6 @@ class ScenesView : public QWidget {
   QPointer<QLabel> deleteTitle_;
   QPointer<QLabel> deleteMessage_;
   QPointer<TemplateGallery> gallery_;
-  bool shownOnce_ = false;
 };
 
 }  // namespace pellavo

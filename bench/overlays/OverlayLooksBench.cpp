@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   }
   const QList<ChatMessage> samples = sampleChatMessages();
   const QVariantMap s = AlertScript::settingsObject(kart->settings, {});
-  for (const auto& [name, scale] : {std::pair{"alert card plan 1080p", 1.0}, std::pair{"alert card plan 2160p", 2.0}}) {
+  for (const auto& [name, factor] : {std::pair{"alert card plan 1080p", 1.0}, std::pair{"alert card plan 2160p", 2.0}}) {
     bool ok = true;
+    const double scale = factor;  // clang 14 lambdas cannot capture a structured binding
     printFigures(name, timed(200, [&](int i) { ok = kart->script->plan(samples[i % samples.size()], s, 1920, 1080, scale).has_value() && ok; }));
     if (!ok) return 1;
   }

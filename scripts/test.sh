@@ -117,17 +117,19 @@ sanitizer_stage() {
 # then only runs them.
 fuzz_dir=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 asan_env="ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
-if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ] && [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
-  # No fuzzers on this machine: a tree of the sanitizers' tests alone, which
-  # need neither the fuzzers' coverage nor optimization; a quarter less to
-  # compile (649 against 876 CPU-seconds from a cold cache).
-  CC=clang CXX=clang++ STAGE_JOBS=$(nproc) sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" \
-    sanitize-targets.txt "$asan_env" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0 -DPELLAVO_PCH=OFF
-elif [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
-  "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
-  extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
-  # Pure logic, run side by side as CTest would.
-  STAGE_JOBS=$(nproc) STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt "$asan_env"
+if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
+  if [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
+    # No fuzzers on this machine: a tree of the sanitizers' tests alone, which
+    # need neither the fuzzers' coverage nor optimization; a quarter less to
+    # compile (649 against 876 CPU-seconds from a cold cache).
+    CC=clang CXX=clang++ STAGE_JOBS=$(nproc) sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" \
+      sanitize-targets.txt "$asan_env" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0 -DPELLAVO_PCH=OFF
+  else
+    "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
+    extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
+    # Pure logic, run side by side as CTest would.
+    STAGE_JOBS=$(nproc) STAGE_EXTRA=$extra sanitizer_stage "ASan+UBSan" "$fuzz_dir" sanitize-targets.txt "$asan_env"
+  fi
 fi
 t3=$(date +%s)
 

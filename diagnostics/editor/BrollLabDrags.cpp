@@ -233,10 +233,17 @@ void sliders(Run& run, EditorWindow& window) {
   const std::optional<EditorEdit::TitleItem> title = doc.titleItem(run.T2);
   const double base = title ? title->style.size : 100;
   ViewerCount viewer(player.frameID());
+  // A loaded machine can hold the main thread between two steps for longer
+  // than the player waits before it catches up; that refresh is the one a
+  // user who paused there would get, not a refresh on every step.
+  double lastEdit = labNow(), longestGap = 0;
   for (int i = 1; i <= 40; ++i) {
     doc.history().coalesce(QStringLiteral("lab-size"), [&] {
       doc.operations().updateTitle(run.T2, [&](EditorEdit::TitleItem& t) { t.style.size = base + i; });
     });
+    const double now = labNow();
+    if (i > 1) longestGap = std::max(longestGap, now - lastEdit);
+    lastEdit = now;
     labWait(kStep);
     viewer.look();
   }
@@ -244,14 +251,15 @@ void sliders(Run& run, EditorWindow& window) {
   const double settle = settleMs(player);
   const int later = player.refreshCount - f0 - refreshes;
   print(QString::asprintf("yazı boyu kaydırıcısı: 40 adım · adım sırasında yeniden kurma %d, yenileme %d · ara kare %d · "
-                          "bırakınca %.0f ms · sonra yenileme %d",
-                          rebuilds, refreshes, viewer.count(), settle, later));
-  run.check(rebuilds == 0 && refreshes == 0,
-            QStringLiteral("kaydırıcı sürerken oynatıcı ne yenilendi ne yeniden kuruldu (ileri geri sarma yok)"));
+                          "bırakınca %.0f ms · sonra yenileme %d · adımlar arası en çok %.0f ms",
+                          rebuilds, refreshes, viewer.count(), settle, later, longestGap * 1000));
+  const QString steady = QStringLiteral("kaydırıcı sürerken oynatıcı ne yenilendi ne yeniden kuruldu (ileri geri sarma yok)");
+  if (longestGap < EditorPlayer::kSettleDelay || rebuilds != 0) run.check(rebuilds == 0 && refreshes == 0, steady);
+  else run.budget(refreshes == 0, steady);
   run.check(viewer.count() > 0, QStringLiteral("kaydırıcı sürerken izleyici yeni boyu gösterdi"));
   run.budget(viewer.count() >= 20, QStringLiteral("kaydırıcı sürerken izleyici ara kareleri gösterdi (") +
                                       QString::number(viewer.count()) + QStringLiteral(")"));
-  run.check(!player.showsStill() && player.refreshCount - f0 == 1, QStringLiteral("bırakınca oynatıcı bir kez yenilendi"));
+  run.check(!player.showsStill() && later == 1, QStringLiteral("bırakınca oynatıcı bir kez yenilendi"));
   doc.history().undo();
   const std::optional<EditorEdit::TitleItem> back = doc.titleItem(run.T2);
   run.check(back && back->style.size == base, QStringLiteral("tek geri alma kaydırıcının tamamını geri aldı"));

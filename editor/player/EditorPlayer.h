@@ -72,6 +72,9 @@ class EditorPlayer final : public QObject {
   void endSkim();
   void refreshStill();
   void scheduleSettle(double delay);
+  // How long the edits must pause, while paused, before the item catches up;
+  // a slider dragged without such a pause is shown from stills alone.
+  static constexpr double kSettleDelay = 0.25;
   void runsReady();
 
   // Diagnostics.

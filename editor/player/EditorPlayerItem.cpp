@@ -40,9 +40,9 @@ void EditorPlayer::documentChanged() {
   }
   if (rate_ == 0) {
     showStill(false, doc_.playhead());
-    scheduleSettle(0.25);
+    scheduleSettle(kSettleDelay);
   } else if (needsRebuild_) {
-    scheduleSettle(0.25);
+    scheduleSettle(kSettleDelay);
   } else {
     refreshComposition();
   }

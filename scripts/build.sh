@@ -24,8 +24,11 @@ PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 # name their sources by relative paths, so both come out the same in every
 # clone and hit the cache across clones (a header per test binary carried the
 # binary's own folder in its flags and missed).
+# A new tree is built with clang unless CC and CXX say otherwise: from a cold
+# cache it took a seventh less CPU than GCC 12 (the test files, built without
+# optimization, a third less) and a third of the memory.
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $PELLAVO_CI_ARGS "$@"
+  CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $PELLAVO_CI_ARGS "$@"
 elif [ $# -gt 0 ] || { [ -n "${PELLAVO_WERROR:-}" ] && ! grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt"; }; then
   cmake "$build" "$@" > /dev/null  # a folder configured before takes the settings
 fi

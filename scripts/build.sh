@@ -26,7 +26,9 @@ PELLAVO_CI_ARGS=${PELLAVO_CI_ARGS:--DPELLAVO_PCH=ON -DPELLAVO_UNITY=ON}
 # binary's own folder in its flags and missed).
 # A new tree is built with clang unless CC and CXX say otherwise: from a cold
 # cache it took a seventh less CPU than GCC 12 (the test files, built without
-# optimization, a third less) and a third of the memory.
+# optimization, a third less) and a third of the memory. Clang's precompiled
+# headers name the folder they were built in, so with clang the files using
+# them hit the cache from a tree at the same place only, not from any clone.
 if [ ! -f "$build/build.ninja" ]; then
   CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $PELLAVO_CI_ARGS "$@"
 elif [ $# -gt 0 ] || { [ -n "${PELLAVO_WERROR:-}" ] && ! grep -qx "PELLAVO_WERROR:BOOL=$PELLAVO_WERROR" "$build/CMakeCache.txt"; }; then

@@ -78,7 +78,7 @@ PELLAVO_SIMD_CLONES void vertical(const uint8_t* const* rows, const int32_t* w, 
 }
 
 template <int C, int T>
-PELLAVO_SIMD_CLONES void horizontal(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
+[[gnu::always_inline]] inline void horizontal(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
   const int* first = h.first.data();
   const int32_t* weights = h.weights.data();
   for (int ox = 0; ox < width; ++ox) {
@@ -94,7 +94,7 @@ PELLAVO_SIMD_CLONES void horizontal(const uint16_t* mid, const Taps& h, uint8_t*
 
 // Exactly half each way: the mean of each 2×2 block.
 template <int C>
-PELLAVO_SIMD_CLONES void halfRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
+[[gnu::always_inline]] inline void halfRow(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
   for (int ox = 0; ox < width; ++ox)
     for (int c = 0; c < C; ++c) {
       const int i = 2 * ox * C + c;
@@ -102,15 +102,52 @@ PELLAVO_SIMD_CLONES void halfRow(const uint8_t* r0, const uint8_t* r1, uint8_t* 
     }
 }
 
+// A template is not cloned (cpu/Simd.h): the copies of these are made
+// through one cloned function per channel count, each with them inlined.
+template <int C>
+[[gnu::always_inline]] inline bool horizontalFew(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
+  switch (h.taps) {
+    case 1: horizontal<C, 1>(mid, h, out, width); return true;
+    case 2: horizontal<C, 2>(mid, h, out, width); return true;
+    case 3: horizontal<C, 3>(mid, h, out, width); return true;
+    case 4: horizontal<C, 4>(mid, h, out, width); return true;
+    default: return false;
+  }
+}
+
+PELLAVO_SIMD_CLONES bool horizontalFew1(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
+  return horizontalFew<1>(mid, h, out, width);
+}
+PELLAVO_SIMD_CLONES bool horizontalFew2(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
+  return horizontalFew<2>(mid, h, out, width);
+}
+PELLAVO_SIMD_CLONES bool horizontalFew4(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
+  return horizontalFew<4>(mid, h, out, width);
+}
+PELLAVO_SIMD_CLONES void halfRow1(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
+  halfRow<1>(r0, r1, out, width);
+}
+PELLAVO_SIMD_CLONES void halfRow2(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
+  halfRow<2>(r0, r1, out, width);
+}
+PELLAVO_SIMD_CLONES void halfRow4(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
+  halfRow<4>(r0, r1, out, width);
+}
+
+template <int C>
+void halfRowAny(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
+  if constexpr (C == 1) halfRow1(r0, r1, out, width);
+  else if constexpr (C == 2) halfRow2(r0, r1, out, width);
+  else halfRow4(r0, r1, out, width);
+}
+
 template <int C>
 void horizontalAny(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
-  switch (h.taps) {
-    case 1: return horizontal<C, 1>(mid, h, out, width);
-    case 2: return horizontal<C, 2>(mid, h, out, width);
-    case 3: return horizontal<C, 3>(mid, h, out, width);
-    case 4: return horizontal<C, 4>(mid, h, out, width);
-    default: break;
-  }
+  bool done;
+  if constexpr (C == 1) done = horizontalFew1(mid, h, out, width);
+  else if constexpr (C == 2) done = horizontalFew2(mid, h, out, width);
+  else done = horizontalFew4(mid, h, out, width);
+  if (done) return;
   for (int ox = 0; ox < width; ++ox) {
     const uint16_t* p = mid + h.first[ox] * C;
     const int32_t* w = h.weights.data() + ox * h.taps;
@@ -132,7 +169,7 @@ void rows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, in
     uint8_t* o = out.data + oy * out.stride;
     const int first = v.first[oy];
     if (half) {
-      halfRow<C>(in.data + first * in.stride, in.data + (first + 1) * in.stride, o, out.width);
+      halfRowAny<C>(in.data + first * in.stride, in.data + (first + 1) * in.stride, o, out.width);
       continue;
     }
     const int32_t* w = v.weights.data() + oy * v.taps;

@@ -6,28 +6,49 @@
 
 namespace pellavo::matte {
 
-PELLAVO_SIMD_CLONES void addWeightedBytes(const uint8_t* bytes, int count, float weight, float* sum) {
+namespace {
+PELLAVO_SIMD_CLONES void addWeightedBytesCloned(const uint8_t* bytes, int count, float weight, float* sum) {
   for (int i = 0; i < count; ++i) sum[i] += weight * static_cast<float>(bytes[i]);
 }
+}  // namespace
+void addWeightedBytes(const uint8_t* bytes, int count, float weight, float* sum) {
+  addWeightedBytesCloned(bytes, count, weight, sum);
+}
 
-PELLAVO_SIMD_CLONES void windowSums(const float* in, int window, int count, float* out) {
+namespace {
+PELLAVO_SIMD_CLONES void windowSumsCloned(const float* in, int window, int count, float* out) {
   for (int x = 0; x < count; ++x) out[x] = in[x];
   for (int d = 1; d < window; ++d) {
     const float* shifted = in + d;
     for (int x = 0; x < count; ++x) out[x] += shifted[x];
   }
 }
-
-PELLAVO_SIMD_CLONES void addRow(const float* row, int count, float* sum) {
-  for (int i = 0; i < count; ++i) sum[i] += row[i];
+}  // namespace
+void windowSums(const float* in, int window, int count, float* out) {
+  windowSumsCloned(in, window, count, out);
 }
 
-PELLAVO_SIMD_CLONES void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w,
-                                    int count, float* a, float* b) {
+namespace {
+PELLAVO_SIMD_CLONES void addRowCloned(const float* row, int count, float* sum) {
+  for (int i = 0; i < count; ++i) sum[i] += row[i];
+}
+}  // namespace
+void addRow(const float* row, int count, float* sum) {
+  addRowCloned(row, count, sum);
+}
+
+namespace {
+PELLAVO_SIMD_CLONES void enlargeRowCloned(const float* a0, const float* a1, const float* b0, const float* b1, float w,
+                                          int count, float* a, float* b) {
   for (int i = 0; i < count; ++i) {
     a[i] = a0[i] + (a1[i] - a0[i]) * w;
     b[i] = b0[i] + (b1[i] - b0[i]) * w;
   }
+}
+}  // namespace
+void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w,
+                int count, float* a, float* b) {
+  enlargeRowCloned(a0, a1, b0, b1, w, count, a, b);
 }
 
 namespace {
@@ -52,8 +73,9 @@ inline uint32_t greyWord(float q) {
 
 }  // namespace
 
-PELLAVO_SIMD_CLONES void guidedAlphaRow(const float* a, const float* b, const uint8_t* frame, bool bgra, float yScale,
-                                        float yOffset, int width, uint8_t* out) {
+namespace {
+PELLAVO_SIMD_CLONES void guidedAlphaRowCloned(const float* a, const float* b, const uint8_t* frame, bool bgra,
+                                              float yScale, float yOffset, int width, uint8_t* out) {
   uint32_t words[kRun];
   // The luma's whole range: a · luma + b lies between its values at the two
   // ends, so a run whose coefficients keep both ends below the smoothstep's
@@ -119,6 +141,11 @@ PELLAVO_SIMD_CLONES void guidedAlphaRow(const float* a, const float* b, const ui
     }
     std::memcpy(out + 4 * x0, words, static_cast<size_t>(n) * 4);
   }
+}
+}  // namespace
+void guidedAlphaRow(const float* a, const float* b, const uint8_t* frame, bool bgra, float yScale,
+                    float yOffset, int width, uint8_t* out) {
+  guidedAlphaRowCloned(a, b, frame, bgra, yScale, yOffset, width, out);
 }
 
 }  // namespace pellavo::matte

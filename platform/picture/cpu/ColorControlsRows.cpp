@@ -44,7 +44,8 @@ template <bool Opaque>
 
 }  // namespace
 
-PELLAVO_SIMD_CLONES void colorControlsBytes(uint8_t* row, int width, float sat, float bright, float con) {
+namespace {
+PELLAVO_SIMD_CLONES void colorControlsBytesCloned(uint8_t* row, int width, float sat, float bright, float con) {
   constexpr int kRun = 64;
   uint32_t words[kRun];
   for (int x0 = 0; x0 < width; x0 += kRun) {
@@ -60,6 +61,10 @@ PELLAVO_SIMD_CLONES void colorControlsBytes(uint8_t* row, int width, float sat, 
     }
     std::memcpy(row + 4 * static_cast<ptrdiff_t>(x0), words, static_cast<size_t>(n) * 4);
   }
+}
+}  // namespace
+void colorControlsBytes(uint8_t* row, int width, float sat, float bright, float con) {
+  colorControlsBytesCloned(row, width, sat, bright, con);
 }
 
 }  // namespace pellavo::cpu

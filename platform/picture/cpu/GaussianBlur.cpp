@@ -218,8 +218,9 @@ std::vector<float> gaussianKernel(double sigma, int reach) {
   return w;
 }
 
-PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
-                                      size_t outStride, const ClampedRead* clamp, bool greenOnly) {
+namespace {
+PELLAVO_SIMD_CLONES void averageCellsCloned(const RasterView& in, const IRect& aligned, int f, int begin, int end,
+                                            float* out, size_t outStride, const ClampedRead* clamp, bool greenOnly) {
   // Floats per cell: green alone only for 8-bit pictures.
   const size_t cc = greenOnly && in.format == RasterFormat::bgra8 ? 1 : 4;
   const size_t n = static_cast<size_t>(aligned.width() / f) * cc;
@@ -347,6 +348,11 @@ PELLAVO_SIMD_CLONES void averageCells(const RasterView& in, const IRect& aligned
       for (float* s = covered; s < coveredEnd; ++s) *s *= scale;
     }
   }
+}
+}  // namespace
+void averageCells(const RasterView& in, const IRect& aligned, int f, int begin, int end, float* out,
+                  size_t outStride, const ClampedRead* clamp, bool greenOnly) {
+  averageCellsCloned(in, aligned, f, begin, end, out, outStride, clamp, greenOnly);
 }
 
 #if defined(PELLAVO_AVX2_OBJECT)

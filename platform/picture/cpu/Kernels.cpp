@@ -104,7 +104,8 @@ void copyView(const RasterView& src, const RasterView& dst) {
   }
 }
 
-PELLAVO_SIMD_CLONES void scaleView(const RasterView& v, float k) {
+namespace {
+PELLAVO_SIMD_CLONES void scaleViewCloned(const RasterView& v, float k) {
   if (k >= 1) return;
   const int width = v.rect.width();
   if (v.format == RasterFormat::bgra8) {
@@ -120,6 +121,10 @@ PELLAVO_SIMD_CLONES void scaleView(const RasterView& v, float k) {
     }
   }
 }
+}  // namespace
+void scaleView(const RasterView& v, float k) {
+  scaleViewCloned(v, k);
+}
 
 void loadRow(const RasterView& v, int y, float* out) {
   const int width = v.rect.width();
@@ -130,7 +135,8 @@ void loadRow(const RasterView& v, int y, float* out) {
   }
 }
 
-PELLAVO_SIMD_CLONES void storeRow(const RasterView& v, int y, const float* in) {
+namespace {
+PELLAVO_SIMD_CLONES void storeRowCloned(const RasterView& v, int y, const float* in) {
   const int width = v.rect.width();
   // Written as plain selects so that the compiler turns the loop into SIMD.
   if (v.format == RasterFormat::bgra8) {
@@ -167,9 +173,14 @@ PELLAVO_SIMD_CLONES void storeRow(const RasterView& v, int y, const float* in) {
     }
   }
 }
+}  // namespace
+void storeRow(const RasterView& v, int y, const float* in) {
+  storeRowCloned(v, y, in);
+}
 
-PELLAVO_SIMD_CLONES void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mask, ptrdiff_t maskStride,
-              float constant) {
+namespace {
+PELLAVO_SIMD_CLONES void lerpViewCloned(const RasterView& dst, const RasterView& other, const uint8_t* mask,
+                                        ptrdiff_t maskStride, float constant) {
   const int width = dst.rect.width();
   const uint16_t ck = static_cast<uint16_t>(std::lround(clamp01(constant) * 255));
   // Byte rows are mixed a byte at a time in 16-bit lanes (a·k + 128 and its
@@ -211,8 +222,14 @@ PELLAVO_SIMD_CLONES void lerpView(const RasterView& dst, const RasterView& other
     }
   }
 }
+}  // namespace
+void lerpView(const RasterView& dst, const RasterView& other, const uint8_t* mask, ptrdiff_t maskStride,
+              float constant) {
+  lerpViewCloned(dst, other, mask, maskStride, constant);
+}
 
-PELLAVO_SIMD_CLONES void multiplyByMask(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskStride) {
+namespace {
+PELLAVO_SIMD_CLONES void multiplyByMaskCloned(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskStride) {
   const int width = dst.rect.width();
   for (int j = 0; j < dst.rect.height(); ++j) {
     const uint8_t* m = mask + j * maskStride;
@@ -232,8 +249,14 @@ PELLAVO_SIMD_CLONES void multiplyByMask(const RasterView& dst, const uint8_t* ma
     }
   }
 }
+}  // namespace
+void multiplyByMask(const RasterView& dst, const uint8_t* mask, ptrdiff_t maskStride) {
+  multiplyByMaskCloned(dst, mask, maskStride);
+}
 
-PELLAVO_SIMD_CLONES void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdiff_t maskStride) {
+namespace {
+PELLAVO_SIMD_CLONES void fillWithCoverageCloned(const RasterView& dst, Rgba c, const uint8_t* mask,
+                                                ptrdiff_t maskStride) {
   const int width = dst.rect.width();
   const uint8_t px[4] = {toByte(c.b), toByte(c.g), toByte(c.r), toByte(c.a)};
   for (int j = 0; j < dst.rect.height(); ++j) {
@@ -255,9 +278,14 @@ PELLAVO_SIMD_CLONES void fillWithCoverage(const RasterView& dst, Rgba c, const u
     }
   }
 }
+}  // namespace
+void fillWithCoverage(const RasterView& dst, Rgba c, const uint8_t* mask, ptrdiff_t maskStride) {
+  fillWithCoverageCloned(dst, c, mask, maskStride);
+}
 
-PELLAVO_SIMD_CLONES void roundedCoverage(const RectF& rect, double radius, double strokeWidth, const IRect& region, uint8_t* out,
-                     ptrdiff_t stride, float scale) {
+namespace {
+PELLAVO_SIMD_CLONES void roundedCoverageCloned(const RectF& rect, double radius, double strokeWidth,
+                                               const IRect& region, uint8_t* out, ptrdiff_t stride, float scale) {
   // Signed distance to the rounded rectangle, measured in pixel centres and
   // made relative to the region's corner so that floats keep their precision.
   const float cx = static_cast<float>(rect.midX() - region.x0);
@@ -305,6 +333,11 @@ PELLAVO_SIMD_CLONES void roundedCoverage(const RectF& rect, double radius, doubl
     for (int i = spanEnd; i < w; ++i) o[i] = cover(std::fabs(static_cast<float>(i) + 0.5f - cx) - hx, py, pyOut);
   }
 }
+}  // namespace
+void roundedCoverage(const RectF& rect, double radius, double strokeWidth, const IRect& region, uint8_t* out,
+                     ptrdiff_t stride, float scale) {
+  roundedCoverageCloned(rect, radius, strokeWidth, region, out, stride, scale);
+}
 
 void maskFromView(const RasterView& v, bool alpha, uint8_t* out, ptrdiff_t stride, float scale) {
   const int width = v.rect.width();
@@ -328,7 +361,9 @@ void maskFromView(const RasterView& v, bool alpha, uint8_t* out, ptrdiff_t strid
   }
 }
 
-PELLAVO_SIMD_CLONES void linearGradientRows(const RasterView& v, const pictureop::LinearGradient& g, Rgba c0, Rgba c1) {
+namespace {
+PELLAVO_SIMD_CLONES void linearGradientRowsCloned(const RasterView& v, const pictureop::LinearGradient& g, Rgba c0,
+                                                  Rgba c1) {
   const double dx = g.p1.x - g.p0.x;
   const double dy = g.p1.y - g.p0.y;
   const double len2 = dx * dx + dy * dy;
@@ -348,8 +383,14 @@ PELLAVO_SIMD_CLONES void linearGradientRows(const RasterView& v, const pictureop
     storeRow(v, y, row);
   }
 }
+}  // namespace
+void linearGradientRows(const RasterView& v, const pictureop::LinearGradient& g, Rgba c0, Rgba c1) {
+  linearGradientRowsCloned(v, g, c0, c1);
+}
 
-PELLAVO_SIMD_CLONES void radialGradientRows(const RasterView& v, const pictureop::RadialGradient& g, Rgba c0, Rgba c1) {
+namespace {
+PELLAVO_SIMD_CLONES void radialGradientRowsCloned(const RasterView& v, const pictureop::RadialGradient& g, Rgba c0,
+                                                  Rgba c1) {
   const double span = g.r1 - g.r0;
   const int width = v.rect.width();
   float* row = rowFloats(width);
@@ -372,6 +413,10 @@ PELLAVO_SIMD_CLONES void radialGradientRows(const RasterView& v, const pictureop
     }
     storeRow(v, y, row);
   }
+}
+}  // namespace
+void radialGradientRows(const RasterView& v, const pictureop::RadialGradient& g, Rgba c0, Rgba c1) {
+  radialGradientRowsCloned(v, g, c0, c1);
 }
 
 void colorMatrixRows(const RasterView& v, const PictureColorMatrix& cm) {
@@ -432,7 +477,8 @@ void colorControlsRows(const RasterView& v, const pictureop::ColorControls& cc) 
   });
 }
 
-PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vignette& g) {
+namespace {
+PELLAVO_SIMD_CLONES void vignetteRowsCloned(const RasterView& v, const pictureop::Vignette& g) {
   const double outer = g.radius;
   const double inner = g.radius * (1 - g.falloff);
   const float intensity = static_cast<float>(g.intensity);
@@ -512,6 +558,10 @@ PELLAVO_SIMD_CLONES void vignetteRows(const RasterView& v, const pictureop::Vign
     }
   });
 }
+}  // namespace
+void vignetteRows(const RasterView& v, const pictureop::Vignette& g) {
+  vignetteRowsCloned(v, g);
+}
 
 namespace {
 
@@ -572,8 +622,9 @@ void colorSplitRows(const RasterView& source, const RasterView& dst, double dist
   }
 }
 
-PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear,
-                                       const RasterView* source) {
+namespace {
+PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureop::ColorCube& cc, bool linear,
+                                             const RasterView* source) {
   const float* cube = cc.data.get();
   const int n = cc.size;
   const float top = static_cast<float>(n - 1);
@@ -720,8 +771,14 @@ PELLAVO_SIMD_CLONES void colorCubeRows(const RasterView& v, const pictureop::Col
     }
   }
 }
+}  // namespace
+void colorCubeRows(const RasterView& v, const pictureop::ColorCube& cc, bool linear,
+                   const RasterView* source) {
+  colorCubeRowsCloned(v, cc, linear, source);
+}
 
-PELLAVO_SIMD_CLONES void bytesToFloats(const uint8_t* p, int n, float* out) {
+namespace {
+PELLAVO_SIMD_CLONES void bytesToFloatsCloned(const uint8_t* p, int n, float* out) {
   constexpr float k = 1.0f / 255.0f;
   for (int x = 0; x < n; ++x) {
     out[4 * x] = p[4 * x + 2] * k;
@@ -729,6 +786,10 @@ PELLAVO_SIMD_CLONES void bytesToFloats(const uint8_t* p, int n, float* out) {
     out[4 * x + 2] = p[4 * x] * k;
     out[4 * x + 3] = p[4 * x + 3] * k;
   }
+}
+}  // namespace
+void bytesToFloats(const uint8_t* p, int n, float* out) {
+  bytesToFloatsCloned(p, n, out);
 }
 
 void srgbBytesToLinear(const uint8_t* p, int n, float* out) {

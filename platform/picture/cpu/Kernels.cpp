@@ -731,9 +731,13 @@ PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureo
         entry[i] = redAt[r] + greenAt[g] + blueAt[b];
       }
       const Floats8 r0 = 1 - r1, g0 = 1 - g1, b0 = 1 - b1;
-      const Floats8 w[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
-                            r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
-      Floats8 out[3];
+      const Floats8 corner8[8] = {r0 * g0 * b0, r1 * g0 * b0, r0 * g1 * b0, r1 * g1 * b0,
+                                  r0 * g0 * b1, r1 * g0 * b1, r0 * g1 * b1, r1 * g1 * b1};
+      // Through memory, a pixel's weight is one broadcast load and its sums
+      // three stores; picked out of vector registers lane by lane, clang
+      // made the loop half again as slow.
+      float w[8][8], sums[3][8];
+      std::memcpy(w, corner8, sizeof w);
       for (int i = 0; i < 8; ++i) {
         using Entry = float __attribute__((vector_size(16)));
         const float* at = cube + entry[i];
@@ -743,8 +747,10 @@ PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureo
           std::memcpy(&e, at + corners[corner], sizeof e);
           sum += e * w[corner][i];
         }
-        for (int k = 0; k < 3; ++k) out[k][i] = sum[k];
+        for (int k = 0; k < 3; ++k) sums[k][i] = sum[k];
       }
+      Floats8 out[3];
+      std::memcpy(out, sums, sizeof out);
       const Floats8 zero{}, one = zero + 1.0f;
       Words8 pixels;
       std::memcpy(&pixels, o, sizeof pixels);

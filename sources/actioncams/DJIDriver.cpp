@@ -119,8 +119,11 @@ struct DJIDriver::Loop {
     const auto reply = co_await ask(peripheral, DJILink::kPairing, pairingPayload(driver.pairing_), 15);
     if (!reply) co_return false;
     if (*reply == QByteArray::fromHex("0001")) co_return true;
+    // Counted before the prompt is shown: a confirmation that comes while
+    // the prompt goes out is still the confirmation.
+    const int seen = driver.link_.anyCount();
     driver.report(CameraInfo::Status::connecting(), localized("Kamera ekranında eşleştirmeyi onayla"), CameraInfo::Link::bluetooth);
-    co_return co_await driver.link_.waitAny(60, driver.cancelled_);
+    co_return co_await driver.link_.waitAny(seen, 60, driver.cancelled_);
   }
 
   // The failure text, or none when the camera took the push start (or already pushes).

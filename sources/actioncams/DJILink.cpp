@@ -200,9 +200,8 @@ QCoro::Task<std::optional<QByteArray>> DJILink::waitReply(uint16_t sequence, dou
   co_return reply;
 }
 
-QCoro::Task<bool> DJILink::waitAny(double timeout, const std::atomic<bool>& cancelled) {
-  const int start = anyCount();
-  co_return co_await pollUntil([&] { return anyCount() > start; }, MediaClock::timeline() + timeout, cancelled);
+QCoro::Task<bool> DJILink::waitAny(int since, double timeout, const std::atomic<bool>& cancelled) {
+  co_return co_await pollUntil([&] { return anyCount() > since; }, MediaClock::timeline() + timeout, cancelled);
 }
 
 QCoro::Task<bool> pollUntil(std::function<bool()> ready, double deadline, const std::atomic<bool>& cancelled) {

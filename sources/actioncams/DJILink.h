@@ -92,7 +92,8 @@ class DJILink {
 
   // Both end early (none / false) once `cancelled` is set. Deadlines are on the media clock.
   QCoro::Task<std::optional<QByteArray>> waitReply(uint16_t sequence, double timeout, const std::atomic<bool>& cancelled);
-  QCoro::Task<bool> waitAny(double timeout, const std::atomic<bool>& cancelled);
+  // True once more than `since` frames (an earlier anyCount()) have come.
+  QCoro::Task<bool> waitAny(int since, double timeout, const std::atomic<bool>& cancelled);
 
  private:
   // With lock_ held; true when a push was taken into info_.

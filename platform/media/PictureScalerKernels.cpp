@@ -102,52 +102,15 @@ template <int C>
     }
 }
 
-// A template is not cloned (cpu/Simd.h): the copies of these are made
-// through one cloned function per channel count, each with them inlined.
 template <int C>
-[[gnu::always_inline]] inline bool horizontalFew(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
+[[gnu::always_inline]] inline void horizontalAny(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
   switch (h.taps) {
-    case 1: horizontal<C, 1>(mid, h, out, width); return true;
-    case 2: horizontal<C, 2>(mid, h, out, width); return true;
-    case 3: horizontal<C, 3>(mid, h, out, width); return true;
-    case 4: horizontal<C, 4>(mid, h, out, width); return true;
-    default: return false;
+    case 1: return horizontal<C, 1>(mid, h, out, width);
+    case 2: return horizontal<C, 2>(mid, h, out, width);
+    case 3: return horizontal<C, 3>(mid, h, out, width);
+    case 4: return horizontal<C, 4>(mid, h, out, width);
+    default: break;
   }
-}
-
-PELLAVO_SIMD_CLONES bool horizontalFew1(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
-  return horizontalFew<1>(mid, h, out, width);
-}
-PELLAVO_SIMD_CLONES bool horizontalFew2(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
-  return horizontalFew<2>(mid, h, out, width);
-}
-PELLAVO_SIMD_CLONES bool horizontalFew4(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
-  return horizontalFew<4>(mid, h, out, width);
-}
-PELLAVO_SIMD_CLONES void halfRow1(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
-  halfRow<1>(r0, r1, out, width);
-}
-PELLAVO_SIMD_CLONES void halfRow2(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
-  halfRow<2>(r0, r1, out, width);
-}
-PELLAVO_SIMD_CLONES void halfRow4(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
-  halfRow<4>(r0, r1, out, width);
-}
-
-template <int C>
-void halfRowAny(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int width) {
-  if constexpr (C == 1) halfRow1(r0, r1, out, width);
-  else if constexpr (C == 2) halfRow2(r0, r1, out, width);
-  else halfRow4(r0, r1, out, width);
-}
-
-template <int C>
-void horizontalAny(const uint16_t* mid, const Taps& h, uint8_t* out, int width) {
-  bool done;
-  if constexpr (C == 1) done = horizontalFew1(mid, h, out, width);
-  else if constexpr (C == 2) done = horizontalFew2(mid, h, out, width);
-  else done = horizontalFew4(mid, h, out, width);
-  if (done) return;
   for (int ox = 0; ox < width; ++ox) {
     const uint16_t* p = mid + h.first[ox] * C;
     const int32_t* w = h.weights.data() + ox * h.taps;
@@ -160,7 +123,8 @@ void horizontalAny(const uint16_t* mid, const Taps& h, uint8_t* out, int width) 
 }
 
 template <int C>
-void rows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin, int end, uint16_t* mid) {
+[[gnu::always_inline]] inline void rows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin,
+                                        int end, uint16_t* mid) {
   const bool half = in.width == 2 * out.width && in.height == 2 * out.height;
   const int samples = in.width * C;
   std::fill(mid + samples, mid + samples + h.taps * C, 0);  // read under zero weights only
@@ -169,7 +133,7 @@ void rows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, in
     uint8_t* o = out.data + oy * out.stride;
     const int first = v.first[oy];
     if (half) {
-      halfRowAny<C>(in.data + first * in.stride, in.data + (first + 1) * in.stride, o, out.width);
+      halfRow<C>(in.data + first * in.stride, in.data + (first + 1) * in.stride, o, out.width);
       continue;
     }
     const int32_t* w = v.weights.data() + oy * v.taps;
@@ -181,14 +145,29 @@ void rows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, in
   }
 }
 
+// A template is not cloned (cpu/Simd.h): its copies are made through one
+// cloned function per channel count, with the row loops inlined.
+PELLAVO_SIMD_CLONES void rows1(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin, int end,
+                               uint16_t* mid) {
+  rows<1>(in, out, h, v, begin, end, mid);
+}
+PELLAVO_SIMD_CLONES void rows2(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin, int end,
+                               uint16_t* mid) {
+  rows<2>(in, out, h, v, begin, end, mid);
+}
+PELLAVO_SIMD_CLONES void rows4(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin, int end,
+                               uint16_t* mid) {
+  rows<4>(in, out, h, v, begin, end, mid);
+}
+
 }  // namespace
 
 void scaleRows(const Plane& in, const PlaneOut& out, int channels, const Taps& h, const Taps& v, int begin, int end,
                uint16_t* mid) {
   switch (channels) {
-    case 1: return rows<1>(in, out, h, v, begin, end, mid);
-    case 2: return rows<2>(in, out, h, v, begin, end, mid);
-    default: return rows<4>(in, out, h, v, begin, end, mid);
+    case 1: return rows1(in, out, h, v, begin, end, mid);
+    case 2: return rows2(in, out, h, v, begin, end, mid);
+    default: return rows4(in, out, h, v, begin, end, mid);
   }
 }
 

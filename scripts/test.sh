@@ -46,7 +46,10 @@ replay=ON
 # CI builds no benchmarks (they run on demand); a developer's tree keeps them.
 bench=${PELLAVO_BENCH:-ON}
 [ -z "${CI:-}" ] || bench=${PELLAVO_BENCH:-OFF}
-"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON
+# The main tree's tests print no traces (the sanitizer trees do, and keep
+# their line tables): it is built without debug information.
+"$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON \
+  -DPELLAVO_DEBUG=${PELLAVO_DEBUG:--g0}
 t2=$(date +%s)
 status=0
 # What failed, named again at the end: the log's tail is often all that is shown.

@@ -103,13 +103,16 @@ struct Timing {
   double wallMs = 0, cpuMs = 0;
 };
 
-// n frames at 30 a second from 10 s on, each put together with the overlay
-// into a pool buffer on its path. Frames without a picture or a buffer
-// count in n.
-Timing timeBackground(bool gl, int n, Drawing& d, GlDevice& device, const PictureRenderer& cpu,
+// Up to n frames at 30 a second from 10 s on, each put together with the
+// overlay into a pool buffer on its path, and no more after `seconds`: on a
+// software GL driver a 1080p frame takes a third of a second, and 90 of them
+// would time one path for half a minute where three seconds give its mean.
+// Frames without a picture or a buffer count as drawn.
+Timing timeBackground(bool gl, int n, double seconds, Drawing& d, GlDevice& device, const PictureRenderer& cpu,
                       PixelBufferPool& pool, const Picture& overlay) {
   const probes::Sample start = probes::sample();
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i < n && (i == 0 || probes::sample().wall - start.wall < seconds); ++i) {
     d.inputs.time = 10 + i / 30.0;
     d.inputs.owner = gl ? &d.owner : nullptr;
     const auto picture = gl ? d.runtime->renderCompute(d.item, d.inputs) : d.runtime->render(d.item, d.inputs);
@@ -125,7 +128,7 @@ Timing timeBackground(bool gl, int n, Drawing& d, GlDevice& device, const Pictur
     if (gl) d.runtime->sweep(&d.owner);
   }
   const probes::Sample end = probes::sample();
-  return {(end.wall - start.wall) * 1000 / n, (end.cpu - start.cpu) * 1000 / n};
+  return {(end.wall - start.wall) * 1000 / i, (end.cpu - start.cpu) * 1000 / i};
 }
 
 QString fileStem(const QString& folder, const QString& id, int h) {
@@ -190,10 +193,10 @@ int backgroundParity(const QString& folder, bool timed, const Out& out) {
         const RectF inner(0.2 * w, 0.2 * h, 0.6 * w, 0.6 * h);
         const Picture overlay = Picture::color({1, 1, 1, 0.5}).cropped(inner);
         if (pool) {
-          timeBackground(false, 90, *first, *device, cpu, *pool, overlay);
-          timeBackground(true, 90, *second, *device, cpu, *pool, overlay);
-          const Timing c = timeBackground(false, 90, *first, *device, cpu, *pool, overlay);
-          const Timing g = timeBackground(true, 90, *second, *device, cpu, *pool, overlay);
+          timeBackground(false, 90, 1, *first, *device, cpu, *pool, overlay);
+          timeBackground(true, 90, 1, *second, *device, cpu, *pool, overlay);
+          const Timing c = timeBackground(false, 90, 3, *first, *device, cpu, *pool, overlay);
+          const Timing g = timeBackground(true, 90, 3, *second, *device, cpu, *pool, overlay);
           line += QString::asprintf(" · kare: CPU %.2f ms (işlemci %.2f), GL %.2f ms (işlemci %.2f)", c.wallMs,
                                     c.cpuMs, g.wallMs, g.cpuMs);
         }

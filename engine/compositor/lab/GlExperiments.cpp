@@ -28,7 +28,11 @@ namespace {
 
 // Long enough for a software rasteriser on a loaded machine.
 constexpr std::chrono::milliseconds kJobTimeout{60000};
+// A probe times up to 300 frames, and no more than three seconds of them: a
+// software GL driver uploads six 1080p textures in some 50 ms, and 300 such
+// frames would take a quarter of a minute to give the same mean.
 constexpr int kProbeFrames = 300;
+constexpr double kProbeSeconds = 3;
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
@@ -219,15 +223,16 @@ int glSubmit(const Out& out) {
 
   const GLuint mark = programs->mark;
   auto probe = [&](const QString& label, std::function<void()> frame) {
-    const double before = probes::sample().cpu;
-    for (int i = 0; i < kProbeFrames; ++i)
+    const probes::Sample before = probes::sample();
+    int frames = 0;
+    for (; frames < kProbeFrames && (frames == 0 || probes::sample().wall - before.wall < kProbeSeconds); ++frames)
       if (!device->run(frame, kJobTimeout)) {
         out(localized("%@: GL işi bitmedi", label));
         return false;
       }
     const double after = probes::sample().cpu;
     out(localized("%@: kare başına işlemci %@ ms", label,
-                  QString::asprintf("%.3f", (after - before) * 1000 / kProbeFrames)));
+                  QString::asprintf("%.3f", (after - before.cpu) * 1000 / frames)));
     return true;
   };
   auto marking = [t, mark](bool owned, int count) {

@@ -79,8 +79,8 @@ file(GLOB written "${WORK}/bg/*.png")
 if(written)
   message(FATAL_ERROR "bgparity wrote pictures of kits whose paths agree: ${written}")
 endif()
-# The timings draw 360 frames a kit and size, slow on a software GL driver:
-# one kit, and more time.
+# The timings draw up to 360 frames a kit and size, some eight seconds on a
+# software GL driver: one kit, and more time.
 file(MAKE_DIRECTORY "${WORK}/onekit")
 file(COPY "${WORK}/kits/installed" DESTINATION "${WORK}/onekit")
 list(GET entries 0 first)

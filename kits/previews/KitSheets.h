@@ -125,6 +125,10 @@ class KitSheets {
   // camera running forth and back, faded back to the first frame.
   static std::vector<QImage> interactionClip(interaction::InteractionReplay& replay, int width, int height);
   // --- Backgrounds drawn by a three.js script.
+  // Seconds of 3D frames drawn before a shown one; earlier frames only run
+  // the script. Enough for a picture that builds on the frames before it to
+  // settle, and for the cost mean after the second second to have frames.
+  static constexpr double kThreeLeadIn = 0.5;
   // The frame function (time → width × height picture over the base colour,
   // called with times that only grow); none for a background without 3D.
   static std::optional<std::function<Picture(double)>> threeBackgroundSource(const KitBackgroundItem& item, int width,

@@ -10,6 +10,8 @@
 
 #include <QJsonObject>
 
+#include <limits>
+
 namespace pellavo {
 
 using interaction::InteractionItem;
@@ -34,7 +36,7 @@ std::shared_ptr<InteractionReplay> backgroundReplay(const InteractionItem& item,
 
 // One picture of the replay at its current time over the base colour.
 Picture drawn(InteractionReplay& replay, const RGBA& base, double width, double height) {
-  replay.drawThree(1000000, width, height);
+  replay.drawThree(1000000, width, height, 1, std::numeric_limits<double>::infinity(), KitSheets::kThreeLeadIn);
   return replay.composite(baseColour(base, width, height), false, width, height).cropped(RectF{0, 0, width, height});
 }
 

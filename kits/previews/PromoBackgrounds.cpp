@@ -6,6 +6,7 @@
 #include "kits/library/KitSetting.h"
 #include "kits/previews/KitSheets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,15 @@ namespace pellavo {
 
 namespace {
 
-constexpr RectF kPromoBackgroundFrame{0, 0, 1920, 1080};
+// The frame a background is drawn in for pictures shown at width × height:
+// twice the shown size, 1080p at most. The kit's scale follows the frame's
+// height, so it draws the same picture; lines or glyphs of a fixed pixel
+// size still land on at least half a shown pixel, and a 320 × 180 clip does
+// not pay for nine times its pixels.
+RectF drawnFrame(int width, int height) {
+  const double f = std::min(1.0, 2 * std::min(width / 1920.0, height / 1080.0));
+  return RectF{0, 0, std::round(1920 * f), std::round(1080 * f)};
+}
 
 // One run of a background: its player and the phase the frames push on.
 struct BackgroundRun {
@@ -33,23 +42,26 @@ struct BackgroundRun {
   // The frame at `t`, `fps` frames after the previous one; none when nothing was drawn.
   std::optional<QImage> frame(double t, int fps, int width, int height) {
     KitBackgroundPlayer::Request request = simulatedRequest(item, t, true, settings, item.base, item.accent);
+    const RectF drawn = drawnFrame(width, height);
+    request.rect = drawn;
     phase += (0.3 + 0.5 * request.level + 2.6 * request.onset) * item.speed / fps;
     player.debugPhase = phase;
     const auto picture = player.render(item, request);
     if (!picture) return std::nullopt;
-    return KitPreview::fitPicture(picture->cropped(kPromoBackgroundFrame), kPromoBackgroundFrame, width, height);
+    return KitPreview::fitPicture(picture->cropped(drawn), drawn, width, height);
   }
 };
 
 // The frames of a 3D background's script, fitted; none when it has no source.
 std::optional<std::function<std::optional<QImage>(double)>> threeShotFrames(const KitBackgroundItem& item, int width,
                                                                             int height) {
-  auto source = KitSheets::threeBackgroundSource(item, 1920, 1080);
+  const RectF drawn = drawnFrame(width, height);
+  auto source = KitSheets::threeBackgroundSource(item, int(drawn.width()), int(drawn.height()));
   if (!source) return std::nullopt;
-  return [source = std::move(*source), width, height](double t) -> std::optional<QImage> {
+  return [source = std::move(*source), drawn, width, height](double t) -> std::optional<QImage> {
     const Picture picture = source(t);
     if (picture.isEmpty()) return std::nullopt;
-    return KitPreview::fitPicture(picture.cropped(kPromoBackgroundFrame), kPromoBackgroundFrame, width, height);
+    return KitPreview::fitPicture(picture.cropped(drawn), drawn, width, height);
   };
 }
 

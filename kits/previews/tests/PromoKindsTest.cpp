@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace pellavo {
 namespace {
@@ -33,10 +34,12 @@ using interaction::InteractionReplay;
 
 const QString kSamples = QStringLiteral(PELLAVO_SOURCE_DIR "/kits");
 
-std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot) {
+// The first `count` frames (all by default); frames are drawn in order, so a
+// later frame needs the ones before it.
+std::vector<QImage> drawAll(const std::vector<ClipFrame>& shot, size_t count = SIZE_MAX) {
   std::vector<QImage> out;
-  for (const ClipFrame& frame : shot) {
-    auto picture = frame(0);
+  for (size_t i = 0; i < shot.size() && i < count; ++i) {
+    auto picture = shot[i](0);
     out.push_back(picture ? *picture : QImage());
   }
   return out;
@@ -220,8 +223,9 @@ TEST_F(PromoKinds, BackgroundShotAndClip) {
   const auto item = KitBackgroundItem::loadPath(kSamples + "/background/samples/backgrounds/aurora.json");
   ASSERT_TRUE(item);
   EXPECT_EQ(KitSheets::backgroundShot(*item, true, 960, 540, 24).size(), 84u);
-  const auto shot = drawAll(KitSheets::backgroundShot(*item, false, 960, 540, 24));
-  ASSERT_EQ(shot.size(), 168u);
+  const auto frames = KitSheets::backgroundShot(*item, false, 960, 540, 24);
+  ASSERT_EQ(frames.size(), 168u);
+  const auto shot = drawAll(frames, 101);
   EXPECT_EQ(shot[0].size(), QSize(960, 540));
   EXPECT_GT(test::colourDistance(shot[0], shot[100]), 1) << "the background moves";
   const auto clip = KitSheets::backgroundClip(*item, 320, 180);

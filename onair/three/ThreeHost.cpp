@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <limits>
 
 namespace pellavo::three {
 
@@ -403,9 +404,11 @@ std::optional<Picture> ThreeHost::still(const QString& key, const Spec& spec, do
   const int h = int(std::round(height * scale));
   if (w < 1 || h < 1) return std::nullopt;
   // Three seconds of script time with the simulated chat, then the 3D layer
-  // brought there and the nodes drawn over it.
+  // brought there and the nodes drawn over it. Its frames before the lead-in
+  // of the sheets only run the script: one picture is shown, and on a
+  // software GL driver drawing all 90 would take seconds.
   replay->advance(3.0, QSize(w, h), std::nullopt);
-  replay->drawThree(1000000, w, h);
+  replay->drawThree(1000000, w, h, 1, std::numeric_limits<double>::infinity(), KitSheets::kThreeLeadIn);
   const Picture picture = replay->composite(Picture(), false, w, h).cropped(RectF(0, 0, w, h));
   if (picture.isEmpty()) return std::nullopt;
   std::lock_guard guard(lock_);

@@ -124,9 +124,10 @@ if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   if [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
     # No fuzzers on this machine: a tree of the sanitizers' tests alone, which
     # need neither the fuzzers' coverage nor optimization; a quarter less to
-    # compile (649 against 876 CPU-seconds from a cold cache).
+    # compile (649 against 876 CPU-seconds from a cold cache). Its precompiled
+    # headers take another quarter off (500 against 658).
     CC=clang CXX=clang++ STAGE_JOBS=$(nproc) sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" \
-      sanitize-targets.txt "$asan_env" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0 -DPELLAVO_PCH=OFF
+      sanitize-targets.txt "$asan_env" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0
   else
     "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
     extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace pellavo {
 
@@ -39,10 +38,6 @@ std::shared_ptr<InteractionReplay> previewReplay(const InteractionItem& item, co
   return replay;
 }
 
-void drawShown(InteractionReplay& replay, double width, double height) {
-  replay.drawThree(1000000, width, height, 1, std::numeric_limits<double>::infinity(), KitSheets::kThreeLeadIn);
-}
-
 }  // namespace
 
 std::optional<QRectF> KitSheets::interactionCoverBox(const InteractionPlace& place) {
@@ -64,13 +59,13 @@ Picture KitSheets::interactionFrame(InteractionReplay& replay, const Picture& pi
                                     const std::optional<QRectF>& box) {
   std::lock_guard guard(previewLock());
   if (!box) {
-    drawShown(replay, 1920, 1080);
+    drawThreeShown(replay, 1920, 1080);
     return replay.composite(picture, false, 1920, 1080).cropped(kInteractionSheetFrame);
   }
   // Drawn larger first, so that a small place stays sharp on the whole cover.
   const double k = std::max(1920 / box->width(), 1.0);
   const double width = std::round(1920 * k), height = std::round(1080 * k);
-  drawShown(replay, width, height);
+  drawThreeShown(replay, width, height);
   const Picture blank = Picture::color(PictureColor::clear()).cropped(RectF{0, 0, width, height});
   const Picture drawn = replay.composite(blank, false, width, height);
   const RectF crop{k * box->left(), k * (1080 - box->bottom()), k * box->width(), k * box->height()};
@@ -97,7 +92,7 @@ KitSheets::InteractionRun KitSheets::interactionSheet(const InteractionItem& ite
   InteractionReplay& replay = *run.replay;
   auto advance = [&](double t) { replay.advance(t, QSize(1920, 1080), QSize(1080, 1920)); };
   auto wide = [&](const QString& caption) {
-    drawShown(replay, 1920, 1080);
+    drawThreeShown(replay, 1920, 1080);
     run.pictures.push_back({caption, kept(replay.composite(wideBack, false, 1920, 1080).cropped(kInteractionSheetFrame), kInteractionSheetFrame)});
   };
   advance(1.2);

@@ -129,6 +129,9 @@ class KitSheets {
   // the script. Enough for a picture that builds on the frames before it to
   // settle, and for the cost mean after the second second to have frames.
   static constexpr double kThreeLeadIn = 0.5;
+  // The replay's 3D layer brought to its current time at width × height for
+  // one picture to be shown: only its last kThreeLeadIn seconds are drawn.
+  static void drawThreeShown(interaction::InteractionReplay& replay, double width, double height);
   // The frame function (time → width × height picture over the base colour,
   // called with times that only grow); none for a background without 3D.
   static std::optional<std::function<Picture(double)>> threeBackgroundSource(const KitBackgroundItem& item, int width,

@@ -36,11 +36,15 @@ std::shared_ptr<InteractionReplay> backgroundReplay(const InteractionItem& item,
 
 // One picture of the replay at its current time over the base colour.
 Picture drawn(InteractionReplay& replay, const RGBA& base, double width, double height) {
-  replay.drawThree(1000000, width, height, 1, std::numeric_limits<double>::infinity(), KitSheets::kThreeLeadIn);
+  KitSheets::drawThreeShown(replay, width, height);
   return replay.composite(baseColour(base, width, height), false, width, height).cropped(RectF{0, 0, width, height});
 }
 
 }  // namespace
+
+void KitSheets::drawThreeShown(InteractionReplay& replay, double width, double height) {
+  replay.drawThree(1000000, width, height, 1, std::numeric_limits<double>::infinity(), kThreeLeadIn);
+}
 
 InteractionItem KitSheets::threeBackgroundItem(const KitBackgroundThree& three) {
   InteractionItem item;

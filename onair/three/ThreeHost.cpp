@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 
 #include <cmath>
-#include <limits>
 
 namespace pellavo::three {
 
@@ -408,7 +407,7 @@ std::optional<Picture> ThreeHost::still(const QString& key, const Spec& spec, do
   // of the sheets only run the script: one picture is shown, and on a
   // software GL driver drawing all 90 would take seconds.
   replay->advance(3.0, QSize(w, h), std::nullopt);
-  replay->drawThree(1000000, w, h, 1, std::numeric_limits<double>::infinity(), KitSheets::kThreeLeadIn);
+  KitSheets::drawThreeShown(*replay, w, h);
   const Picture picture = replay->composite(Picture(), false, w, h).cropped(RectF(0, 0, w, h));
   if (picture.isEmpty()) return std::nullopt;
   std::lock_guard guard(lock_);

@@ -112,7 +112,7 @@ Timing timeBackground(bool gl, int n, double seconds, Drawing& d, GlDevice& devi
                       PixelBufferPool& pool, const Picture& overlay) {
   const probes::Sample start = probes::sample();
   int i = 0;
-  for (; i < n && (i == 0 || probes::sample().wall - start.wall < seconds); ++i) {
+  for (; probes::anotherFrame(start, i, n, seconds); ++i) {
     d.inputs.time = 10 + i / 30.0;
     d.inputs.owner = gl ? &d.owner : nullptr;
     const auto picture = gl ? d.runtime->renderCompute(d.item, d.inputs) : d.runtime->render(d.item, d.inputs);

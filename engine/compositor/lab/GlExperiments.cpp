@@ -225,7 +225,7 @@ int glSubmit(const Out& out) {
   auto probe = [&](const QString& label, std::function<void()> frame) {
     const probes::Sample before = probes::sample();
     int frames = 0;
-    for (; frames < kProbeFrames && (frames == 0 || probes::sample().wall - before.wall < kProbeSeconds); ++frames)
+    for (; probes::anotherFrame(before, frames, kProbeFrames, kProbeSeconds); ++frames)
       if (!device->run(frame, kJobTimeout)) {
         out(localized("%@: GL işi bitmedi", label));
         return false;

@@ -55,6 +55,10 @@ Sample sample() {
   return s;
 }
 
+bool anotherFrame(const Sample& start, int drawn, int most, double seconds) {
+  return drawn == 0 || (drawn < most && sample().wall - start.wall < seconds);
+}
+
 double residentMB() { return statusMB("VmRSS:"); }
 double peakMB() { return statusMB("VmHWM:"); }
 

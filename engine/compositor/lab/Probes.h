@@ -21,6 +21,10 @@ struct Sample {
 // starts afterwards; false where perf events are not allowed.
 bool startInstructions();
 Sample sample();
+// Whether a timing begun at `start` that has drawn `drawn` frames draws
+// another: the first always, then while fewer than `most` and under `seconds`
+// have passed, so that a slow path is timed for seconds, not minutes.
+bool anotherFrame(const Sample& start, int drawn, int most, double seconds);
 // Resident and peak resident memory in MB; 0 when unreadable.
 double residentMB();
 double peakMB();

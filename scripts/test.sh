@@ -46,6 +46,33 @@ replay=ON
 # CI builds no benchmarks (they run on demand); a developer's tree keeps them.
 bench=${PELLAVO_BENCH:-ON}
 [ -z "${CI:-}" ] || bench=${PELLAVO_BENCH:-OFF}
+
+# The sanitizer trees: where they are and how each is configured.
+asan_dir=${PELLAVO_ASAN_DIR:-$root/build-asan}
+tsan_dir=${PELLAVO_TSAN_DIR:-$root/build-tsan}
+# Without fuzzers the ASan+UBSan tree holds the sanitizers' tests alone, which
+# need neither the fuzzers' coverage nor optimization; a quarter less to
+# compile (649 against 876 CPU-seconds from a cold cache). Its precompiled
+# headers take another quarter off (500 against 658).
+asan_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0)
+tsan_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_TSAN=ON)
+# A configure is one process of some fifty seconds, and there are three: the
+# sanitizer trees are configured beside the main tree's, not each on its own
+# later with the other cores idle. configure_tree DIR CMAKE-ARGS... (the
+# compiler from CC and CXX), in the background; the stage waits for it.
+declare -A configuring=()
+configure_tree() {
+  local dir=$1
+  shift
+  [ ! -f "$dir/build.ninja" ] || return 0
+  mkdir -p "$dir"
+  cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > "$dir/configure.log" 2>&1 &
+  configuring[$dir]=$!
+}
+if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ] && [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
+  CC=clang CXX=clang++ configure_tree "$asan_dir" "${asan_args[@]}"
+fi
+[ "${PELLAVO_TSAN_STAGE:-1}" = 0 ] || configure_tree "$tsan_dir" "${tsan_args[@]}"
 # The main tree's tests print no traces (the sanitizer trees do, and keep
 # their line tables): it is built without debug information.
 "$root/scripts/build.sh" -DPELLAVO_FUZZ_REPLAY=$replay -DPELLAVO_BENCH=$bench -DPELLAVO_CTEST_PER_BINARY=ON \
@@ -89,7 +116,12 @@ sanitizer_stage() {
   keep_large=${PELLAVO_SANITIZE_ALL:-$([ "$(nproc)" -ge 4 ] && echo 1 || echo 0)}
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$' \
     | awk -v all="$keep_large" '$2 != "large" || all != 0 { print $1 }')
-  [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
+  if [ -n "${configuring[$dir]:-}" ]; then
+    wait "${configuring[$dir]}" || { cat "$dir/configure.log"; fail "$label configure"; return 0; }
+    grep -A8 '^CMake Warning' "$dir/configure.log" || true
+  elif [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
+  fi
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" ${STAGE_EXTRA:-} > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; fail "$label build"; }
   # Up to STAGE_JOBS binaries at once (one at a time unless set), each into its
@@ -122,12 +154,8 @@ fuzz_dir=${PELLAVO_FUZZ_DIR:-$root/build-fuzz}
 asan_env="ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1"
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ]; then
   if [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
-    # No fuzzers on this machine: a tree of the sanitizers' tests alone, which
-    # need neither the fuzzers' coverage nor optimization; a quarter less to
-    # compile (649 against 876 CPU-seconds from a cold cache). Its precompiled
-    # headers take another quarter off (500 against 658).
-    CC=clang CXX=clang++ STAGE_JOBS=$(nproc) sanitizer_stage "ASan+UBSan" "${PELLAVO_ASAN_DIR:-$root/build-asan}" \
-      sanitize-targets.txt "$asan_env" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_SANITIZE=ON -DPELLAVO_OPT=-O0
+    CC=clang CXX=clang++ STAGE_JOBS=$(nproc) sanitizer_stage "ASan+UBSan" "$asan_dir" \
+      sanitize-targets.txt "$asan_env" "${asan_args[@]}"
   else
     "$root/scripts/fuzz-tree.sh" "$fuzz_dir" || fail "fuzz tree configure"
     extra=$(sed -n 's/^pellavo_fuzzer(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/*/CMakeLists.txt | tr '\n' ' ')
@@ -139,8 +167,8 @@ t3=$(date +%s)
 
 # The real-time exchange primitives under ThreadSanitizer (PELLAVO_TSAN_STAGE=0 skips it).
 if [ "${PELLAVO_TSAN_STAGE:-1}" != 0 ]; then
-  sanitizer_stage TSan "${PELLAVO_TSAN_DIR:-$root/build-tsan}" tsan-targets.txt \
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLAVO_TSAN=ON
+  sanitizer_stage TSan "$tsan_dir" tsan-targets.txt \
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" "${tsan_args[@]}"
 fi
 t4=$(date +%s)
 wait

@@ -116,11 +116,12 @@ sanitizer_stage() {
   keep_large=${PELLAVO_SANITIZE_ALL:-$([ "$(nproc)" -ge 4 ] && echo 1 || echo 0)}
   mapfile -t targets < <(grep -v '^\s*#' "$root/scripts/$list" | grep -v '^\s*$' \
     | awk -v all="$keep_large" '$2 != "large" || all != 0 { print $1 }')
+  # A tree not configured in the background yet is configured now.
+  [ -n "${configuring[$dir]:-}" ] || configure_tree "$dir" "$@"
   if [ -n "${configuring[$dir]:-}" ]; then
     wait "${configuring[$dir]}" || { cat "$dir/configure.log"; fail "$label configure"; return 0; }
+    unset "configuring[$dir]"
     grep -A8 '^CMake Warning' "$dir/configure.log" || true
-  elif [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > /dev/null
   fi
   cmake --build "$dir" -j "$(nproc)" --target pellavo_resources "${targets[@]}" ${STAGE_EXTRA:-} > "$dir/build.log" 2>&1 \
     || { tail -50 "$dir/build.log"; fail "$label build"; }

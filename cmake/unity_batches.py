@@ -14,16 +14,18 @@ reading is simple and errs on the side of a clash. An alias (`using Kind =
 Lane::Kind;`) clashes only with a name that is not the same alias of the same
 type, since C++ lets a scope declare one alias twice.
 
-Prints one line per combined file (its sources separated by ','), and one line
-"apart,FILE" for each source that must compile alone: one whose
-`using namespace` (other than literals) would reach the files after it.
+Prints one line per combined file, its sources separated by ','. A source
+with a `using namespace` (other than literals) at namespace scope would reach
+the files after it: it goes after the plain ones of its combined file, and only
+sources with the same such directives share one. A library's line names its
+plain sources, then '|', then those with directives, so that the code moc
+writes for the library can go between them, where no directive reaches it.
 
 With --tests the files are test files: `TEST(Suite, Name)` and its kin name
 no file-local thing (a repeated suite and name fails at link time anyway).
 Nearly every test file says `using namespace pellavo;`, which the files after
-it may see; any other `using namespace` (a helper namespace of the tests)
-puts the file after the plain ones of its combined file, and only files with
-the same such directives share it.
+it may see: for tests that one and the tests' helper namespaces count as no
+directive, and a line has no '|'.
 """
 import re
 import sys
@@ -169,10 +171,10 @@ def top_level_pieces(s):
 
 
 def local_names(path):
-    """(names, apart, directives) of one source."""
+    """(names, directives) of one source."""
     text = open(path, encoding='utf-8', errors='replace').read()
     text = strip(text.replace('\\\n', ' '))
-    names, apart, directives = set(), False, set()
+    names, directives = set(), set()
     lines = []
     for line in text.split('\n'):
         m = re.match(r'\s*#\s*define\s+(\w+)', line)
@@ -221,13 +223,11 @@ def local_names(path):
             head = text[start:i].strip()
             m = re.match(r'using\s+namespace\s+([\w:]+)', head)
             if m and 'Literals' not in m.group(1) and 'literals' not in m.group(1):
-                if not TESTS:
-                    apart = True
-                elif m.group(1) not in COMMON_DIRECTIVES:
+                if not TESTS or m.group(1) not in COMMON_DIRECTIVES:
                     directives.add(m.group(1))
             names.update(declared_name(head, False) or [])
             start = i + 1
-    return names, apart, frozenset(directives)
+    return names, frozenset(directives)
 
 
 def split_aliases(names):
@@ -254,13 +254,7 @@ def main():
         args = args[1:]
     size = max(1, int(args[0]))
     files = args[1:]
-    read = []
-    for f in files:
-        names, apart, directives = local_names(f)
-        if apart:
-            print('apart,' + f)
-        else:
-            read.append((f, names, directives))
+    read = [(f, *local_names(f)) for f in files]
     if not read:
         return
     # As many combined files as the size asks for, filled evenly (7 files in
@@ -281,8 +275,12 @@ def main():
             batches.append([[(f, directives)], set(names), directives or None])
     for files_of, _, _ in batches:
         # Files with directives of their own come last, where no other file sees them.
-        ordered = [f for f, d in files_of if not d] + [f for f, d in files_of if d]
-        print(','.join(ordered))
+        plain = ','.join(f for f, d in files_of if not d)
+        directed = ','.join(f for f, d in files_of if d)
+        if TESTS:
+            print(','.join(x for x in (plain, directed) if x))
+        else:
+            print(plain + '|' + directed)
 
 if __name__ == '__main__':
     main()

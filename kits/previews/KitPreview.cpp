@@ -165,7 +165,10 @@ QImage KitPreview::bitmap(const Picture& picture, const RectF& rect) {
   if (!rect.isFinite()) return {};
   QImage image = srgb()->renderImage(picture, rect);
   if (image.isNull()) return {};
-  return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  // The image is ours alone: its bytes are swapped where they lie, with no
+  // second frame-sized allocation.
+  image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+  return image;
 }
 
 std::optional<QByteArray> KitPreview::encodeImage(const QImage& image, double quality) {

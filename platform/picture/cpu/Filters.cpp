@@ -360,7 +360,10 @@ std::shared_ptr<Raster> lanczos(const RasterView& input, const IRect& out, const
   } else {
     const IRect aligned{floorDiv(needed.x0, k) * k, floorDiv(needed.y0, k) * k, ceilDiv(needed.x1, k) * k,
                         ceilDiv(needed.y1, k) * k};
-    const cv::Mat full = paddedCopy(input, aligned, workers);
+    // Read in place where the input covers the cells: a copy would only be
+    // read once, by the reduction.
+    const cv::Mat full =
+        input.rect.contains(aligned) ? matOf(input.sub(aligned)) : paddedCopy(input, aligned, workers);
     cv::resize(full, source, cv::Size(aligned.width() / k, aligned.height() / k), 0, 0, cv::INTER_AREA);
     sourceRect = {aligned.x0 / k, aligned.y0 / k, aligned.x1 / k, aligned.y1 / k};
     toOutput = AffineTransform::scale(k, k).then(transform);

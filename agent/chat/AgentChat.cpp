@@ -1,6 +1,7 @@
 #include "agent/chat/AgentChat.h"
 
 #include "agent/core/AgentProcess.h"
+#include "engine/model/StudioScene.h"
 #include "support/JsonFile.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
@@ -18,8 +19,6 @@
 namespace pellavo {
 
 namespace {
-
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 // A key that may be absent may also be null; either way it is none.
 std::optional<QString> optionalText(const QJsonObject& o, const char* key, bool& ok) {

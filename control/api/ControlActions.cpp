@@ -42,7 +42,7 @@ std::optional<double> numberMember(const QJsonObject& o, const char* key) {
   return v.isDouble() && std::isfinite(v.toDouble()) ? std::optional(v.toDouble()) : std::nullopt;
 }
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString quotedName(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 const QStringList kFreeChat{QStringLiteral("show"), QStringLiteral("hide"), QStringLiteral("remove")};
 const QStringList kManagedChat{QStringLiteral("delete"), QStringLiteral("ban"),   QStringLiteral("undo"),
@@ -173,7 +173,7 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
       });
       if (it == all.end()) return none;
       if (!it->actions.contains(*value))
-        return Result::fail(kBad, QStringLiteral("That interaction has no action ") + quoted(*value) + QLatin1Char('.'));
+        return Result::fail(kBad, QStringLiteral("That interaction has no action ") + quotedName(*value) + QLatin1Char('.'));
       if (!it->running) return Result::fail(kNotReady, QStringLiteral("The interaction is not running."));
       remote_->perform({QStringLiteral("interaction"), it->id, *value});
       return Result::okay();
@@ -245,7 +245,7 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
     remote_->perform({QStringLiteral("chat"), target, value});
     return Result::okay();
   }
-  return Result::fail(QStringLiteral("unknown_kind"), QStringLiteral("Unknown kind ") + quoted(k) + QLatin1Char('.'));
+  return Result::fail(QStringLiteral("unknown_kind"), QStringLiteral("Unknown kind ") + quotedName(k) + QLatin1Char('.'));
 }
 
 ControlServer::Result ControlServer::hold(const QJsonObject& request, const Peer& peer) {
@@ -288,7 +288,7 @@ ControlServer::Result ControlServer::applyDial(const QJsonObject& request) {
   } else if (*kind == QLatin1String("moments") || *kind == QLatin1String("lens") || *kind == QLatin1String("look")) {
     dial = {*kind, std::nullopt};
   } else {
-    return Result::fail(QStringLiteral("unknown_kind"), QStringLiteral("Unknown dial ") + quoted(*kind) + QLatin1Char('.'));
+    return Result::fail(QStringLiteral("unknown_kind"), QStringLiteral("Unknown dial ") + quotedName(*kind) + QLatin1Char('.'));
   }
   const RemoteState before = remote_->snapshotState();
   const auto cur = before.dials.find(dial.key());
@@ -349,7 +349,7 @@ ControlServer::Result ControlServer::applySetting(const QJsonObject& request) {
     remote_->applyLiveSetting(k, std::nullopt, flag);
     return Result::okay();
   }
-  return Result::fail(kBad, QStringLiteral("Unknown key ") + quoted(k) + QLatin1Char('.'));
+  return Result::fail(kBad, QStringLiteral("Unknown key ") + quotedName(k) + QLatin1Char('.'));
 }
 
 }  // namespace pellavo

@@ -15,7 +15,7 @@ namespace pellavo {
 
 namespace {
 
-std::array<float, 4> premultiplied(const RGBA& c) {
+std::array<float, 4> premultipliedColor(const RGBA& c) {
   return {float(c.r * c.a), float(c.g * c.a), float(c.b * c.a), float(c.a)};
 }
 
@@ -196,7 +196,7 @@ void SceneRenderer::addMediaQuads(const Layer& layer, const RectF& rect, const R
   if (radius <= 0.5) radius = 0;
   if (layer.borderWidth > 0.1) {
     q.border = layer.borderWidth * scale;
-    q.borderColor = premultiplied(layer.borderColor);
+    q.borderColor = premultipliedColor(layer.borderColor);
   }
   if (radius > 0 || q.border > 0) {
     q.mask = visible;

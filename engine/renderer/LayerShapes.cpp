@@ -13,14 +13,14 @@ namespace pellavo {
 
 namespace {
 
-PictureColor pictureColor(const RGBA& c) { return {c.r, c.g, c.b, c.a}; }
+PictureColor shapePictureColor(const RGBA& c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
 
 Picture SceneRenderer::roundedFill(const ShapeStyle& style, const RectF& rect, double radius) {
-  if (!style.fill2) return Picture::roundedRectangle(rect, std::max(radius, 0.0), pictureColor(style.fill));
-  const Picture gradient = Picture::linearGradient({rect.minX(), rect.midY()}, pictureColor(style.fill),
-                                                   {rect.maxX(), rect.midY()}, pictureColor(*style.fill2))
+  if (!style.fill2) return Picture::roundedRectangle(rect, std::max(radius, 0.0), shapePictureColor(style.fill));
+  const Picture gradient = Picture::linearGradient({rect.minX(), rect.midY()}, shapePictureColor(style.fill),
+                                                   {rect.maxX(), rect.midY()}, shapePictureColor(*style.fill2))
                                .cropped(rect);
   return roundedMask(gradient, rect, radius);
 }
@@ -38,7 +38,7 @@ Picture SceneRenderer::layerFrame(const Picture& picture, const Layer& layer, co
   if (!layer.kind.is<LayerKind::Shape>() && radius > 0.5) result = roundedMask(result, rect, radius);
   if (layer.borderWidth > 0.1) {
     const Picture stroke = Picture::roundedRectangleStroke(rect, std::max(radius, 0.0), layer.borderWidth * scale,
-                                                           pictureColor(layer.borderColor));
+                                                           shapePictureColor(layer.borderColor));
     result = stroke.compositedOver(result);
   }
   return result;
@@ -77,7 +77,7 @@ bool followsPicture(const Layer& layer) {
   return media && (layer.fit == Layer::Fit::fit || (layer.isScreenCapture() && !layer.isCircle()));
 }
 
-RectF centredSquare(const RectF& r) {
+RectF shapeCentredSquare(const RectF& r) {
   const double side = std::min(r.width(), r.height());
   return RectF(r.midX() - side / 2, r.midY() - side / 2, side, side);
 }
@@ -90,7 +90,7 @@ RectF visibleLayerRect(const Layer& layer, const RectF& rect, const Picture& con
     const RectF e = content.extent();
     if (e.isFinite() && e.width() >= 1 && e.height() >= 1) r = e.intersected(rect);
   }
-  if (layer.isCircle()) r = centredSquare(r);
+  if (layer.isCircle()) r = shapeCentredSquare(r);
   return r;
 }
 

@@ -52,7 +52,7 @@ Moment::Pose momentPose(const MomentTracks& tracks, double time) {
 
 namespace {
 
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+QString kitQuoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 // Spaces and tabs only; line breaks stay.
 QString trimmedBlanks(const QString& text) {
@@ -74,7 +74,7 @@ std::optional<StampStyle> readTextStyle(KitObject& root, bool hasCaption) {
       style.font = *font;
     else
       KitObject::warning(o.report(), o.childPath(QStringLiteral("font")),
-                         quoted(*font) + QStringLiteral(" is not installed on this computer; the system font is used "
+                         kitQuoted(*font) + QStringLiteral(" is not installed on this computer; the system font is used "
                                                         "instead. Kit version 1 does not bundle fonts."));
   }
   const QStringList weights{"regular", "medium", "semibold", "bold", "heavy"};
@@ -148,7 +148,7 @@ std::optional<KitMomentResult> parseMomentKit(const QJsonValue& json, const QStr
   m.symbol = root.text(QStringLiteral("symbol"), false, std::nullopt, 60).value_or(QStringLiteral("sparkles"));
   if (gfx::symbolFile(m.symbol).isEmpty()) {
     KitObject::warning(report, QStringLiteral("symbol"),
-                       quoted(m.symbol) + QStringLiteral(" is not a symbol this app knows; \"sparkles\" is used instead"));
+                       kitQuoted(m.symbol) + QStringLiteral(" is not a symbol this app knows; \"sparkles\" is used instead"));
     m.symbol = QStringLiteral("sparkles");
   }
   m.note = root.text(QStringLiteral("note"), false, std::nullopt, kMomentMaxNoteLength).value_or(m.title);

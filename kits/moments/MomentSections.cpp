@@ -15,10 +15,10 @@ namespace pellavo {
 
 namespace {
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString sectionQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 QString cannotCheck(const QString& name) {
-  return QStringLiteral("cannot check that ") + quoted(name) + QStringLiteral(" exists without a draft_id");
+  return QStringLiteral("cannot check that ") + sectionQuoted(name) + QStringLiteral(" exists without a draft_id");
 }
 
 std::optional<Clip> momentSound(KitObject& o, const QString& name, int n, const MomentSectionInput& input,
@@ -37,7 +37,7 @@ std::optional<Clip> momentSound(KitObject& o, const QString& name, int n, const 
   }
   const auto file = (*lookup)(name);
   if (!file) {
-    KitObject::error(o.report(), path, quoted(name) + QStringLiteral(" is not in this draft's assets. Add it with add_asset first."));
+    KitObject::error(o.report(), path, sectionQuoted(name) + QStringLiteral(" is not in this draft's assets. Add it with add_asset first."));
     return std::nullopt;
   }
   const QString key = n >= 1 ? input.id + QStringLiteral("#%1").arg(n) : input.id;
@@ -70,10 +70,10 @@ void readShader(KitObject& document, const MomentSectionInput& input, MomentTrac
           out.shader = KitShader::load(*file);
           if (!out.shader)
             KitObject::error(s.report(), assetPath,
-                             quoted(*name) + QStringLiteral(" does not compile any more; add it again with add_shader"));
+                             sectionQuoted(*name) + QStringLiteral(" does not compile any more; add it again with add_shader"));
         } else {
           KitObject::error(s.report(), assetPath,
-                           quoted(*name) + QStringLiteral(" is not in this draft's assets. Add it with add_shader first."));
+                           sectionQuoted(*name) + QStringLiteral(" is not in this draft's assets. Add it with add_shader first."));
         }
       } else {
         KitObject::warning(s.report(), assetPath, cannotCheck(*name));
@@ -236,7 +236,7 @@ void readSettings(KitObject& document, const MomentSectionInput& input, const Mo
     if (!s.drives.empty()) result.features.insert(QStringLiteral("drives"));
     if (s.drives.empty() && !takesSet)
       KitObject::warning(document.report(), QStringLiteral("settings[%1]").arg(k),
-                         quoted(s.id) +
+                         sectionQuoted(s.id) +
                              QString::fromUtf8(" changes nothing yet: give it `drives` (like [\"zoom\"] or "
                                                "[\"emitters.rate\"]), or read it in a shader whose effect(…) ends with "
                                                "`KitSet s`"));

@@ -22,14 +22,14 @@ namespace pellavo {
 namespace {
 
 // The scene's name in a text setting left empty.
-constexpr const char* kSampleName = "Deniz";
+constexpr const char* kMomentSampleName = "Deniz";
 
 double smoothstep(double x) {
   x = std::clamp(x, 0.0, 1.0);
   return x * x * (3 - 2 * x);
 }
 
-double pingPong(double t, double period) {
+double momentPingPong(double t, double period) {
   if (period <= 0.01) return 0;
   double r = std::fmod(t, period);
   if (r < 0) r += period;
@@ -50,9 +50,9 @@ struct MomentRun {
     const KitSet set = KitSetting::shaderValues(moment.settings, QJsonObject());
     values.assign(set.begin(), set.end());
     stamp = moment.stamp;
-    text = engine.textValue(moment, QString::fromUtf8(kSampleName));
+    text = engine.textValue(moment, QString::fromUtf8(kMomentSampleName));
     if (const auto value = KitSetting::textValue(moment.settings, QJsonObject())) {
-      const QString resolved = value->resolvedText(QString::fromUtf8(kSampleName));
+      const QString resolved = value->resolvedText(QString::fromUtf8(kMomentSampleName));
       stamp = resolved;
       text = KitTextAtlas::Request{resolved, value->font, value->size};
     }
@@ -143,7 +143,7 @@ std::vector<QImage> KitChatPreview::momentClip(const Moment& moment, int width, 
     const double t = i / 30.0;
     const double m = (t - 0.3) * plan.speed;
     const bool drawn = m >= 0 && m <= plan.span;
-    if (auto picture = run.frame(t, pingPong(t, plan.length), m, drawn ? momentLevel(moment, m, plan.held) : 0, drawn, width,
+    if (auto picture = run.frame(t, momentPingPong(t, plan.length), m, drawn ? momentLevel(moment, m, plan.held) : 0, drawn, width,
                                  height))
       out.push_back(std::move(*picture));
   }

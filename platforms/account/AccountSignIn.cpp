@@ -38,7 +38,7 @@ QString signInVerifier() {
   return base64Url(random);
 }
 
-QString challengeFor(const QString& verifier) {
+QString signInChallengeFor(const QString& verifier) {
   return base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256));
 }
 
@@ -85,7 +85,7 @@ QCoro::Task<> AccountCenter::runSignIn(bool signUp, bool openBrowser, Cancel can
   QString name = settings_.computerName.isEmpty() ? QSysInfo::machineHostName() : settings_.computerName;
   if (name.isEmpty()) name = QStringLiteral("Linux");
   const QJsonObject body{
-      {QStringLiteral("challenge"), challengeFor(verifier)},
+      {QStringLiteral("challenge"), signInChallengeFor(verifier)},
       {QStringLiteral("method"), QStringLiteral("S256")},
       {QStringLiteral("intent"), signUp ? QStringLiteral("signup") : QStringLiteral("signin")},
       {QStringLiteral("name"), name},

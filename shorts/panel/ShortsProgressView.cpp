@@ -23,7 +23,7 @@ namespace pellavo::shorts {
 
 namespace {
 
-double secondsSince(const QDateTime& at) {
+double progressSecondsSince(const QDateTime& at) {
   return at.isValid() ? std::max(0.0, double(at.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0) : 0.0;
 }
 
@@ -155,7 +155,7 @@ QWidget* stepRow(const ShortsCenter& c, const ShortsLive& before, const EditorPa
   titleRow->addWidget(titleLabel);
   titleRow->addStretch(1);
   if (current) {
-    auto* timer = new DigitLabel(formatMinutesSeconds(secondsSince(c.stepStartedAt)), 11.5, gfx::UiWeight::medium,
+    auto* timer = new DigitLabel(formatMinutesSeconds(progressSecondsSince(c.stepStartedAt)), 11.5, gfx::UiWeight::medium,
                                  secondaryColor(p), row);
     timer->setObjectName(QStringLiteral("stepTimer"));
     titleRow->addWidget(timer, 0, Qt::AlignBottom);
@@ -212,7 +212,7 @@ QWidget* makeProgressView(ShortsPanel& panel, QWidget* parent) {
   col->setSpacing(0);
   for (int i = 0; i < 3; ++i) col->addWidget(stepRow(c, panel.previousLive(), p, i, i < c.phase ? finished[i] : running[i], list));
   col->addSpacing(4);
-  auto* total = new DigitLabel(localized("Toplam %@", formatMinutesSeconds(secondsSince(c.startedAt))), 11.5,
+  auto* total = new DigitLabel(localized("Toplam %@", formatMinutesSeconds(progressSecondsSince(c.startedAt))), 11.5,
                                gfx::UiWeight::regular, dimColor(p), list);
   total->setObjectName(QStringLiteral("total"));
   auto* totalRow = new QHBoxLayout();

@@ -20,10 +20,10 @@ namespace pellavo {
 
 namespace {
 
-uint8_t byteAt(const QByteArray& b, qsizetype i) { return static_cast<uint8_t>(b[i]); }
+uint8_t sonyByteAt(const QByteArray& b, qsizetype i) { return static_cast<uint8_t>(b[i]); }
 uint32_t be32(const QByteArray& b, qsizetype i) {
-  return (static_cast<uint32_t>(byteAt(b, i)) << 24) | (static_cast<uint32_t>(byteAt(b, i + 1)) << 16) |
-         (static_cast<uint32_t>(byteAt(b, i + 2)) << 8) | static_cast<uint32_t>(byteAt(b, i + 3));
+  return (static_cast<uint32_t>(sonyByteAt(b, i)) << 24) | (static_cast<uint32_t>(sonyByteAt(b, i + 1)) << 16) |
+         (static_cast<uint32_t>(sonyByteAt(b, i + 2)) << 8) | static_cast<uint32_t>(sonyByteAt(b, i + 3));
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ std::optional<QString> SonyDriver::findCamera(const QHash<QString, BleSeen>& see
   std::vector<const BleSeen*> kept;
   for (const BleSeen& s : seen) {
     if (!s.time.isValid() || s.time.msecsTo(now) >= 15000 || !s.manufacturer || s.manufacturer->size() < 2) continue;
-    if (byteAt(*s.manufacturer, 0) != 0x2D || byteAt(*s.manufacturer, 1) != 0x01 ||
+    if (sonyByteAt(*s.manufacturer, 0) != 0x2D || sonyByteAt(*s.manufacturer, 1) != 0x01 ||
         !s.name.contains(QLatin1String("ILCE")))
       continue;
     kept.push_back(&s);
@@ -235,31 +235,31 @@ void SonyDriver::sendReport() {
 }
 
 void SonyDriver::parseBattery(const QByteArray& v) {
-  if (v.size() < 18 || byteAt(v, 3) != 0x02) return;
+  if (v.size() < 18 || sonyByteAt(v, 3) != 0x02) return;
   std::optional<uint32_t> level;
-  uint8_t state = byteAt(v, 9);
-  if (byteAt(v, 4) & 1) {
+  uint8_t state = sonyByteAt(v, 9);
+  if (sonyByteAt(v, 4) & 1) {
     level = be32(v, 10);
-    state = byteAt(v, 8);
-  } else if (byteAt(v, 5) & 1) {
+    state = sonyByteAt(v, 8);
+  } else if (sonyByteAt(v, 5) & 1) {
     level = be32(v, 14);
   }
   {
     std::lock_guard guard(infoLock_);
     if (level && *level <= 100) info_.battery = static_cast<int>(*level);
-    info_.charging = v.size() == 18 ? state >= 6 : (byteAt(v, 18) == 2 || state >= 6);
+    info_.charging = v.size() == 18 ? state >= 6 : (sonyByteAt(v, 18) == 2 || state >= 6);
   }
   sendReport();
 }
 
 void SonyDriver::parseStorage(const QByteArray& v) {
-  if (v.size() < 24 || byteAt(v, 3) != 0x02) return;
+  if (v.size() < 24 || sonyByteAt(v, 3) != 0x02) return;
   const auto seconds = static_cast<int32_t>(be32(v, 16));
   {
     std::lock_guard guard(infoLock_);
-    switch (byteAt(v, 6)) {
+    switch (sonyByteAt(v, 6)) {
       case 1:
-        if (byteAt(v, 4) & 4) {
+        if (sonyByteAt(v, 4) & 4) {
           info_.recordMinutes = seconds / 60;
           info_.storageNote = seconds == 0 ? std::optional<QString>(localized("SD dolu")) : std::nullopt;
         } else {

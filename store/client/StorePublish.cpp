@@ -30,12 +30,12 @@ namespace pellavo {
 
 namespace {
 
-const QString kPublishedFile = QStringLiteral("/.store.json");
-const QString kOtherCode = QStringLiteral("store-publish-other");
+const QString kPublishedRecordFile = QStringLiteral("/.store.json");
+const QString kPublishOtherCode = QStringLiteral("store-publish-other");
 constexpr qsizetype kNotesLimit = 1000;
 
-Failure otherFailure(const QString& detail) {
-  return makeFailure(localized("Paket yayımlanamadı."), kOtherCode, detail);
+Failure publishOtherFailure(const QString& detail) {
+  return makeFailure(localized("Paket yayımlanamadı."), kPublishOtherCode, detail);
 }
 
 // Quotes and line breaks would end the quoted name or the header line; they
@@ -168,7 +168,7 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
   const auto fail = [this, key](const Failure& failure) {
     if (failure.code == QLatin1String(kKitErrorCode)) {
       setProblem(key, failure.message);
-    } else if (failure.code == kOtherCode || failure.code == AccountCenter::kCancelled) {
+    } else if (failure.code == kPublishOtherCode || failure.code == AccountCenter::kCancelled) {
       setProblem(key, localized("Paket yayımlanamadı."));
       logLine(QStringLiteral("[mağaza] yayımlanamadı: ") + (failure.detail.isEmpty() ? failure.code : failure.detail));
     } else {
@@ -248,13 +248,13 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
   if (!self) co_return false;
   if (!reply) co_return fail(reply.failure());
   const auto sent = store::readItemReply(reply->body);
-  if (!sent) co_return fail(otherFailure(QStringLiteral("the upload reply does not read")));
+  if (!sent) co_return fail(publishOtherFailure(QStringLiteral("the upload reply does not read")));
 
   const KitManifest written = KitManifest::read(folder).value_or(*manifest);
   const Published record{sent->item.id, sent->item.slug, sent->item.version, listingDigest(written), user->id,
                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
-  if (!writeRecord(folder + kPublishedFile, store::writePublished(record)))
-    co_return fail(otherFailure(QStringLiteral("the publication record could not be written")));
+  if (!writeRecord(folder + kPublishedRecordFile, store::writePublished(record)))
+    co_return fail(publishOtherFailure(QStringLiteral("the publication record could not be written")));
   auto records = published_;
   records[manifest->id] = record;
   set(published_, std::move(records));
@@ -329,7 +329,7 @@ QCoro::Task<> StoreCenter::unpublish(Item item) {
   for (const auto& [manifest, folder] : KitLibrary::scanManifests()) {
     const auto it = records.find(manifest.id);
     if (it == records.end() || it->second.item != id) continue;
-    (void)QFile::remove(folder + kPublishedFile);
+    (void)QFile::remove(folder + kPublishedRecordFile);
     records.erase(it);
   }
   set(published_, std::move(records));

@@ -25,7 +25,7 @@ namespace {
 constexpr double kSide = 14;
 constexpr double kVertical = 5;
 constexpr double kGlyph = 14;
-constexpr double kSpacing = 8;
+constexpr double kChatSpacing = 8;
 constexpr double kButton = 22;
 
 QFont authorFont() { return gfx::uiFont(11.5, gfx::UiWeight::semibold); }
@@ -35,8 +35,8 @@ double shieldWidth() {
   return gfx::symbolBoxForText(9.5) + QFontMetricsF(shieldFont()).horizontalAdvance(QLatin1Char(' '));
 }
 
-double textLeft() { return kSide + kGlyph + kSpacing; }
-double textWidth(int width) { return std::max(20.0, width - textLeft() - kSpacing * 2 - kButton - kSide); }
+double textLeft() { return kSide + kGlyph + kChatSpacing; }
+double textWidth(int width) { return std::max(20.0, width - textLeft() - kChatSpacing * 2 - kButton - kSide); }
 
 // Lays `text` out in at most kMostLines lines; the first line leaves room for the shield.
 double layOut(QTextLayout& layout, double width, double indent) {

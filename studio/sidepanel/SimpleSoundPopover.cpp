@@ -72,7 +72,7 @@ void toggleClearVoice(AudioCenter& ac) {
 
 namespace {
 
-const StudioCardModifier kCard{12, true, std::nullopt};
+const StudioCardModifier kPopoverCard{12, true, std::nullopt};
 
 // The master mute chip of the header.
 class MasterChip : public PressButton {
@@ -146,7 +146,7 @@ class ClearVoiceCard : public PressButton {
   void paintLabel(QPainter& p, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
     const bool on = quicksound::clearVoiceOn(ac_);
-    StudioCardModifier card = kCard;
+    StudioCardModifier card = kPopoverCard;
     if (on) card.activeColor = Palette::ink.in(a);
     card.paintFill(p, box, a);
     const QRectF circle(box.left() + 10, box.center().y() - 16, 32, 32);
@@ -184,7 +184,7 @@ class ComputerSoundCard : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = appearanceOf(this);
     const QRectF box(rect());
-    kCard.paintFill(p, box, a);
+    kPopoverCard.paintFill(p, box, a);
     const AudioChannel* system = quicksound::systemChannel(ac_);
     const bool on = system && system->settings().enabled;
     const QRectF circle(box.left() + 10, box.center().y() - 16, 32, 32);
@@ -193,7 +193,7 @@ class ComputerSoundCard : public QWidget {
                     gfx::UiWeight::semibold);
     paintTitleAndNote(p, QRectF(circle.right() + 10, box.top(), toggle_->x() - 10 - circle.right() - 10, box.height()),
                       localized("Bilgisayar Sesini Paylaş"), localized("Açtığınız videoların sesini yayına verir"), a);
-    kCard.paintBorder(p, box, a);
+    kPopoverCard.paintBorder(p, box, a);
   }
 
  private:
@@ -248,12 +248,12 @@ class NoMicrophoneNote : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = appearanceOf(this);
-    kCard.paintFill(p, QRectF(rect()), a);
+    kPopoverCard.paintFill(p, QRectF(rect()), a);
     p.setFont(gfx::uiFont(12));
     p.setPen(Palette::secondary(a));
     p.drawText(QRectF(rect()).adjusted(12, 12, -12, -12), Qt::AlignLeft | Qt::AlignVCenter,
                localized("Takılı mikrofon bulunamadı"));
-    kCard.paintBorder(p, QRectF(rect()), a);
+    kPopoverCard.paintBorder(p, QRectF(rect()), a);
   }
 };
 

@@ -17,7 +17,7 @@ namespace {
 using interaction::testing::TestCenter;
 using interaction::testing::TestLibrary;
 
-struct PaneFixture : ::testing::Test {
+struct InteractionPaneFixture : ::testing::Test {
   void SetUp() override { defaultsFrozen = true; }
   void TearDown() override {
     for (auto* run : t.center.runs()) t.center.end(run);
@@ -38,14 +38,14 @@ struct PaneFixture : ::testing::Test {
   std::vector<std::function<void()>> watchers;
 };
 
-TEST_F(PaneFixture, WithoutItemsOnlyTheStoreCardShows) {
+TEST_F(InteractionPaneFixture, WithoutItemsOnlyTheStoreCardShows) {
   TestLibrary lib(0);
   InteractionSettings pane(t.center, nullptr, *lib.library, services());
   EXPECT_TRUE(pane.showsEmptyCard());
   EXPECT_TRUE(pane.blocks().isEmpty());
 }
 
-TEST_F(PaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) {
+TEST_F(InteractionPaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) {
   TestLibrary lib(0);
   int stores = 0;
   InteractionSettingsServices l = services();
@@ -61,7 +61,7 @@ TEST_F(PaneFixture, TheStoreButtonIsTheMomentsPanesAndOpensTheStore) {
   EXPECT_EQ(stores, 1);
 }
 
-TEST_F(PaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {
+TEST_F(InteractionPaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {
   TestLibrary lib(1);
   lib.serve(t.center);
   InteractionSettings pane(t.center, nullptr, *lib.library, services());
@@ -82,7 +82,7 @@ TEST_F(PaneFixture, TheTrialIsRefusedWhileStreamingAndStartsFakeChatOtherwise) {
   EXPECT_TRUE(t.center.runs().isEmpty());
 }
 
-TEST_F(PaneFixture, TheChatSwitchNeedsThePermission) {
+TEST_F(InteractionPaneFixture, TheChatSwitchNeedsThePermission) {
   const struct {
     QJsonArray permissions;
     bool shown;
@@ -94,7 +94,7 @@ TEST_F(PaneFixture, TheChatSwitchNeedsThePermission) {
   }
 }
 
-TEST_F(PaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
+TEST_F(InteractionPaneFixture, PlaceAndSizeMoveARunningRunAtOnce) {
   TestLibrary lib(1, {}, {"chat"}, QJsonObject{{"at", "right"}, {"w", 0.8}, {"h", 0.5}, {"margin", 0.03}});
   lib.serve(t.center);
   InteractionSettings pane(t.center, nullptr, *lib.library, services());

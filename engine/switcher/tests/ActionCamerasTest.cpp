@@ -13,9 +13,9 @@ using namespace pellavo::test;
 
 namespace {
 
-const CameraDevice kBuiltIn{"av:built", "built", "Dahili", CameraDevice::Kind::builtIn};
+const CameraDevice kActionBuiltIn{"av:built", "built", "Dahili", CameraDevice::Kind::builtIn};
 
-QStringList ids(const std::vector<CameraInfo>& cards) {
+QStringList actionIDs(const std::vector<CameraInfo>& cards) {
   QStringList list;
   for (const CameraInfo& card : cards) list.push_back(card.id);
   return list;
@@ -43,13 +43,13 @@ DriverReport report(CameraInfo::Status status, std::optional<int> battery = std:
 class ActionCamerasTest : public SwitcherTest {};
 
 TEST_F(ActionCamerasTest, AddingPlacesCamerasAheadOfTheSystemOnesInTheOrderAdded) {
-  cameras.connected = {kBuiltIn};
+  cameras.connected = {kActionBuiltIn};
   Switcher& s = start();
   s.cameraList().addCamera("gopro");
   s.cameraList().addCamera("sony");
   s.cameraList().addCamera("gopro");   // a second add does nothing
   s.cameraList().addCamera("webcam");  // not a kind
-  EXPECT_EQ(ids(s.cameraList().cameras()), QStringList({"gopro", "sony", "av:built"}));
+  EXPECT_EQ(actionIDs(s.cameraList().cameras()), QStringList({"gopro", "sony", "av:built"}));
   EXPECT_EQ(s.cameraList().addedCameras(), QStringList({"gopro", "sony"}));
   EXPECT_EQ(services.started, std::vector<QString>({"gopro", "sony"}));
   EXPECT_EQ(defaults->stringList("cameras.added").value_or(QStringList()), QStringList({"gopro", "sony"}));
@@ -58,7 +58,7 @@ TEST_F(ActionCamerasTest, AddingPlacesCamerasAheadOfTheSystemOnesInTheOrderAdded
   EXPECT_EQ(services.started.size(), 2u);
 
   s.cameraList().removeCamera("gopro");
-  EXPECT_EQ(ids(s.cameraList().cameras()), QStringList({"sony", "av:built"}));
+  EXPECT_EQ(actionIDs(s.cameraList().cameras()), QStringList({"sony", "av:built"}));
   EXPECT_EQ(services.stopped, std::vector<QString>({"gopro"}));
   EXPECT_EQ(defaults->stringList("cameras.added").value_or(QStringList()), QStringList({"sony"}));
 }
@@ -89,7 +89,7 @@ TEST_F(ActionCamerasTest, ReportsBecomeTheCardUnlessTheCameraIsOff) {
 
   // A report for a camera with no card is ignored.
   s.cameraList().applyDriverReport(report(CameraInfo::Status::live()), "pocket");
-  EXPECT_EQ(ids(s.cameraList().cameras()), QStringList({"insta"}));
+  EXPECT_EQ(actionIDs(s.cameraList().cameras()), QStringList({"insta"}));
 }
 
 TEST_F(ActionCamerasTest, ReportsReachTheMainThreadOnlyWhileTheSwitcherLives) {
@@ -121,8 +121,8 @@ TEST_F(ActionCamerasTest, WiFiIsSavedAndHandedOnButThePasswordNeverLogged) {
 }
 
 TEST_F(ActionCamerasTest, SimulationShowsPatternsForActionCamerasOnly) {
-  cameras.connected = {kBuiltIn};
-  cameras.statuses.insert(kBuiltIn.id, {true, false, 0, 0});
+  cameras.connected = {kActionBuiltIn};
+  cameras.statuses.insert(kActionBuiltIn.id, {true, false, 0, 0});
   Switcher& s = start();
   for (const char* kind : {"gopro", "pocket", "insta", "sony"}) s.cameraList().addCamera(kind);
   s.cameraList().applyDriverReport(report(CameraInfo::Status::connecting(), 41), "insta");
@@ -149,8 +149,8 @@ TEST_F(ActionCamerasTest, SimulationShowsPatternsForActionCamerasOnly) {
   }
   EXPECT_EQ(services.patterns.value("gopro").title, QStringLiteral("GoPro"));
   EXPECT_TRUE(services.patterns.value("gopro").subtitle.endsWith(QStringLiteral(" · SİMÜLASYON")));
-  EXPECT_FALSE(services.patterns.contains(kBuiltIn.id));  // system cameras never
-  EXPECT_FALSE(card(s, kBuiltIn.id).isSimulated);
+  EXPECT_FALSE(services.patterns.contains(kActionBuiltIn.id));  // system cameras never
+  EXPECT_FALSE(card(s, kActionBuiltIn.id).isSimulated);
 
   // A live report ends the pattern at once; a later report that is not live starts a new one.
   const int starts = services.patternStarts;

@@ -8,15 +8,15 @@ using namespace pellavo::test;
 
 namespace {
 
-const CameraDevice kDesk{"av:desk", "desk", "Masa", CameraDevice::Kind::external};
+const CameraDevice kPowerDesk{"av:desk", "desk", "Masa", CameraDevice::Kind::external};
 
 }  // namespace
 
 class CameraPowerTest : public SwitcherTest {
  protected:
   Switcher& startWithCamera() {
-    writeScenes({makeScene("A", {sourceLayer(kDesk.id)})});
-    cameras.connected = {kDesk};
+    writeScenes({makeScene("A", {sourceLayer(kPowerDesk.id)})});
+    cameras.connected = {kPowerDesk};
     return start();
   }
   bool deskCaptures() const {

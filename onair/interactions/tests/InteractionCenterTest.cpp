@@ -15,7 +15,7 @@ using testing::countingScript;
 using testing::TestCenter;
 using testing::testItem;
 
-struct CenterFixture : ::testing::Test {
+struct InteractionCenterFixture : ::testing::Test {
   void SetUp() override { defaultsFrozen = true; }
   void TearDown() override { defaultsFrozen = false; }
 
@@ -33,14 +33,14 @@ struct CenterFixture : ::testing::Test {
   TestCenter t;
 };
 
-TEST_F(CenterFixture, AnItemWithoutItsScriptDoesNotStart) {
+TEST_F(InteractionCenterFixture, AnItemWithoutItsScriptDoesNotStart) {
   test::LogCapture log;
   EXPECT_EQ(t.center.start(testItem("kit:t/yok"), std::nullopt, false), nullptr);
   EXPECT_TRUE(t.center.runs().isEmpty());
   EXPECT_FALSE(log.contains(QStringLiteral("[etkileşim]")));
 }
 
-TEST_F(CenterFixture, AFailingStartIsReturnedButNeverListed) {
+TEST_F(InteractionCenterFixture, AFailingStartIsReturnedButNeverListed) {
   test::LogCapture log;
   t.scripts.insert(QStringLiteral("kit:t/bozuk"), QStringLiteral("function start() { throw new Error('yok'); } function view(b) { return {nodes: []}; }"));
   InteractionRun* run = t.center.start(testItem("kit:t/bozuk"), std::nullopt, false);
@@ -52,7 +52,7 @@ TEST_F(CenterFixture, AFailingStartIsReturnedButNeverListed) {
   EXPECT_TRUE(log.contains(QStringLiteral("[etkileşim] kit:t/bozuk başlatılamadı: ")));
 }
 
-TEST_F(CenterFixture, PermissionsBoundWhatTheCallerAsksFor) {
+TEST_F(InteractionCenterFixture, PermissionsBoundWhatTheCallerAsksFor) {
   const struct {
     bool itemAllows;
     std::optional<bool> asked;
@@ -71,7 +71,7 @@ TEST_F(CenterFixture, PermissionsBoundWhatTheCallerAsksFor) {
   }
 }
 
-TEST_F(CenterFixture, ASimulatedRunHearsNoRealChatAndSaysNothingButMayFireMoments) {
+TEST_F(InteractionCenterFixture, ASimulatedRunHearsNoRealChatAndSaysNothingButMayFireMoments) {
   test::LogCapture log;
   InteractionRun* run = startWith(testItem("kit:t/deneme", {"chat", "moments", "polls"}), true);
   ASSERT_NE(run, nullptr);
@@ -94,7 +94,7 @@ TEST_F(CenterFixture, ASimulatedRunHearsNoRealChatAndSaysNothingButMayFireMoment
   t.center.end(run);
 }
 
-TEST_F(CenterFixture, LiveChatReachesEveryLiveRun) {
+TEST_F(InteractionCenterFixture, LiveChatReachesEveryLiveRun) {
   InteractionRun* a = startWith(testItem("kit:t/a"));
   InteractionRun* b = startWith(testItem("kit:t/b"));
   ChatMessage m;
@@ -114,7 +114,7 @@ TEST_F(CenterFixture, LiveChatReachesEveryLiveRun) {
   t.center.end(b);
 }
 
-TEST_F(CenterFixture, ReceiveWithNothingRunningGoesNowhereElseToTheThreeHost) {
+TEST_F(InteractionCenterFixture, ReceiveWithNothingRunningGoesNowhereElseToTheThreeHost) {
   int three = 0;
   bool threeRunning = false;
   t.center.services().threeRunning = [&] { return threeRunning; };
@@ -131,7 +131,7 @@ TEST_F(CenterFixture, ReceiveWithNothingRunningGoesNowhereElseToTheThreeHost) {
   EXPECT_EQ(three, 1);
 }
 
-TEST_F(CenterFixture, TheTimerRunsExactlyWhileRunsAreListed) {
+TEST_F(InteractionCenterFixture, TheTimerRunsExactlyWhileRunsAreListed) {
   InteractionRun* a = startWith(testItem("kit:t/a"));
   InteractionRun* b = startWith(testItem("kit:t/b"));
   EXPECT_TRUE(t.center.timerRunning());
@@ -141,7 +141,7 @@ TEST_F(CenterFixture, TheTimerRunsExactlyWhileRunsAreListed) {
   EXPECT_FALSE(t.center.timerRunning());
 }
 
-TEST_F(CenterFixture, AScriptThatEndsItselfIsEndedByThePump) {
+TEST_F(InteractionCenterFixture, AScriptThatEndsItselfIsEndedByThePump) {
   InteractionRun* run = startWith(testItem("kit:t/son"));
   act(run, "end");
   t.center.pump();
@@ -201,7 +201,7 @@ TEST(InteractionValues, DataIsFlattenedWithinItsLimits) {
   EXPECT_EQ(std::get<QString>(out.value("etkilesim.quiz.name")).size(), 200);
 }
 
-TEST_F(CenterFixture, PublishedValuesLeaveOutUnderscoreKeys) {
+TEST_F(InteractionCenterFixture, PublishedValuesLeaveOutUnderscoreKeys) {
   t.scripts.insert(QStringLiteral("kit:t/quiz"),
                    QStringLiteral("function view(b) { return {nodes: [], data: {score: 3, _secret: 1, team: {a: true}}}; }"));
   InteractionRun* run = t.center.start(testItem("kit:t/quiz"), std::nullopt, false);
@@ -214,7 +214,7 @@ TEST_F(CenterFixture, PublishedValuesLeaveOutUnderscoreKeys) {
   EXPECT_TRUE(t.values.isEmpty());
 }
 
-TEST_F(CenterFixture, ChatLinesOfALiveRunGoThroughTheSender) {
+TEST_F(InteractionCenterFixture, ChatLinesOfALiveRunGoThroughTheSender) {
   InteractionRun* run = startWith(testItem("kit:t/yaz", {"chat"}), false, true);
   act(run, "say");
   t.center.pump();
@@ -226,7 +226,7 @@ TEST_F(CenterFixture, ChatLinesOfALiveRunGoThroughTheSender) {
   t.center.end(run);
 }
 
-TEST_F(CenterFixture, RestartMakesANewRunWithTheSameChoices) {
+TEST_F(InteractionCenterFixture, RestartMakesANewRunWithTheSameChoices) {
   InteractionRun* run = startWith(testItem("kit:t/yeniden", {"chat"}), true, false);
   const QUuid first = run->id;
   InteractionRun* again = t.center.restart(run);
@@ -244,7 +244,7 @@ TEST_F(CenterFixture, RestartMakesANewRunWithTheSameChoices) {
 namespace pellavo::interaction {
 namespace {
 
-TEST_F(CenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
+TEST_F(InteractionCenterFixture, EndingAllLetsGoOfEveryEngineAtOnce) {
   InteractionRun* a = startWith(testing::testItem("kit:t/a"));
   std::weak_ptr<InteractionEngine> engine = a->engineRef();
   (void)startWith(testing::testItem("kit:t/b"));

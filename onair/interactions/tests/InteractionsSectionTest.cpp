@@ -22,7 +22,7 @@ namespace {
 using testing::TestCenter;
 using testing::TestLibrary;
 
-struct SectionFixture : ::testing::Test {
+struct InteractionsSectionFixture : ::testing::Test {
   void SetUp() override { defaultsFrozen = true; }
   void TearDown() override {
     for (InteractionRun* run : t.center.runs()) t.center.end(run);
@@ -31,7 +31,7 @@ struct SectionFixture : ::testing::Test {
   TestCenter t;
 };
 
-TEST_F(SectionFixture, TheStoreHintFollowsTheAppearance) {
+TEST_F(InteractionsSectionFixture, TheStoreHintFollowsTheAppearance) {
   StudioAppearance::shared().setAppearance(Appearance::dark);
   TestLibrary lib(0);
   InteractionsSection section(t.center, nullptr, *lib.library, {});
@@ -43,7 +43,7 @@ TEST_F(SectionFixture, TheStoreHintFollowsTheAppearance) {
   }
 }
 
-TEST_F(SectionFixture, NoItemsShowTheStoreHintAndRowsStillShow) {
+TEST_F(InteractionsSectionFixture, NoItemsShowTheStoreHintAndRowsStillShow) {
   TestLibrary lib(0);
   InteractionsSection section(t.center, nullptr, *lib.library, {});
   EXPECT_TRUE(section.showsHint());
@@ -53,7 +53,7 @@ TEST_F(SectionFixture, NoItemsShowTheStoreHintAndRowsStillShow) {
   EXPECT_EQ(section.rows().size(), 1);
 }
 
-TEST_F(SectionFixture, OneTwoOrThreeItemsGiveTheirColumns) {
+TEST_F(InteractionsSectionFixture, OneTwoOrThreeItemsGiveTheirColumns) {
   const struct {
     int items, columns;
   } cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 3}};
@@ -66,7 +66,7 @@ TEST_F(SectionFixture, OneTwoOrThreeItemsGiveTheirColumns) {
   }
 }
 
-TEST_F(SectionFixture, AnIdleCellStartsALiveRunAndARunningCellEndsIt) {
+TEST_F(InteractionsSectionFixture, AnIdleCellStartsALiveRunAndARunningCellEndsIt) {
   TestLibrary lib(1);
   lib.serve(t.center);
   InteractionsSection section(t.center, nullptr, *lib.library, {});
@@ -85,7 +85,7 @@ TEST_F(SectionFixture, AnIdleCellStartsALiveRunAndARunningCellEndsIt) {
   EXPECT_EQ(section.cells().first()->caption(), localized("Deneme"));
 }
 
-TEST_F(SectionFixture, RowsOfferTheActionsThenRestartAndEnd) {
+TEST_F(InteractionsSectionFixture, RowsOfferTheActionsThenRestartAndEnd) {
   TestLibrary lib(1, QJsonArray{QJsonObject{{"id", "say"}, {"name", "Söyle"}, {"symbol", "megaphone"}}});
   lib.serve(t.center);
   InteractionsSection section(t.center, nullptr, *lib.library, {});
@@ -103,7 +103,7 @@ TEST_F(SectionFixture, RowsOfferTheActionsThenRestartAndEnd) {
   EXPECT_EQ(run->engine().shared().pendingSay, QStringList{"merhaba"});
 }
 
-TEST_F(SectionFixture, AnErrorIsCutAfterThreeLines) {
+TEST_F(InteractionsSectionFixture, AnErrorIsCutAfterThreeLines) {
   TestLibrary lib(1);
   lib.serve(t.center);
   InteractionsSection section(t.center, nullptr, *lib.library, {});

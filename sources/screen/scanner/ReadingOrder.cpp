@@ -13,13 +13,13 @@ using scanner::Chars;
 
 namespace {
 
-double cellOf(const Line& line) { return line.box.width() / std::max(1, scanner::charCount(line.text)); }
+double orderCellOf(const Line& line) { return line.box.width() / std::max(1, scanner::charCount(line.text)); }
 
 double verticalOverlap(const RectF& a, const RectF& b) {
   return std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
 }
 
-RectF unionOf(const std::optional<RectF>& a, const RectF& b) {
+RectF orderUnionOf(const std::optional<RectF>& a, const RectF& b) {
   if (!a) return b;
   return RectF::fromEdges(std::min(a->minX(), b.minX()), std::min(a->minY(), b.minY()), std::max(a->maxX(), b.maxX()),
                           std::max(a->maxY(), b.maxY()));
@@ -38,7 +38,7 @@ Line joinFragments(const std::vector<Line>& group) {
   std::optional<RectF> box;
   for (size_t i = 0; i < group.size(); ++i) {
     const Line& f = group[i];
-    if (i > 0 && f.box.minX() - group[i - 1].box.maxX() > 0.7 * cellOf(group[i - 1])) {
+    if (i > 0 && f.box.minX() - group[i - 1].box.maxX() > 0.7 * orderCellOf(group[i - 1])) {
       text += QLatin1Char(' ');
       ++length;
     }
@@ -46,7 +46,7 @@ Line joinFragments(const std::vector<Line>& group) {
     pieces->push_back({length, count, f});
     text += f.text;
     length += count;
-    box = unionOf(box, f.box);
+    box = orderUnionOf(box, f.box);
   }
   Line joined;
   joined.text = text;
@@ -59,7 +59,7 @@ Line joinFragments(const std::vector<Line>& group) {
       if (s >= e) continue;
       std::optional<RectF> r;
       if (p.line.part) r = p.line.part(s - p.offset, e - p.offset);
-      result = unionOf(result, r ? *r : p.line.box);
+      result = orderUnionOf(result, r ? *r : p.line.box);
     }
     return result;
   };
@@ -94,7 +94,7 @@ std::vector<Line> joinRows(const std::vector<Line>& lines) {
     for (Line& line : row) {
       if (!group.empty()) {
         const Line& previous = group.back();
-        const double cell = std::max(cellOf(previous), cellOf(line));
+        const double cell = std::max(orderCellOf(previous), orderCellOf(line));
         if (line.box.minX() - previous.box.maxX() > 8 * cell) {
           result.push_back(joinFragments(group));
           group.clear();

@@ -9,7 +9,7 @@ namespace {
 
 using Span = SilenceCut::Span;
 
-Span sp(double a, double b) { return Span{a, b, {}, {}, {}}; }
+Span fillerSpan(double a, double b) { return Span{a, b, {}, {}, {}}; }
 Span w(double a, double b, const char* text) { return Span{a, b, QString::fromUtf8(text), {}, {}}; }
 
 // Runs the classifier with the trace hook set, as the diagnostic modes do.
@@ -35,32 +35,32 @@ TEST(Fillers, Table) {
     const char* trace;  // a line that must be among the traced ones; "" for none at all
   };
   const std::vector<Case> cases{
-      {"only filler tokens, no quiet: the whole file", {w(1, 1.5, "ıı"), w(3, 3.5, "hmm")}, {}, {}, 10, {sp(0, 10)}, ""},
-      {"a lone filler token loses 0.03 s at each end", {w(1, 1.3, "Eee,"), w(1.5, 2, "evet")}, {}, {sp(0, 0.9)}, 3,
-       {sp(1.03, 1.27)}, ""},
-      {"a token too short for a 0.12 s cut stays", {w(1, 1.17, "ee"), w(1.5, 2, "evet")}, {}, {sp(0, 0.9)}, 3, {}, ""},
-      {"wordless island, 80 % held", {}, {sp(0.3, 0.7)}, {sp(0, 0.3), sp(0.8, 2)}, 2, {sp(0.3, 0.8)},
+      {"only filler tokens, no quiet: the whole file", {w(1, 1.5, "ıı"), w(3, 3.5, "hmm")}, {}, {}, 10, {fillerSpan(0, 10)}, ""},
+      {"a lone filler token loses 0.03 s at each end", {w(1, 1.3, "Eee,"), w(1.5, 2, "evet")}, {}, {fillerSpan(0, 0.9)}, 3,
+       {fillerSpan(1.03, 1.27)}, ""},
+      {"a token too short for a 0.12 s cut stays", {w(1, 1.17, "ee"), w(1.5, 2, "evet")}, {}, {fillerSpan(0, 0.9)}, 3, {}, ""},
+      {"wordless island, 80 % held", {}, {fillerSpan(0.3, 0.7)}, {fillerSpan(0, 0.3), fillerSpan(0.8, 2)}, 2, {fillerSpan(0.3, 0.8)},
        "0.30\u20130.80 kelimesiz ada, %80 tutulmuş"},
-      {"island before a word with m: cut ends before both", {w(1.55, 2.2, "merhaba")}, {sp(1, 1.5)},
-       {sp(0, 1), sp(3, 4)}, 4, {sp(1, 1.38)}, "1.00\u20131.38 baştaki dolgu"},
-      {"island before a word with k: cut ends 0.04 s into it", {w(1.55, 2.2, "kalem")}, {sp(1, 1.5)},
-       {sp(0, 1), sp(3, 4)}, 4, {sp(1, 1.46)}, "1.00\u20131.46 baştaki dolgu"},
-      {"too little left before the word: nothing", {w(1.2, 2.2, "merhaba")}, {sp(1, 1.5)}, {sp(0, 1), sp(3, 4)}, 4, {},
+      {"island before a word with m: cut ends before both", {w(1.55, 2.2, "merhaba")}, {fillerSpan(1, 1.5)},
+       {fillerSpan(0, 1), fillerSpan(3, 4)}, 4, {fillerSpan(1, 1.38)}, "1.00\u20131.38 baştaki dolgu"},
+      {"island before a word with k: cut ends 0.04 s into it", {w(1.55, 2.2, "kalem")}, {fillerSpan(1, 1.5)},
+       {fillerSpan(0, 1), fillerSpan(3, 4)}, 4, {fillerSpan(1, 1.46)}, "1.00\u20131.46 baştaki dolgu"},
+      {"too little left before the word: nothing", {w(1.2, 2.2, "merhaba")}, {fillerSpan(1, 1.5)}, {fillerSpan(0, 1), fillerSpan(3, 4)}, 4, {},
        ""},
-      {"island after a word ending in i", {w(1, 2.45, "geldi")}, {sp(2.5, 3)}, {sp(3, 4)}, 4, {sp(2.65, 3)},
+      {"island after a word ending in i", {w(1, 2.45, "geldi")}, {fillerSpan(2.5, 3)}, {fillerSpan(3, 4)}, 4, {fillerSpan(2.65, 3)},
        "2.65\u20133.00 sondaki dolgu"},
-      {"island after a word ending in n: may be its own sound", {w(1, 2.45, "gelen")}, {sp(2.5, 3)}, {sp(3, 4)}, 4, {},
+      {"island after a word ending in n: may be its own sound", {w(1, 2.45, "gelen")}, {fillerSpan(2.5, 3)}, {fillerSpan(3, 4)}, 4, {},
        "2.50\u20133.00 sonda, kelimenin son sesi olabilir (gelen)"},
-      {"island after a word ending in k", {w(1, 2.45, "gelecek")}, {sp(2.5, 3)}, {sp(3, 4)}, 4, {sp(2.54, 3)},
+      {"island after a word ending in k", {w(1, 2.45, "gelecek")}, {fillerSpan(2.5, 3)}, {fillerSpan(3, 4)}, 4, {fillerSpan(2.54, 3)},
        "2.54\u20133.00 sondaki dolgu"},
-      {"an abbreviation holds its island", {w(1.3, 2.2, "NATO")}, {sp(1, 1.5)}, {sp(0, 1), sp(3, 4)}, 4, {},
+      {"an abbreviation holds its island", {w(1.3, 2.2, "NATO")}, {fillerSpan(1, 1.5)}, {fillerSpan(0, 1), fillerSpan(3, 4)}, 4, {},
        "1.00\u20131.50 başta, kelime içinde (NATO)"},
-      {"a number holds its island", {w(1, 2.6, "2024")}, {sp(2.5, 3)}, {sp(3, 4)}, 4, {},
+      {"a number holds its island", {w(1, 2.6, "2024")}, {fillerSpan(2.5, 3)}, {fillerSpan(3, 4)}, 4, {},
        "2.50\u20133.00 sonda, kelime içinde (2024)"},
-      {"a shifted word counts for no region", {w(1, 1.3, "kitap")}, {sp(1.15, 1.35)}, {sp(0.5, 1.15)}, 3, {},
+      {"a shifted word counts for no region", {w(1, 1.3, "kitap")}, {fillerSpan(1.15, 1.35)}, {fillerSpan(0.5, 1.15)}, 3, {},
        "1.00\u20131.30 'kitap' kaymış kelime, sayılmadı"},
       {"quiet touching quiet: the next region's quiet before is the last span alone", {w(2, 2.8, "kalem")},
-       {sp(1.2, 1.7)}, {sp(1, 1.1), sp(1.105, 1.2), sp(3, 4)}, 4, {},
+       {fillerSpan(1.2, 1.7)}, {fillerSpan(1, 1.1), fillerSpan(1.105, 1.2), fillerSpan(3, 4)}, 4, {},
        "1.20\u20131.70 ortada/tam (ada 1.20\u20133.00), kesilmedi"},
   };
   for (const Case& c : cases) {
@@ -78,10 +78,10 @@ TEST(Fillers, Table) {
     }
   }
   // Without a hook the decisions are the same.
-  EXPECT_EQ(SilenceCut::fillers({w(1.55, 2.2, "merhaba")}, {sp(1, 1.5)}, {sp(0, 1), sp(3, 4)}, 4).size(), 1u);
+  EXPECT_EQ(SilenceCut::fillers({w(1.55, 2.2, "merhaba")}, {fillerSpan(1, 1.5)}, {fillerSpan(0, 1), fillerSpan(3, 4)}, 4).size(), 1u);
   // A word with no hard consonant is never a shifted word.
-  EXPECT_TRUE(run({w(1, 1.3, "ama")}, {sp(1.15, 1.35)}, {sp(0.5, 1.15)}, 3).lines.isEmpty());
-  EXPECT_TRUE(run({w(1, 1.3, "kitap")}, {}, {sp(0.5, 1.15)}, 3).lines.isEmpty());
+  EXPECT_TRUE(run({w(1, 1.3, "ama")}, {fillerSpan(1.15, 1.35)}, {fillerSpan(0.5, 1.15)}, 3).lines.isEmpty());
+  EXPECT_TRUE(run({w(1, 1.3, "kitap")}, {}, {fillerSpan(0.5, 1.15)}, 3).lines.isEmpty());
 }
 
 TEST(Fillers, Tokens) {
@@ -106,8 +106,8 @@ TEST(CutsWithFillers, Table) {
   SilenceCut::Analysis a;
   a.duration = 4;
   a.words = {w(0, 1, "evet"), w(1.2, 1.5, "ııı"), w(1.6, 2.5, "tamam")};
-  a.speech = {sp(0, 1), sp(1.2, 1.5), sp(1.6, 2.5)};
-  a.quiet = std::vector<Span>{sp(1, 1.2), sp(2.5, 4)};
+  a.speech = {fillerSpan(0, 1), fillerSpan(1.2, 1.5), fillerSpan(1.6, 2.5)};
+  a.quiet = std::vector<Span>{fillerSpan(1, 1.2), fillerSpan(2.5, 4)};
   const auto balanced = SilenceCut::Preset::balanced;
   // Off: pause cuts as planned.
   EXPECT_EQ(SilenceCut::cuts(a, balanced, {}, false), SilenceCut::pauseCuts(a, balanced, {}));
@@ -117,7 +117,7 @@ TEST(CutsWithFillers, Table) {
   EXPECT_NEAR(on[0].start, 1.09, 1e-9);
   EXPECT_NEAR(on[0].end, 1.54, 1e-9);
   // A filler inside a kept span stays, while its pause around it is still cut around the guard.
-  const auto kept = SilenceCut::cuts(a, balanced, {sp(1.2, 1.5)}, true);
+  const auto kept = SilenceCut::cuts(a, balanced, {fillerSpan(1.2, 1.5)}, true);
   for (const Span& c : kept) EXPECT_FALSE(c.end > 1.2 && c.start < 1.5);
   // No filler found: the same as off.
   SilenceCut::Analysis plain = a;

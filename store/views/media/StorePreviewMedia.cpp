@@ -25,10 +25,10 @@ namespace pellavo {
 namespace {
 
 // A server that stops sending must not hold every caller of its address for ever.
-constexpr int kTransferMilliseconds = 60'000;
+constexpr int kPreviewTransferMilliseconds = 60'000;
 constexpr double kStep = 1.0 / 15;
 
-struct DeleteLater {
+struct PreviewDeleteLater {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
 
@@ -92,10 +92,10 @@ QCoro::Task<bool> StoreVideos::download(QUrl address, QString destination) {
   if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return false;
 
   QNetworkRequest request(address);
-  request.setTransferTimeout(kTransferMilliseconds);
+  request.setTransferTimeout(kPreviewTransferMilliseconds);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(network_->get(request));
+  std::unique_ptr<QNetworkReply, PreviewDeleteLater> reply(network_->get(request));
   QNetworkReply* r = reply.get();
   auto tooLarge = std::make_shared<bool>(false);
   QObject::connect(r, &QNetworkReply::redirected, r, [r](const QUrl& target) {

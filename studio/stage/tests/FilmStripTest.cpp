@@ -21,7 +21,7 @@ using namespace pellavo::test;
 
 namespace {
 
-const CameraDevice kAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
+const CameraDevice kStripAlfa{"av:a", "a", "Alfa", CameraDevice::Kind::external};
 const CameraDevice kBeta{"av:b", "b", "Beta", CameraDevice::Kind::external};
 
 class FilmStripTest : public SwitcherTest {
@@ -32,8 +32,8 @@ class FilmStripTest : public SwitcherTest {
     for (const QString& name : names) list.push_back(makeScene(name));
     writeScenes(list);
     if (withCameras) {
-      cameras.connected = {kAlfa, kBeta};
-      cameras.statuses[kAlfa.id] = CameraSourceStatus{true, true, 1920, 1080};
+      cameras.connected = {kStripAlfa, kBeta};
+      cameras.statuses[kStripAlfa.id] = CameraSourceStatus{true, true, 1920, 1080};
       cameras.statuses[kBeta.id] = CameraSourceStatus{true, true, 1920, 1080};
     }
     start();

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -70,8 +71,11 @@ double windowRMS(const std::vector<float>& samples, double t);
 std::vector<double> levelList(const std::vector<float>& samples);
 
 // The video frames shown at `times` (seconds from the first picture), each
-// scaled to fit `box` × `box`; a time that cannot be read is left out.
-std::vector<std::pair<double, QImage>> framesAt(const QString& path, const std::vector<double>& times, int box);
+// scaled to fit `box` × `box`; a time that cannot be read is left out. With
+// `starts`, each time read maps to the time its frame starts at: a file whose
+// frames stand far apart shows one frame for a while.
+std::vector<std::pair<double, QImage>> framesAt(const QString& path, const std::vector<double>& times, int box,
+                                                std::map<double, double>* starts = nullptr);
 
 // The video length of a file as its container says; 0 when it cannot be read.
 double fileSeconds(const QString& path);

@@ -245,7 +245,8 @@ QImage fitted(const PixelBuffer& picture, int box, PictureScaler& scaler) {
 
 }  // namespace
 
-std::vector<std::pair<double, QImage>> framesAt(const QString& path, const std::vector<double>& times, int box) {
+std::vector<std::pair<double, QImage>> framesAt(const QString& path, const std::vector<double>& times, int box,
+                                                std::map<double, double>* starts) {
   std::vector<std::pair<double, QImage>> frames;
   auto demuxer = Demuxer::open(path);
   if (!demuxer) return frames;
@@ -263,6 +264,7 @@ std::vector<std::pair<double, QImage>> framesAt(const QString& path, const std::
     if (!(*demuxer)->seek(info.start + t, stream)) continue;
     (*decoder)->reset();
     PixelBufferRef shown;
+    double shownStart = t;
     bool past = false, ended = false;
     DecodedOutput out;
     while (!past && !ended) {
@@ -277,16 +279,22 @@ std::vector<std::pair<double, QImage>> framesAt(const QString& path, const std::
       for (const VideoFrame& frame : out.video) {
         if (frame.time - info.start > t + 1e-6) {
           past = true;
-          if (!shown) shown = frame.picture;  // nothing before t: the first picture stands in
+          if (!shown) {  // nothing before t: the first picture stands in
+            shown = frame.picture;
+            shownStart = frame.time - info.start;
+          }
           break;
         }
         shown = frame.picture;
+        shownStart = frame.time - info.start;
       }
       out.clear();
     }
     if (!shown) continue;
     QImage image = fitted(*shown, box, scaler);
-    if (!image.isNull()) frames.emplace_back(t, std::move(image));
+    if (image.isNull()) continue;
+    frames.emplace_back(t, std::move(image));
+    if (starts) (*starts)[t] = shownStart;
   }
   return frames;
 }

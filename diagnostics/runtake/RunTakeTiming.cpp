@@ -137,12 +137,16 @@ int timeInEditor(const QString& outPath, double seconds, const QRect& interactio
   const double length = document->length();
   const std::vector<double> times{4.6, 9.0, seconds - 2.6};
   const QString program = QDir(folder).filePath(QStringLiteral("program.mp4"));
-  const auto live = EditorLab::framesAt(program, times, kWidth);
+  std::map<double, double> starts;
+  const auto live = EditorLab::framesAt(program, times, kWidth, &starts);
   EditorRenderer exact(document->reader(), document->snapshot(), false);
   QStringList whole, inBox;
   bool alike = true;
   for (const double t : times) {
-    const PixelBufferRef drawn = exact.renderFrame(t, kWidth, kHeight);
+    // The editor draws the moment the live picture shown at t was made: on a
+    // busy machine the program makes a picture every 200 ms, not every 33.
+    const auto start = starts.find(t);
+    const PixelBufferRef drawn = exact.renderFrame(start != starts.end() ? start->second : t, kWidth, kHeight);
     const QImage* shown = frameAt(live, t);
     QImage black(kWidth, kHeight, QImage::Format_RGB32);
     black.fill(Qt::black);

@@ -22,8 +22,6 @@ namespace {
 
 const QString kRemovedHereKey = QStringLiteral("store.removedHere");
 const QString kGet = QStringLiteral("GET");
-const QString kCreatorFile = QStringLiteral("/.creator.json");
-const QString kPublishedFile = QStringLiteral("/.store.json");
 
 bool writeCompact(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
@@ -238,7 +236,7 @@ QCoro::Task<> StoreCenter::loadMine() {
   for (const auto& [manifest, folder] : KitLibrary::scanManifests()) {
     const auto it = records.find(manifest.id);
     if (it == records.end() || listed.contains(it->second.item)) continue;
-    (void)QFile::remove(folder + kPublishedFile);
+    (void)QFile::remove(folder + store::kPublishedFile);
     records.erase(it);
   }
   set(published_, std::move(records));
@@ -254,7 +252,7 @@ std::optional<StoreCenter::Creator> StoreCenter::creatorForSource(const QString&
     if (i.id == id) return i.creator;
   const auto package = installed_.find(id);
   if (package == installed_.end()) return std::nullopt;
-  if (const auto bytes = readSmallFile(package->second.dir + kCreatorFile))
+  if (const auto bytes = readSmallFile(package->second.dir + store::kCreatorFile))
     if (auto creator = store::readCreatorFile(*bytes)) {
       creators_[id] = *creator;
       return creator;
@@ -269,7 +267,7 @@ void StoreCenter::rememberCreator(const Item& item) {
   if (package == installed_.end()) return;
   if (const auto it = creators_.find(item.id); it != creators_.end() && it->second == item.creator) return;
   creators_[item.id] = item.creator;
-  (void)writeCompact(package->second.dir + kCreatorFile, store::writeCreator(item.creator));
+  (void)writeCompact(package->second.dir + store::kCreatorFile, store::writeCreator(item.creator));
 }
 
 // --- The studio.
@@ -318,7 +316,7 @@ void StoreCenter::rebuildInstalled() {
   std::map<QString, Published> records;
   if (const auto user = account().signedInUser()) {
     for (const auto& [manifest, folder] : KitLibrary::scanManifests()) {
-      const auto bytes = readSmallFile(folder + kPublishedFile);
+      const auto bytes = readSmallFile(folder + store::kPublishedFile);
       if (!bytes) continue;
       const auto record = store::readPublishedFile(*bytes);
       if (record && record->owner == user->id) records[manifest.id] = *record;

@@ -30,7 +30,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kPublishedRecordFile = QStringLiteral("/.store.json");
 const QString kPublishOtherCode = QStringLiteral("store-publish-other");
 constexpr qsizetype kNotesLimit = 1000;
 
@@ -253,7 +252,7 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
   const KitManifest written = KitManifest::read(folder).value_or(*manifest);
   const Published record{sent->item.id, sent->item.slug, sent->item.version, listingDigest(written), user->id,
                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
-  if (!writeRecord(folder + kPublishedRecordFile, store::writePublished(record)))
+  if (!writeRecord(folder + store::kPublishedFile, store::writePublished(record)))
     co_return fail(publishOtherFailure(QStringLiteral("the publication record could not be written")));
   auto records = published_;
   records[manifest->id] = record;
@@ -329,7 +328,7 @@ QCoro::Task<> StoreCenter::unpublish(Item item) {
   for (const auto& [manifest, folder] : KitLibrary::scanManifests()) {
     const auto it = records.find(manifest.id);
     if (it == records.end() || it->second.item != id) continue;
-    (void)QFile::remove(folder + kPublishedRecordFile);
+    (void)QFile::remove(folder + store::kPublishedFile);
     records.erase(it);
   }
   set(published_, std::move(records));

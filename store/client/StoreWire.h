@@ -223,6 +223,9 @@ std::optional<LibraryReply> readLibraryReply(const QByteArray& body);
 std::optional<Reviews> readReviewsReply(const QByteArray& body);
 // A record file's bytes (".creator.json", ".store.json").
 std::optional<Creator> readCreatorFile(const QByteArray& bytes);
+// The record files' names, appended to a kit's folder.
+inline const QString kCreatorFile = QStringLiteral("/.creator.json");
+inline const QString kPublishedFile = QStringLiteral("/.store.json");
 std::optional<Published> readPublishedFile(const QByteArray& bytes);
 
 // One compact object with the members in field order; absent optional fields

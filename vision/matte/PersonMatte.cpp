@@ -67,8 +67,21 @@ cv::Mat Worker::segmentPlatform(const PixelBuffer& picture, Level level) {
   if (picture.format() == PixelFormat::bgra) {
     const cv::Mat src(picture.height(), picture.width(), CV_8UC4, const_cast<uint8_t*>(picture.plane(0)),
                       static_cast<size_t>(picture.bytesPerRow(0)));
+    // The area filter took longer than the network itself on a 1080p or 4K
+    // picture, but its two-to-one step is fast: halved first while the
+    // picture stays at least twice the network's size, the step left is
+    // short (a third of the time at 1080p, a fifth at 4K). The filter that
+    // makes is a little softer at its edges than one box: the network's
+    // input moves by a level or two.
+    cv::Mat halved = src;
+    while (halved.cols % 2 == 0 && halved.rows % 2 == 0 && halved.cols >= 4 * size.width &&
+           halved.rows >= 4 * size.height) {
+      cv::Mat next;
+      cv::resize(halved, next, cv::Size(halved.cols / 2, halved.rows / 2), 0, 0, cv::INTER_AREA);
+      halved = next;
+    }
     cv::Mat reduced;
-    cv::resize(src, reduced, size, 0, 0, cv::INTER_AREA);
+    cv::resize(halved, reduced, size, 0, 0, cv::INTER_AREA);
     cv::cvtColor(reduced, small, cv::COLOR_BGRA2RGB);
   } else {
     cv::resize(rgbFromBuffer(picture), small, size, 0, 0, cv::INTER_AREA);

@@ -535,11 +535,20 @@ bool sampleBilinearBytes(const RasterView& source, bool pad, const AxisSampling&
   // Columns as byte offsets into the edged row: -1 and sw are its transparent
   // pixels, which pad replaces by the edge pixels.
   const int lo = pad ? 0 : -1, hi = pad ? sw - 1 : sw;
+  // When no column falls outside the source, the edges are never read and
+  // rows are widened straight from the source: copying each into the edged
+  // row was most of a downscale's memory traffic.
+  bool inside = true;
+  for (int i = 0; i < width && inside; i += std::max(1, width - 1)) {
+    const int x = bilinearFloor(static_cast<int32_t>(s.x0 + static_cast<int64_t>(i) * s.stepX - 0x8000));
+    inside = std::clamp(x, lo, hi) >= 0 && std::clamp(x + 1, lo, hi) < sw;
+  }
+  const int shift = inside ? 0 : 1;
   for (int i = 0; i < width; ++i) {
     const int32_t v = static_cast<int32_t>(s.x0 + static_cast<int64_t>(i) * s.stepX - 0x8000);
     const int x = bilinearFloor(v);
-    m.left[static_cast<size_t>(i)] = static_cast<uint32_t>(std::clamp(x, lo, hi) + 1) * 4;
-    m.right[static_cast<size_t>(i)] = static_cast<uint32_t>(std::clamp(x + 1, lo, hi) + 1) * 4;
+    m.left[static_cast<size_t>(i)] = static_cast<uint32_t>(std::clamp(x, lo, hi) + shift) * 4;
+    m.right[static_cast<size_t>(i)] = static_cast<uint32_t>(std::clamp(x + 1, lo, hi) + shift) * 4;
     const auto w = static_cast<uint16_t>(bilinearWeight(v));
     std::fill_n(m.weight.begin() + static_cast<ptrdiff_t>(i) * 4, 4, w);
   }
@@ -553,14 +562,17 @@ bool sampleBilinearBytes(const RasterView& source, bool pad, const AxisSampling&
       if (held[k] == row) return m.widened[k].data();
     }
     const int k = held[0] < held[1] ? 0 : 1;  // rows only move down: drop the older one
+    const uint8_t* from = m.edged.data();
     if (row < 0 || row >= sh) {
       std::fill(m.edged.begin(), m.edged.end(), 0);
+    } else if (inside) {
+      from = source.rowAt(source.rect.y1 - 1 - row);
     } else {
       std::memcpy(m.edged.data() + 4, source.rowAt(source.rect.y1 - 1 - row), static_cast<size_t>(sw) * 4);
       std::memset(m.edged.data(), 0, 4);
       std::memset(m.edged.data() + static_cast<size_t>(sw + 1) * 4, 0, 4);
     }
-    widenRow(m.edged.data(), m.left.data(), m.right.data(), m.weight.data(), width, m.widened[k].data());
+    widenRow(from, m.left.data(), m.right.data(), m.weight.data(), width, m.widened[k].data());
     held[k] = row;
     return m.widened[k].data();
   };

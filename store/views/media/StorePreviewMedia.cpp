@@ -24,13 +24,7 @@ namespace pellavo {
 
 namespace {
 
-// A server that stops sending must not hold every caller of its address for ever.
-constexpr int kPreviewTransferMilliseconds = 60'000;
 constexpr double kStep = 1.0 / 15;
-
-struct PreviewDeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 }  // namespace
 
@@ -91,11 +85,7 @@ QCoro::Task<bool> StoreVideos::download(QUrl address, QString destination) {
   auto out = std::make_shared<QFile>(temporary);
   if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate)) co_return false;
 
-  QNetworkRequest request(address);
-  request.setTransferTimeout(kPreviewTransferMilliseconds);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  std::unique_ptr<QNetworkReply, PreviewDeleteLater> reply(network_->get(request));
+  std::unique_ptr<QNetworkReply, StoreThumbs::DeleteLater> reply(network_->get(StoreThumbs::request(address)));
   QNetworkReply* r = reply.get();
   auto tooLarge = std::make_shared<bool>(false);
   QObject::connect(r, &QNetworkReply::redirected, r, [r](const QUrl& target) {

@@ -17,13 +17,9 @@ namespace pellavo {
 namespace {
 
 constexpr char kTooLargeProperty[] = "pellavoPictureTooLarge";
-// A picture server that stops sending must not hold a load (and every caller
-// of its key) for ever; the platform's own loader gives up after a minute too.
+// A server that stops sending must not hold a load (and every caller of its
+// key) for ever.
 constexpr int kTransferMilliseconds = 60'000;
-
-struct DeleteLater {
-  void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 bool isLocalHost(const QString& host) {
   return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("127.0.0.1");
@@ -64,6 +60,16 @@ std::optional<QUrl> StoreThumbs::acceptedAddress(const std::optional<QString>& a
   if (!isAccepted(url)) return std::nullopt;
   return url;
 }
+
+QNetworkRequest StoreThumbs::request(const QUrl& address) {
+  QNetworkRequest request(address);
+  request.setTransferTimeout(kTransferMilliseconds);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  return request;
+}
+
+void StoreThumbs::DeleteLater::operator()(QObject* object) const { object->deleteLater(); }
 
 QString StoreThumbs::key(const QString& address, bool moment, bool square, int largest) {
   QString out = address;
@@ -144,11 +150,7 @@ QCoro::Task<std::optional<QImage>> StoreThumbs::fetch(QUrl address, QString file
 }
 
 QCoro::Task<std::optional<QByteArray>> StoreThumbs::download(QUrl address) {
-  QNetworkRequest request(address);
-  request.setTransferTimeout(kTransferMilliseconds);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(network_->get(request));
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(network_->get(request(address)));
   QNetworkReply* r = reply.get();
   QObject::connect(r, &QNetworkReply::redirected, r, [r](const QUrl& target) {
     if (isAccepted(target)) emit r->redirectAllowed();

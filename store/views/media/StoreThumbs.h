@@ -15,6 +15,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QImage>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +25,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace pellavo {
 
@@ -52,6 +54,14 @@ class StoreThumbs {
   // The address as fetched: absolute, and https, or plain http only to this
   // computer (localhost, 127.0.0.1). Anything else is refused.
   static std::optional<QUrl> acceptedAddress(const std::optional<QString>& address);
+  // A store download's request (pictures and preview videos): no cookie
+  // either way, given up after a minute without a byte, as the platform's
+  // own loader does.
+  static QNetworkRequest request(const QUrl& address);
+  // Owns a reply until it is done; Qt deletes it on its own thread's loop.
+  struct DeleteLater {
+    void operator()(QObject* object) const;
+  };
   // The variant's name in every layer: the address, "#an", "#kare", "#" and the size.
   static QString key(const QString& address, bool moment, bool square, int largest);
   // The cache file's name for a key: 32 lower-case hex digits of the SHA-256

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pellavo::cpu {
 
 namespace {
@@ -623,6 +627,83 @@ void colorSplitRows(const RasterView& source, const RasterView& dst, double dist
 }
 
 namespace {
+
+// A cube's per-channel tables for byte pixels: a channel's cell, its weight
+// in the cell and its part of the cell's entry offset.
+struct CubeTables {
+  const float* cube;
+  const int* corners;  // the eight entry offsets around a cell
+  const float* weight;
+  const int* redAt;
+  const int* greenAt;
+  const int* blueAt;
+  uint32_t alphaOver;
+};
+
+#if defined(__x86_64__)
+#define PELLAVO_AVX2_CUBE 1
+// The opaque byte rows of the cube below, with two pixels' entries side by
+// side in a register: each pixel's corners are still summed one after the
+// other, in the same order, so every lane gives the bytes the loop below
+// gives. That loop gathers its sums through memory, and the wide reads of
+// narrow writes stalled it for a third of its time.
+__attribute__((target("avx2"))) int colorCubeOpaqueAvx2(const uint8_t* in, uint8_t* out, int width,
+                                                        const CubeTables& t) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  // Pixel p in the low half, pixel p + 4 in the high half.
+  const __m256i pairOf[4] = {_mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
+                             _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7)};
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const uint8_t* o = in + 4 * x;
+    alignas(32) float wr[8], wg[8], wb[8];
+    int entry[8];
+    for (int i = 0; i < 8; ++i) {
+      const int r = o[4 * i + 2], g = o[4 * i + 1], b = o[4 * i];
+      wr[i] = t.weight[r], wg[i] = t.weight[g], wb[i] = t.weight[b];
+      entry[i] = t.redAt[r] + t.greenAt[g] + t.blueAt[b];
+    }
+    const __m256 r1 = _mm256_load_ps(wr), g1 = _mm256_load_ps(wg), b1 = _mm256_load_ps(wb);
+    const __m256 r0 = _mm256_sub_ps(one, r1), g0 = _mm256_sub_ps(one, g1), b0 = _mm256_sub_ps(one, b1);
+    const __m256 corner8[8] = {
+        _mm256_mul_ps(_mm256_mul_ps(r0, g0), b0), _mm256_mul_ps(_mm256_mul_ps(r1, g0), b0),
+        _mm256_mul_ps(_mm256_mul_ps(r0, g1), b0), _mm256_mul_ps(_mm256_mul_ps(r1, g1), b0),
+        _mm256_mul_ps(_mm256_mul_ps(r0, g0), b1), _mm256_mul_ps(_mm256_mul_ps(r1, g0), b1),
+        _mm256_mul_ps(_mm256_mul_ps(r0, g1), b1), _mm256_mul_ps(_mm256_mul_ps(r1, g1), b1)};
+    __m256 sums[4];
+    for (int p = 0; p < 4; ++p) {
+      const float* low = t.cube + entry[p];
+      const float* high = t.cube + entry[p + 4];
+      __m256 sum = zero;
+      for (int corner = 0; corner < 8; ++corner) {
+        const __m256 e = _mm256_loadu2_m128(high + t.corners[corner], low + t.corners[corner]);
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(e, _mm256_permutevar8x32_ps(corner8[corner], pairOf[p])));
+      }
+      sums[p] = sum;
+    }
+    // Four pairs of (r, g, b, −) into red, green and blue of pixels 0…7.
+    const __m256 rg01 = _mm256_unpacklo_ps(sums[0], sums[1]), b01 = _mm256_unpackhi_ps(sums[0], sums[1]);
+    const __m256 rg23 = _mm256_unpacklo_ps(sums[2], sums[3]), b23 = _mm256_unpackhi_ps(sums[2], sums[3]);
+    const __m256 channel[3] = {_mm256_shuffle_ps(rg01, rg23, 0x44), _mm256_shuffle_ps(rg01, rg23, 0xee),
+                               _mm256_shuffle_ps(b01, b23, 0x44)};
+    __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+    pixels = _mm256_or_si256(_mm256_and_si256(pixels, _mm256_set1_epi32(static_cast<int>(0xff000000u))),
+                             _mm256_set1_epi32(static_cast<int>(t.alphaOver)));
+    for (int k = 0; k < 3; ++k) {
+      // std::clamp's order of tests, so that a NaN passes as it does there.
+      __m256 v = _mm256_blendv_ps(channel[k], one, _mm256_cmp_ps(one, channel[k], _CMP_LT_OQ));
+      v = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(channel[k], zero, _CMP_LT_OQ));
+      const __m256i level = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, scale), half));
+      pixels = _mm256_or_si256(pixels, _mm256_slli_epi32(_mm256_and_si256(level, _mm256_set1_epi32(0xff)), 16 - 8 * k));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), pixels);
+  }
+  return x;
+}
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureop::ColorCube& cc, bool linear,
                                              const RasterView* source) {
   const float* cube = cc.data.get();
@@ -694,6 +775,7 @@ PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureo
   // is three lookups added.
   int redAt[256], greenAt[256], blueAt[256];
   for (int b = 0; b < 256; ++b) redAt[b] = 4 * cell[b], greenAt[b] = 4 * n * cell[b], blueAt[b] = 4 * n * n * cell[b];
+  const CubeTables tables{cube, corners, weight, redAt, greenAt, blueAt, alphaOver};
   const int width = v.rect.width();
   float* row = rowFloats(width);
   for (int y = v.rect.y0; y < v.rect.y1; ++y) {
@@ -720,6 +802,9 @@ PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureo
     using Ints8 = int32_t __attribute__((vector_size(32)));
     using Words8 = uint32_t __attribute__((vector_size(32)));
     int x = 0;
+#if defined(PELLAVO_AVX2_CUBE)
+    if (hasAvx2) x = colorCubeOpaqueAvx2(in, bytes, width, tables);
+#endif
     for (; x + 8 <= width; x += 8) {
       uint8_t* p = bytes + 4 * x;
       const uint8_t* o = in + 4 * x;

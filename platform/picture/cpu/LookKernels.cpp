@@ -15,6 +15,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pellavo::cpu {
 
 namespace {
@@ -23,6 +27,61 @@ using namespace lookrows;
 
 // Per-row scratch of the calling thread (bands run on pool threads).
 thread_local RowScratch scratch;
+
+constexpr int kGrainPlane = 256 + 8;
+
+#if defined(__x86_64__)
+#define PELLAVO_AVX2_GRAIN 1
+// Where a grain texel covers a pixel or more, eight neighbouring columns
+// read at most eight neighbouring texels, so a block's texels are one load
+// and a shuffle; AVX2's gathers took half the finish's time. Other blocks
+// gather. Same operations in the same order, lane for lane, as the scalar
+// loop: the noise is the same to the bit.
+struct GrainBlocks {
+  const int* iu0;
+  const int* iu1;
+  const int* lane0;  // per column: its texel less its block's first
+  const int* lane1;
+  const int* first0;  // per block of eight columns, or −1 where they spread wider
+  const int* first1;
+};
+
+__attribute__((target("avx2"))) int grainAlongAvx2(const float* plane, const GrainBlocks& g, const float* untus,
+                                                   const float* tus, int width, float* out) {
+  const __m256 half = _mm256_set1_ps(0.5f), spread = _mm256_set1_ps(1 / 0.16f);
+  int i = 0;
+  for (int block = 0; i + 8 <= width; i += 8, ++block) {
+    __m256 a, b;
+    if (g.first0[block] >= 0 && g.first1[block] >= 0) {
+      const __m256i lanes0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.lane0 + i));
+      a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(plane + g.first0[block]), lanes0);
+      const __m256i lanes1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.lane1 + i));
+      b = _mm256_permutevar8x32_ps(_mm256_loadu_ps(plane + g.first1[block]), lanes1);
+    } else {
+      a = _mm256_i32gather_ps(plane, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.iu0 + i)), 4);
+      b = _mm256_i32gather_ps(plane, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.iu1 + i)), 4);
+    }
+    const __m256 mixed =
+        _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(untus + i)), _mm256_mul_ps(b, _mm256_loadu_ps(tus + i)));
+    _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_sub_ps(mixed, half), spread));
+  }
+  return i;
+}
+
+// Each block's first texel and its columns' lanes from it, counted round
+// the tile's wrap (a plane repeats its first texels past its end).
+void groupGrainBlocks(const int* iu, int width, int* lane, int* first) {
+  for (int i = 0, block = 0; i + 8 <= width; i += 8, ++block) {
+    bool near = true;
+    for (int k = 0; k < 8; ++k) {
+      lane[i + k] = (iu[i + k] - iu[i]) & 255;
+      near = near && lane[i + k] < 8;
+    }
+    first[block] = near ? iu[i] : -1;
+  }
+}
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 // finish: the vignette, the grain's tile columns and the dither's hash
 // depend on x alone, so they are made once per band and reused on each row.
@@ -38,8 +97,8 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   const uint8_t* tile = k.grain.get();
   RowScratch& m = scratch;
   m.row.resize(static_cast<size_t>(width) * 4);
-  m.columns.resize(static_cast<size_t>(width) * 9 + 256 * 3);
-  m.texels.resize(static_cast<size_t>(width) * 2);
+  m.columns.resize(static_cast<size_t>(width) * 9 + kGrainPlane * 3);
+  m.texels.resize(static_cast<size_t>(width) * 5);
   float* dx2 = m.columns.data();
   float* hashX = dx2 + width;
   float* tus = hashX + width;
@@ -47,7 +106,8 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   float* shade = dither + width;  // this row's vignette factor
   float* noise = shade + width;   // this row's grain, red, green and blue planes
   float* untus = noise + 3 * static_cast<size_t>(width);  // 1 − tus
-  // The tile between this row's two tile rows, a plane of 256 per channel.
+  // The tile between this row's two tile rows, a plane of 256 per channel
+  // (and its first texels again, for the blocks that read round the wrap).
   float* tileRow = untus + width;
   int* iu0 = m.texels.data();
   int* iu1 = iu0 + width;
@@ -63,6 +123,15 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
     iu0[i] = wrapTexel(fu);
     iu1[i] = wrapTexel(fu + 1);
   }
+#if defined(PELLAVO_AVX2_GRAIN)
+  int* lane0 = iu1 + width;
+  int* lane1 = lane0 + width;
+  int* first0 = lane1 + width;
+  int* first1 = first0 + width / 8;
+  groupGrainBlocks(iu0, width, lane0, first0);
+  groupGrainBlocks(iu1, width, lane1, first1);
+  const GrainBlocks blocks{iu0, iu1, lane0, lane1, first0, first1};
+#endif
   float* row = m.row.data();
   for (int y = dst.rect.y0; y < dst.rect.y1; ++y) {
     const bool bytes = !linear && dst.format == RasterFormat::bgra8;
@@ -106,14 +175,19 @@ PELLAVO_NO_OVERLAP
       // a channel at a time, so that both loops become vector code.
       const float untv = 1 - tv;
       for (int ch = 0; ch < 3; ++ch) {
-        float* plane = tileRow + 256 * ch;
+        float* plane = tileRow + kGrainPlane * ch;
 PELLAVO_NO_OVERLAP
         for (int j = 0; j < 256; ++j) {
           plane[j] = grainTexel(t0[4 * j + ch]) * untv + grainTexel(t1[4 * j + ch]) * tv;
         }
+        std::copy_n(plane, kGrainPlane - 256, plane + 256);
         float* out = noise + static_cast<size_t>(ch) * width;
+        int from = 0;
+#if defined(PELLAVO_AVX2_GRAIN)
+        if (hasAvx2) from = grainAlongAvx2(plane, blocks, untus, tus, width, out);
+#endif
 PELLAVO_NO_OVERLAP
-        for (int i = 0; i < width; ++i) {
+        for (int i = from; i < width; ++i) {
           const float g = plane[iu0[i]] * untus[i] + plane[iu1[i]] * tus[i];
           out[i] = (g - 0.5f) * (1 / 0.16f);
         }

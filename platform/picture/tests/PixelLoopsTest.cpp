@@ -377,6 +377,62 @@ TEST(BilinearSampling, MakesPixmansBytes) {
   EXPECT_FALSE(cpu::sampleBilinearBytes(source->view(), false, {0, 0, 16384, -16384}, dst->view()));
 }
 
+// The look rows take eight pixels at a time where they can and the others
+// one at a time, and where a row starts decides which pixels go which way.
+// Every start must give the same bytes: the cube's corner sums, and the
+// grain's texels for tiles finer and coarser than a pixel and read round the
+// tile's wrap.
+TEST(LookRows, BytesDoNotDependOnWhereTheRowStarts) {
+  constexpr int kWidth = 203, kHeight = 3, kCube = 9;
+  std::mt19937 random(11);
+  const cpu::IRect whole{0, 0, kWidth, kHeight};
+  const auto source = cpu::Raster::make(whole, cpu::RasterFormat::bgra8);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = source->view().rowAt(y);
+    for (int i = 0; i < kWidth * 4; ++i) row[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(random());
+  }
+  // Entries a little past 0 and 1, so that the clamps are crossed.
+  auto entries = std::make_shared<std::vector<float>>(4 * kCube * kCube * kCube);
+  for (float& e : *entries) e = static_cast<float>(random() % 1200) / 1000.0f - 0.1f;
+  const pictureop::ColorCube cube{std::shared_ptr<const float>(entries, entries->data()), kCube};
+  auto tile = std::make_shared<std::vector<uint8_t>>(256 * 256 * 4);
+  for (uint8_t& t : *tile) t = static_cast<uint8_t>(random());
+
+  struct Case {
+    float texelsPerPixel, offset;
+  };
+  const Case cases[] = {
+      {2.5f, 0},         // texels finer than pixels: eight columns spread too wide for one load
+      {1.0f, 250.3f},    // one texel a pixel
+      {1.15f, 40},       // a little more: some blocks reach a ninth texel
+      {1 / 1.3f, 3.7f},  // a tile at its usual size
+      {1 / 3.7f, -847.2f},  // coarse, crossing from the tile's last texel to its first
+  };
+  for (const Case& c : cases) {
+    pictureop::LookKernel finish;
+    finish.frame = RectF(0, 0, kWidth, kHeight);
+    finish.params = {0.6f, 0.4f, 1, 17, c.texelsPerPixel, c.offset, 5};
+    finish.grain = std::shared_ptr<const uint8_t>(tile, tile->data());
+    auto draw = [&](int start) {
+      const auto out = cpu::Raster::make(whole, cpu::RasterFormat::bgra8);
+      cpu::copyView(source->view(), out->view());
+      const cpu::RasterView part = out->view().sub({start, 0, kWidth, kHeight});
+      cpu::colorCubeRows(part, cube, false);
+      cpu::lookKernelRows(part, nullptr, nullptr, finish, false);
+      return out;
+    };
+    const auto first = draw(0);
+    for (int start : {1, 3, 6, 7}) {
+      const auto other = draw(start);
+      int wrong = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int i = 4 * 7; i < kWidth * 4; ++i) wrong += first->view().rowAt(y)[i] != other->view().rowAt(y)[i];
+      }
+      EXPECT_EQ(wrong, 0) << c.texelsPerPixel << " texels a pixel, rows from " << start;
+    }
+  }
+}
+
 // Small Gaussians of 8-bit pictures against cv::GaussianBlur, which made them
 // before: the same bytes for each kernel size, for rows whose ends OpenCV
 // makes in scalar steps, for inputs that do and do not cover the blur's

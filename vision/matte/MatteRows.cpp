@@ -38,8 +38,10 @@ void addRow(const float* row, int count, float* sum) {
 }
 
 namespace {
+// The outputs are said not to overlap the inputs: with six pointers to check
+// against each other at run time the compiler left the loop scalar.
 PELLAVO_SIMD_CLONES void enlargeRowCloned(const float* a0, const float* a1, const float* b0, const float* b1, float w,
-                                          int count, float* a, float* b) {
+                                          int count, float* __restrict a, float* __restrict b) {
   for (int i = 0; i < count; ++i) {
     a[i] = a0[i] + (a1[i] - a0[i]) * w;
     b[i] = b0[i] + (b1[i] - b0[i]) * w;

@@ -1,11 +1,12 @@
 // A 1080p30 camera with backdrop blur and the full colour look, on the real
-// clock, as the studio draws it: the camera sends a new picture every frame,
-// the person matte segments it on its own queue at its automatic level, and
-// the drawing tick refines the newest mask and blurs the backdrop once per
-// new mask (the renderer keeps the matte of one picture and mask), and applies
-// the look, in low power when the engine's rule says so. Prints, every five
-// seconds and at the end, the frames held per second against 30, the tick's
-// time against the 33.3 ms budget, the segmentation level and the look's mode.
+// clock, as the studio draws it: the camera sends a new picture every frame
+// from a thread of its own, the person matte segments it on its own queue at
+// its automatic level, and the drawing tick refines the newest mask and blurs
+// the backdrop once per new mask (the renderer keeps the matte of one picture
+// and mask), and applies the look, in low power when the engine's rule says
+// so. Prints, every five seconds and at the end, the frames held per second
+// against 30, the tick's time against the 33.3 ms budget, the segmentation
+// level and the look's mode.
 //
 //   camera_step_bench [--seconds N] [--cores N]
 //   (--cores pins the process to the first N cores it may use; the levels
@@ -25,6 +26,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +145,26 @@ int main(int argc, char** argv) {
   std::printf("budget %.1f ms a frame; levels: segmentation auto (starts at best), look full until low power\n",
               kBudgetMs);
 
+  // The camera delivers on a thread of its own, as a capture device's
+  // callback does in the studio: every 1/30 s a new picture, whether or not
+  // the tick before has ended. Its copying then costs the machine's cores
+  // but not the tick's slot.
+  {
+    std::lock_guard<std::mutex> guard(cameraLock);
+    camera = {cameraFrame(*still, 0), start};
+  }
+  std::atomic<bool> stopped{false};
+  std::thread delivery([&] {
+    for (int64_t n = 1; !stopped.load(); ++n) {
+      const double at = start + static_cast<double>(n) / kFps;
+      const double now = MediaClock::now();
+      if (now < at) std::this_thread::sleep_for(std::chrono::duration<double>(at - now));
+      PixelBufferRef delivered = cameraFrame(*still, n);
+      std::lock_guard<std::mutex> guard(cameraLock);
+      camera = {std::move(delivered), MediaClock::now()};
+    }
+  });
+
   Window window, last10;
   std::vector<double> all;
   double windowStart = start;
@@ -157,17 +179,15 @@ int main(int argc, char** argv) {
     const double now0 = MediaClock::now();
     if (now0 < tickAt) std::this_thread::sleep_for(std::chrono::duration<double>(tickAt - now0));
     if (MediaClock::now() - start >= seconds) break;
-    // The camera's delivery is its own thread's work in the studio: made
-    // before the tick's clock starts.
-    PixelBufferRef delivered = cameraFrame(*still, slot);
     const double t0 = MediaClock::now();
+    PixelBufferRef newest;
     {
       std::lock_guard<std::mutex> guard(cameraLock);
-      camera = {std::move(delivered), t0};
+      newest = camera.buffer;
     }
     const bool lowPower = rule.lowPower();
     service->lowPower = lowPower;
-    Picture picture = Picture::fromBuffer(camera.buffer);
+    Picture picture = Picture::fromBuffer(newest);
     if (auto r = service->mask(source, options)) {
       // As the scene renderer does: the matte of one picture and mask is
       // rendered once into a buffer of its own and reused until either changes.
@@ -212,6 +232,8 @@ int main(int argc, char** argv) {
       windowStart = t1;
     }
   }
+  stopped = true;
+  delivery.join();
   const double cpuSeconds = processCpuSeconds() - cpuAtStart;
   const double wallSeconds = MediaClock::now() - start;
   service->drain();

@@ -112,9 +112,15 @@ cv::Mat lumaAt(const PixelBuffer& frame, cv::Size size) {
             g += px[1] * wx;
             r += px[2] * wx;
           }
-          const float bb = static_cast<float>(std::clamp(std::lrint(b), 0L, 255L));
-          const float gg = static_cast<float>(std::clamp(std::lrint(g), 0L, 255L));
-          const float rr = static_cast<float>(std::clamp(std::lrint(r), 0L, 255L));
+          // Rounded to the nearest, ties to even, as lrint rounds, but with
+          // two additions instead of a library call three times a pixel: a
+          // sum this far under 2^22 loses its fraction when 1.5 · 2^23 is
+          // added, in the same rounding.
+          const auto level = [](float v) {
+            constexpr float kShift = 12582912.0f;
+            return std::clamp((v + kShift) - kShift, 0.0f, 255.0f);
+          };
+          const float bb = level(b), gg = level(g), rr = level(r);
           o[x] = (0.299f * rr + 0.587f * gg + 0.114f * bb) * (1.0f / 255);
         }
       }
@@ -242,6 +248,8 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
   // low-resolution row is widened once per band and kept while the output
   // rows between it and the next one are made from the two.
   const LinearTaps tx = linearTaps(low.width, W), ty = linearTaps(low.height, H);
+  AlongTaps along{tx.i0, tx.i1, tx.w, {}, {}, {}, {}};
+  along.group();
   const bool bgra = frame.format() == PixelFormat::bgra;
   const bool video = frame.format() == PixelFormat::nv12Video;
   const float yScale = video ? 1.0f / 219 : 1.0f / 255, yOffset = video ? -16.0f / 219 : 0.0f;
@@ -252,7 +260,8 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
     };
     Wide widenedRows[2];
     for (Wide& s : widenedRows) s.a.resize(static_cast<size_t>(W)), s.b.resize(static_cast<size_t>(W));
-    std::vector<float> boxA(plane), boxB(plane);
+    // Eight floats past the row, which the enlargement reads eight at a time.
+    std::vector<float> boxA(plane + 8), boxB(plane + 8);
     // `keep`: the other row the current output row needs, never replaced.
     auto widened = [&](int row, int keep) -> const Wide& {
       for (const Wide& s : widenedRows)
@@ -268,13 +277,8 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
         addRow(acrossB.ptr<float>(y), w, boxB.data());
       }
       for (size_t x = 0; x < plane; ++x) boxA[x] *= area, boxB[x] *= area;
-      const float *ar = boxA.data(), *br = boxB.data();
-      for (int x = 0; x < W; ++x) {
-        const size_t xi = static_cast<size_t>(x);
-        const size_t i0 = static_cast<size_t>(tx.i0[xi]), i1 = static_cast<size_t>(tx.i1[xi]);
-        s.a[xi] = ar[i0] + (ar[i1] - ar[i0]) * tx.w[xi];
-        s.b[xi] = br[i0] + (br[i1] - br[i0]) * tx.w[xi];
-      }
+      widenAlong(boxA.data(), along, s.a.data());
+      widenAlong(boxB.data(), along, s.b.data());
       return s;
     };
     std::vector<float> fullA(static_cast<size_t>(W)), fullB(static_cast<size_t>(W));

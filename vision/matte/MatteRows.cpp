@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pellavo::matte {
 
 namespace {
@@ -51,6 +55,57 @@ PELLAVO_SIMD_CLONES void enlargeRowCloned(const float* a0, const float* a1, cons
 void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w,
                 int count, float* a, float* b) {
   enlargeRowCloned(a0, a1, b0, b1, w, count, a, b);
+}
+
+void AlongTaps::group() {
+  const size_t count = i0.size(), blocks = count / 8;
+  lane0.assign(count, 0), lane1.assign(count, 0);
+  first0.assign(blocks, -1), first1.assign(blocks, -1);
+  const auto groupOne = [&](const std::vector<int>& index, std::vector<int>& lane, std::vector<int>& first) {
+    for (size_t block = 0; block < blocks; ++block) {
+      bool near = true;
+      for (size_t k = 8 * block; k < 8 * block + 8; ++k) {
+        lane[k] = index[k] - index[8 * block];
+        near = near && lane[k] >= 0 && lane[k] < 8;
+      }
+      first[block] = near ? index[8 * block] : -1;
+    }
+  };
+  groupOne(i0, lane0, first0);
+  groupOne(i1, lane1, first1);
+}
+
+namespace {
+#if defined(__x86_64__)
+#define PELLAVO_AVX2_ALONG 1
+// Same operations in the same order as the scalar loop, lane for lane.
+__attribute__((target("avx2"))) size_t widenAlongAvx2(const float* in, const AlongTaps& t, float* out) {
+  const size_t count = t.i0.size();
+  size_t x = 0;
+  for (size_t block = 0; x + 8 <= count; x += 8, ++block) {
+    if (t.first0[block] < 0 || t.first1[block] < 0) return x;
+    const __m256i lanes0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.lane0.data() + x));
+    const __m256i lanes1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.lane1.data() + x));
+    const __m256 p = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in + t.first0[block]), lanes0);
+    const __m256 q = _mm256_permutevar8x32_ps(_mm256_loadu_ps(in + t.first1[block]), lanes1);
+    const __m256 w = _mm256_loadu_ps(t.w.data() + x);
+    _mm256_storeu_ps(out + x, _mm256_add_ps(p, _mm256_mul_ps(_mm256_sub_ps(q, p), w)));
+  }
+  return x;
+}
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+}  // namespace
+
+void widenAlong(const float* in, const AlongTaps& t, float* out) {
+  size_t x = 0;
+#if defined(PELLAVO_AVX2_ALONG)
+  if (hasAvx2) x = widenAlongAvx2(in, t, out);
+#endif
+  for (; x < t.i0.size(); ++x) {
+    const size_t i0 = static_cast<size_t>(t.i0[x]), i1 = static_cast<size_t>(t.i1[x]);
+    out[x] = in[i0] + (in[i1] - in[i0]) * t.w[x];
+  }
 }
 
 namespace {

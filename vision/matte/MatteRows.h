@@ -3,6 +3,7 @@
 // from MatteOps.cpp so that they become vector code.
 
 #include <cstdint>
+#include <vector>
 
 namespace pellavo::matte {
 
@@ -17,6 +18,20 @@ void addRow(const float* row, int count, float* sum);
 // a = a0 + (a1 − a0)·w and b likewise, for `count` floats.
 void enlargeRow(const float* a0, const float* a1, const float* b0, const float* b1, float w, int count, float* a,
                 float* b);
+
+// The taps of a linear enlargement along a row: output x is
+// in[i0[x]] + (in[i1[x]] − in[i0[x]])·w[x]. Eight neighbouring outputs of an
+// enlargement read at most eight neighbouring inputs, so each block of eight
+// keeps its first input and the lanes from it, and `in` is read eight floats
+// at a time (it must be readable eight floats past its last tap).
+struct AlongTaps {
+  std::vector<int> i0, i1;
+  std::vector<float> w;
+  std::vector<int> first0, first1, lane0, lane1;  // first: per block, −1 where the inputs spread wider
+  // Fills first and lane from i0 and i1.
+  void group();
+};
+void widenAlong(const float* in, const AlongTaps& t, float* out);
 
 // One row of alpha from the enlarged coefficients a and b (width floats
 // each) and the frame row: q = smoothstep(0.12, 0.88, clamp(a · luma + b, 0, 1)),

@@ -79,15 +79,15 @@ TEST(MatteOpsTest, CoarseAlphaIsExactBeyondTheEdgeBand) {
 TEST(MatteOpsTest, CoarseAlphaOverAFlatFrameIsTheMaskBoxedTwiceAndEnlarged) {
   // Over a flat frame the filter's slope is 0 and its offset the mask boxed
   // twice, so the alpha is that enlarged and stepped; the mask rises steeply
-  // down the frame, so every output row shows whether it was made from the
-  // right two low-resolution rows.
+  // down and across the frame, so every output row and column shows whether
+  // it was made from the right two low-resolution rows and columns.
   const int w = 320, h = 540, rows = 180;
   const auto frame = filled(w, h, 90, 90, 90);
   auto mask = PixelBuffer::make(64, rows, PixelFormat::bgra);
   cv::Mat p(rows, 64, CV_32F);
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < 64; ++x) {
-      const auto v = static_cast<uint8_t>(std::clamp((y - 40) * 4 + x % 3, 0, 255));
+      const auto v = static_cast<uint8_t>(std::clamp((y - 40) * 2 + (x - 32) * 4, 0, 255));
       uint8_t* px = mask->row(y) + 4 * x;
       px[0] = px[1] = px[2] = v;
       px[3] = 255;

@@ -38,6 +38,7 @@
 #include "kits/library/ItemSettings.h"
 #include "platform/HeapPolicy.h"
 #include "platform/media/MediaLog.h"
+#include "platform/vision/VisionCompute.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "studio/sceneeditor/shell/SceneEditorView.h"
 #include "studio/widgets/StudioStyle.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
   // The self-test of the output chain needs none of the studio's libraries, whose loading would cost it most of its memory.
   handOverLeanLiveTest(argv);
   installCrashCapture(argv[0]);
+  // Before any analysis: OpenCV's workers keep the priority they start with.
+  startAnalysisWorkers();
   // The web layer lab's engine wants its scheme and flags before the application object exists.
   WebLayerLab::prepare(CommandLine::process());
   // Command-line modes are headless: on a machine without a display they

@@ -3,7 +3,11 @@
 #include "platform/MediaClock.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace pellavo {
@@ -18,8 +22,24 @@ double validDelay(double seconds) {
 
 }  // namespace
 
-SerialQueue::SerialQueue(std::string name) : state_(std::make_shared<State>()) {
+void lowerThreadPriority(QueuePriority priority) {
+  // Steps of niceness above the process's: when two threads want one core,
+  // each level gets a third or less of the share of the level above it.
+  static constexpr int kSteps[] = {0, 5, 10, 19};
+  const int steps = kSteps[static_cast<int>(priority)];
+  if (steps == 0) return;
+  const auto thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, thread);
+  if (now == -1 && errno != 0) return;
+  // On Linux the niceness is the thread's own; a failure leaves the thread
+  // as it was, which only costs the drawing some time under load.
+  setpriority(PRIO_PROCESS, thread, std::min(now + steps, 19));
+}
+
+SerialQueue::SerialQueue(std::string name, QueuePriority priority) : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
+  state_->priority = priority;
   thread_ = std::thread(&SerialQueue::run, state_);
 }
 
@@ -82,6 +102,7 @@ void SerialQueue::cancel(TimerId id) {
 
 void SerialQueue::run(std::shared_ptr<State> state) {
   pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
+  lowerThreadPriority(state->priority);
   // Registered outside the queue's lock, as the clock's lock order requires.
   MediaClock::Waiter waiter(state->lock, state->wake);
   loop(*state);

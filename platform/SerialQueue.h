@@ -18,11 +18,20 @@
 
 namespace pellavo {
 
+// How a queue's thread fares against the others when cores are short, from
+// the drawing's, which must not wait, down to work nobody waits for. The
+// kernel sees it as the thread's niceness, a few steps above the process's
+// own per level: the drawing keeps the process's.
+enum class QueuePriority { userInteractive, userInitiated, utility, background };
+
+// Lowers the calling thread to `priority` (it cannot be raised again).
+void lowerThreadPriority(QueuePriority priority);
+
 class SerialQueue {
  public:
   using TimerId = uint64_t;
 
-  explicit SerialQueue(std::string name);
+  explicit SerialQueue(std::string name, QueuePriority priority = QueuePriority::userInteractive);
   // Runs the work already queued, drops timers that are not yet due, joins.
   // Destroyed from its own work, it lets that work finish and then ends.
   ~SerialQueue();
@@ -70,6 +79,7 @@ class SerialQueue {
   // work leaves the thread something valid to finish with.
   struct State {
     std::string name;
+    QueuePriority priority = QueuePriority::userInteractive;
     std::mutex lock;
     std::condition_variable wake;
     std::deque<Work> work;

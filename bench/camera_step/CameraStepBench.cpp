@@ -16,6 +16,7 @@
 #include "bench/BenchFigures.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/vision/VisionCompute.h"
 #include "vision/looks/Look.h"
 #include "vision/matte/MatteOps.h"
 #include "vision/matte/PersonMatte.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   }
   // Pinned before any worker thread starts, so every pool sizes itself to it.
   pinToCores(cores);
+  // As the studio starts them: below the drawing, before any analysis.
+  startAnalysisWorkers();
   const QImage portrait(QStringLiteral(PELLAVO_VISION_TEST_DATA "/portrait.jpg"));
   if (portrait.isNull()) return std::fprintf(stderr, "no fixture\n"), 1;
   const PixelBufferRef still = opaqueBufferOf(portrait.scaled(1920, 1080));

@@ -1,5 +1,8 @@
 #include "platform/SerialQueue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "platform/MediaClock.h"
 #include "test/support/WaitUntil.h"
 
@@ -10,6 +13,22 @@
 #include <vector>
 
 using namespace pellavo;
+
+// A queue's thread sits its priority's steps below the thread that made the
+// queue, and the maker stays where it was.
+TEST(SerialQueue, ThreadRunsAtItsPriority) {
+  const auto niceness = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int own = niceness();
+  const std::pair<QueuePriority, int> cases[] = {{QueuePriority::userInteractive, 0},
+                                                 {QueuePriority::userInitiated, 5},
+                                                 {QueuePriority::utility, 10},
+                                                 {QueuePriority::background, 19}};
+  for (const auto& [priority, steps] : cases) {
+    SerialQueue q("test-priority", priority);
+    EXPECT_EQ(q.sync(niceness), std::min(own + steps, 19)) << steps;
+  }
+  EXPECT_EQ(niceness(), own);
+}
 
 TEST(SerialQueue, RunsInOrderOnOneThread) {
   SerialQueue q("test-order");

@@ -131,7 +131,7 @@ ModelStore& ModelStore::shared() {
 }
 
 ModelStore::ModelStore(Options options)
-    : options_(std::move(options)), queue_(std::make_unique<SerialQueue>("model-downloads")) {
+    : options_(std::move(options)), queue_(std::make_unique<SerialQueue>("model-downloads", QueuePriority::utility)) {
   if (!options_.now) options_.now = [] { return MediaClock::now(); };
   if (!options_.base.isEmpty() && !baseAllowed(options_.base)) {
     logLine(QStringLiteral("[model] indirme adresi reddedildi (https değil): ") + options_.base);

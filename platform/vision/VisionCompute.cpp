@@ -1,9 +1,16 @@
 #include "platform/vision/VisionCompute.h"
 
-#include <opencv2/core/ocl.hpp>
+#include "platform/SerialQueue.h"
 
+#include <opencv2/core/ocl.hpp>
+#include <opencv2/core/utility.hpp>
+
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace pellavo {
 namespace {
@@ -89,6 +96,32 @@ void setVisionDeviceQueryForTests(VisionDeviceQuery query) {
   std::lock_guard guard(p.lock);
   p.query = std::move(query);
   p.table.clear();
+}
+
+void startAnalysisWorkers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::thread([] {
+      lowerThreadPriority(QueuePriority::userInitiated);
+      // Stripes that wait for one another until every worker has taken one,
+      // so that all of them start now, from this thread. The wait is
+      // bounded: a pool that brings fewer threads is started all the same.
+      const int wanted = std::max(1, cv::getNumThreads());
+      std::mutex lock;
+      std::condition_variable joined;
+      std::set<std::thread::id> threads;
+      bool waited = false;  // once: the stripes after it do not wait again
+      cv::parallel_for_(cv::Range(0, 4 * wanted), [&](const cv::Range&) {
+        std::unique_lock guard(lock);
+        threads.insert(std::this_thread::get_id());
+        joined.notify_all();
+        joined.wait_for(guard, std::chrono::milliseconds(200),
+                        [&] { return waited || static_cast<int>(threads.size()) >= wanted; });
+        waited = true;
+        joined.notify_all();
+      }, 4 * wanted);
+    }).join();
+  });
 }
 
 }  // namespace pellavo

@@ -38,6 +38,13 @@ VisionPlan visionComputePlan(std::string_view kind, bool cpuFallback);
 // Sets the plan of (kind, cpuFallback) on the network.
 void pinVisionCompute(cv::dnn::Net& net, std::string_view kind, bool cpuFallback);
 
+// OpenCV's worker threads serve the analyses (segmentation, recognition,
+// tracking) at the analyses' priority, below the drawing, which has band
+// workers of its own. A worker keeps the priority of the thread that started
+// it, so they are started here, once, from a thread at that priority: call it
+// before anything else runs OpenCV's parallel loops.
+void startAnalysisWorkers();
+
 // Tests: replaces the device query and forgets every plan (null: the real query).
 void setVisionDeviceQueryForTests(VisionDeviceQuery query);
 

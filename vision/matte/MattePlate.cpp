@@ -71,7 +71,7 @@ std::shared_ptr<MattePlate> MattePlate::shared() {
 MattePlate::MattePlate(QString folder, Frames frames)
     : folder_(folder.isEmpty() ? Paths::supportDir() + QStringLiteral("/Plates") : std::move(folder)),
       frames_(std::move(frames)),
-      queue_(std::make_unique<SerialQueue>("matte-plate")) {
+      queue_(std::make_unique<SerialQueue>("matte-plate", QueuePriority::userInitiated)) {
   if (!frames_) frames_ = [](const QString& id) { return FrameStore::shared().latest(id); };
 }
 

@@ -176,8 +176,8 @@ std::shared_ptr<PersonMatte> PersonMatte::shared() {
 PersonMatte::PersonMatte(Frames frames, Segment segment)
     : frames_(std::move(frames)),
       segment_(std::move(segment)),
-      queue_(std::make_unique<SerialQueue>("person-matte")),
-      auxQueue_(std::make_unique<SerialQueue>("person-matte-aux")) {
+      queue_(std::make_unique<SerialQueue>("person-matte", QueuePriority::userInitiated)),
+      auxQueue_(std::make_unique<SerialQueue>("person-matte-aux", QueuePriority::utility)) {
   if (!frames_) frames_ = [](const QString& id) { return FrameStore::shared().latest(id); };
 }
 

@@ -39,7 +39,7 @@ BodyTracker& BodyTracker::secondary() {
 BodyTracker::BodyTracker(Analyzer analyzer, std::shared_ptr<PictureRenderer> renderer)
     : analyzer_(analyzer ? std::move(analyzer) : visionBodyAnalyzer()),
       renderer_(std::move(renderer)),
-      queue_(std::make_unique<SerialQueue>("body-tracker")) {}
+      queue_(std::make_unique<SerialQueue>("body-tracker", QueuePriority::userInitiated)) {}
 
 BodyTracker::~BodyTracker() { queue_.reset(); }
 

@@ -645,8 +645,8 @@ struct CubeTables {
 // The opaque byte rows of the cube below, with two pixels' entries side by
 // side in a register: each pixel's corners are still summed one after the
 // other, in the same order, so every lane gives the bytes the loop below
-// gives. That loop gathers its sums through memory, and the wide reads of
-// narrow writes stalled it for a third of its time.
+// gives. That loop sums one pixel at a time and gathers the sums through
+// memory; this one takes about a third less time.
 __attribute__((target("avx2"))) int colorCubeOpaqueAvx2(const uint8_t* in, uint8_t* out, int width,
                                                         const CubeTables& t) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);

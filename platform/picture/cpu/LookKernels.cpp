@@ -34,8 +34,8 @@ constexpr int kGrainPlane = 256 + 8;
 #define PELLAVO_AVX2_GRAIN 1
 // Where a grain texel covers a pixel or more, eight neighbouring columns
 // read at most eight neighbouring texels, so a block's texels are one load
-// and a shuffle; AVX2's gathers took half the finish's time. Other blocks
-// gather. Same operations in the same order, lane for lane, as the scalar
+// and a shuffle. Fetched one by one, or with AVX2's gathers (no faster here),
+// they took half the finish's time. Other blocks gather. Same operations in the same order, lane for lane, as the scalar
 // loop: the noise is the same to the bit.
 struct GrainBlocks {
   const int* iu0;

@@ -1,5 +1,6 @@
 #include "vision/matte/MatteRows.h"
 
+#include "platform/picture/cpu/EightLanes.h"
 #include "platform/picture/cpu/Simd.h"
 
 #include <cstring>
@@ -58,21 +59,11 @@ void enlargeRow(const float* a0, const float* a1, const float* b0, const float* 
 }
 
 void AlongTaps::group() {
-  const size_t count = i0.size(), blocks = count / 8;
+  const size_t count = i0.size();
   lane0.assign(count, 0), lane1.assign(count, 0);
-  first0.assign(blocks, -1), first1.assign(blocks, -1);
-  const auto groupOne = [&](const std::vector<int>& index, std::vector<int>& lane, std::vector<int>& first) {
-    for (size_t block = 0; block < blocks; ++block) {
-      bool near = true;
-      for (size_t k = 8 * block; k < 8 * block + 8; ++k) {
-        lane[k] = index[k] - index[8 * block];
-        near = near && lane[k] >= 0 && lane[k] < 8;
-      }
-      first[block] = near ? index[8 * block] : -1;
-    }
-  };
-  groupOne(i0, lane0, first0);
-  groupOne(i1, lane1, first1);
+  first0.assign(count / 8, -1), first1.assign(count / 8, -1);
+  cpu::groupByEight(i0.data(), static_cast<int>(count), 0, lane0.data(), first0.data());
+  cpu::groupByEight(i1.data(), static_cast<int>(count), 0, lane1.data(), first1.data());
 }
 
 namespace {

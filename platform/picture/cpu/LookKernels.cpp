@@ -6,6 +6,7 @@
 // grain offset x, y); highlights (threshold); light (halation, bloom, bloom
 // tint r, g, b); skin (amount); vhs (seed, amount, line count).
 
+#include "platform/picture/cpu/EightLanes.h"
 #include "platform/picture/cpu/LookKernelMath.h"
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Simd.h"
@@ -35,8 +36,9 @@ constexpr int kGrainPlane = 256 + 8;
 // Where a grain texel covers a pixel or more, eight neighbouring columns
 // read at most eight neighbouring texels, so a block's texels are one load
 // and a shuffle. Fetched one by one, or with AVX2's gathers (no faster here),
-// they took half the finish's time. Other blocks gather. Same operations in the same order, lane for lane, as the scalar
-// loop: the noise is the same to the bit.
+// they took half the finish's time. Other blocks gather. Same operations in
+// the same order, lane for lane, as the scalar loop: the noise is the same to
+// the bit.
 struct GrainBlocks {
   const int* iu0;
   const int* iu1;
@@ -68,18 +70,6 @@ __attribute__((target("avx2"))) int grainAlongAvx2(const float* plane, const Gra
   return i;
 }
 
-// Each block's first texel and its columns' lanes from it, counted round
-// the tile's wrap (a plane repeats its first texels past its end).
-void groupGrainBlocks(const int* iu, int width, int* lane, int* first) {
-  for (int i = 0, block = 0; i + 8 <= width; i += 8, ++block) {
-    bool near = true;
-    for (int k = 0; k < 8; ++k) {
-      lane[i + k] = (iu[i + k] - iu[i]) & 255;
-      near = near && lane[i + k] < 8;
-    }
-    first[block] = near ? iu[i] : -1;
-  }
-}
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -128,8 +118,8 @@ PELLAVO_SIMD_CLONES void finishRows(const RasterView& dst, const pictureop::Look
   int* lane1 = lane0 + width;
   int* first0 = lane1 + width;
   int* first1 = first0 + width / 8;
-  groupGrainBlocks(iu0, width, lane0, first0);
-  groupGrainBlocks(iu1, width, lane1, first1);
+  groupByEight(iu0, width, 256, lane0, first0);
+  groupByEight(iu1, width, 256, lane1, first1);
   const GrainBlocks blocks{iu0, iu1, lane0, lane1, first0, first1};
 #endif
   float* row = m.row.data();

@@ -6,7 +6,10 @@
 // and mask), and applies the look, in low power when the engine's rule says
 // so. Prints, every five seconds and at the end, the frames held per second
 // against 30, the tick's time against the 33.3 ms budget, the segmentation
-// level and the look's mode.
+// level and the look's mode; at the end also each step's time over the last
+// 10 s beside the CPU time the drawing thread itself spent in it (the rest of
+// the step's work is its band workers', and a step whose time is well above
+// its own thread's CPU waited for them).
 //
 //   camera_step_bench [--seconds N] [--cores N]
 //   (--cores pins the process to the first N cores it may use; the levels
@@ -89,6 +92,26 @@ double processCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// One step of the tick: its wall time and the drawing thread's own CPU time.
+struct Step {
+  std::vector<double> wall, own;
+  void add(double wallSeconds, double ownSeconds) {
+    wall.push_back(wallSeconds * 1000);
+    own.push_back(ownSeconds * 1000);
+  }
+  void print(const char* name) const {
+    if (wall.empty()) return;
+    std::printf("  %-24s %5.1f / %5.1f ms (p50 / p99), the drawing thread's own CPU %5.1f ms (p50), n=%zu\n", name,
+                percentile(wall, 0.5), percentile(wall, 0.99), percentile(own, 0.5), wall.size());
+  }
+};
+
 double loadAverage() {
   double l[1] = {0};
   return getloadavg(l, 1) == 1 ? l[0] : -1;
@@ -169,6 +192,7 @@ int main(int argc, char** argv) {
   });
 
   Window window, last10;
+  Step refineStep, backdropStep, lookStep;
   std::vector<double> all;
   double windowStart = start;
   int64_t slot = 0;
@@ -195,10 +219,16 @@ int main(int argc, char** argv) {
       // As the scene renderer does: the matte of one picture and mask is
       // rendered once into a buffer of its own and reused until either changes.
       if (r->frame != mattedFrame || r->mask != mattedMask) {
+        const double w0 = MediaClock::now(), c0 = threadCpuSeconds();
         if (auto alpha = matte::refineMask(r->mask, r->frame, r->refined, r->region)) {
+          const double w1 = MediaClock::now(), c1 = threadCpuSeconds();
           renderer.render(matte::blurBackdrop(Picture::fromBuffer(r->frame), *alpha), *matted);
           mattedFrame = r->frame, mattedMask = r->mask;
           ++matteRenders;
+          if (w0 - start > seconds - 10) {
+            refineStep.add(w1 - w0, c1 - c0);
+            backdropStep.add(MediaClock::now() - w1, threadCpuSeconds() - c1);
+          }
         }
       }
       if (r->frame == mattedFrame && r->mask == mattedMask) {
@@ -206,9 +236,11 @@ int main(int argc, char** argv) {
         ++masked;
       }
     }
+    const double l0 = MediaClock::now(), lc0 = threadCpuSeconds();
     picture = Look::apply(picture, look, lowPower, 1, t0 - start);
     renderer.render(picture, *out);
     const double t1 = MediaClock::now();
+    if (l0 - start > seconds - 10) lookStep.add(t1 - l0, threadCpuSeconds() - lc0);
     const double ms = (t1 - t0) * 1000;
     rule.judge(t1, ms, kFps);
     window.ticks += 1;
@@ -246,6 +278,10 @@ int main(int argc, char** argv) {
               percentile(last10.ms, 0.5) / kBudgetMs);
   std::printf("levels chosen: segmentation %s (%.1f ms a picture), look %s\n", levelName(status),
               status ? status->second : 0.0, last10.lowPowerTicks * 2 > last10.ticks ? "low power" : "full");
+  std::printf("steps over the last 10 s:\n");
+  refineStep.print("mask refinement");
+  backdropStep.print("blurred backdrop");
+  lookStep.print("look and program picture");
   std::printf(
       "whole run: %zu ticks, %lld frame slots missed, %lld ticks with a mask, %lld mattes drawn, load average %.2f "
       "at end\n",

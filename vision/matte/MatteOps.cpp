@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace pellavo::matte {
@@ -247,8 +248,9 @@ std::optional<Picture> guidedUpsample(const PixelBufferRef& mask, const PixelBuf
   // the frame, so no full-size float planes are made for each mask. Each
   // low-resolution row is widened once per band and kept while the output
   // rows between it and the next one are made from the two.
-  const LinearTaps tx = linearTaps(low.width, W), ty = linearTaps(low.height, H);
-  AlongTaps along{tx.i0, tx.i1, tx.w, {}, {}, {}, {}};
+  LinearTaps tx = linearTaps(low.width, W);
+  const LinearTaps ty = linearTaps(low.height, H);
+  AlongTaps along{std::move(tx.i0), std::move(tx.i1), std::move(tx.w), {}, {}, {}, {}};
   along.group();
   const bool bgra = frame.format() == PixelFormat::bgra;
   const bool video = frame.format() == PixelFormat::nv12Video;

@@ -100,6 +100,8 @@ check() {
 }
 # Every localized text has its English entry.
 check strings "missing strings" python3 "$root/scripts/missing-strings.py"
+# Every library says what it holds in a comment above its definition.
+check libcomments "library comments" python3 "$root/scripts/check-library-comments.py"
 # Each target includes only headers of libraries it links, and areas depend one way.
 check includes "include check" python3 "$root/scripts/check-includes.py" "$build"
 # Every library is linked into the studio or named in the README's "not yet" list.

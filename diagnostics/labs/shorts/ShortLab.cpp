@@ -2,7 +2,9 @@
 // drawn face, without an agent: an on-device find run, the preview of the
 // first candidate, its making as a project short read back from disk, the
 // AI choice of every engine, the run state's equality, the creator's taste
-// left alone, and the panel's results layout drawn dark and light.
+// left alone, and the panel's results layout drawn dark and light; then a
+// take of that talk with a shared window, a name tag and burnt-in live
+// captions, found, previewed, made and exported.
 
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/shorts/ShortRun.h"

@@ -254,7 +254,7 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   for (const char* needsMore : {"bgparity", "parity", "rpmem", "quadparity"})
     if (!hasArgument && *word == QLatin1String(needsMore)) {
       context.out(usage());
-      return 2;
+      return 1;
     }
   // The background kits' check reads no scenes.
   if (hasArgument && *word == QStringLiteral("bgparity"))

@@ -49,7 +49,7 @@ struct Segment {
 class Transcriber {
  public:
   Transcriber(const WhisperPack& pack, const WhisperOptions& options, const WhisperAttemptLog& attempts)
-      : pack_(pack), tok_(pack.tokens()), options_(options), attempts_(attempts), net_(pack), rng_(0x5eed) {}
+      : pack_(pack), tok_(pack.tokens()), options_(options), attempts_(attempts), net_(pack, whisperThreads(options)), rng_(0x5eed) {}
 
   Result<void> run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
                    const std::function<void(double, const QString&)>& progress) {
@@ -176,15 +176,12 @@ class Transcriber {
     std::vector<int> prompt = startSequence();
     if (!options_.timestamps) prompt.push_back(tok_.noTimestamps);
     std::vector<float> logits, lp;
+    // The start token alone first: what follows it says whether there is speech.
     net_.restart();
-    for (size_t i = 0; i < prompt.size(); ++i) {
-      const bool wanted = i == 0 || i + 1 == prompt.size();
-      net_.step(prompt[i], wanted ? &logits : nullptr);
-      if (i == 0) {
-        logSoftmax(logits, lp);
-        a.noSpeechProb = std::exp(double(lp[size_t(tok_.noSpeech)]));
-      }
-    }
+    net_.step(prompt.front(), &logits);
+    logSoftmax(logits, lp);
+    a.noSpeechProb = std::exp(double(lp[size_t(tok_.noSpeech)]));
+    if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
     const int limit = std::min(kSampleLength, pack_.dims().textCtx - int(prompt.size()) - 1);
     double sum = 0;
     bool first = true;
@@ -386,7 +383,7 @@ class Transcriber {
     if (int(seq.size()) > pack_.dims().textCtx) return {};
     net_.restart();
     net_.keepAlignment(true);
-    for (int t : seq) net_.step(t, nullptr);
+    net_.step(seq, nullptr);
     const std::vector<float> raw = net_.alignment();
     net_.keepAlignment(false);
     const int heads = int(tok_.alignmentHeads.size());

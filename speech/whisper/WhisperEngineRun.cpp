@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -65,8 +63,6 @@ Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribe(WhisperLoaded& mo
                                                                const std::function<void(double, const QString&)>& progress) {
   auto* loaded = dynamic_cast<PackLoaded*>(&model);
   if (!loaded || !loaded->pack) return makeFailure(whisperUnavailableText(), QStringLiteral("whisper"));
-  // Process-wide: the last transcription to start sets it for all.
-  openblas_set_num_threads(whisperThreads(options));
   return whisperTranscribe(*loaded->pack, samples, options, progress);
 }
 

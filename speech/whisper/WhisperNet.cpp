@@ -1,5 +1,7 @@
 #include "speech/whisper/WhisperNet.h"
 
+#include "speech/whisper/WhisperKernels.h"
+
 #include <cblas.h>
 
 #include <algorithm>
@@ -10,13 +12,31 @@ namespace pellavo {
 
 namespace {
 
+using whisper::gelu;
+using whisper::layerNorm;
+using whisper::softmax;
+
 constexpr int kFft = 400;
 constexpr int kHop = 160;
 constexpr int kBins = kFft / 2 + 1;
 
-// y (rows × n) = x (rows × k) · wᵀ, w being n × k as the checkpoints store it.
-void matmulT(const float* x, const float* w, float* y, int rows, int n, int k, float beta = 0) {
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, n, k, 1.0f, x, k, w, k, beta, y, n);
+// y (rows × n) = alpha · x (rows × k) · wᵀ, w being n × k as the checkpoints
+// store it, each with its own row stride. One row goes through the
+// matrix-vector product: the matrix product would copy all of w first.
+void productT(const float* x, int ldx, const float* w, int ldw, float* y, int ldy, int rows, int n, int k,
+              float alpha = 1.0f) {
+  if (rows == 1) cblas_sgemv(CblasRowMajor, CblasNoTrans, n, k, alpha, w, ldw, x, 1, 0.0f, y, 1);
+  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, n, k, alpha, x, ldx, w, ldw, 0.0f, y, ldy);
+}
+
+void matmulT(const float* x, const float* w, float* y, int rows, int n, int k) {
+  productT(x, k, w, k, y, n, rows, n, k);
+}
+
+// y (rows × n) = x (rows × k) · v, v being k × n with row stride ldv.
+void product(const float* x, const float* v, int ldv, float* y, int ldy, int rows, int n, int k) {
+  if (rows == 1) cblas_sgemv(CblasRowMajor, CblasTrans, k, n, 1.0f, v, ldv, x, 1, 0.0f, y, 1);
+  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
 }
 
 // y (n) = w (n × k) · x (k).
@@ -29,41 +49,6 @@ void addBias(float* y, const float* b, int rows, int n) {
     float* row = y + size_t(r) * size_t(n);
     for (int i = 0; i < n; ++i) row[i] += b[i];
   }
-}
-
-void layerNorm(const float* x, float* y, const float* w, const float* b, int rows, int n) {
-  for (int r = 0; r < rows; ++r) {
-    const float* in = x + size_t(r) * size_t(n);
-    float* out = y + size_t(r) * size_t(n);
-    float mean = 0;
-    for (int i = 0; i < n; ++i) mean += in[i];
-    mean /= float(n);
-    float var = 0;
-    for (int i = 0; i < n; ++i) {
-      const float c = in[i] - mean;
-      var += c * c;
-    }
-    const float inv = 1.0f / std::sqrt(var / float(n) + 1e-5f);
-    for (int i = 0; i < n; ++i) out[i] = (in[i] - mean) * inv * w[i] + b[i];
-  }
-}
-
-// The exact (error-function) GELU the checkpoints were trained with.
-void gelu(float* x, size_t n) {
-  constexpr float k = float(1.0 / std::numbers::sqrt2);
-  for (size_t i = 0; i < n; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * k));
-}
-
-void softmax(float* x, int n) {
-  float peak = x[0];
-  for (int i = 1; i < n; ++i) peak = std::max(peak, x[i]);
-  float sum = 0;
-  for (int i = 0; i < n; ++i) {
-    x[i] = std::exp(x[i] - peak);
-    sum += x[i];
-  }
-  const float inv = 1.0f / sum;
-  for (int i = 0; i < n; ++i) x[i] *= inv;
 }
 
 // A periodic Hann window and the real and imaginary DFT bases of one frame,
@@ -119,7 +104,8 @@ std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, 
   return mel;
 }
 
-WhisperNet::WhisperNet(const WhisperPack& pack) : pack_(pack), d_(pack.dims()) {
+WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
+    : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)) {
   for (int l = 0; l < d_.textLayers; ++l) {
     const std::string p = "model.decoder.layers." + std::to_string(l);
     DecoderLayer layer;
@@ -141,14 +127,6 @@ WhisperNet::WhisperNet(const WhisperPack& pack) : pack_(pack), d_(pack.dims()) {
   alignmentHeadsOf_.assign(size_t(d_.textLayers), std::vector<int>(size_t(d_.textHeads), -1));
   const auto& heads = pack.tokens().alignmentHeads;
   for (size_t i = 0; i < heads.size(); ++i) alignmentHeadsOf_[size_t(heads[i].first)][size_t(heads[i].second)] = int(i);
-  x_.resize(state);
-  h_.resize(state);
-  q_.resize(state);
-  k_.resize(state);
-  v_.resize(state);
-  o_.resize(state);
-  f_.resize(size_t(std::max(d_.textFfn, d_.textState)));
-  scores_.resize(size_t(std::max(d_.audioCtx, d_.textCtx)));
 }
 
 const float* WhisperNet::t(const std::string& name) const { return pack_.tensor(name); }
@@ -162,6 +140,7 @@ WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string&
 void WhisperNet::encode(const std::vector<float>& mel) {
   const int mels = d_.mels, A = d_.audioState, T1 = kWhisperWindowFrames, T2 = d_.audioCtx;
   const int heads = d_.audioHeads, hd = A / heads;
+  openblas_set_num_threads(threads_);
   // The two convolutions as products of their unfolded inputs.
   std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
   for (int t = 0; t < T1; ++t)
@@ -241,79 +220,101 @@ void WhisperNet::restart() {
   alignment_.clear();
 }
 
-void WhisperNet::step(int token, std::vector<float>* logits) {
+void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits) {
   const int D = d_.textState, heads = d_.textHeads, hd = D / heads, T2 = d_.audioCtx;
-  if (position_ >= d_.textCtx || token < 0 || token >= d_.vocab) return;
+  int n = 0;
+  while (n < int(tokens.size()) && position_ + n < d_.textCtx && tokens[size_t(n)] >= 0 &&
+         tokens[size_t(n)] < d_.vocab)
+    ++n;
+  if (n == 0) return;
+  openblas_set_num_threads(n > 1 ? threads_ : 1);
+  const size_t rows = size_t(n), width = size_t(D);
+  x_.resize(rows * width);
+  h_.resize(rows * width);
+  q_.resize(rows * width);
+  o_.resize(rows * width);
+  f_.resize(rows * size_t(d_.textFfn));
+  scores_.resize(rows * size_t(std::max(T2, d_.textCtx)));
   const float scale = 1.0f / std::sqrt(float(hd));
   const float* embed = t("model.decoder.embed_tokens.weight");
   const float* positions = t("model.decoder.embed_positions.weight");
-  for (int i = 0; i < D; ++i) x_[size_t(i)] = embed[size_t(token) * size_t(D) + size_t(i)] + positions[size_t(position_) * size_t(D) + size_t(i)];
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t i = 0; i < width; ++i)
+      x_[r * width + i] = embed[size_t(tokens[r]) * width + i] + positions[(size_t(position_) + r) * width + i];
   const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
-  if (keepAlignment_) alignment_.resize(alignment_.size() + alignmentHeads * size_t(T2));
-  float* kept = keepAlignment_ ? alignment_.data() + alignment_.size() - alignmentHeads * size_t(T2) : nullptr;
+  const size_t keptFrom = alignment_.size();
+  if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
+  // x += in · wᵀ + b, row by row.
   auto residual = [&](const float* w, const float* b, const float* in, int k) {
-    matvec(w, in, h_.data(), D, k);
-    for (int i = 0; i < D; ++i) x_[size_t(i)] += h_[size_t(i)] + b[i];
+    matmulT(in, w, h_.data(), n, D, k);
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t i = 0; i < width; ++i) x_[r * width + i] += h_[r * width + i] + b[i];
   };
   for (int l = 0; l < d_.textLayers; ++l) {
     const DecoderLayer& layer = layers_[size_t(l)];
-    float* K = selfK_[size_t(l)].data();
-    float* V = selfV_[size_t(l)].data();
-    // Self-attention over the tokens so far, this one included.
-    layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, 1, D);
-    matvec(layer.self.qw, h_.data(), q_.data(), D, D);
-    matvec(layer.self.kw, h_.data(), K + size_t(position_) * size_t(D), D, D);
-    matvec(layer.self.vw, h_.data(), V + size_t(position_) * size_t(D), D, D);
-    for (int i = 0; i < D; ++i) {
-      q_[size_t(i)] += layer.self.qb[i];
-      V[size_t(position_) * size_t(D) + size_t(i)] += layer.self.vb[i];
-    }
-    const int n = position_ + 1;
-    for (int head = 0; head < heads; ++head) {
-      const float* qh = q_.data() + head * hd;
-      for (int j = 0; j < n; ++j) {
-        const float* kj = K + size_t(j) * size_t(D) + size_t(head * hd);
-        float dot = 0;
-        for (int i = 0; i < hd; ++i) dot += qh[i] * kj[i];
-        scores_[size_t(j)] = dot * scale;
-      }
-      softmax(scores_.data(), n);
-      float* oh = o_.data() + head * hd;
-      std::fill(oh, oh + hd, 0.0f);
-      for (int j = 0; j < n; ++j) {
-        const float* vj = V + size_t(j) * size_t(D) + size_t(head * hd);
-        const float s = scores_[size_t(j)];
-        for (int i = 0; i < hd; ++i) oh[i] += s * vj[i];
+    float* K = selfK_[size_t(l)].data() + size_t(position_) * width;
+    float* V = selfV_[size_t(l)].data() + size_t(position_) * width;
+    // Self-attention over the tokens so far, each row seeing itself and those before it.
+    layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
+    matmulT(h_.data(), layer.self.qw, q_.data(), n, D, D);
+    addBias(q_.data(), layer.self.qb, n, D);
+    matmulT(h_.data(), layer.self.kw, K, n, D, D);
+    matmulT(h_.data(), layer.self.vw, V, n, D, D);
+    addBias(V, layer.self.vb, n, D);
+    const float* keys = selfK_[size_t(l)].data();
+    const float* values = selfV_[size_t(l)].data();
+    for (size_t r = 0; r < rows; ++r) {
+      const int seen = position_ + int(r) + 1;
+      for (int head = 0; head < heads; ++head) {
+        const float* qh = q_.data() + r * width + size_t(head * hd);
+        float* s = scores_.data();
+        for (int j = 0; j < seen; ++j) {
+          const float* kj = keys + size_t(j) * width + size_t(head * hd);
+          float dot = 0;
+          for (int i = 0; i < hd; ++i) dot += qh[i] * kj[i];
+          s[j] = dot * scale;
+        }
+        softmax(s, seen);
+        float* oh = o_.data() + r * width + size_t(head * hd);
+        std::fill(oh, oh + hd, 0.0f);
+        for (int j = 0; j < seen; ++j) {
+          const float* vj = values + size_t(j) * width + size_t(head * hd);
+          for (int i = 0; i < hd; ++i) oh[i] += s[j] * vj[i];
+        }
       }
     }
     residual(layer.self.ow, layer.self.ob, o_.data(), D);
 
     // Cross-attention over the window's encoding.
-    layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, 1, D);
-    matvec(layer.cross.qw, h_.data(), q_.data(), D, D);
-    for (int i = 0; i < D; ++i) q_[size_t(i)] += layer.cross.qb[i];
+    layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
+    matmulT(h_.data(), layer.cross.qw, q_.data(), n, D, D);
+    addBias(q_.data(), layer.cross.qb, n, D);
     const float* CK = crossK_[size_t(l)].data();
     const float* CV = crossV_[size_t(l)].data();
     for (int head = 0; head < heads; ++head) {
-      cblas_sgemv(CblasRowMajor, CblasNoTrans, T2, hd, scale, CK + head * hd, D, q_.data() + head * hd, 1, 0.0f,
-                  scores_.data(), 1);
+      float* s = scores_.data();
+      productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
       const int slot = alignmentHeadsOf_[size_t(l)][size_t(head)];
-      if (kept && slot >= 0) std::copy_n(scores_.data(), T2, kept + size_t(slot) * size_t(T2));
-      softmax(scores_.data(), T2);
-      cblas_sgemv(CblasRowMajor, CblasTrans, T2, hd, 1.0f, CV + head * hd, D, scores_.data(), 1, 0.0f,
-                  o_.data() + head * hd, 1);
+      for (size_t r = 0; r < rows; ++r) {
+        float* row = s + r * size_t(T2);
+        if (keepAlignment_ && slot >= 0)
+          std::copy_n(row, T2, alignment_.data() + keptFrom + (r * alignmentHeads + size_t(slot)) * size_t(T2));
+        softmax(row, T2);
+      }
+      product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
     }
     residual(layer.cross.ow, layer.cross.ob, o_.data(), D);
 
-    layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, 1, D);
-    matvec(layer.fc1w, h_.data(), f_.data(), d_.textFfn, D);
-    for (int i = 0; i < d_.textFfn; ++i) f_[size_t(i)] += layer.fc1b[i];
-    gelu(f_.data(), size_t(d_.textFfn));
+    layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, n, D);
+    matmulT(h_.data(), layer.fc1w, f_.data(), n, d_.textFfn, D);
+    addBias(f_.data(), layer.fc1b, n, d_.textFfn);
+    gelu(f_.data(), rows * size_t(d_.textFfn));
     residual(layer.fc2w, layer.fc2b, f_.data(), d_.textFfn);
   }
-  ++position_;
+  position_ += n;
   if (!logits) return;
-  layerNorm(x_.data(), h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
+  const float* last = x_.data() + (rows - 1) * width;
+  layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
   logits->resize(size_t(d_.vocab));
   matvec(embed, h_.data(), logits->data(), d_.vocab, D);
 }

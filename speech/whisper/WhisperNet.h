@@ -20,7 +20,10 @@ std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, 
 
 class WhisperNet {
  public:
-  explicit WhisperNet(const WhisperPack& pack);
+  // `threads` for the matrix products of many rows; one row's products
+  // run on the calling thread alone, as waking helpers costs more than
+  // they give there.
+  WhisperNet(const WhisperPack& pack, int threads);
   const WhisperPack& pack() const { return pack_; }
 
   // Encodes a window's log-mel (frames × mels) and derives every decoder
@@ -30,9 +33,11 @@ class WhisperNet {
   // Empties the decoder's self-attention caches: the next token is position 0.
   void restart();
   int position() const { return position_; }
-  // Feeds `token` at the next position; with `logits` set, fills it with the
-  // scores of the next token (vocab entries).
-  void step(int token, std::vector<float>* logits);
+  // Feeds `tokens` at the next positions; with `logits` set, fills it with
+  // the scores of the token after the last one (vocab entries). Several
+  // tokens at once read the weights once for all.
+  void step(const std::vector<int>& tokens, std::vector<float>* logits);
+  void step(int token, std::vector<float>* logits) { step(std::vector<int>{token}, logits); }
   // While set, each step keeps the scaled cross-attention scores of the
   // alignment heads (before their softmax), audioCtx per head and step.
   void keepAlignment(bool on) {
@@ -59,11 +64,12 @@ class WhisperNet {
   std::vector<std::vector<float>> selfK_, selfV_;    // per layer: textCtx × state
   std::vector<std::vector<float>> crossK_, crossV_;  // per layer: audioCtx × state
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
+  int threads_ = 1;
   int position_ = 0;
   bool keepAlignment_ = false;
   std::vector<float> alignment_;
-  // Scratch of a step.
-  std::vector<float> x_, h_, q_, k_, v_, o_, f_, scores_;
+  // Scratch of a step, rows of the state's width (the FFN's for f_).
+  std::vector<float> x_, h_, q_, o_, f_, scores_;
 };
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperPack.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribe(WhisperLoaded& mo
                                                                const WhisperOptions& options,
                                                                const std::function<void(double, const QString&)>& progress) {
   auto* loaded = dynamic_cast<PackLoaded*>(&model);
-  if (!loaded || !loaded->pack) return makeFailure(whisperUnavailableText(), QStringLiteral("whisper"));
+  if (!loaded || !loaded->pack) return makeFailure(localized("Konuşma modeli yüklenmedi"), QStringLiteral("whisper"));
   return whisperTranscribe(*loaded->pack, samples, options, progress);
 }
 

@@ -13,13 +13,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace pellavo {
@@ -316,6 +321,96 @@ TEST_F(WhisperEngineTest, ThePackIsMadeOnceAndRemadeWhenDamaged) {
   auto cancel = std::make_shared<std::atomic<bool>>(true);
   EXPECT_FALSE(prepareWhisperPack(folder, {}, cancel));
   EXPECT_FALSE(QFileInfo::exists(packPath));
+}
+
+// A long recording is cut at its pauses into pieces of at most 30 s that
+// follow each other without a gap.
+TEST(WhisperVoiceChunks, CutLongRecordingsAtTheirPauses) {
+  // Tones with a quiet half-second at 22 s, 47 s and 71 s, 80 s in all.
+  std::vector<float> audio(80 * 16000);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = 0.3f * float(std::sin(double(i) * 0.05));
+  const std::vector<double> pauses = {22, 47, 71};
+  for (double p : pauses)
+    std::fill(audio.begin() + ptrdiff_t(p * 16000), audio.begin() + ptrdiff_t((p + 0.5) * 16000), 0.0f);
+  const auto chunks = whisperVoiceChunks(audio);
+  ASSERT_EQ(chunks.size(), 4u);
+  size_t at = 0;
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    EXPECT_EQ(chunks[c].first, at);
+    EXPECT_LE(chunks[c].second - chunks[c].first, size_t(30 * 16000));
+    if (c < pauses.size()) {
+      EXPECT_GE(double(chunks[c].second) / 16000, pauses[c]);
+      EXPECT_LE(double(chunks[c].second) / 16000, pauses[c] + 0.5);
+    }
+    at = chunks[c].second;
+  }
+  EXPECT_EQ(at, audio.size());
+  EXPECT_EQ(whisperVoiceChunks(std::vector<float>(16000)).size(), 1u);
+  EXPECT_TRUE(whisperVoiceChunks({}).empty());
+}
+
+// IEEE half precision of `v`, rounded to the nearest.
+uint16_t toHalf(float v) {
+  const uint32_t bits = std::bit_cast<uint32_t>(v);
+  const uint32_t sign = (bits >> 16) & 0x8000;
+  const int exponent = int((bits >> 23) & 0xff) - 127 + 15;
+  uint32_t mantissa = bits & 0x7fffff;
+  if (exponent <= 0) return uint16_t(sign);  // the weights hold nothing this small that matters
+  if (exponent >= 31) return uint16_t(sign | 0x7c00);
+  uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
+  if ((mantissa & 0x1fff) > 0x1000 || ((mantissa & 0x1fff) == 0x1000 && (half & 1))) ++half;
+  return uint16_t(half);
+}
+
+// The hub ships larger models in half precision: the same model so stored hears the same.
+TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString folder = modelCopy(cache, dir);
+  const QString weights = QDir(folder).filePath(QStringLiteral("model.safetensors"));
+  QFile in(QDir(cache).filePath(QStringLiteral("model.safetensors")));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray all = in.readAll();
+  auto header = readSafetensorsHeader(all, all.size());
+  ASSERT_TRUE(header);
+  QJsonObject out;
+  QByteArray data;
+  for (const auto& [name, t] : header->tensors) {
+    ASSERT_EQ(t.dtype, QStringLiteral("F32"));
+    const int64_t count = (t.end - t.begin) / 4;
+    QJsonArray shape;
+    for (int64_t d : t.shape) shape.append(double(d));
+    out.insert(name, QJsonObject{{"dtype", "F16"}, {"shape", shape},
+                                 {"data_offsets", QJsonArray{double(data.size()), double(data.size() + 2 * count)}}});
+    const char* from = all.constData() + header->dataStart + t.begin;
+    for (int64_t i = 0; i < count; ++i) {
+      float v;
+      std::memcpy(&v, from + 4 * i, 4);
+      const uint16_t h = toHalf(v);
+      data.append(reinterpret_cast<const char*>(&h), 2);
+    }
+  }
+  const QByteArray json = QJsonDocument(out).toJson(QJsonDocument::Compact);
+  const uint64_t length = uint64_t(json.size());
+  QFile::remove(weights);
+  QFile file(weights);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(&length), 8);
+  file.write(json);
+  file.write(data);
+  file.close();
+  auto model = engine.load(folder, {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  const QString text = QStringLiteral("Please open the door and turn on the light.");
+  WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("en"));
+  options.threads = 2;
+  auto words = engine.transcribe(**model, silence(0.5) + spoken(dir, "en", text) + silence(0.5), options, {});
+  ASSERT_TRUE(words);
+  QStringList expected;
+  for (const QString& w : text.split(QLatin1Char(' '))) expected << normalizedWord(w);
+  const QStringList got = heard(*words);
+  std::cout << "heard: " << got.join(QLatin1Char(' ')).toStdString() << "\n";
+  EXPECT_LE(missing(expected, got), 1);
 }
 
 }  // namespace

@@ -246,13 +246,13 @@ TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) 
   a.textWords = std::vector<SilenceCut::Span>{};
   EXPECT_EQ(transcriptWords(a, true), a.words);
 
-  // The studio's engine with no address fails its transcription the same way.
+  // The studio's engine fails a transcription with a model it did not load.
   OnnxWhisperEngine studio{QString()};
   EXPECT_FALSE(studio.available());
   WhisperLoaded none;
   auto words = studio.transcribe(none, {}, {}, {});
   ASSERT_FALSE(words);
-  EXPECT_EQ(words.failure().message, whisperUnavailableText());
+  EXPECT_EQ(words.failure().message, localized("Konuşma modeli yüklenmedi"));
 }
 
 TEST(WhisperModel, SwitchWritesEvenWhenUnchangedAndNotifiesOnlyOnChange) {

@@ -21,6 +21,9 @@ endpoint=${endpoint%/}
 cache=${PELLAVO_TEST_MODELS:-$HOME/.cache/pellavo/test-models}/$repo
 files="config.json generation_config.json preprocessor_config.json vocab.json added_tokens.json model.safetensors"
 mkdir -p "$cache"
+# Tests that start at once share the cache: one fetches, the others wait for it.
+exec 9> "$cache/.lock"
+flock 9
 
 listing=$(curl -fsS --max-time 60 "$endpoint/api/models/$repo/tree/main") || {
   echo "fetch-test-model: the model hub at $endpoint cannot be reached" >&2

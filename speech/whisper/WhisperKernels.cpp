@@ -1,11 +1,18 @@
 #include "speech/whisper/WhisperKernels.h"
 
 #include "platform/picture/cpu/Simd.h"
+#include "speech/whisper/WhisperPack.h"
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace pellavo::whisper {
 
@@ -92,7 +99,67 @@ PELLAVO_SIMD_CLONES void layerNormCloned(const float* x, float* y, const float* 
   }
 }
 
+// Sixteen products a step in two groups of eight lanes, each lane's sum
+// kept apart, then the lanes added in order: the vector path and the plain
+// one add in the same order (and without fused multiply-adds), so both give
+// the same bits.
+float halfDotPlain(const uint16_t* w, const float* x, int k) {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(65536);
+    for (uint32_t h = 0; h < 65536; ++h) t[h] = whisperFloat(uint16_t(h));
+    return t;
+  }();
+  float a[kLanes] = {}, b[kLanes] = {};
+  int j = 0;
+  for (; j + 2 * kLanes <= k; j += 2 * kLanes)
+    for (int l = 0; l < kLanes; ++l) {
+      a[l] += table[w[j + l]] * x[j + l];
+      b[l] += table[w[j + kLanes + l]] * x[j + kLanes + l];
+    }
+  float sum = 0;
+  for (int l = 0; l < kLanes; ++l) sum += a[l] + b[l];
+  for (; j < k; ++j) sum += table[w[j]] * x[j];
+  return sum;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,f16c"))) void halfMatvecVector(const uint16_t* w, const float* x, float* y, int n, int k) {
+  for (int r = 0; r < n; ++r) {
+    const uint16_t* row = w + size_t(r) * size_t(k);
+    __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 2 * kLanes <= k; j += 2 * kLanes) {
+      const __m256 wa = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
+      const __m256 wb = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j + kLanes)));
+      a = _mm256_add_ps(a, _mm256_mul_ps(wa, _mm256_loadu_ps(x + j)));
+      b = _mm256_add_ps(b, _mm256_mul_ps(wb, _mm256_loadu_ps(x + j + kLanes)));
+    }
+    float lanes[kLanes];
+    _mm256_storeu_ps(lanes, _mm256_add_ps(a, b));
+    float sum = 0;
+    for (float v : lanes) sum += v;
+    for (; j < k; ++j) sum += whisperFloat(row[j]) * x[j];
+    y[r] = sum;
+  }
+}
+#endif
+
 }  // namespace
+
+void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k) {
+#if defined(__x86_64__)
+  // The compiler's check knows no F16C: its flag is bit 29 of the first leaf's ECX.
+  static const bool vector = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __builtin_cpu_supports("avx2") && __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 29));
+  }();
+  if (vector) {
+    halfMatvecVector(w, x, y, n, k);
+    return;
+  }
+#endif
+  for (int r = 0; r < n; ++r) y[r] = halfDotPlain(w + size_t(r) * size_t(k), x, k);
+}
 
 // Clang clones only a function whose first declaration asks for it: the
 // header's names call the file's cloned bodies.

@@ -4,6 +4,7 @@
 // normalisation.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pellavo::whisper {
 
@@ -13,5 +14,8 @@ void softmax(float* x, int n);
 void gelu(float* x, size_t n);
 // Each of `rows` rows of n: (x − mean) / √(variance + 1e-5) · w + b.
 void layerNorm(const float* x, float* y, const float* w, const float* b, int rows, int n);
+
+// y (n) = w (n × k, IEEE binary16) · x (k); the same bits on every machine.
+void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k);
 
 }  // namespace pellavo::whisper

@@ -39,10 +39,6 @@ void product(const float* x, const float* v, int ldv, float* y, int ldy, int row
   else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
 }
 
-// y (n) = w (n × k) · x (k).
-void matvec(const float* w, const float* x, float* y, int n, int k) {
-  cblas_sgemv(CblasRowMajor, CblasNoTrans, n, k, 1.0f, w, k, x, 1, 0.0f, y, 1);
-}
 
 void addBias(float* y, const float* b, int rows, int n) {
   for (int r = 0; r < rows; ++r) {
@@ -106,6 +102,9 @@ std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, 
 
 WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
     : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)) {
+  // Process-wide, and set before the front end's first product: helpers woken
+  // by a product wait busily for the next one for a while.
+  openblas_set_num_threads(threads_);
   for (int l = 0; l < d_.textLayers; ++l) {
     const std::string p = "model.decoder.layers." + std::to_string(l);
     DecoderLayer layer;
@@ -316,7 +315,7 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const float* last = x_.data() + (rows - 1) * width;
   layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
   logits->resize(size_t(d_.vocab));
-  matvec(embed, h_.data(), logits->data(), d_.vocab, D);
+  whisper::halfMatvec(pack_.halfTensor(kWhisperHalfEmbedding), h_.data(), logits->data(), d_.vocab, D);
 }
 
 }  // namespace pellavo

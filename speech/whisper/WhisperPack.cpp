@@ -12,6 +12,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -20,7 +21,7 @@ namespace pellavo {
 
 namespace {
 
-constexpr char kMagic[9] = "PLVWPK01";
+constexpr char kMagic[9] = "PLVWPK02";
 constexpr int64_t kAlign = 64;
 constexpr int64_t kMaxHeader = int64_t(64) << 20;
 constexpr int64_t kMaxConfigFile = int64_t(64) << 20;
@@ -56,6 +57,7 @@ std::optional<std::vector<int>> tokenList(const QJsonValue& v, int vocab) {
 struct TensorSpec {
   std::string name;
   std::vector<int64_t> shape;
+  int64_t bytes = 4;  // per element
   int64_t count() const {
     int64_t n = 1;
     for (int64_t s : shape) n *= s;
@@ -115,30 +117,6 @@ std::vector<TensorSpec> expectedTensors(const WhisperDims& d) {
   return out;
 }
 
-float halfToFloat(uint16_t h) {
-  const uint32_t sign = uint32_t(h & 0x8000) << 16;
-  uint32_t exponent = (h >> 10) & 0x1f;
-  uint32_t mantissa = h & 0x3ff;
-  uint32_t bits;
-  if (exponent == 0x1f) {
-    bits = sign | 0x7f800000u | (mantissa << 13);
-  } else if (exponent == 0) {
-    if (mantissa == 0) {
-      bits = sign;
-    } else {  // subnormal: shift until the leading one is in place
-      exponent = 127 - 15 + 1;
-      while (!(mantissa & 0x400)) {
-        mantissa <<= 1;
-        --exponent;
-      }
-      bits = sign | (exponent << 23) | ((mantissa & 0x3ff) << 13);
-    }
-  } else {
-    bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
-  }
-  return std::bit_cast<float>(bits);
-}
-
 int dtypeSize(const QString& dtype) {
   if (dtype == QLatin1String("F32")) return 4;
   if (dtype == QLatin1String("F16") || dtype == QLatin1String("BF16")) return 2;
@@ -154,7 +132,7 @@ void toFloats(const uchar* from, const QString& dtype, int64_t count, float* out
   for (int64_t i = 0; i < count; ++i) {
     uint16_t v;
     std::memcpy(&v, from + 2 * i, 2);
-    out[i] = brain ? std::bit_cast<float>(uint32_t(v) << 16) : halfToFloat(v);
+    out[i] = brain ? std::bit_cast<float>(uint32_t(v) << 16) : whisperFloat(v);
   }
 }
 
@@ -202,6 +180,44 @@ std::optional<QJsonObject> readMeta(const uchar* data, int64_t size) {
 }
 
 }  // namespace
+
+float whisperFloat(uint16_t h) {
+  const uint32_t sign = uint32_t(h & 0x8000) << 16;
+  uint32_t exponent = (h >> 10) & 0x1f;
+  uint32_t mantissa = h & 0x3ff;
+  uint32_t bits;
+  if (exponent == 0x1f) {
+    bits = sign | 0x7f800000u | (mantissa << 13);
+  } else if (exponent == 0) {
+    if (mantissa == 0) {
+      bits = sign;
+    } else {  // subnormal: shift until the leading one is in place
+      exponent = 127 - 15 + 1;
+      while (!(mantissa & 0x400)) {
+        mantissa <<= 1;
+        --exponent;
+      }
+      bits = sign | (exponent << 23) | ((mantissa & 0x3ff) << 13);
+    }
+  } else {
+    bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
+  }
+  return std::bit_cast<float>(bits);
+}
+
+uint16_t whisperHalf(float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const uint32_t sign = (bits >> 16) & 0x8000;
+  const uint32_t magnitude = bits & 0x7fffffff;
+  if (magnitude >= 0x7f800000) return uint16_t(sign | 0x7c00 | (magnitude > 0x7f800000 ? 0x200 : 0));
+  if (magnitude >= 0x477ff000) return uint16_t(sign | 0x7c00);  // rounds past the largest half
+  if (magnitude < 0x38800000) {  // below the smallest normal half: a subnormal or zero
+    const float scaled = std::bit_cast<float>(magnitude) * 16777216.0f;  // · 2^24, exact
+    return uint16_t(sign | uint32_t(std::nearbyint(scaled)));
+  }
+  const uint32_t rounded = magnitude + 0xfff + ((magnitude >> 13) & 1);
+  return uint16_t(sign | ((rounded - 0x38000000) >> 13));
+}
 
 Result<SafetensorsHeader> readSafetensorsHeader(const QByteArray& head, int64_t fileSize) {
   if (head.size() < 8 || fileSize < 8) return packFailure(QStringLiteral("safetensors: too short"));
@@ -396,6 +412,12 @@ const float* WhisperPack::tensor(const std::string& name) const {
   return reinterpret_cast<const float*>(static_cast<const uchar*>(map_) + it->second.first);
 }
 
+const uint16_t* WhisperPack::halfTensor(const std::string& name) const {
+  const auto it = tensors_.find(name);
+  if (it == tensors_.end()) return nullptr;
+  return reinterpret_cast<const uint16_t*>(static_cast<const uchar*>(map_) + it->second.first);
+}
+
 namespace {
 
 struct PackContents {
@@ -437,12 +459,13 @@ Result<std::unique_ptr<WhisperPack>> WhisperPack::open(const QString& folder) {
   const QJsonObject tensors = meta->value(QStringLiteral("tensors")).toObject();
   std::vector<TensorSpec> wanted = expectedTensors(pack->dims_);
   wanted.push_back({"mel_filters", {pack->dims_.mels, 201}});
+  wanted.push_back({kWhisperHalfEmbedding, {pack->dims_.vocab, pack->dims_.textState}, 2});
   for (const TensorSpec& spec : wanted) {
     const QJsonArray at = tensors.value(QString::fromStdString(spec.name)).toArray();
     const double offset = at.at(0).toDouble(-1);
     const double count = at.at(1).toDouble(-1);
     if (at.size() != 2 || count != double(spec.count()) || !(offset >= 0) || int64_t(offset) % kAlign != 0 ||
-        offset + count * 4 > double(size))
+        offset + count * double(spec.bytes) > double(size))
       return packFailure(QStringLiteral("whisper.pack: tensor ") + QString::fromStdString(spec.name));
     pack->tensors_[spec.name] = {int64_t(offset), int64_t(count)};
   }
@@ -517,6 +540,10 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   }
   const int64_t filtersAt = at;
   placed.insert(QStringLiteral("mel_filters"), QJsonArray{double(filtersAt), double(filters->size())});
+  const int64_t embeddingCount = int64_t(contents->dims.vocab) * contents->dims.textState;
+  const int64_t halfAt = aligned(filtersAt + int64_t(filters->size()) * 4);
+  placed.insert(QString::fromLatin1(kWhisperHalfEmbedding), QJsonArray{double(halfAt), double(embeddingCount)});
+  std::vector<uint16_t> halfEmbedding;
 
   QJsonObject metaObject{{QStringLiteral("sources"), stamps}, {QStringLiteral("files"), files},
                          {QStringLiteral("tensors"), placed}};
@@ -549,6 +576,10 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
     const int64_t count = specs[i].count();
     buffer.resize(size_t(count));
     toFloats(mapped + header->dataStart + e.begin, e.dtype, count, buffer.data());
+    if (specs[i].name == "model.decoder.embed_tokens.weight") {
+      halfEmbedding.resize(buffer.size());
+      std::transform(buffer.begin(), buffer.end(), halfEmbedding.begin(), whisperHalf);
+    }
     if (!padTo(offsets[i]) ||
         out.write(reinterpret_cast<const char*>(buffer.data()), qint64(count * 4)) != qint64(count * 4))
       return writeFailed();
@@ -557,6 +588,9 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   }
   if (!padTo(filtersAt) || out.write(reinterpret_cast<const char*>(filters->data()), qint64(filters->size() * 4)) !=
                                qint64(filters->size() * 4))
+    return writeFailed();
+  if (!padTo(halfAt) || out.write(reinterpret_cast<const char*>(halfEmbedding.data()), qint64(embeddingCount * 2)) !=
+                            qint64(embeddingCount * 2))
     return writeFailed();
   if (!out.commit())
     return makeFailure(localized("Model klasörü oluşturulamadı"), QStringLiteral("whisper"), out.errorString());

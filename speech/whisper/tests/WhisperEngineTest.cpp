@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -349,17 +348,23 @@ TEST(WhisperVoiceChunks, CutLongRecordingsAtTheirPauses) {
   EXPECT_TRUE(whisperVoiceChunks({}).empty());
 }
 
-// IEEE half precision of `v`, rounded to the nearest.
-uint16_t toHalf(float v) {
-  const uint32_t bits = std::bit_cast<uint32_t>(v);
-  const uint32_t sign = (bits >> 16) & 0x8000;
-  const int exponent = int((bits >> 23) & 0xff) - 127 + 15;
-  uint32_t mantissa = bits & 0x7fffff;
-  if (exponent <= 0) return uint16_t(sign);  // the weights hold nothing this small that matters
-  if (exponent >= 31) return uint16_t(sign | 0x7c00);
-  uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
-  if ((mantissa & 0x1fff) > 0x1000 || ((mantissa & 0x1fff) == 0x1000 && (half & 1))) ++half;
-  return uint16_t(half);
+// Every half-precision value survives the way to float and back; floats
+// between two halves go to the nearer one, ties to the even one.
+TEST(WhisperHalf, ConvertsBothWays) {
+  for (uint32_t h = 0; h < 65536; ++h) {
+    const float f = whisperFloat(uint16_t(h));
+    if (std::isnan(f)) {
+      EXPECT_TRUE(std::isnan(whisperFloat(whisperHalf(f)))) << h;
+      continue;
+    }
+    ASSERT_EQ(whisperHalf(f), h) << h;
+  }
+  EXPECT_EQ(whisperFloat(0x3c00), 1.0f);
+  EXPECT_EQ(whisperHalf(1.0f + 1.0f / 2048), 0x3c00);           // a tie, to the even one
+  EXPECT_EQ(whisperHalf(1.0f + 3.0f / 2048), 0x3c02);           // a tie, to the even one above
+  EXPECT_EQ(whisperHalf(1.0f + 1.0f / 1500), 0x3c01);           // nearer the one above
+  EXPECT_EQ(whisperHalf(70000.0f), 0x7c00);                     // past the largest: infinity
+  EXPECT_EQ(whisperHalf(-3e-8f), 0x8001);                       // the smallest subnormal
 }
 
 // The hub ships larger models in half precision: the same model so stored hears the same.
@@ -386,7 +391,7 @@ TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
     for (int64_t i = 0; i < count; ++i) {
       float v;
       std::memcpy(&v, from + 4 * i, 4);
-      const uint16_t h = toHalf(v);
+      const uint16_t h = whisperHalf(v);
       data.append(reinterpret_cast<const char*>(&h), 2);
     }
   }

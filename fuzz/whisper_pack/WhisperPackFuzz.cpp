@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (auto config = readWhisperConfig(bytes, bytes, bytes)) {
     const auto& [d, t] = *config;
-    if (d.vocab <= 0 || t.timestampBegin() + 1500 > d.vocab || t.eot >= d.vocab || t.sot >= d.vocab) std::abort();
+    if (d.vocab <= 0 || t.timestampBegin() + 1500 > d.vocab || t.eot >= d.vocab || t.sot >= d.vocab ||
+        t.noSpeech >= d.vocab)
+      std::abort();
     for (const auto& [layer, head] : t.alignmentHeads)
       if (layer < 0 || layer >= d.textLayers || head < 0 || head >= d.textHeads) std::abort();
     for (const std::vector<int>* list : {&t.suppress, &t.beginSuppress})

@@ -180,7 +180,7 @@ class Transcriber {
     net_.restart();
     net_.step(prompt.front(), &logits);
     logSoftmax(logits, lp);
-    a.noSpeechProb = std::exp(double(lp[size_t(tok_.noSpeech)]));
+    a.noSpeechProb = tok_.noSpeech >= 0 ? std::exp(double(lp[size_t(tok_.noSpeech)])) : 0.0;
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
     const int limit = std::min(kSampleLength, pack_.dims().textCtx - int(prompt.size()) - 1);
     double sum = 0;

@@ -42,7 +42,7 @@ struct WhisperTokens {
   int transcribe = 50359;
   int translate = 50358;
   int noTimestamps = 50363;  // the first timestamp follows it
-  int noSpeech = 50362;
+  int noSpeech = -1;  // none: every window counts as speech
   bool multilingual = true;
   int maxInitialTimestamp = 50;  // in timestamp steps of 0.02 s
   std::map<QString, int> languages;  // two-letter code → token

@@ -126,11 +126,14 @@ TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
   const Case cases[] = {
       {"en", "en", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
       {"tr", "tr", QStringLiteral("Merhaba, benim adım Ali. İstanbul'da yaşıyorum.")},
+      // The language found by ear (whisper-tiny takes synthesised Turkish for another language).
+      {"en", "", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
   };
   for (const Case& c : cases) {
     const std::vector<float> audio = silence(0.5) + spoken(dir, c.voice, c.text) + silence(0.5);
     ASSERT_GT(audio.size(), 32000u) << c.voice;
     WhisperOptions options = WhisperOptions::forCutting(QString::fromLatin1(c.language));
+    options.detectLanguage = options.language.isEmpty();
     options.threads = 2;
     std::vector<double> fractions;
     auto words = engine.transcribe(**model, audio, options, [&](double f, const QString&) { fractions.push_back(f); });

@@ -246,13 +246,13 @@ TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) 
   a.textWords = std::vector<SilenceCut::Span>{};
   EXPECT_EQ(transcriptWords(a, true), a.words);
 
-  // The studio's engine with no address fails its transcription the same way.
+  // The studio's engine fails a transcription with a model it did not load.
   OnnxWhisperEngine studio{QString()};
   EXPECT_FALSE(studio.available());
   WhisperLoaded none;
   auto words = studio.transcribe(none, {}, {}, {});
   ASSERT_FALSE(words);
-  EXPECT_EQ(words.failure().message, whisperUnavailableText());
+  EXPECT_EQ(words.failure().message, localized("Konuşma modeli yüklenmedi"));
 }
 
 TEST(WhisperModel, SwitchWritesEvenWhenUnchangedAndNotifiesOnlyOnChange) {
@@ -669,7 +669,8 @@ class StandIn : public QObject {
   QTcpServer server_;
 };
 
-// The studio's engine for download and loading; its words come from a script.
+// The studio's engine for download; its loading and words are stand-ins
+// (the engine's own tests load and run a real model).
 class StudioEngineWithWords final : public WhisperEngine {
  public:
   explicit StudioEngineWithWords(QString base) : real(std::move(base)) {}
@@ -679,8 +680,8 @@ class StudioEngineWithWords final : public WhisperEngine {
                            const CancelFlag& c) override {
     return real.download(v, b, p, c);
   }
-  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
-    return real.load(folder, config);
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
+    return std::make_shared<WhisperLoaded>();
   }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
                                               const std::function<void(double, const QString&)>&) override {
@@ -781,23 +782,6 @@ TEST(WhisperModelDownload, ManifestSizesMustBeWholeAndInRange) {
       EXPECT_EQ(files->front().bytes, *c.size) << c.name;
     }
   }
-}
-
-TEST(WhisperModelDownload, LoadingReadsEveryComponent) {
-  QTemporaryDir dir;
-  OnnxWhisperEngine engine(QString{});
-  for (const char* name : {"MelSpectrogram.onnx", "AudioEncoder.onnx", "TextDecoder.onnx"})
-    ASSERT_TRUE(writeBytes(dir.filePath(name), tinyModel()));
-  QStringList lines;
-  engine.setLog([&](const QString& l) { lines << l; });
-  EXPECT_TRUE(engine.load(dir.path(), {false, true, true}));
-  EXPECT_TRUE(engine.load(dir.path(), {true, false, false}));
-  EXPECT_EQ(lines, (QStringList{"Loading text decoder", "Loading audio encoder", "Loaded audio encoder"}));
-  engine.setLog({});
-  ASSERT_TRUE(writeBytes(dir.filePath("TextDecoder.onnx"), "not a model"));
-  EXPECT_FALSE(engine.load(dir.path(), {}));
-  QFile::remove(dir.filePath("TextDecoder.onnx"));
-  EXPECT_FALSE(engine.load(dir.path(), {}));
 }
 
 }  // namespace

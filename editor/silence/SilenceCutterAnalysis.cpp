@@ -16,12 +16,13 @@ using Analysis = SilenceCut::Analysis;
 SilenceCutter::Tools SilenceCutter::Tools::standard() {
   WhisperModel& model = WhisperModel::shared();
   WhisperEngine* engine = &model.engine();
+  const Defaults* defaults = &model.defaults();
   const QString support = model.supportFolder();
   Tools tools;
-  tools.whisperUsable = [] { return WhisperModel::usable(); };
-  tools.whisperTranscribe = [engine, support](const QString& wav, const QString& locale,
-                                              const SilenceCut::ProgressFn& progress) {
-    return WhisperModel::transcribe(*engine, support, wav, locale, progress);
+  tools.whisperUsable = [defaults, support] { return WhisperModel::usable(*defaults, support); };
+  tools.whisperTranscribe = [engine, defaults, support](const QString& wav, const QString& locale,
+                                                        const SilenceCut::ProgressFn& progress) {
+    return WhisperModel::transcribe(*engine, *defaults, support, wav, locale, progress);
   };
   return tools;
 }

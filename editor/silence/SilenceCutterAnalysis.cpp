@@ -57,6 +57,10 @@ void silenceAddWhisper(Analysis& a, const QString& wav, const QString& locale, c
   std::vector<SilenceCut::Span> regions;
   for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
     regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
+  // Without a sound classifier the analysis's own speech, found from the
+  // levels, tells where Whisper's words may lie; else none would be kept
+  // where the recogniser heard nothing.
+  if (!AudioEvents::available()) regions = a.speech;
   a.textWords = whisperAlignWords(a.words, *words, regions);
   a.textBy = kWhisperTextBy;
 }
@@ -83,8 +87,10 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
     if (!fresh) return std::nullopt;
     a = std::move(*fresh);
   }
-  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy;
-  if (needsWhisper && !a->words.empty()) {
+  // Whisper runs also where the recogniser heard no words: it hears
+  // languages the recogniser does not.
+  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy && locale.has_value();
+  if (needsWhisper) {
     silenceAddWhisper(*a, audio, locale.value_or(QString()), progress, tools);
   } else if (cached && !needsWhisper) {
     return a;
@@ -147,8 +153,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     base = std::move(*fresh);
     target = own;
   }
-  if (usable && base->textBy != kWhisperTextBy && !base->words.empty())
-    silenceAddWhisper(*base, wav, locale, progress, tools);
+  if (usable && base->textBy != kWhisperTextBy) silenceAddWhisper(*base, wav, locale, progress, tools);
   saveAnalysis(*base, target);
   removeFile(wav);
   return base;

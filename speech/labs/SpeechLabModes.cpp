@@ -81,10 +81,8 @@ QString phaseLine(const WhisperModel& m) {
   switch (s.phase) {
     case Phase::downloading:
       // A tenth at a time, so that a line stands for real progress.
-      return QStringLiteral("indiriliyor: %%1 · %2 MB · deneme %3/3")
-          .arg(int(s.fraction * 10) * 10)
-          .arg(m.detail().totalMB, 0, 'f', 0)
-          .arg(m.detail().attempt);
+      return QStringLiteral("indiriliyor: %") + QString::number(int(s.fraction * 10) * 10) +
+             QStringLiteral(" · %1 MB · deneme %2/3").arg(m.detail().totalMB, 0, 'f', 0).arg(m.detail().attempt);
     case Phase::failed: return QStringLiteral("olmadı: ") + s.text;
     case Phase::missing: return QStringLiteral("indirilmedi");
     case Phase::preparing: return QStringLiteral("hazırlanıyor");
@@ -120,9 +118,10 @@ void prepareModel() {
         finished->set_value();
       }
     };
+    // Watched once the run holds its handle: the fresh detail it starts with comes before.
+    m.prepare();
     QObject::connect(&m, &WhisperModel::stateChanged, watch, report);
     QObject::connect(&m, &WhisperModel::detailChanged, watch, report);
-    m.prepare();
     report();
   });
   finished->get_future().wait();

@@ -1,9 +1,6 @@
 #include "editor/silence/SilenceCutter.h"
 
-#include "audio/events/AudioEvents.h"
 #include "speech/whisper/WhisperModel.h"
-#include "speech/whisper/WhisperWords.h"
-#include "support/LogLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,32 +36,6 @@ namespace {
 
 bool silenceWhisperUsable(const SilenceCutter::Tools& tools) { return tools.whisperUsable && tools.whisperUsable(); }
 
-// Adds the Whisper words to `a` when the model can give them; a failure only
-// costs those words.
-void silenceAddWhisper(Analysis& a, const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress,
-                       const SilenceCutter::Tools& tools) {
-  if (!tools.whisperTranscribe) return;
-  auto words = tools.whisperTranscribe(wav, locale, progress);
-  if (!words) {
-    logLine(QStringLiteral("[whisper] yazıya dökülemedi: ") + words.failure().message);
-    return;
-  }
-  if (words->empty()) return;
-  if (progress) progress({SilenceCut::Progress::Stage::speech, {}, {}, {}, {}});
-  const std::map<QString, QString> labels{{QStringLiteral("speech"), QStringLiteral("konuşma")},
-                                          {QStringLiteral("conversation"), QStringLiteral("konuşma")},
-                                          {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
-  std::vector<SilenceCut::Span> regions;
-  for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
-    regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
-  // Without a sound classifier the analysis's own speech, found from the
-  // levels, tells where Whisper's words may lie; else none would be kept
-  // where the recogniser heard nothing.
-  if (!AudioEvents::available()) regions = a.speech;
-  a.textWords = whisperAlignWords(a.words, *words, regions);
-  a.textBy = kWhisperTextBy;
-}
-
 }  // namespace
 
 std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const EditorAudioLane& lane,
@@ -91,7 +62,7 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   // languages the recogniser does not.
   const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy && locale.has_value();
   if (needsWhisper) {
-    silenceAddWhisper(*a, audio, locale.value_or(QString()), progress, tools);
+    addWhisperWords(*a, audio, locale.value_or(QString()), progress, tools.whisperTranscribe);
   } else if (cached && !needsWhisper) {
     return a;
   }
@@ -153,7 +124,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     base = std::move(*fresh);
     target = own;
   }
-  if (usable && base->textBy != kWhisperTextBy) silenceAddWhisper(*base, wav, locale, progress, tools);
+  if (usable && base->textBy != kWhisperTextBy) addWhisperWords(*base, wav, locale, progress, tools.whisperTranscribe);
   saveAnalysis(*base, target);
   removeFile(wav);
   return base;

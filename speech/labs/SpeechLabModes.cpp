@@ -138,9 +138,7 @@ void whisperTest(const QString& audio) {
                     WhisperModel::modelFolder(defaults, support)));
   QElapsedTimer timer;
   timer.start();
-  // The studio's engine of its own: the manager lives on the main thread and this body does not.
-  const auto engine = OnnxWhisperEngine::studio();
-  auto words = WhisperModel::transcribe(*engine, defaults, support, audio, QStringLiteral("tr-TR"));
+  auto words = studioTranscription()(audio, QStringLiteral("tr-TR"), {});
   if (!words) {
     labPrint(QStringLiteral("hata: ") + words.failure().userText());
     return;
@@ -325,6 +323,14 @@ QStringList SilenceLab::hallucinationCheck() {
     lines << line;
   }
   return lines;
+}
+
+WhisperTranscribeFn studioTranscription() {
+  // An engine of its own: the manager lives on the main thread and the labs' bodies do not.
+  return [engine = OnnxWhisperEngine::studio()](const QString& wav, const QString& locale,
+                                                const SilenceCut::ProgressFn& progress) {
+    return WhisperModel::transcribe(*engine, Defaults::shared(), WhisperModel::defaultSupportFolder(), wav, locale, progress);
+  };
 }
 
 void labPrint(const QString& line) {

@@ -1,7 +1,9 @@
 #include "speech/whisper/WhisperModel.h"
 
+#include "audio/events/AudioEvents.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
+#include "speech/whisper/WhisperWords.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -572,6 +574,30 @@ bool WhisperModel::modelFolderComplete(const QString& folder) {
   for (const QString& name : whisperModelFiles())
     if (!QFileInfo(dir.filePath(name)).isFile()) return false;
   return true;
+}
+
+void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString& locale,
+                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe) {
+  if (!transcribe) return;
+  auto words = transcribe(wav, locale, progress);
+  if (!words) {
+    logLine(QStringLiteral("[whisper] yazıya dökülemedi: ") + words.failure().message);
+    return;
+  }
+  if (words->empty()) return;
+  if (progress) progress({SilenceCut::Progress::Stage::speech, {}, {}, {}, {}});
+  const std::map<QString, QString> labels{{QStringLiteral("speech"), QStringLiteral("konuşma")},
+                                          {QStringLiteral("conversation"), QStringLiteral("konuşma")},
+                                          {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
+  std::vector<SilenceCut::Span> regions;
+  for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
+    regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
+  // Without a sound classifier the analysis's own speech, found from the
+  // levels, tells where Whisper's words may lie; else none would be kept
+  // where the recogniser heard nothing.
+  if (!AudioEvents::available()) regions = a.speech;
+  a.textWords = whisperAlignWords(a.words, *words, regions);
+  a.textBy = kWhisperTextBy;
 }
 
 std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable) {

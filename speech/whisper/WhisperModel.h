@@ -195,6 +195,17 @@ class WhisperModel : public QObject {
   std::shared_ptr<std::atomic<bool>> sampling_;
 };
 
+// A transcription of a WAV file in a language, with progress.
+using WhisperTranscribeFn = std::function<Result<std::vector<SilenceCut::Span>>(
+    const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress)>;
+
+// Adds Whisper's words of `wav` to `analysis` (its text words and the Whisper
+// text key), laid on the analysis's own words over the speech that the sound
+// classifier finds, or the levels found without one. A failed or empty
+// transcription leaves the analysis as it was; a failure is logged.
+void addWhisperWords(SilenceCut::Analysis& analysis, const QString& wav, const QString& locale,
+                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe);
+
 // The words an analysis offers: its Whisper words when they are of the
 // current kind and on-device transcription is usable, else its recogniser words.
 std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable);

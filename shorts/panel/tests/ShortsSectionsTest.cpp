@@ -258,7 +258,7 @@ TEST_F(ShortsSections, OptionsWriteTheirKeys) {
 
   // The speech model has nowhere to download from: choosing it fails its set-up at once.
   WhisperModel& m = p.whisper();
-  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru, 632 MB indirilir)");
+  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru, 294 MB indirilir)");
   EXPECT_FALSE(action("transcribe.delete")->isVisible()) << "nothing downloaded to delete";
   action("transcribe.whisper")->trigger();
   EXPECT_TRUE(m.enabled());
@@ -370,10 +370,10 @@ TEST_F(ShortsSections, SpeechModelSetUpShowsItsFailure) {
   ShortsCenter& c = f.takeCenter();
   WhisperModel& m = f.makeWhisper(false, true);
   ASSERT_EQ(make(c).content(), ShortsPanel::Content::whisperSetup);
-  EXPECT_EQ(labelText("whisperStatus"), "Kurulmaya hazır · 632 MB");
+  EXPECT_EQ(labelText("whisperStatus"), "Kurulmaya hazır · 294 MB");
   auto* install = content()->findChild<QAbstractButton*>("install");
   ASSERT_TRUE(install);
-  EXPECT_EQ(install->text(), "Kur (632 MB)");
+  EXPECT_EQ(install->text(), "Kur (294 MB)");
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(content()->findChild<QWidget*>(QStringLiteral("whisperStep%1").arg(i))->property("mark").toInt(),
               int(WhisperStepMark::pending));

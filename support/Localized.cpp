@@ -244,10 +244,11 @@ QString formatSourceText(const QString& format, std::initializer_list<LocArg> ar
 
 QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   const QString source = QString::fromUtf8(key);
+  const QString turkishText = source.left(source.indexOf(QStringLiteral("@@")));
   static const QLocale turkish(QStringLiteral("tr_TR"));
-  if (tInsideLookup) return args.size() == 0 ? source : formatSourceText(source, args, turkish);
+  if (tInsideLookup) return args.size() == 0 ? turkishText : formatSourceText(turkishText, args, turkish);
   auto& s = state();
-  QString text = source;
+  QString text = turkishText;
   bool english = false;
   bool report = false;
   {

@@ -242,6 +242,10 @@ QString formatSourceText(const QString& format, std::initializer_list<LocArg> ar
   return out;
 }
 
+// Where one Turkish word has two English ones (the View menu and a look are
+// both "Görünüm"), the key ends in "@@" and a word naming its use
+// ("Görünüm@@tür"): the whole key is looked up, the Turkish text stops
+// before the "@@".
 QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   const QString source = QString::fromUtf8(key);
   const QString turkishText = source.left(source.indexOf(QStringLiteral("@@")));

@@ -48,10 +48,7 @@ const QLocale& appLocale();
 Result<void> relaunchApp();
 
 // Looks up the Turkish source text `key` (with printf-style specifiers for the
-// inserted values) and returns it in the running language. Where one Turkish
-// word has two English ones (the View menu and a look are both "Görünüm"),
-// the key ends in "@@" and a word naming its use ("Görünüm@@tür"): the whole
-// key is looked up, the Turkish text stops before the "@@".
+// inserted values) and returns it in the running language.
 QString localizedWith(const char* key, std::initializer_list<LocArg> args);
 inline QString localized(const char* key) { return localizedWith(key, {}); }
 template <class... A>

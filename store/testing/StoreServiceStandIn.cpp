@@ -485,6 +485,7 @@ QJsonObject StoreServiceStandIn::submissionJson(const Listing& l) const {
   if (s.reason) out["reviewReason"] = *s.reason;
   for (const Account& a : accounts_)
     if (a.userId == s.developer) out["developer"] = QJsonObject{{"id", a.userId}, {"name", a.name}};
+  if (rewriteSubmission) rewriteSubmission(out);
   return out;
 }
 

@@ -104,6 +104,8 @@ class StoreServiceStandIn : public QObject {
   QMap<QString, StandInReply> reviewReplies;
   // Replies by item id for the acquire route.
   QMap<QString, StandInReply> acquireReplies;
+  // Changes every submission as the review routes send it (an id that is no submission id).
+  std::function<void(QJsonObject& submission)> rewriteSubmission;
   // Requests to this path wait until release() (none: nothing waits).
   QByteArray holdPath;
   int held() const;

@@ -327,3 +327,25 @@ TEST(ReviewRecords, ReadStrictlyAndWhole) {
 }
 
 }  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// The decision goes to the submission the service named: an id in its reply
+// that is no submission id never becomes a path, and nothing is sent.
+TEST_F(ReviewCenterTest, ADecisionForAnIdThatIsNoSubmissionIdSendsNothing) {
+  const QString submission = sendDraft();
+  signInAs("Ece", "reviewer");
+  ReviewCenter& r = center();
+  service.rewriteSubmission = [](QJsonObject& s) { s["id"] = "../../store/items/x"; };
+  finish(r.open(submission));
+  ASSERT_TRUE(r.current());
+  EXPECT_FALSE(finish(r.decide(true, {}, {})));
+  EXPECT_EQ(r.problem().value_or(QString()), "Karar kaydedilemedi.");
+  for (const auto& request : service.maker().requests()) {
+    EXPECT_FALSE(request.path.endsWith("/decision")) << request.path.constData();
+    EXPECT_FALSE(request.path.contains("/store/items/x")) << request.path.constData();
+  }
+  EXPECT_EQ(service.listing(service.order().first())->submission->status, "waiting");
+}
+
+}  // namespace pellavo::test

@@ -243,3 +243,46 @@ TEST_F(StoreGetTest, AnEmptyLibraryAsksToSignInOrToStartFromDiscover) {
 }
 
 }  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// A get that the install refused says why on the item's rows too, in place
+// of the summary and the byline, until a get of the item succeeds.
+TEST_F(StoreGetTest, ARefusedGetSaysWhyOnItsRows) {
+  const QString folder = package("Yeni", {{"transitions/yeni.json", R"({"title":"T"})"}},
+                                 {{"transition", "transitions/yeni.json", "Yeni"}});
+  KitManifest m = *KitManifest::read(folder);
+  m.requirements.app = "99.0";
+  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  const QString id = service.addPackage(folder);
+  signIn();
+  StoreCenter& s = makeStore();
+  s.attach(start());
+  finish(s.sync());
+  QWidget host;
+  StoreLargeRow large(listed(id), {}, false, s, &host);
+  StoreCompactRow compact(listed(id), {}, false, s, &host);
+  host.resize(900, 300);
+  host.show();
+  EXPECT_TRUE(large.problem()->isHidden());
+  EXPECT_TRUE(compact.problem()->isHidden());
+  compact.getButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return s.busy().isEmpty() && s.problems().contains(id); }));
+  const QString why = localized("Bu paket Pellavo %@ ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin.", "99.0");
+  for (StoreRowProblem* problem : {large.problem(), compact.problem()}) {
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), why);
+    EXPECT_GT(problem->height(), 0);
+  }
+  EXPECT_EQ(large.getButton()->state(), StoreState::free);  // the spinner gave way again
+
+  m.requirements.app = "0.1";
+  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  ASSERT_TRUE(service.updatePackage(id, folder, "1.0.1"));
+  finish(s.acquireItem(listed(id)));
+  EXPECT_TRUE(large.problem()->isHidden());
+  EXPECT_TRUE(compact.problem()->isHidden());
+  EXPECT_NE(compact.getButton()->state(), StoreState::working);
+}
+
+}  // namespace pellavo::test

@@ -80,12 +80,13 @@ void putFixtures(StoreCenter& shop, const Fixtures& f, std::vector<store::Item> 
 class MediaServer {
  public:
   explicit MediaServer(const QString& folder) {
-    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    const QDir media(QDir(folder).absolutePath());
+    QDirIterator files(media.path(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
       const QString path = files.next();
       const auto bytes = readFile(path);
       if (!bytes) continue;
-      const QString name = QDir(folder).relativeFilePath(path);
+      const QString name = media.relativeFilePath(path);
       const QByteArray route = "/" + name.toUtf8();
       paths_.insert(route);
       const QByteArray type = name.endsWith(QLatin1String(".mp4"))   ? QByteArrayLiteral("video/mp4")

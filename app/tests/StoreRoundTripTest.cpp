@@ -11,7 +11,6 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "store/review/ReviewCenter.h"
 #include "store/tests/StoreFixture.h"
-#include "support/Localized.h"
 #include "support/Version.h"
 #include "test/support/HarnessEnvironment.h"
 
@@ -185,8 +184,8 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
 
   // 4. A second user gets it: both items reach the studio's libraries.
   stores.push_back(std::move(store));
-  const QStringList moment{runningLanguage() == "en" ? "Close" : "Yakın"};
-  const QStringList look{runningLanguage() == "en" ? "Night" : "Gece"};
+  // The studio runs in Turkish here: the items' Turkish names.
+  const QStringList moment{"Yakın"}, look{"Gece"};
   signInAs("Deniz");
   Switcher& sw = start();
   openLibraries();

@@ -2,6 +2,7 @@
 // listed, opened, trial-installed and tried by a reviewer, then decided; who
 // may review, which links open, and what clearing leaves behind.
 
+#include "kits/overlays/archive/KitArchive.h"
 #include "store/marketplace/DraftStoreStatus.h"
 #include "store/review/ReviewCenter.h"
 #include "store/tests/StoreFixture.h"
@@ -346,6 +347,23 @@ TEST_F(ReviewCenterTest, ADecisionForAnIdThatIsNoSubmissionIdSendsNothing) {
     EXPECT_FALSE(request.path.contains("/store/items/x")) << request.path.constData();
   }
   EXPECT_EQ(service.listing(service.order().first())->submission->status, "waiting");
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// A package past the archive reader's limit is refused as it downloads, with
+// the same limit the reader has: nothing is written to the review area.
+TEST_F(ReviewCenterTest, APackagePastTheArchiveLimitIsNotDownloaded) {
+  const QString submission = sendDraft();
+  signInAs("Ece", "reviewer");
+  ReviewCenter& r = center();
+  service.listing(service.order().first())->submission->archive = QByteArray(KitArchive::kMaxArchiveBytes + 1, 'x');
+  finish(r.open(submission));
+  EXPECT_EQ(failedText(), localized("Sunucunun yanıtı çok büyük"));
+  EXPECT_FALSE(r.package());
+  EXPECT_FALSE(QFileInfo::exists(root() + "/review/" + submission));
 }
 
 }  // namespace pellavo::test

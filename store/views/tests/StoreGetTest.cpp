@@ -6,6 +6,12 @@
 #include "store/views/StorePages.h"
 #include "store/views/StoreRows.h"
 #include "store/views/tests/StoreViewsFixture.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+
+#include <QDir>
+#include <QVBoxLayout>
 
 namespace pellavo::test {
 
@@ -275,6 +281,33 @@ TEST_F(StoreGetTest, ARefusedGetSaysWhyOnItsRows) {
     EXPECT_GT(problem->height(), 0);
   }
   EXPECT_EQ(large.getButton()->state(), StoreState::free);  // the spinner gave way again
+
+  // The rows as pictures, in both languages and appearances (for looking at).
+  const QString language = runningLanguage();
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(dir);
+  auto* column = new QVBoxLayout(&host);
+  column->addWidget(&large);
+  column->addWidget(&compact);
+  for (const char* lang : {"tr", "en"}) {
+    forTesting::setRunningLanguage(lang);
+    s.clearProblem(id);
+    finish(s.acquireItem(listed(id)));
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+      StudioAppearance::shared().setAppearance(a);
+      setWindowAppearance(&host, a);
+      QPalette palette = qtPalette(a);
+      palette.setColor(QPalette::Window, Palette::window.in(a));
+      host.setPalette(palette);
+      host.setAutoFillBackground(true);
+      waitUntil([] { return false; }, 0.05);
+      const QString path = dir + "/magaza-satir-reddedildi-" + lang + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
+      ASSERT_TRUE(gfx::writeWindowPng(&host, path).ok()) << path.toStdString();
+    }
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  forTesting::setRunningLanguage(language);
 
   m.requirements.app = "0.1";
   ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());

@@ -92,20 +92,6 @@ class StoreRoundTripTest : public StoreFixture {
       return KitLibraryServices::Installed{e.id, look->title, nullptr, {}};
     };
   }
-  StoreCenter& storeWithClips() {
-    StoreCenter::Settings s;
-    s.account = account.get();
-    s.defaults = storeDefaults.get();
-    s.clock = &storeClock;
-    // The clips' drawing is the kit previews' (tested there); the store only sends them.
-    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
-    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
-      return std::optional<QByteArray>("CLIP");
-    };
-    store = std::make_unique<StoreCenter>(s);
-    return *store;
-  }
-
   std::unique_ptr<MomentLibrary> moments;
   std::unique_ptr<LookLibrary> looks;
   std::vector<std::unique_ptr<AccountCenter>> retired;
@@ -146,7 +132,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
 
   // 2. The creator sends it to the store.
   signInAs("Ayla");
-  StoreCenter& creator = storeWithClips();
+  StoreCenter& creator = makePublishingStore();
   QString submission;
   service.onSubmission = [&](const QString&, const QString& id) { submission = id; };
   ASSERT_TRUE(finish(creator.publishDraft(made, "İlk sürüm")))

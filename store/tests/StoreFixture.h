@@ -107,6 +107,19 @@ class StoreFixture : public SwitcherTest {
     EXPECT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
     return folder;
   }
+  // The package folder with its manifest requiring studio `app`, stamped again.
+  static void requireApp(const QString& folder, const QString& app) {
+    KitManifest m = *KitManifest::read(folder);
+    m.requirements.app = app;
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  }
+  // A listing of one transition whose package requires studio `app`; its folder.
+  std::pair<QString, QString> listRequiring(const QString& app) {
+    const QString folder = package("Yeni", {{"transitions/yeni.json", R"({"title":"T"})"}},
+                                   {{"transition", "transitions/yeni.json", "Yeni"}});
+    requireApp(folder, app);
+    return {service.addPackage(folder), folder};
+  }
   // A listing of a package of one transition.
   QString listTransition(const QString& title, int64_t price = 0) {
     return service.addPackage(package(title, {{"transitions/" + title.toLower() + ".json", R"({"title":"T"})"}},
@@ -158,6 +171,21 @@ class StoreFixture : public SwitcherTest {
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    store = std::make_unique<StoreCenter>(s);
+    return *store;
+  }
+  // A store that sends drafts; their clips stand in for the kit previews'
+  // renders (tested there).
+  StoreCenter& makePublishingStore() {
+    if (!account) makeAccount();
+    StoreCenter::Settings s;
+    s.account = account.get();
+    s.defaults = storeDefaults.get();
+    s.clock = &storeClock;
+    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
+    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
+      return std::optional<QByteArray>("CLIP");
+    };
     store = std::make_unique<StoreCenter>(s);
     return *store;
   }

@@ -178,12 +178,7 @@ namespace pellavo::test {
 // A package this studio is too old for: refused once, with its reason on the
 // item, and not fetched again by later runs until its listing changes.
 TEST_F(StoreLibraryTest, APackageForANewerStudioIsFetchedOnceUntilItsListingChanges) {
-  const QString folder = package("Yeni", {{"transitions/yeni.json", R"({"title":"T"})"}},
-                                 {{"transition", "transitions/yeni.json", "Yeni"}});
-  KitManifest m = *KitManifest::read(folder);
-  m.requirements.app = "99.0";
-  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
-  const QString id = service.addPackage(folder);
+  const auto [id, folder] = listRequiring("99.0");
   signIn();
   service.acquire(token, id);
   Switcher& sw = start();
@@ -199,8 +194,7 @@ TEST_F(StoreLibraryTest, APackageForANewerStudioIsFetchedOnceUntilItsListingChan
   EXPECT_EQ(s.problems().value(id), why);
 
   // A new package on the listing is tried again, and this one installs.
-  m.requirements.app = "0.1";
-  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  requireApp(folder, "0.1");
   ASSERT_TRUE(service.updatePackage(id, folder, "1.0.1"));
   finish(s.syncLibrary());
   EXPECT_EQ(requestsTo(route), 2);

@@ -21,15 +21,7 @@ class ReviewCenterTest : public StoreFixture {
   // A's draft of a scene and a moment, sent; A's account and store kept aside.
   QString sendDraft() {
     signIn("Ayla");
-    StoreCenter::Settings s;
-    s.account = account.get();
-    s.defaults = storeDefaults.get();
-    s.clock = &storeClock;
-    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
-    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
-      return std::optional<QByteArray>("CLIP");
-    };
-    store = std::make_unique<StoreCenter>(s);
+    makePublishingStore();
     const QString made = package("Sahne", {{"scenes/acilis.json", R"({"title":"Açılış"})"},
                                            {"moments/alkis.json", R"({"title":"Alkış"})"}},
                                  {{"scene", "scenes/acilis.json", "Açılış"}, {"moment", "moments/alkis.json", "Alkış"}});

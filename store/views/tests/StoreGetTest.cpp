@@ -255,12 +255,9 @@ namespace pellavo::test {
 // A get that the install refused says why on the item's rows too, in place
 // of the summary and the byline, until a get of the item succeeds.
 TEST_F(StoreGetTest, ARefusedGetSaysWhyOnItsRows) {
-  const QString folder = package("Yeni", {{"transitions/yeni.json", R"({"title":"T"})"}},
-                                 {{"transition", "transitions/yeni.json", "Yeni"}});
-  KitManifest m = *KitManifest::read(folder);
-  m.requirements.app = "99.0";
-  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
-  const QString id = service.addPackage(folder);
+  const auto listing = listRequiring("99.0");
+  const QString& id = listing.first;
+  const QString& folder = listing.second;
   signIn();
   StoreCenter& s = makeStore();
   s.attach(start());
@@ -309,8 +306,7 @@ TEST_F(StoreGetTest, ARefusedGetSaysWhyOnItsRows) {
   StudioAppearance::shared().setAppearance(Appearance::dark);
   forTesting::setRunningLanguage(language);
 
-  m.requirements.app = "0.1";
-  ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  requireApp(folder, "0.1");
   ASSERT_TRUE(service.updatePackage(id, folder, "1.0.1"));
   finish(s.acquireItem(listed(id)));
   EXPECT_TRUE(large.problem()->isHidden());

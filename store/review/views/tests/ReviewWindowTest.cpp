@@ -28,15 +28,7 @@ class ReviewWindowTest : public StoreFixture {
   // Ayla's draft of a scene and a moment, sent for review.
   QString sendDraft() {
     signIn("Ayla");
-    StoreCenter::Settings s;
-    s.account = account.get();
-    s.defaults = storeDefaults.get();
-    s.clock = &storeClock;
-    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
-    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
-      return std::optional<QByteArray>("CLIP");
-    };
-    store = std::make_unique<StoreCenter>(s);
+    makePublishingStore();
     const QString made = package("Sahne", {{"scenes/acilis.json", R"({"title":"Açılış"})"},
                                            {"moments/alkis.json", R"({"title":"Alkış"})"}},
                                  {{"scene", "scenes/acilis.json", "Açılış"}, {"moment", "moments/alkis.json", "Alkış"}});

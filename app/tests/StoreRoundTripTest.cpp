@@ -58,19 +58,10 @@ class StoreRoundTripTest : public StoreFixture {
     return {{"name", name}, {"arguments", arguments}};
   }
 
-  // `name` signed in on a fresh account service; the stand-in hands out the
-  // same account for a name it saw before.
-  void signInAs(const QString& name, const QString& role = "user") {
-    // The stores made so far keep their account to the end of the test.
+  // The stores made so far keep their account to the end of the test.
+  void signInKeeping(const QString& name, const QString& role = "user") {
     if (account) retired.push_back(std::move(account));
-    makeAccount();
-    token = service.signInAccount(name, role).token;
-    account->startSignIn(false, false);
-    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
-    QUrl back(QStringLiteral("pellavo://auth"));
-    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
-    account->handleAuthURL(back);
-    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
+    signInAs(name, role);
   }
 
   // The studio's moment and look libraries on the packages root, as the
@@ -131,7 +122,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   EXPECT_FALSE(isVersionLower(kitAppVersion(), made.manifest.requirements.app)) << made.manifest.requirements.app.toStdString();
 
   // 2. The creator sends it to the store.
-  signInAs("Ayla");
+  signInKeeping("Ayla");
   StoreCenter& creator = makePublishingStore();
   QString submission;
   service.onSubmission = [&](const QString&, const QString& id) { submission = id; };
@@ -149,7 +140,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   };
   finish(creator.sync());
   EXPECT_FALSE(discovered());
-  signInAs("Ece", "reviewer");
+  signInKeeping("Ece", "reviewer");
   int refreshes = 0;
   ReviewCenter::Services rs;
   rs.account = account.get();
@@ -172,7 +163,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   stores.push_back(std::move(store));
   // The studio runs in Turkish here: the items' Turkish names.
   const QStringList moment{"Yakın"}, look{"Gece"};
-  signInAs("Deniz");
+  signInKeeping("Deniz");
   Switcher& sw = start();
   openLibraries();
   {
@@ -191,7 +182,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   store.reset();
   moments.reset();
   looks.reset();
-  signInAs("Deniz");
+  signInKeeping("Deniz");
   openLibraries();
   StoreCenter& later = makeStore();
   later.attach(sw);

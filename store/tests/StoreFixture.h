@@ -165,6 +165,18 @@ class StoreFixture : public SwitcherTest {
     // The new login checks in once; let that settle before counting requests.
     ASSERT_TRUE(waitUntil([&] { return service.maker().count("/v1/app/hello") > hellos; }));
   }
+  // `name` signed in on a fresh account service, with `role`; the stand-in
+  // hands out the same account for a name it saw before.
+  void signInAs(const QString& name, const QString& role = QStringLiteral("user")) {
+    makeAccount();
+    token = service.signInAccount(name, role).token;
+    account->startSignIn(false, false);
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
+    QUrl back(QStringLiteral("pellavo://auth"));
+    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
+    account->handleAuthURL(back);
+    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
+  }
   StoreCenter& makeStore() {
     if (!account) makeAccount();
     StoreCenter::Settings s;

@@ -34,17 +34,6 @@ class ReviewCenterTest : public StoreFixture {
     ayla = std::move(account);
     return submission;
   }
-  // A second account on the same service, signed in with `role`.
-  void signInAs(const QString& name, const QString& role) {
-    makeAccount();
-    service.addAccount(name, role);
-    account->startSignIn(false, false);
-    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
-    QUrl back(QStringLiteral("pellavo://auth"));
-    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
-    account->handleAuthURL(back);
-    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
-  }
   ReviewCenter& center() {
     ReviewCenter::Services s;
     s.account = account.get();

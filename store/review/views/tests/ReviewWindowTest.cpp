@@ -41,16 +41,6 @@ class ReviewWindowTest : public StoreFixture {
     ayla = std::move(account);
     return submission;
   }
-  void signInAs(const QString& name, const QString& role) {
-    makeAccount();
-    service.addAccount(name, role);
-    account->startSignIn(false, false);
-    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
-    QUrl back(QStringLiteral("pellavo://auth"));
-    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
-    account->handleAuthURL(back);
-    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
-  }
   ReviewCenter& center() {
     ReviewCenter::Services s;
     s.account = account.get();

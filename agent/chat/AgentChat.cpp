@@ -128,14 +128,9 @@ AgentChat& AgentChat::shared() {
   return *chat;
 }
 
-AgentChat::AgentChat(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
-  load();
-  // Quitting during a turn: the agent is asked to end; nothing is saved then.
-  if (auto* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-      if (run_) run_->box->signal(SIGTERM);
-    });
-}
+// Quitting during a turn stops the agent with every other child of the
+// studio (its process is tied to the studio's lifetime); nothing is saved then.
+AgentChat::AgentChat(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) { load(); }
 
 AgentChat::~AgentChat() = default;
 

@@ -49,8 +49,14 @@ class AgentSetup : public QObject {
   void startScan();
   std::optional<AgentInstall> findInstall(AgentKind kind) const;
   void registerServer(AgentKind kind);
+  // Both open a terminal window; with none to open, `unopened` offers the command.
   void openLogin(AgentKind kind);
+  void openInstall(AgentKind kind);
   void clearProblem();
+  // The command of the last sign-in or install that no terminal could open,
+  // for the panel to offer for copying; cleared once the panel showed it.
+  const std::optional<QString>& unopened() const { return unopened_; }
+  void clearUnopened();
 
   // Takes a scan's result as if it had just finished (for tests of the views).
   void adoptScanForTesting(AgentScan result) { applyScan(std::move(result)); }
@@ -72,12 +78,14 @@ class AgentSetup : public QObject {
 
  private:
   void applyScan(AgentScan result);
+  void offerCommand(const QString& command);
 
   Phase phase_ = Phase::checking;
   std::vector<AgentInstall> installs_;
   QString path_;
   std::optional<AgentKind> registering_;
   std::optional<QString> problem_;
+  std::optional<QString> unopened_;
   bool scanning_ = false;
 };
 
@@ -88,12 +96,12 @@ bool isAgentServerRegistered(AgentKind kind);
 QString toolServerExecutable();
 // Single quotes around the text, each single quote inside written as '\''.
 QString shellQuoted(const QString& text);
-void agentInstallScript(AgentKind kind);
+// False when no terminal could be opened (the command was not run).
+bool agentInstallScript(AgentKind kind);
 // The command of the install script, or none when the address setting is unsafe.
 std::optional<QString> agentInstallCommand(AgentKind kind);
-// Writes a script that runs `command` and opens it in a terminal window.
-void openInTerminal(const QString& command, const QString& name);
-// The folder of those scripts.
-QString terminalScriptFolder();
+// Writes a script that runs `command` into a private folder of its own and
+// opens it in a terminal window; false (and the folder gone) when it could not.
+bool openInTerminal(const QString& command, const QString& name);
 
 }  // namespace pellavo

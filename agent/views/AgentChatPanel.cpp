@@ -392,7 +392,13 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
   const std::optional<AgentKind> kind = agent();
   const std::optional<AgentInstall> install = kind ? setup_.findInstall(*kind) : std::nullopt;
   if (install) {
-    menu->addSection(localized("Terminal'den de kullan"));
+    // A plain item, not a section: most styles draw a section as a bare rule without its text.
+    QAction* heading = menu->addAction(localized("Terminal'den de kullan"));
+    heading->setObjectName(QStringLiteral("terminalHeading"));
+    heading->setEnabled(false);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
     const bool claude = install->kind == AgentKind::claude;
     if (install->registered) {
       QAction* done = menu->addAction(claude ? localized("Pellavo, Claude Code'a ekli") : localized("Pellavo, Codex'e ekli"));
@@ -485,6 +491,39 @@ void AgentChatPanel::showRegistrationAlert() {
   });
 }
 
+void AgentChatPanel::showTerminalAlert() {
+  const QString command = setup_.unopened().value_or(QString());
+  setup_.clearUnopened();
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("terminalAlert"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(20, 18, 20, 16);
+  column->setSpacing(8);
+  column->addWidget(new AgentLabel(localized("Terminal bulunamadı"), 14, gfx::UiWeight::semibold,
+                                   AgentLabel::Tone::primary, box));
+  auto* message = new AgentLabel(
+      localized("Bu bilgisayarda açabileceğim bir terminal yok. Komutu kopyala, kendi terminalinde çalıştır, sonra buraya dön."),
+      12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, box);
+  message->setWordWrap(true);
+  message->setMinimumWidth(280);
+  column->addWidget(message);
+  auto* shown = monoLabel(command, box);
+  shown->setObjectName(QStringLiteral("terminalCommand"));
+  column->addWidget(shown);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(copyButton([command] { return command; }, box));
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(localized("Tamam"), box);
+  ok->setObjectName(QStringLiteral("alertOk"));
+  ok->setDefault(true);
+  buttons->addWidget(ok);
+  column->addLayout(buttons);
+  sheet_ = InWindowSheet::open(this, box, [] {});
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (sheet_) sheet_->dismiss();
+  });
+}
+
 void AgentChatPanel::refresh() {
   const std::optional<AgentKind> kind = agent();
   picker_->setEngines(engines());
@@ -509,6 +548,8 @@ void AgentChatPanel::refresh() {
   if (setup_.problem() && !alertShown_) {
     alertShown_ = true;
     showRegistrationAlert();
+  } else if (setup_.unopened() && !alertShown_) {
+    showTerminalAlert();
   }
   emit refreshed();
 }

@@ -96,6 +96,8 @@ class AgentChatPanel : public QWidget {
   void refresh();
   void buildHeader(QVBoxLayout* column);
   void showRegistrationAlert();
+  // No terminal could open a sign-in or install: the command, to copy.
+  void showTerminalAlert();
   void rebuildSignIn();
 
   AgentChat& chat_;

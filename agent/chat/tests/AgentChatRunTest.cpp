@@ -1,6 +1,7 @@
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AIModels.h"
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
+#include "agent/testing/fake-agent/StandInScripts.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Localized.h"
 #include "test/support/LogCapture.h"
@@ -237,6 +238,33 @@ TEST_F(ChatRunTest, StopInterruptsThenTerminatesThenKills) {
   EXPECT_EQ(chat_->entries().back().state, AgentChat::StepState::stopped);
   EXPECT_EQ(count(Entry::Kind::error), 0);
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] bitti: çıkış 9 (durduruldu)")));
+}
+
+// Shell stand-ins that end cleanly or not with output the parser cannot
+// read: a turn never ends without a word when something went wrong.
+TEST_F(ChatRunTest, AnEndWithUnreadableOutputShowsAFailure) {
+  struct Row {
+    const char* body;
+    int errors;
+    const char* contains;
+  };
+  const Row rows[] = {
+      {"echo 'Welcome to the new CLI!'\necho '<html>oops</html>'\nexit 0", 1, "could not be read"},
+      {"echo 'not json'\necho 'broken' >&2\nexit 1", 1, "broken"},
+      {"exit 0", 0, ""},  // nothing written, nothing to read: no reply, no error
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    chat_->clear();
+    const AgentInstall standIn{AgentKind::claude,
+                               test::writeStandIn(dir_.filePath(QStringLiteral("shell")), QStringLiteral("claude"),
+                                                  dir_.filePath(QStringLiteral("pids")), QString::fromUtf8(row.body)),
+                               {}, {}, false};
+    chat_->send(QStringLiteral("hi"), standIn, QString());
+    ASSERT_TRUE(turnEnds());
+    EXPECT_EQ(count(Entry::Kind::error), row.errors);
+    if (row.errors) EXPECT_TRUE(chat_->entries().back().text.contains(QString::fromUtf8(row.contains)));
+  }
 }
 
 TEST_F(ChatRunTest, ALostSessionIsForgottenAndAnotherErrorKeepsIt) {

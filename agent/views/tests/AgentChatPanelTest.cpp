@@ -280,10 +280,11 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
   };
   const QString other = localized("Başka Bir Uygulamadan Bağlan…");
   const QString rescan = localized("Yeniden Tara");
+  const QString heading = "-" + localized("Terminal'den de kullan");
   const Case cases[] = {
       {{}, {other, rescan}},
-      {{install(AgentKind::codex, true)}, {localized("Pellavo'yı Codex'e Ekle"), other, rescan}},
-      {{install(AgentKind::claude, true, "/x", true)}, {"-" + localized("Pellavo, Claude Code'a ekli"), other, rescan}},
+      {{install(AgentKind::codex, true)}, {heading, localized("Pellavo'yı Codex'e Ekle"), other, rescan}},
+      {{install(AgentKind::claude, true, "/x", true)}, {heading, "-" + localized("Pellavo, Claude Code'a ekli"), other, rescan}},
   };
   for (const Case& c : cases) {
     AgentChatPanel& p = panel(c.installs);
@@ -292,6 +293,11 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) items << (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text();
     EXPECT_EQ(items, c.items);
+    // The heading is a line of text of its own, not a rule.
+    menu->adjustSize();
+    for (QAction* action : menu->actions())
+      if (action->objectName() == QLatin1String("terminalHeading"))
+        EXPECT_GE(menu->actionGeometry(action).height(), menu->fontMetrics().height());
   }
   // "Connect from another app" opens the popover with the connect list.
   AgentChatPanel& p = panel({});

@@ -4,7 +4,6 @@
 #include "engine/model/StudioScene.h"
 #include "support/JsonFile.h"
 #include "support/LogLine.h"
-#include "support/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,7 +123,7 @@ std::optional<AgentChat::Entry::Kind> entryKindFromString(const QString& text) {
 }
 
 AgentChat& AgentChat::shared() {
-  static AgentChat* chat = new AgentChat(Paths::supportDir() + QStringLiteral("/AIChat"), QCoreApplication::instance());
+  static AgentChat* chat = new AgentChat(agentChatFolder(), QCoreApplication::instance());
   return *chat;
 }
 

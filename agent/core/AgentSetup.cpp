@@ -4,6 +4,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -237,6 +238,8 @@ bool isAgentServerRegistered(AgentKind kind) {
                                          QRegularExpression::MultilineOption);
   return header.match(QString::fromUtf8(file.readAll())).hasMatch();
 }
+
+QString agentChatFolder() { return Paths::supportDir() + QStringLiteral("/AIChat"); }
 
 QString toolServerExecutable() {
   const QString own = QCoreApplication::applicationFilePath();

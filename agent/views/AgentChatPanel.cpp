@@ -16,10 +16,12 @@
 #include "support/Localized.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -412,10 +414,35 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
     }
   }
   menu->addSeparator();
+  // The assistant reads no files: a folder shared here is where add_asset may take them from.
+  QAction* share = menu->addAction(localized("Asistanla Bir Klasör Paylaş…"));
+  share->setObjectName(QStringLiteral("shareFolder"));
+  connect(share, &QAction::triggered, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, localized("Asistanla Bir Klasör Paylaş…"));
+    if (!folder.isEmpty()) shareFolder(folder);
+  });
+  const QStringList shared = Defaults::shared().stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  if (!shared.isEmpty()) {
+    QAction* unshare = menu->addAction(localized("Paylaşılan Klasörleri Kaldır (%lld)", qint64(shared.size())));
+    unshare->setObjectName(QStringLiteral("unshareFolders"));
+    connect(unshare, &QAction::triggered, this, [] { Defaults::shared().remove(QLatin1String(kAssetFoldersKey)); });
+  }
+  menu->addSeparator();
   connect(menu->addAction(localized("Başka Bir Uygulamadan Bağlan…")), &QAction::triggered, this,
           [this] { setConnect(true); });
   connect(menu->addAction(localized("Yeniden Tara")), &QAction::triggered, this, [this] { setup_.startScan(); });
   return menu;
+}
+
+void AgentChatPanel::shareFolder(const QString& folder) {
+  Defaults& defaults = Defaults::shared();
+  QStringList shared = defaults.stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  if (shared.contains(clean)) return;
+  shared << clean;
+  (void)defaults.set(QLatin1String(kAssetFoldersKey), QJsonArray::fromStringList(shared));
+  // At once: the tool server is another process and reads the file.
+  (void)defaults.flush();
 }
 
 void AgentChatPanel::setConnect(bool open) {

@@ -281,10 +281,12 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
   const QString other = localized("Başka Bir Uygulamadan Bağlan…");
   const QString rescan = localized("Yeniden Tara");
   const QString heading = "-" + localized("Terminal'den de kullan");
+  const QString share = localized("Asistanla Bir Klasör Paylaş…");
   const Case cases[] = {
-      {{}, {other, rescan}},
-      {{install(AgentKind::codex, true)}, {heading, localized("Pellavo'yı Codex'e Ekle"), other, rescan}},
-      {{install(AgentKind::claude, true, "/x", true)}, {heading, "-" + localized("Pellavo, Claude Code'a ekli"), other, rescan}},
+      {{}, {share, other, rescan}},
+      {{install(AgentKind::codex, true)}, {heading, localized("Pellavo'yı Codex'e Ekle"), share, other, rescan}},
+      {{install(AgentKind::claude, true, "/x", true)},
+       {heading, "-" + localized("Pellavo, Claude Code'a ekli"), share, other, rescan}},
   };
   for (const Case& c : cases) {
     AgentChatPanel& p = panel(c.installs);

@@ -491,22 +491,36 @@ void AgentChatPanel::rebuildSignIn() {
   layout->addWidget(makeSignInScreen(setup_, *kind, other, [this](AgentKind k) { useOther(k); }, signInPage_));
 }
 
-void AgentChatPanel::showRegistrationAlert() {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("registrationAlert"));
+namespace {
+
+// An alert's box: its title and message in a column, for the sheet to show.
+QVBoxLayout* alertColumn(QWidget* box, const char* name, const QString& title, const QString& text) {
+  box->setObjectName(QString::fromLatin1(name));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 18, 20, 16);
   column->setSpacing(8);
-  column->addWidget(new AgentLabel(localized("Pellavo eklenemedi"), 14, gfx::UiWeight::semibold,
-                                   AgentLabel::Tone::primary, box));
-  auto* message = new AgentLabel(setup_.problem().value_or(QString()), 12, gfx::UiWeight::regular,
-                                 AgentLabel::Tone::secondary, box);
+  column->addWidget(new AgentLabel(title, 14, gfx::UiWeight::semibold, AgentLabel::Tone::primary, box));
+  auto* message = new AgentLabel(text, 12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, box);
   message->setWordWrap(true);
   message->setMinimumWidth(280);
   column->addWidget(message);
+  return column;
+}
+
+QPushButton* alertOk(QWidget* box) {
   auto* ok = new QPushButton(localized("Tamam"), box);
   ok->setObjectName(QStringLiteral("alertOk"));
   ok->setDefault(true);
+  return ok;
+}
+
+}  // namespace
+
+void AgentChatPanel::showRegistrationAlert() {
+  auto* box = new QWidget;
+  QVBoxLayout* column =
+      alertColumn(box, "registrationAlert", localized("Pellavo eklenemedi"), setup_.problem().value_or(QString()));
+  QPushButton* ok = alertOk(box);
   column->addWidget(ok, 0, Qt::AlignRight);
   sheet_ = InWindowSheet::open(this, box, [self = QPointer<AgentChatPanel>(this)] {
     if (!self) return;
@@ -522,27 +536,16 @@ void AgentChatPanel::showTerminalAlert() {
   const QString command = setup_.unopened().value_or(QString());
   setup_.clearUnopened();
   auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("terminalAlert"));
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(20, 18, 20, 16);
-  column->setSpacing(8);
-  column->addWidget(new AgentLabel(localized("Terminal bulunamadı"), 14, gfx::UiWeight::semibold,
-                                   AgentLabel::Tone::primary, box));
-  auto* message = new AgentLabel(
-      localized("Bu bilgisayarda açabileceğim bir terminal yok. Komutu kopyala, kendi terminalinde çalıştır, sonra buraya dön."),
-      12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, box);
-  message->setWordWrap(true);
-  message->setMinimumWidth(280);
-  column->addWidget(message);
+  QVBoxLayout* column = alertColumn(
+      box, "terminalAlert", localized("Terminal bulunamadı"),
+      localized("Bu bilgisayarda açabileceğim bir terminal yok. Komutu kopyala, kendi terminalinde çalıştır, sonra buraya dön."));
   auto* shown = monoLabel(command, box);
   shown->setObjectName(QStringLiteral("terminalCommand"));
   column->addWidget(shown);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(copyButton([command] { return command; }, box));
   buttons->addStretch(1);
-  auto* ok = new QPushButton(localized("Tamam"), box);
-  ok->setObjectName(QStringLiteral("alertOk"));
-  ok->setDefault(true);
+  QPushButton* ok = alertOk(box);
   buttons->addWidget(ok);
   column->addLayout(buttons);
   sheet_ = InWindowSheet::open(this, box, [] {});

@@ -1,9 +1,11 @@
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AIModels.h"
+#include "platform/StudioTasks.h"
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
 #include "agent/testing/fake-agent/StandInScripts.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Localized.h"
+#include "test/support/ChildRun.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -265,6 +267,30 @@ TEST_F(ChatRunTest, AnEndWithUnreadableOutputShowsAFailure) {
     EXPECT_EQ(count(Entry::Kind::error), row.errors);
     if (row.errors) EXPECT_TRUE(chat_->entries().back().text.contains(QString::fromUtf8(row.contains)));
   }
+}
+
+// The studio's quit during a turn whose agent ignores SIGTERM and has started
+// a process of its own: both end, by SIGKILL after the grace. Run in a child
+// process, since the quit ends the tasks of the whole process for good.
+TEST_F(ChatRunTest, AQuitEndsATurnsAgentThatIgnoresTerm) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_CHAT_QUIT_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("ChatRunTest.AQuitEndsATurnsAgentThatIgnoresTerm",
+                                                     QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_CHAT_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  const QString pids = dir_.filePath(QStringLiteral("pids"));
+  const AgentInstall standIn{AgentKind::claude,
+                             test::writeStandIn(dir_.filePath(QStringLiteral("shell")), QStringLiteral("claude"), pids,
+                                                test::hangBody(true)),
+                             {}, {}, false};
+  chat_->send(QStringLiteral("hi"), standIn, QString());
+  ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }));
+  const QList<pid_t> ids = test::recordedPids(pids);
+  EXPECT_TRUE(StudioTasks::shared().quit(10));
+  EXPECT_TRUE(test::allGone(ids));
+  ASSERT_TRUE(turnEnds());
 }
 
 TEST_F(ChatRunTest, ALostSessionIsForgottenAndAnotherErrorKeepsIt) {

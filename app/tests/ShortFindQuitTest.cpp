@@ -50,15 +50,20 @@ bool writeSpokenTake(const QString& folder) {
 }
 
 // A `claude` that answers the set-up's probes and then, asked for shorts,
-// marks the call and hangs with a grandchild; `ignoreTerm` makes both ignore SIGTERM.
+// starts a grandchild and hangs; `ignoreTerm` makes both ignore SIGTERM. Once
+// the grandchild's id is written, "<pids>.find" names the hanging agent.
 QString writeHangingClaude(const QString& bin, const QString& pids, bool ignoreTerm) {
   return test::writeStandIn(bin, QStringLiteral("claude"), pids,
                             QStringLiteral("case \"$1\" in\n"
                                            "  --version) echo '2.1.0 (Claude Code)'; exit 0 ;;\n"
                                            "  auth) echo '{\"loggedIn\": true}'; exit 0 ;;\n"
                                            "esac\n"
-                                           "touch \"$PIDS.find\"\n") +
-                                test::hangBody(ignoreTerm));
+                                           "%1"
+                                           "sleep 600 &\n"
+                                           "echo $! >> \"$PIDS\"\n"
+                                           "echo $$ > \"$PIDS.part\" && mv \"$PIDS.part\" \"$PIDS.find\"\n"
+                                           "wait\n")
+                                .arg(ignoreTerm ? QStringLiteral("trap '' TERM\n") : QString()));
 }
 
 class ShortFindQuit : public ::testing::Test {
@@ -85,6 +90,10 @@ class ShortFindQuit : public ::testing::Test {
     if (!studio.waitForStarted(10000)) return false;
     return test::waitUntil([&] { return QFile::exists(pids + QStringLiteral(".find")); }, 120);
   }
+  pid_t agent() const {
+    QFile file(pids + QStringLiteral(".find"));
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+  }
   QString log() const {
     QFile file(bench.filePath(QStringLiteral("studio.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -98,8 +107,7 @@ TEST_F(ShortFindQuit, ASigtermDuringAFindEndsTheStudioAndEveryProcessOfTheAgent)
   writeHangingClaude(bin.path(), pids, true);
   QProcess studio;
   ASSERT_TRUE(startFind(studio)) << log().right(3000).toStdString();
-  const QList<pid_t> agents = test::recordedPids(pids);
-  ASSERT_FALSE(test::allGone(agents));
+  ASSERT_FALSE(test::processGone(agent()));
   QElapsedTimer quit;
   quit.start();
   ::kill(pid_t(studio.processId()), SIGTERM);
@@ -115,10 +123,8 @@ TEST_F(ShortFindQuit, AKilledStudiosAgentDiesWithIt) {
   writeHangingClaude(bin.path(), pids, true);
   QProcess studio;
   ASSERT_TRUE(startFind(studio)) << log().right(3000).toStdString();
-  // The agent itself: the last id its first line wrote before the grandchild's.
-  const QList<pid_t> ids = test::recordedPids(pids);
-  ASSERT_GE(ids.size(), 2);
-  const pid_t agent = ids[ids.size() - 2];
+  const pid_t agent = this->agent();
+  ASSERT_GT(agent, 0);
   ASSERT_FALSE(test::processGone(agent));
   studio.kill();
   studio.waitForFinished(10000);

@@ -5,6 +5,7 @@
 // them. Main thread only.
 
 #include "agent/core/AIModels.h"
+#include "platform/StudioTasks.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ShortInfo.h"
@@ -139,6 +140,9 @@ class ShortsCenter final : public QObject {
   void bind();
   // Starts a find run; does nothing while one is working.
   void run();
+  // Stops the working run: its agent calls and analyses end, and the panel
+  // is back where a run starts.
+  void cancel();
 
   void vote(const ShortFinder::Candidate& candidate, bool up);
   // The poster's movie and time; none when the document has no usable video.
@@ -328,6 +332,8 @@ class ShortsCenter final : public QObject {
  private:
   QCoro::Task<> makeEach();
   void writeBool(const char* key, bool value);
+  // The working run's: cancelled by `cancel`, by the document's end and by the quit.
+  TaskTokenPtr runToken_ = StudioTasks::shared().token();
   void writeText(const char* key, const QString& value);
 
   // The steps of a find run.

@@ -207,6 +207,15 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   auto* none = p.contentWidget()->findChild<QLabel*>("noResults");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->text(), "Öne çıkan bir an bulunamadı. Uzunluğu değiştirip yeniden dene.");
+  EXPECT_FALSE(p.contentWidget()->findChild<SymbolLabel*>("note"));
+  // Nothing found after the agent failed: the failure shows too.
+  c.note = "Claude yanıt vermedi (çıkış 1); bu bilgisayardaki model seçti.";
+  emit c.changed();
+  QApplication::processEvents();
+  auto* why = p.contentWidget()->findChild<SymbolLabel*>("note");
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->text(), *c.note);
+  c.note.reset();
 
   c.state = ShortsState::failed("Ses dosyası açılamadı.");
   emit c.changed();
@@ -228,6 +237,21 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   EXPECT_EQ(list->width(), int(ShortsPanel::listWidth(C)));
   EXPECT_EQ(card->width(), int(ShortsPanel::detailWidth(C)));
   EXPECT_EQ(p.previewColumn()->geometry().left(), list->geometry().right() + 2) << "a divider between them";
+}
+
+TEST_F(ShortsPanelTest, AWorkingFindStopsFromItsProgressView) {
+  ShortsCenter& c = f.takeCenter();
+  ShortsPanel& p = make(c);
+  c.state = ShortsState::working("Konuşma çözümleniyor…");
+  emit c.changed();
+  QApplication::processEvents();
+  auto* stop = p.contentWidget()->findChild<QAbstractButton*>("stopFind");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->text(), "Aramayı Durdur");
+  stop->click();
+  QApplication::processEvents();
+  EXPECT_EQ(c.state.kind, ShortsState::Kind::idle);
+  EXPECT_EQ(p.content(), ShortsPanel::Content::intro);
 }
 
 TEST(ShortsPanelSizes, CardColumnsAndPlayer) {

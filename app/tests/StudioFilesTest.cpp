@@ -142,6 +142,37 @@ TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   else qunsetenv("PELLAVO_PROJECTS_DIR");
 }
 
+// After a relaunch no take of this run is there to edit: "Düzenlemeyi Dışa
+// Aktar…" without an open edit points to a File menu item the menu shows.
+TEST(StudioFiles, ExportWithoutAnOpenEditNamesAnItemOfTheFileMenu) {
+  for (const char* language : {"tr", "en"}) {
+    SCOPED_TRACE(language);
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    SwitcherModel sw;
+    RecordCenter rc{RecordServices{}};
+    StudioRecords records(rc);
+    Desk desk;
+    FolderVideoEditor editor(rc, desk.desktop());
+    ShellServices n;
+    n.records = &records;
+    n.videoEditor = &editor;
+    QMenuBar bar;
+    StudioMenus menus(&bar, sw, n);
+    QAction* exportEdit = fileItem(menus, localized("Düzenlemeyi Dışa Aktar…").toUtf8().constData());
+    ASSERT_NE(exportEdit, nullptr);
+    exportEdit->trigger();
+    ASSERT_EQ(desk.told.size(), 1);
+    const QString menu = localized("Dosya") + QStringLiteral(" › ");
+    const qsizetype at = desk.told[0].indexOf(menu);
+    ASSERT_GE(at, 0) << desk.told[0].toStdString();
+    const QString named = desk.told[0].mid(at + menu.size()).chopped(2);  // without ")."
+    QAction* item = fileItem(menus, named.toUtf8().constData());
+    ASSERT_NE(item, nullptr) << named.toStdString();
+    EXPECT_TRUE(item->isEnabled());
+  }
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+}
+
 TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;

@@ -1,0 +1,112 @@
+// The viewer draws the picture the export writes: a take's scene with a name
+// tag and a picture, drawn by the viewer's renderer at the viewer's size and
+// taken from the exported file at three times, agree, text included.
+
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorSnapshot.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "editor/export/EditorExport.h"
+#include "editor/render/EditorRenderer.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/model/SceneJson.h"
+#include "engine/sceneedits/NewLayers.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "platform/picture/PictureRenderer.h"
+#include "test/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+using mediatest::runTool;
+
+QImage imageOf(const PixelBufferRef& buffer) {
+  if (!buffer) return {};
+  PictureRenderer ctx(WorkingSpace::srgb);
+  return ctx.renderImage(Picture::fromBuffer(buffer), RectF{0, 0, double(buffer->width()), double(buffer->height())})
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The mean difference of two pictures inside `area`, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b, QRect area) {
+  double sum = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))) / 3.0;
+    }
+  return sum / (area.width() * area.height());
+}
+
+TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
+  installRendererContent(RendererServices::shared());
+  QTemporaryDir dir;
+  // A test card as a picture layer, and the studio's own name tag over it.
+  QImage card(QSize(640, 360), QImage::Format_RGB32);
+  for (int x = 0; x < 640; ++x)
+    for (int y = 0; y < 360; ++y) card.setPixel(x, y, qRgb((x / 80) % 2 ? 230 : 30, (x * 255) / 640, (y * 255) / 360));
+  const QString cardFile = dir.filePath("kart.png");
+  ASSERT_TRUE(card.save(cardFile));
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("Akşam");
+  scene.layers = {Layer::make(QStringLiteral("Kart"), LayerKind::Image{cardFile}, NRect{0, 0, 1, 1})};
+  const newlayers::NameTag tag = newlayers::nameTag(QStringLiteral("Ayşe Yılmaz"), QStringLiteral("Evening Bread Show"));
+  scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
+  scene.groups = {tag.group};
+  TakeFormat::State state;
+  state.program = toJson(scene);
+  state.fade = false;
+  TakeFormat::Line line;
+  line.k = "state";
+  line.i = 0;
+  line.t = 0;
+  line.state = state;
+  const QString take = dir.filePath("Kayıt");
+  QDir().mkpath(take);
+  std::vector<std::pair<double, int>> frames;
+  for (int i = 0; i <= 120; ++i) frames.emplace_back(100 + i / 30.0, 0);
+  editortest::writeTake(take, {*TakeFormat::encodeLine(line)}, frames);
+  auto document = EditorDocument::open(take);
+  ASSERT_TRUE(document);
+
+  EditorExport model;
+  const QString out = dir.filePath("cikti.mp4");
+  model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
+
+  // The viewer's renderer at a viewer's size.
+  constexpr int kW = 800, kH = 450;
+  EditorRenderer viewer(document->reader(), document->snapshot(), true);
+  // The name tag's box, where a wrapped or clipped title shows.
+  const NRect box = tag.layers.front().frame;
+  const QRect tagArea(int(box.x * kW), int(box.y * kH), int(box.w * kW), int(box.h * kH));
+  for (const double t : {0.2, 1.5, 3.5}) {
+    SCOPED_TRACE(t);
+    const QString png = dir.filePath(QStringLiteral("kare-%1.png").arg(t));
+    ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(t), "-i", out, "-vf",
+                                   QStringLiteral("scale=%1:%2:flags=area:in_color_matrix=auto:in_range=auto").arg(kW).arg(kH),
+                                   "-frames:v", "1", png}));
+    const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = imageOf(viewer.renderFrame(t, kW, kH));
+    ASSERT_EQ(shown.size(), exported.size());
+    if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty()) {
+      shown.save(QDir(keep).filePath(QStringLiteral("viewer-%1.png").arg(t)));
+      exported.save(QDir(keep).filePath(QStringLiteral("export-%1.png").arg(t)));
+    }
+    EXPECT_LT(meanDifference(shown, exported, QRect(0, 0, kW, kH)), 6) << "the whole picture";
+    EXPECT_LT(meanDifference(shown, exported, tagArea), 10) << "the name tag";
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,7 +1,9 @@
-// The viewer draws the picture the export writes: a take's scene with a name
-// tag and a picture, drawn by the viewer's renderer at the viewer's size and
-// taken from the exported file at three times, agree, text included.
+// The viewer draws the picture the export writes: a take's scene with a test
+// card, a name tag and a chat layer with the take's chat, drawn by the
+// viewer's renderer at the viewer's size and taken from the exported file at
+// three times, agree, text included.
 
+#include "chat/overlay/ChatLayerDrawing.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -48,6 +50,8 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
 
 TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   installRendererContent(RendererServices::shared());
+  const auto makeChat = RendererServices::shared().makeChat;
+  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   QTemporaryDir dir;
   // A test card as a picture layer, and the studio's own name tag over it.
   QImage card(QSize(640, 360), QImage::Format_RGB32);
@@ -62,6 +66,7 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   const newlayers::NameTag tag = newlayers::nameTag(QStringLiteral("Ayşe Yılmaz"), QStringLiteral("Evening Bread Show"));
   scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
   scene.groups = {tag.group};
+  scene.layers.push_back(Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{ChatBox{}}, NRect{0.62, 0.05, 0.34, 0.6}));
   TakeFormat::State state;
   state.program = toJson(scene);
   state.fade = false;
@@ -75,6 +80,21 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   std::vector<std::pair<double, int>> frames;
   for (int i = 0; i <= 120; ++i) frames.emplace_back(100 + i / 30.0, 0);
   editortest::writeTake(take, {*TakeFormat::encodeLine(line)}, frames);
+  {
+    QFile log(QDir(take).filePath("log.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    TakeFormat::Line chat;
+    chat.k = "chat";
+    chat.t = 101.0;
+    TakeFormat::Chat first{QStringLiteral("yt:1"), QStringLiteral("youtube"), QStringLiteral("Ayşe"),
+                           QStringLiteral("Ekmeğin kabuğu nasıl böyle çıtır oluyor?"), QStringLiteral("chat")};
+    first.at = 100.4;
+    TakeFormat::Chat second{QStringLiteral("tw:2"), QStringLiteral("twitch"), QStringLiteral("mehmet_k"),
+                            QStringLiteral("Tarifi yayından sonra paylaşır mısınız?"), QStringLiteral("chat")};
+    second.at = 101.0;
+    chat.chat = std::vector<TakeFormat::Chat>{first, second};
+    log.write(*TakeFormat::encodeLine(chat) + "\n");
+  }
   auto document = EditorDocument::open(take);
   ASSERT_TRUE(document);
 
@@ -90,6 +110,7 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   // The name tag's box, where a wrapped or clipped title shows.
   const NRect box = tag.layers.front().frame;
   const QRect tagArea(int(box.x * kW), int(box.y * kH), int(box.w * kW), int(box.h * kH));
+  const QRect chatArea(int(0.62 * kW), int(0.05 * kH), int(0.34 * kW), int(0.6 * kH));
   for (const double t : {0.2, 1.5, 3.5}) {
     SCOPED_TRACE(t);
     const QString png = dir.filePath(QStringLiteral("kare-%1.png").arg(t));
@@ -102,10 +123,13 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
     if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty()) {
       shown.save(QDir(keep).filePath(QStringLiteral("viewer-%1.png").arg(t)));
       exported.save(QDir(keep).filePath(QStringLiteral("export-%1.png").arg(t)));
+      QFile::copy(QDir(take).filePath("log.jsonl"), QDir(keep).filePath("viewer-match-log.jsonl"));
     }
     EXPECT_LT(meanDifference(shown, exported, QRect(0, 0, kW, kH)), 6) << "the whole picture";
     EXPECT_LT(meanDifference(shown, exported, tagArea), 10) << "the name tag";
+    EXPECT_LT(meanDifference(shown, exported, chatArea), 10) << "the chat";
   }
+  RendererServices::shared().makeChat = makeChat;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
 #include "engine/content/DrawnContent.h"
-#include "engine/model/SceneJson.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "test/support/WaitUntil.h"
 
@@ -58,26 +57,14 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
   scene.name = QStringLiteral("Sohbetli");
   scene.background.color = RGBA{0.1, 0.12, 0.16, 1};
   scene.layers = {Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{ChatBox{}}, NRect{0.05, 0.05, 0.45, 0.9})};
-  TakeFormat::State state;
-  state.program = toJson(scene);
-  state.fade = false;
-  TakeFormat::Line stateLine;
-  stateLine.k = "state";
-  stateLine.i = 0;
-  stateLine.t = 0;
-  stateLine.state = state;
 
   QTemporaryDir dir;
   // One take with two chat lines, the second deleted at 102.5; one without chat.
   const auto exportTake = [&](const char* name, bool withChat) -> QString {
     const QString take = dir.filePath(QString::fromLatin1(name));
     QDir().mkpath(take);
-    std::vector<std::pair<double, int>> frames;
-    for (int i = 0; i <= 120; ++i) frames.emplace_back(100 + i / 30.0, 0);
-    editortest::writeTake(take, {*TakeFormat::encodeLine(stateLine)}, frames);
+    std::vector<TakeFormat::Line> lines;
     if (withChat) {
-      QFile log(QDir(take).filePath("log.jsonl"));
-      EXPECT_TRUE(log.open(QIODevice::Append));
       TakeFormat::Line chat;
       chat.k = "chat";
       chat.t = 100.6;
@@ -88,13 +75,13 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
                             QStringLiteral("Silinen mesaj da bir süre görünür"), QStringLiteral("chat")};
       gone.at = 100.6;
       chat.chat = std::vector<TakeFormat::Chat>{kept, gone};
-      log.write(*TakeFormat::encodeLine(chat) + "\n");
       TakeFormat::Line deleted;
       deleted.k = "chat";
       deleted.t = 102.5;
       deleted.gone = std::vector<QString>{QStringLiteral("yt:2")};
-      log.write(*TakeFormat::encodeLine(deleted) + "\n");
+      lines = {chat, deleted};
     }
+    editortest::writeSceneTake(take, scene, 4, lines);
     auto document = EditorDocument::open(take);
     EXPECT_TRUE(document);
     if (!document) return {};

@@ -10,7 +10,6 @@
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
 #include "engine/content/DrawnContent.h"
-#include "engine/model/SceneJson.h"
 #include "engine/sceneedits/NewLayers.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
@@ -67,34 +66,19 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
   scene.groups = {tag.group};
   scene.layers.push_back(Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{ChatBox{}}, NRect{0.62, 0.05, 0.34, 0.6}));
-  TakeFormat::State state;
-  state.program = toJson(scene);
-  state.fade = false;
-  TakeFormat::Line line;
-  line.k = "state";
-  line.i = 0;
-  line.t = 0;
-  line.state = state;
   const QString take = dir.filePath("Kayıt");
   QDir().mkpath(take);
-  std::vector<std::pair<double, int>> frames;
-  for (int i = 0; i <= 120; ++i) frames.emplace_back(100 + i / 30.0, 0);
-  editortest::writeTake(take, {*TakeFormat::encodeLine(line)}, frames);
-  {
-    QFile log(QDir(take).filePath("log.jsonl"));
-    ASSERT_TRUE(log.open(QIODevice::Append));
-    TakeFormat::Line chat;
-    chat.k = "chat";
-    chat.t = 101.0;
-    TakeFormat::Chat first{QStringLiteral("yt:1"), QStringLiteral("youtube"), QStringLiteral("Ayşe"),
-                           QStringLiteral("Ekmeğin kabuğu nasıl böyle çıtır oluyor?"), QStringLiteral("chat")};
-    first.at = 100.4;
-    TakeFormat::Chat second{QStringLiteral("tw:2"), QStringLiteral("twitch"), QStringLiteral("mehmet_k"),
-                            QStringLiteral("Tarifi yayından sonra paylaşır mısınız?"), QStringLiteral("chat")};
-    second.at = 101.0;
-    chat.chat = std::vector<TakeFormat::Chat>{first, second};
-    log.write(*TakeFormat::encodeLine(chat) + "\n");
-  }
+  TakeFormat::Chat first{QStringLiteral("yt:1"), QStringLiteral("youtube"), QStringLiteral("Ayşe"),
+                         QStringLiteral("Ekmeğin kabuğu nasıl böyle çıtır oluyor?"), QStringLiteral("chat")};
+  first.at = 100.4;
+  TakeFormat::Chat second{QStringLiteral("tw:2"), QStringLiteral("twitch"), QStringLiteral("mehmet_k"),
+                          QStringLiteral("Tarifi yayından sonra paylaşır mısınız?"), QStringLiteral("chat")};
+  second.at = 101.0;
+  TakeFormat::Line chat;
+  chat.k = "chat";
+  chat.t = 101.0;
+  chat.chat = std::vector<TakeFormat::Chat>{first, second};
+  editortest::writeSceneTake(take, scene, 4, {chat});
   auto document = EditorDocument::open(take);
   ASSERT_TRUE(document);
 

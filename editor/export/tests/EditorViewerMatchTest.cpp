@@ -13,6 +13,7 @@
 #include "engine/sceneedits/NewLayers.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
+#include "support/JsonFile.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -114,6 +115,63 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
     EXPECT_LT(meanDifference(shown, exported, chatArea), 10) << "the chat";
   }
   RendererServices::shared().makeChat = makeChat;
+}
+
+// A take whose test pattern was on air from the start, while its source file
+// begins 1.3 s in (the pictures before went while the file opened): the
+// first second shows the pattern's first recorded picture, in the viewer and
+// the export alike, not the empty background.
+TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
+  installRendererContent(RendererServices::shared());
+  QTemporaryDir dir;
+  const QString take = dir.filePath("Kayıt");
+  QDir(take).mkpath("sources");
+  const QString pattern = QStringLiteral("test.desen");
+  ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=size=640x360:rate=30:duration=2.7",
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                 QDir(take).filePath("sources/1.mov")}));
+  constexpr int64_t kStart = 117000;  // 1.3 s
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("Desen");
+  scene.layers = {Layer::make(QStringLiteral("Test Deseni"), LayerKind::Source{pattern}, NRect{0, 0, 1, 1})};
+  std::vector<TakeFormat::Line> frames;
+  for (int i = 1; i <= 120; ++i) {  // the fixture's own line holds the first
+    TakeFormat::Line f;
+    f.k = "frame";
+    f.s = 0;
+    f.t = 100 + i / 30.0;
+    if (const int64_t pts = i * 3000; pts >= kStart) f.src = std::map<QString, std::array<int64_t, 2>>{{pattern, {0, pts}}};
+    frames.push_back(f);
+  }
+  editortest::writeSceneTake(take, scene, 0, frames);
+  // The manifest names the source's one file and where it begins.
+  auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(QDir(take).filePath("take.json")));
+  ASSERT_TRUE(manifest);
+  manifest->clockStart = 100;
+  manifest->sources = {{pattern, QStringLiteral("Test Deseni"), QStringLiteral("camera"),
+                        {{QStringLiteral("sources/1.mov"), 640, 360, QStringLiteral("h264"), {}, 81, 0, kStart}}}};
+  ASSERT_TRUE(writeJsonFile(QDir(take).filePath("take.json"), manifest->toJson()));
+  auto document = EditorDocument::open(take);
+  ASSERT_TRUE(document);
+  EditorExport model;
+  const QString out = dir.filePath("cikti.mp4");
+  model.start(*document, out, ExportJob::Codec::h264, QSize(640, 360));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
+
+  const QString firstPng = dir.filePath("ilk.png");
+  ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-i", QDir(take).filePath("sources/1.mov"), "-frames:v", "1", firstPng}));
+  const QImage first = QImage(firstPng).convertToFormat(QImage::Format_RGB32);
+  EditorRenderer viewer(document->reader(), document->snapshot(), true);
+  for (const double t : {0.2, 0.9}) {
+    SCOPED_TRACE(t);
+    const QString png = dir.filePath(QStringLiteral("kare-%1.png").arg(t));
+    ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(t), "-i", out, "-frames:v", "1", png}));
+    const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(meanDifference(exported, first, QRect(0, 0, 640, 360)), 8) << "the pattern's first picture";
+    EXPECT_LT(meanDifference(imageOf(viewer.renderFrame(t, 640, 360)), exported, QRect(0, 0, 640, 360)), 6) << "in the viewer too";
+  }
 }
 
 }  // namespace

@@ -394,6 +394,11 @@ bool soundOff(const QJsonObject& values) {
   return sound.isDouble() && sound.toDouble() == 0;
 }
 
+std::vector<double> settingVector(const Moment& m, const QJsonObject& values) {
+  const KitSet set = KitSetting::shaderValues(m.settings, values);
+  return std::vector<double>(set.begin(), set.end());
+}
+
 }  // namespace
 
 void MomentCenter::applyItemSettings() {
@@ -403,10 +408,7 @@ void MomentCenter::applyItemSettings() {
   std::map<QString, QJsonObject> texts;
   for (const Moment& m : links_.library->allMoments()) {
     const QJsonObject values = links_.itemValues ? links_.itemValues(m.id) : QJsonObject();
-    if (!m.settings.empty()) {
-      const KitSet set = KitSetting::shaderValues(m.settings, values);
-      sets[m.id] = std::vector<double>(set.begin(), set.end());
-    }
+    if (!m.settings.empty()) sets[m.id] = settingVector(m, values);
     if (const auto text = KitSetting::textValue(m.settings, values)) texts[m.id] = toJson(*text);
     if (soundOff(values)) muted.insert(m.id);
   }
@@ -420,10 +422,7 @@ MomentEngine::Config MomentCenter::liveConfig() const {
   std::vector<QString> muted;
   for (const Moment& m : links_.library->allMoments()) {
     const QJsonObject values = links_.itemValues ? links_.itemValues(m.id) : QJsonObject();
-    if (!m.settings.empty()) {
-      const KitSet set = KitSetting::shaderValues(m.settings, values);
-      config.sets[m.id] = std::vector<double>(set.begin(), set.end());
-    }
+    if (!m.settings.empty()) config.sets[m.id] = settingVector(m, values);
     if (soundOff(values)) muted.push_back(m.id);
   }
   config.muted = std::move(muted);

@@ -54,11 +54,7 @@ class FakeStore final : public EditorStoreSource {
     if (problems.contains(item)) return problems.value(item);
     return std::nullopt;
   }
-  QHash<QString, QImage> pictures;  // by address
-  QCoro::Task<std::optional<QImage>> picture(QString address, bool, int) override {
-    if (!pictures.contains(address)) co_return std::nullopt;
-    co_return pictures.value(address);
-  }
+  QCoro::Task<std::optional<QImage>> picture(QString, bool, int) override { co_return std::nullopt; }
 };
 
 QStringList ids(const std::vector<EditorEffects::Tile>& tiles) {

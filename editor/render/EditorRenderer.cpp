@@ -69,7 +69,9 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
   auto scenes = std::make_unique<SceneRenderer>(services);
   scenes->ownContext = ctx_;
   if (chatLog_) {
+    // Chat and caption layers of recorded scenes show what the take had on air, not the studio's live chat.
     std::shared_ptr<EditorChatLog> log = chatLog_;
+    scenes->recordedChat = [log](double t) -> std::optional<std::vector<TakeFormat::Chat>> { return log->entries(t); };
     scenes->recordedCaption = [log](double t) -> std::optional<CaptionSnapshot> { return log->caption(t); };
   }
   renderer_ = scenes.get();

@@ -23,10 +23,10 @@ QuitSequence::QuitSequence() : deadline_(new QTimer(this)) {
   if (QCoreApplication::instance()) moveToThread(QCoreApplication::instance()->thread());
   deadline_->setSingleShot(true);
   connect(deadline_, &QTimer::timeout, this, [this] {
-    if (state_ != State::running) return;
-    const QString left = next_ > 0 && next_ <= steps_.size() ? steps_[next_ - 1].name : QString();
-    logLine(QStringLiteral("[kapanış] %1 sn doldu, bitmeyen adım: %2").arg(kStepSeconds).arg(left));
-    end(quitLoop_);
+    if (state_ != State::running || next_ == 0) return;
+    logLine(QStringLiteral("[kapanış] %1 sn içinde bitmedi: %2").arg(kStepSeconds).arg(steps_[next_ - 1].name));
+    ++round_;  // its late report changes nothing
+    runStep(next_);
   });
 }
 
@@ -78,7 +78,6 @@ void QuitSequence::run() {
   state_ = State::running;
   ++round_;
   startWatchdog();
-  deadline_->start(std::chrono::milliseconds(qint64(kStepSeconds * 1000)));
   runStep(next_);
 }
 
@@ -89,9 +88,9 @@ void QuitSequence::runStep(size_t index) {
     return;
   }
   next_ = index + 1;
+  deadline_->start(std::chrono::milliseconds(qint64(kStepSeconds * 1000)));
   const int round = round_;
-  // Each step is called once: a quit that started in the event loop and is
-  // finished by finishNow goes on where it was.
+  // A step that reports twice moves the sequence on once.
   auto called = std::make_shared<bool>(false);
   steps_[index].step([this, round, index, called] {
     if (*called) return;

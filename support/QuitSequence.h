@@ -8,11 +8,10 @@
 // ends, the recording finishes its file, long tasks end with their child
 // processes), and only then does the event loop end.
 //
-// The quit stays bounded: the steps together get kStepSeconds, after which
-// the loop ends with whatever step is still running left behind, and from the
-// first step on a watchdog (armed by the studio) ends the process after
-// kWatchdogSeconds, whatever still holds it: a hung encoder, a thread that a
-// destructor waits for.
+// The quit stays bounded: each step gets kStepSeconds, after which the next
+// one runs with the late one left behind, and from the first step on a
+// watchdog (armed by the studio) ends the process after kWatchdogSeconds,
+// whatever still holds it: a hung encoder, a thread that a destructor waits for.
 
 #include <QObject>
 #include <QString>
@@ -45,7 +44,7 @@ class QuitSequence : public QObject {
   static constexpr int kRecordingRank = 200;
   static constexpr int kTasksRank = 300;  // long tasks and the processes they started
 
-  // The steps' share: a relaunching installer stops waiting for the old
+  // A step's share: a relaunching installer stops waiting for the old
   // studio after 3 s, and a take's file closes well within that.
   static constexpr double kStepSeconds = 3.0;
   static constexpr double kWatchdogSeconds = 20.0;

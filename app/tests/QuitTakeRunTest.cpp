@@ -4,8 +4,11 @@
 // SIGINT, and each time the take must be finished as its stop button
 // finishes it: a program file of 12 seconds that ffprobe reads and a
 // manifest that says finished with its frames. A studio killed outright
-// leaves its take unfinished; the next start must repair it.
+// leaves its take unfinished; the next start must repair it. A broadcast
+// asks before a user's quit ends it, as its end button does, while a signal
+// ends it, and its recording, at once.
 
+#include "output/rtmp/testing/Peers.h"
 #include "sources/screen/capture/XcbReplies.h"
 #include "test/support/HarnessEnvironment.h"
 #include "test/support/WaitUntil.h"
@@ -233,14 +236,20 @@ class QuitTakeRun : public ::testing::Test {
   }
 
   // A studio whose take has run for `seconds`.
-  std::unique_ptr<Studio> recordFor(const QString& home, const QString& bench, double seconds) {
-    auto studio = std::make_unique<Studio>(home, bench, x_.display, QStringLiteral("record=1-600"));
-    EXPECT_TRUE(waitUntil([&] { return studio->logged("[ölçüm] kayıt başladı"); }, 60)) << studio->err().constData();
-    // The take's own length: the one wait here that is not for an event.
+  std::unique_ptr<Studio> recordFor(const QString& home, const QString& bench, double seconds,
+                                    const QString& options = QStringLiteral("record=1-600"),
+                                    const char* started = "[ölçüm] kayıt başladı") {
+    auto studio = std::make_unique<Studio>(home, bench, x_.display, options);
+    EXPECT_TRUE(waitUntil([&] { return studio->logged(started); }, 60)) << studio->err().constData();
+    hold(seconds);
+    return studio;
+  }
+  // The take's own length, and the time in which a studio that asks must not
+  // go: the waits here that are not for an event.
+  static void hold(double seconds) {
     QElapsedTimer clock;
     clock.start();
     waitUntil([&] { return clock.elapsed() >= qint64(seconds * 1000); }, seconds + 1);
-    return studio;
   }
 
   XServer x_;
@@ -294,6 +303,43 @@ TEST_F(QuitTakeRun, EveryWayOutFinishesTheTakeOfTwelveSeconds) {
     EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), frameLines(*take));
     EXPECT_NEAR(double(m[QStringLiteral("frames")].toInteger()), kTakeSeconds * 30, 1.5 * 30);
   }
+}
+
+TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake) {
+  QString why;
+  const auto nginx = testing::NginxRtmp::start({}, &why);
+  if (!nginx) GTEST_SKIP() << why.toStdString();
+  QTemporaryDir home, bench;
+  // A take of its own runs beside the broadcast: each has its step.
+  const QString options =
+      QStringLiteral("record=1-600;stream=2-600;streamto=rtmp://127.0.0.1:%1/live|quit").arg(nginx->rtmpPort);
+  auto studio = recordFor(home.path(), bench.path(), kTakeSeconds, options, "[ölçüm] yayın başladı");
+  xcb_window_t w = XCB_WINDOW_NONE;
+  ASSERT_TRUE(waitUntil([&] { return (w = x_.mainWindowOf(studio->pid())) != XCB_WINDOW_NONE; }, 10));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        x_.pressCtrlQ(w);
+        return waitUntil([&] { return studio->logged("[kapanış] çıkış istendi"); }, 0.3);
+      },
+      10));
+  // The question is open: nothing has ended.
+  hold(2);
+  EXPECT_FALSE(studio->logged("[kapanış] adımlar bitti"));
+  EXPECT_FALSE(studio->logged("[yayın] bitti"));
+  int code = -1;
+  ASSERT_FALSE(studio->waitForEnd(0, &code));
+
+  studio->signal(SIGTERM);
+  ASSERT_TRUE(studio->waitForEnd(30, &code)) << studio->err().constData();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(studio->logged("[yayın] bitti")) << studio->err().constData();
+  const auto take = takeFolder(bench.path());
+  ASSERT_TRUE(take) << studio->err().constData();
+  const QJsonObject m = manifest(*take);
+  EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
+  const Probe p = probe(QDir(*take).filePath(QStringLiteral("program.mp4")));
+  ASSERT_TRUE(p.ok);
+  EXPECT_NEAR(p.video, kTakeSeconds + 2, 2);
 }
 
 TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStart) {

@@ -9,7 +9,6 @@
 #include "support/QuitSequence.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCoroTask>
 #include <QPointer>
 #include <QSessionManager>

@@ -66,6 +66,11 @@ void wireQuit(StudioModels& models, QWidget& window) {
       answer(true);
       return;
     }
+    // The question must be seen: a closed main window comes back for it.
+    if (host->isMinimized()) host->showNormal();
+    else if (!host->isVisible()) host->show();
+    host->raise();
+    host->activateWindow();
     auto confirmed = std::make_shared<bool>(false);
     InWindowSheet::confirm(
         host, localized("Yayın bitirilsin mi?"), endMessage(live), localized("Yayını Bitir"),

@@ -24,7 +24,8 @@ QuitSequence::QuitSequence() : deadline_(new QTimer(this)) {
   deadline_->setSingleShot(true);
   connect(deadline_, &QTimer::timeout, this, [this] {
     if (state_ != State::running || next_ == 0) return;
-    logLine(QStringLiteral("[kapanış] %1 sn içinde bitmedi: %2").arg(kStepSeconds).arg(steps_[next_ - 1].name));
+    const Entry& late = steps_[next_ - 1];
+    logLine(QStringLiteral("[kapanış] %1 sn içinde bitmedi: %2").arg(late.seconds).arg(late.name));
     ++round_;  // its late report changes nothing
     runStep(next_);
   });
@@ -36,11 +37,11 @@ void QuitSequence::addQuestion(QString name, Question question) {
   questions_.emplace_back(std::move(name), std::move(question));
 }
 
-void QuitSequence::addStep(int rank, QString name, Step step) {
+void QuitSequence::addStep(int rank, QString name, Step step, double seconds) {
   // After the last step of a rank, before the first of a higher one.
   const auto at = std::upper_bound(steps_.begin(), steps_.end(), rank,
                                    [](int r, const Entry& e) { return r < e.rank; });
-  steps_.insert(at, Entry{rank, std::move(name), std::move(step)});
+  steps_.insert(at, Entry{rank, std::move(name), std::move(step), seconds});
 }
 
 void QuitSequence::request(Way way) {
@@ -88,7 +89,7 @@ void QuitSequence::runStep(size_t index) {
     return;
   }
   next_ = index + 1;
-  deadline_->start(std::chrono::milliseconds(qint64(kStepSeconds * 1000)));
+  deadline_->start(std::chrono::milliseconds(qint64(steps_[index].seconds * 1000)));
   const int round = round_;
   // A step that reports twice moves the sequence on once.
   auto called = std::make_shared<bool>(false);

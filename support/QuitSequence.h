@@ -8,8 +8,8 @@
 // ends, the recording finishes its file, long tasks end with their child
 // processes), and only then does the event loop end.
 //
-// The quit stays bounded: each step gets kStepSeconds, after which the next
-// one runs with the late one left behind, and from the first step on a
+// The quit stays bounded: each step gets its share (kStepSeconds unless it
+// says otherwise), after which the next one runs with the late one left behind, and from the first step on a
 // watchdog (armed by the studio) ends the process after kWatchdogSeconds,
 // whatever still holds it: a hung encoder, a thread that a destructor waits for.
 
@@ -54,7 +54,8 @@ class QuitSequence : public QObject {
   ~QuitSequence() override;
 
   void addQuestion(QString name, Question question);
-  void addStep(int rank, QString name, Step step);
+  // `seconds`: the step's share before the next one runs without it.
+  void addStep(int rank, QString name, Step step, double seconds = kStepSeconds);
   // The studio's process, not a test's, is ended by the watchdog.
   void armWatchdog(double seconds) { watchdogSeconds_ = seconds; }
 
@@ -82,6 +83,7 @@ class QuitSequence : public QObject {
     int rank = 0;
     QString name;
     Step step;
+    double seconds = kStepSeconds;
   };
 
   void ask(size_t index);

@@ -86,7 +86,10 @@ void wireQuit(StudioModels& models, QWidget& window) {
   });
 
   // The recording ends as its stop button ends it, and the quit waits until
-  // its take has closed its files and written its final manifest.
+  // its take has closed its files and written its final manifest: as long
+  // as the file writer may be behind, the most it holds back being about
+  // 8 s of sound.
+  constexpr double kRecordingSeconds = 8.0;
   quit.addStep(QuitSequence::kRecordingRank, QStringLiteral("kayıt"), [&record](QuitSequence::Done done) {
     record.stop();
     if (!record.busy()) {
@@ -99,7 +102,7 @@ void wireQuit(StudioModels& models, QWidget& window) {
       watch->deleteLater();
       done();
     });
-  });
+  }, kRecordingSeconds);
 
   qApp->installEventFilter(new LastWindowClose(qApp));
   // The session's end leaves nobody to answer a question.

@@ -100,13 +100,16 @@ TEST(QuitSequence, AStepThatNeverReportsIsLeftBehindAndTheNextStillRuns) {
   QuitSequence quit;
   QStringList ran;
   QuitSequence::Done hung;
-  quit.addStep(QuitSequence::kBroadcastRank, "broadcast", [&](QuitSequence::Done done) {
-    ran << "broadcast";
-    hung = done;
-  });
+  quit.addStep(
+      QuitSequence::kBroadcastRank, "broadcast",
+      [&](QuitSequence::Done done) {
+        ran << "broadcast";
+        hung = done;
+      },
+      0.3);
   quit.addStep(QuitSequence::kRecordingRank, "recording", step(ran, "recording"));
   quit.request(Way::system);
-  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }, QuitSequence::kStepSeconds + 5));
+  ASSERT_TRUE(waitUntil([&] { return quit.finished(); }, 10));
   EXPECT_EQ(ran, (QStringList{"broadcast", "recording"}));
   hung();  // its late report changes nothing
   EXPECT_TRUE(quit.finished());

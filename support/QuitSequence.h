@@ -47,7 +47,8 @@ class QuitSequence : public QObject {
   // A step's share: a relaunching installer stops waiting for the old
   // studio after 3 s, and a take's file closes well within that.
   static constexpr double kStepSeconds = 3.0;
-  static constexpr double kWatchdogSeconds = 20.0;
+  // Past every step's share together, with room for the teardown after them.
+  static constexpr double kWatchdogSeconds = 30.0;
 
   static QuitSequence& shared();
   QuitSequence();

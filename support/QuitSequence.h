@@ -9,9 +9,10 @@
 // processes), and only then does the event loop end.
 //
 // The quit stays bounded: each step gets its share (kStepSeconds unless it
-// says otherwise), after which the next one runs with the late one left behind, and from the first step on a
-// watchdog (armed by the studio) ends the process after kWatchdogSeconds,
-// whatever still holds it: a hung encoder, a thread that a destructor waits for.
+// says otherwise), after which the next one runs with the late one left
+// behind, and from the first step on a watchdog (armed by the studio) ends
+// the process after kWatchdogSeconds, whatever still holds it: a hung
+// encoder, a thread that a destructor waits for.
 
 #include <QObject>
 #include <QString>

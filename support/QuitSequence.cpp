@@ -85,7 +85,7 @@ void QuitSequence::run() {
 void QuitSequence::runStep(size_t index) {
   if (state_ != State::running) return;
   if (index >= steps_.size()) {
-    end(quitLoop_);
+    end();
     return;
   }
   next_ = index + 1;
@@ -104,13 +104,13 @@ void QuitSequence::runStep(size_t index) {
   });
 }
 
-void QuitSequence::end(bool quitLoop) {
+void QuitSequence::end() {
   deadline_->stop();
   state_ = State::finished;
   ++round_;
   logLine("[kapanış] adımlar bitti");
   emit ended();
-  if (quitLoop) QCoreApplication::quit();
+  if (quitLoop_) QCoreApplication::quit();
 }
 
 void QuitSequence::finishNow() {
@@ -120,7 +120,6 @@ void QuitSequence::finishNow() {
   connect(this, &QuitSequence::ended, &loop, &QEventLoop::quit);
   if (state_ != State::running) {
     logLine("[kapanış] olay döngüsü dışarıdan bitti");
-    ++round_;
     run();
   }
   if (state_ == State::running) loop.exec();

@@ -91,7 +91,7 @@ class QuitSequence : public QObject {
   void ask(size_t index);
   void run();
   void runStep(size_t index);
-  void end(bool quitLoop);
+  void end();
   void startWatchdog();
 
   std::vector<std::pair<QString, Question>> questions_;
@@ -103,6 +103,7 @@ class QuitSequence : public QObject {
   QTimer* deadline_ = nullptr;
   double watchdogSeconds_ = 0;
   bool watchdogStarted_ = false;
+  // Off once the loop has ended from outside: nothing is left to quit.
   bool quitLoop_ = true;
 };
 

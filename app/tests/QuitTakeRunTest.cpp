@@ -5,8 +5,8 @@
 // finishes it: a program file of 12 seconds that ffprobe reads and a
 // manifest that says finished with its frames. A studio killed outright
 // leaves its take unfinished; the next start must repair it. A broadcast
-// asks before a user's quit ends it, as its end button does, while a signal
-// ends it, and its recording, at once.
+// asks before a user's quit ends it, as its end button does (a no keeps it
+// on air), while a signal ends it, and its recording, at once.
 
 #include "output/rtmp/testing/Peers.h"
 #include "sources/screen/capture/XcbReplies.h"
@@ -41,6 +41,7 @@ using test::waitUntil;
 
 constexpr double kTakeSeconds = 12;
 constexpr uint32_t kKeysymQ = 0x71;
+constexpr uint32_t kKeysymEscape = 0xff1b;
 
 void dieWithTest(QProcess& p) {
   p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -95,17 +96,18 @@ class XServer {
   }
 
   // Ctrl+Q pressed in the window, as the keyboard sends it.
-  void pressCtrlQ(xcb_window_t w) {
+  void pressCtrlQ(xcb_window_t w) { press(w, kKeysymQ, XCB_MOD_MASK_CONTROL); }
+  void press(xcb_window_t w, uint32_t keysym, uint16_t modifiers = 0) {
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
       xcb_key_press_event_t e;
       std::memset(&e, 0, sizeof e);
       e.response_type = type;
-      e.detail = keycodeOf(kKeysymQ);
+      e.detail = keycodeOf(keysym);
       e.root = screen_->root;
       e.event = w;
       e.same_screen = 1;
-      e.state = XCB_MOD_MASK_CONTROL;
+      e.state = modifiers;
       xcb_send_event(c_, 0, w, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
                      reinterpret_cast<const char*>(&e));
     }
@@ -328,6 +330,23 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
   EXPECT_FALSE(studio->logged("[yayın] bitti"));
   int code = -1;
   ASSERT_FALSE(studio->waitForEnd(0, &code));
+  // Escape answers the question no: the studio, its broadcast and its take go on.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        x_.press(w, kKeysymEscape);
+        return waitUntil([&] { return studio->logged("[kapanış] vazgeçildi: yayın"); }, 0.3);
+      },
+      10))
+      << studio->err().constData();
+  EXPECT_FALSE(studio->waitForEnd(1, &code));
+  EXPECT_FALSE(studio->logged("[yayın] bitti"));
+  // Asked again on the next quit; this time a signal cuts the question short.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        x_.pressCtrlQ(w);
+        return waitUntil([&] { return studio->err().count("[kapanış] çıkış istendi") == 2; }, 0.3);
+      },
+      10));
 
   studio->signal(SIGTERM);
   ASSERT_TRUE(studio->waitForEnd(30, &code)) << studio->err().constData();
@@ -339,7 +358,7 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
   EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
   const Probe p = probe(QDir(*take).filePath(QStringLiteral("program.mp4")));
   ASSERT_TRUE(p.ok);
-  EXPECT_NEAR(p.video, kTakeSeconds + 2, 2);
+  EXPECT_NEAR(p.video, kTakeSeconds + 4, 2.5);
 }
 
 TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStart) {

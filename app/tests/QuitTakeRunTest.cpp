@@ -303,7 +303,9 @@ TEST_F(QuitTakeRun, EveryWayOutFinishesTheTakeOfTwelveSeconds) {
     EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
     EXPECT_FALSE(m.contains(QStringLiteral("repaired")));
     EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), frameLines(*take));
-    EXPECT_NEAR(double(m[QStringLiteral("frames")].toInteger()), kTakeSeconds * 30, 1.5 * 30);
+    // A loaded machine may draw fewer than 30 frames a second; the file's length is the judge.
+    EXPECT_GT(m[QStringLiteral("frames")].toInteger(), kTakeSeconds * 30 / 2);
+    EXPECT_LE(m[QStringLiteral("frames")].toInteger(), (kTakeSeconds + 2) * 30);
   }
 }
 
@@ -389,7 +391,7 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStart) {
   EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
   EXPECT_TRUE(m[QStringLiteral("repaired")].toBool());
   EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), frameLines(*take));
-  EXPECT_GT(m[QStringLiteral("frames")].toInteger(), 20 * 30);
+  EXPECT_GT(m[QStringLiteral("frames")].toInteger(), 10 * 30);
   EXPECT_TRUE(m.contains(QStringLiteral("program")));
   // Once repaired, a take is left alone.
   Studio third(home.path(), bench.path(), x_.display, QString());

@@ -41,6 +41,7 @@
 #include "engine/recording/RecordCenter.h"
 #include "platform/StudioTasks.h"
 #include "support/LogLine.h"
+#include "support/QuitSequence.h"
 
 #include <QCoreApplication>
 
@@ -55,9 +56,13 @@ constexpr double kLongWorkQuitWait = 2.5;
 // Long work and agent children end with the studio: the quit cancels them
 // and waits for them, bounded, before the event loop returns.
 void wireLongWork() {
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
-    if (!StudioTasks::shared().quit(kLongWorkQuitWait)) logLine("[studio] uzun işler zamanında bitmedi");
-  });
+  // After the broadcast and the take: their steps may still use the studio's tasks.
+  QuitSequence::shared().addStep(QuitSequence::kTasksRank, QStringLiteral("long work"),
+                                 [](const QuitSequence::Done& done) {
+                                   if (!StudioTasks::shared().quit(kLongWorkQuitWait))
+                                     logLine("[studio] uzun işler zamanında bitmedi");
+                                   done();
+                                 });
 }
 
 // The chat card and the alerts shown on air go into the log of every take,

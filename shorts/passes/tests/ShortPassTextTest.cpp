@@ -4,7 +4,9 @@
 #include "shorts/passes/ShortPasses.h"
 #include "shorts/passes/tests/PassFixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/Palette.h"
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QMenu>
 #include <QPushButton>

@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperEngine.h"
 
+#include "net/api/WebClient.h"
 #include "platform/vision/ModelStore.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -63,6 +64,11 @@ Result<void> fetchInto(const QUrl& url, int64_t limit, const CancelFlag& cancel,
       reply->abort();
     }
   };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    if (refused || !announcesMoreThan(*reply, limit)) return;
+    refused = true;
+    reply->abort();
+  });
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec();

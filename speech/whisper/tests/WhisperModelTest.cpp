@@ -8,6 +8,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/FinishTask.h"
+#include "test/support/OversizedServer.h"
 #include "test/support/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -215,6 +216,17 @@ TEST(WhisperModel, ReadsMarkers) {
   ASSERT_TRUE(writeBytes(WhisperModel::markerURL(dir.path()),
                          QJsonDocument(QJsonObject{{"folder", dir.path()}, {"gpu", false}}).toJson()));
   EXPECT_EQ(WhisperModel::modelFolder(dir.path()), dir.path());
+}
+
+// A model list announced past its limit and never sent: refused without waiting for it.
+TEST(WhisperModel, ADownloadAnnouncedPastItsLimitIsRefusedBeforeItIsRead) {
+  test::OversizedServer held(2 << 20);
+  OnnxWhisperEngine engine(held.url(QStringLiteral("/modeller/")));
+  QTemporaryDir dir;
+  const Result<QString> got = engine.download(QStringLiteral("tiny"), dir.path(), {}, {});
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.failure().message, localized("Sunucunun yanıtı beklenenden büyük"));
+  EXPECT_EQ(held.requests(), 1);
 }
 
 TEST(WhisperModel, ChecksModelFolders) {

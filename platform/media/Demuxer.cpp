@@ -157,6 +157,8 @@ Failure Demuxer::incompleteFile() {
 
 bool Demuxer::outsideSpan(int stream, double seconds) const {
   if (stream < 0 || stream >= static_cast<int>(streams_.size())) return false;
+  // A span guessed from the bit rate (MPEG-TS, for one) says nothing certain.
+  if (impl_->context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return false;
   const StreamInfo& info = streams_[static_cast<size_t>(stream)];
   const double span = info.duration > 0 ? info.duration : duration();
   // Decoding delay, priming and rounding put a stream's first and last times

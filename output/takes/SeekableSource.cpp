@@ -56,6 +56,8 @@ Result<std::unique_ptr<SeekableSource>> SeekableSource::open(const QString& path
   stream->decoder_ = std::move(*decoder);
   stream->stream_ = index;
   stream->start_ = start;
+  // A millisecond's leeway for the rounding of the picture's own time.
+  stream->firstPicture_ = start + std::llround((stream->demuxer_->streams()[static_cast<size_t>(index)].start + 0.001) * 90000.0);
   stream->tags_ = tagsOf(colors);
   return stream;
 }
@@ -102,7 +104,6 @@ void SeekableSource::seek(int64_t pts) {
   drained_ = false;
   lastTime_.reset();
   const double target = std::max(0.0, double(pts - start_) / 90000.0 - 0.25);
-  fromStart_ = target == 0;
   if (!demuxer_->seek(target, stream_)) {
     ended_ = true;
     return;
@@ -127,7 +128,7 @@ std::optional<std::pair<int64_t, PixelBufferRef>> SeekableSource::next() {
 
 bool SeekableSource::holds(int64_t pts) const {
   if (!current_) return false;
-  if (pts < current_->first) return fromStart_;  // before the stream's first picture
+  if (pts < current_->first) return current_->first <= firstPicture_;  // before the stream's first picture
   if (!next_) return ended_;                     // past its last one
   // The picture for pts already, or reading on is a shorter way than a seek.
   return pts < next_->first || pts - current_->first <= kReadAhead;
@@ -144,7 +145,6 @@ bool SeekableSource::reach(int64_t pts) {
   while (next_ && pts >= next_->first) {
     current_ = std::move(next_);
     next_ = readNext();
-    fromStart_ = false;
   }
   if (seeking) {
     // A seek lands on the picture it aims at; with a damaged index it lands

@@ -82,8 +82,7 @@ class SeekableSource {
   bool ended_ = false;
   bool drained_ = false;
   int seeks_ = 0;
-  // The last seek went to the file's start, and current_ is the first picture since.
-  bool fromStart_ = false;
+  int64_t firstPicture_ = 0;  // the time of the stream's first picture, at most
   std::optional<double> lastTime_;  // of the picture decoded last since the seek
   int missedSeeks_ = 0;
   std::optional<Failure> broken_;

@@ -72,6 +72,20 @@ TEST(SeekableSource, ADamagedIndexStopsTheReadingInsteadOfSeekingAtEveryPicture)
     }
   }
 
+  // A picture that starts half a second after the sound: before it, the first
+  // picture stands, without a seek for every frame.
+  const QString late = folder.filePath(QStringLiteral("gec.mkv"));
+  ASSERT_TRUE(mediatest::runTool(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-itsoffset",
+                                  "0.5", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-c:v",
+                                  "libx264", "-preset", "veryfast", "-bf", "2", "-g", "30", "-pix_fmt", "yuv420p", "-c:a",
+                                  "aac", late}));
+  auto lateSource = SeekableSource::open(late, {}, 0);
+  ASSERT_TRUE(lateSource.ok());
+  for (int n = 0; n < 30; ++n) ASSERT_TRUE((*lateSource)->frame(ticks(0.3 + n / 30.0))) << n;
+  EXPECT_FALSE((*lateSource)->broken());
+  EXPECT_LE((*lateSource)->seeks(), 1);
+
   // Jumps around an undamaged file land where they aim, however many there are.
   auto source = SeekableSource::open(clip, {}, 0);
   ASSERT_TRUE(source.ok());

@@ -71,7 +71,10 @@ void RTMPPublisher::sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QB
     // destination has not confirmed the publish (the first connection still
     // on its way, the link lost and not back yet, or given up) never reaches
     // it. Before the start and after a stop, nothing is meant to be sent.
-    if (!std::holds_alternative<Idle>(state_) && !std::holds_alternative<Stopped>(state_)) ++dropped_;
+    if (std::holds_alternative<Idle>(state_) || std::holds_alternative<Stopped>(state_)) return;
+    ++dropped_;
+    // The first connection's wait costs frames however good the link, as the wait for a keyframe does.
+    if (std::holds_alternative<Connecting>(state_)) ++droppedBeforeKeyframe_;
     return;
   }
   const bool hadBase = base_.has_value();

@@ -165,8 +165,8 @@ TEST(RTMPPublisherMedia, QueueLimitFollowsTheBitRate) {
 }
 
 // Frames that come while the link is not up never reach the destination and
-// count as dropped, the first connection's wait included; before the start
-// they are not yet due.
+// count as dropped, the first connection's wait included (the start's share,
+// as a link lost later is not); before the start they are not yet due.
 TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
   PublisherHarness h;
   h.script.autoReady = false;
@@ -217,6 +217,7 @@ TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
   h.settle();
   ASSERT_TRUE(std::holds_alternative<RTMPPublisher::Failed>(h.states.back()));
   EXPECT_EQ(frames(2), 39);
+  EXPECT_EQ(h.publisher->stats().droppedBeforeKeyframe, 3);
 }
 
 TEST(RTMPPublisherMedia, DropRunKeepsAudioAndResumesAtAKeyframe) {

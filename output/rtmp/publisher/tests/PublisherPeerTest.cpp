@@ -189,6 +189,8 @@ TEST_F(PublisherPeers, FramesBeforeThePublishIsConfirmedCountAsDropped) {
   };
   const int dropped = int(publisher->stats().dropped);
   EXPECT_GE(dropped, early);
+  // The start's share: the link itself lost nothing.
+  EXPECT_EQ(publisher->stats().droppedBeforeKeyframe, dropped);
   EXPECT_TRUE(test::waitUntil(
       [&] {
         recorded = readFlv(nginx->recordPath("early"));

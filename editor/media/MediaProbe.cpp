@@ -28,10 +28,11 @@ bool isStillPictureName(const QString& path) {
 Failure refusal(const QString& why, const char* code) { return makeFailure(why, QString::fromLatin1(code)); }
 
 // A file that begins as an MP4 or QuickTime file does, and that the demuxer
-// cannot open, was cut off before its index was written.
+// cannot open, was cut off before its index was written. Only a plain file
+// is read again: a pipe would wait for another writer.
 bool beginsLikeAnMp4(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
   const QByteArray head = file.read(8);
   return head.size() == 8 && head.mid(4) == "ftyp";
 }
@@ -109,9 +110,10 @@ QThreadPool& probePool() {
 
 Result<EditorEdit::MediaItem> readMedia(const QString& path) {
   const QFileInfo file(path);
-  if (!file.isFile()) return refusal(localized("Dosya bulunamadı."), "missing");
+  if (!file.exists()) return refusal(localized("Dosya bulunamadı."), "missing");
   if (!file.isReadable()) return refusal(localized("Dosya okunamadı."), "unreadable");
-  if (file.size() == 0) return refusal(localized("Dosya boş."), "empty");
+  // Only a plain file's size says it is empty; a pipe is read as it comes.
+  if (file.isFile() && file.size() == 0) return refusal(localized("Dosya boş."), "empty");
   if (isStillPictureName(path)) return probeStill(path);
   return probeTimed(path);
 }

@@ -126,9 +126,9 @@ TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
   const QStringList lines = whisper.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 2) << whisper.out.toStdString();
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("hazır: false · seçili: false · klasör: "))) << lines[0].toStdString();
-  // No decoder here: the engine's own "unavailable" failure, not a missing file.
-  EXPECT_TRUE(lines[1] == QStringLiteral("hata: Cihaz üstü yazıya dökme bu sürümde yok") ||
-              lines[1] == QStringLiteral("hata: On-device transcription is not in this version"))
+  // No model fetched: the engine names the first file it lacks.
+  EXPECT_TRUE(lines[1] == QStringLiteral("hata: Model dosyası eksik: config.json") ||
+              lines[1] == QStringLiteral("hata: A model file is missing: config.json"))
       << lines[1].toStdString();
 
   ModeRun events = runStudio({"--audioevents", audio});

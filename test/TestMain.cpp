@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     setenv(name, QFile::encodeName(dir).constData(), 1);
   }
+  // Models from the hub are fetched once into the user's own cache, which outlives every run's home.
+  const QByteArray realHome = qgetenv("HOME");
+  if (!realHome.isEmpty()) setenv("PELLAVO_TEST_MODELS", (realHome + "/.cache/pellavo/test-models").constData(), 0);
   setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("PELLAVO_KEYCHAIN", "off", 0);

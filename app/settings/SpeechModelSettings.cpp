@@ -75,7 +75,8 @@ QString SpeechModelCard::progressText(const WhisperModel& model, double now) {
   const WhisperModel::Detail& d = model.detail();
   switch (model.state().phase) {
     case Phase::downloading: {
-      QString text = localized("%lld / 626 MB · deneme %lld/3", int64_t(std::lround(d.mb)), d.attempt);
+      QString text = localized("%lld / %lld MB · deneme %lld/3", int64_t(std::lround(d.mb)), int64_t(std::lround(d.totalMB)),
+                               d.attempt);
       if (d.speed) text += localized(" · %@ MB/sn", QString::number(*d.speed, 'f', 1));
       if (d.eta) text += localized(" · %lld sn kaldı", int64_t(std::lround(*d.eta)));
       return text;

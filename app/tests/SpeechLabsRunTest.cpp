@@ -4,6 +4,8 @@
 
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/FloatWave.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/testing/HubStandIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +15,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 
 namespace pellavo {
@@ -31,10 +36,11 @@ struct ModeRun {
   QString err;
 };
 
-ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000) {
+ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000, const std::map<QString, QString>& extra = {}) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (const auto& [name, value] : extra) env.insert(name, value);
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(PELLAVO_BINARY), args);
   EXPECT_TRUE(p.waitForFinished(timeoutMs)) << args.join(' ').toStdString();
@@ -134,6 +140,63 @@ TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
   ModeRun events = runStudio({"--audioevents", audio});
   EXPECT_EQ(events.status, 0);
   EXPECT_TRUE(events.out.contains(QStringLiteral(" sn · 0 olay"))) << events.out.toStdString();
+}
+
+// "-transcribe.whisper.prepare 1": the model test first fetches and prepares
+// the model from the hub (a stand-in of its routes here), printing each step.
+TEST(SpeechLabsRun, TheModelTestPreparesTheModelFirstWhenAsked) {
+  hubtest::HubStandIn hub;
+  const auto files = hubtest::modelLikeFiles();
+  hub.serve(QStringLiteral("openai/whisper-tiny"), files);
+  QTemporaryDir dir;
+  const QString audio = dir.filePath(QStringLiteral("ses.wav"));
+  ASSERT_TRUE(writeFloatWave(audio, std::vector<float>(16000, 0.0f)));
+  const ModeRun run = runStudio({"--whispertest", audio, "-transcribe.whisper.prepare", "1", "-transcribe.whisper.model",
+                                 "openai/whisper-tiny", "-app.language", "tr"},
+                                120'000,
+                                {{QStringLiteral("HF_ENDPOINT"), hub.endpoint()},
+                                 {QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data"))}});
+  EXPECT_EQ(run.status, 0);
+  const QString folder = dir.filePath(QStringLiteral("data/Pellavo/Whisper/models/openai_whisper-tiny"));
+  const QStringList lines = run.out.trimmed().split('\n');
+  ASSERT_GE(lines.size(), 5) << run.out.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("hazırlık: openai/whisper-tiny → ") + folder);
+  EXPECT_TRUE(lines.contains(QStringLiteral("indiriliyor: %100 · 0 MB · deneme 1/3"))) << run.out.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("hazırlanıyor"))) << run.out.toStdString();
+  for (const QString& name : {QStringLiteral("config.json"), QStringLiteral("model.safetensors")}) {
+    QFile f(QDir(folder).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_EQ(f.readAll(), files.at(name));
+  }
+  // These files are shaped like a model but are none: the preparation fails and says so.
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(QStringLiteral("olmadı: ")); }))
+      << run.out.toStdString();
+  const auto state = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+    return l.startsWith(QStringLiteral("hazır: false · seçili: false · klasör: "));
+  });
+  ASSERT_TRUE(state != lines.end() && state + 1 != lines.end()) << run.out.toStdString();
+  EXPECT_TRUE((state + 1)->startsWith(QStringLiteral("hata: "))) << run.out.toStdString();
+}
+
+// The same road to a real model: whisper-tiny from the hub, into the test cache.
+TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
+  if (!OnnxWhisperEngine(HubAccess::fromEnvironment()).decodes()) GTEST_SKIP() << "the studio's engine has no decoder in this build";
+  QTemporaryDir dir;
+  const QString cache = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
+  const QString speech = dir.filePath(QStringLiteral("konusma.wav"));
+  QProcess say;
+  say.start(QStringLiteral("espeak-ng"), {"-v", "tr", "-w", speech, "Merhaba arkadaşlar, bugün hava çok güzel."});
+  ASSERT_TRUE(say.waitForFinished(60'000) && say.exitCode() == 0);
+  const ModeRun run = runStudio({"--whispertest", speech, "-transcribe.whisper.prepare", "1", "-transcribe.whisper.model",
+                                 "openai/whisper-tiny", "-transcribe.whisper.folder", cache},
+                                900'000, {{QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data"))}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\nhazır\n"))) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("hazır: true · seçili: false · klasör: ") + cache)) << run.out.toStdString();
+  const QString last = run.out.trimmed().section('\n', -1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]* kelime, [0-9]+\\.[0-9] sn · ")).match(last).hasMatch())
+      << last.toStdString();
+  EXPECT_TRUE(last.contains(QStringLiteral("erhaba"), Qt::CaseInsensitive)) << last.toStdString();
 }
 
 TEST(SpeechLabsRun, SilenceLabScoresEveryPresetAndDrawsItsPicture) {

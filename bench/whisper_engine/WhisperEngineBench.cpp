@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   const QString language = args.value(3, QStringLiteral("en"));
   const int threads = args.value(4, QStringLiteral("2")).toInt();
   const int rounds = std::max(1, args.value(5, QStringLiteral("1")).toInt());
-  OnnxWhisperEngine engine{QString()};
+  OnnxWhisperEngine engine{HubAccess::fromEnvironment()};
   auto model = engine.load(args[1], {});
   if (!model) {
     std::fprintf(stderr, "load: %s (%s)\n", qPrintable(model.failure().message), qPrintable(model.failure().detail));

@@ -8,6 +8,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperModel.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -57,9 +58,7 @@ class SilenceCutter final : public QObject, public EditorSilence {
   // reads the studio's speech model, a test's says Whisper is off.
   struct Tools {
     std::function<bool()> whisperUsable;
-    std::function<Result<std::vector<SilenceCut::Span>>(const QString& wav, const QString& locale,
-                                                        const SilenceCut::ProgressFn& progress)>
-        whisperTranscribe;
+    WhisperTranscribeFn whisperTranscribe;
     static Tools standard();  // main thread
     static Tools offline();
   };

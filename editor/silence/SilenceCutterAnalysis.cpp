@@ -1,9 +1,6 @@
 #include "editor/silence/SilenceCutter.h"
 
-#include "audio/events/AudioEvents.h"
 #include "speech/whisper/WhisperModel.h"
-#include "speech/whisper/WhisperWords.h"
-#include "support/LogLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,12 +13,13 @@ using Analysis = SilenceCut::Analysis;
 SilenceCutter::Tools SilenceCutter::Tools::standard() {
   WhisperModel& model = WhisperModel::shared();
   WhisperEngine* engine = &model.engine();
+  const Defaults* defaults = &model.defaults();
   const QString support = model.supportFolder();
   Tools tools;
-  tools.whisperUsable = [] { return WhisperModel::usable(); };
-  tools.whisperTranscribe = [engine, support](const QString& wav, const QString& locale,
-                                              const SilenceCut::ProgressFn& progress) {
-    return WhisperModel::transcribe(*engine, support, wav, locale, progress);
+  tools.whisperUsable = [defaults, support] { return WhisperModel::usable(*defaults, support); };
+  tools.whisperTranscribe = [engine, defaults, support](const QString& wav, const QString& locale,
+                                                        const SilenceCut::ProgressFn& progress) {
+    return WhisperModel::transcribe(*engine, *defaults, support, wav, locale, progress);
   };
   return tools;
 }
@@ -37,28 +35,6 @@ SilenceCutter::Tools SilenceCutter::Tools::offline() {
 namespace {
 
 bool silenceWhisperUsable(const SilenceCutter::Tools& tools) { return tools.whisperUsable && tools.whisperUsable(); }
-
-// Adds the Whisper words to `a` when the model can give them; a failure only
-// costs those words.
-void silenceAddWhisper(Analysis& a, const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress,
-                       const SilenceCutter::Tools& tools) {
-  if (!tools.whisperTranscribe) return;
-  auto words = tools.whisperTranscribe(wav, locale, progress);
-  if (!words) {
-    logLine(QStringLiteral("[whisper] yazıya dökülemedi: ") + words.failure().message);
-    return;
-  }
-  if (words->empty()) return;
-  if (progress) progress({SilenceCut::Progress::Stage::speech, {}, {}, {}, {}});
-  const std::map<QString, QString> labels{{QStringLiteral("speech"), QStringLiteral("konuşma")},
-                                          {QStringLiteral("conversation"), QStringLiteral("konuşma")},
-                                          {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
-  std::vector<SilenceCut::Span> regions;
-  for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
-    regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
-  a.textWords = whisperAlignWords(a.words, *words, regions);
-  a.textBy = kWhisperTextBy;
-}
 
 }  // namespace
 
@@ -82,9 +58,11 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
     if (!fresh) return std::nullopt;
     a = std::move(*fresh);
   }
-  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy;
-  if (needsWhisper && !a->words.empty()) {
-    silenceAddWhisper(*a, audio, locale.value_or(QString()), progress, tools);
+  // Whisper runs also where the recogniser heard no words: it hears
+  // languages the recogniser does not.
+  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy && locale.has_value();
+  if (needsWhisper) {
+    addWhisperWords(*a, audio, locale.value_or(QString()), progress, tools.whisperTranscribe);
   } else if (cached && !needsWhisper) {
     return a;
   }
@@ -146,8 +124,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     base = std::move(*fresh);
     target = own;
   }
-  if (usable && base->textBy != kWhisperTextBy && !base->words.empty())
-    silenceAddWhisper(*base, wav, locale, progress, tools);
+  if (usable && base->textBy != kWhisperTextBy) addWhisperWords(*base, wav, locale, progress, tools.whisperTranscribe);
   saveAnalysis(*base, target);
   removeFile(wav);
   return base;

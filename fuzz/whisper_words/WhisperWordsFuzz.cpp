@@ -1,8 +1,9 @@
-// Whisper transcripts, the model's ready marker and its download list come
-// from files and servers outside the studio. Whatever is read must align
+// Whisper transcripts, the model's ready marker and the hub's file listing
+// come from files and servers outside the studio. Whatever is read must align
 // without fault into a list sorted by start, and the marker and the list must
 // keep their rules.
 
+#include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 
@@ -16,9 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An empty folder may be read: the model's users fall back to the download folder then.
   (void)WhisperModel::decodeMarker(bytes);
 
-  if (auto files = readWhisperManifest(bytes)) {
-    for (const WhisperManifestFile& f : *files)
-      if (f.name.contains(u'/') || f.name == QLatin1String("..") || f.bytes < 0 || f.sha256.size() != 64) std::abort();
+  // Every file kept names a plain file at the top and can be checked.
+  if (auto files = readHubTree(bytes)) {
+    for (const HubFile& f : *files)
+      if (f.path.contains(u'/') || f.path == QLatin1String("..") || f.size < 0 ||
+          (f.sha256.size() != 64 && f.gitBlob.size() != 40))
+        std::abort();
   }
 
   const std::vector<SilenceCut::Span> words = wordsFromJSON(bytes);

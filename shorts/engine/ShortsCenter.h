@@ -111,8 +111,8 @@ class ShortsCenter final : public QObject {
   ~ShortsCenter() override;
 
   // ---- The editor's shorts button: false for a short's own project or a
-  // document that is gone; true when the recording's speech lane can be
-  // analysed or analysed speech is at hand. (Defined with the panel.)
+  // document that is gone; true when a find run can start (`canRun`) or
+  // analysed speech is at hand. (Defined with the panel.)
   bool canFindShorts() const;
 
   // ---- Saved settings: read once, written on every assignment.

@@ -10,10 +10,6 @@
 
 namespace pellavo::shorts {
 
-namespace {
-const QString kModelSize = QStringLiteral("632 MB");
-}
-
 void ShortsHeader::buildOptions() {
   ShortsCenter& c = panel_.center();
   WhisperModel& whisper = panel_.whisper();
@@ -72,7 +68,7 @@ void ShortsHeader::buildOptions() {
     // The set-up starts at once; a run already under way is left to go on.
     if (whisper.state().phase != WhisperModel::Phase::ready) whisper.prepare();
   });
-  QAction* remove = optionsMenu_->addAction(localized("Whisper modelini sil (%@)", kModelSize));
+  QAction* remove = optionsMenu_->addAction(localized("Whisper modelini sil (%@)", whisper.sizeText()));
   remove->setObjectName(QStringLiteral("transcribe.delete"));
   connect(remove, &QAction::triggered, this, [&whisper] { whisper.remove(); });
   refreshOptions();
@@ -93,7 +89,7 @@ void ShortsHeader::refreshOptions() {
     else if (name == QLatin1String("transcribe.apple")) a->setChecked(!whisper.enabled());
     else if (name == QLatin1String("transcribe.whisper")) {
       a->setChecked(whisper.enabled());
-      a->setText(ready ? localized("Whisper (daha doğru)") : localized("Whisper (daha doğru, %@ indirilir)", kModelSize));
+      a->setText(ready ? localized("Whisper (daha doğru)") : localized("Whisper (daha doğru, %@ indirilir)", whisper.sizeText()));
     } else if (name == QLatin1String("transcribe.delete")) {
       a->setVisible(ready);
     }

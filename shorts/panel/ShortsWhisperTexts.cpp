@@ -18,14 +18,14 @@ double clampedFraction(double f) {
   return std::min(f, 1.0);
 }
 
-QString whisperStatusText(const WhisperModel::State& state, const WhisperModel::Detail& d) {
+QString whisperStatusText(const WhisperModel::State& state, const WhisperModel::Detail& d, const QString& size) {
   switch (state.phase) {
     case Phase::downloading:
       return localized("İndiriliyor · %") + QString::number(static_cast<long long>(clampedFraction(state.fraction) * 100));
     case Phase::failed:
       return localized("Kurulamadı");
     case Phase::missing:
-      return localized("Kurulmaya hazır · ") + QStringLiteral("632 MB");
+      return localized("Kurulmaya hazır · ") + size;
     case Phase::preparing:
       return d.gpu ? localized("Grafik işlemci için hazırlanıyor") : localized("Bu bilgisayar için hazırlanıyor");
     case Phase::verifying:
@@ -53,7 +53,8 @@ WhisperStepMark whisperStepMark(int i, Phase phase, const WhisperModel::Detail& 
 }
 
 QString downloadFigures(const WhisperModel::Detail& d) {
-  QString text = QString::number(static_cast<long long>(std::max(0.0, d.mb))) + QStringLiteral(" / 626 MB");
+  QString text = QString::number(static_cast<long long>(std::max(0.0, d.mb))) + QStringLiteral(" / ") +
+                 QString::number(std::lround(d.totalMB)) + QStringLiteral(" MB");
   if (d.speed) text += QStringLiteral(" · ") + QString::asprintf("%.1f", *d.speed) + localized(" MB/sn");
   if (d.eta) text += QStringLiteral(" · ") + localized("~%@ kaldı", formatMinutesSeconds(*d.eta));
   if (d.attempt > 1) text += QStringLiteral(" · ") + localized("deneme %lld/3", static_cast<long long>(d.attempt));

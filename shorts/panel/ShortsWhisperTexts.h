@@ -14,11 +14,11 @@ enum class WhisperStepMark { pending, active, done, failed };
 bool whisperWorking(WhisperModel::Phase phase);
 // A fraction clamped to 0…1; one that is not 0 or more counts as 0.
 double clampedFraction(double fraction);
-// The coloured line under the heading.
-QString whisperStatusText(const WhisperModel::State& state, const WhisperModel::Detail& detail);
+// The coloured line under the heading; `size` is the download's size for the user.
+QString whisperStatusText(const WhisperModel::State& state, const WhisperModel::Detail& detail, const QString& size);
 // The mark of step 0 (download), 1 (prepare) or 2 (try); a failure marks the step that failed.
 WhisperStepMark whisperStepMark(int step, WhisperModel::Phase phase, const WhisperModel::Detail& detail);
-// "312 / 626 MB · 8.5 MB/sn · ~0:37 kaldı · deneme 2/3".
+// "312 / 626 MB · 8.5 MB/sn · ~0:37 kaldı · deneme 2/3", of the download's whole size.
 QString downloadFigures(const WhisperModel::Detail& detail);
 // What the model's compiler is doing, or that nothing has been seen for `idle` seconds.
 QString compileActivityText(const WhisperModel::Detail& detail, double idle);

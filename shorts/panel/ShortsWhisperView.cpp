@@ -137,10 +137,10 @@ QWidget* stepDetail(int i, WhisperStepMark mark, const WhisperModel& m, double n
   bool secondary = false;
   if (i == 0) {
     if (done) {
-      text = QStringLiteral("626 MB · ") + formatMinutesSeconds(d.downloadTook.value_or(0));
+      text = m.sizeText() + QStringLiteral(" · ") + formatMinutesSeconds(d.downloadTook.value_or(0));
       secondary = true;
     } else {
-      text = QStringLiteral("632 MB") + localized(", OpenAI Whisper large-v3 turbo");
+      text = m.sizeText() + QStringLiteral(", ") + WhisperModel::variant(m.defaults());
     }
   } else if (i == 1) {
     if (done) {
@@ -193,7 +193,7 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
   col->addLayout(heading);
 
   auto* statusRow = new QHBoxLayout();
-  auto* status = makeLabel(whisperStatusText(state, d), 16, gfx::UiWeight::semibold, stateColor, body);
+  auto* status = makeLabel(whisperStatusText(state, d, m.sizeText()), 16, gfx::UiWeight::semibold, stateColor, body);
   status->setObjectName(QStringLiteral("whisperStatus"));
   statusRow->addWidget(status);
   statusRow->addStretch(1);
@@ -284,7 +284,7 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
     buttons->addWidget(keepGoing);
     buttons->addWidget(stop);
   } else {
-    const QString text = state.phase == Phase::failed ? localized("Yeniden Dene") : localized("Kur (%@)", QStringLiteral("632 MB"));
+    const QString text = state.phase == Phase::failed ? localized("Yeniden Dene") : localized("Kur (%@)", m.sizeText());
     auto* install = new ShortsButton(ShortsButton::Look::filled, QString(), text, p, body);
     install->setObjectName(QStringLiteral("install"));
     install->setMetrics(13, gfx::UiWeight::semibold, 34, 18, 9);

@@ -6,6 +6,7 @@
 // standard output and ends the process through its entry.
 
 #include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/CommandLine.h"
 
 #include <QString>
@@ -73,6 +74,8 @@ int runHeadless(std::function<void()> body);
 
 // One plain line on standard output.
 void labPrint(const QString& line);
+// Transcription with the studio's speech model, from any thread.
+WhisperTranscribeFn studioTranscription();
 
 // The filler lab's body: fillers planted in synthesised speech, then scored.
 struct FillerLab {

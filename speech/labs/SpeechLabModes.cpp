@@ -5,6 +5,7 @@
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
+#include "platform/MainThread.h"
 #include "support/Defaults.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 namespace pellavo {
@@ -67,17 +69,76 @@ void analyzeFile(const QString& audio, const QString& output) {
 
 // ---- --whispertest
 
+// "-transcribe.whisper.prepare 1": the mode first gets the model ready itself.
+bool prepareAsked() {
+  const QJsonValue v = Defaults::shared().value(QStringLiteral("transcribe.whisper.prepare"));
+  return v.toBool() || v.toDouble() != 0;
+}
+
+QString phaseLine(const WhisperModel& m) {
+  using Phase = WhisperModel::Phase;
+  const WhisperModel::State s = m.state();
+  switch (s.phase) {
+    case Phase::downloading:
+      // A tenth at a time, so that a line stands for real progress.
+      return QStringLiteral("indiriliyor: %") + QString::number(int(s.fraction * 10) * 10) +
+             QStringLiteral(" · %1 MB · deneme %2/3").arg(m.detail().totalMB, 0, 'f', 0).arg(m.detail().attempt);
+    case Phase::failed: return QStringLiteral("olmadı: ") + s.text;
+    case Phase::missing: return QStringLiteral("indirilmedi");
+    case Phase::preparing: return QStringLiteral("hazırlanıyor");
+    case Phase::verifying: return QStringLiteral("deneniyor");
+    case Phase::ready: return QStringLiteral("hazır");
+  }
+  return {};
+}
+
+// Runs the manager's preparation on the main thread and prints its steps:
+// each phase, each tenth of the download and each note.
+void prepareModel() {
+  auto finished = std::make_shared<std::promise<void>>();
+  onMain([finished] {
+    WhisperModel& m = WhisperModel::shared();
+    using Phase = WhisperModel::Phase;
+    if (m.state().phase == Phase::ready) return finished->set_value();
+    labPrint(QStringLiteral("hazırlık: %1 → %2")
+                 .arg(WhisperModel::variant(m.defaults()), WhisperModel::downloadFolder(m.defaults(), m.supportFolder())));
+    auto* watch = new QObject(&m);
+    auto shown = std::make_shared<QString>();
+    auto notes = std::make_shared<qsizetype>(0);
+    auto ended = std::make_shared<bool>(false);
+    auto report = [&m, watch, shown, notes, ended, finished] {
+      if (*ended) return;
+      for (; *notes < m.detail().notes.size(); ++*notes) labPrint(QStringLiteral("not: ") + m.detail().notes.at(*notes));
+      const QString line = phaseLine(m);
+      if (line != *shown) labPrint(*shown = line);
+      const Phase p = m.state().phase;
+      if (p == Phase::ready || p == Phase::failed || !m.running()) {
+        *ended = true;
+        watch->deleteLater();
+        finished->set_value();
+      }
+    };
+    // Watched once the run holds its handle: the fresh detail it starts with comes before.
+    m.prepare();
+    QObject::connect(&m, &WhisperModel::stateChanged, watch, report);
+    QObject::connect(&m, &WhisperModel::detailChanged, watch, report);
+    report();
+  });
+  finished->get_future().wait();
+}
+
 void whisperTest(const QString& audio) {
+  const Defaults& defaults = Defaults::shared();
   const QString support = WhisperModel::defaultSupportFolder();
+  if (prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support))) prepareModel();
   labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3")
-               .arg(QFileInfo::exists(WhisperModel::markerURL(support)) ? QStringLiteral("true") : QStringLiteral("false"),
+               .arg(QFileInfo::exists(WhisperModel::markerURL(defaults, support)) ? QStringLiteral("true")
+                                                                                  : QStringLiteral("false"),
                     WhisperModel::usable() ? QStringLiteral("true") : QStringLiteral("false"),
-                    WhisperModel::modelFolder(support)));
+                    WhisperModel::modelFolder(defaults, support)));
   QElapsedTimer timer;
   timer.start();
-  // The studio's engine of its own: the manager lives on the main thread and this body does not.
-  const auto engine = OnnxWhisperEngine::studio(Defaults::shared());
-  auto words = WhisperModel::transcribe(*engine, support, audio, QStringLiteral("tr-TR"));
+  auto words = studioTranscription()(audio, QStringLiteral("tr-TR"), {});
   if (!words) {
     labPrint(QStringLiteral("hata: ") + words.failure().userText());
     return;
@@ -262,6 +323,14 @@ QStringList SilenceLab::hallucinationCheck() {
     lines << line;
   }
   return lines;
+}
+
+WhisperTranscribeFn studioTranscription() {
+  // An engine of its own: the manager lives on the main thread and the labs' bodies do not.
+  return [engine = OnnxWhisperEngine::studio()](const QString& wav, const QString& locale,
+                                                const SilenceCut::ProgressFn& progress) {
+    return WhisperModel::transcribe(*engine, Defaults::shared(), WhisperModel::defaultSupportFolder(), wav, locale, progress);
+  };
 }
 
 void labPrint(const QString& line) {

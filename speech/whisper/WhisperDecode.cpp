@@ -57,7 +57,7 @@ class Transcriber {
         rng_(0x5eed) {}
 
   void run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
-                   const std::function<void(double, const QString&)>& progress) {
+           const std::function<void(double, const QString&)>& progress) {
     const int totalFrames = int((to - from) / kHop);
     int seek = 0;
     while (seek < totalFrames) {

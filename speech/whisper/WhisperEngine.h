@@ -1,9 +1,11 @@
 #pragma once
 // The on-device speech-to-text package behind the speech model manager: it
-// fetches a model variant, loads it on a compute choice, and turns 16 kHz
-// samples into timed words. The studio's engine runs Whisper models itself
-// from the hub's safetensors files, converted once into a packed file.
+// fetches a model from the hub by name, loads it on a compute choice, and
+// turns 16 kHz samples into timed words. The studio's engine runs Whisper
+// models itself from the hub's safetensors files, converted once into a
+// packed file.
 
+#include "speech/whisper/WhisperHub.h"
 #include "support/Result.h"
 
 #include <QString>
@@ -14,11 +16,6 @@
 #include <vector>
 
 namespace pellavo {
-
-class Defaults;
-
-// Set by whoever gives up on a step; the step looks at it between its pieces of work.
-using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
 // What a transcription is asked for, passed whole so that every choice is seen.
 struct WhisperOptions {
@@ -76,10 +73,11 @@ class WhisperEngine {
   virtual bool available() const = 0;
   // Whether the engine can turn a loaded model into words at all.
   virtual bool decodes() const { return true; }
-  // Fetches `variant` into `baseFolder`; `progress` gets the fraction done
-  // (any thread). Returns the variant's folder. Blocks.
-  virtual Result<QString> download(const QString& variant, const QString& baseFolder,
-                                   const std::function<void(double)>& progress, const CancelFlag& cancel) = 0;
+  // Fetches the model `variant` (a hub repository, "openai/whisper-base")
+  // into `folder`; `progress` gets the bytes done and the total (any thread).
+  // Returns the folder. Blocks.
+  virtual Result<QString> download(const QString& variant, const QString& folder,
+                                   const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) = 0;
   // Reads the components in `folder`. Blocks.
   virtual Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) = 0;
   // `progress` gets the fraction done (negative when unknown) and the partial text.
@@ -90,19 +88,15 @@ class WhisperEngine {
   virtual void setLog(std::function<void(const QString&)> log) = 0;
 };
 
-// The studio's engine. Downloads come from the setting "transcribe.whisper.base"
-// (https, or http on the loopback address): "<base><variant>/manifest.json"
-// lists the files with their sizes and SHA-256; each is fetched into
-// "<baseFolder>/<variant>/", size-limited and checked, and deleted when it
-// does not match.
+// The studio's engine. Models come from the hub (WhisperHub.h).
 class OnnxWhisperEngine final : public WhisperEngine {
  public:
-  explicit OnnxWhisperEngine(QString base);
-  static std::shared_ptr<WhisperEngine> studio(const Defaults& defaults);
+  explicit OnnxWhisperEngine(HubAccess hub);
+  static std::shared_ptr<WhisperEngine> studio();
 
   bool available() const override;
-  Result<QString> download(const QString& variant, const QString& baseFolder,
-                           const std::function<void(double)>& progress, const CancelFlag& cancel) override;
+  Result<QString> download(const QString& variant, const QString& folder,
+                           const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) override;
   // Converts the folder's hub files into the packed form when that is
   // missing or stale, then maps it.
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override;
@@ -113,18 +107,8 @@ class OnnxWhisperEngine final : public WhisperEngine {
 
  private:
   void log(const QString& line) const;
-  QString base_;
+  HubAccess hub_;
 };
-
-// One file of a model variant's download list.
-struct WhisperManifestFile {
-  QString name;  // a plain file name inside the variant's folder
-  int64_t bytes = 0;
-  QByteArray sha256;  // 64 lower-case hex digits
-};
-// The list ("files": name, bytes, sha256); fails on anything but plain names,
-// sizes up to 4 GiB and whole digests.
-Result<std::vector<WhisperManifestFile>> readWhisperManifest(const QByteArray& bytes);
 
 // The user text of a missing on-device transcription.
 QString whisperUnavailableText();

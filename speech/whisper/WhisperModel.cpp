@@ -1,7 +1,9 @@
 #include "speech/whisper/WhisperModel.h"
 
+#include "audio/events/AudioEvents.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
+#include "speech/whisper/WhisperWords.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -26,7 +28,8 @@ namespace pellavo {
 namespace {
 
 const QString kSwitchKey = QStringLiteral("transcribe.whisper");
-constexpr double kDownloadMB = 626;
+const QString kVariantKey = QStringLiteral("transcribe.whisper.model");
+const QString kFolderKey = QStringLiteral("transcribe.whisper.folder");
 
 double clockNow() { return MediaClock::now(); }
 
@@ -56,16 +59,24 @@ std::function<Result<QString>(const CancelFlag&)> loadStep(std::shared_ptr<Whisp
   };
 }
 
-std::function<Result<QString>(const CancelFlag&)> downloadStep(std::shared_ptr<WhisperEngine> engine, QString base,
-                                                              std::function<void(double)> progress) {
-  return [engine = std::move(engine), base = std::move(base), progress = std::move(progress)](const CancelFlag& cancel) {
-    return engine->download(WhisperModel::variant, base, progress, cancel);
+std::function<Result<QString>(const CancelFlag&)> downloadStep(std::shared_ptr<WhisperEngine> engine, QString variant,
+                                                              QString folder,
+                                                              std::function<void(int64_t, int64_t)> progress) {
+  return [engine = std::move(engine), variant = std::move(variant), folder = std::move(folder),
+          progress = std::move(progress)](const CancelFlag& cancel) {
+    return engine->download(variant, folder, progress, cancel);
   };
 }
 
 }  // namespace
 
-const QString WhisperModel::variant = QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB");
+// The best of the hub's models that hears a 30-minute take on four cores in under five minutes.
+const QString WhisperModel::defaultVariant = QStringLiteral("openai/whisper-base");
+
+QString WhisperModel::variant(const Defaults& defaults) {
+  const QString chosen = defaults.string(kVariantKey).value_or(QString()).trimmed();
+  return hubRepoName(chosen) ? chosen : defaultVariant;
+}
 
 bool WhisperModel::State::operator==(const State& o) const {
   if (phase != o.phase) return false;
@@ -156,7 +167,7 @@ QCoro::Task<Result<QString>> WhisperModel::race(double limit,
 WhisperModel& WhisperModel::shared() {
   static WhisperModel* model = [] {
     Options o;
-    o.engine = OnnxWhisperEngine::studio(Defaults::shared());
+    o.engine = OnnxWhisperEngine::studio();
     o.supportFolder = defaultSupportFolder();
     o.defaults = &Defaults::shared();
     return new WhisperModel(std::move(o));
@@ -165,7 +176,7 @@ WhisperModel& WhisperModel::shared() {
 }
 
 WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
-  state_ = State::of(QFileInfo::exists(markerURL(options_.supportFolder)) ? Phase::ready : Phase::missing);
+  state_ = State::of(markerExists() ? Phase::ready : Phase::missing);
   enabled_ = options_.defaults->boolean(kSwitchKey).value_or(false);
   detail_ = Detail::fresh(clockNow());
 }
@@ -231,7 +242,7 @@ void WhisperModel::cancel() {
   stopWatch();
   options_.engine->setLog({});
   setEnableWhenReady(false);
-  setState(State::of(QFileInfo::exists(markerURL(options_.supportFolder)) ? Phase::ready : Phase::missing));
+  setState(State::of(markerExists() ? Phase::ready : Phase::missing));
 }
 
 void WhisperModel::remove() {
@@ -251,14 +262,15 @@ QCoro::Task<> WhisperModel::pause(double seconds) {
 
 // ---- Download
 
-void WhisperModel::downloadProgress(double fraction) {
+void WhisperModel::downloadProgress(double fraction, std::optional<double> totalMB) {
   if (state_.phase != Phase::downloading) return;
   const double now = clockNow();
   Detail d = detail_;
+  if (totalMB) d.totalMB = *totalMB;
   if (fraction > lastFraction_ + 0.0002) d.lastActive = now;
   lastFraction_ = std::max(lastFraction_, fraction);
   setState(State::downloading(lastFraction_));
-  const double mb = lastFraction_ * kDownloadMB;
+  const double mb = lastFraction_ * d.totalMB;
   d.mb = mb;
   if (!lastSample_) {
     lastSample_ = {now, mb};
@@ -266,7 +278,7 @@ void WhisperModel::downloadProgress(double fraction) {
     double instant = (mb - lastSample_->second) / (now - lastSample_->first);
     if (!(instant >= 0)) instant = 0;
     d.speed = d.speed ? 0.3 * instant + 0.7 * *d.speed : instant;
-    if (*d.speed > 0.05) d.eta = (kDownloadMB - mb) / *d.speed;
+    if (*d.speed > 0.05) d.eta = (d.totalMB - mb) / *d.speed;
     lastSample_ = {now, mb};
   }
   setDetail(d);
@@ -285,7 +297,8 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
 
   std::optional<QString> folder;
   const auto engine = self->options_.engine;
-  const QString base = QDir(self->options_.supportFolder).filePath(QStringLiteral("models"));
+  const QString variant = WhisperModel::variant(*self->options_.defaults);
+  const QString target = downloadFolder(*self->options_.defaults, self->options_.supportFolder);
   for (int attempt = 1; attempt <= 3; ++attempt) {
     if (!alive()) co_return;
     const double now = clockNow();
@@ -295,12 +308,13 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     });
     self->setState(State::downloading(self->lastFraction_));
     QPointer<WhisperModel> weak = self;
-    auto progress = [weak](double f) {
-      onMain([weak, f] {
-        if (weak) weak->downloadProgress(f);
+    auto progress = [weak](int64_t done, int64_t total) {
+      if (total <= 0) return;
+      onMain([weak, f = double(done) / double(total), mb = double(total) / 1e6] {
+        if (weak) weak->downloadProgress(f, mb);
       });
     };
-    Result<QString> got = co_await self->race(40, downloadStep(engine, base, progress));
+    Result<QString> got = co_await self->race(40, downloadStep(engine, variant, target, progress));
     if (!alive()) co_return;
     const int n = std::min(attempt + 1, 3);
     if (got) {
@@ -310,7 +324,8 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
         break;
       }
       self->note(localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
-      (void)QDir(*got).removeRecursively();
+      // Only the model's own files: the folder may be one the user chose, with more in it.
+      for (const QString& name : whisperModelFiles()) QFile::remove(QDir(*got).filePath(name));
     } else if (got.failure().code == QLatin1String(cancelledCode)) {
       co_return;
     } else if (got.failure().code == QLatin1String(stalledCode)) {
@@ -476,7 +491,7 @@ void WhisperModel::stopWatch() {
 void WhisperModel::finishReady(const QString& folder, bool gpu) {
   QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}};
   (void)Paths::ensureFolder(options_.supportFolder);
-  QSaveFile file(markerURL(options_.supportFolder));
+  QSaveFile file(markerURL(*options_.defaults, options_.supportFolder));
   if (file.open(QIODevice::WriteOnly)) {
     file.write(QJsonDocument(marker).toJson(QJsonDocument::Compact));
     (void)file.commit();
@@ -493,11 +508,29 @@ void WhisperModel::finishReady(const QString& folder, bool gpu) {
 
 // ---- Files and settings
 
+QString WhisperModel::sizeText() const {
+  // The fixed file list's bytes on the hub, in decimal megabytes.
+  static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155},
+                                                  {QStringLiteral("openai/whisper-base"), 294},
+                                                  {QStringLiteral("openai/whisper-small"), 971},
+                                                  {QStringLiteral("openai/whisper-large-v3-turbo"), 1622}};
+  const QString name = variant(*options_.defaults);
+  double mb = detail_.totalMB;
+  if (!(mb > 0)) {
+    const auto it = known.find(name);
+    if (it == known.end()) return name;
+    mb = it->second;
+  }
+  return QString::number(std::lround(mb)) + QStringLiteral(" MB");
+}
+
 QString WhisperModel::defaultSupportFolder() { return QDir(Paths::supportDir()).filePath(QStringLiteral("Whisper")); }
 
-QString WhisperModel::markerURL(const QString& supportFolder) {
-  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + variant);
+QString WhisperModel::markerURL(const Defaults& defaults, const QString& supportFolder) {
+  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + variant(defaults).replace(QLatin1Char('/'), QLatin1Char('_')));
 }
+
+bool WhisperModel::markerExists() const { return QFileInfo::exists(markerURL(*options_.defaults, options_.supportFolder)); }
 
 std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray& bytes) {
   QJsonParseError error{};
@@ -512,34 +545,59 @@ std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray&
   return Marker{text, false};
 }
 
-std::optional<WhisperModel::Marker> WhisperModel::readMarker(const QString& supportFolder) {
-  QFile file(markerURL(supportFolder));
+std::optional<WhisperModel::Marker> WhisperModel::readMarker(const Defaults& defaults, const QString& supportFolder) {
+  QFile file(markerURL(defaults, supportFolder));
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return decodeMarker(file.readAll());
 }
 
-QString WhisperModel::downloadFolder(const QString& supportFolder) {
-  return QDir(supportFolder).filePath(QStringLiteral("models/") + variant);
+QString WhisperModel::downloadFolder(const Defaults& defaults, const QString& supportFolder) {
+  const QString chosen = defaults.string(kFolderKey).value_or(QString()).trimmed();
+  if (!chosen.isEmpty()) return QDir::cleanPath(chosen);
+  return QDir(supportFolder).filePath(QStringLiteral("models/") + variant(defaults).replace(QLatin1Char('/'), QLatin1Char('_')));
 }
 
-QString WhisperModel::modelFolder(const QString& supportFolder) {
-  const auto marker = readMarker(supportFolder);
+QString WhisperModel::modelFolder(const Defaults& defaults, const QString& supportFolder) {
+  const auto marker = readMarker(defaults, supportFolder);
   if (marker && !marker->folder.isEmpty() && QFileInfo::exists(marker->folder)) return marker->folder;
-  return downloadFolder(supportFolder);
+  return downloadFolder(defaults, supportFolder);
 }
 
 bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder) {
-  return defaults.boolean(kSwitchKey).value_or(false) && QFileInfo::exists(markerURL(supportFolder));
+  return defaults.boolean(kSwitchKey).value_or(false) && QFileInfo::exists(markerURL(defaults, supportFolder));
 }
 
 bool WhisperModel::usable() { return usable(Defaults::shared(), defaultSupportFolder()); }
 
 bool WhisperModel::modelFolderComplete(const QString& folder) {
   const QDir dir(folder);
-  for (const char* name : {"MelSpectrogram", "AudioEncoder", "TextDecoder"}) {
-    if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(name) + QStringLiteral(".onnx")))) return false;
-  }
+  for (const QString& name : whisperModelFiles())
+    if (!QFileInfo(dir.filePath(name)).isFile()) return false;
   return true;
+}
+
+void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString& locale,
+                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe) {
+  if (!transcribe) return;
+  auto words = transcribe(wav, locale, progress);
+  if (!words) {
+    logLine(QStringLiteral("[whisper] yazıya dökülemedi: ") + words.failure().message);
+    return;
+  }
+  if (words->empty()) return;
+  if (progress) progress({SilenceCut::Progress::Stage::speech, {}, {}, {}, {}});
+  const std::map<QString, QString> labels{{QStringLiteral("speech"), QStringLiteral("konuşma")},
+                                          {QStringLiteral("conversation"), QStringLiteral("konuşma")},
+                                          {QStringLiteral("narration_monologue"), QStringLiteral("konuşma")}};
+  std::vector<SilenceCut::Span> regions;
+  for (const AudioEvents::Span& e : AudioEvents::classify(wav, {}, labels, 0.5))
+    regions.push_back({e.start, e.end, e.text, std::nullopt, std::nullopt});
+  // Without a sound classifier the analysis's own speech, found from the
+  // levels, tells where Whisper's words may lie; else none would be kept
+  // where the recogniser heard nothing.
+  if (!AudioEvents::available()) regions = a.speech;
+  a.textWords = whisperAlignWords(a.words, *words, regions);
+  a.textBy = kWhisperTextBy;
 }
 
 std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable) {

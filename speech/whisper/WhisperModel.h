@@ -29,7 +29,10 @@ struct WhisperRaceBox;
 class WhisperModel : public QObject {
   Q_OBJECT
  public:
-  static const QString variant;  // the model variant the studio uses
+  // The model the studio uses: a hub repository named by the setting
+  // "transcribe.whisper.model".
+  static QString variant(const Defaults& defaults);
+  static const QString defaultVariant;
 
   enum class Phase { downloading, failed, missing, preparing, verifying, ready };
   struct State {
@@ -47,6 +50,7 @@ class WhisperModel : public QObject {
     double startedAt = 0;
     double phaseStartedAt = 0;
     double mb = 0;
+    double totalMB = 0;  // the whole download, once the listing is read
     std::optional<double> speed;  // MB/s
     std::optional<double> eta;    // seconds left
     int step = 0;                 // 1 text decoder loading, 2 audio encoder loading, 3 audio encoder loaded
@@ -103,6 +107,11 @@ class WhisperModel : public QObject {
   bool running() const { return runId_ != 0; }
   WhisperEngine& engine() const { return *options_.engine; }
   const QString& supportFolder() const { return options_.supportFolder; }
+  Defaults& defaults() const { return *options_.defaults; }
+  // The download's size for the user, "294 MB": the hub's figure once a run
+  // read it, else the known size of the variant, else the variant's name.
+  QString sizeText() const;
+  bool markerExists() const;
 
   void prepare();
   void cancel();
@@ -110,19 +119,24 @@ class WhisperModel : public QObject {
   void note(const QString& text);
 
   // Steps of the run, public for the views' tests and the labs.
-  void downloadProgress(double fraction);
+  void downloadProgress(double fraction, std::optional<double> totalMB = std::nullopt);
   void observeLog(const QString& message);
   void advanceStep(int step);
 
   // ---- Any thread
   static QString defaultSupportFolder();  // $XDG_DATA_HOME/Pellavo/Whisper
-  static QString markerURL(const QString& supportFolder);
-  static std::optional<Marker> readMarker(const QString& supportFolder);
+  // One marker per variant, so that another choice of model is prepared anew.
+  static QString markerURL(const Defaults& defaults, const QString& supportFolder);
+  static std::optional<Marker> readMarker(const Defaults& defaults, const QString& supportFolder);
   static std::optional<Marker> decodeMarker(const QByteArray& bytes);
-  static QString downloadFolder(const QString& supportFolder);  // the default location of the variant
-  static QString modelFolder(const QString& supportFolder);
+  // Where the variant's files go: the folder of the setting
+  // "transcribe.whisper.folder" when the user chose one, else a folder of
+  // its own under "models" in the support folder.
+  static QString downloadFolder(const Defaults& defaults, const QString& supportFolder);
+  static QString modelFolder(const Defaults& defaults, const QString& supportFolder);
   static bool usable(const Defaults& defaults, const QString& supportFolder);
   static bool usable();  // the studio's settings and folder
+  // Whether every file the engine reads is in the folder.
   static bool modelFolderComplete(const QString& folder);
   // The studio's own process: CPU share since the previous call, resident KiB.
   static std::vector<Row> sampleProcesses(int32_t ownPid);
@@ -132,8 +146,9 @@ class WhisperModel : public QObject {
   // Transcribes one silent second with the self-test options; the words are not looked at.
   static Result<void> selfTest(WhisperEngine& engine, bool gpu, const QString& folder);
   // Words of the file with the prepared model.
-  static Result<std::vector<SilenceCut::Span>> transcribe(WhisperEngine& engine, const QString& supportFolder,
-                                                          const QString& path, const QString& locale,
+  static Result<std::vector<SilenceCut::Span>> transcribe(WhisperEngine& engine, const Defaults& defaults,
+                                                          const QString& supportFolder, const QString& path,
+                                                          const QString& locale,
                                                           const SilenceCut::ProgressFn& progress = {});
 
   // Runs `operation` on a worker; fails with stalledCode when the detail's
@@ -179,6 +194,17 @@ class WhisperModel : public QObject {
   QTimer* watch_ = nullptr;
   std::shared_ptr<std::atomic<bool>> sampling_;
 };
+
+// A transcription of a WAV file in a language, with progress.
+using WhisperTranscribeFn = std::function<Result<std::vector<SilenceCut::Span>>(
+    const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress)>;
+
+// Adds Whisper's words of `wav` to `analysis` (its text words and the Whisper
+// text key), laid on the analysis's own words over the speech that the sound
+// classifier finds, or the levels found without one. A failed or empty
+// transcription leaves the analysis as it was; a failure is logged.
+void addWhisperWords(SilenceCut::Analysis& analysis, const QString& wav, const QString& locale,
+                     const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe);
 
 // The words an analysis offers: its Whisper words when they are of the
 // current kind and on-device transcription is usable, else its recogniser words.

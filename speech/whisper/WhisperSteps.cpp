@@ -46,8 +46,9 @@ Result<void> WhisperModel::selfTest(WhisperEngine& engine, bool gpu, const QStri
   return {};
 }
 
-Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& engine, const QString& supportFolder,
-                                                               const QString& path, const QString& locale,
+Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& engine, const Defaults& defaults,
+                                                               const QString& supportFolder, const QString& path,
+                                                               const QString& locale,
                                                                const SilenceCut::ProgressFn& progress) {
   using Stage = SilenceCut::Progress::Stage;
   if (progress) progress({Stage::whisperLoad, {}, {}, {}, {}});
@@ -57,8 +58,8 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
     f.code = QStringLiteral("whisper");
     return f;
   }
-  const QString folder = modelFolder(supportFolder);
-  const auto marker = readMarker(supportFolder);
+  const QString folder = modelFolder(defaults, supportFolder);
+  const auto marker = readMarker(defaults, supportFolder);
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;
   auto loaded = engine.load(folder, {gpu, false, false});
   if (!loaded) return loaded.failure();

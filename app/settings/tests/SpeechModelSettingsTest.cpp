@@ -33,7 +33,7 @@ class CardEngine final : public WhisperEngine {
  public:
   bool isAvailable = true;
   bool available() const override { return isAvailable; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(double)>&,
+  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
                            const CancelFlag& cancel) override {
     while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Failure f;
@@ -91,12 +91,12 @@ TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {
   SpeechModelCard card(f.make());
   card.getButton()->click();
   ASSERT_TRUE(test::waitUntil([&] { return f.model->state().phase == WhisperModel::Phase::downloading; }));
-  f.model->downloadProgress(0.1);
+  f.model->downloadProgress(0.1, 626);
   f.clock.advance(2);
   f.model->downloadProgress(0.3);
   EXPECT_EQ(card.stateRow()->noteText(), localized("İndiriliyor: %%%lld", 30));
   EXPECT_EQ(card.progressRow()->noteText(),
-            localized("%lld / 626 MB · deneme %lld/3", 188, 1) + localized(" · %@ MB/sn", QStringLiteral("62.6")) +
+            localized("%lld / %lld MB · deneme %lld/3", 188, 626, 1) + localized(" · %@ MB/sn", QStringLiteral("62.6")) +
                 localized(" · %lld sn kaldı", 7));
   EXPECT_FALSE(card.cancelButton()->isHidden());
   EXPECT_TRUE(card.getButton()->isHidden());
@@ -108,7 +108,7 @@ TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {
 TEST(SpeechModelCard, ReadyOffersRemoval) {
   CardFixture f;
   QDir().mkpath(f.support());
-  QFile marker(WhisperModel::markerURL(f.support()));
+  QFile marker(WhisperModel::markerURL(f.defaults, f.support()));
   ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
   marker.write(R"({"folder":"/m","gpu":false})");
   marker.close();
@@ -144,7 +144,7 @@ TEST(SpeechModelCard, Pictures) {
        [](CardFixture& f) {
          f.model->prepare();
          ASSERT_TRUE(test::waitUntil([&] { return f.model->state().phase == WhisperModel::Phase::downloading; }));
-         f.model->downloadProgress(0.2);
+         f.model->downloadProgress(0.2, 626);
          f.clock.advance(3);
          f.model->downloadProgress(0.45);
        }},

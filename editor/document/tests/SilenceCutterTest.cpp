@@ -8,6 +8,8 @@
 #include "editor/silence/SilenceResultBar.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "speech/silencecut/SilenceCutJson.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
@@ -19,6 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -536,6 +541,86 @@ TEST(SilenceCutter, AnalysesTheSpeechLaneOnceAndReopensAtOnce) {
     cutter.revert();
     EXPECT_EQ(rec.doc->timeline().clips.size(), 1u);
   }
+}
+
+// The recogniser knows no Turkish, so Whisper's words are the lane's only
+// words: they are kept where the levels found speech.
+TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  std::vector<QString> locales;
+  SilenceCutter::Tools tools;
+  tools.whisperUsable = [] { return true; };
+  tools.whisperTranscribe = [&](const QString&, const QString& locale, const SilenceCut::ProgressFn&) {
+    locales.push_back(locale);
+    return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Merhaba"), {}, {}},
+                                                       {3.8, 4.6, QStringLiteral(" hayalet"), {}, {}},
+                                                       {6.0, 6.5, QStringLiteral(" dünya."), {}, {}}});
+  };
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  const auto a = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools);
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->words.empty());
+  EXPECT_EQ(locales, std::vector<QString>{QStringLiteral("tr_TR")});
+  ASSERT_TRUE(a->textWords);
+  std::vector<QString> texts;
+  for (const Span& w : *a->textWords) texts.push_back(w.text.value_or(QString()));
+  EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Merhaba"), QStringLiteral("dünya.")}));  // none over the silence
+  EXPECT_EQ(a->textBy, kWhisperTextBy);
+  EXPECT_EQ(transcriptWords(*a, true), *a->textWords);
+  EXPECT_EQ(transcriptWords(*a, false), a->words);
+  // Stored with the key: the next call neither transcribes nor writes.
+  EXPECT_EQ(SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools), a);
+  EXPECT_EQ(locales.size(), 1u);
+  // Without a language there is nothing to transcribe in.
+  QFile::remove(SilenceCutter::laneCacheURL(rec.dir.path(), lane));
+  const auto silent = SilenceCutter::analyzeLane(rec.dir.path(), lane, std::nullopt, {}, tools);
+  ASSERT_TRUE(silent);
+  EXPECT_FALSE(silent->textWords);
+  EXPECT_EQ(locales.size(), 1u);
+}
+
+// The studio's own wiring: the shared speech model, ready with whisper-tiny
+// from the test cache, gives a Turkish lane Turkish words.
+TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
+  HubAccess access;
+  if (!OnnxWhisperEngine(access).decodes()) GTEST_SKIP() << "the studio's engine has no decoder in this build";
+  const QString model = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
+  if (!WhisperModel::modelFolderComplete(model)) {
+    if (qEnvironmentVariableIsEmpty("CI")) GTEST_SKIP() << "whisper-tiny is not in the test cache; the hub test fetches it";
+    FAIL() << "whisper-tiny is not in " << model.toStdString();
+  }
+  Defaults& defaults = Defaults::shared();
+  (void)defaults.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
+  (void)defaults.set(QStringLiteral("transcribe.whisper.folder"), model);
+  (void)defaults.set(QStringLiteral("transcribe.whisper"), true);
+  const QString marker = WhisperModel::markerURL(defaults, WhisperModel::defaultSupportFolder());
+  QDir().mkpath(QFileInfo(marker).path());
+  QFile out(marker);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QJsonDocument(QJsonObject{{"folder", model}, {"gpu", false}}).toJson(QJsonDocument::Compact));
+  out.close();
+  ASSERT_TRUE(WhisperModel::usable());
+
+  QTemporaryDir dir;
+  writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {106, 0}}, [](TakeFormat::Manifest& m) {
+    m.audio.push_back({"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0});
+  });
+  QDir(dir.path()).mkpath("audio");
+  ASSERT_TRUE(mediatest::runTool("espeak-ng", {"-v", "tr", "-w", dir.filePath("audio/tts.wav"),
+                                               "Merhaba arkadaşlar, bugün hava çok güzel."}));
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath("audio/tts.wav"), "-ar", "16000",
+                                            "-ac", "1", dir.filePath("audio/mic.wav")}));
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  const auto a = SilenceCutter::analyzeLane(dir.path(), lane, QStringLiteral("tr_TR"), {}, SilenceCutter::Tools::standard());
+  (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
+  QFile::remove(marker);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->textWords);
+  EXPECT_EQ(a->textBy, kWhisperTextBy);
+  QStringList heard;
+  for (const Span& w : *a->textWords) heard << normalizedWord(w.text.value_or(QString()));
+  EXPECT_TRUE(heard.contains(QStringLiteral("merhaba")) || heard.contains(QStringLiteral("arkadaşlar"))) << heard.join(' ').toStdString();
 }
 
 }  // namespace

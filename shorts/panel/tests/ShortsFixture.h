@@ -73,11 +73,13 @@ struct Fixture {
     const QString support = QDir(home.path()).filePath("Whisper");
     if (ready) {
       QDir().mkpath(support);
-      QFile marker(WhisperModel::markerURL(support));
+      QFile marker(WhisperModel::markerURL(defaults, support));
       if (marker.open(QIODevice::WriteOnly)) marker.write(R"({"folder":"x","gpu":false})");
     }
     WhisperModel::Options o;
-    o.engine = std::make_shared<OnnxWhisperEngine>(QString());
+    HubAccess nowhere;
+    nowhere.endpoint.clear();
+    o.engine = std::make_shared<OnnxWhisperEngine>(nowhere);
     o.supportFolder = support;
     o.defaults = &defaults;
     whisper = std::make_unique<WhisperModel>(std::move(o));

@@ -193,7 +193,7 @@ TEST(WhisperSetupTexts, StatusAndStepMarks) {
     M marks[3];
   };
   const Case cases[] = {
-      {"missing", WhisperModel::State::of(P::missing), plain, "Kurulmaya hazır · 632 MB", {M::pending, M::pending, M::pending}},
+      {"missing", WhisperModel::State::of(P::missing), plain, "Kurulmaya hazır · 294 MB", {M::pending, M::pending, M::pending}},
       {"downloading", WhisperModel::State::downloading(0.427), plain, "İndiriliyor · %42", {M::active, M::pending, M::pending}},
       {"failed downloading", WhisperModel::State::failed("x"), plain, "Kurulamadı", {M::failed, M::pending, M::pending}},
       {"failed preparing", WhisperModel::State::failed("x"), downloaded, "Kurulamadı", {M::done, M::failed, M::pending}},
@@ -202,17 +202,18 @@ TEST(WhisperSetupTexts, StatusAndStepMarks) {
       {"ready", WhisperModel::State::of(P::ready), prepared, "Hazır", {M::done, M::done, M::done}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(whisperStatusText(c.state, c.detail), QString::fromUtf8(c.status)) << c.name;
+    EXPECT_EQ(whisperStatusText(c.state, c.detail, QStringLiteral("294 MB")), QString::fromUtf8(c.status)) << c.name;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(whisperStepMark(i, c.state.phase, c.detail), c.marks[i]) << c.name << " " << i;
   }
   WhisperModel::Detail gpu;
   gpu.gpu = true;
-  EXPECT_EQ(whisperStatusText(WhisperModel::State::of(P::preparing), gpu), "Grafik işlemci için hazırlanıyor");
+  EXPECT_EQ(whisperStatusText(WhisperModel::State::of(P::preparing), gpu, {}), "Grafik işlemci için hazırlanıyor");
 }
 
 TEST(WhisperSetupTexts, FiguresMemoryAndActivity) {
   WhisperModel::Detail d;
   d.mb = 312.8;
+  d.totalMB = 626.4;
   EXPECT_EQ(downloadFigures(d), "312 / 626 MB") << "the first attempt names no attempt";
   d.speed = 8.46;
   d.eta = 37;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,7 +79,7 @@ struct EditorHooks {
   }
 };
 
-TEST(ShortsEditorSide, ButtonShowsOnARecordingWithSpeechOnly) {
+TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
   QTemporaryDir dir;
@@ -86,14 +87,23 @@ TEST(ShortsEditorSide, ButtonShowsOnARecordingWithSpeechOnly) {
   writeSpeechTake(speech, true);
   writeSpeechTake(silent, false);
   writeShortProject(made);
+  // A project made from an imported video, as the new-project sheet makes it.
+  const QString video = dir.filePath("konusma.mp4");
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10:duration=2", "-f",
+                          "lavfi", "-i", "sine=frequency=440:duration=2", "-shortest", "-pix_fmt", "yuv420p", video});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+  const std::optional<QString> imported = EditorDocument::createProject("Videolar", {video}, dir.path());
+  ASSERT_TRUE(imported);
   struct Case {
     QString folder;
     bool shown;
   };
-  for (const Case& c : {Case{speech, true}, Case{silent, false}, Case{made, false}}) {
+  for (const Case& c : {Case{speech, true}, Case{silent, false}, Case{made, false}, Case{*imported, true}}) {
     EditorWindow* w = VideoEditorWindows::open(c.folder);
     ASSERT_TRUE(w) << c.folder.toStdString();
     EXPECT_EQ(!w->view().shortsButton()->isHidden(), c.shown) << c.folder.toStdString();
+    EXPECT_TRUE(w->view().shortsButton()->isEnabled()) << c.folder.toStdString();
   }
   StudioMotion::setInstant(false);
 }

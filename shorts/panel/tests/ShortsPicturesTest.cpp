@@ -141,6 +141,11 @@ TEST_F(ShortsPictures, Panel) {
 
   c.state = {};
   m.setEnabled(true);
+  // Switched on, the model not fetched yet: its size and name, in both languages.
+  both(c, m, QStringLiteral("shorts-whisper-setup"));
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  both(c, m, QStringLiteral("shorts-whisper-setup-tr"));
+  forTesting::setRunningLanguage(QStringLiteral("en"));
   m.prepare();  // no download source: fails at once
   both(c, m, QStringLiteral("shorts-whisper-failed"));
 }

@@ -68,12 +68,19 @@ TEST_F(ShortsSections, IntroTextsFollowTheEngine) {
     ShortEngine chosen;
     const char* findStart;
     bool hint;
+    // What the text must say of what runs and what leaves the machine: the
+    // device engine is rules, not a model; the agents' review and rank
+    // passes send frame sheets along with the text.
+    const char* says;
+    const char* neverSays;
   };
   const Case cases[] = {
-      {"device", {ShortEngine::device}, ShortEngine::claude, "Konuşma ve ses puanlanır;", true},
-      {"claude", {ShortEngine::claude, ShortEngine::device}, ShortEngine::claude, "Claude konuşmanın tamamını", false},
+      {"device", {ShortEngine::device}, ShortEngine::claude, "Konuşma ve ses puanlanır;", true, "kurallar",
+       "yapay zeka"},
+      {"claude", {ShortEngine::claude, ShortEngine::device}, ShortEngine::claude, "Claude konuşmanın tamamını", false,
+       "birkaç kare", "yalnız metin"},
       {"codex", {ShortEngine::claude, ShortEngine::codex, ShortEngine::device}, ShortEngine::codex,
-       "ChatGPT konuşmanın tamamını", false},
+       "ChatGPT konuşmanın tamamını", false, "birkaç kare", "yalnız metin"},
   };
   ShortsCenter& c = f.takeCenter();
   for (const Case& k : cases) {
@@ -83,6 +90,8 @@ TEST_F(ShortsSections, IntroTextsFollowTheEngine) {
     const QList<QLabel*> texts = content()->findChildren<QLabel*>("howItWorksText");
     ASSERT_EQ(texts.size(), 3) << k.name;
     EXPECT_TRUE(texts[0]->text().startsWith(QString::fromUtf8(k.findStart))) << k.name << texts[0]->text().toStdString();
+    EXPECT_TRUE(texts[0]->text().contains(QString::fromUtf8(k.says))) << k.name << texts[0]->text().toStdString();
+    EXPECT_FALSE(texts[0]->text().contains(QString::fromUtf8(k.neverSays))) << k.name << texts[0]->text().toStdString();
     EXPECT_EQ(content()->findChild<QLabel*>("deviceHint") != nullptr, k.hint) << k.name;
   }
 }
@@ -145,7 +154,7 @@ TEST(ShortsHeaderTexts, Summary) {
       {"idle", {}, 0, 0, ShortEngine::device, "Uzun videonun en iyi anları, dikey kısa videolar olarak."},
       {"done, nothing", {ShortsState::Kind::done, {}}, 0, 3, ShortEngine::claude, "Öne çıkan bir an bulunamadı."},
       {"done, device with fixes", {ShortsState::Kind::done, {}}, 3, 2, ShortEngine::device,
-       "3 an · bu bilgisayardaki yapay zeka seçti"},
+       "3 an · bu bilgisayarda seçildi"},
       {"done, codex", {ShortsState::Kind::done, {}}, 4, 2, ShortEngine::codex, "4 an · ChatGPT seçti · 2 kelime düzeltildi"},
   };
   for (const Case& k : cases) {
@@ -249,7 +258,7 @@ TEST_F(ShortsSections, OptionsWriteTheirKeys) {
 
   // The speech model has nowhere to download from: choosing it fails its set-up at once.
   WhisperModel& m = p.whisper();
-  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru, 632 MB indirilir)");
+  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru, 294 MB indirilir)");
   EXPECT_FALSE(action("transcribe.delete")->isVisible()) << "nothing downloaded to delete";
   action("transcribe.whisper")->trigger();
   EXPECT_TRUE(m.enabled());
@@ -361,10 +370,10 @@ TEST_F(ShortsSections, SpeechModelSetUpShowsItsFailure) {
   ShortsCenter& c = f.takeCenter();
   WhisperModel& m = f.makeWhisper(false, true);
   ASSERT_EQ(make(c).content(), ShortsPanel::Content::whisperSetup);
-  EXPECT_EQ(labelText("whisperStatus"), "Kurulmaya hazır · 632 MB");
+  EXPECT_EQ(labelText("whisperStatus"), "Kurulmaya hazır · 294 MB");
   auto* install = content()->findChild<QAbstractButton*>("install");
   ASSERT_TRUE(install);
-  EXPECT_EQ(install->text(), "Kur (632 MB)");
+  EXPECT_EQ(install->text(), "Kur (294 MB)");
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(content()->findChild<QWidget*>(QStringLiteral("whisperStep%1").arg(i))->property("mark").toInt(),
               int(WhisperStepMark::pending));

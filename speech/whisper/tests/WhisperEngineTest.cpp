@@ -110,7 +110,7 @@ int missing(const QStringList& expected, const QStringList& got) {
 class WhisperEngineTest : public ::testing::Test {
  protected:
   QTemporaryDir dir;
-  OnnxWhisperEngine engine{QString()};
+  OnnxWhisperEngine engine{HubAccess::fromEnvironment()};
 };
 
 TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {

@@ -1,5 +1,5 @@
 // The speech model manager with a scripted engine and a fake media clock, and
-// the studio's engine against a loopback HTTP stand-in serving a tiny model.
+// the studio's engine loading a tiny model.
 
 #include "speech/whisper/WhisperModel.h"
 
@@ -32,6 +32,13 @@ namespace {
 using test::waitUntil;
 using Phase = WhisperModel::Phase;
 
+// An engine with no hub to fetch from.
+HubAccess nowhere() {
+  HubAccess a;
+  a.endpoint.clear();
+  return a;
+}
+
 Failure engineError(const QString& text) {
   Failure f;
   f.message = text;
@@ -45,18 +52,24 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Makes a folder holding the named components (empty files).
-QString modelFolderWith(const QString& path, const QStringList& components) {
+// Makes a folder holding the named model files (tiny ones).
+QString modelFolderWith(const QString& path, const std::vector<QString>& files) {
   QDir().mkpath(path);
-  for (const QString& c : components) writeBytes(QDir(path).filePath(c + QStringLiteral(".onnx")), "x");
+  for (const QString& name : files) writeBytes(QDir(path).filePath(name), "x");
   return path;
+}
+
+std::vector<QString> allButTheWeights() {
+  std::vector<QString> files = whisperModelFiles();
+  files.pop_back();
+  return files;
 }
 
 class ScriptedEngine final : public WhisperEngine {
  public:
   bool isAvailable = true;
   // Each call takes the next entry; the last one repeats.
-  std::vector<std::function<Result<QString>(const std::function<void(double)>&, const CancelFlag&)>> downloads;
+  std::vector<std::function<Result<QString>(const std::function<void(int64_t, int64_t)>&, const CancelFlag&)>> downloads;
   std::vector<std::function<Result<void>(const WhisperLoadConfig&)>> loads;
   std::vector<std::function<Result<void>(bool)>> tests;
   std::mutex lock;
@@ -66,9 +79,9 @@ class ScriptedEngine final : public WhisperEngine {
   int downloadCalls = 0;
 
   bool available() const override { return isAvailable; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(double)>& progress,
+  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>& progress,
                            const CancelFlag& cancel) override {
-    std::function<Result<QString>(const std::function<void(double)>&, const CancelFlag&)> f;
+    std::function<Result<QString>(const std::function<void(int64_t, int64_t)>&, const CancelFlag&)> f;
     {
       std::lock_guard g(lock);
       f = downloads.at(std::min<size_t>(size_t(downloadCalls), downloads.size() - 1));
@@ -129,7 +142,7 @@ class ScriptedEngine final : public WhisperEngine {
 };
 
 // A download that waits until it is given up on.
-Result<QString> hangingDownload(const std::function<void(double)>&, const CancelFlag& cancel) {
+Result<QString> hangingDownload(const std::function<void(int64_t, int64_t)>&, const CancelFlag& cancel) {
   while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return engineError(QStringLiteral("given up"));
 }
@@ -156,10 +169,7 @@ struct Fixture {
     else qputenv("TMPDIR", tmpBefore);
   }
   QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
-  QString complete(const QString& name) {
-    return modelFolderWith(dir.filePath(name), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder"),
-                                                QStringLiteral("TextDecoder")});
-  }
+  QString complete(const QString& name) { return modelFolderWith(dir.filePath(name), whisperModelFiles()); }
   WhisperModel& make() {
     WhisperModel::Options o;
     o.engine = engine;
@@ -181,7 +191,7 @@ TEST(WhisperModel, StartsFromTheMarkerAndTheSwitch) {
   Fixture f;
   EXPECT_EQ(f.make().state().phase, Phase::missing);
   EXPECT_FALSE(f.model->enabled());
-  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(f.support()), R"({"folder":"/x","gpu":true})"));
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(*f.defaults, f.support()), R"({"folder":"/x","gpu":true})"));
   (void)f.defaults->set(QStringLiteral("transcribe.whisper"), true);
   EXPECT_EQ(f.make().state().phase, Phase::ready);
   EXPECT_TRUE(f.model->enabled());
@@ -208,21 +218,31 @@ TEST(WhisperModel, ReadsMarkers) {
   for (const Case& c : cases) EXPECT_EQ(WhisperModel::decodeMarker(c.bytes), c.expected) << c.name;
 
   QTemporaryDir dir;
-  EXPECT_FALSE(WhisperModel::readMarker(dir.path()));
+  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  EXPECT_FALSE(WhisperModel::readMarker(defaults, dir.path()));
   // A marker naming no existing folder falls back to the download location.
-  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(dir.path()), noGpu));
-  EXPECT_EQ(WhisperModel::modelFolder(dir.path()), WhisperModel::downloadFolder(dir.path()));
-  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(dir.path()),
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(defaults, dir.path()), noGpu));
+  EXPECT_EQ(WhisperModel::modelFolder(defaults, dir.path()), WhisperModel::downloadFolder(defaults, dir.path()));
+  EXPECT_EQ(WhisperModel::downloadFolder(defaults, dir.path()), dir.filePath(QStringLiteral("models/openai_whisper-base")));
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(defaults, dir.path()),
                          QJsonDocument(QJsonObject{{"folder", dir.path()}, {"gpu", false}}).toJson()));
-  EXPECT_EQ(WhisperModel::modelFolder(dir.path()), dir.path());
+  EXPECT_EQ(WhisperModel::modelFolder(defaults, dir.path()), dir.path());
+
+  // Each variant has its own marker and folder; a folder the user chose holds the files itself.
+  (void)defaults.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
+  EXPECT_EQ(QFileInfo(WhisperModel::markerURL(defaults, dir.path())).fileName(), QStringLiteral("hazir-openai_whisper-tiny"));
+  EXPECT_FALSE(WhisperModel::readMarker(defaults, dir.path()));
+  (void)defaults.set(QStringLiteral("transcribe.whisper.folder"), dir.filePath(QStringLiteral("mine/")));
+  EXPECT_EQ(WhisperModel::downloadFolder(defaults, dir.path()), dir.filePath(QStringLiteral("mine")));
+  // A name that is no hub repository reads as the default.
+  (void)defaults.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("../../etc"));
+  EXPECT_EQ(WhisperModel::variant(defaults), WhisperModel::defaultVariant);
 }
 
 TEST(WhisperModel, ChecksModelFolders) {
   QTemporaryDir dir;
-  EXPECT_TRUE(WhisperModel::modelFolderComplete(modelFolderWith(
-      dir.filePath("a"), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder"), QStringLiteral("TextDecoder")})));
-  EXPECT_FALSE(WhisperModel::modelFolderComplete(
-      modelFolderWith(dir.filePath("b"), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder")})));
+  EXPECT_TRUE(WhisperModel::modelFolderComplete(modelFolderWith(dir.filePath("a"), whisperModelFiles())));
+  EXPECT_FALSE(WhisperModel::modelFolderComplete(modelFolderWith(dir.filePath("b"), allButTheWeights())));
 }
 
 TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) {
@@ -247,7 +267,7 @@ TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) 
   EXPECT_EQ(transcriptWords(a, true), a.words);
 
   // The studio's engine fails a transcription with a model it did not load.
-  OnnxWhisperEngine studio{QString()};
+  OnnxWhisperEngine studio{nowhere()};
   EXPECT_FALSE(studio.available());
   WhisperLoaded none;
   auto words = studio.transcribe(none, {}, {}, {});
@@ -272,7 +292,7 @@ TEST(WhisperModel, DownloadProgressKeepsFractionSmoothsSpeedAndHoldsEta) {
   f.make().prepare();
   ASSERT_TRUE(waitUntil([&] { return f.model->state().phase == Phase::downloading; }));
   WhisperModel& m = *f.model;
-  m.downloadProgress(0.1);  // first sample
+  m.downloadProgress(0.1, 626);  // first sample, with the listing's size
   EXPECT_EQ(m.state(), WhisperModel::State::downloading(0.1));
   EXPECT_FALSE(m.detail().speed);
   f.clock.advance(0.5);
@@ -332,18 +352,19 @@ TEST(WhisperModel, ThreeStalledAttemptsRetryThenFail) {
 
 TEST(WhisperModel, IncompleteDownloadIsDeletedAndRetried) {
   Fixture f;
-  const QString partial =
-      modelFolderWith(f.dir.filePath("partial"), {QStringLiteral("MelSpectrogram"), QStringLiteral("AudioEncoder")});
+  const QString partial = modelFolderWith(f.dir.filePath("partial"), allButTheWeights());
+  writeBytes(QDir(partial).filePath(QStringLiteral("mine.txt")), "the user's");
   const QString whole = f.complete("whole");
   f.engine->downloads = {[&](auto&, auto&) -> Result<QString> { return partial; },
                          [&](auto&, auto&) -> Result<QString> { return whole; }};
   f.make().prepare();
   ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
-  EXPECT_FALSE(QFileInfo::exists(partial));
+  // Only the model's files go: the folder may be one the user chose.
+  EXPECT_EQ(QDir(partial).entryList(QDir::Files), QStringList{QStringLiteral("mine.txt")});
   EXPECT_EQ(f.pauses, std::vector<double>{3});
   EXPECT_EQ(f.model->detail().notes, QStringList{localized("İnen dosyalar eksik; silinip yeniden indiriliyor")});
   EXPECT_EQ(f.model->state().phase, Phase::ready);
-  EXPECT_EQ(WhisperModel::readMarker(f.support()), (WhisperModel::Marker{whole, false}));
+  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{whole, false}));
   EXPECT_TRUE(f.model->detail().downloadTook);
 }
 
@@ -394,7 +415,7 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
     EXPECT_EQ(alternates, c.loadAlternates) << c.name;
     EXPECT_EQ(f.model->detail().notes, c.notes) << c.name;
     if (c.end == Phase::ready) {
-      EXPECT_EQ(WhisperModel::readMarker(f.support()), (WhisperModel::Marker{folder, c.gpu})) << c.name;
+      EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, c.gpu})) << c.name;
       EXPECT_EQ(f.model->detail().gpu, c.gpu) << c.name;
       EXPECT_TRUE(f.model->enabled()) << c.name;
       EXPECT_FALSE(f.model->enableWhenReady()) << c.name;
@@ -402,7 +423,7 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
       EXPECT_EQ(f.model->detail().step, 3) << c.name;
     } else {
       EXPECT_TRUE(f.model->state().text.startsWith(c.failedPrefix)) << c.name << f.model->state().text.toStdString();
-      EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.support()))) << c.name;
+      EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(*f.defaults, f.support()))) << c.name;
       EXPECT_FALSE(f.model->enabled()) << c.name;
     }
     // The self-test asks for Turkish, timestamps but no word times.
@@ -425,7 +446,7 @@ TEST(WhisperModel, PrepareIsIgnoredWhileRunningOrReady) {
   f.model->prepare();
   EXPECT_EQ(f.model->detail(), before);
   f.model->cancel();
-  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(f.support()), "/m"));
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(*f.defaults, f.support()), "/m"));
   f.make();
   ASSERT_EQ(f.model->state().phase, Phase::ready);
   f.model->prepare();
@@ -443,7 +464,7 @@ TEST(WhisperModel, CancelDuringDownloadRestoresTheStateAndARunKeepsOnlyItsOwnHan
     ASSERT_TRUE(waitUntil([&] { return f.engine->downloadCalls == 1; }));
     // An earlier model marked ready while this run downloads.
     if (marked) {
-      ASSERT_TRUE(writeBytes(WhisperModel::markerURL(f.support()), "/old"));
+      ASSERT_TRUE(writeBytes(WhisperModel::markerURL(*f.defaults, f.support()), "/old"));
     }
     f.model->cancel();
     EXPECT_EQ(f.model->state().phase, marked ? Phase::ready : Phase::missing);
@@ -473,7 +494,7 @@ TEST(WhisperModel, RemoveLeavesMissingAndOffEvenWhenDeletingFails) {
   EXPECT_EQ(f.defaults->boolean(QStringLiteral("transcribe.whisper")), false);
 
   Fixture g;
-  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(g.support()), "/m"));
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(*g.defaults, g.support()), "/m"));
   g.make().remove();
   EXPECT_FALSE(QFileInfo::exists(g.support()));
   EXPECT_EQ(g.model->state().phase, Phase::missing);
@@ -550,7 +571,7 @@ TEST(WhisperModel, SilentLoadStallsAndABusyProcessKeepsItAlive) {
     release = true;
     ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
     EXPECT_EQ(f.model->state().phase, Phase::ready);
-    EXPECT_EQ(WhisperModel::readMarker(f.support())->gpu, !busy);
+    EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support())->gpu, !busy);
   }
 }
 
@@ -593,10 +614,10 @@ TEST(WhisperModel, ADownloadThatKeepsReportingIsNeverStalled) {
   Fixture f;
   const QString folder = f.complete("m");
   std::atomic<int> reported{0};
-  f.engine->downloads = {[&](const std::function<void(double)>& progress, const CancelFlag& c) -> Result<QString> {
+  f.engine->downloads = {[&](const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& c) -> Result<QString> {
     for (int i = 1; i <= 8 && !c->load(); ++i) {
       const int before = reported.load();
-      progress(i / 10.0);
+      progress(i, 10);
       while (reported.load() == before && !c->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (c->load()) return engineError(QStringLiteral("stopped"));
@@ -614,174 +635,6 @@ TEST(WhisperModel, ADownloadThatKeepsReportingIsNeverStalled) {
   EXPECT_EQ(f.model->state().phase, Phase::ready);
   EXPECT_TRUE(f.model->detail().notes.isEmpty());
   EXPECT_EQ(f.engine->downloadCalls, 1);
-}
-
-// ---- The studio's engine against a loopback stand-in
-
-QByteArray tinyModel() {
-  QFile f(QStringLiteral(PELLAVO_WHISPER_TEST_DATA "/tiny.onnx"));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  return f.readAll();
-}
-
-// Serves fixed bodies by path; anything else is a 404.
-class StandIn : public QObject {
- public:
-  StandIn() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* s = server_.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
-          *buffer += s->readAll();
-          if (!buffer->contains("\r\n\r\n")) return;
-          const QByteArray path = buffer->split(' ').value(1);
-          const auto it = bodies.find(path);
-          ++requests;
-          const bool found = it != bodies.end();
-          const QByteArray body = found ? it->second : QByteArray();
-          s->write("HTTP/1.1 " + QByteArray(found ? "200 OK" : "404 Not Found") +
-                   "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-          s->disconnectFromHost();
-        });
-        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-  }
-  QString base() const { return QStringLiteral("http://127.0.0.1:%1/w/").arg(server_.serverPort()); }
-  void serveModel(const QByteArray& textDecoderBody, const QByteArray& listedDecoder) {
-    const QString v = WhisperModel::variant;
-    QJsonArray files;
-    for (const char* name : {"MelSpectrogram.onnx", "AudioEncoder.onnx", "TextDecoder.onnx"}) {
-      const QByteArray listed = QByteArray(name) == "TextDecoder.onnx" ? listedDecoder : tinyModel();
-      const QByteArray served = QByteArray(name) == "TextDecoder.onnx" ? textDecoderBody : tinyModel();
-      files.append(QJsonObject{{"name", name},
-                               {"bytes", double(listed.size())},
-                               {"sha256", QString::fromLatin1(QCryptographicHash::hash(listed, QCryptographicHash::Sha256).toHex())}});
-      bodies["/w/" + v.toUtf8() + "/" + name] = served;
-    }
-    bodies["/w/" + v.toUtf8() + "/manifest.json"] = QJsonDocument(QJsonObject{{"files", files}}).toJson();
-  }
-  std::map<QByteArray, QByteArray> bodies;
-  int requests = 0;
-
- private:
-  QTcpServer server_;
-};
-
-// The studio's engine for download; its loading and words are stand-ins
-// (the engine's own tests load and run a real model).
-class StudioEngineWithWords final : public WhisperEngine {
- public:
-  explicit StudioEngineWithWords(QString base) : real(std::move(base)) {}
-  OnnxWhisperEngine real;
-  bool available() const override { return real.available(); }
-  Result<QString> download(const QString& v, const QString& b, const std::function<void(double)>& p,
-                           const CancelFlag& c) override {
-    return real.download(v, b, p, c);
-  }
-  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
-    return std::make_shared<WhisperLoaded>();
-  }
-  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
-                                              const std::function<void(double, const QString&)>&) override {
-    return std::vector<WhisperWord>{};
-  }
-  void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
-};
-
-TEST(WhisperModelDownload, FetchesChecksLoadsAndMarksReady) {
-  StandIn server;
-  server.serveModel(tinyModel(), tinyModel());
-  Fixture f;
-  WhisperModel::Options o;
-  o.engine = std::make_shared<StudioEngineWithWords>(server.base());
-  o.supportFolder = f.support();
-  o.defaults = f.defaults.get();
-  o.watchInterval = 0.005;
-  std::vector<double> fractions;
-  f.model = std::make_unique<WhisperModel>(std::move(o));
-  QObject::connect(f.model.get(), &WhisperModel::stateChanged, [&] {
-    if (f.model->state().phase == Phase::downloading) fractions.push_back(f.model->state().fraction);
-  });
-  f.model->setEnableWhenReady(true);
-  f.model->prepare();
-  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
-  ASSERT_EQ(f.model->state().phase, Phase::ready) << f.model->state().text.toStdString();
-  const QString folder = QDir(f.support()).filePath(QStringLiteral("models/") + WhisperModel::variant);
-  EXPECT_EQ(WhisperModel::readMarker(f.support()), (WhisperModel::Marker{folder, false}));
-  EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
-  ASSERT_FALSE(fractions.empty());
-  EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
-  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-  EXPECT_EQ(f.model->detail().step, 3);
-  EXPECT_TRUE(f.model->detail().prepareTook);
-}
-
-TEST(WhisperModelDownload, AFileThatFailsItsDigestIsNeverKept) {
-  StandIn server;
-  QByteArray tampered = tinyModel();
-  tampered[tampered.size() - 1] = char(tampered.back() ^ 1);
-  server.serveModel(tampered, tinyModel());
-  Fixture f;
-  WhisperModel::Options o;
-  o.engine = std::make_shared<StudioEngineWithWords>(server.base());
-  o.supportFolder = f.support();
-  o.defaults = f.defaults.get();
-  o.pause = [](double) -> QCoro::Task<> { co_return; };
-  f.model = std::make_unique<WhisperModel>(std::move(o));
-  f.model->prepare();
-  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
-  EXPECT_EQ(f.model->state().phase, Phase::failed);
-  EXPECT_EQ(f.model->detail().notes.size(), 3);
-  for (const QString& n : f.model->detail().notes)
-    EXPECT_EQ(n, localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
-  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.support())));
-  EXPECT_FALSE(QFileInfo::exists(QDir(f.support()).filePath(QStringLiteral("models/") + WhisperModel::variant)));
-}
-
-TEST(WhisperModelDownload, RefusesUnsafeNamesAndAddresses) {
-  QTemporaryDir dir;
-  StandIn server;
-  const QString v = WhisperModel::variant;
-  server.bodies["/w/" + v.toUtf8() + "/manifest.json"] = QJsonDocument(QJsonObject{
-      {"files", QJsonArray{QJsonObject{{"name", "../evil.onnx"}, {"bytes", 3}, {"sha256", QString(64, '0')}}}}}).toJson();
-  OnnxWhisperEngine engine(server.base());
-  auto out = engine.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false));
-  EXPECT_FALSE(out);
-  EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.onnx")));
-  OnnxWhisperEngine plain(QStringLiteral("http://example.org/w/"));
-  EXPECT_FALSE(plain.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false)));
-  OnnxWhisperEngine missing(server.base() + QStringLiteral("nothing/"));
-  EXPECT_FALSE(missing.download(v, dir.path(), {}, std::make_shared<std::atomic<bool>>(false)));
-}
-
-TEST(WhisperModelDownload, ManifestSizesMustBeWholeAndInRange) {
-  const QString digest(64, 'a');
-  const auto manifest = [&](const QJsonValue& bytes) {
-    return QJsonDocument(QJsonObject{{"files", QJsonArray{QJsonObject{{"name", "m.onnx"}, {"bytes", bytes}, {"sha256", digest}}}}})
-        .toJson();
-  };
-  struct Case {
-    const char* name;
-    QByteArray bytes;
-    std::optional<int64_t> size;
-  };
-  const std::vector<Case> cases = {
-      {"plain", manifest(1234), 1234},
-      {"negative", manifest(-1), std::nullopt},
-      {"past four gigabytes", manifest(double(int64_t(5) << 30)), std::nullopt},
-      {"past any integer", R"({"files":[{"name":"m.onnx","bytes":1e300,"sha256":")" + digest.toLatin1() + R"("}]})",
-       std::nullopt},
-      {"not a number", manifest("12"), std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const auto files = readWhisperManifest(c.bytes);
-    ASSERT_EQ(bool(files), c.size.has_value()) << c.name;
-    if (files) {
-      EXPECT_EQ(files->front().bytes, *c.size) << c.name;
-    }
-  }
 }
 
 }  // namespace

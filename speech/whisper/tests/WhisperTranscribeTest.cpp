@@ -2,6 +2,7 @@
 
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperModel.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ class WordsEngine final : public WhisperEngine {
   std::vector<WhisperOptions> options;
   size_t samples = 0;
   bool available() const override { return true; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(double)>&,
+  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
                            const CancelFlag&) override {
     return transcribeError(QStringLiteral("unused"));
   }
@@ -52,11 +53,12 @@ class WordsEngine final : public WhisperEngine {
 
 TEST(WhisperModel, TranscribesWithTheCuttingOptionsAndTheMarkersChoice) {
   QTemporaryDir dir;
+  const Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
   const QString audio = dir.filePath(QStringLiteral("a.wav"));
   ASSERT_TRUE(writeFloatWave(audio, std::vector<float>(32000, 0.0f)));  // two silent seconds
   WordsEngine engine;
   std::vector<SilenceCut::Progress> reports;
-  auto words = WhisperModel::transcribe(engine, dir.path(), audio, QStringLiteral("tr-TR"),
+  auto words = WhisperModel::transcribe(engine, defaults, dir.path(), audio, QStringLiteral("tr-TR"),
                                         [&](const SilenceCut::Progress& p) { reports.push_back(p); });
   ASSERT_TRUE(words);
   // Word texts pass untouched, blanks and punctuation included.
@@ -77,12 +79,12 @@ TEST(WhisperModel, TranscribesWithTheCuttingOptionsAndTheMarkersChoice) {
   EXPECT_EQ(WhisperOptions::forCutting(QStringLiteral("t")).language, QStringLiteral("t"));
 
   // A marker with the fallback flag makes every transcription use it; a plain-text one does not.
-  ASSERT_TRUE(writeTranscribeBytes(WhisperModel::markerURL(dir.path()), R"({"folder":"/m","gpu":true})"));
-  ASSERT_TRUE(WhisperModel::transcribe(engine, dir.path(), audio, QStringLiteral("en-US")));
+  ASSERT_TRUE(writeTranscribeBytes(WhisperModel::markerURL(defaults, dir.path()), R"({"folder":"/m","gpu":true})"));
+  ASSERT_TRUE(WhisperModel::transcribe(engine, defaults, dir.path(), audio, QStringLiteral("en-US")));
   EXPECT_TRUE(engine.loads.back().alternate);
   EXPECT_EQ(engine.options.back().language, QStringLiteral("en"));
-  ASSERT_TRUE(writeTranscribeBytes(WhisperModel::markerURL(dir.path()), "/m"));
-  ASSERT_TRUE(WhisperModel::transcribe(engine, dir.path(), audio, QStringLiteral("tr-TR")));
+  ASSERT_TRUE(writeTranscribeBytes(WhisperModel::markerURL(defaults, dir.path()), "/m"));
+  ASSERT_TRUE(WhisperModel::transcribe(engine, defaults, dir.path(), audio, QStringLiteral("tr-TR")));
   EXPECT_FALSE(engine.loads.back().alternate);
 }
 

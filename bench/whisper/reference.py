@@ -1,0 +1,121 @@
+"""The reference side of the Whisper bench: one implementation, one model,
+one WAV file, on the cores it is given; prints one JSON object like our
+tool's: {"words": [{"word", "start", "end"}], "cpu": s, "wall": s, "loadCpu": s}.
+
+  reference.py transformers openai/whisper-base AUDIO.wav LANGUAGE THREADS
+  reference.py onnxruntime onnx-community/whisper-base AUDIO.wav LANGUAGE THREADS
+
+transformers: greedy decoding on CPU PyTorch with the model's word
+timestamps (cross-attention alignment). onnxruntime: greedy decoding of the
+hub's ONNX export in plain 30-second windows, words without times (its
+merged decoder gives no attention weights).
+"""
+
+import json
+import os
+import sys
+import time
+
+import numpy as np
+import soundfile
+
+
+def read16k(path):
+    samples, rate = soundfile.read(path, dtype="float32", always_2d=True)
+    samples = samples.mean(axis=1)
+    if rate != 16000:
+        raise SystemExit("the bench's fixtures are 16 kHz: " + path)
+    return samples
+
+
+def run_transformers(repo, audio, language, threads):
+    import torch
+    from transformers import pipeline
+
+    torch.set_num_threads(threads)
+    load = time.process_time()
+    asr = pipeline("automatic-speech-recognition", model=repo, device="cpu", chunk_length_s=30)
+    load = time.process_time() - load
+    cpu, wall = time.process_time(), time.perf_counter()
+    out = asr(
+        read16k(audio),
+        return_timestamps="word",
+        generate_kwargs={"language": language, "task": "transcribe", "num_beams": 1, "do_sample": False},
+    )
+    cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
+    words = [
+        {"word": c["text"], "start": c["timestamp"][0], "end": c["timestamp"][1] if c["timestamp"][1] is not None else c["timestamp"][0]}
+        for c in out.get("chunks", [])
+        if c["timestamp"][0] is not None
+    ]
+    return {"words": words, "cpu": cpu, "wall": wall, "loadCpu": load}
+
+
+def run_onnxruntime(repo, audio, language, threads):
+    import onnxruntime as ort
+    from huggingface_hub import hf_hub_download
+    from transformers import WhisperFeatureExtractor, WhisperTokenizer
+
+    load = time.process_time()
+    options = ort.SessionOptions()
+    options.intra_op_num_threads = threads
+    options.inter_op_num_threads = 1
+    encoder = ort.InferenceSession(hf_hub_download(repo, "onnx/encoder_model.onnx"), options, providers=["CPUExecutionProvider"])
+    decoder = ort.InferenceSession(
+        hf_hub_download(repo, "onnx/decoder_model_merged.onnx"), options, providers=["CPUExecutionProvider"]
+    )
+    features = WhisperFeatureExtractor.from_pretrained(repo)
+    tokenizer = WhisperTokenizer.from_pretrained(repo)
+    load = time.process_time() - load
+    names = [i.name for i in decoder.get_inputs()]
+    layers = sorted({int(n.split(".")[1]) for n in names if n.startswith("past_key_values.")})
+    heads = decoder.get_inputs()[2].shape[1]
+    head_size = decoder.get_inputs()[2].shape[3]
+    prompt = tokenizer.convert_tokens_to_ids(["<|startoftranscript|>", "<|%s|>" % language, "<|transcribe|>", "<|notimestamps|>"])
+    end = tokenizer.convert_tokens_to_ids("<|endoftext|>")
+
+    samples = read16k(audio)
+    cpu, wall = time.process_time(), time.perf_counter()
+    text = []
+    window = 30 * 16000
+    for start in range(0, max(len(samples), 1), window):
+        mel = features(samples[start : start + window], sampling_rate=16000, return_tensors="np").input_features
+        hidden = encoder.run(None, {"input_features": mel.astype(np.float32)})[0]
+        empty = np.zeros((1, heads, 0, head_size), dtype=np.float32)
+        past = {}
+        for layer in layers:
+            for kind in ("decoder", "encoder"):
+                for part in ("key", "value"):
+                    past["past_key_values.%d.%s.%s" % (layer, kind, part)] = empty
+        tokens = list(prompt)
+        ids = np.array([tokens], dtype=np.int64)
+        for step in range(224):
+            feed = {"input_ids": ids, "encoder_hidden_states": hidden, "use_cache_branch": np.array([step > 0])}
+            feed.update(past)
+            outputs = decoder.run(None, feed)
+            nxt = int(np.argmax(outputs[0][0, -1]))
+            for name, value in zip([o.name for o in decoder.get_outputs()][1:], outputs[1:]):
+                key = name.replace("present.", "past_key_values.")
+                # The encoder's keys and values come once, from the first step.
+                if step == 0 or ".decoder." in key:
+                    past[key] = value
+            if nxt == end:
+                break
+            tokens.append(nxt)
+            ids = np.array([[nxt]], dtype=np.int64)
+        text.append(tokenizer.decode(tokens[len(prompt) :], skip_special_tokens=True))
+    cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
+    words = [{"word": w, "start": None, "end": None} for w in " ".join(text).split()]
+    return {"words": words, "cpu": cpu, "wall": wall, "loadCpu": load}
+
+
+def main():
+    kind, repo, audio, language, threads = sys.argv[1:6]
+    threads = int(threads)
+    os.environ.setdefault("OMP_NUM_THREADS", str(threads))
+    run = run_transformers if kind == "transformers" else run_onnxruntime
+    print(json.dumps(run(repo, audio, language, threads)))
+
+
+if __name__ == "__main__":
+    main()

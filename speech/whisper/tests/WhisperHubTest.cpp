@@ -1,0 +1,358 @@
+// Models from the hub: its listing read, the files fetched and checked
+// against a loopback stand-in of its routes (redirects, spoilt answers, a
+// stall), the speech model manager taken from missing to ready through the
+// stand-in and through the real hub, and a corrupt model failing its test.
+
+#include "speech/whisper/WhisperHub.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/HubStandIn.h"
+
+#include "platform/MediaClock.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "test/support/WaitUntil.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+using hubtest::Fault;
+using hubtest::HubStandIn;
+using test::waitUntil;
+using Phase = WhisperModel::Phase;
+
+const QString kRepo = QStringLiteral("openai/whisper-tiny");
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An engine with no hub to fetch from.
+HubAccess noHub() {
+  HubAccess a;
+  a.endpoint.clear();
+  return a;
+}
+
+HubAccess standInAccess(const HubStandIn& hub) {
+  HubAccess a;
+  a.endpoint = hub.endpoint();
+  a.downloadTimeout = 3600;  // a stall is the race's to notice, not the socket's
+  return a;
+}
+
+CancelFlag notCancelled() { return std::make_shared<std::atomic<bool>>(false); }
+
+TEST(HubTree, ReadsTheListingAndRefusesWhatItCannotCheck) {
+  const QString blob(40, 'a');
+  const QString sha(64, 'b');
+  const auto entry = [](QJsonObject o) { return QJsonDocument(QJsonArray{o}).toJson(); };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool ok;
+    size_t files;
+  };
+  const std::vector<Case> cases = {
+      {"a small file", entry({{"type", "file"}, {"path", "config.json"}, {"size", 12}, {"oid", blob}}), true, 1},
+      {"a large file",
+       entry({{"type", "file"}, {"path", "model.safetensors"}, {"size", 9}, {"oid", blob},
+              {"lfs", QJsonObject{{"oid", sha}, {"size", 9}}}}),
+       true, 1},
+      {"a folder and a nested file are left aside",
+       QJsonDocument(QJsonArray{QJsonObject{{"type", "directory"}, {"path", "onnx"}, {"size", 0}, {"oid", blob}},
+                                QJsonObject{{"type", "file"}, {"path", "onnx/model.onnx"}, {"size", 3}, {"oid", blob}}})
+           .toJson(),
+       true, 0},
+      {"a parent path", entry({{"type", "file"}, {"path", ".."}, {"size", 1}, {"oid", blob}}), true, 0},
+      {"not a list", R"({"files":[]})", false, 0},
+      {"not JSON", "<html>", false, 0},
+      {"a negative size", entry({{"type", "file"}, {"path", "a"}, {"size", -1}, {"oid", blob}}), false, 0},
+      {"a fractional size", entry({{"type", "file"}, {"path", "a"}, {"size", 1.5}, {"oid", blob}}), false, 0},
+      {"a size past any file", R"([{"type":"file","path":"a","size":1e300,"oid":")" + blob.toLatin1() + R"("}])", false, 0},
+      {"a short blob id", entry({{"type", "file"}, {"path", "a"}, {"size", 1}, {"oid", "abc"}}), false, 0},
+      {"an upper-case digest",
+       entry({{"type", "file"}, {"path", "a"}, {"size", 1}, {"lfs", QJsonObject{{"oid", sha.toUpper()}, {"size", 1}}}}), false,
+       0},
+      {"a large file's two sizes disagree",
+       entry({{"type", "file"}, {"path", "a"}, {"size", 9}, {"lfs", QJsonObject{{"oid", sha}, {"size", 8}}}}), false, 0},
+  };
+  for (const Case& c : cases) {
+    const auto tree = readHubTree(c.bytes);
+    ASSERT_EQ(bool(tree), c.ok) << c.name;
+    if (tree) {
+      EXPECT_EQ(tree->size(), c.files) << c.name;
+    }
+  }
+
+  for (const char* good : {"openai/whisper-tiny", "onnx-community/whisper-base", "a_b/c.d"}) EXPECT_TRUE(hubRepoName(good)) << good;
+  for (const char* bad : {"", "whisper", "a/b/c", "../x", "a/..", "a b/c", "a/b?x=1", "a/b#c"})
+    EXPECT_FALSE(hubRepoName(bad)) << bad;
+}
+
+TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {
+  const auto files = hubtest::modelLikeFiles();
+  const QString weights = QStringLiteral("model.safetensors");
+  struct Case {
+    const char* name;
+    QString file;
+    Fault fault;
+    QString error;  // empty: any
+  };
+  const std::vector<Case> cases = {
+      {"truncated weights", weights, Fault::truncated, localized("%@ bozuk geldi", weights)},
+      {"weights with a wrong byte", weights, Fault::wrongBytes, localized("%@ bozuk geldi", weights)},
+      {"a small file with a wrong byte", QStringLiteral("tokenizer.json"), Fault::wrongBytes,
+       localized("%@ bozuk geldi", QStringLiteral("tokenizer.json"))},
+      {"a length past the listed size", weights, Fault::announceTooLarge, localized("Sunucunun yanıtı beklenenden büyük")},
+      {"a redirect to a plain address elsewhere", weights, Fault::badRedirect, localized("İndirme adresi güvenli değil")},
+  };
+  for (const Case& c : cases) {
+    HubStandIn hub;
+    hub.serve(kRepo, files);
+    hub.spoil(c.file, c.fault);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("m"));
+    HubAccess access = standInAccess(hub);
+    access.token = "hf_test";
+    auto first = downloadFromHub(access, kRepo, folder, {}, notCancelled());
+    ASSERT_FALSE(first) << c.name;
+    EXPECT_EQ(first.failure().message, c.error) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(c.file))) << c.name;
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.part-*")}, QDir::Files).isEmpty()) << c.name;
+
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    auto second = downloadFromHub(access, kRepo, folder, [&](int64_t d, int64_t t) { reports.emplace_back(d, t); },
+                                  notCancelled());
+    ASSERT_TRUE(second) << c.name << " " << second.failure().message.toStdString();
+    EXPECT_TRUE(WhisperModel::modelFolderComplete(folder)) << c.name;
+    for (const QString& name : whisperModelFiles()) {
+      EXPECT_EQ(readAll(QDir(folder).filePath(name)), files.at(name)) << c.name << " " << name.toStdString();
+    }
+    // What the first attempt got right is checked where it lies, not fetched again.
+    EXPECT_EQ(hub.fetches(QStringLiteral("config.json")), 1) << c.name;
+    EXPECT_EQ(hub.fetches(QStringLiteral("README.md")), 0) << c.name << ": only the engine's files";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().first, reports.back().second) << c.name;
+    // The hub's token goes with every request to the hub.
+    for (const QByteArray& auth : hub.authorizations()) EXPECT_EQ(auth, "Bearer hf_test") << c.name;
+  }
+}
+
+// The studio's engine fetching from the hub, its model loaded and tested by
+// the real engine when the engine can decode, else by a script.
+class HubEngine final : public WhisperEngine {
+ public:
+  explicit HubEngine(HubAccess access) : real(std::move(access)) {}
+  OnnxWhisperEngine real;
+  bool realModel = false;
+  bool available() const override { return real.available(); }
+  Result<QString> download(const QString& v, const QString& f, const std::function<void(int64_t, int64_t)>& p,
+                           const CancelFlag& c) override {
+    return real.download(v, f, p, c);
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
+    if (realModel) return real.load(folder, config);
+    return std::make_shared<WhisperLoaded>();
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
+                                              const std::function<void(double, const QString&)>& p) override {
+    if (realModel) return real.transcribe(m, s, o, p);
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
+};
+
+struct ManagerFixture {
+  QTemporaryDir dir;
+  FakeMediaClock clock{1000};
+  Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
+  std::vector<double> pauses;
+  std::vector<Phase> phases;
+  std::unique_ptr<WhisperModel> model;
+  QByteArray tmpBefore = qgetenv("TMPDIR");
+
+  ManagerFixture() {
+    (void)defaults.set(QStringLiteral("transcribe.whisper.model"), kRepo);
+    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
+  }
+  ~ManagerFixture() {
+    model.reset();
+    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpBefore);
+  }
+  QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
+  WhisperModel& make(std::shared_ptr<WhisperEngine> engine) {
+    WhisperModel::Options o;
+    o.engine = std::move(engine);
+    o.supportFolder = support();
+    o.defaults = &defaults;
+    o.watchInterval = 0.005;
+    o.pause = [this](double s) -> QCoro::Task<> {
+      pauses.push_back(s);
+      co_return;
+    };
+    o.sample = [](int32_t) { return std::vector<WhisperModel::Row>{}; };
+    model = std::make_unique<WhisperModel>(std::move(o));
+    QObject::connect(model.get(), &WhisperModel::stateChanged, [this] {
+      if (phases.empty() || phases.back() != model->state().phase) phases.push_back(model->state().phase);
+    });
+    return *model;
+  }
+  bool settled() const { return !model->running(); }
+};
+
+TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
+  HubStandIn hub;
+  const auto files = hubtest::modelLikeFiles();
+  hub.serve(kRepo, files);
+  ManagerFixture f;
+  std::vector<double> fractions;
+  WhisperModel& m = f.make(std::make_shared<HubEngine>(standInAccess(hub)));
+  EXPECT_EQ(m.state().phase, Phase::missing);
+  QObject::connect(&m, &WhisperModel::stateChanged, [&] {
+    if (m.state().phase == Phase::downloading) fractions.push_back(m.state().fraction);
+  });
+  m.setEnableWhenReady(true);
+  m.prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  ASSERT_EQ(m.state().phase, Phase::ready) << m.state().text.toStdString();
+  EXPECT_EQ(f.phases, (std::vector<Phase>{Phase::downloading, Phase::preparing, Phase::verifying, Phase::ready}));
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  int64_t total = 0;
+  for (const QString& name : whisperModelFiles()) total += files.at(name).size();
+  EXPECT_DOUBLE_EQ(m.detail().totalMB, double(total) / 1e6);
+  EXPECT_EQ(m.sizeText(), QStringLiteral("0 MB"));
+
+  const QString folder = QDir(f.support()).filePath(QStringLiteral("models/openai_whisper-tiny"));
+  EXPECT_EQ(WhisperModel::readMarker(f.defaults, f.support()), (WhisperModel::Marker{folder, false}));
+  for (const QString& name : whisperModelFiles())
+    EXPECT_EQ(readAll(QDir(folder).filePath(name)), files.at(name)) << name.toStdString();
+  EXPECT_TRUE(WhisperModel::usable(f.defaults, f.support()));
+  // After a restart the marker alone says ready.
+  f.model.reset();
+  EXPECT_EQ(f.make(std::make_shared<HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
+}
+
+TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace) {
+  const QString weights = QStringLiteral("model.safetensors");
+  for (Fault fault : {Fault::wrongBytes, Fault::stall}) {
+    HubStandIn hub;
+    hub.serve(kRepo, hubtest::modelLikeFiles());
+    hub.spoil(weights, fault);
+    ManagerFixture f;
+    WhisperModel& m = f.make(std::make_shared<HubEngine>(standInAccess(hub)));
+    m.prepare();
+    if (fault == Fault::stall) {
+      ASSERT_TRUE(waitUntil([&] { return hub.fetches(weights) == 1; }));
+      f.clock.advance(39);  // within the limit: nothing happens
+      ASSERT_FALSE(waitUntil([&] { return !m.detail().notes.isEmpty(); }, 0.1));
+      f.clock.advance(2);
+    }
+    ASSERT_TRUE(waitUntil([&] { return f.settled(); })) << int(fault);
+    ASSERT_EQ(m.state().phase, Phase::ready) << int(fault) << m.state().text.toStdString();
+    const QString expected = fault == Fault::stall
+                                 ? localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 2)
+                                 : localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)",
+                                             localized("%@ bozuk geldi", weights), 2);
+    EXPECT_EQ(m.detail().notes, QStringList{expected}) << int(fault);
+    EXPECT_EQ(f.pauses, std::vector<double>{3}) << int(fault);
+    EXPECT_EQ(hub.fetches(weights), 2) << int(fault);
+    EXPECT_EQ(hub.fetches(QStringLiteral("config.json")), 1) << int(fault) << ": kept files are not fetched again";
+    EXPECT_EQ(m.detail().attempt, 2);
+  }
+}
+
+TEST(WhisperModelHub, ACorruptModelFailsItsPreparationCleanly) {
+  ManagerFixture f;
+  // The download hands over a complete folder whose weights are no model.
+  class CorruptDownload final : public WhisperEngine {
+   public:
+    explicit CorruptDownload(QString folder) : folder_(std::move(folder)) {}
+    OnnxWhisperEngine real{noHub()};
+    bool available() const override { return true; }
+    Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
+                             const CancelFlag&) override {
+      QDir().mkpath(folder_);
+      for (const auto& [name, bytes] : hubtest::modelLikeFiles()) {
+        QFile out(QDir(folder_).filePath(name));
+        if (out.open(QIODevice::WriteOnly)) out.write(bytes);
+      }
+      return folder_;
+    }
+    Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& c) override {
+      return real.load(folder, c);
+    }
+    Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
+                                                const std::function<void(double, const QString&)>& p) override {
+      return real.transcribe(m, s, o, p);
+    }
+    void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
+
+   private:
+    QString folder_;
+  };
+  WhisperModel& m = f.make(std::make_shared<CorruptDownload>(f.dir.filePath(QStringLiteral("corrupt"))));
+  m.setEnableWhenReady(true);
+  m.prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }, 60));
+  EXPECT_EQ(m.state().phase, Phase::failed);
+  EXPECT_FALSE(m.state().text.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.defaults, f.support())));
+  EXPECT_FALSE(m.enabled());
+  EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("whisper-deneme.wav"))));
+}
+
+// The real hub, with the files fetched once into a cache kept between runs.
+TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheRealHub) {
+  const QString cache = qEnvironmentVariableIsEmpty("PELLAVO_TEST_MODELS")
+                            ? QDir::home().filePath(QStringLiteral(".cache/pellavo/test-models"))
+                            : qEnvironmentVariable("PELLAVO_TEST_MODELS");
+  const HubAccess access = HubAccess::fromEnvironment();
+  // Whether the hub answers at all: any HTTP status will do.
+  {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(access.endpoint + QStringLiteral("/api/models/") + kRepo));
+    request.setTransferTimeout(20'000);
+    QNetworkReply* reply = manager.head(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    reply->deleteLater();
+    if (!answered && qEnvironmentVariableIsEmpty("CI")) GTEST_SKIP() << "the hub is not reachable here";
+  }
+  ManagerFixture f;
+  (void)f.defaults.set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
+  auto engine = std::make_shared<HubEngine>(access);
+  engine->realModel = engine->real.decodes();
+  WhisperModel& m = f.make(engine);
+  m.prepare();
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }, 900));
+  ASSERT_EQ(m.state().phase, Phase::ready) << m.state().text.toStdString() << " " << m.detail().notes.join(" | ").toStdString();
+  EXPECT_EQ(f.phases.back(), Phase::ready);
+  EXPECT_NEAR(m.detail().totalMB, 155, 2);
+  const QByteArray config = readAll(QDir(cache).filePath(QStringLiteral("openai_whisper-tiny/config.json")));
+  EXPECT_EQ(QJsonDocument::fromJson(config).object().value(QStringLiteral("d_model")).toInt(), 384);
+  if (!engine->realModel) std::fprintf(stderr, "the model was fetched; its load and self-test wait for the decoder\n");
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -185,7 +185,9 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
   const QString cache = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
   const QString speech = dir.filePath(QStringLiteral("konusma.wav"));
   QProcess say;
-  say.start(QStringLiteral("espeak-ng"), {"-v", "tr", "-w", speech, "Merhaba arkadaşlar, bugün hava çok güzel."});
+  // A sentence whisper-tiny hears right when espeak-ng says it slowly.
+  say.start(QStringLiteral("espeak-ng"),
+            {"-v", "tr", "-s", "140", "-w", speech, "Merhaba, benim adım Ali. İstanbul'da yaşıyorum."});
   ASSERT_TRUE(say.waitForFinished(60'000) && say.exitCode() == 0);
   const ModeRun run = runStudio({"--whispertest", speech, "-transcribe.whisper.prepare", "1", "-transcribe.whisper.model",
                                  "openai/whisper-tiny", "-transcribe.whisper.folder", cache},

@@ -116,7 +116,8 @@ TEST_F(ShortFindQuit, ASigtermDuringAFindEndsTheStudioAndEveryProcessOfTheAgent)
   std::printf("quit took %.2f s\n", double(quit.elapsed()) / 1000);
   EXPECT_EQ(studio.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(studio.exitCode(), 0);
-  EXPECT_TRUE(test::allGone(test::recordedPids(pids)));
+  // Killed with their group before the studio ended, they are gone a moment after.
+  EXPECT_TRUE(test::waitUntil([&] { return test::allGone(test::recordedPids(pids)); }));
 }
 
 TEST_F(ShortFindQuit, AKilledStudiosAgentDiesWithIt) {

@@ -289,7 +289,8 @@ TEST_F(ChatRunTest, AQuitEndsATurnsAgentThatIgnoresTerm) {
   ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }));
   const QList<pid_t> ids = test::recordedPids(pids);
   EXPECT_TRUE(StudioTasks::shared().quit(10));
-  EXPECT_TRUE(test::allGone(ids));
+  // The agent was reaped; its grandchild, killed with its group, ends a moment later.
+  EXPECT_TRUE(test::waitUntil([&] { return test::allGone(ids); }));
   ASSERT_TRUE(turnEnds());
 }
 

@@ -241,8 +241,9 @@ TEST_F(KitAssetsTest, TheAssetRoomCountsVisibleFilesOnly) {
   ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
   hidden.close();
   EXPECT_EQ(refusal(KitLibrary::addImage(package, png(4, 4), "new.png")), "a package holds at most 40 assets");
-  EXPECT_EQ(refusal(KitLibrary::addModelFile(package, "data", "a0.bin")), "ok");  // one of the 40, replaced
-  EXPECT_EQ(fileBytes(package + "/assets/a0.bin"), "data");
+  const QByteArray buffer("\x00\x01\x02\xff", 4);  // a model's binary buffer, not text
+  EXPECT_EQ(refusal(KitLibrary::addModelFile(package, buffer, "a0.bin")), "ok");  // one of the 40, replaced
+  EXPECT_EQ(fileBytes(package + "/assets/a0.bin"), buffer);
   QFile::remove(package + "/assets/a1.bin");
   EXPECT_EQ(refusal(KitLibrary::addImage(package, png(4, 4), "new.png")), "ok");
 }

@@ -6,6 +6,7 @@
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/HubStandIn.h"
+#include "speech/whisper/tests/ModelFixture.h"
 
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
@@ -177,44 +178,9 @@ class HubEngine final : public WhisperEngine {
   void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
 };
 
-struct ManagerFixture {
-  QTemporaryDir dir;
-  FakeMediaClock clock{1000};
-  Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
-  std::vector<double> pauses;
-  std::vector<Phase> phases;
-  std::unique_ptr<WhisperModel> model;
-  QByteArray tmpBefore = qgetenv("TMPDIR");
-
-  ManagerFixture() {
-    (void)defaults.set(QStringLiteral("transcribe.whisper.model"), kRepo);
-    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
-  }
-  ~ManagerFixture() {
-    model.reset();
-    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", tmpBefore);
-  }
-  QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
-  WhisperModel& make(std::shared_ptr<WhisperEngine> engine) {
-    WhisperModel::Options o;
-    o.engine = std::move(engine);
-    o.supportFolder = support();
-    o.defaults = &defaults;
-    o.watchInterval = 0.005;
-    o.pause = [this](double s) -> QCoro::Task<> {
-      pauses.push_back(s);
-      co_return;
-    };
-    o.sample = [](int32_t) { return std::vector<WhisperModel::Row>{}; };
-    model = std::make_unique<WhisperModel>(std::move(o));
-    QObject::connect(model.get(), &WhisperModel::stateChanged, [this] {
-      if (phases.empty() || phases.back() != model->state().phase) phases.push_back(model->state().phase);
-    });
-    return *model;
-  }
-  bool settled() const { return !model->running(); }
+// The manager set to the stand-in's model.
+struct ManagerFixture : whispertest::ModelFixture {
+  ManagerFixture() { (void)defaults->set(QStringLiteral("transcribe.whisper.model"), kRepo); }
 };
 
 TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
@@ -242,10 +208,10 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   EXPECT_EQ(m.sizeText(), QStringLiteral("0 MB"));
 
   const QString folder = QDir(f.support()).filePath(QStringLiteral("models/openai_whisper-tiny"));
-  EXPECT_EQ(WhisperModel::readMarker(f.defaults, f.support()), (WhisperModel::Marker{folder, false}));
+  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, false}));
   for (const QString& name : whisperModelFiles())
     EXPECT_EQ(readAll(QDir(folder).filePath(name)), files.at(name)) << name.toStdString();
-  EXPECT_TRUE(WhisperModel::usable(f.defaults, f.support()));
+  EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
   // After a restart the marker alone says ready.
   f.model.reset();
   EXPECT_EQ(f.make(std::make_shared<HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
@@ -315,7 +281,7 @@ TEST(WhisperModelHub, ACorruptModelFailsItsPreparationCleanly) {
   ASSERT_TRUE(waitUntil([&] { return f.settled(); }, 60));
   EXPECT_EQ(m.state().phase, Phase::failed);
   EXPECT_FALSE(m.state().text.isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.defaults, f.support())));
+  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(*f.defaults, f.support())));
   EXPECT_FALSE(m.enabled());
   EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("whisper-deneme.wav"))));
 }
@@ -340,7 +306,7 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheRealHub) {
     if (!answered && qEnvironmentVariableIsEmpty("CI")) GTEST_SKIP() << "the hub is not reachable here";
   }
   ManagerFixture f;
-  (void)f.defaults.set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
+  (void)f.defaults->set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
   auto engine = std::make_shared<HubEngine>(access);
   engine->realModel = engine->real.decodes();
   WhisperModel& m = f.make(engine);

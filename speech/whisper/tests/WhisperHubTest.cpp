@@ -32,6 +32,7 @@ namespace {
 
 using hubtest::Fault;
 using hubtest::HubStandIn;
+using hubtest::standInAccess;
 using test::waitUntil;
 using Phase = WhisperModel::Phase;
 
@@ -46,13 +47,6 @@ QByteArray readAll(const QString& path) {
 HubAccess noHub() {
   HubAccess a;
   a.endpoint.clear();
-  return a;
-}
-
-HubAccess standInAccess(const HubStandIn& hub) {
-  HubAccess a;
-  a.endpoint = hub.endpoint();
-  a.downloadTimeout = 3600;  // a stall is the race's to notice, not the socket's
   return a;
 }
 
@@ -154,30 +148,6 @@ TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {
   }
 }
 
-// The studio's engine fetching from the hub, its model loaded and tested by
-// the real engine when the engine can decode, else by a script.
-class HubEngine final : public WhisperEngine {
- public:
-  explicit HubEngine(HubAccess access) : real(std::move(access)) {}
-  OnnxWhisperEngine real;
-  bool realModel = false;
-  bool available() const override { return real.available(); }
-  Result<QString> download(const QString& v, const QString& f, const std::function<void(int64_t, int64_t)>& p,
-                           const CancelFlag& c) override {
-    return real.download(v, f, p, c);
-  }
-  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
-    if (realModel) return real.load(folder, config);
-    return std::make_shared<WhisperLoaded>();
-  }
-  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
-                                              const std::function<void(double, const QString&)>& p) override {
-    if (realModel) return real.transcribe(m, s, o, p);
-    return std::vector<WhisperWord>{};
-  }
-  void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
-};
-
 // The manager set to the stand-in's model.
 struct ManagerFixture : whispertest::ModelFixture {
   ManagerFixture() { (void)defaults->set(QStringLiteral("transcribe.whisper.model"), kRepo); }
@@ -189,7 +159,7 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   hub.serve(kRepo, files);
   ManagerFixture f;
   std::vector<double> fractions;
-  WhisperModel& m = f.make(std::make_shared<HubEngine>(standInAccess(hub)));
+  WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
   EXPECT_EQ(m.state().phase, Phase::missing);
   QObject::connect(&m, &WhisperModel::stateChanged, [&] {
     if (m.state().phase == Phase::downloading) fractions.push_back(m.state().fraction);
@@ -214,7 +184,7 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
   // After a restart the marker alone says ready.
   f.model.reset();
-  EXPECT_EQ(f.make(std::make_shared<HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
+  EXPECT_EQ(f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
 }
 
 TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace) {
@@ -224,7 +194,7 @@ TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace
     hub.serve(kRepo, hubtest::modelLikeFiles());
     hub.spoil(weights, fault);
     ManagerFixture f;
-    WhisperModel& m = f.make(std::make_shared<HubEngine>(standInAccess(hub)));
+    WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
     m.prepare();
     if (fault == Fault::stall) {
       ASSERT_TRUE(waitUntil([&] { return hub.fetches(weights) == 1; }));
@@ -307,7 +277,7 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheRealHub) {
   }
   ManagerFixture f;
   (void)f.defaults->set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
-  auto engine = std::make_shared<HubEngine>(access);
+  auto engine = std::make_shared<hubtest::HubEngine>(access);
   engine->realModel = engine->real.decodes();
   WhisperModel& m = f.make(engine);
   m.prepare();

@@ -30,10 +30,6 @@ Failure engineFailure(const QString& message, const QString& detail = {}) {
   return f;
 }
 
-}  // namespace
-
-namespace {
-
 class OnnxLoaded final : public WhisperLoaded {
  public:
   cv::dnn::Net mel, encoder, decoder;

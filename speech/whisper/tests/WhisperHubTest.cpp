@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace pellavo {
 namespace {
 
@@ -97,6 +99,31 @@ TEST(HubTree, ReadsTheListingAndRefusesWhatItCannotCheck) {
   for (const char* good : {"openai/whisper-tiny", "onnx-community/whisper-base", "a_b/c.d"}) EXPECT_TRUE(hubRepoName(good)) << good;
   for (const char* bad : {"", "whisper", "a/b/c", "../x", "a/..", "a b/c", "a/b?x=1", "a/b#c"})
     EXPECT_FALSE(hubRepoName(bad)) << bad;
+}
+
+TEST(HubAccess, ReadsTheHubClientsVariables) {
+  const char* names[] = {"HF_ENDPOINT", "HF_TOKEN", "HF_HUB_DOWNLOAD_TIMEOUT", "HF_HUB_ETAG_TIMEOUT"};
+  std::map<const char*, QByteArray> before;
+  for (const char* n : names) before[n] = qgetenv(n);
+  for (const char* n : names) qunsetenv(n);
+  const HubAccess plain = HubAccess::fromEnvironment();
+  EXPECT_EQ(plain.endpoint, QStringLiteral("https://huggingface.co"));
+  EXPECT_TRUE(plain.token.isEmpty());
+  EXPECT_EQ(plain.downloadTimeout, 10);
+  EXPECT_EQ(plain.listingTimeout, 10);
+  qputenv("HF_ENDPOINT", "http://127.0.0.1:9");
+  qputenv("HF_TOKEN", " hf_x \n");
+  qputenv("HF_HUB_DOWNLOAD_TIMEOUT", "300");
+  qputenv("HF_HUB_ETAG_TIMEOUT", "not a number");
+  const HubAccess set = HubAccess::fromEnvironment();
+  EXPECT_EQ(set.endpoint, QStringLiteral("http://127.0.0.1:9"));
+  EXPECT_EQ(set.token, "hf_x");
+  EXPECT_EQ(set.downloadTimeout, 300);
+  EXPECT_EQ(set.listingTimeout, 10);
+  for (const char* n : names) {
+    if (before[n].isNull()) qunsetenv(n);
+    else qputenv(n, before[n]);
+  }
 }
 
 TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {

@@ -226,14 +226,17 @@ constexpr ModeFlag kModeFlags[] = {
     {"secretLabFlags", "--secretlab", "FOLDER [IMAGE EXPECTATIONS]", 1},
     {"trackLabFlags", "--tracklab", "FRAMES LENS-KIT FOLDER [FPS]", 3},
     {"updateLabFlags", "--modelfetch", "", 0},
+    {"updateLabFlags", "--removelab", "", 0},
     {"updateLabFlags", "--fxlab", "", 0},
+    {"updateLabFlags", "--storelab", "FIXTURES FOLDER", 2},
+    {"updateLabFlags", "--settingslab", "FOLDER", 1},
     {"updateLabFlags", "--decklab", "FOLDER", 1},
     {"updateLabFlags", "--updatelab", "FOLDER", 1},
     {"guestLabFlags", "--guestlab", "[N [SECONDS]]", 0},
     {"widgetLabFlags", "--widgetlab", "FOLDER", 1},
     {"interactionLabFlags", "--interactionlab",
      "OUT DOC.json [SECONDS] [ACTION@SECONDS…] [--tall] [simsay:a,b] [set:key=value]", 2},
-    {"perfLabFlags", "--perflab", "SECONDS [--count] [--hidden] [--record] | parity FOLDER | moments SECONDS", 1},
+    {"perfLabFlags", "--perflab", "SECONDS [--count] [--hidden] [--record] | parity FOLDER | bgparity FOLDER | moments SECONDS", 1},
     {"webLabFlags", "--weblab", "PAGES OUT | hold native|copy [S] | hold webkit PAGES [S] | dump FILE [S]", 2},
 };
 

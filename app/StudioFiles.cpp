@@ -79,7 +79,7 @@ void FolderVideoEditor::open(const QString& recording) {
 
 void FolderVideoEditor::exportEdit() {
   if (!window_) {
-    desktop_.tell(localized("Dışa aktarmak için önce bir kaydı düzenlemeye aç (Dosya › Son Kaydı Düzenle)."), QString());
+    desktop_.tell(localized("Dışa aktarmak için önce bir kaydı düzenlemeye aç (Dosya › Kaydı ya da Projeyi Aç…)."), QString());
     return;
   }
   editorWindow()->view().openExport();

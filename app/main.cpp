@@ -25,6 +25,7 @@
 #include "app/shell/StudioMenus.h"
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/CamerasWiring.h"
+#include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
@@ -53,6 +54,7 @@
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/QuitSequence.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -141,7 +143,10 @@ int main(int argc, char** argv) {
     });
   parts.singleInstance = [&](const CommandLine&) -> std::optional<int> {
     waitForPredecessor();
+    // A process that only hands its links over keeps to standard error: the
+    // log files belong to the studio that runs.
     if (instance.claim(addresses) == SingleInstance::Claim::handedOff) return 0;
+    LogFile::shared().open();
     return std::nullopt;
   };
 
@@ -156,9 +161,15 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
     return *status;
   }
+  // An end that did not come through the quit sequence (the event loop ended
+  // from outside) still runs its steps, and no quit outlasts the watchdog.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &QuitSequence::shared(), &QuitSequence::finishNow);
+  QuitSequence::shared().armWatchdog(QuitSequence::kWatchdogSeconds);
 
   applyStudioLook(app);
   wireStudioViews(models);
+  // Only the studio that runs, not a process handing its links over.
+  models.record.repairInterrupted();
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, StageChat::shared());
   registerSectionPage(AppSection::stage, [&record = models.record, &audio = models.audio](Switcher& sw, QWidget* parent) {
@@ -198,6 +209,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();
   wireMainWindow(window);
+  wireQuit(models, window);
   UndoKeyFilter undoKeys;
   app.installEventFilter(&undoKeys);
 

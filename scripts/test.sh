@@ -7,6 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}
 t0=$(date +%s)
+# What the checkout holds beside the tracked files before the run: the run must
+# leave nothing more there (its trees are ignored).
+untracked() { git -C "$root" ls-files --others --exclude-standard 2>/dev/null | sort; }
+untracked_before=$(untracked)
 # Four build trees share the compiler cache (main, ASan, TSan, fuzz): it must
 # hold them all, or each stage evicts what the next run needs. Set once here so
 # that every stage trims the cache to the same size.
@@ -96,6 +100,8 @@ check() {
 }
 # Every localized text has its English entry.
 check strings "missing strings" python3 "$root/scripts/missing-strings.py"
+# Every library says what it holds in a comment above its definition.
+check libcomments "library comments" python3 "$root/scripts/check-library-comments.py"
 # Each target includes only headers of libraries it links, and areas depend one way.
 check includes "include check" python3 "$root/scripts/check-includes.py" "$build"
 # Every library is linked into the studio or named in the README's "not yet" list.
@@ -130,7 +136,9 @@ sanitizer_stage() {
   local jobs=${STAGE_JOBS:-1} pids=() done_pid
   for t in "${targets[@]}"; do
     [ -x "$dir/bin/$t" ] || continue
-    ( if env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 \
+    # From the tree's own folder, as CTest runs them: a test that writes to
+    # its working folder must not write into the checkout.
+    ( cd "$dir" && if env QT_QPA_PLATFORM=offscreen PELLAVO_RESOURCES="$dir/share/pellavo" $env "$dir/bin/$t" --gtest_brief=1 \
         > "$dir/$t.run.log" 2>&1; then echo 0; else echo 1; fi > "$dir/$t.rc" ) &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then
@@ -200,6 +208,12 @@ t6=$(date +%s)
 if ! grep -q '100% tests passed' "$build/ctest.log"; then
   echo "== failed checks"
   awk '/: Failure$|: error: / { n = 7 } /^\[  FAILED  \] [^ ]+\.[^ ]+ \(/ { n = 1 } n > 0 { print; n-- }' "$build/ctest.log" | head -120 || true
+fi
+left=$(comm -13 <(printf '%s\n' "$untracked_before") <(untracked) | grep -v '^$' || true)
+if [ -n "$left" ]; then
+  echo "== files the run left in the checkout"
+  printf '%s\n' "$left" | head -40
+  fail "files left in the checkout"
 fi
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
 [ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"

@@ -242,12 +242,17 @@ QString formatSourceText(const QString& format, std::initializer_list<LocArg> ar
   return out;
 }
 
+// Where one Turkish word has two English ones (the View menu and a look are
+// both "Görünüm"), the key ends in "@@" and a word naming its use
+// ("Görünüm@@tür"): the whole key is looked up, the Turkish text stops
+// before the "@@".
 QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   const QString source = QString::fromUtf8(key);
+  const QString turkishText = source.left(source.indexOf(QStringLiteral("@@")));
   static const QLocale turkish(QStringLiteral("tr_TR"));
-  if (tInsideLookup) return args.size() == 0 ? source : formatSourceText(source, args, turkish);
+  if (tInsideLookup) return args.size() == 0 ? turkishText : formatSourceText(turkishText, args, turkish);
   auto& s = state();
-  QString text = source;
+  QString text = turkishText;
   bool english = false;
   bool report = false;
   {

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace pellavo {
 namespace {
@@ -87,18 +89,27 @@ LogFile& LogFile::shared() {
   return *file;
 }
 
-LogFile::LogFile(const QString& folder, const QStringList& arguments, bool privateFolder)
-    : path_(folder + QStringLiteral("/Pellavo.log")) {
-  for (const QString& a : arguments)
-    if (a.startsWith(QLatin1String("--"))) return;  // command-line modes log to standard error only
+LogFile::LogFile(QString folder, const QStringList& arguments, bool privateFolder)
+    : folder_(std::move(folder)), path_(folder_ + QStringLiteral("/Pellavo.log")), privateFolder_(privateFolder) {
+  // Command-line modes log to standard error only.
+  fileWanted_ = std::none_of(arguments.begin(), arguments.end(),
+                             [](const QString& a) { return a.startsWith(QLatin1String("--")); });
+}
 
+void LogFile::open() {
+  std::lock_guard guard(lock_);
+  if (opened_) return;
+  opened_ = true;
+  const QByteArray early = std::exchange(early_, {});
+  if (!fileWanted_) return;
   // Other subsystems log account details: the folder is the user's alone.
-  Paths::ensureFolder(folder, privateFolder);
-  const QDir dir(folder);
+  Paths::ensureFolder(folder_, privateFolder_);
+  const QDir dir(folder_);
   QFile::remove(dir.filePath(backupName(5)));
   for (int n = 4; n >= 1; --n) QFile::rename(dir.filePath(backupName(n)), dir.filePath(backupName(n + 1)));
   QFile::rename(path_, dir.filePath(backupName(1)));
   fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (!early.isEmpty()) write(early);
 }
 
 LogFile::~LogFile() {
@@ -107,7 +118,8 @@ LogFile::~LogFile() {
 
 void LogFile::append(const QByteArray& line) {
   std::lock_guard guard(lock_);
-  write(line);
+  if (opened_) write(line);
+  else if (fileWanted_ && early_.size() + line.size() <= kEarlyLimit) early_ += line;
 }
 
 void LogFile::write(const QByteArray& line) {

@@ -24,15 +24,25 @@ class LogFile {
  public:
   static constexpr int64_t kLimit = 8'388'607;  // bytes a run may still add to; the line crossing it is the last
 
-  // The file of this process, made (and the old files rotated) on the first line.
+  // Lines kept for the file before it is open; those past it reach standard error only.
+  static constexpr int64_t kEarlyLimit = 1 << 20;
+
+  // The file of this process. It is opened (and the older files rotated) only
+  // by open(), which the studio calls once it is the one running: a process
+  // that hands its links to the running studio and ends must not rotate the
+  // file that studio writes.
   static LogFile& shared();
 
   // `folder` holds Pellavo.log; with a "--" argument no folder, rotation or file.
-  LogFile(const QString& folder, const QStringList& arguments, bool privateFolder);
+  LogFile(QString folder, const QStringList& arguments, bool privateFolder);
   ~LogFile();
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
+  // Rotates the older files, opens Pellavo.log and writes the lines kept
+  // until now; only the first call does anything.
+  void open();
+  // Before open(), the line is kept for the file.
   void append(const QByteArray& line);
 
   QString path() const { return path_; }
@@ -42,8 +52,13 @@ class LogFile {
  private:
   void write(const QByteArray& line);
 
+  QString folder_;
   QString path_;
+  bool fileWanted_ = false;
+  bool privateFolder_ = false;
   mutable std::mutex lock_;
+  bool opened_ = false;
+  QByteArray early_;
   int fd_ = -1;
   int64_t written_ = 0;
 };

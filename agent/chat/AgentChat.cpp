@@ -4,7 +4,6 @@
 #include "engine/model/StudioScene.h"
 #include "support/JsonFile.h"
 #include "support/LogLine.h"
-#include "support/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,18 +123,13 @@ std::optional<AgentChat::Entry::Kind> entryKindFromString(const QString& text) {
 }
 
 AgentChat& AgentChat::shared() {
-  static AgentChat* chat = new AgentChat(Paths::supportDir() + QStringLiteral("/AIChat"), QCoreApplication::instance());
+  static AgentChat* chat = new AgentChat(agentChatFolder(), QCoreApplication::instance());
   return *chat;
 }
 
-AgentChat::AgentChat(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
-  load();
-  // Quitting during a turn: the agent is asked to end; nothing is saved then.
-  if (auto* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-      if (run_) run_->box->signal(SIGTERM);
-    });
-}
+// Quitting during a turn stops the agent with every other child of the
+// studio (its process is tied to the studio's lifetime); nothing is saved then.
+AgentChat::AgentChat(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) { load(); }
 
 AgentChat::~AgentChat() = default;
 

@@ -117,7 +117,8 @@ class AgentChat : public QObject {
                  const QString& path);
   void launch(const QString& prompt, const QStringList& pictures, const AgentInstall& install, const QString& path);
   void deliver(const std::shared_ptr<Run>& run, const std::vector<AgentEvent>& events);
-  void finishRun(const std::shared_ptr<Run>& run, int status, const QString& tail);
+  // `unreadable`: the agent wrote nothing the parser could read (AgentParser::unreadable).
+  void finishRun(const std::shared_ptr<Run>& run, int status, const QString& tail, bool unreadable = false);
   void finishPreparing(const std::optional<Attachment>& result, const QString& file);
   void appendEntry(Entry::Kind kind, const QString& text);
   Entry* stepFor(const QString& callId);

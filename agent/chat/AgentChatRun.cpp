@@ -172,12 +172,13 @@ void AgentChat::launch(const QString& prompt, const QStringList& pictures, const
     });
     ::close(out);
     std::vector<AgentEvent> last = parser.finish();
+    const bool unreadable = parser.unreadable();
     const int status = run->box->wait();
     errorReader.join();
-    onMain([self, run, last = std::move(last), status, tail] {
+    onMain([self, run, last = std::move(last), status, tail, unreadable] {
       if (!self) return;
       self->deliver(run, last);
-      self->finishRun(run, status, tail->text());
+      self->finishRun(run, status, tail->text(), unreadable);
     });
   }).detach();
 }
@@ -212,7 +213,7 @@ void AgentChat::stop() {
   emit changed();
 }
 
-void AgentChat::finishRun(const std::shared_ptr<Run>& run, int status, const QString& tail) {
+void AgentChat::finishRun(const std::shared_ptr<Run>& run, int status, const QString& tail, bool unreadable) {
   if (!run_ || run_ != run) {
     ++staleDeliveries_;
     return;
@@ -224,6 +225,13 @@ void AgentChat::finishRun(const std::shared_ptr<Run>& run, int status, const QSt
       if (e.id == entryId && e.state == StepState::running) e.state = run->stopped ? StepState::stopped : StepState::failed;
   if (status != 0 && !run->stopped && !turnFailed_) {
     appendEntry(Entry::Kind::error, AgentCommand::exitProblem(tail, status));
+    turnFailed_ = true;
+  } else if (unreadable && !run->stopped && !turnFailed_) {
+    // A clean exit whose output was not the agent's event stream (another
+    // version's format, a wrapper's text): without this the turn shows nothing.
+    appendEntry(Entry::Kind::error,
+                localized("%@ yanıtı okunamadı: çıktısı beklenen biçimde değil. Sürümünü güncellemeyi dene.",
+                          agentDisplayName(agent_.value_or(AgentKind::claude))));
     turnFailed_ = true;
   }
   QString lastError;

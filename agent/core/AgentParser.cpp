@@ -76,10 +76,13 @@ std::vector<AgentEvent> AgentParser::finish() {
 std::vector<AgentEvent> AgentParser::parseLine(const QByteArray& line) {
   if (line.trimmed().isEmpty()) return {};
   const QJsonDocument doc = QJsonDocument::fromJson(line);
-  if (!doc.isObject()) return {};
+  const std::optional<QString> type = doc.isObject() ? text(doc.object(), "type") : std::nullopt;
+  if (!type) {
+    ++unread_;
+    return {};
+  }
+  ++read_;
   const QJsonObject o = doc.object();
-  const std::optional<QString> type = text(o, "type");
-  if (!type) return {};
   return kind_ == AgentKind::claude ? parseClaudeLine(*type, o) : parseCodexLine(*type, o);
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ class AgentParser {
   std::vector<AgentEvent> feed(const QByteArray& chunk);
   std::vector<AgentEvent> finish();
   std::vector<AgentEvent> parseLine(const QByteArray& line);
+  // True when the agent wrote lines and none of them was one of its events:
+  // output of another format, or garbage.
+  bool unreadable() const { return unread_ > 0 && read_ == 0; }
 
   // Longest result text kept for a step; longer ones are cut and marked.
   static constexpr qsizetype kDetailLimit = 1500;
@@ -49,6 +53,7 @@ class AgentParser {
   QString images_;
   QByteArray buffer_;
   bool skipping_ = false;  // inside an overlong line, until its line feed
+  int64_t read_ = 0, unread_ = 0;
 };
 
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 
 #include "agent/core/ChildOutput.h"
 #include "platform/SerialQueue.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,14 +11,17 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // glibc's header declares these without C linkage of its own.
@@ -74,9 +78,10 @@ bool isExecutableFile(const QString& path) {
   return info.isFile() && info.isExecutable();
 }
 
-ProcessBox::ProcessBox(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+ProcessBox::ProcessBox(pid_t pid, int pidfd, bool grouped) : pid_(pid), pidfd_(pidfd), grouped_(grouped) {}
 
 ProcessBox::~ProcessBox() {
+  untie();
   if (pidfd_ >= 0) ::close(pidfd_);
 }
 
@@ -97,6 +102,47 @@ bool ProcessBox::signal(int signo) {
   return ::kill(pid_, signo) == 0;
 }
 
+bool ProcessBox::signalGroup(int signo) {
+  // The group's id stays the leader's until the leader is reaped, so before
+  // that it cannot name anyone else; the group also reaches what the agent
+  // started itself (a tool server, a shell).
+  if (grouped_ && !reaped_.load()) return ::kill(-pid_, signo) == 0;
+  return signal(signo);
+}
+
+void ProcessBox::stop(double grace) {
+  if (!signalGroup(SIGTERM)) return;
+  std::thread([self = shared_from_this(), hold = StudioTasks::shared().hold(), grace] {
+    const int ms = static_cast<int>(grace * 1000);
+    if (self->pidfd_ >= 0) {
+      pollfd p{self->pidfd_, POLLIN, 0};
+      while (::poll(&p, 1, ms) < 0 && errno == EINTR) {
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    // Also when the leader has ended: what it left in its group goes with it.
+    self->signalGroup(SIGKILL);
+  }).detach();
+}
+
+void ProcessBox::tieTo(const TaskTokenPtr& token) {
+  if (!token) return;
+  const std::weak_ptr<ProcessBox> weak = weak_from_this();
+  const uint64_t id = token->onCancel([weak] {
+    if (const std::shared_ptr<ProcessBox> box = weak.lock()) box->stop(kAgentStopGrace);
+  });
+  std::lock_guard<std::mutex> hold(tieLock_);
+  token_ = token;
+  stopId_ = id;
+}
+
+void ProcessBox::untie() {
+  std::lock_guard<std::mutex> hold(tieLock_);
+  if (token_ && stopId_) token_->forget(stopId_);
+  token_.reset();
+}
+
 int ProcessBox::wait() {
   std::lock_guard<std::mutex> hold(lock_);
   if (status_) return *status_;
@@ -112,12 +158,91 @@ int ProcessBox::wait() {
   }
   status_ = status;
   reaped_.store(true);
+  untie();
   return status;
 }
 
+namespace {
+
+// PR_SET_PDEATHSIG follows the thread that forked, not the process: children
+// are forked on this thread, which lives as long as the studio.
+SerialQueue& spawner() {
+  static SerialQueue* queue = new SerialQueue("ai.spawn");
+  return *queue;
+}
+
+struct ChildPlan {
+  const char* file = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* folder = nullptr;
+  ChildStdio stdio;
+  bool userOwned = false;
+  pid_t parent = 0;
+  int report = -1;  // close-on-exec; carries errno when the child cannot start
+  int highestFd = 1024;
+};
+
+void closeFrom(unsigned first, unsigned last, int highestFd) {
+  if (first > last) return;
+  if (::close_range(first, last, 0) == 0) return;
+  for (unsigned fd = first; fd <= last && fd <= unsigned(highestFd); ++fd) ::close(int(fd));
+}
+
+[[noreturn]] void failChild(int report, int error) {
+  [[maybe_unused]] ssize_t n = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void becomeChild(const ChildPlan& plan) {
+  const auto fail = [&plan](int error) { failChild(plan.report, error); };
+  if (plan.userOwned) {
+    ::setsid();
+  } else {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The studio may have ended before the line above took effect.
+    if (::getppid() != plan.parent) ::_exit(127);
+  }
+  // The forking thread may block or handle signals (a writer blocks SIGPIPE):
+  // the child starts with an empty mask and every signal at its default.
+  struct sigaction plain = {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &plain, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Each end first moves above the standard three, so that one given on
+  // another's number is not overwritten before it is placed.
+  const int given[3] = {plan.stdio.in, plan.stdio.out, plan.stdio.err};
+  int moved[3];
+  for (int i = 0; i < 3; ++i) {
+    const int source = given[i] >= 0 ? given[i] : ::open("/dev/null", i == 0 ? O_RDONLY : O_WRONLY);
+    if (source < 0) fail(errno);
+    moved[i] = ::fcntl(source, F_DUPFD, 3);
+    if (moved[i] < 0) fail(errno);
+  }
+  for (int i = 0; i < 3; ++i)
+    if (::dup2(moved[i], i) < 0) fail(errno);
+  // Nothing of the studio's beyond the standard three: not its random
+  // device, its sound server's memory, nor the pipes of other children.
+  const unsigned report = unsigned(plan.report);
+  closeFrom(3, report - 1, plan.highestFd);
+  closeFrom(report + 1, ~0U, plan.highestFd);
+  if (plan.folder && *plan.folder && ::chdir(plan.folder) != 0) fail(errno);
+  ::execve(plan.file, plan.argv, plan.envp);
+  failChild(plan.report, errno);
+}
+
+}  // namespace
+
 Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const QStringList& arguments,
                                                  const std::optional<AgentEnvironment>& environment,
-                                                 const QString& folder, ChildStdio stdio) {
+                                                 const QString& folder, ChildStdio stdio, ChildTie tie) {
+  const TaskTokenPtr token = tie.userOwned ? TaskTokenPtr() : tie.token ? tie.token : StudioTasks::shared().lifetime();
+  if (token && token->cancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"), program);
   const std::string file = QFile::encodeName(program).toStdString();
   std::vector<std::string> args{file};
   for (const QString& a : arguments) args.push_back(a.toStdString());
@@ -132,36 +257,58 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
     envp.push_back(nullptr);
   }
   const std::string dir = QFile::encodeName(folder).toStdString();
+  rlimit files{};
+  const int highestFd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                            ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
+                            : 1 << 16;
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const auto route = [&](int from, int to, int nullMode) {
-    if (from < 0) posix_spawn_file_actions_addopen(&actions, to, "/dev/null", nullMode, 0);
-    else posix_spawn_file_actions_adddup2(&actions, from, to);
+  struct Started {
+    pid_t pid = -1;
+    int pidfd = -1;
+    int error = 0;
   };
-  route(stdio.in, STDIN_FILENO, O_RDONLY);
-  route(stdio.out, STDOUT_FILENO, O_WRONLY);
-  route(stdio.err, STDERR_FILENO, O_WRONLY);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-
-  // The spawning thread may block or handle signals (a writer blocks SIGPIPE):
-  // the child starts with an empty mask and every signal at its default.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, file.c_str(), &actions, &attr, argv.data(), environment ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (error != 0) return makeFailure(errorText(error), QStringLiteral("spawn"), program);
-  const int pidfd = ::pidfd_open(pid, 0);
-  return std::make_shared<ProcessBox>(pid, pidfd);
+  const Started started = spawner().sync([&]() -> Started {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return {-1, -1, errno};
+    ChildPlan plan;
+    plan.file = file.c_str();
+    plan.argv = argv.data();
+    plan.envp = environment ? envp.data() : environ;
+    plan.folder = dir.c_str();
+    plan.stdio = stdio;
+    plan.userOwned = tie.userOwned;
+    plan.parent = ::getpid();
+    // Above the standard three, which the child overwrites.
+    plan.report = report[1] > 2 ? report[1] : ::fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+    plan.highestFd = highestFd;
+    const pid_t pid = ::fork();
+    if (pid == 0) becomeChild(plan);
+    const int forkError = errno;
+    if (plan.report != report[1]) ::close(plan.report);
+    ::close(report[1]);
+    if (pid < 0) {
+      ::close(report[0]);
+      return {-1, -1, forkError};
+    }
+    // End of file once exec has closed the child's end; an errno before that.
+    int childError = 0;
+    ssize_t n;
+    do {
+      n = ::read(report[0], &childError, sizeof childError);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof childError)) {
+      int raw = 0;
+      while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+      }
+      return {-1, -1, childError};
+    }
+    return {pid, ::pidfd_open(pid, 0), 0};
+  });
+  if (started.pid < 0) return makeFailure(errorText(started.error), QStringLiteral("spawn"), program);
+  auto box = std::make_shared<ProcessBox>(started.pid, started.pidfd, !tie.userOwned);
+  if (token) box->tieTo(token);
+  return box;
 }
 
 ToolResult runAgentTool(const QString& path, const QStringList& arguments,
@@ -183,10 +330,8 @@ ToolResult runAgentTool(const QString& path, const QStringList& arguments,
       if (box->isRunning()) box->signal(SIGKILL);
     });
   });
-  QByteArray output;
-  readChildOutput(pipe[0], *box, [&output](const char* data, size_t size) {
-    output.append(data, static_cast<qsizetype>(size));
-  });
+  ChildOutputTail output(kToolOutputLimit);
+  readChildOutput(pipe[0], *box, [&output](const char* data, size_t size) { output.append(data, size); });
   ::close(pipe[0]);
   const int status = box->wait();
   // On the queue, so that the terminate timer cannot be half-way through
@@ -195,7 +340,7 @@ ToolResult runAgentTool(const QString& path, const QStringList& arguments,
     queue.cancel(termTimer);
     if (*killTimer) queue.cancel(*killTimer);
   });
-  return {status, QString::fromUtf8(output)};
+  return {status, output.text()};
 }
 
 QString userHome() { return QDir::homePath(); }

@@ -1,8 +1,12 @@
 #pragma once
 // Child processes of the outside agents: started with an argument vector
 // (never through a shell), held by a pidfd so that a late signal can never
-// reach a recycled process id, and run to completion with a time limit.
+// reach a recycled process id, and run to completion with a time limit. Each
+// runs in a process group of its own, with none of the studio's descriptors
+// but its standard three, is stopped when its task is cancelled (at the
+// latest by the quit) and dies with the studio.
 
+#include "platform/StudioTasks.h"
 #include "support/Result.h"
 
 #include <QString>
@@ -21,9 +25,10 @@ namespace pellavo {
 using AgentEnvironment = std::map<QString, QString>;
 
 // A started child. Any thread may signal it; one owner waits for it.
-class ProcessBox {
+class ProcessBox : public std::enable_shared_from_this<ProcessBox> {
  public:
-  ProcessBox(pid_t pid, int pidfd);
+  // `grouped`: the child leads a process group of its own.
+  ProcessBox(pid_t pid, int pidfd, bool grouped = false);
   ~ProcessBox();
   ProcessBox(const ProcessBox&) = delete;
   ProcessBox& operator=(const ProcessBox&) = delete;
@@ -34,17 +39,33 @@ class ProcessBox {
   bool isRunning() const;
   // False once the child has exited or been reaped: the signal reached nobody.
   bool signal(int signo);
+  // Asks the child's whole process group to end (SIGTERM) and kills what is
+  // left of it `grace` seconds later; the studio's quit waits for that.
+  void stop(double grace);
+  // From now until the child is reaped, a cancel of `token` stops it (kAgentStopGrace).
+  void tieTo(const TaskTokenPtr& token);
   // Blocks until the child has exited and reaps it; repeated calls give the
   // same status: the exit status, or the signal number that ended it.
   int wait();
 
  private:
+  bool signalGroup(int signo);
+  void untie();
+
   const pid_t pid_;
   const int pidfd_;
-  std::mutex lock_;
+  const bool grouped_;
+  std::mutex lock_;  // held while waiting
+  std::mutex tieLock_;
+  TaskTokenPtr token_;
+  uint64_t stopId_ = 0;
   std::optional<int> status_;
   std::atomic<bool> reaped_{false};
 };
+
+// How long a cancelled agent has between the request to end and the kill:
+// the studio's quit must be over within 3 s.
+inline constexpr double kAgentStopGrace = 1.5;
 
 // The descriptors a child gets as its standard input, output and error; -1
 // gives it the null device. The descriptors are the caller's and stay open.
@@ -54,11 +75,20 @@ struct ChildStdio {
   int err = -1;
 };
 
+// Whom a child belongs to. A studio child is stopped when `token` is
+// cancelled (the studio's lifetime token when none: the quit) and dies with
+// the studio; a terminal the user opened is the user's and outlives it.
+struct ChildTie {
+  TaskTokenPtr token;
+  bool userOwned = false;
+};
+
 // Starts `program` with `arguments`, in `folder`, with `environment` (none:
-// the studio's own). The failure's message is the launch error's description.
+// the studio's own). The failure's message is the launch error's description;
+// a cancelled token starts nothing (code "cancelled").
 Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const QStringList& arguments,
                                                  const std::optional<AgentEnvironment>& environment,
-                                                 const QString& folder, ChildStdio stdio);
+                                                 const QString& folder, ChildStdio stdio, ChildTie tie = {});
 
 struct ToolResult {
   int status = -1;
@@ -68,6 +98,11 @@ struct ToolResult {
 // A child that ignores the terminate request at the time limit is killed this
 // long after it; without it one stuck probe would hold the scan forever.
 inline constexpr double kToolKillGrace = 5.0;
+
+// What a tool's run keeps of its output: a probe that floods must not fill
+// the studio's memory. The last bytes are kept (a login shell's PATH is its
+// last line).
+inline constexpr qsizetype kToolOutputLimit = 256 * 1024;
 
 // Runs a tool to its end: standard input from the null device, standard
 // output and error interleaved on one pipe, the home folder as working folder.

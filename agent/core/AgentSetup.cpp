@@ -4,6 +4,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -43,14 +45,29 @@ std::optional<QString> httpsSetting(const char* key, const char* fallback) {
   return url.toString(QUrl::FullyEncoded);
 }
 
-// The terminal emulators tried in order; each takes the program after its flag.
+// The terminal emulators tried in order: the system's and the user's chosen
+// one first, then those of the desktops. Each takes the script after its
+// arguments; ptyxis takes one command line instead.
 bool launchTerminal(const QString& script) {
-  const std::pair<const char*, const char*> openers[] = {
-      {"x-terminal-emulator", "-e"}, {"gnome-terminal", "--"}, {"konsole", "-e"}, {"xterm", "-e"}};
-  for (const auto& [name, flag] : openers) {
-    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
+  struct Opener {
+    const char* name;
+    QStringList arguments;
+  };
+  const Opener openers[] = {{"x-terminal-emulator", {QStringLiteral("-e"), script}},
+                            {"xdg-terminal-exec", {script}},
+                            {"kgx", {QStringLiteral("-e"), script}},
+                            {"ptyxis", {QStringLiteral("-x"), shellQuoted(script)}},
+                            {"gnome-terminal", {QStringLiteral("--"), script}},
+                            {"konsole", {QStringLiteral("-e"), script}},
+                            {"foot", {script}},
+                            {"kitty", {script}},
+                            {"alacritty", {QStringLiteral("-e"), script}},
+                            {"xterm", {QStringLiteral("-e"), script}}};
+  for (const Opener& opener : openers) {
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(opener.name));
     if (program.isEmpty()) continue;
-    auto started = spawnProcess(program, {QString::fromLatin1(flag), script}, std::nullopt, userHome(), {});
+    // The user's window: it outlives the studio.
+    auto started = spawnProcess(program, opener.arguments, std::nullopt, userHome(), {}, {{}, true});
     if (!started.ok()) continue;
     // Reaped in the background; the window lives as long as the user keeps it.
     std::thread([box = started.value()] { box->wait(); }).detach();
@@ -157,7 +174,23 @@ void AgentSetup::openLogin(AgentKind kind) {
   if (!install) return;
   const QString command = shellQuoted(install->path) +
                           (kind == AgentKind::claude ? QStringLiteral(" auth login") : QStringLiteral(" login"));
-  openInTerminal(command, toString(kind) + QStringLiteral("-login"));
+  if (!openInTerminal(command, toString(kind) + QStringLiteral("-login"))) offerCommand(command);
+}
+
+void AgentSetup::openInstall(AgentKind kind) {
+  if (!agentInstallScript(kind))
+    if (const std::optional<QString> command = agentInstallCommand(kind)) offerCommand(*command);
+}
+
+void AgentSetup::offerCommand(const QString& command) {
+  unopened_ = command;
+  emit changed();
+}
+
+void AgentSetup::clearUnopened() {
+  if (!unopened_) return;
+  unopened_.reset();
+  emit changed();
 }
 
 void AgentSetup::clearProblem() {
@@ -206,6 +239,8 @@ bool isAgentServerRegistered(AgentKind kind) {
   return header.match(QString::fromUtf8(file.readAll())).hasMatch();
 }
 
+QString agentChatFolder() { return Paths::supportDir() + QStringLiteral("/AIChat"); }
+
 QString toolServerExecutable() {
   const QString own = QCoreApplication::applicationFilePath();
   return own.isEmpty() ? QStringLiteral("/usr/bin/pellavo") : own;
@@ -228,34 +263,43 @@ std::optional<QString> agentInstallCommand(AgentKind kind) {
          shellQuoted(localized("Önce Node.js kur: %@", node)) + QStringLiteral("; fi");
 }
 
-void agentInstallScript(AgentKind kind) {
+bool agentInstallScript(AgentKind kind) {
   const std::optional<QString> command = agentInstallCommand(kind);
   if (!command) {
     logLine(QStringLiteral("[ai] kurulum adresi https değil: ai.claude.installURL"));
-    return;
+    return true;  // nothing to offer either
   }
-  openInTerminal(*command, toString(kind) + QStringLiteral("-install"));
+  return openInTerminal(*command, toString(kind) + QStringLiteral("-install"));
 }
 
-QString terminalScriptFolder() { return QDir::tempPath() + QStringLiteral("/pellavo-ai"); }
-
-void openInTerminal(const QString& command, const QString& name) {
-  const QString folder = terminalScriptFolder();
-  QDir().mkpath(folder);
+bool openInTerminal(const QString& command, const QString& name) {
+  // A folder of this run's own that only this user can enter: a shared,
+  // fixed one could be another user's, who would then choose what runs. The
+  // script removes it as it starts (the shell has it open by then).
+  QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/pellavo-ai-XXXXXX"));
+  if (!::mkdtemp(pattern.data())) {
+    logLine(QStringLiteral("[ai] Terminal komutu yazılamadı: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  const QString folder = QFile::decodeName(pattern);
   const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".command");
-  const QString text = QStringLiteral("#!/bin/sh\nclear\n") + command + QStringLiteral("\necho\necho ") +
+  const QString text = QStringLiteral("#!/bin/sh\nrm -rf -- ") + shellQuoted(folder) + QStringLiteral("\nclear\n") +
+                       command + QStringLiteral("\necho\necho ") +
                        shellQuoted(localized("Bitti. Pellavo'ya dönebilirsin; bu pencereyi kapatabilirsin.")) +
                        QLatin1Char('\n');
   QSaveFile file(path);
   QString error;
   if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
     error = file.errorString();
-  } else if (::chmod(QFile::encodeName(path).constData(), 0755) != 0) {
+  } else if (::chmod(QFile::encodeName(path).constData(), 0700) != 0) {
     error = QString::fromLocal8Bit(std::strerror(errno));
   } else if (!launchTerminal(path)) {
     error = QStringLiteral("terminal yok");
   }
-  if (!error.isEmpty()) logLine(QStringLiteral("[ai] Terminal komutu yazılamadı: ") + error);
+  if (error.isEmpty()) return true;
+  QDir(folder).removeRecursively();
+  logLine(QStringLiteral("[ai] Terminal komutu yazılamadı: ") + error);
+  return false;
 }
 
 }  // namespace pellavo

@@ -49,8 +49,14 @@ class AgentSetup : public QObject {
   void startScan();
   std::optional<AgentInstall> findInstall(AgentKind kind) const;
   void registerServer(AgentKind kind);
+  // Both open a terminal window; with none to open, `unopened` offers the command.
   void openLogin(AgentKind kind);
+  void openInstall(AgentKind kind);
   void clearProblem();
+  // The command of the last sign-in or install that no terminal could open,
+  // for the panel to offer for copying; cleared once the panel showed it.
+  const std::optional<QString>& unopened() const { return unopened_; }
+  void clearUnopened();
 
   // Takes a scan's result as if it had just finished (for tests of the views).
   void adoptScanForTesting(AgentScan result) { applyScan(std::move(result)); }
@@ -72,14 +78,22 @@ class AgentSetup : public QObject {
 
  private:
   void applyScan(AgentScan result);
+  void offerCommand(const QString& command);
 
   Phase phase_ = Phase::checking;
   std::vector<AgentInstall> installs_;
   QString path_;
   std::optional<AgentKind> registering_;
   std::optional<QString> problem_;
+  std::optional<QString> unopened_;
   bool scanning_ = false;
 };
+
+// The setting of the folders the user shared with the assistant (a list of
+// paths): add_asset takes files from them besides the draft and the chat's attachments.
+inline constexpr const char* kAssetFoldersKey = "ai.assetFolders";
+// The agent chat's folder; its "attachments" hold the files the user gave the chat.
+QString agentChatFolder();
 
 std::optional<QString> parseAgentVersion(const QString& output);
 std::optional<bool> agentSignedIn(AgentKind kind, const QString& path, const AgentEnvironment& environment);
@@ -88,12 +102,12 @@ bool isAgentServerRegistered(AgentKind kind);
 QString toolServerExecutable();
 // Single quotes around the text, each single quote inside written as '\''.
 QString shellQuoted(const QString& text);
-void agentInstallScript(AgentKind kind);
+// False when no terminal could be opened (the command was not run).
+bool agentInstallScript(AgentKind kind);
 // The command of the install script, or none when the address setting is unsafe.
 std::optional<QString> agentInstallCommand(AgentKind kind);
-// Writes a script that runs `command` and opens it in a terminal window.
-void openInTerminal(const QString& command, const QString& name);
-// The folder of those scripts.
-QString terminalScriptFolder();
+// Writes a script that runs `command` into a private folder of its own and
+// opens it in a terminal window; false (and the folder gone) when it could not.
+bool openInTerminal(const QString& command, const QString& name);
 
 }  // namespace pellavo

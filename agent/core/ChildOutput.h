@@ -26,11 +26,12 @@ class ChildOutputTail {
   void append(const char* data, size_t size) {
     std::lock_guard<std::mutex> hold(lock_);
     data_.append(data, static_cast<qsizetype>(size));
-    if (data_.size() > limit_) data_ = data_.right(limit_);
+    // Cut only at twice the limit, so that a flood is not copied on every chunk.
+    if (data_.size() > 2 * limit_) data_.remove(0, data_.size() - limit_);
   }
   QString text() const {
     std::lock_guard<std::mutex> hold(lock_);
-    return QString::fromUtf8(data_);
+    return QString::fromUtf8(data_.right(limit_));
   }
 
  private:

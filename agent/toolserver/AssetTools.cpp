@@ -1,8 +1,10 @@
 #include "agent/toolserver/AssetTools.h"
 
+#include "agent/core/AgentSetup.h"
 #include "agent/toolserver/ToolArgs.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +137,26 @@ std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QSt
   return std::nullopt;
 }
 
+std::optional<QString> assetSourceRefusal(const QString& file, const QString& draftFolder) {
+  // The agent is told it cannot read files: a path is taken only from where
+  // the user put files for it, never from anywhere this account can read (a
+  // key, a browser's data), which a published draft would then carry away.
+  QStringList roots{draftFolder, agentChatFolder() + QStringLiteral("/attachments")};
+  Defaults& defaults = Defaults::shared();
+  defaults.reload(QLatin1String(kAssetFoldersKey));  // the studio may have shared one since this server started
+  roots << defaults.stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  const QString real = QFileInfo(file).canonicalFilePath();
+  for (const QString& root : roots) {
+    const QString folder = QFileInfo(root).canonicalFilePath();
+    if (!folder.isEmpty() && !real.isEmpty() && (real == folder || real.startsWith(folder + QLatin1Char('/'))))
+      return std::nullopt;
+  }
+  return file + QStringLiteral(
+                    " is not in the draft, among the files attached in the chat or in a folder the user shared with "
+                    "the assistant in Pellavo, so it was not added. Ask the user to attach it in the chat or to share "
+                    "its folder (the chat's menu, Share a Folder with the Assistant).");
+}
+
 QByteArray decodeBase64Loosely(const QString& text) {
   QByteArray kept;
   kept.reserve(text.size());
@@ -157,6 +179,7 @@ QJsonObject addAsset(const QJsonObject& arguments) {
     const QString file = expandHome(path);
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile()) return toolText(QStringLiteral("No file at ") + file + QLatin1Char('.'), true);
+    if (const auto refusal = assetSourceRefusal(file, *draft.folder)) return toolText(*refusal, true);
     const qint64 limit = assetPathLimit(file);
     const QString told = limit > 12 * kMiB ? QStringLiteral("40") : QStringLiteral("12");
     if (info.size() > limit) return toolText(QStringLiteral("The file is larger than ") + told + QStringLiteral(" MB."), true);

@@ -22,6 +22,10 @@ qint64 assetPathLimit(const QString& path);
 // write can follow a link out of the draft (a replacing write would write
 // through a link to its target).
 std::optional<QString> assetsFolderRefusal(const QString& draftFolder, const QString& name);
+// None when `file` lies in the draft, among the files the user attached in
+// the chat or in a folder the user shared with the assistant; else the
+// refusal, naming the file and why.
+std::optional<QString> assetSourceRefusal(const QString& file, const QString& draftFolder);
 // The Base64 text without the characters outside the alphabet, decoded
 // strictly; empty when it does not decode.
 QByteArray decodeBase64Loosely(const QString& text);

@@ -293,8 +293,6 @@ AgentStarters::AgentStarters(std::function<void(const QString&)> send, QWidget* 
   }
 }
 
-namespace {
-
 // "Kopyala", reading "Kopyalandı" once it has put its text on the clipboard.
 AgentSmallButton* copyButton(std::function<QString()> text, QWidget* parent) {
   auto* button = new AgentSmallButton(localized("Kopyala"), parent);
@@ -321,8 +319,6 @@ AgentLabel* monoLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-}  // namespace
-
 QString AgentInstallCard::manualCommand(AgentKind kind) {
   if (kind == AgentKind::codex) return QStringLiteral("npm install -g @openai/codex");
   return agentInstallCommand(AgentKind::claude).value_or(QString());
@@ -344,7 +340,7 @@ AgentInstallCard::AgentInstallCard(AgentKind kind, QWidget* parent) : QWidget(pa
   buttons->setSpacing(6);
   auto* install = new AgentSmallButton(localized("Terminal'de Kur"), this);
   install->setObjectName(QStringLiteral("installInTerminal"));
-  connect(install, &QAbstractButton::clicked, this, [kind] { agentInstallScript(kind); });
+  connect(install, &QAbstractButton::clicked, this, [kind] { AgentSetup::shared().openInstall(kind); });
   buttons->addWidget(install);
   buttons->addWidget(copyButton([kind] { return manualCommand(kind); }, this));
   buttons->addStretch(1);

@@ -18,6 +18,14 @@ class QVBoxLayout;
 
 namespace pellavo {
 
+class AgentLabel;
+class AgentSmallButton;
+
+// "Kopyala", reading "Kopyalandı" once it has put `text()` on the clipboard.
+AgentSmallButton* copyButton(std::function<QString()> text, QWidget* parent);
+// A command in monospaced, selectable, wrapped text.
+AgentLabel* monoLabel(const QString& text, QWidget* parent);
+
 class AgentStepsCard : public QWidget {
   Q_OBJECT
  public:

@@ -16,10 +16,12 @@
 #include "support/Localized.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -392,7 +394,13 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
   const std::optional<AgentKind> kind = agent();
   const std::optional<AgentInstall> install = kind ? setup_.findInstall(*kind) : std::nullopt;
   if (install) {
-    menu->addSection(localized("Terminal'den de kullan"));
+    // A plain item, not a section: most styles draw a section as a bare rule without its text.
+    QAction* heading = menu->addAction(localized("Terminal'den de kullan"));
+    heading->setObjectName(QStringLiteral("terminalHeading"));
+    heading->setEnabled(false);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
     const bool claude = install->kind == AgentKind::claude;
     if (install->registered) {
       QAction* done = menu->addAction(claude ? localized("Pellavo, Claude Code'a ekli") : localized("Pellavo, Codex'e ekli"));
@@ -406,10 +414,35 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
     }
   }
   menu->addSeparator();
+  // The assistant reads no files: a folder shared here is where add_asset may take them from.
+  QAction* share = menu->addAction(localized("Asistanla Bir Klasör Paylaş…"));
+  share->setObjectName(QStringLiteral("shareFolder"));
+  connect(share, &QAction::triggered, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, localized("Asistanla Bir Klasör Paylaş…"));
+    if (!folder.isEmpty()) shareFolder(folder);
+  });
+  const QStringList shared = Defaults::shared().stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  if (!shared.isEmpty()) {
+    QAction* unshare = menu->addAction(localized("Paylaşılan Klasörleri Kaldır (%lld)", qint64(shared.size())));
+    unshare->setObjectName(QStringLiteral("unshareFolders"));
+    connect(unshare, &QAction::triggered, this, [] { Defaults::shared().remove(QLatin1String(kAssetFoldersKey)); });
+  }
+  menu->addSeparator();
   connect(menu->addAction(localized("Başka Bir Uygulamadan Bağlan…")), &QAction::triggered, this,
           [this] { setConnect(true); });
   connect(menu->addAction(localized("Yeniden Tara")), &QAction::triggered, this, [this] { setup_.startScan(); });
   return menu;
+}
+
+void AgentChatPanel::shareFolder(const QString& folder) {
+  Defaults& defaults = Defaults::shared();
+  QStringList shared = defaults.stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  if (shared.contains(clean)) return;
+  shared << clean;
+  (void)defaults.set(QLatin1String(kAssetFoldersKey), QJsonArray::fromStringList(shared));
+  // At once: the tool server is another process and reads the file.
+  (void)defaults.flush();
 }
 
 void AgentChatPanel::setConnect(bool open) {
@@ -458,28 +491,64 @@ void AgentChatPanel::rebuildSignIn() {
   layout->addWidget(makeSignInScreen(setup_, *kind, other, [this](AgentKind k) { useOther(k); }, signInPage_));
 }
 
-void AgentChatPanel::showRegistrationAlert() {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("registrationAlert"));
+namespace {
+
+// An alert's box: its title and message in a column, for the sheet to show.
+QVBoxLayout* alertColumn(QWidget* box, const char* name, const QString& title, const QString& text) {
+  box->setObjectName(QString::fromLatin1(name));
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(20, 18, 20, 16);
   column->setSpacing(8);
-  column->addWidget(new AgentLabel(localized("Pellavo eklenemedi"), 14, gfx::UiWeight::semibold,
-                                   AgentLabel::Tone::primary, box));
-  auto* message = new AgentLabel(setup_.problem().value_or(QString()), 12, gfx::UiWeight::regular,
-                                 AgentLabel::Tone::secondary, box);
+  column->addWidget(new AgentLabel(title, 14, gfx::UiWeight::semibold, AgentLabel::Tone::primary, box));
+  auto* message = new AgentLabel(text, 12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, box);
   message->setWordWrap(true);
   message->setMinimumWidth(280);
   column->addWidget(message);
+  return column;
+}
+
+QPushButton* alertOk(QWidget* box) {
   auto* ok = new QPushButton(localized("Tamam"), box);
   ok->setObjectName(QStringLiteral("alertOk"));
   ok->setDefault(true);
+  return ok;
+}
+
+}  // namespace
+
+void AgentChatPanel::showRegistrationAlert() {
+  auto* box = new QWidget;
+  QVBoxLayout* column =
+      alertColumn(box, "registrationAlert", localized("Pellavo eklenemedi"), setup_.problem().value_or(QString()));
+  QPushButton* ok = alertOk(box);
   column->addWidget(ok, 0, Qt::AlignRight);
   sheet_ = InWindowSheet::open(this, box, [self = QPointer<AgentChatPanel>(this)] {
     if (!self) return;
     self->alertShown_ = false;
     self->setup_.clearProblem();
   });
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (sheet_) sheet_->dismiss();
+  });
+}
+
+void AgentChatPanel::showTerminalAlert() {
+  const QString command = setup_.unopened().value_or(QString());
+  setup_.clearUnopened();
+  auto* box = new QWidget;
+  QVBoxLayout* column = alertColumn(
+      box, "terminalAlert", localized("Terminal bulunamadı"),
+      localized("Bu bilgisayarda açabileceğim bir terminal yok. Komutu kopyala, kendi terminalinde çalıştır, sonra buraya dön."));
+  auto* shown = monoLabel(command, box);
+  shown->setObjectName(QStringLiteral("terminalCommand"));
+  column->addWidget(shown);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(copyButton([command] { return command; }, box));
+  buttons->addStretch(1);
+  QPushButton* ok = alertOk(box);
+  buttons->addWidget(ok);
+  column->addLayout(buttons);
+  sheet_ = InWindowSheet::open(this, box, [] {});
   connect(ok, &QPushButton::clicked, this, [this] {
     if (sheet_) sheet_->dismiss();
   });
@@ -509,6 +578,8 @@ void AgentChatPanel::refresh() {
   if (setup_.problem() && !alertShown_) {
     alertShown_ = true;
     showRegistrationAlert();
+  } else if (setup_.unopened() && !alertShown_) {
+    showTerminalAlert();
   }
   emit refreshed();
 }

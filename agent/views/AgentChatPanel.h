@@ -65,6 +65,8 @@ class AgentChatPanel : public QWidget {
   void setConnect(bool open);
   // The connection menu as it would open now (the caller owns it).
   QMenu* makeConnectionMenu(QWidget* parent);
+  // Lets add_asset take files from `folder` (the menu's "share a folder").
+  void shareFolder(const QString& folder);
   // The use-other-agent action of the sign-in screen.
   void useOther(AgentKind kind) { setChosenRaw(toString(kind)); }
 
@@ -96,6 +98,8 @@ class AgentChatPanel : public QWidget {
   void refresh();
   void buildHeader(QVBoxLayout* column);
   void showRegistrationAlert();
+  // No terminal could open a sign-in or install: the command, to copy.
+  void showTerminalAlert();
   void rebuildSignIn();
 
   AgentChat& chat_;

@@ -2,6 +2,7 @@
 
 #include "app/content/InputTiming.h"
 #include "app/content/LaunchDemos.h"
+#include "audio/analysis/AudioAnalyzer.h"
 #include "audio/engine/AudioCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -163,6 +164,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       else if (!value("oauthpages").isEmpty()) account->writeOAuthPages(value("oauthpages"));
     }
     if (has("sim")) sw.cameraList().setSimulationMode(true);
+    // Pictures of views that show whether sound arrives, drawn with sound present.
+    if (has("audiodemo")) AudioAnalyzer::demo = true;
     if (has("lowpower")) setForceLowPower();
     if (has("record")) {
       if (!actions_.recorder()) absent("record");

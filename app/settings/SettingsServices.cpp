@@ -49,7 +49,9 @@ SettingsServices::SettingsServices(Defaults& store)
       relaunch([] {
         if (const auto done = relaunchApp(); !done.ok())
           logLine(QStringLiteral("[ayarlar] yeniden başlatılamadı: ") + done.failure().message);
-      }) {}
+      }),
+      bases_{camera.get(),      microphone.get(),   activity.get(),      secretGuard.get(),
+             screenShare.get(), crashReports.get(), transitionKits.get()} {}
 
 SettingsServices& settingsServices() {
   static SettingsServices* neighbours = new SettingsServices(Defaults::shared());

@@ -185,22 +185,38 @@ struct SettingsServices {
   // Starts a new instance and quits this one.
   std::function<void()> relaunch;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-  // The members still empty, for the start-up wiring check.
+  // The members still empty or in their base forms, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"defaults", bool(defaults)},
-                       {"camera", bool(camera)},
-                       {"microphone", bool(microphone)},
-                       {"activity", bool(activity)},
-                       {"secretGuard", bool(secretGuard)},
-                       {"screenShare", bool(screenShare)},
-                       {"crashReports", bool(crashReports)},
-                       {"transitionKits", bool(transitionKits)},
+                       {"camera", installed(camera, bases_.camera)},
+                       {"microphone", installed(microphone, bases_.microphone)},
+                       {"activity", installed(activity, bases_.activity)},
+                       {"secretGuard", installed(secretGuard, bases_.secretGuard)},
+                       {"screenShare", installed(screenShare, bases_.screenShare)},
+                       {"crashReports", installed(crashReports, bases_.crashReports)},
+                       {"transitionKits", installed(transitionKits, bases_.transitionKits)},
                        {"remote", bool(remote)},
                        {"playLaunchFilm", bool(playLaunchFilm)},
                        {"makeAccountButton", bool(makeAccountButton)},
                        {"makeSpeechModelCard", bool(makeSpeechModelCard)},
                        {"relaunch", bool(relaunch)}});
   }
+
+ private:
+  template <typename T>
+  static bool installed(const std::shared_ptr<T>& member, const void* base) {
+    return member && member.get() != base;
+  }
+  // The base forms the constructor made.
+  struct Bases {
+    const void* camera;
+    const void* microphone;
+    const void* activity;
+    const void* secretGuard;
+    const void* screenShare;
+    const void* crashReports;
+    const void* transitionKits;
+  } bases_;
 };
 
 // The process's neighbours, in their base forms until the application installs others.

@@ -78,7 +78,10 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& addresses, int ti
       socket.waitForBytesWritten(timeoutMs);
       QByteArray answer;
       while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs)) answer += socket.readAll();
-      if (answer.startsWith(kOk.trimmed())) return Claim::handedOff;
+      if (answer.startsWith(kOk.trimmed())) {
+        logLine("[adres] çalışan stüdyoya verildi");
+        return Claim::handedOff;
+      }
       // A studio that does not answer still holds the socket: leave it be.
       logLine("[adres] çalışan stüdyo yanıt vermedi");
       return Claim::alone;

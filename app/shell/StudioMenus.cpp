@@ -2,6 +2,7 @@
 
 #include "app/shell/KeyCommands.h"
 #include "support/Localized.h"
+#include "support/QuitSequence.h"
 #include "support/Paths.h"
 
 #include <QAction>
@@ -143,7 +144,7 @@ void StudioMenus::fillPellavo(QMenu* m) {
     sw_.setSection(AppSection::settings);
   });
   m->addSeparator();
-  add(m, localized("Pellavo'dan Çık"), QStringLiteral("⌘Q"), [] { QApplication::quit(); });
+  add(m, localized("Pellavo'dan Çık"), QStringLiteral("⌘Q"), [] { QuitSequence::shared().request(QuitSequence::Way::user); });
 }
 
 void StudioMenus::fillFile(QMenu* m) {

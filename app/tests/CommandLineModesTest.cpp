@@ -154,7 +154,8 @@ TEST(CommandLineModes, EveryModeWithoutItsWordsPrintsItsUsageAndEndsWithTwo) {
     EXPECT_EQ(errors.lines, QStringList{modeUsage(flag)});
     EXPECT_EQ(modeUsage(flag), usage(QString::fromLatin1(flag.flag) + " " + QString::fromUtf8(flag.words)));
   }
-  for (const char* flag : {"--captionlab", "--silencelab", "--decklab", "--verticallab", "--weblab", "--showlab"})
+  for (const char* flag : {"--captionlab", "--silencelab", "--decklab", "--verticallab", "--weblab", "--showlab",
+                           "--storelab", "--settingslab", "--removelab"})
     EXPECT_TRUE(seen.contains(flag)) << flag;
 }
 

@@ -61,6 +61,23 @@ struct Desk {
   QStringList alerts;  // what the editor windows say when a folder does not open
 };
 
+// The studio's menus over its own records and editor, with no take of this run.
+struct FileMenu {
+  SwitcherModel sw;
+  RecordCenter rc{RecordServices{}};
+  StudioRecords records{rc};
+  Desk desk;
+  FolderVideoEditor editor{rc, desk.desktop()};
+  ShellServices services = [this] {
+    ShellServices n;
+    n.records = &records;
+    n.videoEditor = &editor;
+    return n;
+  }();
+  QMenuBar bar;
+  StudioMenus menus{&bar, sw, services};
+};
+
 QAction* fileItem(StudioMenus& menus, const char* title) {
   for (QAction* a : menus.menu(QStringLiteral("file"))->actions())
     if (a->text() == QString::fromUtf8(title)) return a;
@@ -71,16 +88,10 @@ QAction* fileItem(StudioMenus& menus, const char* title) {
 
 TEST(StudioFiles, TheFileMenuIsEnabledAndEveryCommandAnswers) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
-  SwitcherModel sw;
-  RecordCenter rc{RecordServices{}};
-  StudioRecords records(rc);
-  Desk desk;
-  FolderVideoEditor editor(rc, desk.desktop());
-  ShellServices n;
-  n.records = &records;
-  n.videoEditor = &editor;
-  QMenuBar bar;
-  StudioMenus menus(&bar, sw, n);
+  FileMenu files;
+  Desk& desk = files.desk;
+  FolderVideoEditor& editor = files.editor;
+  StudioMenus& menus = files.menus;
 
   for (const char* title : {"Yeni Video Projesi", "Video Aç…", "Kaydı ya da Projeyi Aç…", "Medya İçe Aktar…"}) {
     SCOPED_TRACE(title);
@@ -278,24 +289,25 @@ TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
   const QString take = dir.filePath(QStringLiteral("Kayıt 2026-11-26 16.40"));
   QDir().mkpath(take);
   editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
-  SwitcherModel sw;
-  RecordCenter rc{RecordServices{}};
-  StudioRecords records(rc);
-  Desk desk;
+  FileMenu files;
+  Desk& desk = files.desk;
   desk.exportTo = dir.filePath(QStringLiteral("kayit.mp4"));
-  FolderVideoEditor editor(rc, desk.desktop());
-  ShellServices n;
-  n.records = &records;
-  n.videoEditor = &editor;
-  QMenuBar bar;
-  StudioMenus menus(&bar, sw, n);
+  FolderVideoEditor& editor = files.editor;
+  StudioMenus& menus = files.menus;
   QAction* item = fileItem(menus, "Düzenlemeyi Dışa Aktar…");
   ASSERT_NE(item, nullptr);
 
-  // Nothing open yet: the user learns what to open.
+  // Nothing open yet, as after a relaunch: the user learns what to open, by
+  // an item the File menu shows now.
   item->trigger();
   ASSERT_EQ(desk.told.size(), 1);
-  EXPECT_TRUE(desk.told[0].contains(QStringLiteral("Son Kaydı Düzenle")));
+  const QString path = QStringLiteral("Dosya › ");
+  const qsizetype at = desk.told[0].indexOf(path);
+  ASSERT_GE(at, 0) << desk.told[0].toStdString();
+  const QString named = desk.told[0].mid(at + path.size()).chopped(2);  // without ")."
+  QAction* shown = fileItem(menus, named.toUtf8().constData());
+  ASSERT_NE(shown, nullptr) << named.toStdString();
+  EXPECT_TRUE(shown->isEnabled());
   EXPECT_EQ(editor.exportSheet(), nullptr);
 
   editor.open(take);

@@ -316,9 +316,11 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
         R"({"kit": 1, "type": "transition", "name": "Mix", "duration": 0.4, "shader": {"asset": "mix.metal"}})");
   write("moments/sok.json", R"({"kit": 1, "type": "moment", "name": "Shock", "duration": 1.6,
     "tracks": {"zoom": [{"t": 0, "v": 1}, {"t": 0.12, "v": 1.35}, {"t": 1.6, "v": 1}]}})");
+  // The last item's document is missing: it alone fails, after the others were written.
   QJsonArray contents;
   for (const auto& [type, path] : {std::pair{"transition", "transitions/karisim.json"}, {"moment", "moments/sok.json"},
-                                   {"chat", "chats/kartlar.json"}, {"alert", "alerts/kart.json"}})
+                                   {"chat", "chats/kartlar.json"}, {"alert", "alerts/kart.json"},
+                                   {"moment", "moments/yok.json"}})
     contents.append(QJsonObject{{"type", type}, {"path", path}, {"title", path}});
   const QJsonObject manifest{
       {"kit", 1}, {"id", "local.sheets"}, {"version", "1.0.0"}, {"title", "Sheets"}, {"summary", "Sheets"},
@@ -332,7 +334,9 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
 
   const QString out = home.filePath("out");
   const Finished run = runPellavo(home.path(), {"--kitpreviews", package, out});
-  EXPECT_EQ(run.code, 0) << run.out.constData() << run.err.constData();
+  EXPECT_EQ(run.code, 1) << run.out.constData() << run.err.constData();
+  EXPECT_TRUE(run.out.contains(QString::fromUtf8("çizilemedi: moments-yok.mp4\n").toUtf8())) << run.out.constData();
+  EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath("moments-yok.mp4")));
   const struct {
     const char* file;
     QSize size;
@@ -348,18 +352,22 @@ TEST(ToolServerRun, KitPreviewsWriteEachItemsSheet) {
   // A chat look also reports what it costs each frame.
   EXPECT_TRUE(run.out.contains(QString::fromUtf8("çizim maliyeti: chats/kartlar.json · ").toUtf8())) << run.out.constData();
 
-  // Every item has its store clip, under the size limit.
-  for (const char* name : {"transition-karisim.mp4", "moment-sok.mp4", "chat-kartlar.mp4", "alert-kart.mp4"}) {
+  // Every item has its store clip, named by its path, under the size limit.
+  for (const char* name : {"transitions-karisim.mp4", "moments-sok.mp4", "chats-kartlar.mp4", "alerts-kart.mp4"}) {
     QFile clip(QDir(out).filePath(name));
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << name << run.out.constData();
     const QByteArray clipBytes = clip.readAll();
     EXPECT_GT(clipBytes.size(), 1000) << name;
     EXPECT_LE(clipBytes.size(), 307'200) << name;
-    EXPECT_TRUE(run.out.contains(QString::fromUtf8("önizleme videosu: ").toUtf8() + QDir(out).filePath(name).toUtf8()));
+    EXPECT_TRUE(run.out.contains(QByteArray(name) + ": " + QByteArray::number(clipBytes.size()) + " bayt\n"))
+        << name << run.out.constData();
   }
-  EXPECT_FALSE(run.out.contains(QString::fromUtf8("önizleme videosu yok").toUtf8())) << run.out.constData();
 
   // The promotional video: the four items' shots, its movie header ahead of the media.
+  QJsonObject drawable = manifest;
+  contents.removeLast();
+  drawable["contents"] = contents;
+  write("manifest.json", QJsonDocument(drawable).toJson());
   const QString promo = home.filePath("tanitim.mp4");
   const Finished promoRun = runPellavo(home.path(), {"--kitpromo", package, promo});
   EXPECT_EQ(promoRun.code, 0) << promoRun.out.constData() << promoRun.err.constData();

@@ -64,7 +64,6 @@ const std::map<QString, QString>& unfillable() {
   static const std::map<QString, QString> reasons = {
       {"LiveCenter.guestValues", "filled as the studio's switcher is made, which needs the cameras"},
       {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
-      {"Captions.speakerSlot", "the guest service names no speaking seat yet"},
       {"VerticalPass.Services.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},
       {"ScreenStreams.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
       {"ScreenPickerView.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},

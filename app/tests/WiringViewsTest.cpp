@@ -8,6 +8,15 @@
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/StoreWiring.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorSnapshot.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "kits/library/ItemSettings.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "editor/panels/EditorEffects.h"
+#include "editor/panels/EffectTile.h"
+#include "net/api/tests/LocalHttpServer.h"
+#include "test/support/WaitUntil.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "guests/views/GuestSection.h"
@@ -29,10 +38,13 @@
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +148,84 @@ TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUse
   EXPECT_FALSE(MarketplaceView::pendingRoute().has_value());
   nav.select(StoreRoute::mine());
   registerSectionPage(AppSection::market, {});
+}
+
+// A store moment's tile in the editor's effects library shows its panel of
+// the store's preview sheet, fetched by the store's picture loader from the
+// store's address (here a picture server on this computer).
+TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
+  QImage sheet(QSize(400, 300), QImage::Format_RGB32);
+  sheet.fill(Qt::blue);
+  QImage panel(QSize(100, 135), QImage::Format_RGB32);
+  panel.fill(Qt::red);
+  {
+    QPainter p(&sheet);
+    p.drawImage(QPoint(300, 0), panel);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  sheet.save(&buffer, "PNG");
+  testing::LocalHttpServer server;
+  server.route("/onizleme.png", {200, bytes, {{"Content-Type", "image/png"}}, true});
+
+  QTemporaryDir take;
+  editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
+  auto doc = EditorDocument::open(take.path());
+  ASSERT_TRUE(doc);
+  EditorEffects::Tile tile;
+  tile.id = QStringLiteral("kit:dukkan.an/alkis");
+  tile.kind = EditorEffects::Kind::moment;
+  tile.title = QStringLiteral("Alkış");
+  tile.preview = server.url(QStringLiteral("/onizleme.png")).toString();
+  tile.sheet = true;
+  tile.storeItem = QStringLiteral("alkis-1");
+  tile.symbol = QStringLiteral("sparkles");
+  ASSERT_TRUE(EditorEffects::shared().hasStore()) << "the studio gives the library its store";
+  EffectTile view(tile, *doc, EditorPalette{}, EditorEffects::shared());
+  view.resize(96, view.heightForWidth(96));
+  const auto centre = [&view] { return view.grab().toImage().pixelColor(48, 48); };
+  // Red: the sheet's panel; blue: the whole sheet; the tile's own fill until the download ends.
+  const QColor empty = centre();
+  EXPECT_TRUE(waitUntil([&] { return centre() != empty; }, 20));
+  const QColor shown = centre();
+  EXPECT_GT(shown.red(), 200) << shown.name().toStdString();
+  EXPECT_LT(shown.blue(), 60) << "one panel of the sheet, not the whole sheet: " << shown.name().toStdString();
+}
+
+// A take that recorded no moment configuration plays its moments in the
+// editor as the user has set them now: a kit moment's setting, and its sound
+// switched off.
+TEST_F(StudioViewsTest, AnEditOfATakeWithoutItsMomentSetupPlaysTheUsersMomentSettings) {
+  KitSetting strength;
+  strength.id = QStringLiteral("guc");
+  strength.name = QStringLiteral("Güç");
+  strength.number = 0.5;
+  Moment moment;
+  moment.title = QStringLiteral("Alkış");
+  moment.settings = {strength};
+  KitLibraryEntry entry;
+  entry.id = MomentLibrary::itemID(QStringLiteral("deneme.an"), QStringLiteral("moments/alkis.json"));
+  const QString id = MomentLibrary::shared().installLoaded(entry, moment, false).id;
+  ItemSettings::shared().set(id, QStringLiteral("guc"), QJsonValue(0.9));
+  ItemSettings::shared().set(id, QStringLiteral("#sound"), QJsonValue(false));
+
+  QTemporaryDir take;
+  editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
+  auto doc = EditorDocument::open(take.path());
+  ASSERT_TRUE(doc);
+  const std::optional<MomentEngine::Config> config = doc->snapshot()->momentConfig;
+  ASSERT_TRUE(config);
+  ASSERT_TRUE(config->sets.count(id));
+  ASSERT_FALSE(config->sets.at(id).empty());
+  EXPECT_NEAR(config->sets.at(id)[0], 0.9, 1e-6);
+  EXPECT_EQ(config->muted, std::vector<QString>{id});
+
+  // The sound on again: no moment is muted.
+  ItemSettings::shared().set(id, QStringLiteral("#sound"), std::nullopt);
+  EXPECT_TRUE(doc->snapshot()->momentConfig->muted.empty());
+  ItemSettings::shared().set(id, QStringLiteral("guc"), std::nullopt);
+  (void)MomentLibrary::shared().remove(id);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void wireCaptionGuests(GuestCenter& guests) {
   links.liveGuests = [&guests] { return static_cast<int>(guests.staging().liveGuests().size()); };
   links.captionNames = [&guests] { return guests.captionNames(); };
   links.speakerName = [&guests](int slot) { return guests.speakerName(slot); };
+  links.speakerSlot = [&guests] { return guests.speakingSlot(); };
 }
 
 }  // namespace pellavo

@@ -146,6 +146,7 @@ void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guest
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(EditorLibraries::shared());
+  EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared());
   EditorRendererServices::shared().page = editorPageDrawer();
   EditorServices& scene = EditorServices::shared();

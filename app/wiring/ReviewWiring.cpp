@@ -9,6 +9,7 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "live/golive/LiveCenter.h"
+#include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "store/review/views/ReviewWindow.h"
 #include "support/Localized.h"
@@ -81,6 +82,7 @@ void wireReview(StudioModels& models) {
     center.start(*item, std::nullopt, true, false, std::nullopt);
     return true;
   };
+  s.approved = [] { (void)StoreCenter::shared().sync(); };
   ReviewCenter::shared().setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
   StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {

@@ -60,13 +60,15 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices(LiveCenter& live, RecordCenter& record)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record) {
+  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, const std::unique_ptr<GuestCenter>& guests)
+      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), guests_(guests) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return record_.isRecording(); }
+  // Guests watching their return feed need the program at its full rate.
+  bool guestReturnBusy() override { return guests_ && guests_->returnBusy(); }
   // A broadcast starting, on the air or ending uses the picture, window or not.
   bool broadcastActive() override { return !live_.broadcast().phase().isIdle(); }
   // Text layers are fitted to the texts they show, live values filled in.
@@ -142,6 +144,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
  private:
   LiveCenter& live_;
   RecordCenter& record_;
+  const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
   std::mutex sinksLock_;
@@ -243,7 +246,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {
-    static StudioSwitcherServices services(*models.live, models.record);
+    static StudioSwitcherServices services(*models.live, models.record, models.guests);
     // The system cameras behind the camera list, the engine fed by the running services.
     StudioSwitcherSetup setup;
     setup.switcher.services = &services;

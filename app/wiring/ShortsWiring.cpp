@@ -1,13 +1,54 @@
 #include "app/wiring/ShortsWiring.h"
 
+#include "agent/core/AgentSetup.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "support/DiagnosticOptions.h"
+#include "support/LogLine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 namespace pellavo {
+
+namespace {
+
+// The harness's way into a find of the windowed studio ("shortfind=FOLDER"):
+// the take or project opens in the video editor and, once the agents are
+// known, its find starts with the engine in the settings, as the panel's button does.
+void startHarnessFind() {
+  const QHash<QString, QString>& options = uiSnapshotOptions();
+  if (!options.contains(QStringLiteral("shortfind"))) return;
+  const QString folder = options.value(QStringLiteral("shortfind"));
+  QTimer::singleShot(0, qApp, [folder] {
+    EditorWindow* window = VideoEditorWindows::open(folder);
+    if (!window) {
+      logLine(QStringLiteral("[kisa] arama için açılamadı: ") + folder);
+      return;
+    }
+    QPointer<EditorWindow> guard(window);
+    AgentSetup& setup = AgentSetup::shared();
+    auto* once = new QObject(window);
+    const auto start = [guard, once, &setup] {
+      if (!guard || once->property("started").toBool() || setup.scanning() || setup.phase() != AgentSetup::Phase::done)
+        return;
+      once->setProperty("started", true);
+      once->deleteLater();
+      shorts::shortsCenter(guard->document()).run();
+      logLine("[kisa] sınama araması başladı");
+    };
+    QObject::connect(&setup, &AgentSetup::changed, once, start);
+    setup.startScan();
+    start();
+  });
+}
+
+}  // namespace
 
 void wireShorts() {
   VideoEditorWindows::Services services = VideoEditorWindows::services();
@@ -27,6 +68,7 @@ void wireShorts() {
     return panel;
   };
   VideoEditorWindows::setHooks(std::move(services));
+  startHarnessFind();
 }
 
 }  // namespace pellavo

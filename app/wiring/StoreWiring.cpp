@@ -79,6 +79,9 @@ class StudioStoreSource final : public EditorStoreSource {
     if (it == problems.constEnd()) return std::nullopt;
     return *it;
   }
+  QCoro::Task<std::optional<QImage>> picture(QString address, bool sheet, int largest) override {
+    return StoreThumbs::shared().image(std::move(address), sheet, false, largest);
+  }
 };
 
 QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool publish, bool get, bool add) {

@@ -39,10 +39,31 @@
 #include "live/desk/LiveMeterEngine.h"
 #include "live/golive/LiveCenter.h"
 #include "engine/recording/RecordCenter.h"
+#include "platform/StudioTasks.h"
+#include "support/LogLine.h"
+#include "support/QuitSequence.h"
+
+#include <QCoreApplication>
 
 namespace pellavo {
 
 namespace {
+
+// The quit's share for the studio's long work: a find's agents get SIGTERM and,
+// kAgentStopGrace later, SIGKILL; the whole quit must be over within 3 s.
+constexpr double kLongWorkQuitWait = 2.5;
+
+// Long work and agent children end with the studio: the quit cancels them
+// and waits for them, bounded, before the event loop returns.
+void wireLongWork() {
+  // After the broadcast and the take: their steps may still use the studio's tasks.
+  QuitSequence::shared().addStep(QuitSequence::kTasksRank, QStringLiteral("long work"),
+                                 [](const QuitSequence::Done& done) {
+                                   if (!StudioTasks::shared().quit(kLongWorkQuitWait))
+                                     logLine("[studio] uzun işler zamanında bitmedi");
+                                   done();
+                                 });
+}
 
 // The chat card and the alerts shown on air go into the log of every take,
 // and so does the chat that the chat layers draw.
@@ -66,6 +87,7 @@ void wireTakeChat(RecordCenter& record, LiveOverlay& liveOverlay) {
 
 void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine& commandLine) {
   wireShell(parts, models);
+  wireLongWork();
   wireSecretGuard(parts);
   wireScreens();
   wireLiveCenter(models);

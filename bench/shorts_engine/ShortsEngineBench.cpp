@@ -40,6 +40,7 @@
 #include <random>
 
 #include "bench/BenchFigures.h"
+#include "bench/ShortRules.h"
 
 using namespace pellavo;
 using namespace pellavo::shorts;
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
     while (center.state.kind != ShortsState::Kind::done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     chooseMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     found = center.results.size();
+    if (r == 0 && !checkShortRules("on-device choice", center.results, ShortFinder::Length::auto_, kLength)) return 1;
   }
   std::printf("words: %zu, chats: %zu, levels: %zu, supports: %zu, candidates: %zu\n", words.size(), chats, levels,
               supports, found);

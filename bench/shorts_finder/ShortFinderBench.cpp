@@ -16,6 +16,7 @@
 #include <random>
 
 #include "bench/BenchFigures.h"
+#include "bench/ShortRules.h"
 
 using namespace pellavo;
 using namespace pellavo::shorts;
@@ -70,6 +71,28 @@ ShortFinder::Input twoHours() {
   return in;
 }
 
+// The first `seconds` of a recording: what fell in them, nothing after.
+ShortFinder::Input firstSeconds(const ShortFinder::Input& in, double seconds) {
+  ShortFinder::Input out;
+  out.duration = seconds;
+  const auto before = [seconds](const auto& list, auto time) {
+    std::decay_t<decltype(list)> kept;
+    for (const auto& item : list)
+      if (time(item) < seconds) kept.push_back(item);
+    return kept;
+  };
+  out.words = before(in.words, [](const auto& w) { return w.end; });
+  out.chats = before(in.chats, [](const auto& c) { return c.t; });
+  out.chatLog = before(in.chatLog, [](const auto& c) { return c.t; });
+  out.levels = before(in.levels, [](const auto& l) { return l.t; });
+  out.moments = before(in.moments, [](double t) { return t; });
+  out.momentLog = before(in.momentLog, [](const auto& m) { return m.t; });
+  out.supports = before(in.supports, [](double t) { return t; });
+  out.supportLog = before(in.supportLog, [](const auto& s) { return s.t; });
+  out.audioEvents = before(in.audioEvents, [](const auto& e) { return e.end; });
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,5 +111,25 @@ int main(int argc, char** argv) {
   }
   std::printf("candidates: %zu\n", found);
   printFigures("findOnDevice, 2 h (reference: under 1000 ms)", ms);
-  return 0;
+  // What was chosen, at every length setting, and on a take of a minute,
+  // where a "moment" must still be a part of it.
+  bool ok = true;
+  const std::pair<ShortFinder::Length, const char*> lengths[] = {{ShortFinder::Length::auto_, "auto"},
+                                                                 {ShortFinder::Length::short_, "short"},
+                                                                 {ShortFinder::Length::medium, "medium"},
+                                                                 {ShortFinder::Length::long_, "long"}};
+  for (const auto& [length, name] : lengths) {
+    const auto chosen = ShortFinder::findOnDevice(input, length, QStringLiteral("takım"), QStringLiteral("tr")).first;
+    ok = checkShortRules((QByteArray("2 h, ") + name).constData(), chosen, length, input.duration) && ok;
+  }
+  const ShortFinder::Input minute = firstSeconds(input, 66);
+  const auto chosen = ShortFinder::findOnDevice(minute, ShortFinder::Length::auto_, {}, QStringLiteral("tr")).first;
+  ok = checkShortRules("66 s, auto", chosen, ShortFinder::Length::auto_, minute.duration) && ok;
+  for (const ShortFinder::Candidate& c : chosen)
+    if (c.end - c.start > 0.75 * minute.duration) {
+      std::printf("  KALDI: one moment of %.1f s out of a %.0f s take\n", c.end - c.start, minute.duration);
+      ok = false;
+    }
+  std::printf(ok ? "rules: hold\n" : "rules: KALDI\n");
+  return ok ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "engine/model/SceneHash.h"
+#include "platforms/account/Platform.h"
 #include "support/LogLine.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -71,9 +73,36 @@ QHash<QString, ChatLayerDrawing::Card> ChatLayerDrawing::pruneCards(const QHash<
   return kept;
 }
 
-std::optional<Picture> ChatLayerDrawing::render(const Layer&, const ChatBox& box, bool placeholders, const RectF& rect,
-                                                double scale, double time) {
-  return render(box, placeholders, std::nullopt, std::nullopt, rect, scale, time);
+std::optional<Picture> ChatLayerDrawing::render(const Layer&, const ChatBox& box, bool placeholders,
+                                                const std::optional<std::vector<TakeFormat::Chat>>& recorded,
+                                                const RectF& rect, double scale, double time) {
+  if (!recorded) return render(box, placeholders, std::nullopt, std::nullopt, rect, scale, time);
+  QList<ChatLayerEntry> entries;
+  entries.reserve(qsizetype(recorded->size()));
+  for (const TakeFormat::Chat& line : *recorded) entries.push_back(chatLayerEntry(line));
+  return render(box, placeholders, entries, std::nullopt, rect, scale, time);
+}
+
+ChatLayerEntry chatLayerEntry(const TakeFormat::Chat& line) {
+  ChatMessage m;
+  m.id = line.id;
+  m.platform = platformFromString(line.platform).value_or(Platform::custom);
+  m.author = line.author;
+  m.text = line.text;
+  m.color = line.color;
+  if (line.avatar) m.avatar = QUrl(*line.avatar);
+  m.owner = line.owner.value_or(false);
+  m.mod = line.mod.value_or(false);
+  m.handle = line.handle;
+  // The kinds as the take writes them; an event's display text is its detail.
+  const QString detail = line.detail.value_or(QString());
+  if (line.kind == QLatin1String("follow")) m.kind = ChatMessage::Follow{};
+  else if (line.kind == QLatin1String("superChat")) m.kind = ChatMessage::SuperChat{detail};
+  else if (line.kind == QLatin1String("member")) m.kind = ChatMessage::Member{detail};
+  else if (line.kind == QLatin1String("subscription")) m.kind = ChatMessage::Subscription{detail};
+  else if (line.kind == QLatin1String("gift")) m.kind = ChatMessage::Gift{detail};
+  else if (line.kind == QLatin1String("tip")) m.kind = ChatMessage::Tip{detail};
+  return ChatLayerEntry{std::move(m), line.at, line.demo.value_or(false)};
 }
 
 std::optional<ChatLayerDrawing::Card> ChatLayerDrawing::cardFor(const ChatMessage& message, const QString& motion,

@@ -62,8 +62,9 @@ class ChatLayerDrawing final : public ChatLayerDraw {
 
   explicit ChatLayerDrawing(ChatLayerSources sources = ChatLayerSources::shared());
 
-  std::optional<Picture> render(const Layer&, const ChatBox& box, bool placeholders, const RectF& rect, double scale,
-                                double time) override;
+  std::optional<Picture> render(const Layer&, const ChatBox& box, bool placeholders,
+                                const std::optional<std::vector<TakeFormat::Chat>>& recorded, const RectF& rect,
+                                double scale, double time) override;
   std::optional<QString> settledKey() const override { return settled; }
 
   // entries: none for the live chat; look: none for the box's own look.
@@ -115,6 +116,9 @@ class ChatLayerDrawing final : public ChatLayerDraw {
   };
   KnownLook known_;
 };
+
+// A recorded chat line as the layer draws it, entering at its recorded time.
+ChatLayerEntry chatLayerEntry(const TakeFormat::Chat& line);
 
 // The kind name a look sees for a message's kind.
 QString chatEventKind(const ChatMessage::Kind& kind);

@@ -6,6 +6,12 @@
 
 #include "diagnostics/replay/ReplayDoc.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorSnapshot.h"
+#include "editor/export/EditorExport.h"
+#include "editor/render/EditorRenderer.h"
+#include "engine/content/DrawnContent.h"
+#include "platform/picture/PictureRenderer.h"
+#include "test/support/WaitUntil.h"
 #include "output/rtmp/testing/Peers.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +358,45 @@ void checkEditorWindow(const Recorded& r) {
   EXPECT_EQ(refused.out, "açılamadı\n");
 }
 
+// The recorded take in the editor: the viewer's renderer, at a viewer's
+// size, draws what the export writes, its texts and the camera included.
+void checkViewerMatchesExport(const Recorded& r) {
+  installRendererContent(RendererServices::shared());
+  const QString take = r.dir->filePath("viewer");
+  copyFolder(r.take(), take);
+  auto document = EditorDocument::open(take);
+  ASSERT_TRUE(document);
+  EditorExport model;
+  const QString out = r.dir->filePath("viewer.mp4");
+  model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 240));
+  ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
+  constexpr int kW = 800, kH = 450;
+  EditorRenderer viewer(document->reader(), document->snapshot(), true);
+  PictureRenderer ctx(WorkingSpace::srgb);
+  // Away from the two transitions, one time in each scene shown.
+  for (const double t : {1.0, 8.0, 15.0}) {
+    SCOPED_TRACE(t);
+    const QString png = r.dir->filePath(QStringLiteral("viewer-%1.png").arg(t));
+    ASSERT_EQ(runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(t), "-i", out, "-vf",
+                                 QStringLiteral("scale=%1:%2:flags=area:in_color_matrix=auto:in_range=auto").arg(kW).arg(kH),
+                                 "-frames:v", "1", png}).exitCode, 0);
+    const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
+    const PixelBufferRef frame = viewer.renderFrame(t, kW, kH);
+    ASSERT_TRUE(frame);
+    const QImage shown = ctx.renderImage(Picture::fromBuffer(frame), RectF{0, 0, double(kW), double(kH)})
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), exported.size());
+    double sum = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const QRgb p = shown.pixel(x, y), q = exported.pixel(x, y);
+        sum += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))) / 3.0;
+      }
+    EXPECT_LT(sum / (kW * kH), 6);
+  }
+}
+
 TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   QTemporaryDir dir;
   qputenv("PELLAVO_LAB_AUDIO", "1");
@@ -386,6 +431,10 @@ TEST(TakeModes, RecordedTakeScansDrawsInTheEditorLoopsAndIsEdited) {
   {
     SCOPED_TRACE("editor window");
     checkEditorWindow(r);
+  }
+  {
+    SCOPED_TRACE("viewer and export");
+    checkViewerMatchesExport(r);
   }
 }
 

@@ -4,6 +4,7 @@
 // libraries install their answers every question answers none, and the
 // editor falls back to the id as title, "sparkles" and a length of 1.
 
+#include "onair/moments/MomentRecords.h"
 #include "support/UnsetNames.h"
 #include <QString>
 
@@ -27,6 +28,9 @@ struct EditorLibraries {
   };
   using Lookup = std::function<std::optional<Facts>(const QString& id)>;
   Lookup moment, look, lens, transition;
+  // The moment configuration of the studio now, for an edit of a take that
+  // recorded none.
+  std::function<MomentEngine::Config()> momentConfig;
 
   // The libraries the studio has installed; the answers are none until then.
   static EditorLibraries& shared();
@@ -36,8 +40,11 @@ struct EditorLibraries {
   double momentLength(const QString& id, std::optional<double> length) const;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames(
-        {{"moment", bool(moment)}, {"look", bool(look)}, {"lens", bool(lens)}, {"transition", bool(transition)}});
+    return unsetNames({{"moment", bool(moment)},
+                       {"look", bool(look)},
+                       {"lens", bool(lens)},
+                       {"transition", bool(transition)},
+                       {"momentConfig", bool(momentConfig)}});
   }
 };
 

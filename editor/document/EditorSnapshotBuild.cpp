@@ -125,9 +125,12 @@ std::shared_ptr<const EditorSnapshot> EditorDocument::snapshot() const {
   std::stable_sort(s->titles.begin(), s->titles.end(), byRow);
 
   // The recorded configuration replays the take as it was; without one the
-  // engine's own configuration is not installed yet, so an empty one stands.
+  // moments play as the user has set them now.
   if (reader_ && reader_->config()) s->momentConfig = MomentEngine::Config::fromJson(*reader_->config());
-  if (!s->momentConfig) s->momentConfig = MomentEngine::Config{};
+  if (!s->momentConfig) {
+    const auto& live = EditorLibraries::shared().momentConfig;
+    s->momentConfig = live ? live() : MomentEngine::Config{};
+  }
   s->background = edit_.background;
   return s;
 }

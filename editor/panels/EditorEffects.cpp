@@ -210,6 +210,13 @@ QCoro::Task<void> EditorEffects::load() {
   emit changed();
 }
 
+QCoro::Task<std::optional<QImage>> EditorEffects::picture(QString address, bool sheet, int largest) const {
+  // The store client is held for the whole load: the catalogue may be given another meanwhile.
+  std::shared_ptr<EditorStoreSource> store = store_;
+  if (!store) co_return std::nullopt;
+  co_return co_await store->picture(std::move(address), sheet, largest);
+}
+
 QCoro::Task<void> EditorEffects::apply(Tile tile, EditorDocument* doc, std::optional<Target> target) {
   QPointer<EditorDocument> document(doc);
   QPointer<EditorEffects> self(this);

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -91,6 +92,9 @@ class EditorEffects final : public QObject {
   QCoro::Task<void> load();
   // Puts the tile into the edit at `target`; a store tile is installed first.
   QCoro::Task<void> apply(Tile tile, EditorDocument* doc, std::optional<Target> target);
+  // A store tile's picture at `address`, one cell of it for a preview sheet,
+  // its longer side at most `largest`; none without a store or on failure.
+  QCoro::Task<std::optional<QImage>> picture(QString address, bool sheet, int largest) const;
   // Puts an installed tile into the edit.
   void place(const Tile& tile, EditorDocument& doc, const std::optional<Target>& target);
 
@@ -136,6 +140,8 @@ class EditorStoreSource {
   // Acquires, downloads and installs the item; failures land in problem().
   virtual QCoro::Task<void> acquire(EditorEffects::StoreItem item) = 0;
   virtual std::optional<QString> problem(const QString& storeItem) const = 0;
+  // The store's picture loader (its caches and address checks).
+  virtual QCoro::Task<std::optional<QImage>> picture(QString address, bool sheet, int largest) = 0;
 };
 
 }  // namespace pellavo

@@ -50,17 +50,30 @@ void EffectTile::setImage(const QImage& image) {
 }
 
 void EffectTile::loadPreview() {
-  // Store pictures come through the store client; a local preview is read here.
   if (!tile_.preview) return;
   const QUrl url(*tile_.preview);
   const QString file = url.isLocalFile() ? url.toLocalFile() : (url.scheme().isEmpty() ? *tile_.preview : QString());
-  if (file.isEmpty()) return;
+  if (file.isEmpty()) {
+    loadStorePreview(*tile_.preview);
+    return;
+  }
   QImageReader reader(file);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (size.isValid() && std::max(size.width(), size.height()) > 320)
     reader.setScaledSize(size.scaled(320, 320, Qt::KeepAspectRatio));
   image_ = reader.read();
+  // A preview sheet is a grid of frames: its first cell stands for the effect.
+  if (tile_.sheet && !image_.isNull())
+    image_ = image_.copy(0, 0, std::max(1, image_.width() / 4), std::max(1, image_.height() / 4));
+}
+
+QCoro::Task<void> EffectTile::loadStorePreview(QString address) {
+  QPointer<EffectTile> self(this);
+  std::optional<QImage> image = co_await fx_.picture(address, tile_.sheet, 320);
+  // A tile that left the grid, or that shows another preview by now, takes nothing.
+  if (!self || !image || tile_.preview != address) co_return;
+  setImage(*image);
 }
 
 void EffectTile::paintEvent(QPaintEvent*) {
@@ -80,9 +93,7 @@ void EffectTile::paintEvent(QPaintEvent*) {
   if (!image_.isNull()) {
     p.save();
     p.setClipPath(clip);
-    QImage shown = image_;
-    // A preview sheet is a grid of frames: its first cell stands for the effect.
-    if (tile_.sheet) shown = image_.copy(0, 0, std::max(1, image_.width() / 4), std::max(1, image_.height() / 4));
+    const QImage& shown = image_;
     const double k = std::max(thumb.width() / shown.width(), thumb.height() / shown.height());
     const QSizeF drawn(shown.width() * k, shown.height() * k);
     p.drawImage(QRectF(thumb.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), shown);

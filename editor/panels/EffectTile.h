@@ -7,6 +7,7 @@
 #include "editor/panelkit/EditorPalette.h"
 #include "editor/panels/EditorEffects.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +46,7 @@ class EffectTile final : public QWidget {
  private:
   QRect thumbRect() const;
   void loadPreview();
+  QCoro::Task<void> loadStorePreview(QString address);
 
   EditorEffects::Tile tile_;
   QPointer<EditorDocument> doc_;

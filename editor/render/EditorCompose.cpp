@@ -80,6 +80,16 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   // the outgoing scene's cameras out of the incoming line).
   for (const auto& [id, frame] : partnerSources_) wanted_.try_emplace(id, frame);
   partnerSources_.clear();
+  // A source whose file begins after this line (its first pictures went while
+  // the file opened) was on air all the same: its first recorded picture
+  // stands in, as the program showed it.
+  if (reader_ && line && line->t) {
+    const TakeFormat::Manifest& manifest = reader_->manifest();
+    const auto pts = int64_t(std::llround((*line->t - manifest.clockStart) * 90000));
+    for (const TakeFormat::Manifest::Source& source : manifest.sources)
+      if (!source.segments.empty() && pts < source.segments.front().start)
+        wanted_.try_emplace(source.id, std::array<int64_t, 2>{0, source.segments.front().start});
+  }
   debugState_ = state;
   const int w = int(W), h = int(H);
 

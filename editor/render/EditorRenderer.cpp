@@ -69,7 +69,9 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
   auto scenes = std::make_unique<SceneRenderer>(services);
   scenes->ownContext = ctx_;
   if (chatLog_) {
+    // Chat and caption layers of recorded scenes show what the take had on air, not the studio's live chat.
     std::shared_ptr<EditorChatLog> log = chatLog_;
+    scenes->recordedChat = [log](double t) -> std::optional<std::vector<TakeFormat::Chat>> { return log->entries(t); };
     scenes->recordedCaption = [log](double t) -> std::optional<CaptionSnapshot> { return log->caption(t); };
   }
   renderer_ = scenes.get();
@@ -392,6 +394,10 @@ std::optional<StudioScene> EditorRenderer::verticalScene(const std::optional<Stu
   StudioScene tall = *scene;
   if (snap_->hideChat)
     std::erase_if(tall.layers, [](const Layer& l) { return l.kind.is<LayerKind::Chat>(); });
+  // The short draws its own word captions: the take's live caption layer
+  // would be a second set under them.
+  if (!snap_->captions.empty() && !snap_->captionStyle.hidden)
+    std::erase_if(tall.layers, [](const Layer& l) { return l.kind.is<LayerKind::Caption>(); });
   const auto style = *snap_->vertical == EditorSnapshot::Vertical::camera ? VerticalLayout::Style::camera
                                                                          : VerticalLayout::Style::automatic;
   return VerticalLayout::deriveForEditor(

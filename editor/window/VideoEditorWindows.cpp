@@ -219,14 +219,23 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   auto* w = new EditorWindow(std::move(doc), hooks.soundDevice ? hooks.soundDevice() : std::nullopt,
                              hooks.chooseExport ? hooks.chooseExport : EditorExportView::standardChooser(),
                              std::move(silence));
+  // The rectangle is the window's frame: a window moved by its position keeps
+  // its title bar there. Without a frame of its own the window fills the
+  // screen's free area as the window manager maximises it, title bar and
+  // buttons inside that area.
   QRect rect(80, 60, 1440, 900);
+  bool maximise = false;
   if (frame) rect = *frame;
   else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && !screen->availableGeometry().isEmpty() &&
-                                                                      QGuiApplication::platformName() != QLatin1String("offscreen"))
+                                                                      QGuiApplication::platformName() != QLatin1String("offscreen")) {
     rect = screen->availableGeometry();
-  w->setGeometry(rect);
+    maximise = true;
+  }
+  w->move(rect.topLeft());
+  w->resize(rect.size());
   windowsState().registry.insert(key, w);
-  w->show();
+  if (maximise) w->showMaximized();
+  else w->show();
   w->raise();
   w->activateWindow();
   const EditorDocument& d = w->document();

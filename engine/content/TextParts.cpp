@@ -23,10 +23,24 @@ std::optional<Picture> DrawnContent::textPart(SceneRenderer& r, const QString& t
                       QLatin1Char('|') + QString::number(int64_t(rect.width())) + QLatin1Char('x') +
                       QString::number(int64_t(rect.height())) + QLatin1Char('|') + SceneRenderer::keyNumber(scale);
   if (auto cached = r.textCache.find(key, now)) return cached->translated(rect.minX(), rect.minY());
-  auto bitmap = textBlockImage(text, style, rect.width(), rect.height(), scale);
+  // Below the full size the text is set at the full size and then made
+  // smaller: a font's widths do not shrink in proportion at small sizes, so
+  // a text set small would break its lines elsewhere than the recording and
+  // the export do, and a box fitted to its text would cut the last line.
+  const double shrink = std::min(scale, 1.0);
+  auto bitmap = textBlockImage(text, style, rect.width() / shrink, rect.height() / shrink, scale / shrink);
   if (!bitmap) return std::nullopt;
-  const int64_t bytes = bufferBytes(bitmap->buffer);
-  const Picture picture = Picture::fromBuffer(std::move(bitmap->buffer)).translated(-bitmap->pad, -bitmap->pad);
+  int64_t bytes = bufferBytes(bitmap->buffer);
+  Picture picture = Picture::fromBuffer(std::move(bitmap->buffer)).translated(-bitmap->pad, -bitmap->pad);
+  if (shrink < 1) {
+    const Picture smaller = picture.lanczosScaled(shrink);
+    const RectF e = smaller.extent();
+    const RectF bounds = RectF::fromEdges(std::floor(e.minX()), std::floor(e.minY()), std::ceil(e.maxX()), std::ceil(e.maxY()));
+    PixelBufferRef buffer = r.context()->renderBuffer(smaller, bounds);
+    if (!buffer) return std::nullopt;
+    bytes = bufferBytes(buffer);
+    picture = Picture::fromBuffer(std::move(buffer)).translated(bounds.minX(), bounds.minY());
+  }
   r.textCache.insert(key, picture, bytes, now);
   return picture.translated(rect.minX(), rect.minY());
 }

@@ -3,6 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "output/encoder/LiveOutput.h"
 #include "output/takes/TakeFolderName.h"
+#include "output/takes/TakeRepair.h"
 #include "platform/MainThread.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
@@ -93,7 +94,11 @@ RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
   keepSources_ = Defaults::shared().boolean(kKeepSourcesKey).value_or(true);
 }
 
-RecordCenter::~RecordCenter() { *alive_ = false; }
+RecordCenter::~RecordCenter() {
+  *alive_ = false;
+  stopRepairs_->store(true);
+  if (repairs_.joinable()) repairs_.join();
+}
 
 void RecordCenter::setKeepSources(bool keep) {
   (void)Defaults::shared().set(kKeepSourcesKey, keep);
@@ -126,6 +131,34 @@ QString RecordCenter::takeFolder(const QString& title) {
     if (base == fallback) QDir().mkpath(base);
   }
   return freeTakeFolder(base, takeFolderName(title, neighbours_.now()));
+}
+
+void RecordCenter::repairInterrupted() {
+  QStringList bases;
+  if (const auto& bench = benchFolder()) {
+    bases << QDir(*bench).filePath(QStringLiteral("Kayıtlar"));
+  } else {
+    if (const auto chosen = neighbours_.chosenFolder ? neighbours_.chosenFolder() : std::nullopt) bases << *chosen;
+    bases << neighbours_.defaultFolder();
+  }
+  QStringList takes;
+  for (const QString& base : bases)
+    for (const QString& take : unfinishedTakes(base))
+      if (!takes.contains(take)) takes << take;
+  // Listed now, before any take of this run exists.
+  if (takes.isEmpty() || repairs_.joinable()) return;
+  repairs_ = std::thread([takes, stop = stopRepairs_] {
+    for (const QString& take : takes) {
+      if (stop->load()) return;
+      const QString name = QFileInfo(take).fileName();
+      const auto repaired = repairTake(take, *stop);
+      if (repaired)
+        logLine(QStringLiteral("[kayıt] yarım kalan kayıt onarıldı: %1 · %2 kare").arg(name).arg(repaired->frames));
+      else if (!stop->load())
+        logLine(QStringLiteral("[kayıt] yarım kalan kayıt onarılamadı: %1: %2 %3")
+                    .arg(name, repaired.failure().message, repaired.failure().detail));
+    }
+  });
 }
 
 std::map<QString, QString> RecordCenter::sourceNames() const {

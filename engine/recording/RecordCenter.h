@@ -17,10 +17,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace pellavo {
@@ -139,6 +141,10 @@ class RecordCenter : public QObject {
   void reportProblem(const QString& text) { setNotice(text); }
 
   QString takeFolder(const QString& title);
+  // Takes that an earlier run left unfinished in the recordings folders are
+  // finished from what they wrote, one after the other on a thread of their
+  // own; the model's end stops the one under way between two packets.
+  void repairInterrupted();
   std::map<QString, QString> sourceNames() const;
   std::vector<TakeAudioSource> audioSources() const;
   int64_t estimatedBytesPerHour() const;
@@ -166,6 +172,8 @@ class RecordCenter : public QObject {
   std::optional<QString> notice_;
   bool busy_ = false;
   bool keepSources_ = true;
+  std::shared_ptr<std::atomic<bool>> stopRepairs_ = std::make_shared<std::atomic<bool>>(false);
+  std::thread repairs_;
   // Guards the queued handlers of takes against a model that is gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

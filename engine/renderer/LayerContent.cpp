@@ -42,7 +42,9 @@ std::optional<Picture> SceneRenderer::layerContent(const Layer& layer, const Rec
     return roundedFill(shape->style, rect, layer.cornerRadius * scale);
   }
   if (const auto* box = layer.kind.as<LayerKind::Chat>()) {
-    return chat ? chat->render(layer, box->box, placeholders, rect, scale, time) : std::nullopt;
+    if (!chat) return std::nullopt;
+    const std::optional<std::vector<TakeFormat::Chat>> recorded = recordedChat ? recordedChat(time) : std::nullopt;
+    return chat->render(layer, box->box, placeholders, recorded, rect, scale, time);
   }
   if (const auto* box = layer.kind.as<LayerKind::Caption>()) {
     if (!caption) return std::nullopt;

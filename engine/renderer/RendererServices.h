@@ -20,6 +20,7 @@
 #include "engine/model/values/CaptionSnapshot.h"
 #include "engine/model/values/MatteSettings.h"
 #include "engine/model/StudioScene.h"
+#include "output/takes/TakeFormat.h"
 
 #include <QDateTime>
 #include <QString>
@@ -46,12 +47,15 @@ struct AudioBands {
   std::vector<float> spectrum = std::vector<float>(48, 0.0f);
 };
 
-// Draws chat layers. `settledKey` identifies the drawn chat exactly while it
-// does not change from frame to frame, and is none while it does.
+// Draws chat layers; `recorded` is the chat a replay gives for the frame's
+// time, none on air (the live chat is read then). `settledKey` identifies the
+// drawn chat exactly while it does not change from frame to frame, and is
+// none while it does.
 class ChatLayerDraw {
  public:
   virtual ~ChatLayerDraw() = default;
-  virtual std::optional<Picture> render(const Layer&, const ChatBox&, bool /*placeholders*/, const RectF&,
+  virtual std::optional<Picture> render(const Layer&, const ChatBox&, bool /*placeholders*/,
+                                        const std::optional<std::vector<TakeFormat::Chat>>& /*recorded*/, const RectF&,
                                         double /*scale*/, double /*time*/) {
     return std::nullopt;
   }

@@ -195,7 +195,9 @@ class SceneRenderer {
   RendererServices services;
   std::unique_ptr<ChatLayerDraw> chat;
   std::unique_ptr<CaptionLayerDraw> caption;
-  // A replay's captions: the snapshot in force at a media time (none: live).
+  // A replay's chat and captions: the lines and the snapshot in force at a
+  // media time (none: live).
+  std::function<std::optional<std::vector<TakeFormat::Chat>>(double)> recordedChat;
   std::function<std::optional<CaptionSnapshot>(double)> recordedCaption;
   std::unique_ptr<KitBackgroundRuntime> backgrounds;
   std::array<std::unique_ptr<LayerContentProvider>, 11> content;  // by LayerKind case index

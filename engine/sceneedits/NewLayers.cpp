@@ -185,6 +185,40 @@ Layer caption() {
   return Layer::make(localized("Altyazı"), LayerKind::Caption{box}, NRect{0.12, 0.74, 0.76, 0.22});
 }
 
+Layer caption(const std::vector<Layer>& others) {
+  Layer layer = caption();
+  // What a reader must see: text, and the boxes grouped with text (a name tag's plate).
+  const auto isText = [](const Layer& l) {
+    return l.kind.is<LayerKind::Text>() || l.kind.is<LayerKind::Ticker>() || l.kind.is<LayerKind::Clock>() ||
+           l.kind.is<LayerKind::List>() || l.kind.is<LayerKind::Metric>();
+  };
+  std::vector<QUuid> textGroups;
+  for (const Layer& l : others)
+    if (l.visible && isText(l) && l.group) textGroups.push_back(*l.group);
+  std::vector<NRect> kept;
+  for (const Layer& l : others)
+    if (l.visible && (isText(l) || (l.group && std::find(textGroups.begin(), textGroups.end(), *l.group) != textGroups.end())))
+      kept.push_back(l.frame);
+  const auto covers = [&](const NRect& f) {
+    return std::any_of(kept.begin(), kept.end(), [&](const NRect& k) {
+      return f.x < k.x + k.w && k.x < f.x + f.w && f.y < k.y + k.h && k.y < f.y + f.h;
+    });
+  };
+  const NRect lowerThird = layer.frame;
+  if (!covers(lowerThird)) return layer;
+  // Heights in steps of 1 % of the canvas, nearest the lower third first.
+  std::optional<NRect> best;
+  for (int step = 0; step <= 100; ++step) {
+    const double y = step / 100.0;
+    if (y + lowerThird.h > 0.98 + 1e-9 || y < 0.02 - 1e-9) continue;
+    const NRect f{lowerThird.x, y, lowerThird.w, lowerThird.h};
+    if (covers(f)) continue;
+    if (!best || std::abs(y - lowerThird.y) < std::abs(best->y - lowerThird.y)) best = f;
+  }
+  if (best) layer.frame = *best;
+  return layer;
+}
+
 Layer screen(const QString& id, const QString& name, std::optional<QSizeF> content, std::optional<QSizeF> display) {
   NRect frame{0.04, 0.06, 0.72, 0.648};
   if (content && display && content->width() > 0 && content->height() > 0 && display->width() > 0) {

@@ -51,6 +51,10 @@ Layer testPattern();
 Layer guest(int slot);
 Layer chat();
 Layer caption();
+// The caption layer for a scene holding `others`: in the lower third, unless
+// a text there (a name tag, a title, a ticker) would sit under it; then the
+// nearest height where it covers no text, the lower third when none is free.
+Layer caption(const std::vector<Layer>& others);
 // A capture, placed by the shape of what it shows when it knows its sizes.
 Layer screen(const QString& id, const QString& name, std::optional<QSizeF> contentSize,
              std::optional<QSizeF> displaySize);

@@ -1,6 +1,7 @@
 #include "engine/switcher/QuitSignals.h"
 
 #include "support/LogLine.h"
+#include "support/QuitSequence.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -53,7 +54,8 @@ void QuitSignals::readPipe() {
   if (::read(pipeFds[1], &byte, 1) != 1) return;
   logLine(QStringLiteral("[sahneler] çıkış sinyali %1 alındı").arg(int(byte)));
   emit received(int(byte));
-  QCoreApplication::quit();
+  // Ends as the menu's quit does, without its questions: nobody is there to answer.
+  QuitSequence::shared().request(QuitSequence::Way::system);
 }
 
 }  // namespace pellavo

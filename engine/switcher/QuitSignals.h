@@ -1,6 +1,7 @@
 #pragma once
 // SIGTERM and SIGINT as a Qt signal on the main thread, so that pending work
-// (the scene file's debounced save) is written before the process quits.
+// (the scene file's debounced save) is written and the quit sequence runs
+// its steps (the broadcast, the recording) before the process quits.
 
 #include <QObject>
 
@@ -10,7 +11,7 @@ class QuitSignals : public QObject {
   Q_OBJECT
 
  public:
-  // Installs the handlers on first use. After `received`, the application quits.
+  // Installs the handlers on first use. After `received`, the quit sequence starts.
   static QuitSignals& shared();
 
  signals:

@@ -74,7 +74,8 @@ void Switcher::addTestPatternLayer() { insertLayers({newlayers::testPattern()});
 void Switcher::addChatLayer() { insertLayers({newlayers::chat()}); }
 
 void Switcher::addCaptionLayer() {
-  insertLayers({newlayers::caption()});
+  const std::optional<StudioScene> scene = editingScene();
+  insertLayers({newlayers::caption(scene ? scene->layers : std::vector<Layer>{})});
   EditorServices::shared().captions->enableForCaptionLayer();
 }
 

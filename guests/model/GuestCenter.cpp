@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QTimer>
 
+#include <algorithm>
 #include <thread>
 
 namespace pellavo {
@@ -155,6 +156,10 @@ std::optional<QString> GuestCenter::speakerName(int slot) const {
     if (g->slot == slot) return g->name();
   return std::nullopt;
 }
+
+int GuestCenter::speakingSlot() const { return std::max(talk_.current.load(std::memory_order_relaxed), 0); }
+
+bool GuestCenter::returnBusy() const { return returns_.busy(); }
 
 AudioChannel* GuestCenter::channel(const Guest& guest) const {
   AudioCenter& audio = *audio_;

@@ -134,6 +134,10 @@ class GuestCenter : public QObject {
   const std::map<QString, GuestSignal*>& signalsByRoom() const { return signals_; }
   int ticks() const { return ticks_; }
   std::optional<QString> speakerName(int slot) const;
+  // The seat heard speaking now; the host's until anybody has spoken.
+  int speakingSlot() const;
+  // Whether any guest is sent a return picture.
+  bool returnBusy() const;
   AudioChannel* channel(const Guest& guest) const;
 
   // --- Settings ("guests.") --------------------------------------------------

@@ -105,6 +105,11 @@ QList<GuestReturn::Job> GuestReturn::jobs() const {
   return jobs_;
 }
 
+bool GuestReturn::busy() const {
+  std::lock_guard guard(lock_);
+  return !jobs_.isEmpty();
+}
+
 bool GuestReturn::running() const {
   return queue_->sync([this] { return timer_.has_value(); });
 }

@@ -59,6 +59,7 @@ class GuestReturn {
   void clear();
   bool running() const;
   QList<Job> jobs() const;
+  bool busy() const;
 
   // The tiles' rectangles for n tiles, y from the bottom.
   static QList<QRectF> tileRects(int n);

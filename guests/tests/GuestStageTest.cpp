@@ -128,6 +128,22 @@ TEST_F(GuestStageTest, ReturnFeedsShowTheHostAndTheOtherLiveGuests) {
   EXPECT_EQ(first, (GuestReturn::Tile{QString(), center->hostName(), QString(), false}));
 }
 
+TEST_F(GuestStageTest, TheSpeakingSeatAndTheReturnFeedsAreWhatTheCaptionsAndTheEngineAreTold) {
+  EXPECT_EQ(center->speakingSlot(), 0);  // nobody has spoken: the host's seat
+  EXPECT_FALSE(center->returnBusy());
+  Guest& a = liveGuest("a", "Ayla");
+  center->refreshReturns();
+  EXPECT_TRUE(center->returnBusy());
+  // The guest is the loudest for longer than the hold: theirs is the seat heard.
+  const GuestTalk::Level levels[] = {{0, 0.02f}, {a.slot, 0.3f}};
+  talkDetector.update(levels, 2, GuestTalk::kHoldFrames);
+  EXPECT_EQ(center->speakingSlot(), a.slot);
+  EXPECT_EQ(center->speakerName(center->speakingSlot()), QStringLiteral("Ayla"));
+  center->removeGuest(&a, false);
+  center->refreshReturns();
+  EXPECT_FALSE(center->returnBusy());
+}
+
 TEST_F(GuestStageTest, EachStageFeedsItsOwnPictureSources) {
   admit("a", "Ayla");
   Guest& g = admit("b", "Berk");

@@ -10,6 +10,10 @@ namespace pellavo {
 
 inline constexpr const char* kKitErrorCode = "kit";
 
+// The detail of an install refused because the package needs a newer studio:
+// the same package is refused again until the studio changes.
+inline constexpr const char* kNewerStudioDetail = "the package needs a newer studio";
+
 inline Failure kitError(const QString& message) { return makeFailure(message, QString::fromLatin1(kKitErrorCode), message); }
 
 }  // namespace pellavo

@@ -7,6 +7,7 @@
 #include "support/LogLine.h"
 #include "support/Paths.h"
 #include "support/Slug.h"
+#include "support/Version.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -161,7 +162,36 @@ bool isValidKitID(const QString& id) {
   return id.size() <= 80 && pattern.match(id).hasMatch();
 }
 
-QString kitAppVersion() { return QStringLiteral(PELLAVO_VERSION); }
+const std::vector<KitRequirement>& kitRequirements() {
+  static const std::vector<KitRequirement> rows{
+      {{"transition"}, {"tracking", "history", "voice"}, false, false, "0.2.7"},
+      {{}, {"settings"}, false, false, "0.2.9"},
+      {{"background", "page"}, {"background", "dataSources"}, false, false, "0.2.16"},
+      {{}, {}, false, true, "0.2.17"},
+      {{"interaction"}, {}, false, false, "0.20.0"},
+      {{"chat", "alert"}, {}, false, false, "0.27.0"},
+      {{"lens"}, {}, false, false, "0.2.14"},
+      {{"look"}, {}, false, false, "0.2.12"},
+      {{"transition"}, {"tracking", "history"}, true, false, "0.2.11"},
+      {{}, {"drives"}, false, false, "0.2.10"},
+      {{}, {"text"}, false, false, "0.15.0"},
+      {{"moment"}, {"text"}, true, false, "0.20.0"},
+      {{"lens"}, {"blur"}, true, false, "0.17.0"},
+      {{}, {"feedback"}, false, false, "0.2.8"},
+      {{"transition"}, {"video"}, true, false, "0.22.0"},
+  };
+  return rows;
+}
+
+QString kitAppVersion() {
+  static const QString version = [] {
+    QString v = QStringLiteral(PELLAVO_VERSION);
+    for (const KitRequirement& row : kitRequirements())
+      if (isVersionLower(v, QString::fromLatin1(row.app))) v = QString::fromLatin1(row.app);
+    return v;
+  }();
+  return version;
+}
 
 QMap<QString, QString>& pendingItemTitles() {
   static QMap<QString, QString> titles;

@@ -214,7 +214,22 @@ class KitLibrary : public QObject {
 
 // At most 80 characters of lower-case words joined by "-", in parts joined by ".".
 bool isValidKitID(const QString& id);
-// The studio version new drafts require and installs compare against.
+// What a kit item needs of the studio, one row per feature: the item's type
+// is one of `types`, or its features hold one of `features` (with `both`,
+// the type and a feature must both match); `locales` rows hold when the
+// package's manifest carries translations. `app` is the studio version that
+// brought the feature; finalising a draft raises `requires.app` to it.
+struct KitRequirement {
+  std::vector<const char*> types;
+  std::vector<const char*> features;
+  bool both = false;
+  bool locales = false;
+  const char* app = "";
+};
+const std::vector<KitRequirement>& kitRequirements();
+// The studio version new drafts require and installs compare against: the
+// build's own version, raised to every row above, so that whatever this
+// build's writers put into `requires.app`, this build installs.
 QString kitAppVersion();
 // Item titles per language that the kit tool server collects during one call
 // and finalising a draft takes. Only the tool server's request path uses it.

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -198,6 +199,38 @@ Result<KitLibrary::VideoAsset> KitLibrary::addVideo(const QString& package, cons
   return VideoAsset{name, info->duration, info->width, info->height};
 }
 
+namespace {
+
+// An OBJ or MTL file is lines of statements; a text of anything else under
+// such a name (a key, a configuration) is no model and must not be packaged.
+bool isObjText(const QString& text) {
+  static const QSet<QString> statements{
+      QStringLiteral("v"),      QStringLiteral("vt"),     QStringLiteral("vn"),     QStringLiteral("vp"),
+      QStringLiteral("f"),      QStringLiteral("l"),      QStringLiteral("p"),      QStringLiteral("o"),
+      QStringLiteral("g"),      QStringLiteral("s"),      QStringLiteral("mg"),     QStringLiteral("mtllib"),
+      QStringLiteral("usemtl"), QStringLiteral("newmtl"), QStringLiteral("Ka"),     QStringLiteral("Kd"),
+      QStringLiteral("Ks"),     QStringLiteral("Ke"),     QStringLiteral("Ns"),     QStringLiteral("Ni"),
+      QStringLiteral("d"),      QStringLiteral("Tr"),     QStringLiteral("Tf"),     QStringLiteral("illum"),
+      QStringLiteral("bump"),   QStringLiteral("disp"),   QStringLiteral("decal"),  QStringLiteral("refl"),
+      QStringLiteral("norm"),   QStringLiteral("Pr"),     QStringLiteral("Pm"),     QStringLiteral("Ps"),
+      QStringLiteral("Pc"),     QStringLiteral("Pcr"),    QStringLiteral("aniso"),  QStringLiteral("anisor"),
+      QStringLiteral("sharpness"), QStringLiteral("cstype"), QStringLiteral("deg"), QStringLiteral("curv"),
+      QStringLiteral("curv2"),  QStringLiteral("surf"),   QStringLiteral("parm"),   QStringLiteral("end")};
+  int found = 0;
+  for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    qsizetype end = 0;
+    while (end < line.size() && !line[end].isSpace()) ++end;
+    const QString word = line.left(end).toString();
+    if (!statements.contains(word) && !word.startsWith(QLatin1String("map_"))) return false;
+    ++found;
+  }
+  return found > 0;
+}
+
+}  // namespace
+
 Result<KitLibrary::SoundAsset> KitLibrary::addSound(const QString& package, const QByteArray& bytes, const QString& name) {
   if (!isSoundFileName(name))
     return kitError(
@@ -280,6 +313,16 @@ Result<QString> KitLibrary::addModelFile(const QString& package, const QByteArra
     auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8(bytes);  // the decoding runs when the result is taken
     if (utf8.hasError()) return kitError(name + QStringLiteral(" is not UTF-8 text"));
+    if (!isObjText(decoded))
+      return kitError(name + QStringLiteral(" is not an OBJ or MTL file: a line is not one of their statements"));
+  }
+  if (ext == QLatin1String("bin")) {
+    // A glTF buffer holds numbers, which never read as plain text; a text
+    // file named .bin is something else.
+    auto utf8 = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    if (!utf8.hasError() && !bytes.contains('\0'))
+      return kitError(name + QStringLiteral(" reads as text, not as the binary buffer of a glTF model"));
   }
   if (auto made = makeAssetsDir(package); !made) return made.failure();
   if (auto room = assetRoom(package, name); !room) return room.failure();

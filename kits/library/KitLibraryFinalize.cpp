@@ -98,24 +98,18 @@ Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const Fina
   }
   if (m.locales && m.locales->empty()) m.locales.reset();
 
-  const auto has = [&](const char* f) { return r.features.count(QString::fromLatin1(f)) > 0; };
-  const auto is = [&](const char* t) { return r.type == QLatin1String(t); };
-  QString& app = m.requirements.app;
-  if (is("transition") || has("tracking") || has("history") || has("voice")) raiseTo(app, "0.2.7");
-  if (has("settings")) raiseTo(app, "0.2.9");
-  if (is("background") || is("page") || has("background") || has("dataSources")) raiseTo(app, "0.2.16");
-  if (m.locales) raiseTo(app, "0.2.17");
-  if (is("interaction")) raiseTo(app, "0.20.0");
-  if (is("chat") || is("alert")) raiseTo(app, "0.27.0");
-  if (is("lens")) raiseTo(app, "0.2.14");
-  if (is("look")) raiseTo(app, "0.2.12");
-  if (is("transition") && (has("tracking") || has("history"))) raiseTo(app, "0.2.11");
-  if (has("drives")) raiseTo(app, "0.2.10");
-  if (has("text")) raiseTo(app, "0.15.0");
-  if (is("moment") && has("text")) raiseTo(app, "0.20.0");
-  if (is("lens") && has("blur")) raiseTo(app, "0.17.0");
-  if (has("feedback")) raiseTo(app, "0.2.8");
-  if (is("transition") && has("video")) raiseTo(app, "0.22.0");
+  const auto any = [](const std::vector<const char*>& names, auto matches) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return matches(QString::fromLatin1(n)); });
+  };
+  for (const KitRequirement& row : kitRequirements()) {
+    bool holds = row.locales && m.locales.has_value();
+    if (!row.locales) {
+      const bool type = any(row.types, [&](const QString& t) { return r.type == t; });
+      const bool feature = any(row.features, [&](const QString& f) { return r.features.count(f) > 0; });
+      holds = row.both ? type && feature : type || feature;
+    }
+    if (holds) raiseTo(m.requirements.app, row.app);
+  }
 
   std::set<QString> features(m.requirements.features.begin(), m.requirements.features.end());
   features.insert(r.features.begin(), r.features.end());

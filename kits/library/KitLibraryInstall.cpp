@@ -2,6 +2,7 @@
 // expected digest, unpacked into a hidden folder, checked again file by file,
 // given their local identity and only then moved into place.
 
+#include "kits/library/KitError.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "support/HexDigest.h"
@@ -79,10 +80,12 @@ Result<QString> installArchive(const QByteArray& archive, const QString& id, con
   std::optional<KitManifest> manifest = KitManifest::read(temporary);
   if (!manifest) return fail(installFailure(localized("Paketin manifest'i okunamadı.")));
   if (manifest->kit > 1) return fail(installFailure(texts.newerKit));
-  if (texts.store && isVersionLower(kitAppVersion(), manifest->requirements.app))
+  // Review refuses what no user could install, so nothing is approved that fails later.
+  if (isVersionLower(kitAppVersion(), manifest->requirements.app))
     return fail(installFailure(
         localized("Bu paket Pellavo %@ ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin.",
-                  manifest->requirements.app)));
+                  manifest->requirements.app),
+        QString::fromLatin1(kNewerStudioDetail)));
   if (manifest->integrity.algorithm != QLatin1String("sha256") ||
       manifest->integrity.files != KitManifest::fileDigests(temporary))
     return fail(installFailure(texts.integrity));

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -174,6 +175,9 @@ void KitLibrary::trashDraft(const Package& package) {
   checkMainThread();
   const QString id = package.manifest.id;
   const int count = remove(id);
+  // Qt falls back to the working folder for a trash whose data folder is
+  // missing, which would leave the draft's files wherever the studio started.
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
   if (QFile::moveToTrash(package.dir))
     logLine(QStringLiteral("[paket] taslak Çöp'e taşındı: ") + id + QStringLiteral(" · ") + QString::number(count) +
             QStringLiteral(" öğesi kaldırıldı"));

@@ -152,18 +152,18 @@ std::optional<int> kitModeFlags(const CommandLine& line) {
         if (const auto cost = kind->previews->cost(item, folder))
           printLine(QStringLiteral("çizim maliyeti: ") + item.path + QStringLiteral(" · ") +
                     QString::number(*cost, 'f', 2) + QStringLiteral(" ms/kare"));
+      // The clip is named by the item's path, so two items of one kind never share a file.
+      const QString clip = QString(item.path).remove(QStringLiteral(".json")).replace(u'/', u'-') +
+                           QStringLiteral(".mp4");
       const auto video = KitPreview::itemVideo(item, folder, manifest->id);
       if (!video) {
-        printLine(QStringLiteral("önizleme videosu yok: ") + item.path);
-        continue;
-      }
-      const QString path = stem + QStringLiteral(".mp4");
-      if (!writeBytes(path, *video)) {
-        printLine(QStringLiteral("video yazılamadı: ") + path);
+        printLine(QStringLiteral("çizilemedi: ") + clip);
         failed = true;
         continue;
       }
-      printLine(QStringLiteral("önizleme videosu: ") + path);
+      // A failed write is not a failed drawing: the line still tells what was drawn.
+      (void)writeBytes(QDir(out).filePath(clip), *video);
+      printLine(clip + QStringLiteral(": ") + QString::number(video->size()) + QStringLiteral(" bayt"));
     }
     return failed ? 1 : 0;
   }

@@ -72,6 +72,9 @@ struct Manifest {
   std::vector<Audio> audio;
   int64_t frames = 0;
   bool finished = false;
+  // Finished at a later start from what an interrupted take had written;
+  // "repaired" is written only then.
+  bool repaired = false;
   bool operator==(const Manifest&) const = default;
 
   QJsonObject toJson() const;

@@ -8,7 +8,7 @@ const N = g.__n;
 const G = g.__gl;
 const canvas = g.__stageCanvas;
 const gl = canvas.getContext('webgl2');
-const renderer = new THREE.WebGLRenderer({ canvas, context: gl, antialias: false, alpha: true, premultipliedAlpha: true });
+const renderer = new THREE.WebGLRenderer({ canvas, context: gl, antialias: true, alpha: true, premultipliedAlpha: true });
 renderer.setClearColor(0x000000, 0);
 renderer.outputColorSpace = THREE.SRGBColorSpace;
 let loop = null;
@@ -164,7 +164,8 @@ S.forget = function (key) { return N.save(String(key), null); };
 
 g.__stage = {
   resize: function (w, h, pr) {
-    G.resize(Math.round(w * pr), Math.round(h * pr), 0);
+    // Four samples a pixel: the stage is antialiased, as its renderer says.
+    G.resize(Math.round(w * pr), Math.round(h * pr), 4);
     canvas.width = Math.round(w * pr);
     canvas.height = Math.round(h * pr);
     S.width = w;

@@ -59,7 +59,7 @@ ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QO
   existing = ShortInfo::list(document.takeFolder());
 }
 
-ShortsCenter::~ShortsCenter() = default;
+ShortsCenter::~ShortsCenter() { runToken_->cancel(); }
 
 void ShortsCenter::writeBool(const char* key, bool value) { (void)env_.defaults->set(QLatin1String(key), value); }
 void ShortsCenter::writeText(const char* key, const QString& value) {

@@ -5,6 +5,7 @@
 // them. Main thread only.
 
 #include "agent/core/AIModels.h"
+#include "platform/StudioTasks.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorEdit.h"
 #include "editor/model/ShortInfo.h"
@@ -111,8 +112,8 @@ class ShortsCenter final : public QObject {
   ~ShortsCenter() override;
 
   // ---- The editor's shorts button: false for a short's own project or a
-  // document that is gone; true when the recording's speech lane can be
-  // analysed or analysed speech is at hand. (Defined with the panel.)
+  // document that is gone; true when a find run can start (`canRun`) or
+  // analysed speech is at hand. (Defined with the panel.)
   bool canFindShorts() const;
 
   // ---- Saved settings: read once, written on every assignment.
@@ -139,6 +140,9 @@ class ShortsCenter final : public QObject {
   void bind();
   // Starts a find run; does nothing while one is working.
   void run();
+  // Stops the working run: its agent calls and analyses end, and the panel
+  // is back where a run starts.
+  void cancel();
 
   void vote(const ShortFinder::Candidate& candidate, bool up);
   // The poster's movie and time; none when the document has no usable video.
@@ -328,6 +332,8 @@ class ShortsCenter final : public QObject {
  private:
   QCoro::Task<> makeEach();
   void writeBool(const char* key, bool value);
+  // The working run's: cancelled by `cancel`, by the document's end and by the quit.
+  TaskTokenPtr runToken_ = StudioTasks::shared().token();
   void writeText(const char* key, const QString& value);
 
   // The steps of a find run.

@@ -8,8 +8,6 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -36,6 +34,7 @@ struct Outcome {
 QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder::Length length, QString query,
                                            QString language, QString title) {
   QPointer<ShortsCenter> self(this);
+  const TaskTokenPtr token = runToken_;
   const ShortEngine engine = activeEngine();
   const std::optional<QString> agent = engine == ShortEngine::device ? std::nullopt : env_.agentPath(engine);
   const QString searchPath = env_.searchPath();
@@ -71,6 +70,7 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
     search.model = choice.model;
     search.effort = choice.effort;
     search.workFolder = workFolder;
+    search.token = token;
     search.progress = [self, spoken](const ShortAI::Step& step) {
       onMain([self, step, spoken] {
         if (self) self->showAIStep(step, spoken);
@@ -78,9 +78,9 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
     };
     const auto find = env_.findShorts;
     QFuture<std::variant<ShortAI::Found, ShortAI::Failure>> future =
-        QtConcurrent::run(QThreadPool::globalInstance(), [find, search] { return find(search); });
+        StudioTasks::shared().run(token, [find, search] { return find(search); });
     std::variant<ShortAI::Found, ShortAI::Failure> answer = co_await future;
-    if (!self) co_return;
+    if (!self || token->cancelled()) co_return;
     if (const auto* failure = std::get_if<ShortAI::Failure>(&answer)) {
       const QString reason = std::holds_alternative<ShortAI::NotConnected>(*failure)
                                  ? localized("bağlı değil")
@@ -108,11 +108,11 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
       });
     };
     QFuture<std::pair<std::vector<ShortFinder::Candidate>, bool>> future =
-        QtConcurrent::run(QThreadPool::globalInstance(), [input, length, query, language, progress] {
+        StudioTasks::shared().run(token, [input, length, query, language, progress] {
           return ShortFinder::findOnDevice(input, length, query, language, progress);
         });
     std::pair<std::vector<ShortFinder::Candidate>, bool> found = co_await future;
-    if (!self) co_return;
+    if (!self || token->cancelled()) co_return;
     outcome = {std::move(found.first), found.second, ShortEngine::device, {}, note};
   }
 
@@ -140,7 +140,7 @@ QCoro::Task<> ShortsCenter::findCandidates(ShortFinder::Input input, ShortFinder
   live = {localized("Kareler alınıyor, yüzler bulunuyor"), 0.0, QStringLiteral("0/%1").arg(results.size()), {}};
   emit changed();
   co_await makeThumbnails();
-  if (!self) co_return;
+  if (!self || token->cancelled()) co_return;
 
   selected = results.empty() ? std::nullopt : std::optional<QUuid>(results.front().id);
   resultsKey = currentResultsKey();

@@ -22,6 +22,10 @@
 
 namespace pellavo::shorts {
 
+namespace {
+constexpr double kWideAspect = 16.0 / 9.0;
+}
+
 std::optional<ShortFinder::Candidate> ShortsCenter::selectedCandidate() const {
   if (results.empty()) return std::nullopt;
   if (selected)
@@ -52,8 +56,15 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
       pieces.push_back(Segment{url, start, end, cursor, 1});
       cursor += end - start;
     }
-    preview.load({std::move(pieces), std::nullopt, ShortAI::applyFixes(fixes, words), url, language, 0, keep,
-                  captionPreset_, std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
+    // The short is upright, so its preview is too: a 9:16 window of the
+    // program over the candidate's thumbnail (16:9 until one is made).
+    std::optional<QImage> thumbnail;
+    if (const auto it = thumbs.constFind(candidate.id); it != thumbs.constEnd() && !it->isNull()) thumbnail = *it;
+    const double aspect =
+        thumbnail && thumbnail->height() > 0 ? double(thumbnail->width()) / double(thumbnail->height()) : kWideAspect;
+    preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, words),
+                  url, language, 0, keep, captionPreset_,
+                  std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
     return;
   }
 
@@ -124,6 +135,15 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   if (const auto said = mediaWords.find(first->id); said != mediaWords.end()) spoken = said->second;
   else if (const auto analysis = analyses.find(first->id); analysis != analyses.end()) spoken = analysis->second.words;
   const double firstLength = pieces.empty() ? 0 : pieces.front().b - pieces.front().a;
+  // The object held up to the camera over the first piece, which the framing follows.
+  std::vector<ShortInfo::FaceKey> held;
+  if (const auto track = mediaVisual.find(first->id); track != mediaVisual.end() && !pieces.empty()) {
+    const double a = pieces.front().a, b = pieces.front().b;
+    for (const VisualTrack::Frame& frame : track->second.framesNear(a, b))
+      if (a <= frame.t && frame.t <= b)
+        if (const auto box = frame.heldObject())
+          held.push_back({frame.t, (*box)[0] + (*box)[2] / 2, (*box)[1] + (*box)[3] / 2, (*box)[2], (*box)[3]});
+  }
   // The seats are read from the pieces of the first body file, as the made short's layout is.
   std::optional<Segment> firstPiece;
   std::vector<std::pair<double, double>> filePieces;
@@ -135,7 +155,7 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   const std::optional<Segment> shownFirst = pieces.empty() ? std::nullopt : std::optional<Segment>(pieces.front());
   preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, spoken),
                 first->path, language, firstLength, keep, captionPreset_,
-                std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
+                std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), std::move(held)});
   if (!firstPiece || !shownFirst) return;
   if (const auto known = groupSeats.constFind(candidate.id); known != groupSeats.constEnd()) {
     preview.showGroup(*known, firstPiece->a, firstPiece->b, aspect);

@@ -12,6 +12,7 @@
 #include "speech/captions/Captions.h"
 #include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
+#include "support/LogLine.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -47,6 +48,7 @@ QFuture<void> sleepOnClock(double seconds) {
 
 void ShortsCenter::run() {
   if (!doc_ || !canRun() || state.kind == ShortsState::Kind::working) return;
+  runToken_ = StudioTasks::shared().token();
   phase = 0;
   startedAt = QDateTime::currentDateTimeUtc();
   stepStartedAt = startedAt;
@@ -57,12 +59,22 @@ void ShortsCenter::run() {
   (void)runTask();
 }
 
+void ShortsCenter::cancel() {
+  if (state.kind != ShortsState::Kind::working) return;
+  runToken_->cancel();
+  logLine("[kisa] arama durduruldu");
+  state = {};
+  live = {};
+  emit changed();
+}
+
 QCoro::Task<> ShortsCenter::runTask() {
   QPointer<ShortsCenter> self(this);
+  const TaskTokenPtr token = runToken_;
   const auto busy = speechSide.modelBusy ? speechSide.modelBusy : std::function<bool()>(sharedSpeechModelBusy);
   while (busy()) {
     co_await sleepOnClock(kModelPoll);
-    if (!self) co_return;
+    if (!self || token->cancelled()) co_return;
   }
   stepStartedAt = QDateTime::currentDateTimeUtc();
   EditorDocument* doc = doc_.data();
@@ -98,10 +110,11 @@ ShortsCenter::PictureTask ShortsCenter::startPictureTask(std::vector<VideoPair> 
       if (self) self->showVisualProgress(fraction);
     });
   };
-  PictureTask task{QtConcurrent::run(QThreadPool::globalInstance(),
-                                     [pairs = std::move(pairs), progress, count, cancelled] {
-                                       return analyseVisualTracks(pairs, progress, count, cancelled.get());
-                                     }),
+  runToken_->onCancel([cancelled] { cancelled->store(true); });
+  PictureTask task{StudioTasks::shared().run(runToken_,
+                                             [pairs = std::move(pairs), progress, count, cancelled] {
+                                               return analyseVisualTracks(pairs, progress, count, cancelled.get());
+                                             }),
                    cancelled};
   pictureTask = task;
   return task;
@@ -133,6 +146,7 @@ void ShortsCenter::noteTranscription(const std::vector<SilenceCut::Span>& spoken
 
 QCoro::Task<> ShortsCenter::analyseTake() {
   QPointer<ShortsCenter> self(this);
+  const TaskTokenPtr token = runToken_;
   EditorDocument& doc = *doc_;
   const QString folder = doc.takeFolder();
   const EditorAudioLane lane = *cutter().speechLane();
@@ -163,11 +177,11 @@ QCoro::Task<> ShortsCenter::analyseTake() {
     });
   };
   QFuture<std::optional<SilenceCut::Analysis>> speech =
-      QtConcurrent::run(QThreadPool::globalInstance(), [folder, lane, language, progress, tools] {
+      StudioTasks::shared().run(token, [folder, lane, language, progress, tools] {
         return SilenceCutter::analyzeLane(folder, lane, language, progress, tools);
       });
   const std::optional<SilenceCut::Analysis> analysis = co_await speech;
-  if (!self) co_return;
+  if (!self || token->cancelled()) co_return;
   if (!analysis) {
     if (pictures) pictures->cancelled->store(true);
     state = ShortsState::failed(localized("Ses çözümlenemedi."));
@@ -203,7 +217,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   std::optional<FrameSource> frames;
   if (pictures && program) {
     const Tracks tracks = co_await awaitVisual(*pictures);
-    if (!self) co_return;
+    if (!self || token->cancelled()) co_return;
     if (!tracks.empty()) visual = tracks.front();
     frames = FrameSource{{FrameSource::Piece{0, std::numeric_limits<double>::infinity(), 0, 1, *program}}};
   }
@@ -225,7 +239,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
         return readTakeSignals(duration, heard, events, visual, frames, *reader.value(), clockStart);
       });
   ShortFinder::Input input = co_await signals_;
-  if (!self) co_return;
+  if (!self || token->cancelled()) co_return;
   const QString title = doc_ ? doc_->projectTitle() : QString();
   co_await findCandidates(std::move(input), wantedLength, topic, language, title);
 }

@@ -180,6 +180,7 @@ QString ShortsCenter::videosTitle(const QString& projectTitle, const std::vector
 
 QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   QPointer<ShortsCenter> self(this);
+  const TaskTokenPtr token = runToken_;
   std::vector<EditorEdit::MediaItem> videos;
   std::vector<VideoPair> pairs;
   for (const EditorEdit::MediaItem& item : run.items)
@@ -204,11 +205,11 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
       });
     };
     QFuture<std::optional<SilenceCut::Analysis>> future =
-        QtConcurrent::run(QThreadPool::globalInstance(), [item, folder = run.folder, language = run.language, progress, tools] {
+        StudioTasks::shared().run(token, [item, folder = run.folder, language = run.language, progress, tools] {
           return SilenceCutter::analyzeMedia(item, folder, language, progress, tools);
         });
     std::optional<SilenceCut::Analysis> analysis = co_await future;
-    if (!self) co_return;
+    if (!self || token->cancelled()) co_return;
     if (analysis) analyses[item.id] = std::move(*analysis);
   }
   mediaAnalyses = analyses;
@@ -226,7 +227,7 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   noteTranscription(words);
 
   const Tracks tracks = co_await awaitVisual(pictures);
-  if (!self) co_return;
+  if (!self || token->cancelled()) co_return;
   std::vector<std::pair<QUuid, VisualTrack>> found;
   for (size_t i = 0; i < videos.size() && i < tracks.size(); ++i)
     if (tracks[i]) {
@@ -246,7 +247,7 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   QFuture<std::vector<ChatReplay::Message>> chat = QtConcurrent::run(
       QThreadPool::globalInstance(), [replayed, clips = run.clips] { return readChatReplays(replayed, clips); });
   const std::vector<ChatReplay::Message> messages = co_await chat;
-  if (!self) co_return;
+  if (!self || token->cancelled()) co_return;
   qint64 chats = 0, supports = 0;
   for (const ChatReplay::Message& m : messages) {
     if (m.kind == QLatin1String("chat")) {

@@ -186,6 +186,7 @@ struct ShortAI : pellavo::ShortAI {
     std::function<void(const QByteArray&)> onLine;  // each standard output line, from the reading thread
     std::optional<QString> workFolder;              // none: a temporary folder
     double limit = kAskLimit;                       // seconds
+    TaskTokenPtr token;                             // cancelled: the agent is stopped; none: only the quit stops it
   };
   static constexpr double kAskLimit = 20 * 60;
   // The bytes of the structured answer. Blocks: background only.
@@ -209,6 +210,7 @@ struct ShortAI : pellavo::ShortAI {
     std::optional<QString> cacheFolder;  // where the map of the passes is kept between searches
     std::optional<std::vector<Taste>> taste;  // none: the creator's remembered taste
     StepHandler progress;
+    TaskTokenPtr token;  // cancelled: every call ends and no new one starts
   };
   struct Found {
     std::vector<Picked> picks;

@@ -277,7 +277,7 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   const int pipeError = errno;
   Result<std::shared_ptr<ProcessBox>> started =
       piped ? spawnProcess(r.agentPath, arguments, AgentSetup::environment(r.searchPath), folder,
-                           {in, output[1], errors[1]})
+                           {in, output[1], errors[1]}, {r.token})
             : Result<std::shared_ptr<ProcessBox>>(makeFailure(QString::fromLocal8Bit(std::strerror(pipeError))));
   for (int fd : {in, output[1], errors[1]})
     if (fd >= 0) ::close(fd);
@@ -310,6 +310,7 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   const int status = box->wait();
   outReader.join();
   errReader.join();
+  if (r.token && r.token->cancelled()) return Failure{Failed{localized("Durduruldu.")}};
   if (!inTime) {
     logLine(QStringLiteral("[kisa] %1 süre aşımı").arg(toString(r.engine)));
     return Failure{Failed{localized("Yapay zeka zamanında yanıt vermedi.")}};

@@ -332,6 +332,7 @@ std::variant<ShortAI::Found, ShortAI::Failure> ShortAI::singlePass(const Search&
   call.effort = s.effort.value_or(QStringLiteral("medium"));
   call.model = s.model;
   call.workFolder = s.workFolder;
+  call.token = s.token;
   std::variant<QByteArray, Failure> asked = ask(call);
   if (auto* failure = std::get_if<Failure>(&asked)) return *failure;
   report(s.progress, Step::Reading{1, 1});

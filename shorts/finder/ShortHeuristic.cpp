@@ -135,8 +135,20 @@ std::pair<std::vector<Candidate>, bool> ShortFinder::findOnDevice(const Input& i
     p += 0.5 * list[i].words / seconds;
     points[i] = p;
   }
+  // A window earns what its sentences score above the recording's own
+  // average for their time, and a quarter more: every sentence scores
+  // something, so summing bare points would make the longest window allowed
+  // the best (a 66-second take one "moment" of 57 seconds); a window grows
+  // only over sentences that stand out.
+  double spoken = 0, earned = 0;
+  for (size_t i = 0; i < n; ++i) {
+    spoken += std::max(0.5, list[i].end - list[i].start);
+    earned += points[i];
+  }
+  const double rate = spoken > 0 ? 1.25 * earned / spoken : 0;
   std::vector<double> prefix(n + 1, 0);
-  for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + points[i];
+  for (size_t i = 0; i < n; ++i)
+    prefix[i + 1] = prefix[i] + points[i] - rate * std::max(0.5, list[i].end - list[i].start);
 
   const auto [minLength, maxLength] = lengthRange(length);
   const auto reactionNear = [&](size_t last) {

@@ -26,8 +26,14 @@ QString cleanedTitle(const QString& title) {
   QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
   int count = 0;
   while (graphemes.toNextBoundary() >= 0) {
-    if (++count == 48) return text.left(graphemes.position());
+    if (++count == 48) {
+      text = text.left(graphemes.position());
+      break;
+    }
   }
+  // A folder whose name ends in a blank or a dot is one that file managers,
+  // shells and other systems' disks mangle or refuse; the cut may leave either.
+  while (!text.isEmpty() && (text.back().isSpace() || text.back() == QLatin1Char('.'))) text.chop(1);
   return text;
 }
 
@@ -53,7 +59,8 @@ bool overlaps(const SilenceCut::Span& w, double start, double end) { return w.en
 }  // namespace
 
 QString shortFolderName(int number, const QString& title) {
-  return QString::asprintf("%02d ", number) + cleanedTitle(title);
+  const QString cleaned = cleanedTitle(title);
+  return cleaned.isEmpty() ? QString::asprintf("%02d", number) : QString::asprintf("%02d ", number) + cleaned;
 }
 
 QString shortFolderPath(const QString& recordingFolder, int number, const QString& title) {

@@ -162,7 +162,7 @@ QString ShortsHeader::summary(const ShortsCenter& c) {
   }
   const long long n = static_cast<long long>(c.results.size());
   if (n == 0) return localized("Öne çıkan bir an bulunamadı.");
-  if (c.usedEngine == ShortEngine::device) return localized("%lld an · bu bilgisayardaki yapay zeka seçti", n);
+  if (c.usedEngine == ShortEngine::device) return localized("%lld an · bu bilgisayarda seçildi", n);
   return localized("%lld an · %@ seçti · %lld kelime düzeltildi", n, shortsEngineName(c.usedEngine),
                    static_cast<long long>(c.fixes.size()));
 }

@@ -124,11 +124,14 @@ QString shortsEngineName(ShortEngine engine) {
   return {};
 }
 
-// ---- The shorts button's condition lives with the panel that it opens.
+// ---- The shorts button's condition lives with the panel that it opens: it
+// shows wherever a find run can start (a project of imported videos analyses
+// its videos itself, with nothing in the cutter), and where speech is already
+// analysed.
 bool ShortsCenter::canFindShorts() const {
   const EditorDocument* doc = document();
   if (!doc || doc->shortInfo()) return false;
-  return cutter().speechLane().has_value() || cutter().analysis().has_value();
+  return canRun() || cutter().analysis().has_value();
 }
 
 }  // namespace pellavo::shorts

@@ -124,9 +124,10 @@ QWidget* makeIntro(ShortsPanel& panel, QWidget* parent) {
 
   const QString findText =
       engine == ShortEngine::device
-          ? localized("Konuşma ve ses puanlanır; bu bilgisayardaki yapay zeka en iyi adayları değerlendirir. Hiçbir şey gönderilmez.")
+          ? localized("Konuşma ve ses puanlanır; en iyi adayları bu bilgisayarda kurallar seçer. Hiçbir şey gönderilmez.")
           : localized("%@ konuşmanın tamamını senin hesabınla okur: kendi başına anlaşılan, güçlü başlayıp bir sonuca "
-                      "varan anları seçer, yanlış duyulan kelimeleri düzeltir. Video gönderilmez, yalnız metin.",
+                      "varan anları seçer, yanlış duyulan kelimeleri düzeltir. Videonun kendisi gönderilmez: metin ve "
+                      "adaylardan birkaç kare gider.",
                       shortsEngineName(engine));
   auto* how = new QVBoxLayout();
   how->setSpacing(18);

@@ -305,6 +305,13 @@ void ShortsPanel::rebuildContent() {
                              gfx::UiWeight::regular, secondaryColor(p_), box, true);
       text->setObjectName(QStringLiteral("noResults"));
       col->addWidget(text);
+      // Why the device chose: the agent's failure must not hide behind an empty list.
+      if (center_.note) {
+        auto* why = new SymbolLabel(gfx::symbol("info.circle"), *center_.note, 11, standardOrange(p_.dark), box, true);
+        why->setObjectName(QStringLiteral("note"));
+        col->addSpacing(8);
+        col->addWidget(why);
+      }
       col->addStretch(1);
       inner = box;
       break;

@@ -219,6 +219,13 @@ QWidget* makeProgressView(ShortsPanel& panel, QWidget* parent) {
   totalRow->setContentsMargins(36, 0, 0, 0);
   totalRow->addWidget(total);
   totalRow->addStretch(1);
+  // A find with an agent may run for many minutes; the user can end it here.
+  ShortsCenter& center = panel.center();
+  auto* stop = new ShortsButton(ShortsButton::Look::bordered, QString(), localized("Aramayı Durdur"), p, list);
+  stop->setObjectName(QStringLiteral("stopFind"));
+  stop->setMetrics(12, gfx::UiWeight::medium, 26, 10, 7);
+  QObject::connect(stop, &QAbstractButton::clicked, &center, [&center] { center.cancel(); });
+  totalRow->addWidget(stop);
   col->addLayout(totalRow);
   auto* centre = new QHBoxLayout();
   centre->addStretch(1);

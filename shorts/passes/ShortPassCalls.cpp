@@ -31,6 +31,7 @@ ShortAI::Ask request(const ShortPasses::Agent& agent, const QString& systemPromp
   a.labels = labels;
   a.onLine = handler;
   a.workFolder = agent.workFolder;
+  a.token = agent.token;
   return a;
 }
 

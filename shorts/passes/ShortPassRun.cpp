@@ -89,6 +89,7 @@ std::optional<ShortPasses::Result> ShortPasses::runPasses(const Run& run) {
     call.model = run.agent.model;
     call.onLine = makeStreamReader(kMap, engine, run.progress, readers);
     call.workFolder = run.agent.workFolder;
+    call.token = run.agent.token;
     const std::variant<QByteArray, ShortAI::Failure> asked = ShortAI::ask(call);
     const QByteArray* bytes = std::get_if<QByteArray>(&asked);
     if (!bytes) return std::nullopt;
@@ -194,13 +195,15 @@ std::variant<ShortAI::Found, ShortAI::Failure> ShortAI::findShorts(const Search&
     run.video = {search.title, search.language, search.genre, search.input.duration, search.minLength, search.maxLength,
                  search.query};
     run.count = search.count;
-    run.agent = {search.engine, search.agentPath, search.searchPath, search.model, search.workFolder};
+    run.agent = {search.engine, search.agentPath, search.searchPath, search.model, search.workFolder, search.token};
     run.effort = search.effort;
     run.cacheFolder = search.cacheFolder;
     run.progress = search.progress;
     run.taste = search.taste;
     if (std::optional<ShortPasses::Result> passes = ShortPasses::runPasses(run); passes)
       return Found{std::move(passes->shorts), std::move(passes->fixes), std::move(passes->contentText)};
+    // A cancelled search does not start over with the single pass.
+    if (search.token && search.token->cancelled()) return Failure{Failed{localized("Durduruldu.")}};
   }
   return singlePass(search, t);
 }

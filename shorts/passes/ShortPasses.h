@@ -188,6 +188,7 @@ struct ShortPasses {
     QString agentPath, searchPath;
     std::optional<QString> model;
     std::optional<QString> workFolder;
+    TaskTokenPtr token;
   };
   static std::variant<QByteArray, ShortAI::Failure> askDesign(const Agent& agent, const QString& task,
                                                               const QString& effort, const LineHandler& handler);

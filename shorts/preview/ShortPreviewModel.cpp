@@ -114,8 +114,10 @@ void ShortPreviewModel::load(LoadArgs args) {
   crop_.reset();
   if (args.vertical) {
     const double aspect = args.vertical->aspect;
-    crop_ = Crop{shorts::faceCenterX(args.vertical->thumbnail).value_or(0.5), aspect};
     const auto face = shorts::faceBox(args.vertical->thumbnail);
+    // Without a face the window goes where the picture holds something.
+    const double window = std::min(kOutputAspect / aspect, 1.0);
+    crop_ = Crop{face ? face->x : shorts::contentCenterX(args.vertical->thumbnail, window).value_or(0.5), aspect};
     if (!args.subjects.empty()) {
       const ShortMaker::Plan plan =
           ShortMaker::framingPlan(face, args.subjects, args.framingLength, aspect, kOutputAspect);

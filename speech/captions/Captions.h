@@ -147,6 +147,8 @@ class Captions : public QObject {
   State state() const { return state_; }
   TranslationState translation() const { return translation_; }
   QMap<QString, QString> targetStatus() const { return targetStatus_; }
+  // The package to install for each target that is only supported.
+  QMap<QString, QString> targetPackages() const { return targetPackages_; }
   std::optional<QString> sourceName() const { return sourceName_; }
   bool hasLayers() const { return hasLayers_; }
   bool triggerListening() const { return triggerListening_; }
@@ -203,6 +205,7 @@ class Captions : public QObject {
   QString translateTo_;
   TranslationState translation_;
   QMap<QString, QString> targetStatus_;
+  QMap<QString, QString> targetPackages_;
   State state_;
   std::optional<QString> sourceName_;
   bool hasLayers_ = false;

@@ -3,6 +3,7 @@
 // target languages this system can translate into.
 
 #include "platform/MediaClock.h"
+#include "speech/captions/ApertiumTranslator.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "support/Localized.h"
@@ -16,23 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace pellavo {
 
-namespace {
-
-class SystemTranslator final : public Translator {
- public:
-  Status status(const QString&, const QString&) const override { return Status::unsupported; }
-  QCoro::Task<Result<QString>> translate(QString, QString, QString) override {
-    Failure f;
-    f.message = localized("Bu dil çifti için çeviri yok");
-    f.code = u"unsupported"_s;
-    co_return f;
-  }
-};
-
-}  // namespace
-
 std::shared_ptr<Translator> Translator::system() {
-  static auto translator = std::make_shared<SystemTranslator>();
+  static auto translator = std::make_shared<ApertiumTranslator>();
   return translator;
 }
 
@@ -61,8 +47,8 @@ struct CaptionsTranslateRun {
     }
     const Translator::Status status = translator->status(from, to);
     if (status == Translator::Status::supported) {
-      c.setTranslation(TS{TS::Unavailable{localized(
-          "Bu dil bu bilgisayarda kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}});
+      c.setTranslation(TS{TS::Unavailable{localized("Bu dil çifti için çeviri paketi kurulu değil: %@",
+                                                    translator->package(from, to))}});
       co_return;
     }
     if (status != Translator::Status::installed) {
@@ -143,13 +129,16 @@ void Captions::resetTranslation() {
 QCoro::Task<> Captions::refreshTargetStatus() {
   QPointer<Captions> self(this);
   const QString from = language_.left(2);
-  QMap<QString, QString> status;
+  QMap<QString, QString> status, packages;
   for (const CaptionLanguage& target : targetLanguages()) {
     if (language_.startsWith(target.id)) continue;
-    status.insert(target.id, toString(translator().status(from, target.id)));
+    const Translator::Status s = translator().status(from, target.id);
+    status.insert(target.id, toString(s));
+    if (s == Translator::Status::supported) packages.insert(target.id, translator().package(from, target.id));
   }
-  if (self && status != targetStatus_) {
+  if (self && (status != targetStatus_ || packages != targetPackages_)) {
     targetStatus_ = status;
+    targetPackages_ = packages;
     emit changed();
   }
   co_return;

@@ -17,11 +17,12 @@ class Translator {
   enum class Status { installed, supported, unsupported };
   virtual ~Translator() = default;
   virtual Status status(const QString& from, const QString& to) const = 0;
+  // What to install for a pair that is only supported; empty when unknown.
+  virtual QString package(const QString& /*from*/, const QString& /*to*/) const { return {}; }
   // Translates with the pair of the last status() that answered installed.
   virtual QCoro::Task<Result<QString>> translate(QString from, QString to, QString text) = 0;
 
-  // This system's translator: there is no translation engine here, so every
-  // pair is unsupported.
+  // This system's translator: Apertium's installed pairs.
   static std::shared_ptr<Translator> system();
 };
 

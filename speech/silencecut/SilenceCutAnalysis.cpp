@@ -1,7 +1,9 @@
 // The analysis run over one audio file and the upgrade of older stored analyses.
 
 #include "audio/events/AudioEvents.h"
+#include "platform/StudioTasks.h"
 #include "speech/silencecut/SilenceCut.h"
+#include "support/Localized.h"
 
 #include <QTextBoundaryFinder>
 
@@ -61,6 +63,8 @@ Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std:
     if (auto found = transcribe(path, *locale, progress)) heard = std::move(*found);
   }
   Signal measured = signal.get();
+  // A cancelled run keeps nothing: a transcription cut short is no analysis to cache.
+  if (StudioTasks::currentCancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
   if (!measured.levels) return measured.levels.failure();
   const Levels& lv = *measured.levels;
   a.duration = lv.duration;

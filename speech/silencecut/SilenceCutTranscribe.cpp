@@ -5,6 +5,8 @@
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
+#include "platform/StudioTasks.h"
+#include "support/Localized.h"
 
 #include <QStringList>
 #include <QThread>
@@ -60,10 +62,12 @@ QString lastHeard(const std::vector<SilenceCut::Span>& words) {
 // that the recogniser has settled on the sound's level by `from`; only words
 // from `from` on are kept. `fed` is called after every block with the samples
 // of [from, to) fed so far, `heard` after every final result once there are
-// words.
+// words. A cancelled `task` ends it between blocks: a long take's speech must
+// not hold the studio's quit.
 Result<std::vector<SilenceCut::Span>> recognise(
     SpeechRecognizer::Session& session, const std::vector<float>& samples, size_t from, size_t to, size_t leadIn,
-    const std::function<void(size_t)>& fed, const std::function<void(const std::vector<SilenceCut::Span>&)>& heard) {
+    const std::function<void(size_t)>& fed, const std::function<void(const std::vector<SilenceCut::Span>&)>& heard,
+    const TaskToken* task) {
   const size_t first = from - std::min(from, leadIn);
   const double offset = static_cast<double>(first) / kChunkRate;
   const double keepFrom = static_cast<double>(from) / kChunkRate;
@@ -78,6 +82,7 @@ Result<std::vector<SilenceCut::Span>> recognise(
     if (heard && !words.empty()) heard(words);
   };
   for (size_t at = first; at < to; at += kChunkBlock) {
+    if (task && task->cancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
     const size_t count = std::min(kChunkBlock, to - at);
     auto done = session.feed(samples.data() + at, count, results);
     if (!done) return done.failure();
@@ -192,6 +197,8 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
     if (progress) progress(Progress{Progress::Stage::model, {}, {}, {}, {}});
     return std::vector<Span>{};
   }
+  // The workers below are threads of this call: they look at the caller's task.
+  const TaskToken* task = StudioTasks::currentTask();
   auto read = readMono16k(path);
   if (!read) return read.failure();
   const std::vector<float>& samples = *read;
@@ -205,11 +212,14 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
     // One session: progress follows the last word heard.
     auto session = recognizer.open(locale);
     if (!session) return session.failure();
-    return recognise(**session, samples, 0, samples.size(), 0, {}, [&](const std::vector<Span>& words) {
-      if (!progress || duration <= 0) return;
-      const double last = words.back().end;
-      progress(Progress{Progress::Stage::transcribe, std::min(last / duration, 1.0), last, duration, lastHeard(words)});
-    });
+    return recognise(
+        **session, samples, 0, samples.size(), 0, {},
+        [&](const std::vector<Span>& words) {
+          if (!progress || duration <= 0) return;
+          const double last = words.back().end;
+          progress(Progress{Progress::Stage::transcribe, std::min(last / duration, 1.0), last, duration, lastHeard(words)});
+        },
+        task);
   }
 
   // Parallel sessions; this thread only reports, outside the lock, what the
@@ -255,7 +265,8 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
             [&](const std::vector<Span>& words) {
               std::lock_guard<std::mutex> hold(lock);
               heard = lastHeard(words);
-            });
+            },
+            task);
       }
       {
         std::lock_guard<std::mutex> hold(lock);

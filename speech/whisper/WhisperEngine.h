@@ -1,9 +1,9 @@
 #pragma once
 // The on-device speech-to-text package behind the speech model manager: it
-// fetches a model from the hub by name, loads it on a compute choice,
-// and turns 16 kHz samples into timed words. The studio's engine reads ONNX
-// components with OpenCV; it has no decoder, so its transcription says that
-// on-device transcription is not in this version.
+// fetches a model from the hub by name, loads it on a compute choice, and
+// turns 16 kHz samples into timed words. The studio's engine runs Whisper
+// models itself from the hub's safetensors files, converted once into a
+// packed file.
 
 #include "speech/whisper/WhisperHub.h"
 #include "support/Result.h"
@@ -38,6 +38,9 @@ struct WhisperOptions {
   double noSpeechThreshold = 0.6;
   bool chunkByVoice = true;
   bool verbose = false;
+  // The matrix products' threads; 0: half the cores, at least one, so that
+  // a transcription never takes the cores the drawing needs.
+  int threads = 0;
   bool operator==(const WhisperOptions&) const = default;
 
   // The options of a transcription for silence cutting, and of the self-test.
@@ -92,9 +95,10 @@ class OnnxWhisperEngine final : public WhisperEngine {
   static std::shared_ptr<WhisperEngine> studio();
 
   bool available() const override;
-  bool decodes() const override { return false; }
   Result<QString> download(const QString& variant, const QString& folder,
                            const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) override;
+  // Converts the folder's hub files into the packed form when that is
+  // missing or stale, then maps it.
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override;
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                               const WhisperOptions& options,

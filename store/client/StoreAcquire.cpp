@@ -13,6 +13,7 @@
 #include "support/LogLine.h"
 
 #include <QCoroFuture>
+#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pellavo {
@@ -128,7 +129,20 @@ QCoro::Task<Result<void>> StoreCenter::downloadAndInstall(Item item) {
   QFuture<Result<QString>> future = installLater(reply->body, item.id, item.sha256);
   const Result<QString> installed = co_await future;
   if (!self) co_return otherFailure(QStringLiteral("the store went away"));
-  if (!installed) co_return installed.failure();
+  if (!installed) {
+    if (installed.failure().detail == QLatin1String(kNewerStudioDetail)) refused_[item.id] = item.sha256;
+    co_return installed.failure();
+  }
+  refused_.erase(item.id);
+  // A transient account adds the items for this run only; the mark keeps a
+  // later run from taking the package for one whose items are in the studio.
+  if (account().transient()) {
+    QSaveFile mark(*installed + QLatin1Char('/') + QLatin1String(kRunMarkFile));
+    if (mark.open(QIODevice::WriteOnly)) {
+      mark.write(run_.toUtf8());
+      (void)mark.commit();
+    }
+  }
   rebuildInstalled();
   rememberCreator(item);
   logLine(QStringLiteral("[mağaza] kuruldu: %1 · %2 · %3 KB").arg(item.title, item.version).arg(size / 1024));
@@ -179,6 +193,8 @@ QCoro::Task<> StoreCenter::syncLibrary() {
     if (a.source == QLatin1String("owner") || !a.item) continue;
     const Item& item = *a.item;
     if (installed_.count(item.id) || busy_.contains(item.id) || removedHere_.contains(item.id)) continue;
+    // A package this studio refused stays refused: its text stays in problems.
+    if (const auto it = refused_.find(item.id); it != refused_.end() && it->second == item.sha256) continue;
     busy_.insert(item.id);
     emit changed();
     auto installed = co_await downloadAndInstall(item);

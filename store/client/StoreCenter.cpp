@@ -329,6 +329,10 @@ void StoreCenter::rebuildPackages() {
   std::map<QString, Package> next;
   for (const auto& [manifest, folder] : KitLibrary::scanStore()) {
     if (!manifest.origin.listing) continue;
+    // Installed for another run of a transient account: its items left with that run.
+    if (const auto mark = readSmallFile(folder + QLatin1Char('/') + QLatin1String(kRunMarkFile));
+        mark && QString::fromUtf8(*mark) != run_)
+      continue;
     const QString& key = *manifest.origin.listing;
     const auto previous = installed_.find(key);
     if (previous != installed_.end() && previous->second.manifest == manifest) next[key] = previous->second;

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -64,6 +65,8 @@ class StoreCenter : public QObject {
   };
 
   static constexpr int kListLimit = 60;
+  // In a package installed for a transient account: the run it was installed for.
+  static constexpr const char* kRunMarkFile = ".yalniz-bu-oturum";
   static constexpr double kRequestSeconds = 20;
   static constexpr double kPackageSeconds = 600;
 
@@ -275,6 +278,11 @@ class StoreCenter : public QObject {
   std::vector<KitLibraryEntry> allEntries() const;
   bool needsTerms_ = false;
   std::map<QString, Reviews> reviews_;
+  // Listings whose package needs a newer studio: item id → the refused
+  // package's digest. Only a new listing (or a new studio) is fetched again.
+  std::map<QString, QString> refused_;
+  // This store's run, for the marks of transient installs.
+  const QString run_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
 }  // namespace pellavo

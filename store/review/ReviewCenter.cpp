@@ -1,6 +1,7 @@
 #include "store/review/ReviewCenter.h"
 
 #include "kits/library/KitError.h"
+#include "kits/overlays/archive/KitArchive.h"
 #include "platforms/account/AccountCenter.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -30,6 +32,13 @@ QFuture<Result<QString>> installLater(QByteArray archive, QString id, QString di
   return QtConcurrent::run([archive = std::move(archive), id = std::move(id), digest = std::move(digest)] {
     return KitLibrary::installForReview(archive, id, digest);
   });
+}
+
+// A submission's route: the id checked for its form and sent as one encoded
+// segment, whether it came from an address or from the service's reply.
+std::optional<QString> submissionPath(const QString& id, const QString& tail = {}) {
+  if (!ReviewCenter::isSubmissionId(id)) return std::nullopt;
+  return kSubmissions + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id)) + tail;
 }
 
 // The text a failed step shows: the service's, the kit library's, or ours.
@@ -120,7 +129,8 @@ QCoro::Task<> ReviewCenter::open(QString id) {
     co_return;
   }
   // Ids reach the path as one segment only.
-  if (!isSubmissionId(id)) {
+  const auto detailPath = submissionPath(id), packagePath = submissionPath(id, QStringLiteral("/package"));
+  if (!detailPath || !packagePath) {
     set(phase_, Phase(Failed{localized("Adres geçersiz: gönderim kimliği yok.")}));
     co_return;
   }
@@ -132,8 +142,7 @@ QCoro::Task<> ReviewCenter::open(QString id) {
   const auto fail = [this](const Failure& failure) {
     set(phase_, Phase(Failed{failureText(failure, localized("Gönderim açılamadı."))}));
   };
-  auto read = co_await account().send(QStringLiteral("GET"), kSubmissions + QLatin1Char('/') + id, {}, std::nullopt,
-                                      std::nullopt, 20);
+  auto read = co_await account().send(QStringLiteral("GET"), *detailPath, {}, std::nullopt, std::nullopt, 20);
   if (!self || mine != opening_) co_return;
   if (!read) co_return fail(read.failure());
   const auto submission = readDetail(read->body);
@@ -143,9 +152,9 @@ QCoro::Task<> ReviewCenter::open(QString id) {
   }
   set(current_, submission);
   set(phase_, Phase(Loading{localized("Paket indiriliyor…")}));
-  auto download = co_await account().send(QStringLiteral("GET"), kSubmissions + QLatin1Char('/') + id +
-                                                                   QStringLiteral("/package"),
-                                          {}, std::nullopt, std::nullopt, 600, 512LL * 1024 * 1024);
+  // The archive reader's own limit: a larger download could only be refused after it.
+  auto download = co_await account().send(QStringLiteral("GET"), *packagePath, {}, std::nullopt, std::nullopt, 600,
+                                          KitArchive::kMaxArchiveBytes);
   if (!self || mine != opening_) co_return;
   if (!download) co_return fail(download.failure());
   const qint64 size = download->body.size();
@@ -259,15 +268,18 @@ QCoro::Task<bool> ReviewCenter::decide(bool approve, QString reason, QString not
   if (!current_) co_return false;
   QPointer<ReviewCenter> self(this);
   const Submission before = *current_;
+  const auto path = submissionPath(before.id, QStringLiteral("/decision"));
+  if (!path) {
+    set(problem_, std::optional<QString>(localized("Karar kaydedilemedi.")));
+    co_return false;
+  }
   set(deciding_, true);
   set(problem_, std::optional<QString>());
   const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("approve"), approve},
                                                     {QStringLiteral("reason"), reason},
                                                     {QStringLiteral("note"), note}})
                               .toJson(QJsonDocument::Compact);
-  auto reply = co_await account().send(QStringLiteral("POST"),
-                                       kSubmissions + QLatin1Char('/') + before.id + QStringLiteral("/decision"), {},
-                                       body, std::nullopt, 20);
+  auto reply = co_await account().send(QStringLiteral("POST"), *path, {}, body, std::nullopt, 20);
   if (!self) co_return false;
   const auto decided = reply ? readDetail(reply->body) : std::nullopt;
   if (!decided) {
@@ -277,6 +289,7 @@ QCoro::Task<bool> ReviewCenter::decide(bool approve, QString reason, QString not
     co_return false;
   }
   set(current_, decided);
+  if (approve && services_.approved) services_.approved();
   logLine(QStringLiteral("[inceleme] karar: %1 · %2 %3")
               .arg(approve ? QStringLiteral("onay") : QStringLiteral("ret"), before.title, before.version));
   co_await loadQueue();

@@ -71,6 +71,8 @@ class ReviewCenter : public QObject {
     // Adds an item without saving it; the failure text.
     std::function<std::optional<QString>(const KitLibrary::Scene&, const KitLibrary::Package&, Switcher&)> add =
         nullptr;
+    // After an approval was recorded: the store's lists now hold a new version.
+    std::function<void()> approved = nullptr;
   };
 
   static ReviewCenter& shared();

@@ -2,8 +2,10 @@
 // trying the studio's store side by hand. Each package folder on the command
 // line becomes one free listing. It prints its port and reads commands on
 // standard input:
-//   signin NAME [reviewer]   a new account; prints the address that finishes
-//                            the studio's sign-in (start it in the studio first)
+//   signin NAME [reviewer]   signs NAME in: prints the address that finishes
+//                            the studio's sign-in (start it in the studio first);
+//                            the same NAME again is the same account, with its
+//                            acquisitions and submissions
 //   tamper on|off            serve archives that no longer match their digest
 //   terms on|off             whether the accounts accepted the store's terms
 //                            (off: uploads are refused with "terms_required")
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
         return;
       }
       const bool reviewer = words.value(2) == QLatin1String("reviewer");
-      const auto& account = service.addAccount(words[1], reviewer ? QStringLiteral("reviewer") : QStringLiteral("user"));
+      const auto& account = service.signInAccount(words[1], reviewer ? QStringLiteral("reviewer") : QStringLiteral("user"));
       if (service.maker().lastRequest().isEmpty()) out << "stüdyoda önce Giriş Yap'a bas, sonra yeniden dene" << Qt::endl;
       else
         out << "pellavo://auth?request=" << service.maker().lastRequest() << "&code=" << service.maker().issuedCode

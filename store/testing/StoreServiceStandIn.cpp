@@ -90,13 +90,27 @@ StoreServiceStandIn::Account& StoreServiceStandIn::addAccount(const QString& nam
   const int n = int(accounts_.size()) + 1;
   accounts_.append({QStringLiteral("magaza-oturum-%1").arg(n), QStringLiteral("u%1").arg(n), name, role});
   Account& account = accounts_.last();
+  handOut(account);
+  return account;
+}
+
+StoreServiceStandIn::Account& StoreServiceStandIn::signInAccount(const QString& name, const QString& role) {
+  for (Account& a : accounts_)
+    if (a.name == name) {
+      a.role = role;
+      handOut(a);
+      return a;
+    }
+  return addAccount(name, role);
+}
+
+void StoreServiceStandIn::handOut(const Account& account) {
   maker_.sessionToken = account.token;
   maker_.userJson = QJsonDocument(QJsonObject{{"id", account.userId},
-                                              {"email", slugOf(name) + "@example.com"},
-                                              {"name", name},
-                                              {"role", role}})
+                                              {"email", slugOf(account.name) + "@example.com"},
+                                              {"name", account.name},
+                                              {"role", account.role}})
                         .toJson(QJsonDocument::Compact);
-  return account;
 }
 
 const StoreServiceStandIn::Account* StoreServiceStandIn::accountOf(const QString& token) const {
@@ -471,6 +485,7 @@ QJsonObject StoreServiceStandIn::submissionJson(const Listing& l) const {
   if (s.reason) out["reviewReason"] = *s.reason;
   for (const Account& a : accounts_)
     if (a.userId == s.developer) out["developer"] = QJsonObject{{"id", a.userId}, {"name", a.name}};
+  if (rewriteSubmission) rewriteSubmission(out);
   return out;
 }
 

@@ -74,6 +74,10 @@ class StoreServiceStandIn : public QObject {
 
   // A new account; its token. The maker stand-in's sign-in hands it out next.
   Account& addAccount(const QString& name, const QString& role = QStringLiteral("user"));
+  // The account of that name, made on first use and handed out again after:
+  // its token, and so its acquisitions and submissions, stay. A role given
+  // later than the first time replaces the account's.
+  Account& signInAccount(const QString& name, const QString& role = QStringLiteral("user"));
   const Account* accountOf(const QString& token) const;
   void purchase(const QString& token, const QString& id) { purchases_[token].insert(id); }
   void acquire(const QString& token, const QString& id);
@@ -100,6 +104,8 @@ class StoreServiceStandIn : public QObject {
   QMap<QString, StandInReply> reviewReplies;
   // Replies by item id for the acquire route.
   QMap<QString, StandInReply> acquireReplies;
+  // Changes every submission as the review routes send it (an id that is no submission id).
+  std::function<void(QJsonObject& submission)> rewriteSubmission;
   // Requests to this path wait until release() (none: nothing waits).
   QByteArray holdPath;
   int held() const;
@@ -117,6 +123,7 @@ class StoreServiceStandIn : public QObject {
   QJsonObject submissionJson(const Listing& listing) const;
   QJsonObject reviewsJson(const QString& id, const QString& token) const;
   QString bearer(const StandInRequest& request) const;
+  void handOut(const Account& account);
 
   MakerStandIn maker_;
   QMap<QString, Listing> listings_;

@@ -222,6 +222,8 @@ TEST_F(StoreCatalogueTest, InstalledFoldersMakeTheRecord) {
 
 TEST_F(StoreCatalogueTest, CreatorsComeFromTheCacheTheListOrThePackageFolder) {
   const QString id = listTransition("Alfa");
+  // Kept: a transient account's installs do not outlive its run.
+  makeAccount(true);
   signIn();
   StoreCenter& s = makeStore();
   finish(s.acquireItem(listed(id)));

@@ -107,6 +107,19 @@ class StoreFixture : public SwitcherTest {
     EXPECT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
     return folder;
   }
+  // The package folder with its manifest requiring studio `app`, stamped again.
+  static void requireApp(const QString& folder, const QString& app) {
+    KitManifest m = *KitManifest::read(folder);
+    m.requirements.app = app;
+    ASSERT_TRUE(KitManifest::writeIntegrity(m, folder).ok());
+  }
+  // A listing of one transition whose package requires studio `app`; its folder.
+  std::pair<QString, QString> listRequiring(const QString& app) {
+    const QString folder = package("Yeni", {{"transitions/yeni.json", R"({"title":"T"})"}},
+                                   {{"transition", "transitions/yeni.json", "Yeni"}});
+    requireApp(folder, app);
+    return {service.addPackage(folder), folder};
+  }
   // A listing of a package of one transition.
   QString listTransition(const QString& title, int64_t price = 0) {
     return service.addPackage(package(title, {{"transitions/" + title.toLower() + ".json", R"({"title":"T"})"}},
@@ -152,12 +165,39 @@ class StoreFixture : public SwitcherTest {
     // The new login checks in once; let that settle before counting requests.
     ASSERT_TRUE(waitUntil([&] { return service.maker().count("/v1/app/hello") > hellos; }));
   }
+  // `name` signed in on a fresh account service, with `role`; the stand-in
+  // hands out the same account for a name it saw before.
+  void signInAs(const QString& name, const QString& role = QStringLiteral("user")) {
+    makeAccount();
+    token = service.signInAccount(name, role).token;
+    account->startSignIn(false, false);
+    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
+    QUrl back(QStringLiteral("pellavo://auth"));
+    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
+    account->handleAuthURL(back);
+    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
+  }
   StoreCenter& makeStore() {
     if (!account) makeAccount();
     StoreCenter::Settings s;
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    store = std::make_unique<StoreCenter>(s);
+    return *store;
+  }
+  // A store that sends drafts; their clips stand in for the kit previews'
+  // renders (tested there).
+  StoreCenter& makePublishingStore() {
+    if (!account) makeAccount();
+    StoreCenter::Settings s;
+    s.account = account.get();
+    s.defaults = storeDefaults.get();
+    s.clock = &storeClock;
+    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
+    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
+      return std::optional<QByteArray>("CLIP");
+    };
     store = std::make_unique<StoreCenter>(s);
     return *store;
   }

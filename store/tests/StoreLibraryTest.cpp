@@ -172,3 +172,67 @@ TEST_F(StoreLibraryTest, TheLoopSyncsAfterItsFirstPauseAndAgainAfterEachCycle) {
 }
 
 }  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// A package this studio is too old for: refused once, with its reason on the
+// item, and not fetched again by later runs until its listing changes.
+TEST_F(StoreLibraryTest, APackageForANewerStudioIsFetchedOnceUntilItsListingChanges) {
+  const auto [id, folder] = listRequiring("99.0");
+  signIn();
+  service.acquire(token, id);
+  Switcher& sw = start();
+  StoreCenter& s = makeStore();
+  s.attach(sw);
+  const QByteArray route = "/v1/store/items/" + id.toUtf8() + "/package";
+  finish(s.syncLibrary());
+  const QString why = "Bu paket Pellavo 99.0 ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin.";
+  EXPECT_EQ(s.problems().value(id), why);
+  finish(s.syncLibrary());
+  finish(s.syncLibrary());
+  EXPECT_EQ(requestsTo(route), 1);
+  EXPECT_EQ(s.problems().value(id), why);
+
+  // A new package on the listing is tried again, and this one installs.
+  requireApp(folder, "0.1");
+  ASSERT_TRUE(service.updatePackage(id, folder, "1.0.1"));
+  finish(s.syncLibrary());
+  EXPECT_EQ(requestsTo(route), 2);
+  EXPECT_EQ(s.installed().count(id), 1u);
+}
+
+// A transient account (the stand-in) adds a store kit's items for its run
+// only. The next run's store does not take the package for one whose items
+// are in the studio: it shows the item as the account's, and its library
+// run installs it and adds its items again.
+TEST_F(StoreLibraryTest, AfterARestartATransientRunsKitIsInstalledAndAddedAgain) {
+  const QString id = listTransition("Alfa");
+  signIn();
+  Switcher& sw = start();
+  StoreCenter& first = makeStore();
+  first.attach(sw);
+  finish(first.acquireItem(listed(id)));
+  ASSERT_EQ(first.installed().count(id), 1u);
+  EXPECT_EQ(ports["transition"].saves, std::vector<bool>{false});
+  first.rebuildInstalled();
+  EXPECT_EQ(first.installed().count(id), 1u);  // this run's own mark
+  store.reset();
+
+  ports["transition"].entries.clear();  // what an unsaved add leaves after a restart
+  StoreCenter& later = makeStore();
+  later.attach(sw);
+  later.rebuildInstalled();
+  EXPECT_EQ(later.installed().count(id), 0u);
+  finish(later.syncLibrary());
+  EXPECT_EQ(later.installed().count(id), 1u);
+  EXPECT_EQ(requestsTo("/v1/store/items/" + id.toUtf8() + "/package"), 2);
+  ASSERT_EQ(ports["transition"].entries.size(), 1u);
+
+  // A kept account's install has no mark: every later run counts it.
+  QFile::remove(storeFolder(id) + "/" + StoreCenter::kRunMarkFile);
+  StoreCenter kept(StoreCenter::Settings{account.get(), storeDefaults.get(), 4, 60, &storeClock});
+  kept.rebuildInstalled();
+  EXPECT_EQ(kept.installed().count(id), 1u);
+}
+
+}  // namespace pellavo::test

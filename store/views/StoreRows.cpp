@@ -84,6 +84,13 @@ StoreText::StoreText(QString text, double px, int weight, bool secondary, int li
   }
 }
 
+void StoreText::setText(QString text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  updateGeometry();
+  update();
+}
+
 QSize StoreText::sizeHint() const {
   const QFontMetricsF m(fontOf(px_, weight_));
   return {int(std::ceil(m.horizontalAdvance(text_))), int(std::ceil(m.lineSpacing()))};
@@ -101,13 +108,31 @@ void StoreText::paintEvent(QPaintEvent*) {
   const QFont font = fontOf(px_, weight_);
   const Appearance a = appearanceOf(this);
   p.setFont(font);
-  p.setPen(secondary_ ? Palette::secondary(a) : Palette::primary(a));
+  p.setPen(colour_ ? colour_->in(a) : secondary_ ? Palette::secondary(a) : Palette::primary(a));
   const double spacing = QFontMetricsF(font).lineSpacing();
   double y = 0;
   for (const QString& line : storeLaidOut(text_, font, width(), lines_)) {
     p.drawText(QRectF(0, y, width(), spacing), Qt::AlignLeft | Qt::AlignVCenter, line);
     y += spacing;
   }
+}
+
+// --- Problem line
+
+StoreRowProblem::StoreRowProblem(StoreCenter& shop, QString id, QWidget* standIn, int lines, QWidget* parent)
+    : StoreText({}, 11.5, int(gfx::UiWeight::regular), false, lines, parent), id_(std::move(id)), standIn_(standIn) {
+  setObjectName(QStringLiteral("storeRowProblem"));
+  setColour(Palette::warning);
+  follow(shop);
+  connect(&shop, &StoreCenter::changed, this, [this, &shop] { follow(shop); });
+}
+
+void StoreRowProblem::follow(const StoreCenter& shop) {
+  const QString now = shop.problems().value(id_);
+  setText(now);
+  setToolTip(now);
+  setVisible(!now.isEmpty());
+  if (standIn_) standIn_->setVisible(now.isEmpty());
 }
 
 // --- Click area
@@ -172,7 +197,10 @@ StoreLargeRow::StoreLargeRow(const StoreCenter::Item& item, const StoreActions& 
   titleColumn->setContentsMargins(0, 0, 0, 0);
   titleColumn->setSpacing(3);
   titleColumn->addWidget(new StoreText(item_.title, 15, int(gfx::UiWeight::semibold), false, 1, titleButton));
-  titleColumn->addWidget(new StoreText(item_.summary, 12.5, int(gfx::UiWeight::regular), true, 2, titleButton));
+  auto* summary = new StoreText(item_.summary, 12.5, int(gfx::UiWeight::regular), true, 2, titleButton);
+  titleColumn->addWidget(summary);
+  problem_ = new StoreRowProblem(shop, item_.id, summary, 2, titleButton);
+  titleColumn->addWidget(problem_);
   titleButton->adopt(titleButton);
   titleButton->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   connect(titleButton, &QAbstractButton::clicked, this, [actions, item] { actions.openItem(item); });
@@ -238,7 +266,10 @@ StoreCompactRow::StoreCompactRow(const StoreCenter::Item& item, const StoreActio
   texts->setSpacing(2);
   texts->addStretch(1);
   texts->addWidget(new StoreText(item_.title, 14, int(gfx::UiWeight::semibold), false, 1, open));
-  texts->addWidget(new StoreByline(item_, storeKindLabel(item_.kind), open));
+  auto* byline = new StoreByline(item_, storeKindLabel(item_.kind), open);
+  texts->addWidget(byline);
+  problem_ = new StoreRowProblem(shop, item_.id, byline, 1, open);
+  texts->addWidget(problem_);
   texts->addStretch(1);
   label->addLayout(texts, 1);
   label->addSpacing(6);

@@ -4,12 +4,14 @@
 // sideways; with the creator byline every row shows.
 
 #include "store/views/StoreRoute.h"
+#include "studio/widgets/Palette.h"
 #include "studio/widgets/PressButton.h"
 
 #include <QFont>
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QScrollArea;
@@ -24,6 +26,9 @@ class StoreText : public QWidget {
  public:
   StoreText(QString text, double px, int weight, bool secondary, int lines, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
+  void setText(QString text);
+  // Drawn in this colour instead of the primary or secondary one.
+  void setColour(AdaptiveColor colour) { colour_ = colour; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return lines_ > 1; }
@@ -38,6 +43,20 @@ class StoreText : public QWidget {
   int weight_;
   bool secondary_;
   int lines_;
+  std::optional<AdaptiveColor> colour_;
+};
+
+// Why the last get of an item failed, in the warning colour, in place of
+// `standIn` (which comes back when the text goes); follows the store.
+class StoreRowProblem : public StoreText {
+  Q_OBJECT
+ public:
+  StoreRowProblem(StoreCenter& shop, QString id, QWidget* standIn, int lines, QWidget* parent = nullptr);
+
+ private:
+  void follow(const StoreCenter& shop);
+  QString id_;
+  QWidget* standIn_;
 };
 
 // A button whose children are its label: clicks anywhere on it are its own.
@@ -75,6 +94,7 @@ class StoreLargeRow : public QWidget {
   const StoreCenter::Item& item() const { return item_; }
   bool separator() const { return separator_; }
   StoreGetButton* getButton() const { return get_; }
+  StoreRowProblem* problem() const { return problem_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -83,6 +103,7 @@ class StoreLargeRow : public QWidget {
   StoreCenter::Item item_;
   bool separator_;
   StoreGetButton* get_ = nullptr;
+  StoreRowProblem* problem_ = nullptr;
   QWidget* texts_ = nullptr;
 };
 
@@ -107,6 +128,7 @@ class StoreCompactRow : public QWidget {
   const StoreCenter::Item& item() const { return item_; }
   bool separator() const { return separator_; }
   StoreGetButton* getButton() const { return get_; }
+  StoreRowProblem* problem() const { return problem_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -115,6 +137,7 @@ class StoreCompactRow : public QWidget {
   StoreCenter::Item item_;
   bool separator_;
   StoreGetButton* get_ = nullptr;
+  StoreRowProblem* problem_ = nullptr;
 };
 
 class StoreCompactGrid : public QWidget {

@@ -39,7 +39,7 @@ QString storeKindLabel(const QString& kind) {
   if (kind == QLatin1String("moment")) return localized("An");
   if (kind == QLatin1String("scene")) return localized("Sahne");
   if (kind == QLatin1String("transition")) return localized("Geçiş");
-  if (kind == QLatin1String("look")) return localized("Görünüm");
+  if (kind == QLatin1String("look")) return localized("Görünüm@@tür");
   if (kind == QLatin1String("lens")) return localized("Mercek");
   if (kind == QLatin1String("background")) return localized("Arka Plan");
   if (kind == QLatin1String("page")) return localized("Sayfa");
@@ -52,7 +52,7 @@ QString storeKindLabel(const QString& kind) {
 QString sceneKindTitle(const QString& type) {
   if (type == QLatin1String("moment")) return localized("An");
   if (type == QLatin1String("transition")) return localized("Geçiş");
-  if (type == QLatin1String("look")) return localized("Görünüm");
+  if (type == QLatin1String("look")) return localized("Görünüm@@tür");
   if (type == QLatin1String("lens")) return localized("Mercek");
   if (type == QLatin1String("background")) return localized("Arka plan");
   if (type == QLatin1String("page")) return localized("Sayfa");

@@ -4,6 +4,7 @@
 #include "studio/sceneeditor/EditorWindows.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
+#include "engine/sceneedits/EditorServices.h"
 #include "engine/vertical/VerticalLayout.h"
 
 #include <QApplication>
@@ -121,8 +122,9 @@ std::optional<NRect> CanvasZoom::layersWithIDs(const StudioScene& scene, const Q
 
 void CanvasZoom::zoomToSelection(Switcher& sw) {
   std::optional<StudioScene> scene = sw.editingScene();
+  // The tall canvas shows the layout the vertical output derives now, so the selection is framed there.
   if (scene && sw.editVertical()) {
-    *scene = VerticalLayout::derive(*scene, VerticalLayout::Style::automatic, VerticalLayout::wholePicture, 0);
+    *scene = VerticalLayout::derive(*scene, EditorServices::shared().verticalStyle(), VerticalLayout::wholePicture, 0);
   }
   std::optional<NRect> r;
   if (scene) {

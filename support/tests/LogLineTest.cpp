@@ -51,6 +51,7 @@ TEST(LogFile, RotationKeepsFiveOlderRuns) {
     const QDir d(dir.path());
     for (int n : c.existing) writeFile(d.filePath(n == 0 ? "Pellavo.log" : backup(n)), QByteArray::number(n));
     LogFile file(dir.path(), {}, true);
+    file.open();
     file.append("yeni\n");
     EXPECT_EQ(readFile(d.filePath("Pellavo.log")), "yeni\n");
     for (int n : c.existing) {
@@ -67,11 +68,13 @@ TEST(LogFile, CommandLineModeOpensNoFile) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("logs");
   LogFile absent(folder, {"--mcp"}, true);
+  absent.open();
   EXPECT_FALSE(absent.isOpen());
   EXPECT_FALSE(QFileInfo::exists(folder));
 
   writeFile(dir.filePath("Pellavo.log"), "önceki koşu");
   LogFile kept(dir.path(), {"x", "--kitcheck"}, true);
+  kept.open();
   kept.append("satır\n");
   EXPECT_EQ(readFile(dir.filePath("Pellavo.log")), "önceki koşu");
   EXPECT_FALSE(QFile::exists(dir.filePath(backup(1))));
@@ -81,6 +84,7 @@ TEST(LogFile, PrivateFolderAndFile) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("state/Pellavo/logs");
   LogFile file(folder, {}, true);
+  file.open();
   ASSERT_TRUE(file.isOpen());
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
@@ -92,6 +96,7 @@ TEST(LogFile, PrivateFolderAndFile) {
 TEST(LogFile, SizeLimitCheckedBeforeEachWrite) {
   QTemporaryDir dir;
   LogFile file(dir.path(), {}, true);
+  file.open();
   const QByteArray utf8 = QStringLiteral("ğşı\n").toUtf8();
   file.append(utf8);
   EXPECT_EQ(file.written(), 7);  // bytes, not characters
@@ -112,6 +117,8 @@ TEST(LogLineChild, TwoThreadsLogFirstLines) {
   std::thread b([] { logLine("[test] ikinci"); });
   a.join();
   b.join();
+  // As the studio does once it knows it is the one running.
+  LogFile::shared().open();
 }
 
 TEST(LogLine, BenchFolderTakesTheFilesAndFirstLinesRace) {

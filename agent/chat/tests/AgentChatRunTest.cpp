@@ -1,8 +1,11 @@
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AIModels.h"
+#include "platform/StudioTasks.h"
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
+#include "agent/testing/fake-agent/StandInScripts.h"
 #include "kits/library/KitLibrary.h"
 #include "support/Localized.h"
+#include "test/support/ChildRun.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -237,6 +240,57 @@ TEST_F(ChatRunTest, StopInterruptsThenTerminatesThenKills) {
   EXPECT_EQ(chat_->entries().back().state, AgentChat::StepState::stopped);
   EXPECT_EQ(count(Entry::Kind::error), 0);
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] bitti: çıkış 9 (durduruldu)")));
+}
+
+// Shell stand-ins that end cleanly or not with output the parser cannot
+// read: a turn never ends without a word when something went wrong.
+TEST_F(ChatRunTest, AnEndWithUnreadableOutputShowsAFailure) {
+  struct Row {
+    const char* body;
+    int errors;
+    const char* contains;
+  };
+  const Row rows[] = {
+      {"echo 'Welcome to the new CLI!'\necho '<html>oops</html>'\nexit 0", 1, "could not be read"},
+      {"echo 'not json'\necho 'broken' >&2\nexit 1", 1, "broken"},
+      {"exit 0", 0, ""},  // nothing written, nothing to read: no reply, no error
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body);
+    chat_->clear();
+    const AgentInstall standIn{AgentKind::claude,
+                               test::writeStandIn(dir_.filePath(QStringLiteral("shell")), QStringLiteral("claude"),
+                                                  dir_.filePath(QStringLiteral("pids")), QString::fromUtf8(row.body)),
+                               {}, {}, false};
+    chat_->send(QStringLiteral("hi"), standIn, QString());
+    ASSERT_TRUE(turnEnds());
+    EXPECT_EQ(count(Entry::Kind::error), row.errors);
+    if (row.errors) EXPECT_TRUE(chat_->entries().back().text.contains(QString::fromUtf8(row.contains)));
+  }
+}
+
+// The studio's quit during a turn whose agent ignores SIGTERM and has started
+// a process of its own: both end, by SIGKILL after the grace. Run in a child
+// process, since the quit ends the tasks of the whole process for good.
+TEST_F(ChatRunTest, AQuitEndsATurnsAgentThatIgnoresTerm) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_CHAT_QUIT_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("ChatRunTest.AQuitEndsATurnsAgentThatIgnoresTerm",
+                                                     QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_CHAT_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  const QString pids = dir_.filePath(QStringLiteral("pids"));
+  const AgentInstall standIn{AgentKind::claude,
+                             test::writeStandIn(dir_.filePath(QStringLiteral("shell")), QStringLiteral("claude"), pids,
+                                                test::hangBody(true)),
+                             {}, {}, false};
+  chat_->send(QStringLiteral("hi"), standIn, QString());
+  ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }));
+  const QList<pid_t> ids = test::recordedPids(pids);
+  EXPECT_TRUE(StudioTasks::shared().quit(10));
+  EXPECT_TRUE(test::allGone(ids));
+  ASSERT_TRUE(turnEnds());
 }
 
 TEST_F(ChatRunTest, ALostSessionIsForgottenAndAnotherErrorKeepsIt) {

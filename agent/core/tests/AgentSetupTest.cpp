@@ -230,7 +230,10 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
   QFile opener(tools.filePath(QStringLiteral("x-terminal-emulator")));
   ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
   // Copied aside first, so that the test never reads a half-written copy.
-  opener.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = -e ] && cp \"$2\" '%1.part' && mv '%1.part' '%1'\n").arg(kept).toUtf8());
+  opener.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = -e ] && stat -c %a \"$(dirname \"$2\")\" > '%1.mode' && "
+                              "dirname \"$2\" > '%1.dir' && cp \"$2\" '%1.part' && mv '%1.part' '%1'\n")
+                   .arg(kept)
+                   .toUtf8());
   opener.close();
   opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QByteArray oldPath = qgetenv("PATH");
@@ -257,10 +260,16 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
   QFile script(kept);
   ASSERT_TRUE(script.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(script.readAll());
-  EXPECT_TRUE(text.startsWith(QStringLiteral("#!/bin/sh\nclear\n")));
+  // A private folder of the run's own, which the script removes as it starts.
+  QFile folderFile(kept + QStringLiteral(".dir")), modeFile(kept + QStringLiteral(".mode"));
+  ASSERT_TRUE(folderFile.open(QIODevice::ReadOnly) && modeFile.open(QIODevice::ReadOnly));
+  const QString folder = QString::fromUtf8(folderFile.readAll().trimmed());
+  EXPECT_TRUE(folder.startsWith(tools.path() + QStringLiteral("/pellavo-ai-")));
+  EXPECT_EQ(modeFile.readAll().trimmed(), QByteArray("700"));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_TRUE(text.startsWith(QStringLiteral("#!/bin/sh\nrm -rf -- ") + shellQuoted(folder) + QStringLiteral("\nclear\n")));
   EXPECT_TRUE(text.contains(QStringLiteral("'") + home().replace(QStringLiteral("'"), QStringLiteral("'\\''")) +
                             QStringLiteral("/it'\\''s here/bin/claude' auth login\n")));
-  EXPECT_TRUE(QFileInfo(terminalScriptFolder() + QStringLiteral("/claude-login.command")).isExecutable());
   // The script really runs that path.
   QProcess sh;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -273,17 +282,29 @@ TEST_F(AgentSetupTest, SignInRunsAQuotedPathInATerminal) {
   ASSERT_EQ(lines.size(), 1);
   EXPECT_EQ(lines[0].value(QStringLiteral("args")).toVariant().toStringList(),
             (QStringList{QStringLiteral("auth"), QStringLiteral("login")}));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST_F(AgentSetupTest, WithoutATerminalOnlyTheLogSaysSo) {
+TEST_F(AgentSetupTest, WithoutATerminalTheCommandIsOfferedAndNothingLeftBehind) {
+  test::linkFakeAgent(home(QStringLiteral(".local/bin")), QStringLiteral("claude"));
+  AgentSetup setup;
+  scanned(setup);
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", "/nonexistent");
   QTemporaryDir tmp;
   const EnvironmentVariable privateTmp("TMPDIR", QFile::encodeName(tmp.path()));
   test::LogCapture log;
-  openInTerminal(QStringLiteral("true"), QStringLiteral("nothing"));
+  EXPECT_FALSE(openInTerminal(QStringLiteral("true"), QStringLiteral("nothing")));
+  EXPECT_FALSE(setup.unopened());
+  setup.openLogin(AgentKind::claude);
   qputenv("PATH", oldPath);
+  ASSERT_TRUE(setup.unopened());
+  EXPECT_EQ(*setup.unopened(), shellQuoted(setup.findInstall(AgentKind::claude)->path) + QStringLiteral(" auth login"));
+  setup.clearUnopened();
+  EXPECT_FALSE(setup.unopened());
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] Terminal komutu yazılamadı: terminal yok")));
+  // Nothing is left behind in the temporary folder.
+  EXPECT_TRUE(QDir(tmp.path()).isEmpty());
 }
 
 TEST(AgentInstall, Commands) {

@@ -1,10 +1,12 @@
 // The tools that write into drafts, driven through request lines as an agent
 // sends them, over a kit root of their own.
 
+#include "agent/core/AgentSetup.h"
 #include "agent/toolserver/AssetTools.h"
 #include "agent/toolserver/Server.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/library/KitManifest.h"
+#include "support/Defaults.h"
 #include "support/HexDigest.h"
 
 #include <QBuffer>
@@ -36,8 +38,13 @@ class WriteToolsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
     qputenv("PELLAVO_KIT_ROOT", (root_.path() + "/Packages").toLocal8Bit());
+    // The files these tests add lie in a folder the user shared with the assistant.
+    ASSERT_TRUE(Defaults::shared().set(kAssetFoldersKey, QJsonArray{root_.path()}).ok());
   }
-  void TearDown() override { qunsetenv("PELLAVO_KIT_ROOT"); }
+  void TearDown() override {
+    qunsetenv("PELLAVO_KIT_ROOT");
+    Defaults::shared().remove(kAssetFoldersKey);
+  }
 
   // One tools/call line through the server; the reply's one text item.
   Answer call(const char* name, const QJsonObject& arguments) {
@@ -179,6 +186,58 @@ TEST_F(WriteToolsTest, CreateDraftStoresBothLanguagesCutTagsAndTheClient) {
   EXPECT_TRUE(call("list_drafts", {}).text.contains("- local.kis-paketi-2: \"Kış Paketi\" (empty)"));
 }
 
+// A path is taken only from the draft, the chat's attachments and the shared
+// folders, by the file it really is; and what is stored is what its name says.
+TEST_F(WriteToolsTest, AddAssetTakesFilesOnlyFromWhereTheUserPutThemAndByContent) {
+  const QString id = makeDraft();
+  QTemporaryDir elsewhere;
+  const QString outside = elsewhere.filePath("secret.png");
+  {
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png(4, 4));
+  }
+  const QString attachments = agentChatFolder() + "/attachments";
+  QDir().mkpath(attachments);
+  QFile::copy(outside, attachments + "/ref.png");
+  const QString link = root_.path() + "/link.png";
+  ASSERT_TRUE(QFile::link(outside, link));
+  QByteArray floats(64, '\0');
+  floats[3] = char(0x3f);
+  struct Case {
+    const char* what;
+    QString path;
+    QString name;
+    QString starts;
+    bool isError;
+  };
+  const QString notShared = " is not in the draft, among the files attached in the chat or in a folder the user shared";
+  const std::vector<Case> cases = {
+      {"a file nobody shared", outside, {}, outside + notShared, true},
+      {"a link in a shared folder to one outside", link, {}, link + notShared, true},
+      {"a file attached in the chat", attachments + "/ref.png", {}, QString::fromUtf8("Added asset \"ref.png\" (4×4 px)"),
+       false},
+      {"a key named as an OBJ", writeFile("id_key", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaA==\n"), "key.obj",
+       "Could not add the 3D file: key.obj is not an OBJ or MTL file", true},
+      {"an OBJ", writeFile("tri.obj", "# one triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n"), {},
+       "Added 3D file \"tri.obj\"", false},
+      {"a text named as a glTF buffer", writeFile("notes.txt", "token=abc123\n"), "notes.bin",
+       "Could not add the 3D file: notes.bin reads as text", true},
+      {"a glTF buffer", writeFile("mesh.bin", floats), {}, "Added 3D file \"mesh.bin\"", false},
+  };
+  for (const Case& c : cases) {
+    QJsonObject arguments{{"draft_id", id}, {"file_path", c.path}};
+    if (!c.name.isEmpty()) arguments.insert("name", c.name);
+    const Answer answer = call("add_asset", arguments);
+    EXPECT_EQ(answer.isError, c.isError) << c.what << ": " << answer.text.toStdString();
+    EXPECT_TRUE(answer.text.startsWith(c.starts)) << c.what << ": " << answer.text.toStdString();
+  }
+  QStringList stored = QDir(draftFolder(id) + "/assets").entryList(QDir::Files);
+  stored.sort();
+  EXPECT_EQ(stored, (QStringList{"mesh.bin", "ref.png", "tri.obj"}));
+  QDir(attachments).removeRecursively();
+}
+
 TEST_F(WriteToolsTest, AddAssetRoutesByNameAndHoldsTheLimits) {
   const QString id = makeDraft();
   const QString assets = draftFolder(id) + "/assets";
@@ -188,8 +247,9 @@ TEST_F(WriteToolsTest, AddAssetRoutesByNameAndHoldsTheLimits) {
   QFile::copy(logo, home + "/from-home.png");
   const QByteArray oldHome = qgetenv("HOME");
   qputenv("HOME", home.toLocal8Bit());
-  const QString font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  const bool haveFont = QFileInfo::exists(font);
+  // A system font, copied into the shared folder: /usr/share is not shared with the assistant.
+  const QString font = root_.path() + "/DejaVuSans.ttf";
+  const bool haveFont = QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", font);
 
   struct Case {
     const char* what;

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -280,10 +281,13 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
   };
   const QString other = localized("Başka Bir Uygulamadan Bağlan…");
   const QString rescan = localized("Yeniden Tara");
+  const QString heading = "-" + localized("Terminal'den de kullan");
+  const QString share = localized("Asistanla Bir Klasör Paylaş…");
   const Case cases[] = {
-      {{}, {other, rescan}},
-      {{install(AgentKind::codex, true)}, {localized("Pellavo'yı Codex'e Ekle"), other, rescan}},
-      {{install(AgentKind::claude, true, "/x", true)}, {"-" + localized("Pellavo, Claude Code'a ekli"), other, rescan}},
+      {{}, {share, other, rescan}},
+      {{install(AgentKind::codex, true)}, {heading, localized("Pellavo'yı Codex'e Ekle"), share, other, rescan}},
+      {{install(AgentKind::claude, true, "/x", true)},
+       {heading, "-" + localized("Pellavo, Claude Code'a ekli"), share, other, rescan}},
   };
   for (const Case& c : cases) {
     AgentChatPanel& p = panel(c.installs);
@@ -292,6 +296,11 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) items << (action->isEnabled() ? QString() : QStringLiteral("-")) + action->text();
     EXPECT_EQ(items, c.items);
+    // The heading is a line of text of its own, not a rule.
+    menu->adjustSize();
+    for (QAction* action : menu->actions())
+      if (action->objectName() == QLatin1String("terminalHeading"))
+        EXPECT_GE(menu->actionGeometry(action).height(), menu->fontMetrics().height());
   }
   // "Connect from another app" opens the popover with the connect list.
   AgentChatPanel& p = panel({});
@@ -528,6 +537,48 @@ TEST_F(PanelTest, AMessageTypedAndSentGetsTheStreamedReply) {
   EXPECT_EQ(pictures, 1);  // the tool's result picture, from the chat's images folder
   EXPECT_FALSE(p.history()->thinkingShown());
   EXPECT_FALSE(p.newChatButton()->isHidden());
+}
+
+// A sign-in with no terminal to open it: the panel says so and offers the
+// command, which its copy button puts on the clipboard. Pictured in both
+// languages and schemes, with the connection menu.
+TEST_F(PanelTest, WithoutATerminalTheCommandIsOfferedToCopy) {
+  QDir().mkpath(QStringLiteral(PELLAVO_SNAPSHOT_DIR));
+  StudioMotion::setInstant(true);
+  for (const char* language : {"en", "tr"}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    AgentChatPanel& p = panel({install(AgentKind::claude, false, "/opt/it's/claude")});
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    setup_.openLogin(AgentKind::claude);
+    qputenv("PATH", oldPath);
+    QApplication::processEvents();
+    auto* alert = window_->findChild<QWidget*>(QStringLiteral("terminalAlert"));
+    ASSERT_TRUE(alert);
+    auto* command = alert->findChild<QLabel*>(QStringLiteral("terminalCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->text(), QStringLiteral("'/opt/it'\\''s/claude' auth login"));
+    EXPECT_FALSE(setup_.unopened()) << "offered once";
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+      setWindowAppearance(window_.get(), a);
+      QApplication::processEvents();
+      const QString suffix = QStringLiteral("-%1-%2.png").arg(QString::fromLatin1(language), a == Appearance::light ? "acik" : "koyu");
+      EXPECT_TRUE(gfx::writeWidgetPng(window_.get(), QStringLiteral(PELLAVO_SNAPSHOT_DIR "/terminal-yok") + suffix));
+      std::unique_ptr<QMenu> menu(p.makeConnectionMenu(window_.get()));
+      menu->popup(window_->mapToGlobal(QPoint(40, 40)));
+      QApplication::processEvents();
+      EXPECT_TRUE(gfx::writeWidgetPng(menu.get(), QStringLiteral(PELLAVO_SNAPSHOT_DIR "/baglanti-menusu") + suffix));
+      menu->hide();
+    }
+    auto* copy = alert->findChild<QAbstractButton*>(QStringLiteral("copy"));
+    ASSERT_TRUE(copy);
+    copy->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), command->text());
+    alert->findChild<QAbstractButton*>(QStringLiteral("alertOk"))->click();
+    QApplication::processEvents();
+  }
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  StudioMotion::setInstant(false);
 }
 
 // The panel's screens as pictures, English, light and dark, for looking at.

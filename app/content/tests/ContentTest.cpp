@@ -4,6 +4,7 @@
 #include "app/content/tests/ContentAudio.h"
 #include "app/content/ContentView.h"
 #include "app/content/LaunchOptions.h"
+#include "audio/analysis/AudioAnalyzer.h"
 #include "app/content/RailCellLook.h"
 #include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
@@ -409,6 +410,15 @@ TEST_F(ContentTest, LaunchOptionRows) {
     EXPECT_EQ(Navigation::of(sw).isEditing(), c.editing) << c.options;
     EXPECT_EQ(Navigation::of(sw).section(), c.section) << c.options;
   }
+}
+
+TEST_F(ContentTest, AudioDemoCountsAsSoundArriving) {
+  Switcher& sw = start();
+  RecordingActions actions;
+  ASSERT_FALSE(AudioAnalyzer::demo.load());
+  applyLaunchOptions(parseUiSnapshotOptions(QStringLiteral("section=cameras;audiodemo")), sw, actions);
+  EXPECT_TRUE(AudioAnalyzer::demo.load());
+  AudioAnalyzer::demo = false;
 }
 
 TEST_F(ContentTest, UnpinHidesOnlyValidNumbersWithoutSaving) {

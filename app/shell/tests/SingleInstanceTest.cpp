@@ -222,3 +222,51 @@ TEST(SingleInstance, TwoProcessesAndARelaunch) {
   EXPECT_EQ(link.process.exitCode(), 0);
   ASSERT_TRUE(waitUntil([&] { return successor.logged("[adres] pellavo://auth"); }, 10));
 }
+
+// A link process that hands its address over and ends must leave the log of
+// the studio that runs alone: it once rotated the file, and deleted it after
+// five hand-overs while the studio still wrote it.
+TEST(SingleInstance, HandOversLeaveTheRunningStudiosLogAlone) {
+  QTemporaryDir home;
+  for (const char* name : {"xdg_runtime_dir", "xdg_config_home", "xdg_state_home", "xdg_data_home", "xdg_cache_home"})
+    QDir().mkpath(home.path() + QLatin1Char('/') + QString::fromLatin1(name));
+  ::chmod(QFile::encodeName(home.path() + QStringLiteral("/xdg_runtime_dir")).constData(), 0700);
+  const QDir logs(home.path() + QStringLiteral("/xdg_state_home/Pellavo/logs"));
+
+  Studio primary(home.path(), {});
+  ASSERT_TRUE(waitUntil([&] { return primary.logged("[adres] bağlantılar dinleniyor"); }, 30)) << primary.err.toStdString();
+  const QString log = logs.filePath(QStringLiteral("Pellavo.log"));
+  // Opened once the studio holds the socket.
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(log); }, 10));
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &before), 0);
+
+  for (int n = 1; n <= 6; ++n) {
+    Studio link(home.path(), {QStringLiteral("pellavo://review/%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))});
+    ASSERT_TRUE(link.process.waitForFinished(30000));
+    EXPECT_EQ(link.process.exitCode(), 0);
+    // The link process still says what it did, on standard error only.
+    EXPECT_TRUE(link.logged("[adres] çalışan stüdyoya verildi")) << link.err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return primary.err.count("[adres] pellavo://review") == n; }, 10)) << n;
+  }
+
+  // No older file was made, and the path is still the very file the studio has open.
+  EXPECT_EQ(logs.entryList({QStringLiteral("Pellavo.önceki*")}, QDir::Files), QStringList{});
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(primary.process.processId());
+  bool writing = false;
+  for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    struct stat target {};
+    if (::stat(QFile::encodeName(fd.absoluteFilePath()).constData(), &target) == 0 && target.st_ino == after.st_ino &&
+        target.st_dev == after.st_dev)
+      writing = true;
+  }
+  EXPECT_TRUE(writing);
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = file.readAll();
+  EXPECT_EQ(written.count("[adres] pellavo://review"), 6);
+  EXPECT_FALSE(written.contains("[adres] çalışan stüdyoya verildi"));
+}

@@ -92,7 +92,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 // Every seam the editor wiring owns is filled.
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
-    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition"}));
+    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 11);
     return;

@@ -2,7 +2,9 @@
 // drawn face, without an agent: an on-device find run, the preview of the
 // first candidate, its making as a project short read back from disk, the
 // AI choice of every engine, the run state's equality, the creator's taste
-// left alone, and the panel's results layout drawn dark and light.
+// left alone, and the panel's results layout drawn dark and light; then a
+// take of that talk with a shared window, a name tag and burnt-in live
+// captions, found, previewed, made and exported.
 
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/shorts/ShortRun.h"
@@ -13,6 +15,10 @@
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
 #include "editor/model/ShortInfo.h"
+#include "editor/render/EditorRenderer.h"
+#include "engine/model/SceneJson.h"
+#include "output/takes/TakeReader.h"
+#include "platform/picture/PictureRenderer.h"
 #include "platform/gfx/WindowPng.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
@@ -28,6 +34,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+
+#include <cmath>
 
 namespace pellavo::shorts {
 
@@ -120,7 +129,8 @@ void checkStates(Report& report) {
 }
 
 // The panel's results layout over the run's own candidates, dark and light.
-void drawPanels(Report& report, ShortsCenter& center, ShortPreviewModel& preview, const QString& folder) {
+void drawPanels(Report& report, ShortsCenter& center, ShortPreviewModel& preview, const QString& folder,
+                const QString& name = QStringLiteral("panel")) {
   StudioMotion::setInstant(true);
   for (bool dark : {true, false}) {
     ShortsPanel::Environment env;
@@ -133,13 +143,159 @@ void drawPanels(Report& report, ShortsCenter& center, ShortPreviewModel& preview
     setWindowAppearance(&panel, dark ? Appearance::dark : Appearance::light);
     panel.show();
     QApplication::processEvents();
-    const QString path = QDir(folder).filePath(dark ? QStringLiteral("panel-koyu.png") : QStringLiteral("panel-acik.png"));
+    const QString path = QDir(folder).filePath(name + (dark ? QStringLiteral("-koyu.png") : QStringLiteral("-acik.png")));
     const Result<QString> written = gfx::writeWidgetPng(&panel, path);
     report.check(written.ok() && panel.content() == ShortsPanel::Content::results,
                  QStringLiteral("panel sonuçları çizildi: ") + QFileInfo(path).fileName(),
                  written.ok() ? QStringLiteral("sonuç düzeni gösterilmedi") : written.failure().message);
   }
   StudioMotion::setInstant(false);
+}
+
+// The mean difference of two pictures' grey levels over a unit rectangle.
+double meanDifference(const QImage& a, const QImage& b, const NRect& r) {
+  const QImage x = a.convertToFormat(QImage::Format_Grayscale8), y = b.convertToFormat(QImage::Format_Grayscale8);
+  if (x.size() != y.size() || x.isNull()) return 0;
+  double sum = 0;
+  int n = 0;
+  for (int py = int(r.y * x.height()); py < int((r.y + r.h) * x.height()) && py < x.height(); py += 2)
+    for (int px = int(r.x * x.width()); px < int((r.x + r.w) * x.width()) && px < x.width(); px += 2) {
+      sum += std::abs(int(x.constScanLine(py)[px]) - int(y.constScanLine(py)[px]));
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+double meanGrey(const QImage& image, double x0, double x1) {
+  const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < g.height(); y += 2)
+    for (int x = std::max(0, int(x0 * g.width())); x < std::min(g.width(), int(x1 * g.width())); x += 2) {
+      sum += g.constScanLine(y)[x];
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+std::optional<QImage> frameOf(const QString& video, double t) {
+  const QString png = video + QStringLiteral(".kare.png");
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-ss", QString::number(t, 'f', 2), "-i", video, "-frames:v",
+                                          "1", png});
+  if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) return std::nullopt;
+  QImage image(png);
+  QFile::remove(png);
+  if (image.isNull()) return std::nullopt;
+  return image;
+}
+
+constexpr double kTakeSeconds = 66;
+
+// A take as a user records one (a test-pattern camera, a shared window, a
+// name tag, live captions burnt into the program): its find run keeps to
+// the length rules, its candidate previews upright on the part of the
+// picture that holds content, and the short made of it, exported, shows one
+// set of captions. Three frames of that export are kept as PNG.
+void checkCaptionedTake(Report& report, const QString& folder) {
+  const QString take = QDir(folder).filePath(QStringLiteral("kayit"));
+  const auto failed =
+      lab::makeCaptionedTake(take, QDir(folder).filePath(QStringLiteral("cumleler/konusma.wav")), kTakeSeconds);
+  report.check(!failed, QStringLiteral("kamera deseni, paylaşılan pencere, isimlik ve yakılmış altyazılı kayıt"),
+               failed.value_or(QString()));
+  if (failed) return;
+  auto document = EditorDocument::open(take);
+  if (!document) {
+    report.check(false, QStringLiteral("kayıt açıldı"), take);
+    return;
+  }
+  const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
+  const std::optional<QString> why = lab::findShorts(*center);
+  report.check(!why && center->isTake(), QStringLiteral("kayıtta arama bitti: %1 aday").arg(center->results.size()),
+               why.value_or(QString()));
+  if (why) return;
+
+  // The finder's length and overlap rules, and a moment that is a part of the take.
+  const auto [shortest, longest] = ShortFinder::lengthRange(ShortFinder::Length::auto_);
+  QStringList spans;
+  bool kept = center->results.size() <= size_t(ShortFinder::wantedCount(kTakeSeconds));
+  for (const ShortFinder::Candidate& c : center->results) {
+    const double seconds = c.end - c.start;
+    spans << QStringLiteral("%1 sn'den %2 sn").arg(c.start, 0, 'f', 1).arg(seconds, 0, 'f', 1);
+    kept = kept && seconds >= shortest && seconds <= longest + 0.35 && seconds <= 0.75 * kTakeSeconds;
+  }
+  report.check(kept, QStringLiteral("adaylar uzunluk kuralına uyuyor: ") + spans.join(QStringLiteral(", ")),
+               QStringLiteral("%1–%2 sn dışında ya da kaydın neredeyse tamamı").arg(shortest).arg(longest));
+
+  const ShortFinder::Candidate first = center->results.front();
+  ShortPreviewModel preview;
+  center->loadPreview(preview, first);
+  report.check(bool(preview.crop()), QStringLiteral("kaydın önizlemesi dikey 9:16"), QStringLiteral("yatay gösterildi"));
+  const QImage thumb = center->thumbs.value(first.id);
+  if (preview.crop() && !thumb.isNull()) {
+    const double w = 0.5625 / preview.crop()->aspect, x0 = preview.crop()->cx - w / 2, x1 = x0 + w;
+    // The name tag's plate, as the scene of the take places it.
+    std::optional<NRect> plate;
+    if (const auto& states = document->reader()->states(); !states.empty() && states.front().program)
+      if (const auto scene = fromJson<StudioScene>(*states.front().program); scene.ok())
+        for (const Layer& l : scene.value().layers)
+          if (l.kind.is<LayerKind::Shape>() && l.group) plate = l.frame;
+    // Cut means an edge inside the plate, not one that only meets its side.
+    const auto cuts = [&](double edge) { return plate->x + 0.004 < edge && edge < plate->x + plate->w - 0.004; };
+    const bool whole = plate && !cuts(x0) && !cuts(x1);
+    report.check(meanGrey(thumb, x0, x1) > 40 && whole,
+                 QStringLiteral("dikey kadraj içerik gösteriyor, isimliği kesmiyor (%1–%2)").arg(x0, 0, 'f', 2).arg(x1, 0, 'f', 2),
+                 QStringLiteral("ortalama parlaklık %1").arg(meanGrey(thumb, x0, x1), 0, 'f', 0));
+  }
+
+  // The panel as the user sees it on this take, its preview standing on a spoken line.
+  (void)lab::awaitUntil(&preview, &ShortPreviewModel::changed, [&] { return preview.ready(); }, 120);
+  if (!preview.transcript().empty()) preview.scrub(preview.transcript().front().start + 0.2);
+  (void)lab::awaitUntil(&preview, &ShortPreviewModel::changed,
+                        [&] { return bool(preview.captionImage()) && bool(preview.frame()); }, 30);
+  drawPanels(report, *center, preview, folder, QStringLiteral("panel-kayit"));
+
+  const std::optional<QString> made = lab::makeShort(*center, first);
+  report.check(bool(made), QStringLiteral("kayıttan kısa video yapıldı"), QStringLiteral("klasör yazılmadı"));
+  if (!made) return;
+  const QString video = QDir(folder).filePath(QStringLiteral("kisa-kayit.mp4"));
+  const std::optional<QString> exported = lab::exportShort(*made, video);
+  report.check(!exported, QStringLiteral("kısa video dışa aktarıldı"), exported.value_or(QString()));
+  if (exported) return;
+
+  // One set of captions: where the take's caption layer would stand in the
+  // short, the exported frame differs from the same short drawn without its
+  // own captions, which keeps the recorded ones.
+  auto shortDoc = EditorDocument::open(*made);
+  std::unique_ptr<TakeReader> reader;
+  if (auto opened = TakeReader::open(take, true)) reader = std::move(*opened);
+  if (!shortDoc || !reader) return;
+  auto bare = std::make_shared<EditorSnapshot>(*shortDoc->snapshot());
+  bare->captionStyle.hidden = true;
+  EditorRenderer renderer(reader.get(), bare, false);
+  std::optional<NRect> layer;
+  if (!reader->states().empty() && reader->states().front().program)
+    if (const auto scene = fromJson<StudioScene>(*reader->states().front().program); scene.ok())
+      if (const auto tall = renderer.verticalScene(scene.value(), 0))
+        for (const Layer& l : tall->layers)
+          if (l.kind.is<LayerKind::Caption>()) layer = l.frame;
+  const double duration = shortDoc->snapshot()->duration;
+  int shown = 0;
+  double least = 1e9;
+  for (int k = 0; k < 3; ++k) {
+    const double t = duration * (0.25 + 0.25 * k);
+    const auto frame = frameOf(video, t);
+    if (!frame) continue;
+    if (frame->save(QDir(folder).filePath(QStringLiteral("kisa-kare-%1.png").arg(k + 1)))) ++shown;
+    const PixelBufferRef drawn = renderer.renderFrame(t, 1080, 1920);
+    if (!layer || !drawn) continue;
+    PictureRenderer ctx(WorkingSpace::srgb);
+    const QImage without = ctx.renderImage(Picture::fromBuffer(drawn), RectF{0, 0, 1080, 1920});
+    least = std::min(least, meanDifference(*frame, without, *layer));
+  }
+  report.check(shown == 3, QStringLiteral("kısa videodan üç kare: kisa-kare-1…3.png"), QStringLiteral("%1 kare").arg(shown));
+  report.check(layer && least > 12, QStringLiteral("kısa videoda tek altyazı: kaydın altyazı katmanı çizilmedi"),
+               layer ? QStringLiteral("fark %1").arg(least, 0, 'f', 1) : QStringLiteral("altyazı katmanı yerleşmedi"));
 }
 
 int runLab(const QString& folder) {
@@ -175,6 +331,7 @@ int runLab(const QString& folder) {
   report.check(Defaults::shared().value(QStringLiteral("shorts.taste")) == tasteBefore,
                QStringLiteral("beğeni geçmişi değişmedi"), QStringLiteral("shorts.taste yazıldı"));
   drawPanels(report, *center, preview, folder);
+  checkCaptionedTake(report, folder);
   return report.finish();
 }
 

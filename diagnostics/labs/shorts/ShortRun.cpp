@@ -144,7 +144,7 @@ std::optional<QString> makeShort(ShortsCenter& center, const ShortFinder::Candid
 }
 
 std::optional<QString> exportShort(const QString& folder, const QString& path, const std::function<void(double)>& progress,
-                                   ExportTiming* timing) {
+                                   ExportTiming* timing, QSize size) {
   auto doc = EditorDocument::open(folder);
   if (!doc) return QStringLiteral("kısa video açılamadı: ") + folder;
   {
@@ -161,7 +161,7 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   std::unique_ptr<TakeReader> reader;
   if (!snap->takeFolder.isEmpty())
     if (auto opened = TakeReader::open(snap->takeFolder, false)) reader = std::move(*opened);
-  ExportJob job(reader.get(), snap, path, QSize(1080, 1920), ExportJob::Codec::h264, doc->fps());
+  ExportJob job(reader.get(), snap, path, size, ExportJob::Codec::h264, doc->fps());
   job.onProgress = progress;
   if (timing) timing->start = MediaClock::now();
   std::atomic<bool> finished{false};

@@ -7,6 +7,7 @@
 #include "shorts/engine/ShortsCenter.h"
 
 #include <QEventLoop>
+#include <QSize>
 #include <QTimer>
 
 #include <functional>
@@ -54,9 +55,20 @@ struct ExportTiming {
   double start = 0, end = 0, video = 0;
 };
 // Opens a made short, prepares it as the editor does on its first opening
-// and exports it 1080×1920 H.264/AAC to `path`; the failure's text, none
-// when written. `progress` is the export job's progress handler.
+// and exports it `size` (1080×1920 for a short) H.264/AAC to `path`; the
+// failure's text, none when written. `progress` is the export job's progress
+// handler. Any other editor document is exported as it stands.
 std::optional<QString> exportShort(const QString& folder, const QString& path,
-                                   const std::function<void(double)>& progress = {}, ExportTiming* timing = nullptr);
+                                   const std::function<void(double)>& progress = {}, ExportTiming* timing = nullptr,
+                                   QSize size = QSize(1080, 1920));
+
+// The sources of the lab's take: a camera and a shared window.
+inline const QString kLabCamera = QStringLiteral("cam");
+inline const QString kLabScreen = QStringLiteral("screen:lab");
+// A take of `seconds` in `folder` (replaced): a test-pattern camera, a shared
+// window, a name tag and a caption layer over logged live captions, the
+// speech of `wave` as its microphone, and its program drawn from them with
+// the captions burnt in. The failure's text, none when written.
+std::optional<QString> makeCaptionedTake(const QString& folder, const QString& wave, double seconds);
 
 }  // namespace pellavo::shorts::lab

@@ -2,6 +2,7 @@
 
 #include "diagnostics/labs/windows/LabWindowTools.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
+#include "platforms/account/testing/MakerStandIn.h"
 #include "store/client/StoreCenter.h"
 #include "store/views/media/StoreLive.h"
 #include "store/views/StoreArt.h"
@@ -14,11 +15,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -71,6 +74,41 @@ void putFixtures(StoreCenter& shop, const Fixtures& f, std::vector<store::Item> 
   shop.showLists(std::move(items), f.home, f.categories, labLibrary(f.items, installed));
   shop.rebuildPackages();
 }
+
+// The files under the fixtures' media folder on 127.0.0.1, each under its
+// path there; what was asked for is counted, and what it did not have.
+class MediaServer {
+ public:
+  explicit MediaServer(const QString& folder) {
+    const QDir media(QDir(folder).absolutePath());
+    QDirIterator files(media.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      const auto bytes = readFile(path);
+      if (!bytes) continue;
+      const QString name = media.relativeFilePath(path);
+      const QByteArray route = "/" + name.toUtf8();
+      paths_.insert(route);
+      const QByteArray type = name.endsWith(QLatin1String(".mp4"))   ? QByteArrayLiteral("video/mp4")
+                              : name.endsWith(QLatin1String(".png")) ? QByteArrayLiteral("image/png")
+                                                                     : QByteArrayLiteral("image/jpeg");
+      server_.route(route, {200, *bytes, {}, type});
+    }
+  }
+  QString base() const { return server_.base().toString(); }
+  void report() const {
+    int asked = 0, unknown = 0;
+    for (const auto& request : server_.requests()) {
+      ++asked;
+      if (!paths_.contains(request.path)) ++unknown;
+    }
+    printLine(QStringLiteral("resimler: %1 istendi, %2 bulunamadı").arg(asked).arg(unknown));
+  }
+
+ private:
+  testing::MakerStandIn server_;
+  QSet<QByteArray> paths_;
+};
 
 int pageSnapshots(StoreCenter& shop, StoreNavigation& nav, const Fixtures& f, const QString& out) {
   const auto snap = [&](const QString& name, const StoreRoute& route, bool dark, int h,
@@ -152,11 +190,16 @@ QWidget* storeFront(StoreNavigation& nav, const StoreRoute& route, std::optional
   return front;
 }
 
-std::optional<Fixtures> readFixtures(const QString& folder) {
+std::optional<Fixtures> readFixtures(const QString& folder, const std::optional<QString>& mediaBase) {
   const QDir dir(folder);
-  const auto home = readFile(dir.filePath(QStringLiteral("home.json")));
-  const auto items = readFile(dir.filePath(QStringLiteral("items.json")));
-  const auto categories = readFile(dir.filePath(QStringLiteral("categories.json")));
+  const auto read = [&](const char* name) {
+    auto bytes = readFile(dir.filePath(QString::fromLatin1(name)));
+    if (bytes && mediaBase) bytes->replace(kFixtureHost, (*mediaBase + QLatin1Char('/')).toUtf8());
+    return bytes;
+  };
+  const auto home = read("home.json");
+  const auto items = read("items.json");
+  const auto categories = read("categories.json");
   if (!home || !items || !categories) return std::nullopt;
   auto homeReply = store::readHomeReply(*home);
   auto itemList = readItems(*items);
@@ -184,7 +227,8 @@ std::vector<store::Item> labLibrary(const std::vector<store::Item>& items, const
 
 int start(const QString& fixtures, const QString& out) {
   (void)QDir().mkpath(out);
-  const std::optional<Fixtures> f = readFixtures(fixtures);
+  MediaServer media(QDir(fixtures).filePath(QStringLiteral("media")));
+  const std::optional<Fixtures> f = readFixtures(fixtures, media.base());
   if (!f) {
     printLine(QStringLiteral("JSON okunamadı"));
     return 2;
@@ -200,9 +244,12 @@ int start(const QString& fixtures, const QString& out) {
   putFixtures(shop, *f, f->items);
   Defaults defaults(QDir(out).filePath(QStringLiteral(".storelab-defaults.json")), {});
   StoreNavigation nav(shop, defaults);
-  if (qEnvironmentVariableIsSet("PELLAVO_STORELAB_VIDEO")) return measurePreviews(nav, out);
-  if (qEnvironmentVariableIsSet("PELLAVO_STORELAB_LIVE")) return liveWindows(nav, out);
-  return pageSnapshots(shop, nav, *f, out);
+  int status = 0;
+  if (qEnvironmentVariableIsSet("PELLAVO_STORELAB_VIDEO")) status = measurePreviews(nav, out);
+  else if (qEnvironmentVariableIsSet("PELLAVO_STORELAB_LIVE")) status = liveWindows(nav, out);
+  else status = pageSnapshots(shop, nav, *f, out);
+  media.report();
+  return status;
 }
 
 }  // namespace pellavo::StoreLab

@@ -3,7 +3,9 @@
 // (home.json, items.json, categories.json, each one object with one key, the
 // shapes the store service's replies carry) instead of the service, written
 // as PNG pages headless, or, with PELLAVO_STORELAB_LIVE set, shown in four
-// real windows that are captured from the screen. Nothing reaches the service.
+// real windows that are captured from the screen. Nothing reaches the service;
+// the fixtures' pictures (the files under media/) come from a server on
+// 127.0.0.1 that the lab starts, so the pages show real covers and icons.
 
 #include "store/client/StoreWire.h"
 #include "store/views/StoreRoute.h"
@@ -27,8 +29,10 @@ struct Fixtures {
   std::vector<store::Category> categories;
 };
 // The three files decoded with the store's own readers; none when one is
-// missing, unreadable or of another shape.
-std::optional<Fixtures> readFixtures(const QString& folder);
+// missing, unreadable or of another shape. With `mediaBase`, the fixtures'
+// picture addresses (on kFixtureHost) point there instead.
+inline constexpr const char* kFixtureHost = "https://cdn.pellavo.example/";
+std::optional<Fixtures> readFixtures(const QString& folder, const std::optional<QString>& mediaBase = std::nullopt);
 // The installed items in fixture order, then the first item not installed
 // titled exactly "Bum", marked owned.
 std::vector<store::Item> labLibrary(const std::vector<store::Item>& items, const std::vector<QString>& installed);

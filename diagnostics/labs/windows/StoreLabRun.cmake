@@ -82,6 +82,11 @@ endif()
 if(text MATCHES "çizilemedi")
   message(FATAL_ERROR "--storelab could not draw a page: ${text}")
 endif()
+# The covers, icons and avatars came from the lab's own server, every one it was asked for.
+if(NOT text MATCHES "resimler: ([0-9]+) istendi, ([0-9]+) bulunamadı" OR CMAKE_MATCH_1 LESS 13
+   OR NOT CMAKE_MATCH_2 EQUAL 0)
+  message(FATAL_ERROR "--storelab pages were drawn without the fixtures' pictures: ${text}")
+endif()
 foreach(name kesfet-koyu kesfet-acik kitapligim-koyu anlar-koyu yaratici-koyu yaratici-acik)
   if(NOT EXISTS "${WORK}/pages/${name}.png")
     message(FATAL_ERROR "--storelab wrote no ${name}.png")

@@ -1,11 +1,14 @@
 #include "editor/document/testing/TakeFixture.h"
 
+#include "engine/model/SceneJson.h"
 #include "support/JsonFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace pellavo::editortest {
 
@@ -48,6 +51,24 @@ void writeTake(const QString& folder, const std::vector<QByteArray>& states,
   for (const auto& [t, s] : frames)
     f.write(QByteArray(R"({"k":"frame","s":)") + QByteArray::number(s) + R"(,"t":)" + QByteArray::number(t, 'g', 17) +
             "}\n");
+}
+
+void writeSceneTake(const QString& folder, const StudioScene& scene, double seconds,
+                    const std::vector<TakeFormat::Line>& lines) {
+  TakeFormat::State state;
+  state.program = toJson(scene);
+  state.fade = false;
+  TakeFormat::Line line;
+  line.k = "state";
+  line.i = 0;
+  line.t = 0;
+  line.state = state;
+  std::vector<std::pair<double, int>> frames;
+  for (int i = 0; i <= int(std::lround(seconds * 30)); ++i) frames.emplace_back(100 + i / 30.0, 0);
+  writeTake(folder, {*TakeFormat::encodeLine(line)}, frames);
+  QFile log(QDir(folder).filePath("log.jsonl"));
+  if (!log.open(QIODevice::Append)) return;
+  for (const TakeFormat::Line& l : lines) log.write(*TakeFormat::encodeLine(l) + "\n");
 }
 
 }  // namespace pellavo::editortest

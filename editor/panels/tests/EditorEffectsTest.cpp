@@ -54,6 +54,7 @@ class FakeStore final : public EditorStoreSource {
     if (problems.contains(item)) return problems.value(item);
     return std::nullopt;
   }
+  QCoro::Task<std::optional<QImage>> picture(QString, bool, int) override { co_return std::nullopt; }
 };
 
 QStringList ids(const std::vector<EditorEffects::Tile>& tiles) {

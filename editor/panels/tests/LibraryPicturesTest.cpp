@@ -6,12 +6,15 @@
 #include "editor/panels/tests/PanelProject.h"
 #include "editor/panels/EditorLibraryPanel.h"
 #include "editor/panels/EditorMediaShelf.h"
+#include "editor/panels/EffectTile.h"
 #include "editor/panels/FadingScroll.h"
 #include "editor/panels/MediaPosters.h"
 #include "editor/panels/MediaTile.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "support/Localized.h"
 
 #include <QPainter>
+#include <QLinearGradient>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -49,6 +52,37 @@ EditorKitItems sampleKits() {
   };
   return items;
 }
+
+// The store as the library sees it: one moment for sale, whose picture is a
+// warm gradient with the store's mark of a white disc.
+class PictureStore final : public EditorStoreSource {
+ public:
+  QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
+    std::vector<EditorEffects::StoreItem> items;
+    if (kind == EditorEffects::Kind::moment)
+      items.push_back({QStringLiteral("kivilcim-1"), std::nullopt,
+                       {{QStringLiteral("moment"), QStringLiteral("moments/kivilcim.json"), QStringLiteral("Kıvılcım"),
+                         QStringLiteral("https://store.example/kivilcim.png"), std::nullopt}}});
+    co_return items;
+  }
+  void rebuildInstalled() override {}
+  QHash<QString, QString> installed() const override { return {}; }
+  bool signedIn() const override { return true; }
+  QCoro::Task<void> acquire(EditorEffects::StoreItem) override { co_return; }
+  std::optional<QString> problem(const QString&) const override { return std::nullopt; }
+  QCoro::Task<std::optional<QImage>> picture(QString, bool, int largest) override {
+    QImage image(largest, largest * 9 / 10, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, image.width(), image.height());
+    g.setColorAt(0, QColor(255, 140, 40));
+    g.setColorAt(1, QColor(200, 30, 90));
+    p.fillRect(image.rect(), g);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(image.rect().center(), image.width() / 6, image.width() / 6);
+    co_return image;
+  }
+};
 
 // The side panel's card under the panel, on the window's colour, as the editor window draws them.
 class Card final : public QWidget {
@@ -100,6 +134,8 @@ TEST(LibraryPictures, EveryTabDarkAndLight) {
   const QString folder = snapshotFolder(fallback);
   EditorKitItems items = sampleKits();
   EditorEffects fx(items);
+  fx.setStore(std::make_shared<PictureStore>());
+  fx.load();
 
   const QString video = files.filePath("Röportaj.mp4");
   ASSERT_TRUE(mediatest::makeTestVideo(video, 8, 320, 180, 30));
@@ -180,6 +216,21 @@ TEST(LibraryPictures, EveryTabDarkAndLight) {
     r.shot(folder, "library-recording-" + mode);
     r.panel->setTab(EditorLibraryPanel::effects);
     r.panel->setCategory(Category::moment);
-    r.shot(folder, "library-effects-moments-" + mode);
+    // The store's moment shows the store's picture once it has come, in either language.
+    const auto pictured = [](Host& host) {
+      for (EffectTile* t : host.panel->findChildren<EffectTile*>())
+        if (t->tile().storeItem && t->isVisible() && t->width() > 0)
+          return t->grab().toImage().pixelColor(t->width() / 2, t->width() / 2) == Qt::white;
+      return false;
+    };
+    for (const char* language : {"tr", "en"}) {
+      forTesting::setRunningLanguage(QString::fromLatin1(language));
+      Host shown(*recording, dark, fx, items);
+      shown.panel->setTab(EditorLibraryPanel::effects);
+      shown.panel->setCategory(Category::moment);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return pictured(shown); }, 5000)) << language;
+      shown.shot(folder, QStringLiteral("library-effects-moments-%1-").arg(QString::fromLatin1(language)) + mode);
+    }
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
   }
 }

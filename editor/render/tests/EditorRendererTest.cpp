@@ -478,6 +478,37 @@ TEST(EditorRendererLooks, HiddenChatLeavesOnlyTheTallPicture) {
   EXPECT_EQ(chats(tallScene), 0);
 }
 
+TEST(EditorRendererVertical, AShortDrawingItsOwnCaptionsLeavesTheRecordedOnesOut) {
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.layers = {Layer::make("cam", LayerKind::Source{"cam1"}, {0, 0, 1, 1}),
+                  Layer::make("Altyazı", LayerKind::Caption{}, {0.12, 0.74, 0.76, 0.22})};
+  const auto captionLayers = [](const std::optional<StudioScene>& s) {
+    return std::count_if(s->layers.begin(), s->layers.end(), [](const Layer& l) { return l.kind.is<LayerKind::Caption>(); });
+  };
+  struct Case {
+    const char* what;
+    bool tall, words, hidden;
+    long kept;
+  };
+  const Case cases[] = {
+      {"a short with its own captions", true, true, false, 0},
+      {"a short whose captions are hidden", true, true, true, 1},
+      {"a short without words", true, false, false, 1},
+      {"the 16:9 edit keeps what was recorded", false, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    auto snap = emptySnap();
+    if (c.tall) snap->vertical = EditorSnapshot::Vertical::automatic;
+    if (c.words) snap->captions = {{0.2, 0.6, QStringLiteral("merhaba"), std::nullopt, std::nullopt}};
+    snap->captionStyle.hidden = c.hidden;
+    EditorRenderer r(nullptr, snap, true);
+    const auto laid = r.verticalScene(scene, 0);
+    ASSERT_TRUE(laid) << c.what;
+    EXPECT_EQ(captionLayers(laid), c.kept) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pellavo
 

@@ -41,7 +41,8 @@ void printLine(const QString& line) {
 }
 
 QString usage() {
-  return localized("kullanım: --perflab <saniye> [--hidden] | --perflab parity <klasör> | --perflab moments <saniye>");
+  return localized(
+      "kullanım: --perflab <saniye> [--hidden] | --perflab parity <klasör> | --perflab bgparity <klasör> | --perflab moments <saniye>");
 }
 
 QString defaultScenesPath() {
@@ -249,6 +250,12 @@ std::optional<int> perfLabFlags(const CommandLine& line, const PerfLabContext& c
   const bool hasArgument = at + 1 < args.size() && !args[at + 1].startsWith(QStringLiteral("--"));
 
   const QString next = hasArgument ? args[at + 1] : QString();
+  // A word that names a folder or a file after it is nothing without it.
+  for (const char* needsMore : {"bgparity", "parity", "rpmem", "quadparity"})
+    if (!hasArgument && *word == QLatin1String(needsMore)) {
+      context.out(usage());
+      return 1;
+    }
   // The background kits' check reads no scenes.
   if (hasArgument && *word == QStringLiteral("bgparity"))
     return lab::backgroundParity(next, line.has(QStringLiteral("--time")), context.out);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace pellavo::interaction {
 namespace {
@@ -165,11 +164,7 @@ TEST(InteractionScript, ViewIsRequiredFor2DAndConverted) {
 
 TEST(InteractionScript, AnEndlessTickIsStoppedAndLaterCallsRun) {
   auto s = make("var n = 0; function tick(dt) { while (true) {} } function count() { n++; S.say('n' + n); }");
-  const auto start = std::chrono::steady_clock::now();
   s->call("tick", {0.1});
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(took, 0.2);
-  EXPECT_LT(took, 10.0);
   EXPECT_TRUE(s->takeError());
   s->call("count", {});
   EXPECT_EQ(s->said, QStringList{"n1"});

@@ -4,6 +4,8 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/library/tests/Printers.h"
 
+#include "support/Version.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -116,6 +118,26 @@ TEST_F(KitFinalizeTest, RequirementsRiseByTheItemAndNeverFall) {
   }
 }
 
+// Whatever this build's finalising writes into requires.app, this build
+// installs: every row's version, and the highest a draft can reach by
+// saving one item of every kind with every feature, are at most its own.
+TEST_F(KitFinalizeTest, ThisBuildSatisfiesEveryRequirementItsWritersSet) {
+  for (const KitRequirement& row : kitRequirements())
+    EXPECT_FALSE(isVersionLower(kitAppVersion(), row.app)) << row.app;
+  setApp("0.1.0");
+  const std::set<QString> every{"tracking", "history", "voice", "settings", "background", "dataSources",
+                                "drives",   "text",    "blur",  "feedback", "video"};
+  for (const auto& [type, kindFolder] :
+       {std::pair{"scene", "scenes"}, {"moment", "moments"}, {"transition", "transitions"}, {"look", "looks"},
+        {"lens", "lenses"}, {"background", "backgrounds"}, {"page", "pages"}, {"interaction", "interactions"},
+        {"chat", "chats"}, {"alert", "alerts"}}) {
+    pendingItemTitles() = {{"tr", "Ad"}, {"en", "Name"}};
+    const auto m = KitLibrary::finalizeDraft(folder, request(type, kindFolder, "x", every));
+    ASSERT_TRUE(m.ok()) << type;
+    EXPECT_FALSE(isVersionLower(kitAppVersion(), m->requirements.app)) << type << " " << m->requirements.app.toStdString();
+  }
+}
+
 TEST_F(KitFinalizeTest, LoadFeaturesCollapseIntoTheLargest) {
   setApp("0.1.0", {"load-3", "camera"});
   const auto m = KitLibrary::finalizeDraft(folder, request("scene", "scenes", "a", {"load-12", "load-x"}));
@@ -124,6 +146,7 @@ TEST_F(KitFinalizeTest, LoadFeaturesCollapseIntoTheLargest) {
 }
 
 TEST_F(KitFinalizeTest, TwoLanguageTitlesGoToTheirLocalesAndAreTakenOutAgain) {
+  setApp("0.1.0");
   pendingItemTitles() = {{"tr", "Işık"}, {"en", "Light"}};
   const auto m = KitLibrary::finalizeDraft(folder, request("look", "looks", "isik"));
   ASSERT_TRUE(m.ok());

@@ -93,8 +93,8 @@ TEST_F(KitInstallTest, StoreInstallsRefuseEachFailedCheckAndLeaveNoTemporaryFold
        kListing, {}, "Paketin manifest'i okunamadı."},
       {"newer kit format", archive([](KitManifest& m) { m.kit = 2; }), kListing, {},
        "Bu paket Pellavo'nın daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."},
-      {"newer studio", archive([](KitManifest& m) { m.requirements.app = "0.1.1"; }), kListing, {},
-       "Bu paket Pellavo 0.1.1 ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin."},
+      {"newer studio", archive([](KitManifest& m) { m.requirements.app = "99.0"; }), kListing, {},
+       "Bu paket Pellavo 99.0 ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin."},
       {"an asset the digests do not list",
        archive({}, [](const QString& f) { writeInstallFile(f + "/assets/extra.png", "x"); }), kListing, {},
        "Paketin dosyaları bütünlük kaydıyla uyuşmuyor; kurulmadı."},
@@ -171,17 +171,19 @@ TEST_F(KitInstallTest, AFailedFinalMoveKeepsTheOldInstall) {
             QStringList{"x"});
 }
 
-TEST_F(KitInstallTest, ReviewCopiesSkipTheStudioAndItemChecks) {
-  const QByteArray noItems = archive([](KitManifest& m) {
-    m.contents.clear();
-    m.requirements.app = "99.0";
-  });
+TEST_F(KitInstallTest, ReviewCopiesSkipTheItemCheckButNotTheStudioVersion) {
+  const QByteArray noItems = archive([](KitManifest& m) { m.contents.clear(); });
   EXPECT_EQ(KitLibrary::installForReview(noItems, "ABC", digestOf(noItems)).failure().message, "Gönderim kimliği geçersiz.");
   EXPECT_EQ(KitLibrary::installForReview(noItems, kListing, QString(64, '0')).failure().message,
             "İnen paket gönderimle aynı değil.");
   const QByteArray newer = archive([](KitManifest& m) { m.kit = 2; });
   EXPECT_EQ(KitLibrary::installForReview(newer, kListing, digestOf(newer)).failure().message,
             "Bu paket Pellavo'nın daha yeni bir sürümü için hazırlanmış.");
+  // What a user's install would refuse is refused here too: no reviewer
+  // approves a kit that nobody can install.
+  const QByteArray later = archive([](KitManifest& m) { m.requirements.app = "99.0"; });
+  EXPECT_EQ(KitLibrary::installForReview(later, kListing, digestOf(later)).failure().message,
+            "Bu paket Pellavo 99.0 ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin.");
   const QByteArray tampered = archive({}, [](const QString& f) { writeInstallFile(f + "/scenes/a.json", "{ }"); });
   EXPECT_EQ(KitLibrary::installForReview(tampered, kListing, digestOf(tampered)).failure().message,
             "Paketin dosyaları bütünlük kaydıyla uyuşmuyor.");

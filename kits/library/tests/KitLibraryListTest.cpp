@@ -229,9 +229,9 @@ TEST_F(KitLibraryListTest, TrashingADraftTakesItsItemsOutAndLogsTheCount) {
   ASSERT_EQ(library.packages().size(), 1u);
   fakes["moment"].entries = {entryFrom(m.id, "moments/a.json", "r")};
   fakes["look"].entries = {entryFrom(m.id, "looks/a.json", "r"), entryFrom(m.id, "looks/b.json", "r")};
-  // The trash lives in the data folder, which must exist: else Qt trashes into the working folder.
+  // The data folder does not exist yet: the trash is made in it, not in the working folder.
   const QString data = packagesDir.path() + "/xdg";
-  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_FALSE(QFileInfo::exists(data));
   const QByteArray before = qgetenv("XDG_DATA_HOME");
   const std::shared_ptr<void> restore(nullptr, [before](void*) { qputenv("XDG_DATA_HOME", before); });
   qputenv("XDG_DATA_HOME", data.toLocal8Bit());
@@ -241,6 +241,7 @@ TEST_F(KitLibraryListTest, TrashingADraftTakesItsItemsOutAndLogsTheCount) {
   EXPECT_TRUE(library.packages().empty());
   EXPECT_FALSE(QFileInfo::exists(dir));
   EXPECT_TRUE(QFileInfo::exists(data + "/Trash/files/local.cop"));
+  EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("files/local.cop")));
   EXPECT_EQ(fakes["look"].removed, (QStringList{"kit:local.cop/a", "kit:local.cop/b"}));
 }
 

@@ -115,9 +115,83 @@ QPainter::CompositionMode compositionFor(int code) {
       QPainter::CompositionMode_Overlay, QPainter::CompositionMode_Darken, QPainter::CompositionMode_Lighten,
       QPainter::CompositionMode_ColorDodge, QPainter::CompositionMode_ColorBurn, QPainter::CompositionMode_HardLight,
       QPainter::CompositionMode_SoftLight, QPainter::CompositionMode_Difference, QPainter::CompositionMode_Exclusion};
-  // hue, saturation, color and luminosity (22...25) have no raster mode here.
+  // hue, saturation, color and luminosity (22...25) have no raster mode: they
+  // are drawn apart and blended by `blendNonSeparable`.
   if (code < 0 || code >= static_cast<int>(std::size(modes))) return QPainter::CompositionMode_SourceOver;
   return modes[code];
+}
+
+constexpr int kFirstNonSeparable = 22;  // hue, saturation, color, luminosity
+bool nonSeparable(int code) { return code >= kFirstNonSeparable && code < kFirstNonSeparable + 4; }
+
+// The blend functions of the compositing standard over unpremultiplied
+// colours in [0, 1].
+struct Rgb {
+  float c[3];
+};
+float lum(const Rgb& v) { return 0.3f * v.c[0] + 0.59f * v.c[1] + 0.11f * v.c[2]; }
+Rgb clipColour(Rgb v) {
+  const float l = lum(v);
+  const float n = std::min({v.c[0], v.c[1], v.c[2]}), x = std::max({v.c[0], v.c[1], v.c[2]});
+  for (float& c : v.c) {
+    if (n < 0 && l - n > 1e-6f) c = l + (c - l) * l / (l - n);
+    if (x > 1 && x - l > 1e-6f) c = l + (c - l) * (1 - l) / (x - l);
+  }
+  return v;
+}
+Rgb setLum(Rgb v, float l) {
+  const float d = l - lum(v);
+  for (float& c : v.c) c += d;
+  return clipColour(v);
+}
+float sat(const Rgb& v) { return std::max({v.c[0], v.c[1], v.c[2]}) - std::min({v.c[0], v.c[1], v.c[2]}); }
+Rgb setSat(Rgb v, float s) {
+  int order[3] = {0, 1, 2};
+  std::sort(order, order + 3, [&](int a, int b) { return v.c[a] < v.c[b]; });
+  float& lo = v.c[order[0]];
+  float& mid = v.c[order[1]];
+  float& hi = v.c[order[2]];
+  if (hi > lo) {
+    mid = (mid - lo) * s / (hi - lo);
+    hi = s;
+  } else {
+    mid = hi = 0;
+  }
+  lo = 0;
+  return v;
+}
+Rgb blendOf(int code, const Rgb& backdrop, const Rgb& source) {
+  switch (code - kFirstNonSeparable) {
+    case 0: return setLum(setSat(source, sat(backdrop)), lum(backdrop));  // hue
+    case 1: return setLum(setSat(backdrop, sat(source)), lum(backdrop));  // saturation
+    case 2: return setLum(source, lum(backdrop));                         // color
+    default: return setLum(backdrop, lum(source));                        // luminosity
+  }
+}
+
+// Lays `layer` (premultiplied RGBA, the canvas's size) over the canvas with
+// one of the non-separable blend modes, composited source-over.
+void blendNonSeparable(PVCanvas& canvas, const QImage& layer, int code) {
+  for (int y = 0; y < canvas.height(); ++y) {
+    uint8_t* dst = canvas.bytes() + y * canvas.bytesPerRow();
+    const uint8_t* src = layer.constScanLine(y);
+    for (int x = 0; x < canvas.width(); ++x, dst += 4, src += 4) {
+      const float as = src[3] / 255.0f;
+      if (as <= 0) continue;
+      const float ab = dst[3] / 255.0f;
+      Rgb cs{}, cb{};
+      for (int i = 0; i < 3; ++i) {
+        cs.c[i] = src[i] / 255.0f / as;
+        cb.c[i] = ab > 0 ? dst[i] / 255.0f / ab : 0;
+      }
+      const Rgb mixed = blendOf(code, cb, cs);
+      for (int i = 0; i < 3; ++i) {
+        const float out = src[i] / 255.0f * (1 - ab) + dst[i] / 255.0f * (1 - as) + as * ab * mixed.c[i];
+        dst[i] = static_cast<uint8_t>(std::lround(std::clamp(out, 0.0f, 1.0f) * 255));
+      }
+      dst[3] = static_cast<uint8_t>(std::lround(std::clamp(as + ab * (1 - as), 0.0f, 1.0f) * 255));
+    }
+  }
 }
 
 struct C2DPaint {
@@ -242,7 +316,27 @@ void withShadow(PVCanvas& canvas, const C2DState& s, Draw draw) {
     painter.drawImage(QPointF(s.shadowX, s.shadowY), layer);
     painter.restore();
   }
-  draw(canvas.painter(), nullptr);
+  if (!nonSeparable(s.composite)) {
+    draw(canvas.painter(), nullptr);
+    return;
+  }
+  // Drawn apart with the canvas's opacity and clip, then blended by hand.
+  QPainter& painter = canvas.painter();
+  QImage layer(canvas.width(), canvas.height(), QImage::Format_RGBA8888_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter p(&layer);
+    p.setRenderHints(painter.renderHints());
+    p.setOpacity(painter.opacity());
+    if (painter.hasClipping()) {
+      painter.save();
+      painter.setTransform(QTransform());
+      p.setClipPath(painter.clipPath());
+      painter.restore();
+    }
+    draw(p, nullptr);
+  }
+  blendNonSeparable(canvas, layer, s.composite);
 }
 
 void fillOrStrokePath(PVCanvas& canvas, const C2DState& s, const C2DPaint& paint, const QPainterPath& canvasPath,

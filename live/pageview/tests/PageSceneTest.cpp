@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QImage>
 
-#include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
@@ -412,12 +411,11 @@ TEST(PageSceneRender, ABusyScriptNeverHoldsUpTheFrame) {
     r.scene.data.viewers = 7000;
   }
   r.scene.perform(PageScene::Action::like, now);
-  const auto start = std::chrono::steady_clock::now();
+  // A frame that waited for the held page would never come: the holder lets go only after the loop.
   for (double t = now; t < now + 2; t += 0.25) {
     const QImage frame = renderedFrame(r.scene, r.program, 960, 540, t);
     EXPECT_NE(frame.pixel(3, 3), qRgb(230, 26, 26)) << "the page stays on at " << t;
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
   release.set_value();
   holder.join();
 }

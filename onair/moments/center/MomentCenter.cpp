@@ -384,6 +384,23 @@ std::optional<QString> MomentCenter::shortcutLabel(const QString& id) const {
   return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(upper.unicode()))).toString(QKeySequence::NativeText);
 }
 
+namespace {
+
+// A stored "#sound" whose truth is false turns the moment's sound off; a
+// missing value or one of another kind leaves it on.
+bool soundOff(const QJsonObject& values) {
+  const QJsonValue sound = values.value(QStringLiteral("#sound"));
+  if (sound.isBool()) return !sound.toBool();
+  return sound.isDouble() && sound.toDouble() == 0;
+}
+
+std::vector<double> settingVector(const Moment& m, const QJsonObject& values) {
+  const KitSet set = KitSetting::shaderValues(m.settings, values);
+  return std::vector<double>(set.begin(), set.end());
+}
+
+}  // namespace
+
 void MomentCenter::applyItemSettings() {
   if (!links_.library || !links_.engine) return;
   std::map<QString, std::vector<double>> sets;
@@ -391,15 +408,25 @@ void MomentCenter::applyItemSettings() {
   std::map<QString, QJsonObject> texts;
   for (const Moment& m : links_.library->allMoments()) {
     const QJsonObject values = links_.itemValues ? links_.itemValues(m.id) : QJsonObject();
-    if (!m.settings.empty()) {
-      const KitSet set = KitSetting::shaderValues(m.settings, values);
-      sets[m.id] = std::vector<double>(set.begin(), set.end());
-    }
+    if (!m.settings.empty()) sets[m.id] = settingVector(m, values);
     if (const auto text = KitSetting::textValue(m.settings, values)) texts[m.id] = toJson(*text);
-    const QJsonValue sound = values.value(QStringLiteral("#sound"));
-    if (sound.isBool() && !sound.toBool()) muted.insert(m.id);
+    if (soundOff(values)) muted.insert(m.id);
   }
   links_.engine->setKit(std::move(sets), std::move(muted), std::move(texts));
+}
+
+MomentEngine::Config MomentCenter::liveConfig() const {
+  MomentEngine::Config config = links_.engine ? links_.engine->config() : MomentEngine::Config{};
+  if (!links_.library) return config;
+  // The settings as stored now, also where the engine has not been given them yet.
+  std::vector<QString> muted;
+  for (const Moment& m : links_.library->allMoments()) {
+    const QJsonObject values = links_.itemValues ? links_.itemValues(m.id) : QJsonObject();
+    if (!m.settings.empty()) config.sets[m.id] = settingVector(m, values);
+    if (soundOff(values)) muted.push_back(m.id);
+  }
+  config.muted = std::move(muted);
+  return config;
 }
 
 void MomentCenter::armFrameHistory() {

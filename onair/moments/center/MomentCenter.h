@@ -138,6 +138,9 @@ class MomentCenter : public QObject {
   std::optional<QString> shortcutLabel(const QString& id) const;
 
   void applyLocalPlayback();
+  // The live engine's configuration with the moments' stored settings and
+  // sound switches laid over it: what an edit without a recorded one plays.
+  MomentEngine::Config liveConfig() const;
   // Each speech recognition result, partial or final.
   void heard(const QString& text);
   void save();

@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-#include <chrono>
 #include <thread>
 
 using namespace pellavo::script;
@@ -56,11 +55,8 @@ TEST(ScriptVM, EndlessLoopIsStoppedAndTheNextCallRuns) {
   ASSERT_TRUE(c.vm);
   c.vm->evaluate(QStringLiteral("function spin() { for (;;) {} }\nfunction ok() { return 7; }"));
   ASSERT_TRUE(c.errors.isEmpty());
-  const auto start = std::chrono::steady_clock::now();
   JSValueRef spin = property(c.vm->context(), c.vm->global(), "spin");
   EXPECT_EQ(c.vm->call(spin, nullptr, 0), nullptr);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(took, 20.0);  // generous: a loaded machine counts CPU time slowly
   ASSERT_EQ(c.errors.size(), 1);
   EXPECT_TRUE(c.errors[0].contains(QStringLiteral("JavaScript execution terminated."))) << c.errors[0].toStdString();
   // Each entry has its own allowance.

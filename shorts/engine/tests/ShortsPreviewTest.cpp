@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,7 +107,10 @@ TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
     ShortPreviewModel preview;
     center.loadPreview(preview, row.candidate);
     expectSegments(preview.segments(), row.segments, row.what);
-    EXPECT_FALSE(preview.crop()) << "a take previews in landscape";
+    // Upright, as the short will be: without a thumbnail a centred window of the 16:9 program.
+    ASSERT_TRUE(preview.crop()) << row.what;
+    EXPECT_DOUBLE_EQ(preview.crop()->cx, 0.5) << row.what;
+    EXPECT_NEAR(preview.crop()->aspect, 16.0 / 9.0, 1e-12) << row.what;
   }
   // The caption words with the fixes applied, in short time; the fixes' marked words keep their case.
   ShortPreviewModel preview;
@@ -187,4 +191,84 @@ TEST_F(ShortsPreviewTest, AProjectPreviewSpeaksTheWordsOfTheFindRun) {
   ASSERT_EQ(preview.transcript().size(), 1u);
   EXPECT_NEAR(preview.transcript()[0].start, 1.0, 1e-9);
   EXPECT_EQ(preview.transcript()[0].text, "hello world.");
+}
+
+namespace {
+
+// A program as recorded: a name tag low on the left, black beside it, a
+// shared window on the right with a video below it.
+struct ProgramPicture {
+  QImage image{1280, 720, QImage::Format_RGB32};
+  QRectF tag{0.24, 0.78, 0.22, 0.12}, window{0.58, 0.08, 0.39, 0.6}, video{0.62, 0.72, 0.3, 0.24};
+  ProgramPicture() {
+    image.fill(Qt::black);
+    QPainter p(&image);
+    const auto px = [&](const QRectF& r) {
+      return QRectF(r.x() * image.width(), r.y() * image.height(), r.width() * image.width(), r.height() * image.height());
+    };
+    p.fillRect(px(window), QColor(236, 236, 240));
+    for (int line = 0; line < 8; ++line)
+      p.fillRect(px(QRectF(window.x() + 0.03, window.y() + 0.08 + line * 0.06, 0.3, 0.015)), QColor(40, 40, 48));
+    QLinearGradient g(px(video).topLeft(), px(video).bottomRight());
+    g.setColorAt(0, QColor(220, 60, 40));
+    g.setColorAt(1, QColor(40, 120, 220));
+    p.fillRect(px(video), g);
+    p.fillRect(px(tag), QColor(250, 250, 250));
+    p.fillRect(px(QRectF(tag.x() + 0.015, tag.y() + 0.03, 0.17, 0.03)), QColor(20, 20, 20));
+  }
+  double meanLuminance(double x0, double x1) const {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = int(x0 * image.width()); x < int(x1 * image.width()); x += 4) {
+        sum += qGray(image.pixel(x, y));
+        ++n;
+      }
+    return n ? sum / n : 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheProgramHolds) {
+  QTemporaryDir dir;
+  auto doc = micTake(dir, 160);
+  ASSERT_TRUE(doc);
+  ShortsCenter center(*doc, environment());
+  const ProgramPicture program;
+  const ShortFinder::Candidate c = candidate({{10, 40}});
+  center.thumbs.insert(c.id, program.image);
+  ShortPreviewModel preview;
+  center.loadPreview(preview, c);
+  ASSERT_TRUE(preview.crop());
+  const double w = 0.5625 / preview.crop()->aspect, x0 = preview.crop()->cx - w / 2, x1 = x0 + w;
+  EXPECT_GT(program.meanLuminance(x0, x1), 60) << "the window shows content, not the empty black: " << x0 << "–" << x1;
+  for (double edge : {x0, x1})
+    EXPECT_FALSE(program.tag.left() < edge && edge < program.tag.right()) << "the name tag is cut at " << edge;
+}
+
+TEST_F(ShortsPreviewTest, AnObjectHeldUpInAVideoIsWhatTheWindowFollows) {
+  QTemporaryDir dir;
+  const QUuid one = QUuid::createUuid();
+  auto doc = project(dir, {one}, {{one, 0, 60}});
+  ASSERT_TRUE(doc);
+  ShortsCenter center(*doc, environment());
+  center.cutSilences = false;
+  // An object held in the right third over the whole first piece, no face.
+  VisualTrack track;
+  for (int i = 0; i < 60; ++i) {
+    VisualTrack::Frame f;
+    f.t = i + 0.5;
+    f.objects = {{0.7, 0.3, 0.2, 0.3}};
+    f.hands = {{0.78, 0.5}};
+    track.frames.push_back(f);
+  }
+  center.mediaVisual[one] = track;
+  ShortPreviewModel preview;
+  center.loadPreview(preview, candidate({{10, 20}}));
+  ASSERT_TRUE(preview.crop());
+  EXPECT_NEAR(preview.crop()->cx, 0.8, 1e-9) << "centred on the held object";
+  center.mediaVisual.clear();
+  center.loadPreview(preview, candidate({{10, 20}}));
+  EXPECT_NEAR(preview.crop()->cx, 0.5, 1e-9) << "nothing held, no picture: the middle";
 }

@@ -182,6 +182,53 @@ TEST_F(ShortsRunTest, ATurkishTakeIsFoundOnWhispersWordsWhileTheModelIsReady) {
   }
 }
 
+// The panel's stop during the agent's search: the search's token is
+// cancelled (its agents are stopped through it), the panel is back at the
+// start at once, and the search's late end changes nothing.
+TEST_F(ShortsRunTest, AStoppedFindCancelsItsSearchAndItsLateEndChangesNothing) {
+  open(C, false, analysis({word(1.0, 1.4, "hello"), word(1.5, 1.9, "world.")}));
+  {
+    std::lock_guard lock(mutex);
+    held = true;
+  }
+  center->run();
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return !asked.empty();
+  }));
+  TaskTokenPtr token;
+  {
+    std::lock_guard lock(mutex);
+    token = asked[0].token;
+  }
+  ASSERT_TRUE(token);
+  EXPECT_FALSE(token->cancelled());
+  center->cancel();
+  EXPECT_TRUE(token->cancelled());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::idle);
+  {
+    std::lock_guard lock(mutex);
+    held = false;
+  }
+  gate.notify_all();
+  // The finder's answer arrives and is dropped: no fallback, no results.
+  // What is checked is that nothing happens, so there is no event to await.
+  test::waitUntil([] { return false; }, 0.3);
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::idle);
+  EXPECT_TRUE(center->results.empty());
+  // A new run starts afresh with a token of its own.
+  {
+    std::lock_guard lock(mutex);
+    asked.clear();
+  }
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].token->cancelled());
+}
+
 TEST_F(ShortsRunTest, ATakeWithoutAProgramRecordingHasNoPictureStepAndTheRunKeepsItsStartingChoices) {
   open(C, false, analysis({word(1.0, 1.4, "hello")}));
   bool pictureLine = false;

@@ -105,7 +105,7 @@ TEST(ShortHeuristic, TheWindowWithLaughSupportAndEffectComesFirstAndNeverOpensOn
   ASSERT_EQ(found.size(), 2u);  // one per started 150 s
   const ShortFinder::Candidate& best = found.front();
   EXPECT_LE(best.start, 150);
-  EXPECT_GE(best.end, 165);
+  EXPECT_GE(best.end, 162.5) << "from before the effect to after the laugh";
   EXPECT_EQ(best.score, 99);
   EXPECT_EQ(found.back().score, 20);
   EXPECT_DOUBLE_EQ(best.signal, 0.99);
@@ -143,6 +143,29 @@ TEST(ShortHeuristic, ALengthAndAQueryShapeTheChoiceAndNoSpeechGivesNothing) {
   ShortFinder::Input tooShort = talk();
   tooShort.words.resize(10);  // ten seconds of speech cannot fill twenty
   EXPECT_TRUE(ShortFinder::findOnDevice(tooShort, ShortFinder::Length::auto_, {}, {}).first.empty());
+}
+
+TEST(ShortHeuristic, AMomentOfAMinuteLongTakeIsAPartOfItNotTheWhole) {
+  // The first 66 s of the talk with its laugh, tip and effect moved into them:
+  // every sentence scores for its speech, and only these stand out.
+  ShortFinder::Input in = talk();
+  in.duration = 66;
+  std::erase_if(in.words, [](const SilenceCut::Span& w) { return w.end > 66; });
+  in.moments = {41};
+  in.momentLog = {{41, QStringLiteral("konfeti")}};
+  in.supports = {46};
+  in.supportLog = {{46, QStringLiteral("can"), QStringLiteral("tip"), QStringLiteral("₺50 harika")}};
+  in.audioEvents = {{51, 52.5, QStringLiteral("kahkaha")}};
+  in.chats.clear();
+  in.chatLog.clear();
+  in.levels.clear();
+  const auto found = ShortFinder::findOnDevice(in, ShortFinder::Length::auto_, {}, QStringLiteral("tr")).first;
+  ASSERT_EQ(found.size(), 1u);
+  const ShortFinder::Candidate& c = found.front();
+  EXPECT_GE(c.end - c.start, 20);
+  EXPECT_LE(c.end - c.start, 0.5 * in.duration) << c.start << "–" << c.end;
+  EXPECT_LE(c.start, 41) << "holds the effect";
+  EXPECT_GE(c.end, 52.5) << "and the laugh";
 }
 
 // Five minutes of a recogniser that writes no punctuation: lower-case words,

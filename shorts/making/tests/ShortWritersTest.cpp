@@ -46,11 +46,14 @@ TEST(ShortWriters, FolderNames) {
   const Case cases[] = {
       {3, QStringLiteral("Bir? iki: \"üç\""), QStringLiteral("03 Bir iki üç")},
       {7, QStringLiteral("a/b\\c%d*e|f<g>h"), QStringLiteral("07 abcdefgh")},
-      {5, QStringLiteral(" \t?: */ "), QStringLiteral("05 ")},
-      {5, QString(), QStringLiteral("05 ")},
+      // Never a blank or a dot at the end, also where the removal or the cut leaves one.
+      {5, QStringLiteral(" \t?: */ "), QStringLiteral("05")},
+      {5, QString(), QStringLiteral("05")},
+      {4, QStringLiteral("Sonra ne oldu?.. "), QStringLiteral("04 Sonra ne oldu")},
+      {6, QString(47, QLatin1Char('x')) + QStringLiteral(" yz"), QStringLiteral("06 ") + QString(47, QLatin1Char('x'))},
       {123, QStringLiteral("Yüz"), QStringLiteral("123 Yüz")},
-      // Blanks and tabs are trimmed, a line break is not.
-      {1, QStringLiteral("\tbaşlık\n "), QStringLiteral("01 başlık\n")},
+      // Blanks and tabs are trimmed at the start; a line break inside stays.
+      {1, QStringLiteral("\tbaş\nlık\n "), QStringLiteral("01 baş\nlık")},
       {2, QString(60, QLatin1Char('x')), QStringLiteral("02 ") + QString(48, QLatin1Char('x'))},
       // 48 characters counted after the removal and the trimming.
       {2, QStringLiteral("  ") + QString(30, QLatin1Char('?')) + QString(50, QChar(0x15F)),

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,7 +79,7 @@ struct EditorHooks {
   }
 };
 
-TEST(ShortsEditorSide, ButtonShowsOnARecordingWithSpeechOnly) {
+TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
   QTemporaryDir dir;
@@ -86,14 +87,23 @@ TEST(ShortsEditorSide, ButtonShowsOnARecordingWithSpeechOnly) {
   writeSpeechTake(speech, true);
   writeSpeechTake(silent, false);
   writeShortProject(made);
+  // A project made from an imported video, as the new-project sheet makes it.
+  const QString video = dir.filePath("konusma.mp4");
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=10:duration=2", "-f",
+                          "lavfi", "-i", "sine=frequency=440:duration=2", "-shortest", "-pix_fmt", "yuv420p", video});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+  const std::optional<QString> imported = EditorDocument::createProject("Videolar", {video}, dir.path());
+  ASSERT_TRUE(imported);
   struct Case {
     QString folder;
     bool shown;
   };
-  for (const Case& c : {Case{speech, true}, Case{silent, false}, Case{made, false}}) {
+  for (const Case& c : {Case{speech, true}, Case{silent, false}, Case{made, false}, Case{*imported, true}}) {
     EditorWindow* w = VideoEditorWindows::open(c.folder);
     ASSERT_TRUE(w) << c.folder.toStdString();
     EXPECT_EQ(!w->view().shortsButton()->isHidden(), c.shown) << c.folder.toStdString();
+    EXPECT_TRUE(w->view().shortsButton()->isEnabled()) << c.folder.toStdString();
   }
   StudioMotion::setInstant(false);
 }
@@ -197,6 +207,15 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   auto* none = p.contentWidget()->findChild<QLabel*>("noResults");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->text(), "Öne çıkan bir an bulunamadı. Uzunluğu değiştirip yeniden dene.");
+  EXPECT_FALSE(p.contentWidget()->findChild<SymbolLabel*>("note"));
+  // Nothing found after the agent failed: the failure shows too.
+  c.note = "Claude yanıt vermedi (çıkış 1); bu bilgisayardaki model seçti.";
+  emit c.changed();
+  QApplication::processEvents();
+  auto* why = p.contentWidget()->findChild<SymbolLabel*>("note");
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->text(), *c.note);
+  c.note.reset();
 
   c.state = ShortsState::failed("Ses dosyası açılamadı.");
   emit c.changed();
@@ -218,6 +237,21 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   EXPECT_EQ(list->width(), int(ShortsPanel::listWidth(C)));
   EXPECT_EQ(card->width(), int(ShortsPanel::detailWidth(C)));
   EXPECT_EQ(p.previewColumn()->geometry().left(), list->geometry().right() + 2) << "a divider between them";
+}
+
+TEST_F(ShortsPanelTest, AWorkingFindStopsFromItsProgressView) {
+  ShortsCenter& c = f.takeCenter();
+  ShortsPanel& p = make(c);
+  c.state = ShortsState::working("Konuşma çözümleniyor…");
+  emit c.changed();
+  QApplication::processEvents();
+  auto* stop = p.contentWidget()->findChild<QAbstractButton*>("stopFind");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->text(), "Aramayı Durdur");
+  stop->click();
+  QApplication::processEvents();
+  EXPECT_EQ(c.state.kind, ShortsState::Kind::idle);
+  EXPECT_EQ(p.content(), ShortsPanel::Content::intro);
 }
 
 TEST(ShortsPanelSizes, CardColumnsAndPlayer) {

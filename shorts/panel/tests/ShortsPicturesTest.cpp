@@ -138,6 +138,10 @@ TEST_F(ShortsPictures, Panel) {
   c.usedEngine = ShortEngine::claude;
   both(c, m, QStringLiteral("shorts-results-frame"));
   c.results.clear();
+  // Nothing found after the agent failed: the failure shows under the message.
+  c.note = QStringLiteral("Claude did not answer (exit 1); the model on this computer chose.");
+  both(c, m, QStringLiteral("shorts-no-results-note"));
+  c.note.reset();
 
   c.state = {};
   m.setEnabled(true);

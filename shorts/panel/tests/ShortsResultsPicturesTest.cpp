@@ -120,8 +120,17 @@ class ShortsResultsPictures : public ::testing::Test {
     preview.scrub(1.0);
     pellavo::test::waitUntil([&] { return bool(preview.frame()); }, 5);
   }
+  // In English and Turkish ("-tr"), dark and light.
   void panels(ShortPreviewModel& preview, const QString& name, bool zones = false) {
-    for (bool dark : {true, false}) {
+    for (const char* language : {"en", "tr"})
+      for (bool dark : {true, false}) {
+        forTesting::setRunningLanguage(QString::fromLatin1(language));
+        panel(preview, name + (QLatin1String(language) == QLatin1String("tr") ? "-tr" : ""), dark, zones);
+      }
+    forTesting::setRunningLanguage(QStringLiteral("en"));
+  }
+  void panel(ShortPreviewModel& preview, const QString& name, bool dark, bool zones) {
+    {
       ShortsPanel::Environment env;
       env.whisper = &f.makeWhisper();
       env.engines = [this] { return f.engines; };

@@ -534,3 +534,34 @@ TEST_F(ShortsResultsTest, SpokenLinesScrollBarKeepsTheWindowsLook) {
 
 }  // namespace
 }  // namespace pellavo::shorts
+
+namespace pellavo::shorts {
+namespace {
+
+TEST(ShortsResultsPreview, ATakesCandidatePlaysUprightInTheNineBySixteenBox) {
+  StudioMotion::setInstant(true);
+  Fixture f;
+  ShortsCenter& c = f.takeCenter();
+  c.results = {test::candidate("Bir an", 80, 10, 40)};
+  c.state = {ShortsState::Kind::done, {}};
+  ShortPreviewModel preview;
+  ShortsPanel::Environment env;
+  env.whisper = &f.makeWhisper();
+  env.engines = [&f] { return f.engines; };
+  env.run = [](ShortsCenter&) {};
+  installResults(env, c, preview, EditorPalette{true});  // the studio's own preview loading
+  ShortsPanel panel(c, nullptr, EditorPalette{true}, [] {}, std::move(env));
+  panel.resize(1320, 880);
+  panel.show();
+  QApplication::processEvents();
+  ASSERT_EQ(panel.content(), ShortsPanel::Content::results);
+  ASSERT_TRUE(preview.crop()) << "the take's candidate is framed as its short";
+  auto* player = panel.findChild<QWidget*>("previewPlayer");
+  ASSERT_TRUE(player);
+  ASSERT_GT(player->width(), 0);
+  EXPECT_NEAR(double(player->height()) / player->width(), 16.0 / 9.0, 0.02) << player->width() << "×" << player->height();
+  StudioMotion::setInstant(false);
+}
+
+}  // namespace
+}  // namespace pellavo::shorts

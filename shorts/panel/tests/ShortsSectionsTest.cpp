@@ -70,12 +70,19 @@ TEST_F(ShortsSections, IntroTextsFollowTheEngine) {
     ShortEngine chosen;
     const char* findStart;
     bool hint;
+    // What the text must say of what runs and what leaves the machine: the
+    // device engine is rules, not a model; the agents' review and rank
+    // passes send frame sheets along with the text.
+    const char* says;
+    const char* neverSays;
   };
   const Case cases[] = {
-      {"device", {ShortEngine::device}, ShortEngine::claude, "Konuşma ve ses puanlanır;", true},
-      {"claude", {ShortEngine::claude, ShortEngine::device}, ShortEngine::claude, "Claude konuşmanın tamamını", false},
+      {"device", {ShortEngine::device}, ShortEngine::claude, "Konuşma ve ses puanlanır;", true, "kurallar",
+       "yapay zeka"},
+      {"claude", {ShortEngine::claude, ShortEngine::device}, ShortEngine::claude, "Claude konuşmanın tamamını", false,
+       "birkaç kare", "yalnız metin"},
       {"codex", {ShortEngine::claude, ShortEngine::codex, ShortEngine::device}, ShortEngine::codex,
-       "ChatGPT konuşmanın tamamını", false},
+       "ChatGPT konuşmanın tamamını", false, "birkaç kare", "yalnız metin"},
   };
   ShortsCenter& c = f.takeCenter();
   for (const Case& k : cases) {
@@ -85,6 +92,8 @@ TEST_F(ShortsSections, IntroTextsFollowTheEngine) {
     const QList<QLabel*> texts = content()->findChildren<QLabel*>("howItWorksText");
     ASSERT_EQ(texts.size(), 3) << k.name;
     EXPECT_TRUE(texts[0]->text().startsWith(QString::fromUtf8(k.findStart))) << k.name << texts[0]->text().toStdString();
+    EXPECT_TRUE(texts[0]->text().contains(QString::fromUtf8(k.says))) << k.name << texts[0]->text().toStdString();
+    EXPECT_FALSE(texts[0]->text().contains(QString::fromUtf8(k.neverSays))) << k.name << texts[0]->text().toStdString();
     EXPECT_EQ(content()->findChild<QLabel*>("deviceHint") != nullptr, k.hint) << k.name;
   }
 }
@@ -147,7 +156,7 @@ TEST(ShortsHeaderTexts, Summary) {
       {"idle", {}, 0, 0, ShortEngine::device, "Uzun videonun en iyi anları, dikey kısa videolar olarak."},
       {"done, nothing", {ShortsState::Kind::done, {}}, 0, 3, ShortEngine::claude, "Öne çıkan bir an bulunamadı."},
       {"done, device with fixes", {ShortsState::Kind::done, {}}, 3, 2, ShortEngine::device,
-       "3 an · bu bilgisayardaki yapay zeka seçti"},
+       "3 an · bu bilgisayarda seçildi"},
       {"done, codex", {ShortsState::Kind::done, {}}, 4, 2, ShortEngine::codex, "4 an · ChatGPT seçti · 2 kelime düzeltildi"},
   };
   for (const Case& k : cases) {

@@ -1,10 +1,14 @@
 #include "platform/MediaClock.h"
+#include "speech/captions/ApertiumTranslator.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionFakes.h"
 #include "support/Defaults.h"
 #include "test/support/FinishTask.h"
 #include "test/support/LogCapture.h"
+#include "test/support/WaitUntil.h"
+
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -30,6 +34,9 @@ class TableTranslator final : public Translator {
   Status status(const QString& from, const QString& to) const override {
     const auto it = pairs.find(from + u'>' + to);
     return it == pairs.end() ? Status::unsupported : it->second;
+  }
+  QString package(const QString& from, const QString& to) const override {
+    return status(from, to) == Status::supported ? u"apertium-"_s + from + u'-' + to : QString();
   }
   QCoro::Task<Result<QString>> translate(QString, QString, QString text) override {
     asked << text;
@@ -87,9 +94,7 @@ TEST_F(CaptionTranslationTest, StateTable) {
       {u"en_US"_s, u"en"_s, TS{TS::Unavailable{localized("Konuşma diliyle aynı")}}, {}},
       {u"tr_TR"_s, u"tr"_s, TS{TS::Unavailable{localized("Konuşma diliyle aynı")}}, {}},
       {u"tr_TR"_s, u"de"_s,
-       TS{TS::Unavailable{
-           localized("Bu dil bu bilgisayarda kurulu değil: Sistem Ayarları › Genel › Dil ve Bölge › Çeviri Dilleri'nden indir")}},
-       {}},
+       TS{TS::Unavailable{localized("Bu dil çifti için çeviri paketi kurulu değil: %@", u"apertium-tr-de"_s)}}, {}},
       {u"tr_TR"_s, u"ja"_s, TS{TS::Unavailable{localized("Bu dil çifti için çeviri yok")}}, {}},
       {u"tr_TR"_s, u"en"_s, TS{TS::Ready{}}, u"Merhaba"_s},
       {u"en_US"_s, u"tr"_s, TS{TS::Ready{}}, u"Hello"_s},
@@ -167,8 +172,65 @@ TEST_F(CaptionTranslationTest, TargetStatusLeavesOutTheSpokenLanguage) {
   EXPECT_EQ(status.value(u"en"_s), u"installed"_s);
   EXPECT_EQ(status.value(u"de"_s), u"supported"_s);
   EXPECT_EQ(status.value(u"zh"_s), u"unsupported"_s);
-  // The system translator has no pair at all.
-  EXPECT_EQ(Translator::system()->status(u"tr"_s, u"en"_s), Translator::Status::unsupported);
+  EXPECT_EQ(c.targetPackages(), (QMap<QString, QString>{{u"de"_s, u"apertium-tr-de"_s}}));
+}
+
+// The system's translator over the real Apertium with its English–Spanish
+// pair, which the test command installs.
+class ApertiumTest : public CaptionTranslationTest {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(u"apertium"_s).isEmpty() ||
+        !ApertiumTranslator().mode(u"en"_s, u"es"_s)) {
+      if (qEnvironmentVariableIsSet("CI")) FAIL() << "apertium with its English–Spanish pair is not installed";
+      GTEST_SKIP() << "apertium with its English–Spanish pair is not installed";
+    }
+    translator.reset();
+  }
+  Captions& makeReal() {
+    Captions::Services links;
+    links.recognizer = &recognizer;
+    links.after = scheduler.get();
+    links.translator = std::make_shared<ApertiumTranslator>();
+    captions = std::make_unique<Captions>(feed, std::move(links));
+    return *captions;
+  }
+};
+
+TEST_F(ApertiumTest, PairsAreInstalledSupportedOrUnsupportedAsThisSystemHasThem) {
+  ApertiumTranslator apertium;
+  EXPECT_EQ(apertium.status(u"en"_s, u"es"_s), Translator::Status::installed);
+  EXPECT_EQ(apertium.status(u"es"_s, u"en"_s), Translator::Status::installed);
+  EXPECT_EQ(apertium.status(u"tr"_s, u"ja"_s), Translator::Status::unsupported);
+  // A pair Debian packages but this machine lacks (when the package lists are there to say so).
+  if (apertium.mode(u"en"_s, u"ca"_s)) GTEST_SKIP() << "English–Catalan is installed here";
+  if (apertium.package(u"en"_s, u"ca"_s).isEmpty()) GTEST_SKIP() << "no package lists on this machine";
+  EXPECT_EQ(apertium.status(u"en"_s, u"ca"_s), Translator::Status::supported);
+  EXPECT_TRUE(apertium.package(u"en"_s, u"ca"_s).startsWith(u"apertium-"_s));
+  // A program that is not there leaves every pair unsupported.
+  ApertiumTranslator absent(u"/nonexistent/apertium"_s, u"/nonexistent/apt-cache"_s);
+  EXPECT_EQ(absent.status(u"en"_s, u"es"_s), Translator::Status::unsupported);
+}
+
+TEST_F(ApertiumTest, EnglishChunksArriveInSpanishInOrder) {
+  Captions& c = makeReal();
+  c.setLanguage(u"en_US"_s);
+  c.setTranslateTo(u"es"_s);
+  c.setHasLayers(true);
+  ASSERT_TRUE(test::waitUntil([&] {
+    FakeScheduler::settle();
+    return c.translation().is<TS::Ready>();
+  })) << "the warm-up did not finish";
+  for (const QString& w : {u"good"_s, u"morning"_s, u"friends"_s, u"the"_s, u"house"_s, u"is"_s, u"red"_s}) feed.update(w, true, false);
+  ASSERT_TRUE(test::waitUntil([&] {
+    scheduler.advance(0.12);
+    const CaptionSnapshot s = feed.snapshot();
+    return !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();
+  })) << feed.snapshot().chunks.join(u'|').toStdString();
+  const CaptionSnapshot s = feed.snapshot();
+  const QString spanish = s.trChunks.join(u' ').toLower();
+  EXPECT_TRUE(spanish.contains(u"casa"_s)) << spanish.toStdString();
+  EXPECT_TRUE(spanish.indexOf(u"amigos"_s) < spanish.indexOf(u"casa"_s)) << spanish.toStdString();
 }
 
 }  // namespace

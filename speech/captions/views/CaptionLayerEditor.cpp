@@ -222,11 +222,17 @@ CaptionStatusLine translationStatusLine(const Captions::TranslationState& state)
   return {localized("Altyazı açılınca başlar"), D::muted, false, {}};
 }
 
-std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus) {
+std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus,
+                                              const QMap<QString, QString>& packages) {
   std::vector<CaptionMenuEntry> out{{QString(), localized("Kapalı")}};
   for (const CaptionLanguage& t : Captions::targetLanguages()) {
     if (spoken.startsWith(t.id)) continue;
-    out.push_back({t.id, targetStatus.value(t.id) == u"supported"_s ? localized("%@ (indirilmeli)", t.title) : t.title});
+    QString title = t.title;
+    if (targetStatus.value(t.id) == u"supported"_s) {
+      const QString package = packages.value(t.id);
+      title = package.isEmpty() ? localized("%@ (indirilmeli)", t.title) : localized("%@ (kurulmalı: %@)", t.title, package);
+    }
+    out.push_back({t.id, title});
   }
   return out;
 }
@@ -445,7 +451,7 @@ void CaptionLayerEditor::refresh() {
 
   target_->clear();
   int targetIndex = -1;
-  for (const CaptionMenuEntry& e : translationMenu(captions_.language(), captions_.targetStatus())) {
+  for (const CaptionMenuEntry& e : translationMenu(captions_.language(), captions_.targetStatus(), captions_.targetPackages())) {
     target_->addItem(e.title, e.code);
     if (e.code == captions_.translateTo()) targetIndex = target_->count() - 1;
     if (e.code.isEmpty()) target_->insertSeparator(target_->count());

@@ -41,7 +41,8 @@ struct CaptionMenuEntry {
   QString code;
   QString title;
 };
-std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus);
+std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus,
+                                              const QMap<QString, QString>& packages = {});
 
 class PartStyleEditor;
 

@@ -1,5 +1,6 @@
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
+#include "platform/StudioTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,53 @@ TEST_F(Transcribe, MarksJoinTheWordBeforeAndHeardShowsTheLastTwelve) {
   EXPECT_EQ(reports[1].heard, QStringLiteral("… merhaba, 3. a!"));
   EXPECT_NEAR(*reports[2].fraction, 2.35 / 3, 1e-9);
   EXPECT_EQ(reports[2].heard, QStringLiteral("w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13"));
+}
+
+// A recogniser that cancels the task it runs in at its first sound, as the
+// studio's quit does during a long take's transcription, and counts its blocks.
+class CancellingRecognizer final : public SpeechRecognizer {
+ public:
+  explicit CancellingRecognizer(TaskToken& token) : token_(token) {}
+  bool hasModel(const QString&) const override { return true; }
+  Result<std::unique_ptr<Session>> open(const QString&) const override {
+    return std::unique_ptr<Session>(std::make_unique<Cancelling>(token_, fed));
+  }
+  mutable std::atomic<int> fed{0};
+
+ private:
+  class Cancelling final : public Session {
+   public:
+    Cancelling(TaskToken& token, std::atomic<int>& fed) : token_(token), fed_(fed) {}
+    Result<void> feed(const float*, size_t, std::vector<RecognitionResult>&) override {
+      ++fed_;
+      token_.cancel();
+      return {};
+    }
+    Result<void> finish(std::vector<RecognitionResult>&) override { return {}; }
+
+   private:
+    TaskToken& token_;
+    std::atomic<int>& fed_;
+  };
+  TaskToken& token_;
+};
+
+TEST_F(Transcribe, ACancelledTaskStopsBetweenBlocks) {
+  const QString file = tone(120);
+  for (int sessions : {1, 4}) {
+    StudioTasks tasks;
+    const TaskTokenPtr token = tasks.token();
+    CancellingRecognizer recognizer(*token);
+    QFuture<Result<std::vector<Span>>> future = tasks.run(token, [&] {
+      return SilenceCut::transcribe(file, QStringLiteral("en-US"), {}, recognizer, sessions, 10);
+    });
+    future.waitForFinished();
+    const Result<std::vector<Span>> words = future.result();
+    ASSERT_FALSE(words.ok()) << sessions;
+    EXPECT_EQ(words.failure().code, QStringLiteral("cancelled"));
+    // Each session feeds at most the block it was in: 120 s is hundreds of blocks.
+    EXPECT_LE(recognizer.fed.load(), sessions) << sessions;
+  }
 }
 
 TEST_F(Transcribe, NoModelForTheLanguageGivesNoWordsAfterTheModelStage) {

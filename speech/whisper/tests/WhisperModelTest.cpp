@@ -233,13 +233,13 @@ TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) 
   a.textWords = std::vector<SilenceCut::Span>{};
   EXPECT_EQ(transcriptWords(a, true), a.words);
 
-  // The studio's engine with no address fails its transcription the same way.
+  // The studio's engine fails a transcription with a model it did not load.
   OnnxWhisperEngine studio{nowhere()};
   EXPECT_FALSE(studio.available());
   WhisperLoaded none;
   auto words = studio.transcribe(none, {}, {}, {});
   ASSERT_FALSE(words);
-  EXPECT_EQ(words.failure().message, whisperUnavailableText());
+  EXPECT_EQ(words.failure().message, localized("Konuşma modeli yüklenmedi"));
 }
 
 TEST(WhisperModel, SwitchWritesEvenWhenUnchangedAndNotifiesOnlyOnChange) {
@@ -602,31 +602,6 @@ TEST(WhisperModel, ADownloadThatKeepsReportingIsNeverStalled) {
   EXPECT_EQ(f.model->state().phase, Phase::ready);
   EXPECT_TRUE(f.model->detail().notes.isEmpty());
   EXPECT_EQ(f.engine->downloadCalls, 1);
-}
-
-// ---- The studio's engine against a loopback stand-in
-
-QByteArray tinyModel() {
-  QFile f(QStringLiteral(PELLAVO_WHISPER_TEST_DATA "/tiny.onnx"));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  return f.readAll();
-}
-
-TEST(WhisperModelDownload, LoadingReadsEveryComponent) {
-  QTemporaryDir dir;
-  OnnxWhisperEngine engine(nowhere());
-  for (const char* name : {"MelSpectrogram.onnx", "AudioEncoder.onnx", "TextDecoder.onnx"})
-    ASSERT_TRUE(writeBytes(dir.filePath(name), tinyModel()));
-  QStringList lines;
-  engine.setLog([&](const QString& l) { lines << l; });
-  EXPECT_TRUE(engine.load(dir.path(), {false, true, true}));
-  EXPECT_TRUE(engine.load(dir.path(), {true, false, false}));
-  EXPECT_EQ(lines, (QStringList{"Loading text decoder", "Loading audio encoder", "Loaded audio encoder"}));
-  engine.setLog({});
-  ASSERT_TRUE(writeBytes(dir.filePath("TextDecoder.onnx"), "not a model"));
-  EXPECT_FALSE(engine.load(dir.path(), {}));
-  QFile::remove(dir.filePath("TextDecoder.onnx"));
-  EXPECT_FALSE(engine.load(dir.path(), {}));
 }
 
 }  // namespace

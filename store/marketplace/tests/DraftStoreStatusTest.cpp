@@ -34,26 +34,13 @@ class DraftStoreStatusTest : public StoreFixture {
   static KitLibrary::Package packageOf(const QString& folder) {
     return {KitManifest::read(folder).value_or(KitManifest{}), folder, {}};
   }
-  StoreCenter& publisher() {
-    if (!account) makeAccount();
-    StoreCenter::Settings s;
-    s.account = account.get();
-    s.defaults = storeDefaults.get();
-    s.clock = &storeClock;
-    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
-    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
-      return std::optional<QByteArray>("CLIP");
-    };
-    store = std::make_unique<StoreCenter>(s);
-    return *store;
-  }
 };
 
 }  // namespace
 
 TEST_F(DraftStoreStatusTest, FollowsTheStoreThroughEveryState) {
   signIn();
-  StoreCenter& s = publisher();
+  StoreCenter& s = makePublishingStore();
   const QString folder = draft("Neon");
   EXPECT_EQ(draftStoreStatus(s, packageOf(folder)), S::notSent());
 

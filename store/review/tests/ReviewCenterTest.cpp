@@ -2,6 +2,7 @@
 // listed, opened, trial-installed and tried by a reviewer, then decided; who
 // may review, which links open, and what clearing leaves behind.
 
+#include "kits/overlays/archive/KitArchive.h"
 #include "store/marketplace/DraftStoreStatus.h"
 #include "store/review/ReviewCenter.h"
 #include "store/tests/StoreFixture.h"
@@ -20,15 +21,7 @@ class ReviewCenterTest : public StoreFixture {
   // A's draft of a scene and a moment, sent; A's account and store kept aside.
   QString sendDraft() {
     signIn("Ayla");
-    StoreCenter::Settings s;
-    s.account = account.get();
-    s.defaults = storeDefaults.get();
-    s.clock = &storeClock;
-    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
-    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
-      return std::optional<QByteArray>("CLIP");
-    };
-    store = std::make_unique<StoreCenter>(s);
+    makePublishingStore();
     const QString made = package("Sahne", {{"scenes/acilis.json", R"({"title":"Açılış"})"},
                                            {"moments/alkis.json", R"({"title":"Alkış"})"}},
                                  {{"scene", "scenes/acilis.json", "Açılış"}, {"moment", "moments/alkis.json", "Alkış"}});
@@ -40,17 +33,6 @@ class ReviewCenterTest : public StoreFixture {
     EXPECT_TRUE(finish(store->publishDraft({*KitManifest::read(draftFolder), draftFolder, {}}, {})));
     ayla = std::move(account);
     return submission;
-  }
-  // A second account on the same service, signed in with `role`.
-  void signInAs(const QString& name, const QString& role) {
-    makeAccount();
-    service.addAccount(name, role);
-    account->startSignIn(false, false);
-    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
-    QUrl back(QStringLiteral("pellavo://auth"));
-    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
-    account->handleAuthURL(back);
-    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
   }
   ReviewCenter& center() {
     ReviewCenter::Services s;
@@ -324,6 +306,45 @@ TEST(ReviewRecords, ReadStrictlyAndWhole) {
   EXPECT_NE(*a, *t);
   EXPECT_EQ(*a, *ReviewCenter::readSubmission(base));
   EXPECT_FALSE(ReviewCenter::readDetail(QJsonDocument(QJsonObject{{"submission", QJsonValue()}}).toJson()));
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// The decision goes to the submission the service named: an id in its reply
+// that is no submission id never becomes a path, and nothing is sent.
+TEST_F(ReviewCenterTest, ADecisionForAnIdThatIsNoSubmissionIdSendsNothing) {
+  const QString submission = sendDraft();
+  signInAs("Ece", "reviewer");
+  ReviewCenter& r = center();
+  service.rewriteSubmission = [](QJsonObject& s) { s["id"] = "../../store/items/x"; };
+  finish(r.open(submission));
+  ASSERT_TRUE(r.current());
+  EXPECT_FALSE(finish(r.decide(true, {}, {})));
+  EXPECT_EQ(r.problem().value_or(QString()), "Karar kaydedilemedi.");
+  for (const auto& request : service.maker().requests()) {
+    EXPECT_FALSE(request.path.endsWith("/decision")) << request.path.constData();
+    EXPECT_FALSE(request.path.contains("/store/items/x")) << request.path.constData();
+  }
+  EXPECT_EQ(service.listing(service.order().first())->submission->status, "waiting");
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// A package past the archive reader's limit is refused as it downloads, with
+// the same limit the reader has: nothing is written to the review area.
+TEST_F(ReviewCenterTest, APackagePastTheArchiveLimitIsNotDownloaded) {
+  const QString submission = sendDraft();
+  signInAs("Ece", "reviewer");
+  ReviewCenter& r = center();
+  service.listing(service.order().first())->submission->archive = QByteArray(KitArchive::kMaxArchiveBytes + 1, 'x');
+  finish(r.open(submission));
+  EXPECT_EQ(failedText(), localized("Sunucunun yanıtı çok büyük"));
+  EXPECT_FALSE(r.package());
+  EXPECT_FALSE(QFileInfo::exists(root() + "/review/" + submission));
 }
 
 }  // namespace pellavo::test

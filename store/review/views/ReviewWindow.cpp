@@ -242,8 +242,14 @@ ReviewWindow::ReviewWindow(ReviewCenter& center, std::function<bool()> isLive, Q
   messageText_->setObjectName(QStringLiteral("reviewMessage"));
   messageText_->setWordWrap(true);
   messageText_->setAlignment(Qt::AlignCenter);
-  messageText_->setMaximumWidth(360);
-  messageColumn->addWidget(messageText_, 0, Qt::AlignHCenter);
+  messageText_->setFixedWidth(360);
+  // Centred by stretches, not by the layout's alignment: an aligned item is
+  // given its one-line height, and a wrapped text then shows as half-lines.
+  auto* messageRow = new QHBoxLayout;
+  messageRow->addStretch(1);
+  messageRow->addWidget(messageText_);
+  messageRow->addStretch(1);
+  messageColumn->addLayout(messageRow);
   messageColumn->addStretch(1);
   faces_->addWidget(message_);
   submission_ = new QWidget(area);

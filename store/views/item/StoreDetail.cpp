@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -240,6 +241,15 @@ void StoreDetail::build() {
     if (close_) close_();
   });
   h->addWidget(closeButton);
+  // The window's key, not the sheet's: wherever the focus is (the search
+  // field behind the sheet, nothing at all), Escape closes the page; a
+  // removal confirmation over it goes first.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), closeButton);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (confirmation_) confirmation_->dismiss();
+    else if (close_) close_();
+  });
   actions_ = new QHBoxLayout;
   actions_->setSpacing(10);
   h->addLayout(actions_);

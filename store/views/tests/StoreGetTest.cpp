@@ -6,6 +6,12 @@
 #include "store/views/StorePages.h"
 #include "store/views/StoreRows.h"
 #include "store/views/tests/StoreViewsFixture.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+
+#include <QDir>
+#include <QVBoxLayout>
 
 namespace pellavo::test {
 
@@ -240,6 +246,72 @@ TEST_F(StoreGetTest, AnEmptyLibraryAsksToSignInOrToStartFromDiscover) {
   ASSERT_TRUE(shows("storeLibrary"));
   EXPECT_EQ(front->page()->findChild<QLabel*>(QStringLiteral("storeNote"))->text(),
             localized("Henüz paket edinmedin. Keşfet'ten başlayabilirsin."));
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// A get that the install refused says why on the item's rows too, in place
+// of the summary and the byline, until a get of the item succeeds.
+TEST_F(StoreGetTest, ARefusedGetSaysWhyOnItsRows) {
+  const auto listing = listRequiring("99.0");
+  const QString& id = listing.first;
+  const QString& folder = listing.second;
+  signIn();
+  StoreCenter& s = makeStore();
+  s.attach(start());
+  finish(s.sync());
+  QWidget host;
+  StoreLargeRow large(listed(id), {}, false, s, &host);
+  StoreCompactRow compact(listed(id), {}, false, s, &host);
+  host.resize(900, 300);
+  host.show();
+  EXPECT_TRUE(large.problem()->isHidden());
+  EXPECT_TRUE(compact.problem()->isHidden());
+  compact.getButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return s.busy().isEmpty() && s.problems().contains(id); }));
+  const QString why = localized("Bu paket Pellavo %@ ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin.", "99.0");
+  for (StoreRowProblem* problem : {large.problem(), compact.problem()}) {
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_EQ(problem->text(), why);
+    EXPECT_GT(problem->height(), 0);
+  }
+  EXPECT_EQ(large.getButton()->state(), StoreState::free);  // the spinner gave way again
+
+  // The rows as pictures, in both languages and appearances (for looking at).
+  const QString language = runningLanguage();
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(dir);
+  auto* column = new QVBoxLayout(&host);
+  column->addWidget(&large);
+  column->addWidget(&compact);
+  for (const char* lang : {"tr", "en"}) {
+    forTesting::setRunningLanguage(lang);
+    s.clearProblem(id);
+    finish(s.acquireItem(listed(id)));
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+      StudioAppearance::shared().setAppearance(a);
+      setWindowAppearance(&host, a);
+      QPalette palette = qtPalette(a);
+      palette.setColor(QPalette::Window, Palette::window.in(a));
+      host.setPalette(palette);
+      host.setAutoFillBackground(true);
+      waitUntil([] { return false; }, 0.05);
+      const QString path = dir + "/magaza-satir-reddedildi-" + lang + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
+      ASSERT_TRUE(gfx::writeWindowPng(&host, path).ok()) << path.toStdString();
+    }
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  forTesting::setRunningLanguage(language);
+
+  requireApp(folder, "0.1");
+  ASSERT_TRUE(service.updatePackage(id, folder, "1.0.1"));
+  finish(s.acquireItem(listed(id)));
+  EXPECT_TRUE(large.problem()->isHidden());
+  EXPECT_TRUE(compact.problem()->isHidden());
+  EXPECT_NE(compact.getButton()->state(), StoreState::working);
 }
 
 }  // namespace pellavo::test

@@ -2,6 +2,7 @@
 // step and its names, the faces of a store that is loading, closed or
 // failing (with its retry), the search pause and a named list.
 
+#include "store/views/StoreVocabulary.h"
 #include "store/views/tests/StoreViewsFixture.h"
 
 #include <QAbstractButton>
@@ -240,6 +241,36 @@ TEST_F(StoreRoutesTest, TheSidebarListsOpenCategoriesSoonOnesApartAndShowsDiscov
   EXPECT_FALSE(front->sidebar()->choose("Mercekler"));
   EXPECT_EQ(StoreSidebar::selectedRow(StoreRoute::creator()), StoreRoute::discover());
   EXPECT_EQ(StoreSidebar::selectedRow(StoreRoute::category("anlar")), StoreRoute::category("anlar"));
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// In English every kind reads as its own word: a look is a "Look", never the
+// View menu's word, in the row byline and in the item page's content list.
+TEST_F(StoreRoutesTest, KindCaptionsReadAsTheirKindsInEnglish) {
+  const QString language = runningLanguage();
+  forTesting::setRunningLanguage("en");
+  const struct {
+    const char* kind;
+    const char* label;
+    const char* title;
+  } kinds[] = {
+      {"moment", "Moment", "Moment"},     {"scene", "Scene", "Scene"},
+      {"transition", "Transition", "Transition"}, {"look", "Look", "Look"},
+      {"lens", "Lens", "Lens"},           {"background", "Background", "Background"},
+      {"page", "Page", "Page"},           {"interaction", "Interaction", "Interaction"},
+      {"chat", "Chat Look", "Chat look"}, {"alert", "Alert", "Alert"},
+  };
+  for (const auto& k : kinds) {
+    EXPECT_EQ(storeKindLabel(k.kind), k.label) << k.kind;
+    EXPECT_EQ(sceneKindTitle(k.kind), k.title) << k.kind;
+  }
+  // The menu keeps its own word.
+  EXPECT_EQ(localized("Görünüm"), "View");
+  forTesting::setRunningLanguage(language);
+  EXPECT_EQ(storeKindLabel("look"), language == "en" ? "Look" : "Görünüm");
 }
 
 }  // namespace pellavo::test

@@ -3,6 +3,7 @@
 
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "engine/sceneedits/EditorServices.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -134,6 +135,37 @@ TEST_F(CanvasZoomTest, ZoomToSelectionFramesTheSelectedLayers) {
     EXPECT_NEAR(Navigation::of(s).canvasPan().height(), c.pan.height(), 1e-6);
   }
   EXPECT_EQ(CanvasZoom::layersWithIDs(makeScene(QStringLiteral("boş")), {right.id}), std::nullopt);
+}
+
+// The tall canvas shows the vertical output's style: with "camera" the camera
+// fills the 9:16 picture and the shared window is left out, so framing the
+// camera brings nothing nearer; the automatic style puts it under the window.
+TEST_F(CanvasZoomTest, ZoomToSelectionInTheTallLayoutFollowsTheVerticalStyle) {
+  Switcher& s = start();
+  const Layer screen = sourceLayer(QStringLiteral("screen:1"), NRect{0, 0, 0.7, 1});
+  const Layer camera = sourceLayer(QStringLiteral("kamera"), NRect{0.7, 0.5, 0.3, 0.5});
+  const QUuid id = s.sceneList().addScene(makeScene(QStringLiteral("Paylaşım"), {screen, camera}));
+  Navigation::of(s).editScene(id);
+  s.setEditVertical(true);
+  s.setSelection({camera.id});
+  const auto before = EditorServices::shared().verticalStyle;
+  struct Case {
+    VerticalLayout::Style style;
+    bool centred;  // the camera covers the whole tall picture
+  };
+  for (const Case c : {Case{VerticalLayout::Style::camera, true}, Case{VerticalLayout::Style::automatic, false}}) {
+    SCOPED_TRACE(c.centred ? "camera" : "automatic");
+    EditorServices::shared().verticalStyle = [style = c.style] { return style; };
+    Navigation::of(s).canvasBase = QSizeF(540, 960);
+    Navigation::of(s).canvasAreaRect = QRectF(0, 0, 660, 1160);
+    Navigation::of(s).setCanvasZoom(3);
+    Navigation::of(s).setCanvasPan(QSizeF(7, 7));
+    CanvasZoom::zoomToSelection(s);
+    EXPECT_NEAR(Navigation::of(s).canvasZoom(), 1, 1e-9) << "the width limits both";
+    if (c.centred) EXPECT_NEAR(Navigation::of(s).canvasPan().height(), 0, 1e-6);
+    else EXPECT_LT(Navigation::of(s).canvasPan().height(), -100) << "the camera sits below the middle";
+  }
+  EditorServices::shared().verticalStyle = before;
 }
 
 // An editor window: the canvas area is (100, 50, 400, 300) in its content.

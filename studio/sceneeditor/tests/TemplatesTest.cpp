@@ -164,6 +164,41 @@ TEST_F(TemplatesTest, EachTemplateMakesItsLayerAndSelectsIt) {
   EXPECT_TRUE(last().kind.is<LayerKind::Caption>());
 }
 
+TEST_F(TemplatesTest, ANewCaptionLayerCoversNoTextOfTheScene) {
+  const auto meet = [](const NRect& a, const NRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  // A name tag in the lower third: the captions go above it, not over it.
+  Switcher& s = open();
+  s.addTextLayer(1);
+  s.addCaptionLayer();
+  const StudioScene tagged = *s.editingScene();
+  const Layer& captions = tagged.layers.back();
+  ASSERT_TRUE(captions.kind.is<LayerKind::Caption>());
+  for (size_t i = 1; i + 1 < tagged.layers.size(); ++i)
+    EXPECT_FALSE(meet(captions.frame, tagged.layers[i].frame)) << tagged.layers[i].name.toStdString();
+  EXPECT_LT(captions.frame.y + captions.frame.h, tagged.layers[1].frame.y + 1e-9) << "just above the name tag";
+  EXPECT_EQ(captions.frame.w, 0.76);
+
+  struct Case {
+    const char* name;
+    std::vector<Layer> others;
+    double y;
+  };
+  const Case cases[] = {
+      {"an empty scene keeps the lower third", {}, 0.74},
+      {"a picture there is no text", {Layer::make("p", LayerKind::Image{}, {0, 0.7, 1, 0.3})}, 0.74},
+      {"a hidden title is no text", [] {
+         Layer l = Layer::make("t", LayerKind::Text{}, {0.1, 0.8, 0.8, 0.1});
+         l.visible = false;
+         return std::vector<Layer>{l};
+       }(), 0.74},
+      {"a title at the top leaves the lower third", {Layer::make("t", LayerKind::Text{}, {0.1, 0.05, 0.8, 0.1})}, 0.74},
+      {"texts from top to bottom leave nowhere: the lower third", {Layer::make("t", LayerKind::Text{}, {0.4, 0, 0.2, 1})}, 0.74},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(newlayers::caption(c.others).frame.y, c.y, 1e-12) << c.name;
+}
+
 TEST_F(TemplatesTest, TheNameTagStacksItsTextsInABoxEndingLowOnTheCanvas) {
   Switcher& s = open();
   s.addTextLayer(1);

@@ -75,8 +75,16 @@ TEST_F(ShortModes, TheLabRunsTheShortsRoadAndDrawsThePanel) {
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(r.out.contains("✗")) << r.out.toStdString();
   for (const char* expected : {"✓ cihaz araması bitti: ", "✓ önizlemede altyazı resmi var", "✓ kisa.json okundu",
-                               "✓ edit.json okundu", "✓ beğeni geçmişi değişmedi", "✓ durum eşitliği"})
-    EXPECT_TRUE(r.out.contains(expected)) << expected;
+                               "✓ edit.json okundu", "✓ beğeni geçmişi değişmedi", "✓ durum eşitliği",
+                               // The take with burnt-in captions, a shared window and a name tag.
+                               "✓ kayıtta arama bitti: ", "✓ adaylar uzunluk kuralına uyuyor: ",
+                               "✓ kaydın önizlemesi dikey 9:16", "✓ dikey kadraj içerik gösteriyor, isimliği kesmiyor",
+                               "✓ kısa videoda tek altyazı: kaydın altyazı katmanı çizilmedi"})
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(expected))) << expected;
+  for (int k = 1; k <= 3; ++k) {
+    const QImage frame(QDir(folder).filePath(QStringLiteral("kisa-kare-%1.png").arg(k)));
+    EXPECT_EQ(frame.size(), QSize(1080, 1920)) << "frame " << k << " of the exported short";
+  }
   // Both pictures are the panel at twice its size, and dark differs from light.
   const QImage dark(QDir(folder).filePath("panel-koyu.png")), light(QDir(folder).filePath("panel-acik.png"));
   ASSERT_FALSE(dark.isNull());

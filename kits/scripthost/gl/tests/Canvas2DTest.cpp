@@ -95,6 +95,45 @@ TEST(Canvas2D, PathsPaintsAndTextByPixels) {
   EXPECT_TRUE(s.errors.isEmpty()) << s.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(Canvas2D, HueSaturationColorAndLuminosityBlendWithTheBackdrop) {
+  ScriptHost s;
+  ASSERT_TRUE(s.ok());
+  s.run(QString::fromUtf8(kBlocks) + QStringLiteral("var cv = gl.c2dNew(60, 20);"));
+  struct Case {
+    int op;                // 22 hue … 25 luminosity
+    const char* backdrop;  // colour(...) arguments
+    const char* source;
+    int want[3];
+  };
+  // Worked out by hand from the standard's SetLum, SetSat and ClipColor.
+  const Case cases[] = {
+      {22, "1, 0, 0", "0, 0, 1", {54, 54, 255}},      // blue's hue at red's saturation and lightness
+      {22, "0.5, 0.5, 0.5", "0, 0, 1", {128, 128, 128}},  // a grey backdrop has no saturation to give
+      {23, "1, 0, 0", "0, 0, 1", {255, 0, 0}},        // blue is as saturated as red: no change
+      {24, "0.5, 0.5, 0.5", "0, 0, 1", {112, 112, 255}},  // blue brought to the grey's lightness
+      {25, "1, 0, 0", "0, 1, 0", {255, 106, 106}},    // red at green's lightness
+  };
+  for (const Case& c : cases) {
+    s.run(QStringLiteral("gl.c2dResize(cv, 60, 20);"
+                         "gl.c2dFill(cv, state(), rect(0, 0, 60, 20), colour(%1), false);"
+                         "gl.c2dSave(cv); gl.c2dClip(cv, rect(0, 0, 30, 20), false);"
+                         "gl.c2dFill(cv, state({op: %2}), rect(0, 0, 60, 20), colour(%3), false);"
+                         "gl.c2dRestore(cv);")
+              .arg(QString::fromLatin1(c.backdrop))
+              .arg(c.op)
+              .arg(QString::fromLatin1(c.source)));
+    const QStringList inside = s.text(QStringLiteral("pixel(cv, 10, 10)")).split(QLatin1Char(','));
+    ASSERT_EQ(inside.size(), 4) << c.op;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(inside[i].toInt(), c.want[i], 1) << "mode " << c.op << " channel " << i;
+    EXPECT_EQ(inside[3].toInt(), 255);
+    // Outside the clip the backdrop stays.
+    const QStringList outside = s.text(QStringLiteral("pixel(cv, 45, 10)")).split(QLatin1Char(','));
+    const QStringList back = QString::fromLatin1(c.backdrop).split(QStringLiteral(", "));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(outside[i].toInt(), back[i].toDouble() * 255, 1) << "mode " << c.op;
+  }
+  EXPECT_TRUE(s.errors.isEmpty()) << s.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(Canvas2D, ClipsClearsAndImageData) {
   ScriptHost s;
   ASSERT_TRUE(s.ok());

@@ -184,5 +184,29 @@ TEST(ThreeLayer, TurningTheBoxKeepsTheSceneCentred) {
   EXPECT_NEAR(tall.height() / 192.0, wide.height() / 108.0, 0.05) << "the same share of the height";
 }
 
+// The stage is antialiased: the slanted edges of a flat white square have
+// pixels it covers in part, where an aliased stage has only empty and full ones.
+TEST(ThreeLayer, SlantedEdgesAreAntialiased) {
+  Stage s;
+  if (!loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
+  ASSERT_TRUE(s.layer) << "no GL context";
+  ASSERT_TRUE(s.layer->hasStage()) << s.errors.join('\n').toStdString();
+  s.eval(QStringLiteral("var m = new THREE.Mesh(new THREE.PlaneGeometry(5, 5), new THREE.MeshBasicMaterial({color: 0xffffff}));"
+                        "m.rotation.z = 0.4; S.scene.add(m);"));
+  s.layer->resize(160, 90, 1);
+  ASSERT_TRUE(s.layer->renderFrame(1000000, 0.0, 1.0 / 30)) << s.errors.join('\n').toStdString();
+  const QImage image = imageOf(s.layer->currentSurface());
+  int partial = 0, full = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int a = qAlpha(image.pixel(x, y));
+      partial += a > 20 && a < 235;
+      full += a >= 235;
+    }
+  EXPECT_GT(full, 500) << "the square is drawn";
+  EXPECT_GT(partial, 50) << "its edges are smoothed";
+  EXPECT_TRUE(s.errors.isEmpty()) << s.errors.join('\n').toStdString();
+}
+
 }  // namespace
 }  // namespace pellavo::three

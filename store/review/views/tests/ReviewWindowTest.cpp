@@ -13,7 +13,11 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
 
+#include <QLabel>
 #include <QPushButton>
+
+#include <cstdlib>
+#include <functional>
 
 namespace pellavo::test {
 
@@ -24,15 +28,7 @@ class ReviewWindowTest : public StoreFixture {
   // Ayla's draft of a scene and a moment, sent for review.
   QString sendDraft() {
     signIn("Ayla");
-    StoreCenter::Settings s;
-    s.account = account.get();
-    s.defaults = storeDefaults.get();
-    s.clock = &storeClock;
-    s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
-    s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
-      return std::optional<QByteArray>("CLIP");
-    };
-    store = std::make_unique<StoreCenter>(s);
+    makePublishingStore();
     const QString made = package("Sahne", {{"scenes/acilis.json", R"({"title":"Açılış"})"},
                                            {"moments/alkis.json", R"({"title":"Alkış"})"}},
                                  {{"scene", "scenes/acilis.json", "Açılış"}, {"moment", "moments/alkis.json", "Alkış"}});
@@ -44,16 +40,6 @@ class ReviewWindowTest : public StoreFixture {
     EXPECT_TRUE(finish(store->publishDraft({*KitManifest::read(folder), folder, {}}, {})));
     ayla = std::move(account);
     return submission;
-  }
-  void signInAs(const QString& name, const QString& role) {
-    makeAccount();
-    service.addAccount(name, role);
-    account->startSignIn(false, false);
-    ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<phase::Waiting>(account->phase()); }));
-    QUrl back(QStringLiteral("pellavo://auth"));
-    back.setQuery(QUrlQuery{{"request", service.maker().lastRequest()}, {"code", service.maker().issuedCode}});
-    account->handleAuthURL(back);
-    ASSERT_TRUE(waitUntil([&] { return account->signedInUser().has_value(); }));
   }
   ReviewCenter& center() {
     ReviewCenter::Services s;
@@ -293,6 +279,96 @@ TEST_F(ReviewWindowTest, AnApprovedDraftsCardTurnsLive) {
   ASSERT_TRUE(mine.cards().front()->chip());
   EXPECT_EQ(mine.cards().front()->chip()->label(), "Yayında");
   EXPECT_EQ(mine.cards().front()->storeText(), "");
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+namespace {
+
+// The rows of `image` that hold text: bands of rows with a pixel well away
+// from the background at the corner. A band lower than `mark` (the dot of
+// an İ, an accent above the line) joins the band below it.
+std::vector<std::pair<int, int>> inkBands(const QImage& image, int mark) {
+  const int background = qGray(image.pixel(0, 0));
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = std::abs(qGray(image.pixel(x, y)) - background) > 40;
+    if (!ink) continue;
+    if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+    else bands.emplace_back(y, y);
+  }
+  for (size_t i = 0; i + 1 < bands.size();)
+    if (bands[i].second - bands[i].first + 1 < mark) {
+      bands[i + 1].first = bands[i].first;
+      bands.erase(bands.begin() + qsizetype(i));
+    } else {
+      ++i;
+    }
+  return bands;
+}
+
+}  // namespace
+
+// The message face with its three long texts, in both languages and both
+// appearances: every line of the wrapped text is drawn, whole. The pictures are kept for looking at.
+TEST_F(ReviewWindowTest, TheMessageFaceDrawsEveryLineOfItsText) {
+  const QString language = runningLanguage();
+  signInAs("Ece", "user");
+  sw = &start();
+  center();
+  const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
+                                                                     : QStringLiteral(PELLAVO_SNAPSHOT_DIR);
+  QDir().mkpath(dir);
+  const struct {
+    const char* name;
+    std::function<void()> show;
+  } faces[] = {
+      {"bos", [&] { review->clear(); }},
+      {"yetki", [&] { finish(review->open("00000000-0000-0000-0000-000000000000")); }},
+      {"adres", [&] { review->openLink(QUrl("pellavo://review/../etc")); }},
+  };
+  for (const char* lang : {"tr", "en"}) {
+    forTesting::setRunningLanguage(lang);
+    for (const auto& face : faces) {
+      shown.reset();
+      review = nullptr;
+      center();
+      face.show();
+      ReviewWindow& w = window();
+      SCOPED_TRACE(std::string(lang) + " " + face.name + ": " + w.messageText().toStdString());
+      ASSERT_NE(w.face(), "submission");
+      for (Appearance a : {Appearance::dark, Appearance::light}) {
+        StudioAppearance::shared().setAppearance(a);
+        setWindowAppearance(shown.get(), a);
+        w.refresh();
+        waitUntil([] { return false; }, 0.05);
+        const QString path = dir + "/inceleme-mesaj-" + face.name + "-" + lang + (a == Appearance::dark ? "-koyu" : "-acik") + ".png";
+        ASSERT_TRUE(gfx::writeWindowPng(shown.get(), path).ok()) << path.toStdString();
+        auto* label = shown->findChild<QLabel*>(QStringLiteral("reviewMessage"));
+        ASSERT_TRUE(label);
+        const QImage picture(path);
+        const QRect box(label->mapTo(shown.get(), QPoint(0, 0)), label->size());
+        // The picture may be at another scale than the widget.
+        const double scale = double(picture.width()) / shown->width();
+        const QRect scaled(int(box.x() * scale), int(box.y() * scale), int(box.width() * scale),
+                           int(box.height() * scale));
+        const QFontMetrics m(label->font());
+        const auto bands = inkBands(picture.copy(scaled.adjusted(-2, -2, 2, 2)), int(m.ascent() * scale * 0.35));
+        const int lines =
+            m.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap | Qt::AlignCenter, w.messageText()).height() /
+            m.lineSpacing();
+        EXPECT_GE(lines, 1);
+        EXPECT_EQ(int(bands.size()), lines);
+        // A line cut by the label's edge shows as a band of half its height.
+        for (const auto& [top, bottom] : bands) EXPECT_GE(bottom - top + 1, int(m.ascent() * scale * 0.6)) << "a half line";
+      }
+    }
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  forTesting::setRunningLanguage(language);
 }
 
 }  // namespace pellavo::test

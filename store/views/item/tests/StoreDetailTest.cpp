@@ -9,8 +9,10 @@
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace pellavo::test {
@@ -318,6 +320,36 @@ TEST_F(StoreDetailTest, OpeningFromThePagesShowsTheSheetAndTheCreatorLinkLeavesI
   f.detail()->findChild<QAbstractButton*>(QStringLiteral("storeDetailCreator"))->click();
   EXPECT_EQ(nav->stack().size(), depth);
   EXPECT_EQ(nav->current().kind, StoreRoute::Case::creator);
+}
+
+}  // namespace pellavo::test
+
+namespace pellavo::test {
+
+// Escape closes the item page wherever the window's focus is: on nothing,
+// or on the page behind the sheet. Also run under a window manager.
+TEST_F(StoreDetailTest, EscapeClosesThePageWhereverTheFocusIs) {
+  const QString id = listTransition("Acilan");
+  synced();
+  StoreFront& f = makeFront();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  const auto item = store->item(id);
+  ASSERT_TRUE(item);
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "focus behind the sheet" : "no focus");
+    nav->actions().open(*item);
+    ASSERT_TRUE(f.detail());
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QWidget* target = &f;
+    if (behind) {
+      target = f.page();
+      target->setFocusPolicy(Qt::StrongFocus);
+      target->setFocus();
+    }
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return f.detail() == nullptr; }));
+  }
 }
 
 }  // namespace pellavo::test

@@ -1,0 +1,178 @@
+// The viewer draws the picture the export writes: a take's scene with a test
+// card, a name tag and a chat layer with the take's chat, drawn by the
+// viewer's renderer at the viewer's size and taken from the exported file at
+// three times, agree, text included.
+
+#include "chat/overlay/ChatLayerDrawing.h"
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorSnapshot.h"
+#include "editor/document/testing/TakeFixture.h"
+#include "editor/export/EditorExport.h"
+#include "editor/render/EditorRenderer.h"
+#include "engine/content/DrawnContent.h"
+#include "engine/sceneedits/NewLayers.h"
+#include "platform/media/tests/MediaTestFiles.h"
+#include "platform/picture/PictureRenderer.h"
+#include "support/JsonFile.h"
+#include "test/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pellavo {
+namespace {
+
+using mediatest::runTool;
+
+QImage imageOf(const PixelBufferRef& buffer) {
+  if (!buffer) return {};
+  PictureRenderer ctx(WorkingSpace::srgb);
+  return ctx.renderImage(Picture::fromBuffer(buffer), RectF{0, 0, double(buffer->width()), double(buffer->height())})
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The mean difference of two pictures inside `area`, 0 to 255.
+double meanDifference(const QImage& a, const QImage& b, QRect area) {
+  double sum = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q))) / 3.0;
+    }
+  return sum / (area.width() * area.height());
+}
+
+TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
+  installRendererContent(RendererServices::shared());
+  const auto makeChat = RendererServices::shared().makeChat;
+  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
+  QTemporaryDir dir;
+  // A test card as a picture layer, and the studio's own name tag over it.
+  QImage card(QSize(640, 360), QImage::Format_RGB32);
+  for (int x = 0; x < 640; ++x)
+    for (int y = 0; y < 360; ++y) card.setPixel(x, y, qRgb((x / 80) % 2 ? 230 : 30, (x * 255) / 640, (y * 255) / 360));
+  const QString cardFile = dir.filePath("kart.png");
+  ASSERT_TRUE(card.save(cardFile));
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("Akşam");
+  scene.layers = {Layer::make(QStringLiteral("Kart"), LayerKind::Image{cardFile}, NRect{0, 0, 1, 1})};
+  const newlayers::NameTag tag = newlayers::nameTag(QStringLiteral("Ayşe Yılmaz"), QStringLiteral("Evening Bread Show"));
+  scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
+  scene.groups = {tag.group};
+  scene.layers.push_back(Layer::make(QStringLiteral("Sohbet"), LayerKind::Chat{ChatBox{}}, NRect{0.62, 0.05, 0.34, 0.6}));
+  const QString take = dir.filePath("Kayıt");
+  QDir().mkpath(take);
+  TakeFormat::Chat first{QStringLiteral("yt:1"), QStringLiteral("youtube"), QStringLiteral("Ayşe"),
+                         QStringLiteral("Ekmeğin kabuğu nasıl böyle çıtır oluyor?"), QStringLiteral("chat")};
+  first.at = 100.4;
+  TakeFormat::Chat second{QStringLiteral("tw:2"), QStringLiteral("twitch"), QStringLiteral("mehmet_k"),
+                          QStringLiteral("Tarifi yayından sonra paylaşır mısınız?"), QStringLiteral("chat")};
+  second.at = 101.0;
+  TakeFormat::Line chat;
+  chat.k = "chat";
+  chat.t = 101.0;
+  chat.chat = std::vector<TakeFormat::Chat>{first, second};
+  editortest::writeSceneTake(take, scene, 4, {chat});
+  auto document = EditorDocument::open(take);
+  ASSERT_TRUE(document);
+
+  EditorExport model;
+  const QString out = dir.filePath("cikti.mp4");
+  model.start(*document, out, ExportJob::Codec::h264, QSize(1920, 1080));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
+
+  // The viewer's renderer at a viewer's size.
+  constexpr int kW = 800, kH = 450;
+  EditorRenderer viewer(document->reader(), document->snapshot(), true);
+  // The name tag's box, where a wrapped or clipped title shows.
+  const NRect box = tag.layers.front().frame;
+  const QRect tagArea(int(box.x * kW), int(box.y * kH), int(box.w * kW), int(box.h * kH));
+  const QRect chatArea(int(0.62 * kW), int(0.05 * kH), int(0.34 * kW), int(0.6 * kH));
+  for (const double t : {0.2, 1.5, 3.5}) {
+    SCOPED_TRACE(t);
+    const QString png = dir.filePath(QStringLiteral("kare-%1.png").arg(t));
+    ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(t), "-i", out, "-vf",
+                                   QStringLiteral("scale=%1:%2:flags=area:in_color_matrix=auto:in_range=auto").arg(kW).arg(kH),
+                                   "-frames:v", "1", png}));
+    const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = imageOf(viewer.renderFrame(t, kW, kH));
+    ASSERT_EQ(shown.size(), exported.size());
+    if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty()) {
+      shown.save(QDir(keep).filePath(QStringLiteral("viewer-%1.png").arg(t)));
+      exported.save(QDir(keep).filePath(QStringLiteral("export-%1.png").arg(t)));
+      QFile::copy(QDir(take).filePath("log.jsonl"), QDir(keep).filePath("viewer-match-log.jsonl"));
+    }
+    EXPECT_LT(meanDifference(shown, exported, QRect(0, 0, kW, kH)), 6) << "the whole picture";
+    EXPECT_LT(meanDifference(shown, exported, tagArea), 10) << "the name tag";
+    EXPECT_LT(meanDifference(shown, exported, chatArea), 10) << "the chat";
+  }
+  RendererServices::shared().makeChat = makeChat;
+}
+
+// A take whose test pattern was on air from the start, while its source file
+// begins 1.3 s in (the pictures before went while the file opened): the
+// first second shows the pattern's first recorded picture, in the viewer and
+// the export alike, not the empty background.
+TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
+  installRendererContent(RendererServices::shared());
+  QTemporaryDir dir;
+  const QString take = dir.filePath("Kayıt");
+  QDir(take).mkpath("sources");
+  const QString pattern = QStringLiteral("test.desen");
+  ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "smptebars=size=640x360:rate=30:duration=2.7",
+                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                 QDir(take).filePath("sources/1.mov")}));
+  constexpr int64_t kStart = 117000;  // 1.3 s
+  StudioScene scene;
+  scene.id = QUuid::createUuid();
+  scene.name = QStringLiteral("Desen");
+  scene.layers = {Layer::make(QStringLiteral("Test Deseni"), LayerKind::Source{pattern}, NRect{0, 0, 1, 1})};
+  std::vector<TakeFormat::Line> frames;
+  for (int i = 1; i <= 120; ++i) {  // the fixture's own line holds the first
+    TakeFormat::Line f;
+    f.k = "frame";
+    f.s = 0;
+    f.t = 100 + i / 30.0;
+    if (const int64_t pts = i * 3000; pts >= kStart) f.src = std::map<QString, std::array<int64_t, 2>>{{pattern, {0, pts}}};
+    frames.push_back(f);
+  }
+  editortest::writeSceneTake(take, scene, 0, frames);
+  // The manifest names the source's one file and where it begins.
+  auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(QDir(take).filePath("take.json")));
+  ASSERT_TRUE(manifest);
+  manifest->clockStart = 100;
+  manifest->sources = {{pattern, QStringLiteral("Test Deseni"), QStringLiteral("camera"),
+                        {{QStringLiteral("sources/1.mov"), 640, 360, QStringLiteral("h264"), {}, 81, 0, kStart}}}};
+  ASSERT_TRUE(writeJsonFile(QDir(take).filePath("take.json"), manifest->toJson()));
+  auto document = EditorDocument::open(take);
+  ASSERT_TRUE(document);
+  EditorExport model;
+  const QString out = dir.filePath("cikti.mp4");
+  model.start(*document, out, ExportJob::Codec::h264, QSize(640, 360));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
+  ASSERT_TRUE(model.finished()) << model.failure().value_or("").toStdString();
+
+  const QString firstPng = dir.filePath("ilk.png");
+  ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-i", QDir(take).filePath("sources/1.mov"), "-frames:v", "1", firstPng}));
+  const QImage first = QImage(firstPng).convertToFormat(QImage::Format_RGB32);
+  EditorRenderer viewer(document->reader(), document->snapshot(), true);
+  for (const double t : {0.2, 0.9}) {
+    SCOPED_TRACE(t);
+    const QString png = dir.filePath(QStringLiteral("kare-%1.png").arg(t));
+    ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-ss", QString::number(t), "-i", out, "-frames:v", "1", png}));
+    const QImage exported = QImage(png).convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(meanDifference(exported, first, QRect(0, 0, 640, 360)), 8) << "the pattern's first picture";
+    EXPECT_LT(meanDifference(imageOf(viewer.renderFrame(t, 640, 360)), exported, QRect(0, 0, 640, 360)), 6) << "in the viewer too";
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

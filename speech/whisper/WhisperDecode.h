@@ -1,0 +1,52 @@
+#pragma once
+// Turning 16 kHz samples into timed words with a mapped Whisper pack: the
+// windows of 30 s (cut at quiet moments when asked), greedy decoding with
+// the timestamp rules and the temperature fallback, segment times from the
+// timestamp tokens and word times from the cross-attention of the alignment
+// heads, laid on the audio by dynamic time warping.
+
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperPack.h"
+
+#include <functional>
+#include <vector>
+
+namespace pellavo {
+
+// One decoding attempt of a window, with what the fallback judges it by.
+struct WhisperAttempt {
+  std::vector<int> tokens;  // sampled, timestamps included, the end token not
+  double temperature = 0;
+  double avgLogProb = 0;
+  double firstLogProb = 0;
+  double noSpeechProb = 0;
+  double compressionRatio = 0;
+};
+
+// Whether an attempt is not good enough and the next temperature is tried.
+bool whisperNeedsFallback(const WhisperAttempt& attempt, const WhisperOptions& options);
+// Whether a window is taken for silence and its words dropped.
+bool whisperSilent(const WhisperAttempt& attempt, const WhisperOptions& options);
+
+// The decoding attempts one window went through, for the tests and the bench.
+using WhisperAttemptLog = std::function<void(const WhisperAttempt&)>;
+
+// Words of `samples` (16 kHz mono). `progress` gets the fraction done and
+// the text heard so far.
+Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const std::vector<float>& samples,
+                                                   const WhisperOptions& options,
+                                                   const std::function<void(double, const QString&)>& progress,
+                                                   const WhisperAttemptLog& attempts = {});
+
+// The matrix products' thread count for a transcription with `options`.
+int whisperThreads(const WhisperOptions& options);
+
+// The ranges of at most 30 s that a long recording is cut into, each cut
+// at the quietest moment of the last half of its window.
+std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples);
+
+// The cheapest monotone path through `cost` (rows × columns), as pairs of
+// (row, column) from (0, 0) to the last of both.
+std::vector<std::pair<int, int>> whisperWarp(const std::vector<float>& cost, int rows, int columns);
+
+}  // namespace pellavo

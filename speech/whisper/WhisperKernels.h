@@ -1,0 +1,21 @@
+#pragma once
+// The Whisper network's element-wise loops, built for the vector widths the
+// machine has: exponentials of a softmax, the error-function GELU, layer
+// normalisation.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pellavo::whisper {
+
+// x ← softmax(x) over n values.
+void softmax(float* x, int n);
+// x ← x · Φ(x), Φ through an error function accurate to 2e-7.
+void gelu(float* x, size_t n);
+// Each of `rows` rows of n: (x − mean) / √(variance + 1e-5) · w + b.
+void layerNorm(const float* x, float* y, const float* w, const float* b, int rows, int n);
+
+// y (n) = w (n × k, IEEE binary16) · x (k); the same bits on every machine.
+void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k);
+
+}  // namespace pellavo::whisper

@@ -1,0 +1,321 @@
+#include "speech/whisper/WhisperNet.h"
+
+#include "speech/whisper/WhisperKernels.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pellavo {
+
+namespace {
+
+using whisper::gelu;
+using whisper::layerNorm;
+using whisper::softmax;
+
+constexpr int kFft = 400;
+constexpr int kHop = 160;
+constexpr int kBins = kFft / 2 + 1;
+
+// y (rows × n) = alpha · x (rows × k) · wᵀ, w being n × k as the checkpoints
+// store it, each with its own row stride. One row goes through the
+// matrix-vector product: the matrix product would copy all of w first.
+void productT(const float* x, int ldx, const float* w, int ldw, float* y, int ldy, int rows, int n, int k,
+              float alpha = 1.0f) {
+  if (rows == 1) cblas_sgemv(CblasRowMajor, CblasNoTrans, n, k, alpha, w, ldw, x, 1, 0.0f, y, 1);
+  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, n, k, alpha, x, ldx, w, ldw, 0.0f, y, ldy);
+}
+
+void matmulT(const float* x, const float* w, float* y, int rows, int n, int k) {
+  productT(x, k, w, k, y, n, rows, n, k);
+}
+
+// y (rows × n) = x (rows × k) · v, v being k × n with row stride ldv.
+void product(const float* x, const float* v, int ldv, float* y, int ldy, int rows, int n, int k) {
+  if (rows == 1) cblas_sgemv(CblasRowMajor, CblasTrans, k, n, 1.0f, v, ldv, x, 1, 0.0f, y, 1);
+  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
+}
+
+
+void addBias(float* y, const float* b, int rows, int n) {
+  for (int r = 0; r < rows; ++r) {
+    float* row = y + size_t(r) * size_t(n);
+    for (int i = 0; i < n; ++i) row[i] += b[i];
+  }
+}
+
+// A periodic Hann window and the real and imaginary DFT bases of one frame,
+// laid out so that one matrix product gives every frame's spectrum.
+struct Fourier {
+  std::vector<float> basis;  // (2 · bins) × fft: cosines then sines, the window folded in
+  Fourier() : basis(size_t(2 * kBins) * kFft) {
+    for (int f = 0; f < kBins; ++f)
+      for (int n = 0; n < kFft; ++n) {
+        const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / kFft);
+        const double angle = 2 * std::numbers::pi * double(f) * double(n) / kFft;
+        basis[size_t(f) * kFft + size_t(n)] = float(window * std::cos(angle));
+        basis[size_t(kBins + f) * kFft + size_t(n)] = float(-window * std::sin(angle));
+      }
+  }
+};
+
+}  // namespace
+
+std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count) {
+  static const Fourier fourier;
+  const int mels = pack.dims().mels;
+  count = std::min<size_t>(count, kWhisperWindowSamples);
+  // The window, centred by reflecting its edges as the training features were.
+  constexpr int pad = kFft / 2;
+  std::vector<float> padded(size_t(kWhisperWindowSamples + 2 * pad), 0.0f);
+  std::copy(samples, samples + count, padded.begin() + pad);
+  const float* body = padded.data() + pad;
+  for (int i = 1; i <= pad; ++i) {
+    padded[size_t(pad - i)] = body[i];
+    padded[size_t(pad + kWhisperWindowSamples - 1 + i)] = body[kWhisperWindowSamples - 1 - i];
+  }
+  const int frames = kWhisperWindowFrames;
+  std::vector<float> framed(size_t(frames) * kFft);
+  for (int t = 0; t < frames; ++t)
+    std::copy_n(padded.data() + size_t(t) * kHop, kFft, framed.data() + size_t(t) * kFft);
+  std::vector<float> spectrum(size_t(frames) * 2 * kBins);
+  matmulT(framed.data(), fourier.basis.data(), spectrum.data(), frames, 2 * kBins, kFft);
+  std::vector<float> power(size_t(frames) * kBins);
+  for (int t = 0; t < frames; ++t) {
+    const float* s = spectrum.data() + size_t(t) * 2 * kBins;
+    float* p = power.data() + size_t(t) * kBins;
+    for (int f = 0; f < kBins; ++f) p[f] = s[f] * s[f] + s[kBins + f] * s[kBins + f];
+  }
+  std::vector<float> mel(size_t(frames) * size_t(mels));
+  matmulT(power.data(), pack.melFilters(), mel.data(), frames, mels, kBins);
+  float peak = -1e30f;
+  for (float& v : mel) {
+    v = std::log10(std::max(v, 1e-10f));
+    peak = std::max(peak, v);
+  }
+  for (float& v : mel) v = (std::max(v, peak - 8.0f) + 4.0f) / 4.0f;
+  return mel;
+}
+
+WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
+    : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)) {
+  // Process-wide, and set before the front end's first product: helpers woken
+  // by a product wait busily for the next one for a while.
+  openblas_set_num_threads(threads_);
+  for (int l = 0; l < d_.textLayers; ++l) {
+    const std::string p = "model.decoder.layers." + std::to_string(l);
+    DecoderLayer layer;
+    layer.self = attention(p + ".self_attn", p + ".self_attn_layer_norm");
+    layer.cross = attention(p + ".encoder_attn", p + ".encoder_attn_layer_norm");
+    layer.ln3w = t(p + ".final_layer_norm.weight");
+    layer.ln3b = t(p + ".final_layer_norm.bias");
+    layer.fc1w = t(p + ".fc1.weight");
+    layer.fc1b = t(p + ".fc1.bias");
+    layer.fc2w = t(p + ".fc2.weight");
+    layer.fc2b = t(p + ".fc2.bias");
+    layers_.push_back(layer);
+  }
+  const size_t state = size_t(d_.textState);
+  selfK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.textCtx) * state));
+  selfV_ = selfK_;
+  crossK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.audioCtx) * state));
+  crossV_ = crossK_;
+  alignmentHeadsOf_.assign(size_t(d_.textLayers), std::vector<int>(size_t(d_.textHeads), -1));
+  const auto& heads = pack.tokens().alignmentHeads;
+  for (size_t i = 0; i < heads.size(); ++i) alignmentHeadsOf_[size_t(heads[i].first)][size_t(heads[i].second)] = int(i);
+}
+
+const float* WhisperNet::t(const std::string& name) const { return pack_.tensor(name); }
+
+WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string& norm) const {
+  return {t(p + ".q_proj.weight"),   t(p + ".q_proj.bias"),   t(p + ".k_proj.weight"),
+          t(p + ".v_proj.weight"),   t(p + ".v_proj.bias"),   t(p + ".out_proj.weight"),
+          t(p + ".out_proj.bias"),   t(norm + ".weight"),     t(norm + ".bias")};
+}
+
+void WhisperNet::encode(const std::vector<float>& mel) {
+  const int mels = d_.mels, A = d_.audioState, T1 = kWhisperWindowFrames, T2 = d_.audioCtx;
+  const int heads = d_.audioHeads, hd = A / heads;
+  openblas_set_num_threads(threads_);
+  // The two convolutions as products of their unfolded inputs.
+  std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
+  for (int t = 0; t < T1; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int from = t + k - 1;
+      if (from < 0 || from >= T1) continue;
+      const float* in = mel.data() + size_t(from) * size_t(mels);
+      float* out = cols.data() + size_t(t) * size_t(mels) * 3 + size_t(k);
+      for (int c = 0; c < mels; ++c) out[size_t(c) * 3] = in[c];
+    }
+  std::vector<float> h1(size_t(T1) * size_t(A));
+  matmulT(cols.data(), t("model.encoder.conv1.weight"), h1.data(), T1, A, mels * 3);
+  addBias(h1.data(), t("model.encoder.conv1.bias"), T1, A);
+  gelu(h1.data(), h1.size());
+  cols.assign(size_t(T2) * size_t(A) * 3, 0.0f);
+  for (int t = 0; t < T2; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int from = 2 * t + k - 1;
+      if (from < 0 || from >= T1) continue;
+      const float* in = h1.data() + size_t(from) * size_t(A);
+      float* out = cols.data() + size_t(t) * size_t(A) * 3 + size_t(k);
+      for (int c = 0; c < A; ++c) out[size_t(c) * 3] = in[c];
+    }
+  std::vector<float> x(size_t(T2) * size_t(A));
+  matmulT(cols.data(), t("model.encoder.conv2.weight"), x.data(), T2, A, A * 3);
+  addBias(x.data(), t("model.encoder.conv2.bias"), T2, A);
+  gelu(x.data(), x.size());
+  const float* positions = t("model.encoder.embed_positions.weight");
+  for (size_t i = 0; i < x.size(); ++i) x[i] += positions[i];
+  h1 = {};
+  cols = {};
+
+  const size_t plane = size_t(T2) * size_t(A);
+  std::vector<float> h(plane), q(plane), k(plane), v(plane), o(plane), y(plane);
+  std::vector<float> scores(size_t(T2) * size_t(T2));
+  std::vector<float> f(size_t(T2) * size_t(d_.ffn));
+  const float scale = 1.0f / std::sqrt(float(hd));
+  for (int l = 0; l < d_.audioLayers; ++l) {
+    const std::string p = "model.encoder.layers." + std::to_string(l);
+    const Layer a = attention(p + ".self_attn", p + ".self_attn_layer_norm");
+    layerNorm(x.data(), h.data(), a.lnw, a.lnb, T2, A);
+    matmulT(h.data(), a.qw, q.data(), T2, A, A);
+    addBias(q.data(), a.qb, T2, A);
+    matmulT(h.data(), a.kw, k.data(), T2, A, A);
+    matmulT(h.data(), a.vw, v.data(), T2, A, A);
+    addBias(v.data(), a.vb, T2, A);
+    for (int head = 0; head < heads; ++head) {
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, T2, T2, hd, scale, q.data() + head * hd, A,
+                  k.data() + head * hd, A, 0.0f, scores.data(), T2);
+      for (int r = 0; r < T2; ++r) softmax(scores.data() + size_t(r) * size_t(T2), T2);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, T2, hd, T2, 1.0f, scores.data(), T2,
+                  v.data() + head * hd, A, 0.0f, o.data() + head * hd, A);
+    }
+    matmulT(o.data(), a.ow, y.data(), T2, A, A);
+    addBias(y.data(), a.ob, T2, A);
+    for (size_t i = 0; i < plane; ++i) x[i] += y[i];
+    layerNorm(x.data(), h.data(), t(p + ".final_layer_norm.weight"), t(p + ".final_layer_norm.bias"), T2, A);
+    matmulT(h.data(), t(p + ".fc1.weight"), f.data(), T2, d_.ffn, A);
+    addBias(f.data(), t(p + ".fc1.bias"), T2, d_.ffn);
+    gelu(f.data(), f.size());
+    matmulT(f.data(), t(p + ".fc2.weight"), y.data(), T2, A, d_.ffn);
+    addBias(y.data(), t(p + ".fc2.bias"), T2, A);
+    for (size_t i = 0; i < plane; ++i) x[i] += y[i];
+  }
+  layerNorm(x.data(), h.data(), t("model.encoder.layer_norm.weight"), t("model.encoder.layer_norm.bias"), T2, A);
+  for (int l = 0; l < d_.textLayers; ++l) {
+    const Layer& c = layers_[size_t(l)].cross;
+    matmulT(h.data(), c.kw, crossK_[size_t(l)].data(), T2, d_.textState, A);
+    matmulT(h.data(), c.vw, crossV_[size_t(l)].data(), T2, d_.textState, A);
+    addBias(crossV_[size_t(l)].data(), c.vb, T2, d_.textState);
+  }
+  restart();
+}
+
+void WhisperNet::restart() {
+  position_ = 0;
+  alignment_.clear();
+}
+
+void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits) {
+  const int D = d_.textState, heads = d_.textHeads, hd = D / heads, T2 = d_.audioCtx;
+  int n = 0;
+  while (n < int(tokens.size()) && position_ + n < d_.textCtx && tokens[size_t(n)] >= 0 &&
+         tokens[size_t(n)] < d_.vocab)
+    ++n;
+  if (n == 0) return;
+  openblas_set_num_threads(n > 1 ? threads_ : 1);
+  const size_t rows = size_t(n), width = size_t(D);
+  x_.resize(rows * width);
+  h_.resize(rows * width);
+  q_.resize(rows * width);
+  o_.resize(rows * width);
+  f_.resize(rows * size_t(d_.textFfn));
+  scores_.resize(rows * size_t(std::max(T2, d_.textCtx)));
+  const float scale = 1.0f / std::sqrt(float(hd));
+  const float* embed = t("model.decoder.embed_tokens.weight");
+  const float* positions = t("model.decoder.embed_positions.weight");
+  for (size_t r = 0; r < rows; ++r)
+    for (size_t i = 0; i < width; ++i)
+      x_[r * width + i] = embed[size_t(tokens[r]) * width + i] + positions[(size_t(position_) + r) * width + i];
+  const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
+  const size_t keptFrom = alignment_.size();
+  if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
+  // x += in · wᵀ + b, row by row.
+  auto residual = [&](const float* w, const float* b, const float* in, int k) {
+    matmulT(in, w, h_.data(), n, D, k);
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t i = 0; i < width; ++i) x_[r * width + i] += h_[r * width + i] + b[i];
+  };
+  for (int l = 0; l < d_.textLayers; ++l) {
+    const DecoderLayer& layer = layers_[size_t(l)];
+    float* K = selfK_[size_t(l)].data() + size_t(position_) * width;
+    float* V = selfV_[size_t(l)].data() + size_t(position_) * width;
+    // Self-attention over the tokens so far, each row seeing itself and those before it.
+    layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
+    matmulT(h_.data(), layer.self.qw, q_.data(), n, D, D);
+    addBias(q_.data(), layer.self.qb, n, D);
+    matmulT(h_.data(), layer.self.kw, K, n, D, D);
+    matmulT(h_.data(), layer.self.vw, V, n, D, D);
+    addBias(V, layer.self.vb, n, D);
+    const float* keys = selfK_[size_t(l)].data();
+    const float* values = selfV_[size_t(l)].data();
+    for (size_t r = 0; r < rows; ++r) {
+      const int seen = position_ + int(r) + 1;
+      for (int head = 0; head < heads; ++head) {
+        const float* qh = q_.data() + r * width + size_t(head * hd);
+        float* s = scores_.data();
+        for (int j = 0; j < seen; ++j) {
+          const float* kj = keys + size_t(j) * width + size_t(head * hd);
+          float dot = 0;
+          for (int i = 0; i < hd; ++i) dot += qh[i] * kj[i];
+          s[j] = dot * scale;
+        }
+        softmax(s, seen);
+        float* oh = o_.data() + r * width + size_t(head * hd);
+        std::fill(oh, oh + hd, 0.0f);
+        for (int j = 0; j < seen; ++j) {
+          const float* vj = values + size_t(j) * width + size_t(head * hd);
+          for (int i = 0; i < hd; ++i) oh[i] += s[j] * vj[i];
+        }
+      }
+    }
+    residual(layer.self.ow, layer.self.ob, o_.data(), D);
+
+    // Cross-attention over the window's encoding.
+    layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
+    matmulT(h_.data(), layer.cross.qw, q_.data(), n, D, D);
+    addBias(q_.data(), layer.cross.qb, n, D);
+    const float* CK = crossK_[size_t(l)].data();
+    const float* CV = crossV_[size_t(l)].data();
+    for (int head = 0; head < heads; ++head) {
+      float* s = scores_.data();
+      productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
+      const int slot = alignmentHeadsOf_[size_t(l)][size_t(head)];
+      for (size_t r = 0; r < rows; ++r) {
+        float* row = s + r * size_t(T2);
+        if (keepAlignment_ && slot >= 0)
+          std::copy_n(row, T2, alignment_.data() + keptFrom + (r * alignmentHeads + size_t(slot)) * size_t(T2));
+        softmax(row, T2);
+      }
+      product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
+    }
+    residual(layer.cross.ow, layer.cross.ob, o_.data(), D);
+
+    layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, n, D);
+    matmulT(h_.data(), layer.fc1w, f_.data(), n, d_.textFfn, D);
+    addBias(f_.data(), layer.fc1b, n, d_.textFfn);
+    gelu(f_.data(), rows * size_t(d_.textFfn));
+    residual(layer.fc2w, layer.fc2b, f_.data(), d_.textFfn);
+  }
+  position_ += n;
+  if (!logits) return;
+  const float* last = x_.data() + (rows - 1) * width;
+  layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
+  logits->resize(size_t(d_.vocab));
+  whisper::halfMatvec(pack_.halfTensor(kWhisperHalfEmbedding), h_.data(), logits->data(), d_.vocab, D);
+}
+
+}  // namespace pellavo

@@ -1,0 +1,75 @@
+#pragma once
+// The Whisper network over a mapped pack: the log-mel front end, the encoder
+// of one 30-second window and the decoder, one token at a time, with its
+// key-value caches. Matrix products go through BLAS; the small loops
+// (normalisation, softmax, activation, the decoder's attention) are ours.
+
+#include "speech/whisper/WhisperPack.h"
+
+#include <vector>
+
+namespace pellavo {
+
+inline constexpr int kWhisperWindowSamples = 480000;  // 30 s at 16 kHz
+inline constexpr int kWhisperWindowFrames = 3000;     // 10 ms mel frames
+
+// The log-mel spectrogram of one window: frames × mels, frame after frame,
+// scaled as the model was trained (log10, floor 8 below the peak, (x + 4) / 4).
+// `samples` shorter than a window are padded with silence.
+std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count);
+
+class WhisperNet {
+ public:
+  // `threads` for the matrix products of many rows; one row's products
+  // run on the calling thread alone, as waking helpers costs more than
+  // they give there.
+  WhisperNet(const WhisperPack& pack, int threads);
+  const WhisperPack& pack() const { return pack_; }
+
+  // Encodes a window's log-mel (frames × mels) and derives every decoder
+  // layer's cross-attention keys and values from it.
+  void encode(const std::vector<float>& mel);
+
+  // Empties the decoder's self-attention caches: the next token is position 0.
+  void restart();
+  int position() const { return position_; }
+  // Feeds `tokens` at the next positions; with `logits` set, fills it with
+  // the scores of the token after the last one (vocab entries). Several
+  // tokens at once read the weights once for all.
+  void step(const std::vector<int>& tokens, std::vector<float>* logits);
+  void step(int token, std::vector<float>* logits) { step(std::vector<int>{token}, logits); }
+  // While set, each step keeps the scaled cross-attention scores of the
+  // alignment heads (before their softmax), audioCtx per head and step.
+  void keepAlignment(bool on) {
+    keepAlignment_ = on;
+    alignment_.clear();
+  }
+  // Per step, per alignment head, audioCtx scores.
+  const std::vector<float>& alignment() const { return alignment_; }
+
+ private:
+  struct Layer {
+    const float *qw, *qb, *kw, *vw, *vb, *ow, *ob, *lnw, *lnb;
+  };
+  struct DecoderLayer {
+    Layer self, cross;
+    const float *ln3w, *ln3b, *fc1w, *fc1b, *fc2w, *fc2b;
+  };
+  const float* t(const std::string& name) const;
+  Layer attention(const std::string& prefix, const std::string& norm) const;
+
+  const WhisperPack& pack_;
+  const WhisperDims& d_;
+  std::vector<DecoderLayer> layers_;
+  std::vector<std::vector<float>> selfK_, selfV_;    // per layer: textCtx × state
+  std::vector<std::vector<float>> crossK_, crossV_;  // per layer: audioCtx × state
+  std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
+  int threads_ = 1;
+  int position_ = 0;
+  bool keepAlignment_ = false;
+  std::vector<float> alignment_;
+  // Scratch of a step, rows of the state's width (the FFN's for f_).
+  std::vector<float> x_, h_, q_, o_, f_, scores_;
+};
+
+}  // namespace pellavo

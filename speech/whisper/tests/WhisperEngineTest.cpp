@@ -1,0 +1,425 @@
+// The studio's Whisper engine on the real whisper-tiny from the model hub,
+// on speech synthesised here, and on damaged model files.
+
+#include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/FloatWave.h"
+#include "speech/whisper/WhisperDecode.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperPack.h"
+#include "speech/whisper/WhisperWords.h"
+#include "support/Localized.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace pellavo {
+namespace {
+
+// The model's folder in the test cache, fetched once; empty when the hub
+// cannot be reached (`why` says so).
+QString tinyModel(QString* why) {
+  static QString folder, reason;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    QProcess fetch;
+    fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-test-model.sh"),
+                                         QStringLiteral("openai/whisper-tiny")});
+    fetch.waitForFinished(15 * 60 * 1000);
+    if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0)
+      folder = QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
+    else
+      reason = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
+  }
+  if (why) *why = reason;
+  return folder;
+}
+
+// Skips outside CI when the hub is out of reach; in CI that is a failure.
+#define NEED_TINY_MODEL(folder)                                                                \
+  QString why;                                                                                 \
+  const QString folder = tinyModel(&why);                                                      \
+  if (folder.isEmpty()) {                                                                      \
+    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why.toStdString();      \
+    GTEST_SKIP() << "whisper-tiny could not be fetched: " << why.toStdString();                \
+  }
+
+// The cached model's files linked into a folder of the test's own, so that
+// its pack is written there and not in the shared cache.
+QString modelCopy(const QString& cache, const QTemporaryDir& dir) {
+  const QString folder = dir.filePath(QStringLiteral("model"));
+  QDir().mkpath(folder);
+  for (const QString& name : QDir(cache).entryList(QDir::Files))
+    if (name != QLatin1String(kWhisperPackName))
+      QFile::link(QDir(cache).filePath(name), QDir(folder).filePath(name));
+  return folder;
+}
+
+// The words of `text` spoken by espeak-ng in `voice`, at 16 kHz.
+std::vector<float> spoken(const QTemporaryDir& dir, const char* voice, const QString& text) {
+  const QString wav = dir.filePath(QStringLiteral("say-%1.wav").arg(QString::fromLatin1(voice)));
+  QProcess say;
+  say.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QString::fromLatin1(voice), QStringLiteral("-s"),
+                                          QStringLiteral("140"), QStringLiteral("-w"), wav, text});
+  say.waitForFinished(60000);
+  auto samples = SilenceCut::readMono16k(wav);
+  return samples ? *samples : std::vector<float>{};
+}
+
+std::vector<float> silence(double seconds) { return std::vector<float>(size_t(seconds * 16000), 0.0f); }
+
+std::vector<float> operator+(std::vector<float> a, const std::vector<float>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The normalised words of a transcription, joined as the word assembly joins them.
+QStringList heard(const std::vector<WhisperWord>& words) {
+  std::vector<SilenceCut::Span> raw;
+  for (const WhisperWord& w : words) raw.push_back({w.start, w.end, w.text, {}, {}});
+  QStringList out;
+  for (const SilenceCut::Span& s : joinPieces(raw)) out << normalizedWord(s.text.value_or(QString()));
+  return out;
+}
+
+// How many of `expected` are missing from `got` in order (a longest common subsequence).
+int missing(const QStringList& expected, const QStringList& got) {
+  std::vector<std::vector<int>> l(size_t(expected.size() + 1), std::vector<int>(size_t(got.size() + 1), 0));
+  for (qsizetype i = 1; i <= expected.size(); ++i)
+    for (qsizetype j = 1; j <= got.size(); ++j)
+      l[size_t(i)][size_t(j)] = expected[i - 1] == got[j - 1] ? l[size_t(i - 1)][size_t(j - 1)] + 1
+                                                              : std::max(l[size_t(i - 1)][size_t(j)], l[size_t(i)][size_t(j - 1)]);
+  return int(expected.size()) - l[size_t(expected.size())][size_t(got.size())];
+}
+
+class WhisperEngineTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  OnnxWhisperEngine engine{HubAccess::fromEnvironment()};
+};
+
+TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString folder = modelCopy(cache, dir);
+  auto model = engine.load(folder, {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  struct Case {
+    const char* voice;
+    const char* language;
+    QString text;
+  };
+  const Case cases[] = {
+      {"en", "en", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
+      {"tr", "tr", QStringLiteral("Merhaba, benim adım Ali. İstanbul'da yaşıyorum.")},
+      // The language found by ear (whisper-tiny takes synthesised Turkish for another language).
+      {"en", "", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> audio = silence(0.5) + spoken(dir, c.voice, c.text) + silence(0.5);
+    ASSERT_GT(audio.size(), 32000u) << c.voice;
+    WhisperOptions options = WhisperOptions::forCutting(QString::fromLatin1(c.language));
+    options.detectLanguage = options.language.isEmpty();
+    options.threads = 2;
+    std::vector<double> fractions;
+    auto words = engine.transcribe(**model, audio, options, [&](double f, const QString&) { fractions.push_back(f); });
+    ASSERT_TRUE(words) << words.failure().detail.toStdString();
+    QStringList expected;
+    for (const QString& w : c.text.split(QLatin1Char(' '))) expected << normalizedWord(w);
+    const QStringList got = heard(*words);
+    std::cout << c.voice << " heard: " << got.join(QLatin1Char(' ')).toStdString() << "\n";
+    // whisper-tiny mishears a word of synthesised speech now and then.
+    EXPECT_LE(missing(expected, got), std::max<int>(1, int(expected.size()) / 6)) << c.voice;
+    const double length = double(audio.size()) / 16000;
+    double previous = 0;
+    for (const WhisperWord& w : *words) {
+      EXPECT_GE(w.start, previous) << c.voice << " " << w.text.toStdString();
+      EXPECT_GE(w.end, w.start);
+      EXPECT_LE(w.end, length + 0.05);
+      previous = w.start;
+    }
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+  }
+}
+
+TEST_F(WhisperEngineTest, AWordAfterAPauseStartsAfterIt) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  auto model = engine.load(modelCopy(cache, dir), {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  const std::vector<float> first = silence(0.5) + spoken(dir, "en", QStringLiteral("Good morning. My name is John."));
+  const double pauseEnd = double(first.size()) / 16000 + 2.0;
+  const std::vector<float> audio = first + silence(2.0) +
+                                   spoken(dir, "en", QStringLiteral("Please open the door and turn on the light.")) +
+                                   silence(0.5);
+  WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("en"));
+  options.threads = 2;
+  auto words = engine.transcribe(**model, audio, options, {});
+  ASSERT_TRUE(words);
+  std::cout << "heard: " << heard(*words).join(QLatin1Char(' ')).toStdString() << "\n";
+  const auto please = std::find_if(words->begin(), words->end(),
+                                   [](const WhisperWord& w) { return normalizedWord(w.text) == QLatin1String("please"); });
+  ASSERT_NE(please, words->end());
+  EXPECT_GE(please->start, pauseEnd - 0.3);
+  EXPECT_LE(please->start, pauseEnd + 0.5);
+  const auto john = std::find_if(words->begin(), words->end(),
+                                 [](const WhisperWord& w) { return normalizedWord(w.text) == QLatin1String("john"); });
+  ASSERT_NE(john, words->end());
+  EXPECT_LE(john->end, pauseEnd - 1.5);
+}
+
+// A window that loops on one phrase at temperature 0 is decoded again
+// warmer, and the loop is not what comes out; noise is either taken for
+// silence or decoded again too.
+TEST_F(WhisperEngineTest, RepetitionAndNoiseFallBackToWarmerDecoding) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString folder = modelCopy(cache, dir);
+  ASSERT_TRUE(engine.load(folder, {}));
+  auto pack = WhisperPack::open(folder);
+  ASSERT_TRUE(pack);
+  std::mt19937 random(7);
+  std::normal_distribution<float> hiss(0.0f, 0.2f);
+  std::vector<float> noise(16000 * 4);
+  for (float& v : noise) v = hiss(random);
+  struct Case {
+    const char* name;
+    std::vector<float> audio;
+    const char* language;
+  };
+  const Case cases[] = {
+      {"counting", spoken(dir, "tr", QStringLiteral("Bir, iki, üç, dört, beş.")), "tr"},
+      {"noise", noise, "en"},
+  };
+  for (const Case& c : cases) {
+    WhisperOptions options = WhisperOptions::forCutting(QString::fromLatin1(c.language));
+    std::vector<WhisperAttempt> attempts;
+    auto words = whisperTranscribe(**pack, c.audio, options, {}, [&](const WhisperAttempt& a) { attempts.push_back(a); });
+    ASSERT_TRUE(words) << c.name;
+    ASSERT_FALSE(attempts.empty()) << c.name;
+    std::cout << c.name << ": " << attempts.size() << " attempts, heard: " << heard(*words).join(QLatin1Char(' ')).toStdString() << "\n";
+    const WhisperAttempt& first = attempts.front();
+    EXPECT_EQ(first.temperature, 0.0) << c.name;
+    if (whisperSilent(first, options)) {
+      EXPECT_EQ(attempts.size(), 1u) << c.name;
+      EXPECT_TRUE(words->empty()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(whisperNeedsFallback(first, options)) << c.name;
+    ASSERT_GT(attempts.size(), 1u) << c.name;
+    EXPECT_GT(attempts[1].temperature, 0.1) << c.name;
+    // Each further attempt is warmer by the step, up to 1.0.
+    for (size_t i = 1; i < attempts.size(); ++i)
+      EXPECT_NEAR(attempts[i].temperature - attempts[i - 1].temperature, options.temperatureIncrement, 1e-9) << c.name;
+    EXPECT_LE(attempts.back().temperature, 1.0 + 1e-9) << c.name;
+    EXPECT_LT(words->size(), 40u) << c.name;
+  }
+}
+
+// A safetensors file of the given header text and data bytes.
+QByteArray safetensors(const QByteArray& header, const QByteArray& data) {
+  const uint64_t length = uint64_t(header.size());
+  return QByteArray(reinterpret_cast<const char*>(&length), 8) + header + data;
+}
+
+TEST_F(WhisperEngineTest, ADamagedModelFailsItsLoadWithASentence) {
+  NEED_TINY_MODEL(cache);
+  QFile real(QDir(cache).filePath(QStringLiteral("model.safetensors")));
+  ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+  const QByteArray head = real.read(4 << 20);
+  uint64_t huge = uint64_t(1) << 40;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"truncated", head},
+      {"empty", QByteArray()},
+      {"header longer than the file", QByteArray(reinterpret_cast<const char*>(&huge), 8) + head.mid(8, 1000)},
+      {"header not JSON", safetensors("{not json", {})},
+      {"a range past the end",
+       safetensors(R"({"model.encoder.conv1.bias":{"dtype":"F32","shape":[384],"data_offsets":[0,1536]}})", QByteArray(16, 0))},
+      {"a shape that is not the configuration's",
+       safetensors(R"({"model.encoder.conv1.bias":{"dtype":"F32","shape":[4],"data_offsets":[0,16]}})", QByteArray(16, 0))},
+      {"an unknown type", safetensors(R"({"x":{"dtype":"F64","shape":[2],"data_offsets":[0,16]}})", QByteArray(16, 0))},
+      {"a shape too large to count",
+       safetensors(R"({"x":{"dtype":"F32","shape":[4294967296,4294967296,4294967296],"data_offsets":[0,16]}})",
+                   QByteArray(16, 0))},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir caseDir;
+    const QString folder = modelCopy(cache, caseDir);
+    const QString weights = QDir(folder).filePath(QStringLiteral("model.safetensors"));
+    QFile::remove(weights);
+    QFile out(weights);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(c.bytes);
+    out.close();
+    auto model = engine.load(folder, {});
+    ASSERT_FALSE(model) << c.name;
+    EXPECT_EQ(model.failure().message, localized("Konuşma modeli bozuk; silip yeniden indir")) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(kWhisperPackName)))) << c.name;
+  }
+  // A configuration that names sizes the weights do not have fails alike.
+  const QString folder = modelCopy(cache, dir);
+  const QString config = QDir(folder).filePath(QStringLiteral("config.json"));
+  QFile in(config);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QByteArray text = in.readAll();
+  in.close();
+  QFile::remove(config);
+  text.replace("\"d_model\": 384", "\"d_model\": 512");
+  QFile edited(config);
+  ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+  edited.write(text);
+  edited.close();
+  auto model = engine.load(folder, {});
+  ASSERT_FALSE(model);
+  EXPECT_EQ(model.failure().message, localized("Konuşma modeli bozuk; silip yeniden indir"));
+}
+
+// A pack is made once and reused while its sources stay; a pack damaged
+// on disk is made again.
+TEST_F(WhisperEngineTest, ThePackIsMadeOnceAndRemadeWhenDamaged) {
+  NEED_TINY_MODEL(cache);
+  const QString folder = modelCopy(cache, dir);
+  const QString packPath = QDir(folder).filePath(QString::fromLatin1(kWhisperPackName));
+  std::vector<double> fractions;
+  ASSERT_TRUE(prepareWhisperPack(folder, [&](double f) { fractions.push_back(f); }, {}));
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+  EXPECT_TRUE(whisperPackCurrent(folder));
+  const QDateTime made = QFileInfo(packPath).lastModified();
+  // A verbose load names its steps, which the model manager follows.
+  QStringList lines;
+  engine.setLog([&](const QString& l) { lines << l; });
+  ASSERT_TRUE(engine.load(folder, {false, true, false}));
+  engine.setLog({});
+  EXPECT_EQ(lines, (QStringList{"Loading text decoder", "Loading audio encoder", "Loaded audio encoder"}));
+  EXPECT_EQ(QFileInfo(packPath).lastModified(), made);
+  // Cut short behind the loader's back: the next load makes it again.
+  ASSERT_TRUE(QFile::resize(packPath, QFileInfo(packPath).size() / 2));
+  auto model = engine.load(folder, {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  EXPECT_TRUE(WhisperPack::open(folder));
+  // A cancelled preparation leaves no pack.
+  QFile::remove(packPath);
+  auto cancel = std::make_shared<std::atomic<bool>>(true);
+  EXPECT_FALSE(prepareWhisperPack(folder, {}, cancel));
+  EXPECT_FALSE(QFileInfo::exists(packPath));
+}
+
+// A long recording is cut at its pauses into pieces of at most 30 s that
+// follow each other without a gap.
+TEST(WhisperVoiceChunks, CutLongRecordingsAtTheirPauses) {
+  // Tones with a quiet half-second at 22 s, 47 s and 71 s, 80 s in all.
+  std::vector<float> audio(80 * 16000);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = 0.3f * float(std::sin(double(i) * 0.05));
+  const std::vector<double> pauses = {22, 47, 71};
+  for (double p : pauses)
+    std::fill(audio.begin() + ptrdiff_t(p * 16000), audio.begin() + ptrdiff_t((p + 0.5) * 16000), 0.0f);
+  const auto chunks = whisperVoiceChunks(audio);
+  ASSERT_EQ(chunks.size(), 4u);
+  size_t at = 0;
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    EXPECT_EQ(chunks[c].first, at);
+    EXPECT_LE(chunks[c].second - chunks[c].first, size_t(30 * 16000));
+    if (c < pauses.size()) {
+      EXPECT_GE(double(chunks[c].second) / 16000, pauses[c]);
+      EXPECT_LE(double(chunks[c].second) / 16000, pauses[c] + 0.5);
+    }
+    at = chunks[c].second;
+  }
+  EXPECT_EQ(at, audio.size());
+  EXPECT_EQ(whisperVoiceChunks(std::vector<float>(16000)).size(), 1u);
+  EXPECT_TRUE(whisperVoiceChunks({}).empty());
+}
+
+// Every half-precision value survives the way to float and back; floats
+// between two halves go to the nearer one, ties to the even one.
+TEST(WhisperHalf, ConvertsBothWays) {
+  for (uint32_t h = 0; h < 65536; ++h) {
+    const float f = whisperFloat(uint16_t(h));
+    if (std::isnan(f)) {
+      EXPECT_TRUE(std::isnan(whisperFloat(whisperHalf(f)))) << h;
+      continue;
+    }
+    ASSERT_EQ(whisperHalf(f), h) << h;
+  }
+  EXPECT_EQ(whisperFloat(0x3c00), 1.0f);
+  EXPECT_EQ(whisperHalf(1.0f + 1.0f / 2048), 0x3c00);           // a tie, to the even one
+  EXPECT_EQ(whisperHalf(1.0f + 3.0f / 2048), 0x3c02);           // a tie, to the even one above
+  EXPECT_EQ(whisperHalf(1.0f + 1.0f / 1500), 0x3c01);           // nearer the one above
+  EXPECT_EQ(whisperHalf(70000.0f), 0x7c00);                     // past the largest: infinity
+  EXPECT_EQ(whisperHalf(-3e-8f), 0x8001);                       // the smallest subnormal
+}
+
+// The hub ships larger models in half precision: the same model so stored hears the same.
+TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString folder = modelCopy(cache, dir);
+  const QString weights = QDir(folder).filePath(QStringLiteral("model.safetensors"));
+  QFile in(QDir(cache).filePath(QStringLiteral("model.safetensors")));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray all = in.readAll();
+  auto header = readSafetensorsHeader(all, all.size());
+  ASSERT_TRUE(header);
+  QJsonObject out;
+  QByteArray data;
+  for (const auto& [name, t] : header->tensors) {
+    ASSERT_EQ(t.dtype, QStringLiteral("F32"));
+    const int64_t count = (t.end - t.begin) / 4;
+    QJsonArray shape;
+    for (int64_t d : t.shape) shape.append(double(d));
+    out.insert(name, QJsonObject{{"dtype", "F16"}, {"shape", shape},
+                                 {"data_offsets", QJsonArray{double(data.size()), double(data.size() + 2 * count)}}});
+    const char* from = all.constData() + header->dataStart + t.begin;
+    for (int64_t i = 0; i < count; ++i) {
+      float v;
+      std::memcpy(&v, from + 4 * i, 4);
+      const uint16_t h = whisperHalf(v);
+      data.append(reinterpret_cast<const char*>(&h), 2);
+    }
+  }
+  const QByteArray json = QJsonDocument(out).toJson(QJsonDocument::Compact);
+  const uint64_t length = uint64_t(json.size());
+  QFile::remove(weights);
+  QFile file(weights);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(&length), 8);
+  file.write(json);
+  file.write(data);
+  file.close();
+  auto model = engine.load(folder, {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  const QString text = QStringLiteral("Please open the door and turn on the light.");
+  WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("en"));
+  options.threads = 2;
+  auto words = engine.transcribe(**model, silence(0.5) + spoken(dir, "en", text) + silence(0.5), options, {});
+  ASSERT_TRUE(words);
+  QStringList expected;
+  for (const QString& w : text.split(QLatin1Char(' '))) expected << normalizedWord(w);
+  const QStringList got = heard(*words);
+  std::cout << "heard: " << got.join(QLatin1Char(' ')).toStdString() << "\n";
+  EXPECT_LE(missing(expected, got), 1);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a command with openbox managing the windows of the display in
+# $DISPLAY (focus and activation as a user's desktop gives them); openbox is
+# stopped by its PID afterwards. Meant to run inside on-xvfb.sh.
+set -u
+openbox --sm-disable >/dev/null 2>&1 &
+manager=$!
+# openbox owns the screen's window-manager check window once it runs.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+"$@"
+status=$?
+kill "$manager" 2>/dev/null
+wait "$manager" 2>/dev/null
+exit $status

@@ -35,11 +35,6 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 namespace {
 
-void emitLine(QByteArray& text, const LineReader::Line& line) {
-  if (text.endsWith('\r')) text.chop(1);
-  if (!text.isEmpty()) line(text);
-}
-
 // What the reader thread hands to the serving thread, in input order.
 struct Arrival {
   enum class Kind { Line, Overlong, End } kind;
@@ -94,37 +89,10 @@ bool takeCancellation(const QByteArray& line, const ToolLineHandlers& handlers) 
 
 }  // namespace
 
-void LineReader::feed(QByteArrayView bytes, const Line& line, const Overlong& overlong) {
-  while (!bytes.isEmpty()) {
-    const auto* found = static_cast<const char*>(std::memchr(bytes.data(), '\n', static_cast<size_t>(bytes.size())));
-    const qsizetype end = found ? found - bytes.data() : bytes.size();
-    if (!skipping_) {
-      if (pending_.size() + end > kMaxRequestLine) {
-        pending_.clear();
-        skipping_ = true;
-        overlong();
-      } else {
-        pending_.append(bytes.first(end));
-      }
-    }
-    if (!found) return;
-    bytes = bytes.sliced(end + 1);
-    if (!skipping_) emitLine(pending_, line);
-    pending_.clear();
-    skipping_ = false;
-  }
-}
-
-void LineReader::finish(const Line& line) {
-  if (!skipping_) emitLine(pending_, line);
-  pending_.clear();
-  skipping_ = false;
-}
-
 void serveToolLines(int fd, const ToolLineHandlers& handlers) {
   ArrivalQueue arrivals;
   std::thread reader([fd, &handlers, &arrivals] {
-    LineReader lines;
+    LineReader lines(kMaxRequestLine);
     const auto line = [&](const QByteArray& text) {
       if (!takeCancellation(text, handlers)) arrivals.push({Arrival::Kind::Line, text});
     };

@@ -4,6 +4,8 @@
 // replies, and feeds every non-empty input line to one Server until the end
 // of input.
 
+#include "support/LineReader.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QJsonValue>
@@ -41,26 +43,5 @@ ToolLineHandlers toolServerHandlers(Server& server);
 // Writes every byte to fd, retrying interrupted and short writes; false when
 // the channel failed (a closed pipe included, with SIGPIPE ignored).
 bool writeAll(int fd, const QByteArray& bytes);
-
-// Splits bytes into lines as they arrive, looking at each byte once: each
-// complete line (line feed removed, then a trailing carriage return) that is
-// not empty goes to `line`; a line past kMaxRequestLine goes to `overlong`
-// once, as soon as it passes, and the rest of it is dropped.
-class LineReader {
- public:
-  using Line = std::function<void(const QByteArray&)>;
-  using Overlong = std::function<void()>;
-
-  void feed(QByteArrayView bytes, const Line& line, const Overlong& overlong);
-  // The end of input: the last line may end without a line feed.
-  void finish(const Line& line);
-
-  // The unfinished line kept so far.
-  const QByteArray& pending() const { return pending_; }
-
- private:
-  QByteArray pending_;
-  bool skipping_ = false;
-};
 
 }  // namespace pellavo

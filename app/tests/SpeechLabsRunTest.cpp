@@ -132,9 +132,9 @@ TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
   const QStringList lines = whisper.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 2) << whisper.out.toStdString();
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("hazır: false · seçili: false · klasör: "))) << lines[0].toStdString();
-  // No decoder here: the engine's own "unavailable" failure, not a missing file.
-  EXPECT_TRUE(lines[1] == QStringLiteral("hata: Cihaz üstü yazıya dökme bu sürümde yok") ||
-              lines[1] == QStringLiteral("hata: On-device transcription is not in this version"))
+  // No model fetched: the engine names the first file it lacks.
+  EXPECT_TRUE(lines[1] == QStringLiteral("hata: Model dosyası eksik: config.json") ||
+              lines[1] == QStringLiteral("hata: A model file is missing: config.json"))
       << lines[1].toStdString();
 
   ModeRun events = runStudio({"--audioevents", audio});
@@ -185,7 +185,9 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
   const QString cache = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
   const QString speech = dir.filePath(QStringLiteral("konusma.wav"));
   QProcess say;
-  say.start(QStringLiteral("espeak-ng"), {"-v", "tr", "-w", speech, "Merhaba arkadaşlar, bugün hava çok güzel."});
+  // A sentence whisper-tiny hears right when espeak-ng says it slowly.
+  say.start(QStringLiteral("espeak-ng"),
+            {"-v", "tr", "-s", "140", "-w", speech, "Merhaba, benim adım Ali. İstanbul'da yaşıyorum."});
   ASSERT_TRUE(say.waitForFinished(60'000) && say.exitCode() == 0);
   const ModeRun run = runStudio({"--whispertest", speech, "-transcribe.whisper.prepare", "1", "-transcribe.whisper.model",
                                  "openai/whisper-tiny", "-transcribe.whisper.folder", cache},

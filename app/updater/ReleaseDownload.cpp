@@ -1,5 +1,6 @@
 #include "app/updater/ReleaseDownload.h"
 
+#include "net/api/WebClient.h"
 #include "support/Localized.h"
 
 #include <QNetworkAccessManager>
@@ -47,6 +48,10 @@ void ReleaseDownload::start() {
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   reply_ = manager_->get(request);
   sinceReport_.invalidate();
+  connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+    if (!ended_ && reply_ && announcesMoreThan(*reply_, options_.limit))
+      fail(QStringLiteral("announced body longer than %1 bytes").arg(options_.limit));
+  });
   connect(reply_, &QNetworkReply::readyRead, this, &ReleaseDownload::readBody);
   connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) { progressed(received, total); });
   connect(reply_, &QNetworkReply::finished, this, &ReleaseDownload::finish);

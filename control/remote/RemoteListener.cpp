@@ -11,6 +11,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSslPreSharedKeyAuthenticator>
@@ -66,6 +67,21 @@ std::vector<RemoteServer::Known> knownFromJson(const QJsonArray& array) {
   }
   return out;
 }
+
+// Qt's server stops taking connections while handshakes in progress fill its
+// queue, and takes them again only when one of them times out: a flood that
+// closes its connections, or has them refused or dropped, leaves it deaf until
+// a restart. Every socket of its own that goes lets it take the next one.
+class RemoteSslServer final : public QSslServer {
+ public:
+  using QSslServer::QSslServer;
+
+ protected:
+  void childEvent(QChildEvent* event) override {
+    QSslServer::childEvent(event);
+    if (event->removed() && isListening()) resumeAccepting();
+  }
+};
 
 }  // namespace
 
@@ -127,7 +143,7 @@ uint16_t RemoteServer::port() const { return listener_ ? listener_->serverPort()
 void RemoteServer::startListening() {
   if (listener_) return;
   const TlsParameters tls = tlsParameters(code_);
-  auto* server = new QSslServer(this);
+  QSslServer* server = new RemoteSslServer(this);
   server->setSslConfiguration(tls.ssl);
   // A connection that never finishes its handshake goes as a silent one does.
   server->setHandshakeTimeout(int(kHelloSeconds * 1000));

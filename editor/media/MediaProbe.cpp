@@ -1,7 +1,9 @@
 #include "editor/media/MediaProbe.h"
 
 #include "platform/media/Demuxer.h"
+#include "support/Localized.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -23,11 +25,24 @@ bool isStillPictureName(const QString& path) {
   return type.name().startsWith(QLatin1String("image/")) && !type.name().startsWith(QLatin1String("video/"));
 }
 
-std::optional<EditorEdit::MediaItem> probeStill(const QString& path) {
+Failure refusal(const QString& why, const char* code) { return makeFailure(why, QString::fromLatin1(code)); }
+
+// A file that begins as an MP4 or QuickTime file does, and that the demuxer
+// cannot open, was cut off before its index was written. Only a plain file
+// is read again: a pipe would wait for another writer.
+bool beginsLikeAnMp4(const QString& path) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(8);
+  return head.size() == 8 && head.mid(4) == "ftyp";
+}
+
+Result<EditorEdit::MediaItem> probeStill(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(false);
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
+  if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+    return refusal(localized("Resim okunamadı."), "unreadable-picture");
   EditorEdit::MediaItem item;
   item.id = QUuid::createUuid();
   item.path = path;
@@ -42,15 +57,20 @@ std::optional<EditorEdit::MediaItem> probeStill(const QString& path) {
   return item;
 }
 
-std::optional<EditorEdit::MediaItem> probeTimed(const QString& path) {
+Result<EditorEdit::MediaItem> probeTimed(const QString& path) {
   auto opened = Demuxer::open(path);
-  if (!opened.ok()) return std::nullopt;
-  const Demuxer& demuxer = **opened;
-  const double d = demuxer.duration();
-  if (!std::isfinite(d) || d <= 0.05) return std::nullopt;
+  if (!opened.ok()) {
+    if (beginsLikeAnMp4(path)) return Demuxer::incompleteFile();
+    return refusal(localized("Bu bir video ya da ses dosyası değil."), "not-media");
+  }
+  Demuxer& demuxer = **opened;
   const int video = demuxer.bestStream(MediaKind::video);
   const int audio = demuxer.bestStream(MediaKind::audio);
-  if (video < 0 && audio < 0) return std::nullopt;
+  if (video < 0 && audio < 0) return refusal(localized("Dosyada görüntü ya da ses yok."), "no-streams");
+  const double d = demuxer.duration();
+  if (!std::isfinite(d) || d <= 0.05) return refusal(localized("Dosya çok kısa."), "too-short");
+  for (const int stream : {video, audio})
+    if (Result<void> checked = demuxer.checkStream(stream); !checked.ok()) return checked.failure();
   EditorEdit::MediaItem item;
   item.id = QUuid::createUuid();
   item.path = path;
@@ -88,9 +108,20 @@ QThreadPool& probePool() {
 
 }  // namespace
 
-std::optional<EditorEdit::MediaItem> probeMedia(const QString& path) {
+Result<EditorEdit::MediaItem> readMedia(const QString& path) {
+  const QFileInfo file(path);
+  if (!file.exists()) return refusal(localized("Dosya bulunamadı."), "missing");
+  if (!file.isReadable()) return refusal(localized("Dosya okunamadı."), "unreadable");
+  // Only a plain file's size says it is empty; a pipe is read as it comes.
+  if (file.isFile() && file.size() == 0) return refusal(localized("Dosya boş."), "empty");
   if (isStillPictureName(path)) return probeStill(path);
   return probeTimed(path);
+}
+
+std::optional<EditorEdit::MediaItem> probeMedia(const QString& path) {
+  Result<EditorEdit::MediaItem> read = readMedia(path);
+  if (!read.ok()) return std::nullopt;
+  return std::move(read.value());
 }
 
 QFuture<std::vector<std::optional<EditorEdit::MediaItem>>> probeAllMedia(const QStringList& paths) {

@@ -61,6 +61,12 @@ std::optional<TrackDecoder::Pick> CompositionReader::pick(int id, int64_t n) con
   return pick;
 }
 
+std::optional<Failure> CompositionReader::brokenSource() const {
+  for (const auto& [track, decoder] : decoders_)
+    if (std::optional<Failure> broken = decoder->broken()) return broken;
+  return std::nullopt;
+}
+
 Result<PixelBufferRef> CompositionReader::frame(int64_t n) { return ask(n).get(); }
 
 std::future<Result<PixelBufferRef>> CompositionReader::request(int64_t n) {
@@ -80,7 +86,10 @@ std::future<Result<PixelBufferRef>> CompositionReader::ask(int64_t n) {
     return it == decoders_.end() ? nullptr : it->second->frame(n);
   };
   auto outcome = std::make_shared<std::promise<Result<PixelBufferRef>>>();
-  request->finish = [outcome](PixelBufferRef buffer) { outcome->set_value(std::move(buffer)); };
+  request->finish = [this, outcome](PixelBufferRef buffer) {
+    if (std::optional<Failure> broken = brokenSource()) outcome->set_value(std::move(*broken));
+    else outcome->set_value(std::move(buffer));
+  };
   request->finishWithError = [outcome](const Failure& f) { outcome->set_value(f); };
   request->finishCancelled = [outcome] { outcome->set_value(EditorCompositor::error(3)); };
   auto future = outcome->get_future();

@@ -31,7 +31,8 @@ class CompositionReader {
 
   // floor(fps × duration), at least 1.
   int64_t frameCount() const { return count_; }
-  // The composed frame n, or why there is none.
+  // The composed frame n, or why there is none (a media file that cannot be
+  // read on, too: its frames would come out without it).
   Result<PixelBufferRef> frame(int64_t n);
   // Frame n asked for without waiting, so that a caller can encode one frame
   // while the engine composes the next. Frames are composed in the order asked.
@@ -52,6 +53,7 @@ class CompositionReader {
   std::shared_ptr<const EditorInstruction> instructionAt(double t) const;
   std::optional<TrackDecoder::Pick> pick(int track, int64_t n) const;
   std::future<Result<PixelBufferRef>> ask(int64_t n);
+  std::optional<Failure> brokenSource() const;
 
   const EditorComposition& comp_;
   std::vector<std::shared_ptr<const EditorInstruction>> instructions_;

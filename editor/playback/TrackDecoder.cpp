@@ -41,6 +41,11 @@ PixelBufferRef TrackDecoder::frame(int64_t n) {
   }
 }
 
+std::optional<Failure> TrackDecoder::broken() const {
+  std::lock_guard guard(lock_);
+  return broken_;
+}
+
 int TrackDecoder::held() const {
   std::lock_guard guard(lock_);
   return int(ready_.size());
@@ -60,6 +65,7 @@ void TrackDecoder::decode(int run, int64_t n) {
   PixelBufferRef picture = pick ? read(*pick) : nullptr;
   {
     std::lock_guard guard(lock_);
+    if (source_ && source_->broken() && !broken_) broken_ = source_->broken();
     if (run != run_ || n < first_) return;
     ready_[n] = std::move(picture);
   }

@@ -8,6 +8,7 @@
 
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
+#include "support/Result.h"
 
 #include <QSize>
 #include <QString>
@@ -51,6 +52,8 @@ class TrackDecoder {
   PixelBufferRef frame(int64_t n);
   // Pictures decoded and still held for frames not asked yet, or the last one asked.
   int held() const;
+  // Why a file of the track could not be read on (see SeekableSource::broken).
+  std::optional<Failure> broken() const;
 
  private:
   void queueUpTo(int64_t last);  // under lock_
@@ -69,6 +72,7 @@ class TrackDecoder {
   int64_t first_ = 0;    // the last frame asked in this run: earlier ones are let go
   int64_t queued_ = -1;  // the last frame queued in this run (below first_: no run yet)
   std::map<int64_t, PixelBufferRef> ready_;  // this run's decoded frames, a null one where nothing shows
+  std::optional<Failure> broken_;
   bool stopping_ = false;
   SerialQueue queue_{"editor-decode"};  // last: drained before the fields above go
 };

@@ -26,6 +26,11 @@ QCoro::Task<WebGetResult> webGet(QUrl url, int timeoutMs, int64_t limit) {
   QNetworkReply* reply = owned.get();
   auto body = std::make_shared<QByteArray>();
   auto tooLarge = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge, limit] {
+    if (*tooLarge || !announcesMoreThan(*reply, limit - 1)) return;
+    *tooLarge = true;
+    reply->abort();
+  });
   // Read as it arrives, so that a body that never ends costs no more than the limit.
   QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body, tooLarge, limit] {
     if (*tooLarge) return;

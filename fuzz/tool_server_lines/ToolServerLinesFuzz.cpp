@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
   });
   int lines = 0;
-  pellavo::LineReader reader;
+  pellavo::LineReader reader(pellavo::kMaxRequestLine);
   const auto line = [&](const QByteArray& text) {
     ++lines;
     const int before = replies;

@@ -61,9 +61,12 @@ QCoro::Task<Transfer> send(QNetworkRequest request, QByteArray method, std::opti
                            qint64 limit = API::kReplyBodyLimit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(start(sharedWebClient(), request, method, body));
   QNetworkReply* r = reply.get();
-  // Judged by the bytes actually buffered (after decompression), not by an
-  // announced length, which HEAD and 304 replies carry without a body.
+  // Judged by the bytes actually buffered (after decompression), and by the
+  // announced length of a reply that carries a body before any of it is read.
   QObject::connect(r, &QIODevice::readyRead, r, [r, limit] { abortWhenTooLarge(r, r->bytesAvailable(), limit); });
+  QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit] {
+    if (announcesMoreThan(*r, limit)) abortWhenTooLarge(r, limit + 1, limit);
+  });
   co_await r;
 
   Transfer t;

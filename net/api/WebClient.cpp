@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 
@@ -31,6 +32,15 @@ QByteArray headerField(const QString& text) {
     return u < 0x20 || u == 0x7F;
   });
   return bytes;
+}
+
+bool announcesMoreThan(const QNetworkReply& reply, qint64 limit) {
+  if (reply.operation() == QNetworkAccessManager::HeadOperation) return false;
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if ((status >= 100 && status < 200) || status == 204 || status == 304) return false;
+  bool known = false;
+  const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+  return known && length > limit;
 }
 
 }  // namespace pellavo

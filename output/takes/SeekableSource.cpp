@@ -56,12 +56,14 @@ Result<std::unique_ptr<SeekableSource>> SeekableSource::open(const QString& path
   stream->decoder_ = std::move(*decoder);
   stream->stream_ = index;
   stream->start_ = start;
+  // A millisecond's leeway for the rounding of the picture's own time.
+  stream->firstPicture_ = start + std::llround((stream->demuxer_->streams()[static_cast<size_t>(index)].start + 0.001) * 90000.0);
   stream->tags_ = tagsOf(colors);
   return stream;
 }
 
 std::optional<SeekableSource::Timed> SeekableSource::readNext() {
-  while (decoded_.empty() && !ended_) {
+  while (decoded_.empty() && !ended_ && !broken_) {
     DecodedOutput out;
     if (drained_) {
       ended_ = true;
@@ -76,6 +78,14 @@ std::optional<SeekableSource::Timed> SeekableSource::readNext() {
     }
     for (VideoFrame& f : out.video) {
       if (!f.pending) continue;
+      // Pictures leave the decoder in the order they show: times that go
+      // back, or lie far outside the stream, come from damaged tables.
+      if ((lastTime_ && f.time < *lastTime_ - 0.001) || demuxer_->outsideSpan(stream_, f.time)) {
+        broken_ = Demuxer::damagedTimes();
+        decoded_.clear();
+        return std::nullopt;
+      }
+      lastTime_ = f.time;
       decoded_.emplace_back(start_ + std::llround(f.time * 90000.0), Held{std::move(f.pending), nullptr, nullptr, false});
     }
   }
@@ -92,6 +102,7 @@ void SeekableSource::seek(int64_t pts) {
   next_.reset();
   ended_ = false;
   drained_ = false;
+  lastTime_.reset();
   const double target = std::max(0.0, double(pts - start_) / 90000.0 - 0.25);
   if (!demuxer_->seek(target, stream_)) {
     ended_ = true;
@@ -115,9 +126,18 @@ std::optional<std::pair<int64_t, PixelBufferRef>> SeekableSource::next() {
   return std::nullopt;
 }
 
+bool SeekableSource::holds(int64_t pts) const {
+  if (!current_) return false;
+  if (pts < current_->first) return current_->first <= firstPicture_;  // before the stream's first picture
+  if (!next_) return ended_;                     // past its last one
+  // The picture for pts already, or reading on is a shorter way than a seek.
+  return pts < next_->first || pts - current_->first <= kReadAhead;
+}
+
 bool SeekableSource::reach(int64_t pts) {
-  const bool onTrack = current_ && pts >= current_->first && pts - current_->first <= kReadAhead;
-  if (!onTrack) {
+  if (broken_) return false;
+  const bool seeking = !holds(pts);
+  if (seeking) {
     seek(pts);
     current_ = readNext();
     next_ = readNext();
@@ -126,7 +146,13 @@ bool SeekableSource::reach(int64_t pts) {
     current_ = std::move(next_);
     next_ = readNext();
   }
-  return current_.has_value();
+  if (seeking) {
+    // A seek lands on the picture it aims at; with a damaged index it lands
+    // anywhere, and a reader asking frame by frame would seek at every one.
+    missedSeeks_ = holds(pts) ? 0 : missedSeeks_ + 1;
+    if (missedSeeks_ >= kMostMissedSeeks) broken_ = Demuxer::damagedTimes();
+  }
+  return current_.has_value() && !broken_;
 }
 
 PixelBufferRef SeekableSource::frame(int64_t pts) { return reach(pts) ? bgraOf(current_->second) : nullptr; }

@@ -47,6 +47,12 @@ class SeekableSource {
   int seeks() const { return seeks_; }
   // Time of the picture frame() handed out last.
   std::optional<int64_t> currentPTS() const;
+  // Why the stream is read no further: its pictures' times run backwards or
+  // outside the stream's span, or its seeks keep missing the picture they
+  // aim at (a damaged index). From then on there are no pictures.
+  const std::optional<Failure>& broken() const { return broken_; }
+  // Seeks in a row that miss before the stream counts as broken.
+  static constexpr int kMostMissedSeeks = 8;
 
  private:
   // A decoded picture, converted only when handed out, and once per form.
@@ -61,6 +67,8 @@ class SeekableSource {
   std::optional<Timed> readNext();
   // Moves the current picture up to `pts`; false when there is none.
   bool reach(int64_t pts);
+  // Whether the current picture is the one for `pts` without a seek.
+  bool holds(int64_t pts) const;
   PixelBufferRef bgraOf(Held& held);
 
   std::unique_ptr<Demuxer> demuxer_;
@@ -74,6 +82,10 @@ class SeekableSource {
   bool ended_ = false;
   bool drained_ = false;
   int seeks_ = 0;
+  int64_t firstPicture_ = 0;  // the time of the stream's first picture, at most
+  std::optional<double> lastTime_;  // of the picture decoded last since the seek
+  int missedSeeks_ = 0;
+  std::optional<Failure> broken_;
 };
 
 }  // namespace pellavo

@@ -146,4 +146,56 @@ std::optional<double> Demuxer::keyframeAtOrBefore(double seconds, int stream) co
   return static_cast<double>(entry->timestamp) * av_q2d(st->time_base);
 }
 
+Failure Demuxer::damagedTimes() {
+  return makeFailure(localized("Dosyanın zaman bilgisi bozuk; onarılmadan kullanılamaz."),
+                     QStringLiteral("damaged-times"));
+}
+
+Failure Demuxer::incompleteFile() {
+  return makeFailure(localized("Dosya yarım kalmış; sonu eksik."), QStringLiteral("incomplete"));
+}
+
+bool Demuxer::outsideSpan(int stream, double seconds) const {
+  if (stream < 0 || stream >= static_cast<int>(streams_.size())) return false;
+  // A span guessed from the bit rate (MPEG-TS, for one) says nothing certain.
+  if (impl_->context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return false;
+  const StreamInfo& info = streams_[static_cast<size_t>(stream)];
+  const double span = info.duration > 0 ? info.duration : duration();
+  // Decoding delay, priming and rounding put a stream's first and last times
+  // a little beyond its span; a damaged table puts them anywhere.
+  constexpr double kSlack = 1.0;
+  return span > 0 && (seconds < info.start - kSlack || seconds > info.start + span + kSlack);
+}
+
+Result<void> Demuxer::checkStream(int stream) {
+  AVFormatContext* c = impl_->context;
+  if (stream < 0 || stream >= static_cast<int>(c->nb_streams)) return success();
+  AVStream* st = c->streams[stream];
+  const double unit = av_q2d(st->time_base);
+  const auto outside = [&](int64_t time) { return outsideSpan(stream, static_cast<double>(time) * unit); };
+  const int64_t fileSize = c->pb ? avio_size(c->pb) : -1;
+  int64_t previous = AV_NOPTS_VALUE;
+  for (int i = 0, n = avformat_index_get_entries_count(st); i < n; ++i) {
+    const AVIndexEntry* e = avformat_index_get_entry(st, i);
+    // Samples an edit list leaves out keep times outside the span by design.
+    if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
+    if (fileSize > 0 && e->pos + e->size > fileSize) return incompleteFile();
+    if ((previous != AV_NOPTS_VALUE && e->timestamp < previous) || outside(e->timestamp)) return damagedTimes();
+    previous = e->timestamp;
+  }
+  // Presentation times are only in the packets; the first ones stand for the rest.
+  constexpr int kPacketsLooked = 64, kPacketsRead = 1024;
+  int looked = 0;
+  for (int read = 0; looked < kPacketsLooked && read < kPacketsRead; ++read) {
+    AVPacket* p = impl_->packet;
+    av_packet_unref(p);
+    if (av_read_frame(c, p) < 0) break;
+    if (p->stream_index != stream) continue;
+    ++looked;
+    if (p->pts != AV_NOPTS_VALUE && outside(p->pts)) return damagedTimes();
+  }
+  av_packet_unref(impl_->packet);
+  return success();
+}
+
 }  // namespace pellavo

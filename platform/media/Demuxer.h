@@ -37,6 +37,20 @@ class Demuxer {
   // Seconds of the stream's last keyframe at or before `seconds` as far as
   // the container's index knows; none without an index entry.
   std::optional<double> keyframeAtOrBefore(double seconds, int stream) const;
+  // Whether the stream can be read as its container describes it, judged
+  // from the container's index and the times of its first packets: a
+  // failure when its pictures or sound lie past the end of the file (a file
+  // cut short) or its times run backwards or outside the stream's span (a
+  // damaged index, which no seek can be trusted on). Reads packets: seek
+  // before reading on.
+  Result<void> checkStream(int stream);
+  // Whether a time of the stream (seconds) lies so far outside its span that
+  // its tables must be damaged.
+  bool outsideSpan(int stream, double seconds) const;
+  // The failure of a stream whose times cannot be trusted, for its readers too.
+  static Failure damagedTimes();
+  // The failure of a file cut off before its end.
+  static Failure incompleteFile();
 
  private:
   struct Impl;

@@ -70,6 +70,12 @@ Result<void> fetch(const QUrl& url, const QString& path) {
   QEventLoop loop;
   int64_t written = 0;
   bool tooLarge = false, writeFailed = false;
+  // An announced length past the limit is refused before any of the body is read.
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    if (tooLarge || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() <= kMaxArchive) return;
+    tooLarge = true;
+    reply->abort();
+  });
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
     const QByteArray data = reply->readAll();
     written += data.size();

@@ -11,6 +11,7 @@
 #include "agent/core/AgentSetup.h"
 #include "agent/core/ChildOutput.h"
 #include "support/Defaults.h"
+#include "support/LineReader.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -38,37 +39,26 @@ namespace pellavo::shorts {
 namespace {
 
 // Splits a stream into lines for the caller's handler and keeps claude's
-// result lines. A line without a line feed is bounded like the chat's.
+// result lines. A line without a line feed is bounded like the chat's: past
+// the limit it is dropped whole, and the lines after it are read on.
 class Lines {
  public:
   explicit Lines(std::function<void(const QByteArray&)> handler) : handler_(std::move(handler)) {}
   void feed(const char* data, size_t size) {
-    buffer_.append(data, static_cast<qsizetype>(size));
-    qsizetype from = 0;
-    for (;;) {
-      const qsizetype nl = buffer_.indexOf('\n', from);
-      if (nl < 0) break;
-      take(buffer_.mid(from, nl - from));
-      from = nl + 1;
-    }
-    buffer_.remove(0, from);
-    if (buffer_.size() > AgentParser::kLineLimit) buffer_.clear();
+    reader_.feed(QByteArrayView(data, static_cast<qsizetype>(size)), take_, [] {});
   }
-  void finish() {
-    if (!buffer_.isEmpty()) take(buffer_);
-    buffer_.clear();
-  }
+  void finish() { reader_.finish(take_); }
   const QList<QByteArray>& results() const { return results_; }
 
  private:
-  void take(const QByteArray& line) {
+  std::function<void(const QByteArray&)> handler_;
+  QList<QByteArray> results_;
+  const LineReader::Line take_ = [this](const QByteArray& line) {
     if (line.trimmed().isEmpty()) return;
     if (handler_) handler_(line);
     if (line.contains("\"result\"")) results_ << line;
-  }
-  std::function<void(const QByteArray&)> handler_;
-  QByteArray buffer_;
-  QList<QByteArray> results_;
+  };
+  LineReader reader_{AgentParser::kLineLimit};
 };
 
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }

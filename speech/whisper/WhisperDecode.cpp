@@ -1,10 +1,10 @@
 #include "speech/whisper/WhisperDecode.h"
 
 #include "speech/whisper/WhisperNet.h"
-#include "support/Localized.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +49,15 @@ struct Segment {
 class Transcriber {
  public:
   Transcriber(const WhisperPack& pack, const WhisperOptions& options, const WhisperAttemptLog& attempts)
-      : pack_(pack), tok_(pack.tokens()), options_(options), attempts_(attempts), net_(pack, whisperThreads(options)), rng_(0x5eed) {}
+      : pack_(pack),
+        tok_(pack.tokens()),
+        options_(options),
+        attempts_(attempts),
+        net_(pack, whisperThreads(options)),
+        rng_(0x5eed) {}
 
-  Result<void> run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
-                   const std::function<void(double, const QString&)>& progress) {
+  void run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
+           const std::function<void(double, const QString&)>& progress) {
     const int totalFrames = int((to - from) / kHop);
     int seek = 0;
     while (seek < totalFrames) {
@@ -77,7 +82,6 @@ class Transcriber {
         progress(fractionFrom + (fractionTo - fractionFrom) * done, heard_);
       }
     }
-    return {};
   }
 
   std::vector<WhisperWord> words;
@@ -229,7 +233,8 @@ class Transcriber {
   int splitSegments(const std::vector<int>& tokens, int windowFrames, std::vector<Segment>& segments) const {
     const int tsBegin = tok_.timestampBegin();
     auto isTs = [&](size_t i) { return tokens[i] >= tsBegin; };
-    auto seconds = [&](int token) { return double(token - tsBegin) * kTimestampStep; };
+    // A timestamp past the audio of a short window points into its padding.
+    auto seconds = [&](int token) { return std::min(double(token - tsBegin) * kTimestampStep, windowFrames * 0.01); };
     auto textOf = [&](size_t a, size_t b) {
       std::vector<int> t;
       for (size_t i = a; i < b; ++i)
@@ -531,10 +536,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
   if (options.chunkByVoice) chunks = whisperVoiceChunks(samples);
   else if (!samples.empty()) chunks.emplace_back(0, samples.size());
   const double total = double(std::max<size_t>(samples.size(), 1));
-  for (const auto& [from, to] : chunks) {
-    auto done = transcriber.run(samples, from, to, double(from) / total, double(to) / total, progress);
-    if (!done) return done.failure();
-  }
+  for (const auto& [from, to] : chunks)
+    transcriber.run(samples, from, to, double(from) / total, double(to) / total, progress);
   return std::move(transcriber.words);
 }
 

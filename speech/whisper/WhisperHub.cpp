@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperHub.h"
 
+#include "net/api/WebClient.h"
 #include "support/Localized.h"
 
 #include <QDir>
@@ -132,8 +133,7 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
       const int s = status();
       redirect = s >= 300 && s < 400;
-      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-      if (s == 200 && length.isValid() && length.toLongLong() > how.limit) {
+      if (s == 200 && announcesMoreThan(*reply, how.limit)) {
         tooLarge = true;
         stop();
       }

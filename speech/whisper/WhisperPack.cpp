@@ -150,9 +150,13 @@ const std::map<char32_t, uint8_t>& byteOfCharacter() {
   return table;
 }
 
+Failure missingFile(const QString& name) {
+  return makeFailure(localized("Model dosyası eksik: %@", name), QStringLiteral("whisper"), name);
+}
+
 Result<QByteArray> readSmall(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return packFailure(QFileInfo(path).fileName() + QStringLiteral(": missing"));
+  if (!f.open(QIODevice::ReadOnly)) return missingFile(QFileInfo(path).fileName());
   if (f.size() > kMaxConfigFile) return packFailure(QFileInfo(path).fileName() + QStringLiteral(": too large"));
   return f.readAll();
 }
@@ -509,7 +513,7 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   if (!filters) return filters.failure();
 
   QFile source(dir.filePath(QStringLiteral("model.safetensors")));
-  if (!source.open(QIODevice::ReadOnly)) return packFailure(QStringLiteral("model.safetensors: missing"));
+  if (!source.open(QIODevice::ReadOnly)) return missingFile(QStringLiteral("model.safetensors"));
   const int64_t sourceSize = source.size();
   const uchar* mapped = sourceSize > 0 ? source.map(0, sourceSize) : nullptr;
   if (!mapped) return packFailure(QStringLiteral("model.safetensors: cannot be mapped"));

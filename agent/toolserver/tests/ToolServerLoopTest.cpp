@@ -20,7 +20,7 @@ namespace {
 struct LoopSplit {
   QList<QByteArray> lines;
   int overlong = 0;
-  LineReader reader;
+  LineReader reader{kMaxRequestLine};
 
   void feed(QByteArrayView bytes) {
     reader.feed(bytes, [this](const QByteArray& line) { lines << line; }, [this] { ++overlong; });

@@ -4,7 +4,9 @@
 #include "app/updater/ReleaseSignature.h"
 #include "app/updater/tests/ReleaseServer.h"
 #include "app/updater/tests/UpdateFixtures.h"
+#include "app/updater/ReleaseDownload.h"
 #include "test/support/LogCapture.h"
+#include "test/support/OversizedServer.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,21 @@ struct RunRig {
   Release r;
   std::unique_ptr<UpdateCenter> center;
 };
+
+// The server announces more than the download may take and then sends
+// nothing: the download ends at once instead of waiting out its time-out.
+TEST(ReleaseDownload, ABodyAnnouncedPastTheLimitIsRefusedBeforeItIsRead) {
+  pellavo::test::OversizedServer server(4097);
+  std::optional<Result<QByteArray>> outcome;
+  ReleaseDownload download({.url = QUrl(server.url("/surum.tar.xz")), .limit = 4096}, {},
+                           [&](Result<QByteArray> r) { outcome = std::move(r); });
+  download.start();
+  ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+  ASSERT_FALSE(outcome->ok());
+  EXPECT_TRUE(outcome->failure().detail.endsWith(QStringLiteral("announced body longer than 4096 bytes")))
+      << outcome->failure().detail.toStdString();
+  EXPECT_EQ(server.requests(), 1);
+}
 
 TEST(UpdateRun, DownloadsVerifiesAndStagesARelease) {
   for (const auto way : {Answer::Way::whole, Answer::Way::chunks, Answer::Way::noLength}) {

@@ -5,6 +5,13 @@
 #include "control/remote/tests/RemoteServerFixture.h"
 #include "test/support/LogCapture.h"
 
+#include <QSslServer>
+#include <QSslSocket>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace pellavo;
 using namespace pellavo::test;
 
@@ -107,6 +114,32 @@ TEST_F(RemoteServerTest, AtMostSixteenConnectionsWaitForTheirHello) {
   EXPECT_TRUE(waiting[1]->waitClosed());
   EXPECT_EQ(waiting[2]->socket.state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(waiting[16]->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(RemoteServerTest, AFloodOfSilentConnectionsLeavesTheDoorOpenForThePhone) {
+  server->setEnabled(true);
+  // Plain connections that never say a word, more than the listener takes in at once.
+  std::vector<int> silent;
+  for (int i = 0; i < 100; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    silent.push_back(fd);
+  }
+  const auto* listener = server->findChild<QSslServer*>();
+  ASSERT_NE(listener, nullptr);
+  const auto handshaking = [&] { return listener->findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly).size(); };
+  ASSERT_TRUE(waitUntil([&] { return handshaking() >= listener->maxPendingConnections(); }));
+  for (const int fd : silent) ::close(fd);
+  ASSERT_TRUE(waitUntil([&] { return handshaking() == 0; }));
+
+  auto p = pairedPhone(QStringLiteral("Telefon"));
+  EXPECT_EQ(server->devices(), QStringList{QStringLiteral("Telefon")});
+  EXPECT_TRUE(server->listening());
 }
 
 TEST_F(RemoteServerTest, RefusalsFromOneAddressLogOneLineInTenSeconds) {

@@ -6,9 +6,11 @@
 
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/media/MediaProbe.h"
 #include "editor/model/ProjectInfo.h"
 #include "editor/model/ShortInfo.h"
 #include "platform/MediaClock.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +85,10 @@ std::optional<int> shortVideoFlags(const CommandLine& line) {
     if (!QDir().mkpath(out)) return failed(QStringLiteral("klasör kurulamadı: ") + out);
     if (flag == QLatin1String("--shortvideo")) {
       if (!QFileInfo(source).isFile()) return failed(QStringLiteral("video yok: ") + source);
+      // A file no short can come from says what is wrong with it before a project is made around it.
+      const Result<EditorEdit::MediaItem> media = readMedia(source);
+      if (!media.ok()) return failed(source + QStringLiteral(": ") + media.failure().message);
+      if (!media->hasVideo) return failed(source + QStringLiteral(": ") + localized("Dosyada görüntü yok."));
       const std::optional<QString> project = EditorDocument::createProject(QStringLiteral("proje"), {source}, out);
       if (!project) return failed(QStringLiteral("proje kurulamadı: ") + out);
       printLine(QStringLiteral("[kısa] proje: ") + *project);

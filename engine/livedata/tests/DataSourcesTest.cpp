@@ -1,10 +1,13 @@
 #include "engine/livedata/DataSources.h"
 #include "engine/livedata/LiveSnapshot.h"
 #include "engine/livedata/PollSleep.h"
+#include "engine/livedata/WebGet.h"
 #include "engine/livedata/testing/DataStandIn.h"
 
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
+#include "test/support/FinishTask.h"
+#include "test/support/OversizedServer.h"
 #include "test/support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -174,6 +177,14 @@ TEST_F(DataSourcesTest, BodiesStopAtTheSizeLimit) {
   store->add(s);
   ASSERT_TRUE(waitUntil([&] { return !statusOf(s).isEmpty(); }, 30));
   EXPECT_TRUE(statusOf(s).startsWith(localized("Alınamadı: %@", QString()))) << statusOf(s).toStdString();
+}
+
+// Announced at the limit (already too large) and never sent: refused without waiting for it.
+TEST(WebGet, ABodyAnnouncedPastTheLimitIsRefusedBeforeItIsRead) {
+  pellavo::test::OversizedServer held(kLiveBodyLimit);
+  const WebGetResult got = pellavo::test::finish(webGet(QUrl(held.url(QStringLiteral("/veri"))), 60'000));
+  EXPECT_TRUE(got.tooLarge);
+  EXPECT_EQ(held.requests(), 1);
 }
 
 TEST_F(DataSourcesTest, StreamAndInteractionHandOvers) {

@@ -206,8 +206,9 @@ TEST_F(KitPackageVideosTest, TheModesWriteTheVideosToFiles) {
             std::optional(1));
 
   const QString out = dir.filePath("previews");
-  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out})), std::optional(0));
-  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"scene-s.mp4"});  // the page kind gives no frames
+  // The page kind of this test gives no frames: its item fails the run, after the scene's clip is written.
+  EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder, out})), std::optional(1));
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"scenes-s.mp4"});
   EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--kitpreviews", folder})), std::nullopt);
   EXPECT_EQ(kitModeFlags(CommandLine(QStringList{"pellavo", "--other"})), std::nullopt);
 }

@@ -271,6 +271,9 @@ void ThreeLayer::hostFetchImage(JSContextRef ctx, const QString& address, JSValu
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64) {
       if (got > kMaxDownload) reply->abort();
     });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+      if (announcesMoreThan(*reply, kMaxDownload)) reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, weak, id, post] {
       reply->deleteLater();
       std::optional<QByteArray> body = reply->readAll();

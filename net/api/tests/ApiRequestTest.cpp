@@ -1,3 +1,4 @@
+#include "test/support/OversizedServer.h"
 #include "net/api/Api.h"
 #include "net/api/ApiStream.h"
 #include "net/api/WebClient.h"
@@ -283,6 +284,13 @@ TEST(ApiRequest, ReplyBodiesAreCapped) {
     ASSERT_FALSE(over.ok()) << sendLength;
     EXPECT_EQ(over.failure().code, QStringLiteral("too-large")) << sendLength;
   }
+
+  // A length announced past the limit is refused as soon as it arrives: the
+  // server below never sends the body it announces.
+  test::OversizedServer held(limit + 1);
+  const auto announced = get(QUrl(held.url("/duyuru")));
+  ASSERT_FALSE(announced.ok());
+  EXPECT_EQ(announced.failure().code, QStringLiteral("too-large"));
 
   // An upload is judged by its status; the oversized reply body is never read.
   server.route("/up-ok", CannedReply{200, jsonText(limit + 1), {}, false});

@@ -59,8 +59,9 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
     State state;
     double kbps = 0;  // over the last two seconds
     int64_t dropped = 0;
-    // Of `dropped`, the frames a connection lost while it waited for its
-    // first keyframe: a publish costs them however good the link.
+    // Of `dropped`, the frames a publish costs however good the link: those
+    // handed over before the first connection's publish was confirmed, and
+    // those a connection lost while it waited for its first keyframe.
     int64_t droppedBeforeKeyframe = 0;
     int64_t reconnects = 0;
     std::optional<double> liveSince;

@@ -67,10 +67,14 @@ void RTMPPublisher::requestKeyframe(double now) {
 
 void RTMPPublisher::sendVideoOnQueue(bool keyframe, uint32_t timestamp, const QByteArray& packet) {
   if (!publishing_) {
-    // A frame that comes while the link is down (lost and not back yet, or
-    // given up) never reaches the destination. Before the first connection
-    // is up and after a stop, nothing is meant to be sent.
-    if (std::holds_alternative<Retrying>(state_) || std::holds_alternative<Failed>(state_)) ++dropped_;
+    // A frame that comes once the publisher is started but while the
+    // destination has not confirmed the publish (the first connection still
+    // on its way, the link lost and not back yet, or given up) never reaches
+    // it. Before the start and after a stop, nothing is meant to be sent.
+    if (std::holds_alternative<Idle>(state_) || std::holds_alternative<Stopped>(state_)) return;
+    ++dropped_;
+    // The first connection's wait costs frames however good the link, as the wait for a keyframe does.
+    if (std::holds_alternative<Connecting>(state_)) ++droppedBeforeKeyframe_;
     return;
   }
   const bool hadBase = base_.has_value();

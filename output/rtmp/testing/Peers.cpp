@@ -157,7 +157,8 @@ std::unique_ptr<NginxRtmp> NginxRtmp::start(NginxOptions options, QString* why) 
               "application live2 { live on; record all; record_path %1/rec2; %3} } }\n")
               .arg(dir)
               .arg(n->rtmpPort)
-              .arg(options.denyPublish ? "deny publish all; " : "");
+              .arg((options.denyPublish ? QString("deny publish all; ") : QString()) +
+                   (options.onPublish.isEmpty() ? QString() : "on_publish " + options.onPublish + "; "));
   if (options.tlsFront) {
     n->tlsPort = freePort();
     n->certificate = dir + "/cert.pem";

@@ -52,6 +52,9 @@ struct NginxOptions {
   bool tlsFront = false;     // a stream-module TLS front on tlsPort
   bool denyPublish = false;  // "deny publish all;" in the application
   uint16_t rtmpPort = 0;     // 0: a free port (a given one lets a test bring a listener back)
+  // An address nginx asks before it confirms a publish ("on_publish"); it
+  // goes on when that answers 2xx.
+  QString onPublish;
 };
 
 class NginxRtmp {

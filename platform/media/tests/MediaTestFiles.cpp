@@ -6,6 +6,8 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace pellavo::mediatest {
 
@@ -83,6 +85,93 @@ int countBoxes(const QString& path, const QByteArray& type) {
     at += size;
   }
   return count;
+}
+
+namespace {
+
+struct Box {
+  int64_t at = 0;  // where its header begins
+  int64_t size = 0;
+  QByteArray type;
+};
+
+std::vector<Box> boxesIn(const QByteArray& all, int64_t from, int64_t to) {
+  std::vector<Box> out;
+  while (from + 8 <= to) {
+    const int64_t size = bigEndian::readU32(reinterpret_cast<const uint8_t*>(all.constData() + from));
+    if (size < 8 || from + size > to) break;
+    out.push_back({from, size, all.mid(from + 4, 4)});
+    from += size;
+  }
+  return out;
+}
+
+std::optional<Box> child(const QByteArray& all, const Box& parent, const char* type) {
+  for (const Box& b : boxesIn(all, parent.at + 8, parent.at + parent.size))
+    if (b.type == type) return b;
+  return std::nullopt;
+}
+
+// The video track's sample table box of this type, in the whole file's bytes.
+std::optional<Box> videoTable(const QByteArray& all, const char* type, int64_t* timeScale = nullptr) {
+  for (const Box& moov : boxesIn(all, 0, all.size())) {
+    if (moov.type != "moov") continue;
+    for (const Box& trak : boxesIn(all, moov.at + 8, moov.at + moov.size)) {
+      if (trak.type != "trak") continue;
+      const auto mdia = child(all, trak, "mdia");
+      const auto hdlr = mdia ? child(all, *mdia, "hdlr") : std::nullopt;
+      const auto mdhd = mdia ? child(all, *mdia, "mdhd") : std::nullopt;
+      const auto minf = mdia ? child(all, *mdia, "minf") : std::nullopt;
+      const auto stbl = minf ? child(all, *minf, "stbl") : std::nullopt;
+      const auto table = stbl ? child(all, *stbl, type) : std::nullopt;
+      if (!hdlr || !mdhd || !table || all.mid(hdlr->at + 16, 4) != "vide") continue;
+      // The time scale follows the creation and modification times, 32 or 64 bits each by version.
+      const auto* bytes = reinterpret_cast<const uint8_t*>(all.constData());
+      if (timeScale) *timeScale = bigEndian::readU32(bytes + mdhd->at + 12 + (bytes[mdhd->at + 8] == 1 ? 16 : 8));
+      return table;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QByteArray> readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+void putU32(QByteArray& all, int64_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) all[qsizetype(at + i)] = char(uint8_t(value >> (24 - 8 * i)));
+}
+
+}  // namespace
+
+bool shiftVideoTimes(const QString& in, const QString& out, double seconds) {
+  std::optional<QByteArray> all = readAll(in);
+  int64_t scale = 0;
+  const std::optional<Box> ctts = all ? videoTable(*all, "ctts", &scale) : std::nullopt;
+  if (!ctts) return false;
+  const auto shift = static_cast<int32_t>(std::lround(seconds * double(scale)));
+  const int64_t entries = bigEndian::readU32(reinterpret_cast<const uint8_t*>(all->constData()) + ctts->at + 12);
+  for (int64_t e = 0; e < entries && 16 + e * 8 + 8 <= ctts->size; ++e) {
+    const int64_t at = ctts->at + 16 + e * 8 + 4;
+    const auto offset = static_cast<int32_t>(bigEndian::readU32(reinterpret_cast<const uint8_t*>(all->constData()) + at));
+    putU32(*all, at, static_cast<uint32_t>(offset + shift));
+  }
+  return entries > 0 && writeAll(out, *all);
+}
+
+bool forgetKeyframes(const QString& in, const QString& out) {
+  std::optional<QByteArray> all = readAll(in);
+  const std::optional<Box> stss = all ? videoTable(*all, "stss") : std::nullopt;
+  if (!stss) return false;
+  all->replace(stss->at + 4, 4, "free");
+  return writeAll(out, *all);
 }
 
 }  // namespace pellavo::mediatest

@@ -32,4 +32,14 @@ QString decodeErrors(const QString& path);
 // read straight from the bytes; -1 when the file cannot be opened.
 int countBoxes(const QString& path, const QByteArray& type);
 
+// A copy of the MP4 file at `in` whose video track's sample table is
+// damaged in place: `seconds` are added to every composition offset (ctts),
+// so each picture shows that much later (earlier when negative) than its
+// place in the file and the index say. False when the file has no such table
+// (a video without B-frames) or cannot be read or written.
+bool shiftVideoTimes(const QString& in, const QString& out, double seconds);
+// A copy with the video track's table of keyframes (stss) turned into free
+// space, so that the index calls every picture a keyframe. False without one.
+bool forgetKeyframes(const QString& in, const QString& out);
+
 }  // namespace pellavo::mediatest

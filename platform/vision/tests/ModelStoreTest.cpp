@@ -1,6 +1,7 @@
 // The model store against a loopback HTTP stand-in that serves zip archives
 // made here.
 
+#include "test/support/OversizedServer.h"
 #include "platform/vision/ModelStore.h"
 
 #include "test/support/WaitUntil.h"
@@ -161,6 +162,22 @@ TEST(ModelStore, DownloadsChecksAndInstallsOnceForTwoQuickCalls) {
   EXPECT_TRUE(f.store->installedURL(f.record).endsWith(QStringLiteral("/FaceLandmarks-") + f.record.sha256.left(12) +
                                                         QStringLiteral(".model")));
   EXPECT_EQ(f.store->availableModel(f.record), installed);
+  EXPECT_TRUE(f.tempIsEmpty());
+}
+
+// Past the 512 MiB an archive may have, announced and never sent: the
+// download ends at once instead of waiting out its time-out.
+TEST(ModelStore, AnArchiveAnnouncedPastTheLimitIsRefusedBeforeItIsRead) {
+  Fixture f;
+  pellavo::test::OversizedServer held(600LL * 1024 * 1024);
+  ModelStore::Options o;
+  o.base = held.url(QStringLiteral("/models/"));
+  o.installFolder = f.dir.filePath(QStringLiteral("Models"));
+  o.tempFolder = f.dir.filePath(QStringLiteral("tmp"));
+  o.bundleFolder = f.dir.filePath(QStringLiteral("bundle"));
+  f.store = std::make_unique<ModelStore>(o);
+  EXPECT_FALSE(f.fetchOnce().has_value());
+  EXPECT_EQ(held.requests(), 1);
   EXPECT_TRUE(f.tempIsEmpty());
 }
 

@@ -2,6 +2,8 @@
 
 #include "shorts/finder/ShortAI.h"
 
+#include "agent/core/AgentParser.h"
+
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
 #include "support/Defaults.h"
 
@@ -103,6 +105,27 @@ TEST_F(ShortAskTest, ClaudeAnswersFromStructuredOutputWithoutAToolServer) {
   EXPECT_EQ(s.value(QStringLiteral("cwd")).toString(), dir.filePath(QStringLiteral("work")));
   EXPECT_EQ(s.value(QStringLiteral("env")).toObject().value(QStringLiteral("PATH")).toString(), dir.filePath(QStringLiteral("bin")));
   EXPECT_EQ(Defaults::shared().string(QStringLiteral("ai.seenModel.claude")), QStringLiteral("claude-b"));
+}
+
+TEST_F(ShortAskTest, AHugeLineIsTakenUpToTheLimitAndPastItDroppedWholeWithTheAnswerStillRead) {
+  const struct {
+    qsizetype length;
+    bool taken;
+  } cases[] = {{AgentParser::kLineLimit, true}, {100 * 1000 * 1000, false}};
+  for (const auto& c : cases) {
+    writeAgentScript(script(), {{{QStringLiteral("out"), QString(c.length, QLatin1Char('x'))}},
+                                result({{QStringLiteral("structured_output"), QJsonObject{{QStringLiteral("clips"), QJsonArray{}}}}})});
+    ShortAI::Ask r = request(ShortEngine::claude);
+    std::vector<qsizetype> seen;
+    r.onLine = [&](const QByteArray& line) { seen.push_back(line.size()); };
+    const auto answer = ShortAI::ask(r);
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(answer)) << c.length;
+    EXPECT_EQ(std::get<QByteArray>(answer), kAnswer) << c.length;
+    // Nothing of a line past the limit reaches the handler, not even its tail.
+    ASSERT_EQ(seen.size(), c.taken ? 2u : 1u) << c.length;
+    if (c.taken) EXPECT_EQ(seen.front(), c.length);
+    EXPECT_LT(seen.back(), 1000) << c.length;
+  }
 }
 
 TEST_F(ShortAskTest, ClaudeAnswersFromTheObjectInAFencedResult) {

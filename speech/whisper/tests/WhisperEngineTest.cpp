@@ -5,6 +5,7 @@
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/Localized.h"
@@ -323,6 +324,21 @@ TEST_F(WhisperEngineTest, ThePackIsMadeOnceAndRemadeWhenDamaged) {
   auto cancel = std::make_shared<std::atomic<bool>>(true);
   EXPECT_FALSE(prepareWhisperPack(folder, {}, cancel));
   EXPECT_FALSE(QFileInfo::exists(packPath));
+}
+
+// The model manager's self-test on the real model: one silent second
+// transcribes without a failure and without words.
+TEST_F(WhisperEngineTest, TheSelfTestPassesOnTheRealModel) {
+  NEED_TINY_MODEL(cache);
+  const QString folder = modelCopy(cache, dir);
+  EXPECT_TRUE(WhisperModel::loadModel(engine, folder, false));
+  auto passed = WhisperModel::selfTest(engine, false, folder);
+  EXPECT_TRUE(passed) << passed.failure().detail.toStdString();
+  auto model = engine.load(folder, {});
+  ASSERT_TRUE(model);
+  auto words = engine.transcribe(**model, silence(1.0), WhisperOptions::forSelfTest(), {});
+  ASSERT_TRUE(words);
+  EXPECT_TRUE(words->empty()) << words->front().text.toStdString();
 }
 
 // A long recording is cut at its pauses into pieces of at most 30 s that

@@ -9,6 +9,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/FinishTask.h"
+#include "test/support/OversizedServer.h"
 #include "test/support/WaitUntil.h"
 
 #include <QCryptographicHash>
@@ -204,6 +205,19 @@ TEST(WhisperModel, ReadsMarkers) {
   // A name that is no hub repository reads as the default.
   (void)defaults.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("../../etc"));
   EXPECT_EQ(WhisperModel::variant(defaults), WhisperModel::defaultVariant);
+}
+
+// A file listing announced past its limit and never sent: refused without waiting for it.
+TEST(WhisperModel, ADownloadAnnouncedPastItsLimitIsRefusedBeforeItIsRead) {
+  test::OversizedServer held(int64_t(64) << 20);
+  HubAccess hub;
+  hub.endpoint = held.url(QString());
+  OnnxWhisperEngine engine(hub);
+  QTemporaryDir dir;
+  const Result<QString> got = engine.download(QStringLiteral("openai/whisper-tiny"), dir.path(), {}, {});
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.failure().message, localized("Sunucunun yanıtı beklenenden büyük"));
+  EXPECT_EQ(held.requests(), 1);
 }
 
 TEST(WhisperModel, ChecksModelFolders) {

@@ -1,5 +1,6 @@
 #include "store/views/media/StorePreviewMedia.h"
 
+#include "net/api/WebClient.h"
 #include "platform/media/Decoder.h"
 #include "platform/media/Demuxer.h"
 #include "store/views/media/StoreThumbs.h"
@@ -94,6 +95,11 @@ QCoro::Task<bool> StoreVideos::download(QUrl address, QString destination) {
   });
   // Streamed to the file and cut at the first byte past the limit, so a large
   // body is never held whole in memory.
+  QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, tooLarge] {
+    if (*tooLarge || !announcesMoreThan(*r, kSizeLimit)) return;
+    *tooLarge = true;
+    r->abort();
+  });
   QObject::connect(r, &QIODevice::readyRead, r, [r, out, tooLarge] {
     if (*tooLarge) return;
     const QByteArray chunk = r->readAll();

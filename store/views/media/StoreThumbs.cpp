@@ -1,5 +1,6 @@
 #include "store/views/media/StoreThumbs.h"
 
+#include "net/api/WebClient.h"
 #include "support/HexDigest.h"
 
 #include <QCoroFuture>
@@ -166,8 +167,7 @@ QCoro::Task<std::optional<QByteArray>> StoreThumbs::download(QUrl address) {
   QObject::connect(r, &QIODevice::readyRead, r, guard);
   QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r] {
     // An announced length past the limit is not waited for.
-    const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > kBodyLimit && !r->property(kTooLargeProperty).toBool()) {
+    if (announcesMoreThan(*r, kBodyLimit) && !r->property(kTooLargeProperty).toBool()) {
       r->setProperty(kTooLargeProperty, true);
       r->abort();
     }

@@ -5,6 +5,7 @@
 // Each run's lines are checked; the movies are probed with ffprobe.
 
 #include "editor/document/testing/TakeFixture.h"
+#include "platform/media/tests/MediaTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,59 @@ TEST_F(ShortModes, NothingToMakeShortsFromEndsInFailureNeverSuccess) {
   const ModeRun take = pellavo({"--shorttake", home.filePath("bos"), home.filePath("out"), "2"}, 120);
   EXPECT_EQ(take.status, 1);
   EXPECT_TRUE(take.out.startsWith("[kısa] KALDI: ")) << take.out.toStdString();
+}
+
+TEST_F(ShortModes, AFileNoShortCanComeFromIsRefusedWithItsOwnReason) {
+  const auto ffmpeg = [](const QStringList& args) {
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+  };
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  const auto cut = [](const QString& from, const QString& to) {
+    QFile f(from);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2;
+  };
+  const QDir dir(home.path());
+  const QStringList picture{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-c:v", "libx264",
+                            "-preset", "veryfast", "-bf", "2", "-pix_fmt", "yuv420p"};
+  ASSERT_TRUE(ffmpeg(picture + QStringList{dir.filePath("tam.mp4")}));
+  ASSERT_TRUE(ffmpeg(picture + QStringList{"-movflags", "+faststart", dir.filePath("onde.mp4")}));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", dir.filePath("ses.m4a")}));
+  QByteArray noise(64 * 1024, 0);
+  for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  ASSERT_TRUE(write(dir.filePath("bos.mp4"), {}));
+  ASSERT_TRUE(write(dir.filePath("rastgele.mp4"), noise));
+  ASSERT_TRUE(cut(dir.filePath("tam.mp4"), dir.filePath("yarim.mp4")));
+  ASSERT_TRUE(cut(dir.filePath("onde.mp4"), dir.filePath("yarim-onde.mp4")));
+  ASSERT_TRUE(pellavo::mediatest::shiftVideoTimes(dir.filePath("tam.mp4"), dir.filePath("bozuk.mp4"), -3000));
+
+  const struct {
+    const char* file;
+    const char* why;
+  } cases[] = {
+      {"bos.mp4", "The file is empty."},
+      {"rastgele.mp4", "This is not a video or sound file."},
+      // Cut before its index (written last), and cut after it.
+      {"yarim.mp4", "The file is incomplete: its end is missing."},
+      {"yarim-onde.mp4", "The file is incomplete: its end is missing."},
+      {"ses.m4a", "The file has no picture."},
+      {"bozuk.mp4", "The file's timing is damaged; it cannot be used until it is repaired."},
+  };
+  for (const auto& c : cases) {
+    const QString out = dir.filePath(QStringLiteral("out-") + c.file);
+    const ModeRun r = pellavo({"--shortvideo", dir.filePath(c.file), out}, 120);
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.out, QStringLiteral("[kısa] KALDI: %1: %2\n").arg(dir.filePath(c.file), c.why))
+        << c.file << " " << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath("proje.pellavo"))) << c.file;
+  }
 }
 
 // Three to four minutes on two cores (two find runs on a minute of talk and

@@ -164,8 +164,9 @@ TEST(RTMPPublisherMedia, QueueLimitFollowsTheBitRate) {
   }
 }
 
-// Frames that come while the link is down never reach the destination and
-// count as dropped; before the first connection is up they are not yet due.
+// Frames that come while the link is not up never reach the destination and
+// count as dropped, the first connection's wait included (the start's share,
+// as a link lost later is not); before the start they are not yet due.
 TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
   PublisherHarness h;
   h.script.autoReady = false;
@@ -183,12 +184,12 @@ TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
   EXPECT_EQ(frames(3), 0);  // idle
   h.publisher->start(6000);
   h.settle();
-  EXPECT_EQ(frames(3), 0);  // connecting the first time
+  EXPECT_EQ(frames(3), 3);  // connecting the first time
   auto c = h.last();
   h.onQueue([&] { c->report(rtmp::TransportState::ready); });
   h.settle();
   ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
-  EXPECT_EQ(frames(5), 0);
+  EXPECT_EQ(frames(5), 3);
 
   // The server goes away: every frame until the link is back is dropped,
   // the reconnection's own handshake included.
@@ -196,14 +197,14 @@ TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
   h.onQueue([&] { c->deliver({}, true); });
   h.settle();
   ASSERT_EQ(h.states.back(), State(RTMPPublisher::Retrying{1, "sunucu bağlantıyı kapattı"}));
-  EXPECT_EQ(frames(30), 30);
+  EXPECT_EQ(frames(30), 33);
   h.fire(h.timers.size() - 1);
-  EXPECT_EQ(frames(4), 34);
+  EXPECT_EQ(frames(4), 37);
   auto again = h.last();
   h.onQueue([&] { again->report(rtmp::TransportState::ready); });
   h.settle();
   ASSERT_EQ(h.states.back(), State(RTMPPublisher::Live{}));
-  EXPECT_EQ(frames(5), 34);
+  EXPECT_EQ(frames(5), 37);
 
   // Refused for good: nothing goes out any more, and that counts too.
   h.clock.advance(5);
@@ -215,7 +216,8 @@ TEST(RTMPPublisherMedia, CountsFramesNotSentWhileTheLinkIsDown) {
   h.onQueue([&] { refused->report(rtmp::TransportState::ready); });
   h.settle();
   ASSERT_TRUE(std::holds_alternative<RTMPPublisher::Failed>(h.states.back()));
-  EXPECT_EQ(frames(2), 36);
+  EXPECT_EQ(frames(2), 39);
+  EXPECT_EQ(h.publisher->stats().droppedBeforeKeyframe, 3);
 }
 
 TEST(RTMPPublisherMedia, DropRunKeepsAudioAndResumesAtAKeyframe) {

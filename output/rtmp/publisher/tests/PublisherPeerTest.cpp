@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -137,6 +140,64 @@ TEST_F(PublisherPeers, PublishesARecordingThatNginxKeeps) {
   }
   EXPECT_EQ(firstVideo, 0u);
   EXPECT_LE(firstAudio, 30u);
+}
+
+// Frames handed over while nginx has not confirmed the publish (it waits on
+// its publish hook, held here) never reach the destination: every frame is
+// either in the recording or counted as dropped.
+TEST_F(PublisherPeers, FramesBeforeThePublishIsConfirmedCountAsDropped) {
+  QTemporaryDir dir;
+  QString why;
+  // A keyframe every 10 frames, so the flow picks up again after the lost ones.
+  ASSERT_TRUE(makeTestFlv(dir.filePath("in.flv"), 2, "320x240", 30, 500, {"-bf", "0", "-g", "10"}, &why))
+      << why.toStdString();
+  const std::vector<FlvTag> tags = readFlv(dir.filePath("in.flv"));
+  QTcpServer hook;
+  ASSERT_TRUE(hook.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket* asked = nullptr;
+  QObject::connect(&hook, &QTcpServer::newConnection, [&] { asked = hook.nextPendingConnection(); });
+  auto nginx = NginxRtmp::start({.onPublish = QString("http://127.0.0.1:%1/publish").arg(hook.serverPort())}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+  States states;
+  auto publisher = RTMPPublisher::create("nginx", QString("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort), "early",
+                                         states.handler());
+  ASSERT_TRUE(publisher);
+  publisher->start(500);
+  QByteArray question;
+  ASSERT_TRUE(test::waitUntil([&] {
+    if (asked) question += asked->readAll();
+    return question.contains("name=early");
+  })) << question.constData() << nginx->errorLog().toStdString();
+
+  // Until the first five frames are through, the publish stays unconfirmed.
+  auto fifth = tags.begin();
+  for (int n = 0; fifth != tags.end() && n < 5; ++fifth) n += fifth->isVideoFrame() ? 1 : 0;
+  const int early = feedTags(*publisher, {tags.begin(), fifth}, false);
+  ASSERT_EQ(early, 5);
+  publisher->queue().sync([] {});
+  EXPECT_FALSE(std::holds_alternative<RTMPPublisher::Live>(publisher->stats().state));
+  asked->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(asked->waitForBytesWritten(5000));
+  asked->close();
+  ASSERT_TRUE(states.waitForLive(10)) << nginx->errorLog().toStdString();
+  const int frames = early + feedTags(*publisher, {fifth, tags.end()}, false);
+  publisher->stop();
+
+  std::vector<FlvTag> recorded;
+  const auto recordedFrames = [&] {
+    return int(std::count_if(recorded.begin(), recorded.end(), [](const FlvTag& t) { return t.isVideoFrame(); }));
+  };
+  const int dropped = int(publisher->stats().dropped);
+  EXPECT_GE(dropped, early);
+  // The start's share: the link itself lost nothing.
+  EXPECT_EQ(publisher->stats().droppedBeforeKeyframe, dropped);
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        recorded = readFlv(nginx->recordPath("early"));
+        return recordedFrames() + dropped >= frames;
+      },
+      5));
+  EXPECT_EQ(recordedFrames() + dropped, frames);
 }
 
 TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {

@@ -8,6 +8,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "test/support/FinishTask.h"
+#include "test/support/OversizedServer.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -117,6 +118,10 @@ TEST_F(StorePreviewMediaTest, FailedRepliesLeaveNoFileAndAreAskedAgain) {
     server.route(c.path, c.reply);
     EXPECT_FALSE(finish(videos.file(address(c.path)))) << c.path;
   }
+  // Announced past the limit and never sent: refused without waiting for it.
+  OversizedServer held(StoreVideos::kSizeLimit + 1);
+  EXPECT_FALSE(finish(videos.file(held.url("/uzun.mp4"))));
+  EXPECT_EQ(held.requests(), 1);
   EXPECT_TRUE(files().isEmpty()) << files().join(",").toStdString();
   EXPECT_FALSE(finish(videos.file(address("/404.mp4"))));
   EXPECT_EQ(requestsTo("/404.mp4"), 2);

@@ -607,8 +607,9 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
     m.audio.push_back({"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0});
   });
   QDir(dir.path()).mkpath("audio");
-  ASSERT_TRUE(mediatest::runTool("espeak-ng", {"-v", "tr", "-w", dir.filePath("audio/tts.wav"),
-                                               "Merhaba arkadaşlar, bugün hava çok güzel."}));
+  // A sentence whisper-tiny hears right when espeak-ng says it slowly.
+  ASSERT_TRUE(mediatest::runTool("espeak-ng", {"-v", "tr", "-s", "140", "-w", dir.filePath("audio/tts.wav"),
+                                               "Merhaba, benim adım Ali. İstanbul'da yaşıyorum."}));
   ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath("audio/tts.wav"), "-ar", "16000",
                                             "-ac", "1", dir.filePath("audio/mic.wav")}));
   const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
@@ -620,7 +621,8 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   EXPECT_EQ(a->textBy, kWhisperTextBy);
   QStringList heard;
   for (const Span& w : *a->textWords) heard << normalizedWord(w.text.value_or(QString()));
-  EXPECT_TRUE(heard.contains(QStringLiteral("merhaba")) || heard.contains(QStringLiteral("arkadaşlar"))) << heard.join(' ').toStdString();
+  EXPECT_TRUE(heard.contains(QStringLiteral("merhaba"))) << heard.join(' ').toStdString();
+  EXPECT_TRUE(heard.contains(QStringLiteral("istanbulda"))) << heard.join(' ').toStdString();
 }
 
 }  // namespace

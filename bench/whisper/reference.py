@@ -5,10 +5,12 @@ tool's: {"words": [{"word", "start", "end"}], "cpu": s, "wall": s, "loadCpu": s}
   reference.py transformers openai/whisper-base AUDIO.wav LANGUAGE THREADS
   reference.py onnxruntime onnx-community/whisper-base AUDIO.wav LANGUAGE THREADS
 
-transformers: greedy decoding on CPU PyTorch with the model's word
-timestamps (cross-attention alignment). onnxruntime: greedy decoding of the
-hub's ONNX export in plain 30-second windows, words without times (its
-merged decoder gives no attention weights).
+transformers: greedy decoding on CPU PyTorch, long audio through the model's
+own sequential long-form decoding, with the model's word timestamps
+(cross-attention alignment). onnxruntime: greedy decoding of the hub's ONNX
+export in plain 30-second windows without temperature fallback, words
+without times (its merged decoder gives no attention weights); a window may
+loop on a phrase, so its words are a timing reference, not a quality one.
 """
 
 import json
@@ -34,7 +36,8 @@ def run_transformers(repo, audio, language, threads):
 
     torch.set_num_threads(threads)
     load = time.process_time()
-    asr = pipeline("automatic-speech-recognition", model=repo, device="cpu", chunk_length_s=30)
+    # Without chunking the pipeline hands long audio to the model's own sequential long-form decoding.
+    asr = pipeline("automatic-speech-recognition", model=repo, device="cpu")
     load = time.process_time() - load
     cpu, wall = time.process_time(), time.perf_counter()
     out = asr(

@@ -62,8 +62,8 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   // languages the recogniser does not.
   const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy && locale.has_value();
   if (needsWhisper) {
-    addWhisperWords(*a, audio, locale.value_or(QString()), progress, tools.whisperTranscribe);
-  } else if (cached && !needsWhisper) {
+    addWhisperWords(*a, audio, *locale, progress, tools.whisperTranscribe);
+  } else if (cached) {
     return a;
   }
   saveAnalysis(*a, cache);

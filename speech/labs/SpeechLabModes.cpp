@@ -1,11 +1,11 @@
 // The speech labs' command-line entries and their small modes.
 
 #include "audio/events/AudioEvents.h"
+#include "platform/MainThread.h"
 #include "speech/labs/SilenceLab.h"
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
-#include "platform/MainThread.h"
 #include "support/Defaults.h"
 
 #include <QCoreApplication>

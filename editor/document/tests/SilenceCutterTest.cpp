@@ -621,7 +621,8 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   EXPECT_EQ(a->textBy, kWhisperTextBy);
   QStringList heard;
   for (const Span& w : *a->textWords) heard << normalizedWord(w.text.value_or(QString()));
-  EXPECT_TRUE(heard.contains(QStringLiteral("merhaba")) && heard.contains(QStringLiteral("ali"))) << heard.join(' ').toStdString();
+  EXPECT_TRUE(heard.contains(QStringLiteral("merhaba"))) << heard.join(' ').toStdString();
+  EXPECT_TRUE(heard.contains(QStringLiteral("istanbulda"))) << heard.join(' ').toStdString();
 }
 
 }  // namespace

@@ -155,6 +155,33 @@ TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASec
   EXPECT_FALSE(QFile::exists(programCache()));
 }
 
+// A Turkish take, which the recogniser cannot hear: its words are Whisper's
+// while the speech model is ready, and there are none without it.
+TEST_F(ShortsRunTest, ATurkishTakeIsFoundOnWhispersWordsWhileTheModelIsReady) {
+  SilenceCut::Analysis heard = analysis({});
+  heard.textWords = std::vector<SilenceCut::Span>{word(1.0, 1.4, "Merhaba"), word(1.5, 2.1, "arkadaşlar.")};
+  heard.textBy = kWhisperTextBy;
+  for (bool ready : {true, false}) {
+    open(C, false, heard);
+    center->speechSide.language = [] { return QStringLiteral("tr_TR"); };
+    center->speechSide.tools = [ready] {
+      SilenceCutter::Tools tools = SilenceCutter::Tools::offline();
+      tools.whisperUsable = [ready] { return ready; };
+      return tools;
+    };
+    center->run();
+    ASSERT_TRUE(ended()) << ready;
+    if (ready) {
+      EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
+      ASSERT_EQ(center->words.size(), 2u);
+      EXPECT_EQ(center->words[1].text, QStringLiteral("arkadaşlar."));
+      EXPECT_DOUBLE_EQ(center->words[0].start, 1.0);  // the lane starts with the take
+    } else {
+      EXPECT_EQ(center->state, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
+    }
+  }
+}
+
 // The panel's stop during the agent's search: the search's token is
 // cancelled (its agents are stopped through it), the panel is back at the
 // start at once, and the search's late end changes nothing.

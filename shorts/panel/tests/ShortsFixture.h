@@ -68,8 +68,9 @@ struct Fixture {
     e.choice = [](ShortEngine) { return AIModels::Choice{}; };
     return e;
   }
-  // A speech model whose engine has nowhere to download from; `ready` leaves its marker first.
-  WhisperModel& makeWhisper(bool ready = false, bool enabled = false) {
+  // A speech model whose engine has nowhere to download from unless one is
+  // given; `ready` leaves its marker first.
+  WhisperModel& makeWhisper(bool ready = false, bool enabled = false, std::shared_ptr<WhisperEngine> engine = nullptr) {
     const QString support = QDir(home.path()).filePath("Whisper");
     if (ready) {
       QDir().mkpath(support);
@@ -79,7 +80,7 @@ struct Fixture {
     WhisperModel::Options o;
     HubAccess nowhere;
     nowhere.endpoint.clear();
-    o.engine = std::make_shared<OnnxWhisperEngine>(nowhere);
+    o.engine = engine ? std::move(engine) : std::make_shared<OnnxWhisperEngine>(nowhere);
     o.supportFolder = support;
     o.defaults = &defaults;
     whisper = std::make_unique<WhisperModel>(std::move(o));

@@ -8,10 +8,12 @@
 #include "shorts/panel/ShortsWhisperTexts.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/panel/tests/ShortsFixture.h"
+#include "speech/whisper/testing/HubStandIn.h"
 
 #include "agent/views/AIPicker.h"
 #include "studio/widgets/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
+#include "test/support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -364,6 +366,45 @@ TEST_F(ShortsSections, LiveBlock) {
     EXPECT_EQ(block->findChild<QLabel*>("liveSub") != nullptr, !k.live.sub.isEmpty()) << k.name;
   }
   (void)p;
+}
+
+// The user's road: the panel's Whisper switch fetches the model from the hub
+// (its stand-in here) with progress, prepares and tries it, and after a
+// restart the model is simply ready.
+TEST_F(ShortsSections, TheWhisperSwitchGetsTheModelReadyAndItStaysReady) {
+  hubtest::HubStandIn hub;
+  hub.serve(QStringLiteral("openai/whisper-tiny"), hubtest::modelLikeFiles());
+  (void)f.defaults.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
+  ShortsCenter& c = f.takeCenter();
+  WhisperModel& m = f.makeWhisper(false, false, std::make_shared<hubtest::HubEngine>(hubtest::standInAccess(hub)));
+  ShortsPanel& p = make(c);
+  QMenu* menu = p.header()->optionsMenu();
+  auto action = [&](const char* name) { return menu->findChild<QAction*>(name); };
+  std::vector<WhisperModel::Phase> phases;
+  std::vector<QString> statuses;
+  QObject::connect(&m, &WhisperModel::stateChanged, [&] {
+    if (phases.empty() || phases.back() != m.state().phase) phases.push_back(m.state().phase);
+    QApplication::processEvents();
+    if (auto* status = p.findChild<QLabel*>(QStringLiteral("whisperStatus"))) statuses.push_back(status->text());
+  });
+  action("transcribe.whisper")->trigger();
+  EXPECT_TRUE(m.enabled());
+  ASSERT_TRUE(::pellavo::test::waitUntil([&] { return !m.running(); }, 30));
+  ASSERT_EQ(m.state().phase, WhisperModel::Phase::ready) << m.state().text.toStdString();
+  EXPECT_EQ(phases, (std::vector<WhisperModel::Phase>{WhisperModel::Phase::downloading, WhisperModel::Phase::preparing,
+                                                     WhisperModel::Phase::verifying, WhisperModel::Phase::ready}));
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const QString& s) { return s.startsWith("İndiriliyor · %"); }))
+      << "the download shows its progress";
+  QApplication::processEvents();
+  EXPECT_NE(p.content(), ShortsPanel::Content::whisperSetup);
+  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru)");
+  EXPECT_TRUE(action("transcribe.delete")->isVisible());
+
+  // A restart: a new manager over the same folders reads the marker and is ready at once.
+  panel.reset();
+  WhisperModel& again = f.makeWhisper(false, true, std::make_shared<hubtest::HubEngine>(hubtest::standInAccess(hub)));
+  EXPECT_EQ(again.state().phase, WhisperModel::Phase::ready);
+  EXPECT_TRUE(WhisperModel::usable(f.defaults, QDir(f.home.path()).filePath("Whisper")));
 }
 
 TEST_F(ShortsSections, SpeechModelSetUpShowsItsFailure) {

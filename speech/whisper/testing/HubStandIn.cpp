@@ -182,6 +182,13 @@ void HubStandIn::releaseStalls() {
       Qt::BlockingQueuedConnection);
 }
 
+HubAccess standInAccess(const HubStandIn& hub) {
+  HubAccess a;
+  a.endpoint = hub.endpoint();
+  a.downloadTimeout = 3600;
+  return a;
+}
+
 std::map<QString, QByteArray> modelLikeFiles() {
   std::map<QString, QByteArray> files;
   for (const char* name : {"config.json", "generation_config.json", "preprocessor_config.json", "tokenizer.json", "vocab.json",

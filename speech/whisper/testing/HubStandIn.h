@@ -4,6 +4,8 @@
 // serves a repository's file listing, answers each file's resolve route with
 // a redirect to a download route, and can spoil a file's next answers.
 
+#include "speech/whisper/WhisperEngine.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -53,6 +55,36 @@ class HubStandIn {
   QObject* server_ = nullptr;  // lives on thread_
   quint16 port_ = 0;
 };
+
+// The studio's engine fetching from the hub, its model loaded and tested by
+// the real engine when `realModel` is set, else by a script whose load works
+// and whose transcription hears nothing.
+class HubEngine final : public WhisperEngine {
+ public:
+  explicit HubEngine(HubAccess access) : real(std::move(access)) {}
+  OnnxWhisperEngine real;
+  bool realModel = false;
+  bool available() const override { return real.available(); }
+  Result<QString> download(const QString& variant, const QString& folder, const std::function<void(int64_t, int64_t)>& progress,
+                           const CancelFlag& cancel) override {
+    return real.download(variant, folder, progress, cancel);
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
+    if (realModel) return real.load(folder, config);
+    return std::make_shared<WhisperLoaded>();
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples,
+                                              const WhisperOptions& options,
+                                              const std::function<void(double, const QString&)>& progress) override {
+    if (realModel) return real.transcribe(model, samples, options, progress);
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
+};
+
+// The stand-in's endpoint for a client, with a socket timeout long enough
+// that a stall is the caller's to notice.
+HubAccess standInAccess(const HubStandIn& hub);
 
 // Files shaped like a Whisper model's (not a working model): every file the
 // engine asks for, the weights big enough to be listed as a large file.

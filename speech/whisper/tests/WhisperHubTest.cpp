@@ -6,6 +6,7 @@
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/HubStandIn.h"
+#include "speech/whisper/tests/ModelFixture.h"
 
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
@@ -26,11 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace pellavo {
 namespace {
 
 using hubtest::Fault;
 using hubtest::HubStandIn;
+using hubtest::standInAccess;
 using test::waitUntil;
 using Phase = WhisperModel::Phase;
 
@@ -45,13 +49,6 @@ QByteArray readAll(const QString& path) {
 HubAccess noHub() {
   HubAccess a;
   a.endpoint.clear();
-  return a;
-}
-
-HubAccess standInAccess(const HubStandIn& hub) {
-  HubAccess a;
-  a.endpoint = hub.endpoint();
-  a.downloadTimeout = 3600;  // a stall is the race's to notice, not the socket's
   return a;
 }
 
@@ -104,6 +101,31 @@ TEST(HubTree, ReadsTheListingAndRefusesWhatItCannotCheck) {
     EXPECT_FALSE(hubRepoName(bad)) << bad;
 }
 
+TEST(HubAccess, ReadsTheHubClientsVariables) {
+  const char* names[] = {"HF_ENDPOINT", "HF_TOKEN", "HF_HUB_DOWNLOAD_TIMEOUT", "HF_HUB_ETAG_TIMEOUT"};
+  std::map<const char*, QByteArray> before;
+  for (const char* n : names) before[n] = qgetenv(n);
+  for (const char* n : names) qunsetenv(n);
+  const HubAccess plain = HubAccess::fromEnvironment();
+  EXPECT_EQ(plain.endpoint, QStringLiteral("https://huggingface.co"));
+  EXPECT_TRUE(plain.token.isEmpty());
+  EXPECT_EQ(plain.downloadTimeout, 10);
+  EXPECT_EQ(plain.listingTimeout, 10);
+  qputenv("HF_ENDPOINT", "http://127.0.0.1:9");
+  qputenv("HF_TOKEN", " hf_x \n");
+  qputenv("HF_HUB_DOWNLOAD_TIMEOUT", "300");
+  qputenv("HF_HUB_ETAG_TIMEOUT", "not a number");
+  const HubAccess set = HubAccess::fromEnvironment();
+  EXPECT_EQ(set.endpoint, QStringLiteral("http://127.0.0.1:9"));
+  EXPECT_EQ(set.token, "hf_x");
+  EXPECT_EQ(set.downloadTimeout, 300);
+  EXPECT_EQ(set.listingTimeout, 10);
+  for (const char* n : names) {
+    if (before[n].isNull()) qunsetenv(n);
+    else qputenv(n, before[n]);
+  }
+}
+
 TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {
   const auto files = hubtest::modelLikeFiles();
   const QString weights = QStringLiteral("model.safetensors");
@@ -153,68 +175,9 @@ TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {
   }
 }
 
-// The studio's engine fetching from the hub, its model loaded and tested by
-// the real engine when the engine can decode, else by a script.
-class HubEngine final : public WhisperEngine {
- public:
-  explicit HubEngine(HubAccess access) : real(std::move(access)) {}
-  OnnxWhisperEngine real;
-  bool realModel = false;
-  bool available() const override { return real.available(); }
-  Result<QString> download(const QString& v, const QString& f, const std::function<void(int64_t, int64_t)>& p,
-                           const CancelFlag& c) override {
-    return real.download(v, f, p, c);
-  }
-  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
-    if (realModel) return real.load(folder, config);
-    return std::make_shared<WhisperLoaded>();
-  }
-  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& m, const std::vector<float>& s, const WhisperOptions& o,
-                                              const std::function<void(double, const QString&)>& p) override {
-    if (realModel) return real.transcribe(m, s, o, p);
-    return std::vector<WhisperWord>{};
-  }
-  void setLog(std::function<void(const QString&)> log) override { real.setLog(std::move(log)); }
-};
-
-struct ManagerFixture {
-  QTemporaryDir dir;
-  FakeMediaClock clock{1000};
-  Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
-  std::vector<double> pauses;
-  std::vector<Phase> phases;
-  std::unique_ptr<WhisperModel> model;
-  QByteArray tmpBefore = qgetenv("TMPDIR");
-
-  ManagerFixture() {
-    (void)defaults.set(QStringLiteral("transcribe.whisper.model"), kRepo);
-    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
-  }
-  ~ManagerFixture() {
-    model.reset();
-    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", tmpBefore);
-  }
-  QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
-  WhisperModel& make(std::shared_ptr<WhisperEngine> engine) {
-    WhisperModel::Options o;
-    o.engine = std::move(engine);
-    o.supportFolder = support();
-    o.defaults = &defaults;
-    o.watchInterval = 0.005;
-    o.pause = [this](double s) -> QCoro::Task<> {
-      pauses.push_back(s);
-      co_return;
-    };
-    o.sample = [](int32_t) { return std::vector<WhisperModel::Row>{}; };
-    model = std::make_unique<WhisperModel>(std::move(o));
-    QObject::connect(model.get(), &WhisperModel::stateChanged, [this] {
-      if (phases.empty() || phases.back() != model->state().phase) phases.push_back(model->state().phase);
-    });
-    return *model;
-  }
-  bool settled() const { return !model->running(); }
+// The manager set to the stand-in's model.
+struct ManagerFixture : whispertest::ModelFixture {
+  ManagerFixture() { (void)defaults->set(QStringLiteral("transcribe.whisper.model"), kRepo); }
 };
 
 TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
@@ -223,7 +186,7 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   hub.serve(kRepo, files);
   ManagerFixture f;
   std::vector<double> fractions;
-  WhisperModel& m = f.make(std::make_shared<HubEngine>(standInAccess(hub)));
+  WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
   EXPECT_EQ(m.state().phase, Phase::missing);
   QObject::connect(&m, &WhisperModel::stateChanged, [&] {
     if (m.state().phase == Phase::downloading) fractions.push_back(m.state().fraction);
@@ -242,13 +205,13 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   EXPECT_EQ(m.sizeText(), QStringLiteral("0 MB"));
 
   const QString folder = QDir(f.support()).filePath(QStringLiteral("models/openai_whisper-tiny"));
-  EXPECT_EQ(WhisperModel::readMarker(f.defaults, f.support()), (WhisperModel::Marker{folder, false}));
+  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, false}));
   for (const QString& name : whisperModelFiles())
     EXPECT_EQ(readAll(QDir(folder).filePath(name)), files.at(name)) << name.toStdString();
-  EXPECT_TRUE(WhisperModel::usable(f.defaults, f.support()));
+  EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
   // After a restart the marker alone says ready.
   f.model.reset();
-  EXPECT_EQ(f.make(std::make_shared<HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
+  EXPECT_EQ(f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
 }
 
 TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace) {
@@ -258,7 +221,7 @@ TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace
     hub.serve(kRepo, hubtest::modelLikeFiles());
     hub.spoil(weights, fault);
     ManagerFixture f;
-    WhisperModel& m = f.make(std::make_shared<HubEngine>(standInAccess(hub)));
+    WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
     m.prepare();
     if (fault == Fault::stall) {
       ASSERT_TRUE(waitUntil([&] { return hub.fetches(weights) == 1; }));
@@ -315,7 +278,7 @@ TEST(WhisperModelHub, ACorruptModelFailsItsPreparationCleanly) {
   ASSERT_TRUE(waitUntil([&] { return f.settled(); }, 60));
   EXPECT_EQ(m.state().phase, Phase::failed);
   EXPECT_FALSE(m.state().text.isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(f.defaults, f.support())));
+  EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(*f.defaults, f.support())));
   EXPECT_FALSE(m.enabled());
   EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("whisper-deneme.wav"))));
 }
@@ -340,8 +303,8 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheRealHub) {
     if (!answered && qEnvironmentVariableIsEmpty("CI")) GTEST_SKIP() << "the hub is not reachable here";
   }
   ManagerFixture f;
-  (void)f.defaults.set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
-  auto engine = std::make_shared<HubEngine>(access);
+  (void)f.defaults->set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
+  auto engine = std::make_shared<hubtest::HubEngine>(access);
   engine->realModel = engine->real.decodes();
   WhisperModel& m = f.make(engine);
   m.prepare();

@@ -2,6 +2,7 @@
 // the studio's engine loading a tiny model.
 
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/tests/ModelFixture.h"
 
 
 #include "platform/MediaClock.h"
@@ -148,44 +149,10 @@ Result<QString> hangingDownload(const std::function<void(int64_t, int64_t)>&, co
   return engineError(QStringLiteral("given up"));
 }
 
-struct Fixture {
-  QTemporaryDir dir;
-  FakeMediaClock clock{1000};
-  std::unique_ptr<Defaults> defaults;
+struct Fixture : whispertest::ModelFixture {
   std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
-  std::vector<double> pauses;
-  std::unique_ptr<WhisperModel> model;
-
-  // The self-test's file has a fixed name in the temporary folder: each
-  // fixture gets a folder of its own, so cases run side by side do not meet.
-  QByteArray tmpBefore = qgetenv("TMPDIR");
-  Fixture() {
-    defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")), QStringList{});
-    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-    qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
-  }
-  ~Fixture() {
-    model.reset();
-    if (tmpBefore.isEmpty()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", tmpBefore);
-  }
-  QString support() const { return dir.filePath(QStringLiteral("Whisper")); }
   QString complete(const QString& name) { return modelFolderWith(dir.filePath(name), whisperModelFiles()); }
-  WhisperModel& make() {
-    WhisperModel::Options o;
-    o.engine = engine;
-    o.supportFolder = support();
-    o.defaults = defaults.get();
-    o.watchInterval = 0.005;
-    o.pause = [this](double s) -> QCoro::Task<> {
-      pauses.push_back(s);
-      co_return;
-    };
-    o.sample = [](int32_t) { return std::vector<WhisperModel::Row>{}; };
-    model = std::make_unique<WhisperModel>(std::move(o));
-    return *model;
-  }
-  bool settled() const { return !model->running(); }
+  WhisperModel& make() { return ModelFixture::make(engine); }
 };
 
 TEST(WhisperModel, StartsFromTheMarkerAndTheSwitch) {

@@ -2,7 +2,8 @@
 // The studio's wiring, made once per test process by the calls the studio's
 // main makes, with the maker's account service on a loopback address that
 // nothing answers (so that its branch is wired too) and the control API on a
-// free loopback port.
+// free loopback port. With PELLAVO_WIRING_DEFAULT_INSTALL set, it is wired as
+// the default install is: without the maker's service.
 
 #include "app/AccountLink.h"
 #include "app/shell/PellavoApp.h"
@@ -30,21 +31,28 @@ inline StudioModels& wiredModels() {
   return *models;
 }
 
+inline bool wiredAsDefaultInstall() { return qEnvironmentVariableIsSet("PELLAVO_WIRING_DEFAULT_INSTALL"); }
+
 inline void wireStudioOnce() {
   static bool wired = false;
   if (wired) return;
   wired = true;
   StudioModels* models = &wiredModels();
   Defaults& defaults = Defaults::shared();
-  (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
+  if (wiredAsDefaultInstall()) (void)defaults.remove(QStringLiteral("account.service"));
+  else (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
   QTcpServer probe;
   probe.listen(QHostAddress(QHostAddress::LocalHost));
   (void)defaults.set(QStringLiteral("control.port"), int(probe.serverPort()));
   probe.close();
   AppParts& parts = wiredParts();
   wireStudioServices(parts, *models, CommandLine::process());
-  ASSERT_TRUE(AccountLink::enabled(defaults, {}));
-  wireAccountServices(parts, *models, [] {});
+  if (wiredAsDefaultInstall()) {
+    ASSERT_FALSE(AccountLink::enabled(defaults, {}));
+  } else {
+    ASSERT_TRUE(AccountLink::enabled(defaults, {}));
+    wireAccountServices(parts, *models, [] {});
+  }
   wireStudioViews(*models);
   // The start task's step that gives the plans their hooks.
   StudioPlans plans(*models);

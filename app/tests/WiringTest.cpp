@@ -6,6 +6,7 @@
 #include "app/labs/SettingsLab.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "test/support/ChildRun.h"
 #include "app/wiring/CamerasWiring.h"
 #include "app/wiring/InteractionWiring.h"
 #include "app/wiring/LiveSettingsLinks.h"
@@ -120,7 +121,7 @@ std::vector<Seam> seams() {
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
-      {"GuestCenter", [] { return test::wiredModels().guests->services().unset(); }},
+      {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
       {"PageCenter", [] { return PageCenter::shared().services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
       {"LiveRunServices", [] { return test::wiredModels().live->broadcast().runServices.unset(); }},
@@ -176,9 +177,36 @@ class WiringTest : public ::testing::Test {
   static void SetUpTestSuite() { test::wireStudioOnce(); }
 };
 
+// The seams a default install leaves empty besides those above: without the
+// maker's account service there are no guests, and nothing the account wires.
+const std::map<QString, QString>& unfillableWithoutTheMakersService() {
+  static const std::map<QString, QString> reasons = {
+      {"GuestCenter.*", "guests come with the maker's account service"},
+      {"Captions.liveGuests", "caption names follow the guests, which come with the maker's service"},
+      {"Captions.captionNames", "caption names follow the guests, which come with the maker's service"},
+      {"Captions.speakerName", "caption names follow the guests, which come with the maker's service"},
+      {"Captions.speakerSlot", "caption names follow the guests, which come with the maker's service"},
+      {"PlanSheet.Services.guests", "a plan's invitation room is a guest room on the maker's service"},
+      {"PlanSheet.Services.hasRoom", "a plan's invitation room is a guest room on the maker's service"},
+      {"PlanSheet.Services.createRoom", "a plan's invitation room is a guest room on the maker's service"},
+      {"PlanSheet.Services.updateRoom", "a plan's invitation room is a guest room on the maker's service"},
+      {"PlanSheet.Services.deleteRoom", "a plan's invitation room is a guest room on the maker's service"},
+      {"StreamPlanServices.deleteGuestRoom", "a plan's invitation room is a guest room on the maker's service"},
+      {"SettingsServices.makeAccountButton", "the account button shows the maker's account"},
+      {"ShellServices.account", "the account gate is the maker's service"},
+      {"ShellServices.guests", "guests come with the maker's account service"},
+      {"Store.LaunchStore", "the store is the maker's service"},
+      {"Store.EditorEffects.store", "the editor's store effects come from the maker's store"},
+      {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
+  };
+  return reasons;
+}
+
 TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
   std::map<QString, bool> listedStillEmpty;
   for (const auto& [member, reason] : unfillable()) listedStillEmpty[member] = false;
+  if (test::wiredAsDefaultInstall())
+    for (const auto& [member, reason] : unfillableWithoutTheMakersService()) listedStillEmpty[member] = false;
   for (const Seam& seam : seams()) {
     for (const QString& member : seam.unset()) {
       const QString key = QString::fromLatin1(seam.name) + QLatin1Char('.') + member;
@@ -192,9 +220,21 @@ TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
     EXPECT_TRUE(empty) << member.toStdString() << " is filled now: drop it from the table";
 }
 
+// The default install, without the maker's service, is wired in a process of
+// its own: the wiring is made once a process.
+TEST(WiringDefaultInstall, EverySeamIsFilledButTheListedMembers) {
+  if (test::wiredAsDefaultInstall()) GTEST_SKIP() << "this process is the default install's";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PELLAVO_WIRING_DEFAULT_INSTALL"), QStringLiteral("1"));
+  const test::ChildRun run = test::runTestsInChild("WiringTest.EverySeamIsFilledButTheListedMembers", env,
+                                                   QStringLiteral("PELLAVO_WIRING_CHILD"));
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
 // The wiring makes the models, and installs the modes that show the engine
 // (the mode table leaves them empty).
 TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
+  if (test::wiredAsDefaultInstall()) GTEST_SKIP() << "the models of the default install have no guests";
   StudioModels& models = test::wiredModels();
   ASSERT_NE(models.live, nullptr);
   ASSERT_NE(models.guests, nullptr);

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 class QImage;
@@ -286,10 +287,18 @@ struct RendererServices {
   // The set new renderers copy; filled by the owning subsystems at start-up,
   // on the main thread, before any renderer is made.
   static RendererServices& shared();
+  // Whether `make` makes something beyond the base form `Base`.
+  template <typename Base, typename Make>
+  static bool makesMoreThan(const Make& make) {
+    if (!make) return false;
+    const auto made = make();
+    return made && typeid(*made) != typeid(Base);
+  }
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames({{"makeChat", bool(makeChat)},
-                       {"makeCaption", bool(makeCaption)},
+    // The chat and caption drawings' base forms draw nothing: still unset.
+    return unsetNames({{"makeChat", makesMoreThan<ChatLayerDraw>(makeChat)},
+                       {"makeCaption", makesMoreThan<CaptionLayerDraw>(makeCaption)},
                        {"makeBackgrounds", bool(makeBackgrounds)},
                        {"three", bool(three)},
                        {"personMatte", bool(personMatte)},

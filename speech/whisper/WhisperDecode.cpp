@@ -54,14 +54,18 @@ class Transcriber {
   Result<void> run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
                    const std::function<void(double, const QString&)>& progress) {
     const int totalFrames = int((to - from) / kHop);
+    const int context = options_.audioContext > 0 ? std::min(options_.audioContext, pack_.dims().audioCtx) : 0;
+    const int windowLimit = context > 0 ? std::min(kWhisperWindowFrames, 2 * context) : kWhisperWindowFrames;
     int seek = 0;
     while (seek < totalFrames) {
-      const int windowFrames = std::min(kWhisperWindowFrames, totalFrames - seek);
+      const int windowFrames = std::min(windowLimit, totalFrames - seek);
+      // A short context knows no time past its end.
+      latestTimestamp_ = context > 0 ? windowLimit / 2 : -1;
       // A sliver of a few frames at the end holds no word.
       if (windowFrames < 10) break;
       const size_t start = from + size_t(seek) * kHop;
-      const size_t count = std::min<size_t>(kWhisperWindowSamples, to - start);
-      net_.encode(whisperLogMel(pack_, samples.data() + start, count));
+      const size_t count = std::min<size_t>(size_t(windowLimit) * kHop, to - start);
+      net_.encode(whisperLogMel(pack_, samples.data() + start, count), context);
       if (!language_) language_ = chooseLanguage();
       const WhisperAttempt attempt = decodeWithFallback();
       const double offset = double(start) / kRate;
@@ -135,6 +139,7 @@ class Transcriber {
         suppressRange(tsBegin, lastTs && !penultimateTs ? sampled[i] : sampled[i] + 1);
         break;
       }
+    if (latestTimestamp_ >= 0) suppressRange(tsBegin + latestTimestamp_ + 1, vocab);
     if (n == 0) {
       suppressRange(0, tsBegin);
       suppressRange(tsBegin + tok_.maxInitialTimestamp + 1, vocab);
@@ -387,7 +392,7 @@ class Transcriber {
     const std::vector<float> raw = net_.alignment();
     net_.keepAlignment(false);
     const int heads = int(tok_.alignmentHeads.size());
-    const int audio = pack_.dims().audioCtx;
+    const int audio = net_.audioContext();
     const int frames = std::clamp(windowFrames / 2, 1, audio);
     const int steps = int(seq.size());
     const int rows = steps - int(sotLength) - 1;
@@ -456,6 +461,7 @@ class Transcriber {
   std::mt19937 rng_;
   std::optional<int> language_;
   QString heard_;
+  int latestTimestamp_ = -1;  // in timestamp steps; -1: the whole window's
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperWords.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "support/Localized.h"
 
 #include <QDateTime>
@@ -28,35 +29,6 @@
 
 namespace pellavo {
 namespace {
-
-// The model's folder in the test cache, fetched once; empty when the hub
-// cannot be reached (`why` says so).
-QString tinyModel(QString* why) {
-  static QString folder, reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    QProcess fetch;
-    fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-test-model.sh"),
-                                         QStringLiteral("openai/whisper-tiny")});
-    fetch.waitForFinished(15 * 60 * 1000);
-    if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0)
-      folder = QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
-    else
-      reason = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
-  }
-  if (why) *why = reason;
-  return folder;
-}
-
-// Skips outside CI when the hub is out of reach; in CI that is a failure.
-#define NEED_TINY_MODEL(folder)                                                                \
-  QString why;                                                                                 \
-  const QString folder = tinyModel(&why);                                                      \
-  if (folder.isEmpty()) {                                                                      \
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why.toStdString();      \
-    GTEST_SKIP() << "whisper-tiny could not be fetched: " << why.toStdString();                \
-  }
 
 // The cached model's files linked into a folder of the test's own, so that
 // its pack is written there and not in the shared cache.

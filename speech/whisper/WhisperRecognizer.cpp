@@ -21,7 +21,10 @@ namespace {
 constexpr int kRate = 16000;
 constexpr int kBlock = kRate / 10;        // the voice check's 100 ms
 constexpr int kLeadIn = kRate * 3 / 10;   // sound kept before speech begins
-constexpr int kContextStep = 64;          // encoder positions are rounded up to this
+// Encoder positions: a window's own length and a little room, at least 10 s,
+// since a context much shorter than that loses words.
+constexpr int kContextStep = 64;
+constexpr int kLeastContext = 512;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -246,8 +249,8 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   o.wordTimestamps = false;
   o.fallbackCount = 0;
   o.threads = std::max(threads, 1);
-  // Two mel frames a position, 100 frames a second, and a little room past the end.
-  const int positions = int(std::ceil(seconds * 50)) + 16;
+  // Two mel frames a position, 100 frames a second.
+  const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);
   o.audioContext = std::min(1500, (positions + kContextStep - 1) / kContextStep * kContextStep);
   return o;
 }

@@ -94,12 +94,15 @@ TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
     const char* voice;
     const char* language;
     QString text;
+    int context = 0;  // encoder positions; 0: the whole window
   };
   const Case cases[] = {
       {"en", "en", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
       {"tr", "tr", QStringLiteral("Merhaba, benim adım Ali. İstanbul'da yaşıyorum.")},
       // The language found by ear (whisper-tiny takes synthesised Turkish for another language).
       {"en", "", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
+      // The short context live captions decode with (10 s) keeps the words.
+      {"en", "en", QStringLiteral("Good morning. My name is John and I live in a small house near the river."), 512},
   };
   for (const Case& c : cases) {
     const std::vector<float> audio = silence(0.5) + spoken(dir, c.voice, c.text) + silence(0.5);
@@ -107,6 +110,7 @@ TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
     WhisperOptions options = WhisperOptions::forCutting(QString::fromLatin1(c.language));
     options.detectLanguage = options.language.isEmpty();
     options.threads = 2;
+    options.audioContext = c.context;
     std::vector<double> fractions;
     auto words = engine.transcribe(**model, audio, options, [&](double f, const QString&) { fractions.push_back(f); });
     ASSERT_TRUE(words) << words.failure().detail.toStdString();

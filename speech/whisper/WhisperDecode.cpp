@@ -20,8 +20,6 @@ constexpr int kHop = 160;
 constexpr double kTimestampStep = 0.02;
 constexpr int kMedianWidth = 7;
 constexpr float kNegative = -std::numeric_limits<float>::infinity();
-// The package's default sample length: at most this many tokens a window.
-constexpr int kSampleLength = 224;
 
 double compressionRatio(const QByteArray& text) {
   if (text.isEmpty()) return 0;
@@ -187,7 +185,7 @@ class Transcriber {
     logSoftmax(logits, lp);
     a.noSpeechProb = tok_.noSpeech >= 0 ? std::exp(double(lp[size_t(tok_.noSpeech)])) : 0.0;
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
-    const int limit = std::min(kSampleLength, pack_.dims().textCtx - int(prompt.size()) - 1);
+    const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - int(prompt.size()) - 1);
     double sum = 0;
     bool first = true;
     while (int(a.tokens.size()) < limit) {

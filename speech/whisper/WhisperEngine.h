@@ -45,6 +45,9 @@ struct WhisperOptions {
   // whole 30 s. Live captions decode a few seconds at a time, and a short
   // context costs a fraction of the whole one while keeping the words.
   int audioContext = 0;
+  // The most tokens one window's text may take; live windows of a few
+  // seconds hold far fewer, and a window caught in a loop stops there.
+  int sampleLength = 224;
   bool operator==(const WhisperOptions&) const = default;
 
   // The options of a transcription for silence cutting, and of the self-test.

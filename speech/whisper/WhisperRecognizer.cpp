@@ -185,7 +185,12 @@ class WhisperSession final : public SpeechRecognizer::Session {
       const double span = std::max(0.0, double(segment.end - segment.start)) / double(pieces.size());
       for (qsizetype i = 0; i < pieces.size(); ++i)
         r.words.push_back({pieces[i], offset + segment.start + span * double(i), offset + segment.start + span * double(i + 1)});
-      texts << pieces;
+      for (const QString& piece : pieces) {
+        // A decoder caught in a loop repeats a word; twice in a row is speech, more is the loop.
+        const qsizetype n = texts.size();
+        if (n >= 2 && texts[n - 1] == piece && texts[n - 2] == piece) continue;
+        texts << piece;
+      }
     }
     r.text = texts.join(QLatin1Char(' '));
     return r;
@@ -247,7 +252,11 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   WhisperOptions o = WhisperOptions::forCutting(locale);
   o.chunkByVoice = false;
   o.wordTimestamps = false;
+  // No warmer second tries: live windows come again a second later anyway.
   o.fallbackCount = 0;
+  o.sampleLength = int(std::ceil(seconds * 10)) + 10;
+  // The voice check already keeps quiet windows away from the model.
+  o.noSpeechThreshold = 1.0;
   o.threads = std::max(threads, 1);
   // Two mel frames a position, 100 frames a second.
   const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);

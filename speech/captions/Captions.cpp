@@ -48,6 +48,8 @@ Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)
   else language_ = defaultLanguage(appLanguage());
   if (const QJsonValue v = o.value(u"translateTo"_s); v.isString()) translateTo_ = v.toString();
   if (const QJsonValue v = o.value(u"source"_s); v.isString()) sourceID_ = v.toString();
+  // What can be heard changes with the speech model.
+  if (!links_.recognizer) connect(&speechModel(), &WhisperModel::stateChanged, this, &Captions::changed);
 }
 
 Captions::~Captions() {
@@ -76,6 +78,12 @@ QList<CaptionLanguage> Captions::downloadableLanguages() const {
     if (needsSpeechModel(l.id) && !recognizer(l.id).hasModel(l.id)) out << l;
   return out;
 }
+
+void Captions::downloadSpeechModel() { speechModel().prepare(); }
+
+QString Captions::speechModelSize() const { return speechModel().sizeText(); }
+
+bool Captions::speechModelRunning() const { return speechModel().running(); }
 
 QString Captions::defaultLanguage(const QString& appLanguage) const {
   for (const CaptionLanguage& l : heardLanguages())

@@ -140,6 +140,11 @@ class Captions : public QObject {
   // The language captions listen in when the user chose none: the interface
   // language (`appLanguage`, two letters) when it can be heard, else US English.
   QString defaultLanguage(const QString& appLanguage) const;
+  // Starts the speech model's download for the downloadable languages; its
+  // size for the user ("75 MB"), and whether it is under way.
+  void downloadSpeechModel();
+  QString speechModelSize() const;
+  bool speechModelRunning() const;
   static const QList<CaptionLanguage>& targetLanguages();
 
   // --- Settings (each assignment saves and reacts, see the .cpp).

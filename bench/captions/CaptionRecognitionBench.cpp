@@ -17,6 +17,7 @@
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperRecognizer.h"
+#include "support/EditDistance.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -76,21 +77,6 @@ QStringList plainWords(const QString& text) {
   QString t = text.toLower();
   t.replace(QRegularExpression(u"[^\\w\\s']"_s, QRegularExpression::UseUnicodePropertiesOption), u" "_s);
   return t.split(u' ', Qt::SkipEmptyParts);
-}
-
-int editDistance(const QStringList& a, const QStringList& b) {
-  std::vector<int> row(size_t(b.size()) + 1);
-  for (size_t j = 0; j < row.size(); ++j) row[j] = int(j);
-  for (qsizetype i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = int(i);
-    for (qsizetype j = 1; j <= b.size(); ++j) {
-      const int up = row[size_t(j)];
-      row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row.back();
 }
 
 }  // namespace

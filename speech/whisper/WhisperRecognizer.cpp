@@ -1,7 +1,6 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
 #include "speech/whisper/WhisperModel.h"
-#include "support/Localized.h"
 
 
 #include <sys/resource.h>
@@ -28,14 +27,6 @@ constexpr int kLeastContext = 512;
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
-Failure liveFailure(const QString& detail) {
-  Failure f;
-  f.message = localized("Konuşma tanıma çalışmadı.");
-  f.code = QStringLiteral("recognizer");
-  f.detail = detail;
-  return f;
-}
-
 class WhisperSession final : public SpeechRecognizer::Session {
  public:
   WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder)
@@ -57,7 +48,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     pending_.insert(pending_.end(), samples, samples + count);
     take(out);
     wake_.notify_all();
-    if (failed_) return liveFailure(*failed_);
+    if (failed_) return recognizerFailure(*failed_);
     return {};
   }
 
@@ -67,7 +58,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     wake_.notify_all();
     done_.wait(guard, [&] { return finished_ || failed_ || stop_; });
     take(out);
-    if (failed_) return liveFailure(*failed_);
+    if (failed_) return recognizerFailure(*failed_);
     return {};
   }
 
@@ -271,7 +262,7 @@ bool WhisperRecognizer::hasModel(const QString& locale) const {
 }
 
 Result<std::unique_ptr<SpeechRecognizer::Session>> WhisperRecognizer::open(const QString& locale) const {
-  if (!hasModel(locale)) return liveFailure(QStringLiteral("no Whisper model for ") + locale);
+  if (!hasModel(locale)) return recognizerFailure(QStringLiteral("no Whisper model for ") + locale);
   return std::unique_ptr<SpeechRecognizer::Session>(std::make_unique<WhisperSession>(*this, locale, *config_.folder()));
 }
 

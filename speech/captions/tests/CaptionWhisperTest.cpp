@@ -10,6 +10,7 @@
 #include "speech/whisper/testing/HubStandIn.h"
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
+#include "support/EditDistance.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -40,22 +41,6 @@ QStringList plainWords(const QString& text) {
   return t.split(u' ', Qt::SkipEmptyParts);
 }
 
-// Edit distance between two words, in characters.
-int distance(const QString& a, const QString& b) {
-  std::vector<int> row(size_t(b.size()) + 1);
-  for (size_t j = 0; j < row.size(); ++j) row[j] = int(j);
-  for (qsizetype i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = int(i);
-    for (qsizetype j = 1; j <= b.size(); ++j) {
-      const int up = row[size_t(j)];
-      row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row.back();
-}
-
 // How many of `script`'s words were heard in the script's order. The tiny
 // model spells a synthetic voice loosely and splits or joins words, so a
 // word counts when a heard word, or two heard together, differ from it in
@@ -66,8 +51,8 @@ int inOrder(const QStringList& script, const QStringList& heard) {
   for (const QString& w : script) {
     const int allowed = int(w.size()) / 2;
     for (qsizetype i = at; i < heard.size(); ++i) {
-      const bool one = distance(w, heard[i]) <= allowed;
-      const bool two = i + 1 < heard.size() && distance(w, heard[i] + heard[i + 1]) <= allowed;
+      const bool one = editDistance(w, heard[i]) <= allowed;
+      const bool two = i + 1 < heard.size() && editDistance(w, QString(heard[i] + heard[i + 1])) <= allowed;
       if (one || two) {
         ++found;
         at = i + (two && !one ? 2 : 1);

@@ -7,7 +7,11 @@
 // run, and the word error of the final texts against the script.
 //
 //   caption_recognition_bench --language tr_TR|en_US --recognizer whisper|sphinx
-//                             [--model FOLDER] [--minutes M]
+//                             [--model FOLDER] [--minutes M] [--pause S]
+//
+// --pause sets the quiet that settles a Whisper window; BENCH_SHOW=1 prints
+// every final text as it arrives. The bench runs the recogniser alone: the
+// studio's engine is not started beside it.
 //
 // Reference figures: latency p50 <= 1.5 s, p95 <= 3 s; CPU <= 60 % of one
 // core on average (run it under taskset on two cores).
@@ -85,12 +89,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString language = u"tr_TR"_s, which = u"whisper"_s, model;
   double minutes = 5;
+  double pause = WhisperRecognizer::Config{}.pause;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == u"--language") language = args[++i];
     else if (args[i] == u"--recognizer") which = args[++i];
     else if (args[i] == u"--model") model = args[++i];
     else if (args[i] == u"--minutes") minutes = args[++i].toDouble();
+    else if (args[i] == u"--pause") pause = args[++i].toDouble();
   }
   const QStringList& sentences = language.startsWith(u"tr"_s) ? kTurkish : kEnglish;
   const QString voice = language.left(2);
@@ -112,11 +118,11 @@ int main(int argc, char** argv) {
   }
   std::vector<float> fixture;
   QStringList script;
-  const size_t pause = 12000;  // 0.75 s between sentences
+  const size_t gap = 12000;  // 0.75 s between sentences
   for (size_t k = 0; double(fixture.size()) / 16000 < minutes * 60; ++k) {
     const size_t i = k % spoken.size();
     fixture.insert(fixture.end(), spoken[i].begin(), spoken[i].end());
-    fixture.resize(fixture.size() + pause, 0.0f);
+    fixture.resize(fixture.size() + gap, 0.0f);
     script << plainWords(sentences[qsizetype(i)]);
   }
   fixture.resize(fixture.size() + 32000, 0.0f);
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
     WhisperRecognizer::Config config;
     config.engine = OnnxWhisperEngine::studio();
     config.folder = [model]() -> std::optional<QString> { return model; };
+    config.pause = pause;
     whisper = std::make_unique<WhisperRecognizer>(std::move(config));
     recognizer = whisper.get();
     // The model is packed and loaded before the clock starts, as the captions find it ready.

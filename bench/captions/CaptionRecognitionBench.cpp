@@ -7,9 +7,10 @@
 // run, and the word error of the final texts against the script.
 //
 //   caption_recognition_bench --language tr_TR|en_US --recognizer whisper|sphinx
-//                             [--model FOLDER] [--minutes M] [--pause S]
+//                             [--model FOLDER] [--minutes M] [--pause S] [--step S]
 //
-// --pause sets the quiet that settles a Whisper window; BENCH_SHOW=1 prints
+// --pause sets the quiet that settles a Whisper window, --step the new sound
+// between its decodings; BENCH_SHOW=1 prints
 // every final text as it arrives. The bench runs the recogniser alone: the
 // studio's engine is not started beside it.
 //
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   QString language = u"tr_TR"_s, which = u"whisper"_s, model;
   double minutes = 5;
   double pause = WhisperRecognizer::Config{}.pause;
+  double step = WhisperRecognizer::Config{}.step;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == u"--language") language = args[++i];
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--model") model = args[++i];
     else if (args[i] == u"--minutes") minutes = args[++i].toDouble();
     else if (args[i] == u"--pause") pause = args[++i].toDouble();
+    else if (args[i] == u"--step") step = args[++i].toDouble();
   }
   const QStringList& sentences = language.startsWith(u"tr"_s) ? kTurkish : kEnglish;
   const QString voice = language.left(2);
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
     config.engine = OnnxWhisperEngine::studio();
     config.folder = [model]() -> std::optional<QString> { return model; };
     config.pause = pause;
+    config.step = step;
     whisper = std::make_unique<WhisperRecognizer>(std::move(config));
     recognizer = whisper.get();
     // The model is packed and loaded before the clock starts, as the captions find it ready.

@@ -135,10 +135,24 @@ class WhisperSession final : public SpeechRecognizer::Session {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
-      if (!r->text.isEmpty() && r->text != shownText_) {
+      // The words two decodings in a row agree on, all but the last, settle
+      // at once, so that a long sentence does not wait for its end.
+      qsizetype agreed = 0;
+      while (agreed < qsizetype(r->words.size()) && agreed < previous_.size() &&
+             plain(r->words[size_t(agreed)].text) == previous_[agreed])
+        ++agreed;
+      previous_.clear();
+      for (const RecognizedWord& w : r->words) previous_ << plain(w.text);
+      if (agreed - 1 > committed_) {
+        out.push_back(part(*r, committed_, agreed - 1, true));
+        committed_ = agreed - 1;
+        shownText_.clear();
+      }
+      RecognitionResult rest = part(*r, committed_, qsizetype(r->words.size()), false);
+      if (!rest.text.isEmpty() && rest.text != shownText_) {
         shown_ = true;
-        shownText_ = r->text;
-        out.push_back(std::move(*r));
+        shownText_ = rest.text;
+        out.push_back(std::move(rest));
       }
     }
     return {};
@@ -148,11 +162,14 @@ class WhisperSession final : public SpeechRecognizer::Session {
   Result<void> settle(size_t cut, std::vector<RecognitionResult>& out) {
     auto r = decode(cut, true);
     if (!r) return r.failure();
+    RecognitionResult rest = part(*r, committed_, qsizetype(r->words.size()), true);
     // A final without words still ends the volatile text shown before it.
-    if (!r->text.isEmpty() || shown_) out.push_back(std::move(*r));
+    if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
     drop(cut);
     shown_ = false;
     shownText_.clear();
+    previous_.clear();
+    committed_ = 0;
     speech_ = speechEnd_ > 0;
     decodedAt_ = 0;
     return {};
@@ -168,23 +185,40 @@ class WhisperSession final : public SpeechRecognizer::Session {
     auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
     const double offset = double(windowStart_) / kRate;
-    QStringList texts;
     for (const WhisperWord& segment : *words) {
       const QStringList pieces = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
       if (pieces.isEmpty()) continue;
       // Segment times only: each word gets an equal share of its segment.
       const double span = std::max(0.0, double(segment.end - segment.start)) / double(pieces.size());
-      for (qsizetype i = 0; i < pieces.size(); ++i)
-        r.words.push_back({pieces[i], offset + segment.start + span * double(i), offset + segment.start + span * double(i + 1)});
-      for (const QString& piece : pieces) {
+      for (qsizetype i = 0; i < pieces.size(); ++i) {
         // A decoder caught in a loop repeats a word; twice in a row is speech, more is the loop.
-        const qsizetype n = texts.size();
-        if (n >= 2 && texts[n - 1] == piece && texts[n - 2] == piece) continue;
-        texts << piece;
+        const size_t n = r.words.size();
+        if (n >= 2 && r.words[n - 1].text == pieces[i] && r.words[n - 2].text == pieces[i]) continue;
+        r.words.push_back({pieces[i], offset + segment.start + span * double(i), offset + segment.start + span * double(i + 1)});
       }
     }
-    r.text = texts.join(QLatin1Char(' '));
-    return r;
+    return part(r, 0, qsizetype(r.words.size()), final);
+  }
+
+  // The words [from, to) of a result, as a result of their own.
+  static RecognitionResult part(const RecognitionResult& r, qsizetype from, qsizetype to, bool final) {
+    RecognitionResult out;
+    out.final = final;
+    QStringList texts;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to && i < qsizetype(r.words.size()); ++i) {
+      out.words.push_back(r.words[size_t(i)]);
+      texts << r.words[size_t(i)].text;
+    }
+    out.text = texts.join(QLatin1Char(' '));
+    return out;
+  }
+
+  // A word as two decodings are compared: without case or punctuation.
+  static QString plain(const QString& word) {
+    QString out;
+    for (const QChar c : word)
+      if (c.isLetterOrNumber()) out += c.toLower();
+    return out;
   }
 
   // Where a window that grew too long is cut: the quietest 0.2 s of its last half.
@@ -232,6 +266,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   bool speech_ = false;
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
+  QStringList previous_;     // the last decoding's words, as compared
+  qsizetype committed_ = 0;  // the window's leading words already reported final
   std::thread worker_;
 };
 

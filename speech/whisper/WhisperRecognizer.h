@@ -24,7 +24,7 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // on the thread that opens sessions.
     std::function<std::optional<QString>()> folder;
     int threads = 1;         // the matrix products' threads of a session
-    double step = 1.0;       // seconds of new sound before the window is decoded again
+    double step = 0.6;       // seconds of new sound before the window is decoded again
     double longest = 8.0;    // a window this long settles even without a pause
     double pause = 0.5;      // seconds of quiet after speech that settle a window
   };

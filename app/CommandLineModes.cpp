@@ -216,7 +216,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"liveTestFlags", "--livetest-dikey", "WIDE-SERVER TALL-SERVER KEY|- SECONDS FOLDER", 5},
     {"liveTestFlags", "--livetest", "SERVERS KEYS|- SECONDS [RECORDING]", 3},
     {"targetLabFlags", "--targetlab", "FOLDER [rtmp://…]", 1},
-    {"captionLabFlags", "--captionlab", "OUT [AUDIO [TARGET|off]]", 1},
+    {"captionLabFlags", "--captionlab", "OUT [AUDIO [TARGET|off [tr_TR|en_US]]]", 1},
     {"lookLabFlags", "--looklab", "FOLDER PICTURE [AMOUNT]", 2},
     {"momentLabFlags", "--momentclip", "OUT FRAMES ID HOLDSECONDS [W H]", 4},
     {"momentLabFlags", "--momentlab", "OUT PICTURE", 2},

@@ -19,7 +19,7 @@ esac
 endpoint=${HF_ENDPOINT:-https://huggingface.co}
 endpoint=${endpoint%/}
 cache=${PELLAVO_TEST_MODELS:-$HOME/.cache/pellavo/test-models}/$repo
-files="config.json generation_config.json preprocessor_config.json vocab.json added_tokens.json model.safetensors"
+files="config.json generation_config.json preprocessor_config.json tokenizer.json vocab.json merges.txt added_tokens.json special_tokens_map.json normalizer.json model.safetensors"
 mkdir -p "$cache"
 # Tests that start at once share the cache: one fetches, the others wait for it.
 exec 9> "$cache/.lock"

@@ -121,7 +121,7 @@ TEST(LiveTestSignal, HelpAndTooFewWordsPrintTheUsageLineAndEndWithTwo) {
   StudioRun help(home.path(), {"--help"});
   ASSERT_EQ(help.finish(60), 2);
   EXPECT_TRUE(help.lines.contains("  --showlab TAKE OUT")) << help.all().toStdString();
-  EXPECT_TRUE(help.lines.contains("  --captionlab OUT [AUDIO [TARGET|off]]")) << help.all().toStdString();
+  EXPECT_TRUE(help.lines.contains("  --captionlab OUT [AUDIO [TARGET|off [tr_TR|en_US]]]")) << help.all().toStdString();
 }
 
 // Outside the source folder the quiz the native step measures is not there:

@@ -6,6 +6,8 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/engine/SpeechRecognizer.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperRecognizer.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -41,13 +43,13 @@ Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)
     : QObject(parent), feed_(feed), links_(std::move(links)) {
   const QJsonObject o = Defaults::shared().value(kSettingsKey).toObject();
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
-  // A language the user chose stays; a fresh studio listens in the first
-  // language this machine can recognise, so that captions are heard at all.
+  // A language the user chose stays.
   if (const QJsonValue v = o.value(u"language"_s); v.isString()) language_ = v.toString();
-  else if (const QList<CaptionLanguage> heard = heardLanguages(); !heard.isEmpty()) language_ = heard.front().id;
-  else language_ = u"tr_TR"_s;
+  else language_ = defaultLanguage(appLanguage());
   if (const QJsonValue v = o.value(u"translateTo"_s); v.isString()) translateTo_ = v.toString();
   if (const QJsonValue v = o.value(u"source"_s); v.isString()) sourceID_ = v.toString();
+  // What can be heard changes with the speech model.
+  if (!links_.recognizer) connect(&speechModel(), &WhisperModel::stateChanged, this, &Captions::changed);
 }
 
 Captions::~Captions() {
@@ -66,8 +68,27 @@ const QList<CaptionLanguage>& Captions::spokenLanguages() {
 QList<CaptionLanguage> Captions::heardLanguages() const {
   QList<CaptionLanguage> out;
   for (const CaptionLanguage& l : spokenLanguages())
-    if (recognizer().hasModel(l.id)) out << l;
+    if (recognizer(l.id).hasModel(l.id)) out << l;
   return out;
+}
+
+QList<CaptionLanguage> Captions::downloadableLanguages() const {
+  QList<CaptionLanguage> out;
+  for (const CaptionLanguage& l : spokenLanguages())
+    if (needsSpeechModel(l.id) && !recognizer(l.id).hasModel(l.id)) out << l;
+  return out;
+}
+
+void Captions::downloadSpeechModel() { speechModel().prepare(); }
+
+QString Captions::speechModelSize() const { return speechModel().sizeText(); }
+
+bool Captions::speechModelRunning() const { return speechModel().running(); }
+
+QString Captions::defaultLanguage(const QString& appLanguage) const {
+  for (const CaptionLanguage& l : heardLanguages())
+    if (l.id.startsWith(appLanguage)) return l.id;
+  return u"en_US"_s;
 }
 
 const QList<CaptionLanguage>& Captions::targetLanguages() {
@@ -285,8 +306,29 @@ void Captions::takeResult(const QString& text, bool final, double from, double t
   publishSoon();
 }
 
-const SpeechRecognizer& Captions::recognizer() const {
-  return links_.recognizer ? *links_.recognizer : SpeechRecognizer::system();
+const SpeechRecognizer& Captions::recognizer(const QString& language) const {
+  if (links_.recognizer) return *links_.recognizer;
+  if (SpeechRecognizer::system().hasModel(language)) return SpeechRecognizer::system();
+  if (!whisper_) {
+    WhisperModel& model = speechModel();
+    WhisperRecognizer::Config config;
+    config.engine = std::shared_ptr<WhisperEngine>(std::shared_ptr<WhisperEngine>{}, &model.engine());
+    QPointer<WhisperModel> watched(&model);
+    config.folder = [watched]() -> std::optional<QString> {
+      if (!watched || watched->state().phase != WhisperModel::Phase::ready) return std::nullopt;
+      return WhisperModel::modelFolder(watched->defaults(), watched->supportFolder());
+    };
+    whisper_ = std::make_unique<WhisperRecognizer>(std::move(config));
+  }
+  return *whisper_;
+}
+
+bool Captions::needsSpeechModel(const QString& language) const {
+  return !links_.recognizer && !SpeechRecognizer::system().hasModel(language);
+}
+
+WhisperModel& Captions::speechModel() const {
+  return links_.speechModel ? *links_.speechModel : WhisperModel::shared();
 }
 
 Translator& Captions::translator() {

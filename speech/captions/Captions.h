@@ -30,6 +30,8 @@ class AudioInput;
 class CaptionFeed;
 class MixState;
 class SpeechRecognizer;
+class WhisperModel;
+class WhisperRecognizer;
 
 struct CaptionLanguage {
   QString id;
@@ -102,7 +104,10 @@ class Captions : public QObject {
     std::function<std::optional<QString>(int slot)> speakerName;
     std::function<void(const QString&)> hearVoice;
     std::function<void()> liveValues;
-    const SpeechRecognizer* recognizer = nullptr;  // none: the system's
+    // The recogniser of every language; none: the system's where it has a
+    // model (US English), else Whisper over the speech model.
+    const SpeechRecognizer* recognizer = nullptr;
+    WhisperModel* speechModel = nullptr;  // none: the studio's
     std::shared_ptr<Translator> translator;        // none: the system's
     CaptionScheduler after;                        // none: Qt timers
     // The members still empty, for the start-up wiring check.
@@ -128,8 +133,18 @@ class Captions : public QObject {
   CaptionFeed& feed() { return feed_; }
 
   static const QList<CaptionLanguage>& spokenLanguages();
-  // The spoken languages the recogniser has a model for, in list order.
+  // The spoken languages that can be heard now, in list order.
   QList<CaptionLanguage> heardLanguages() const;
+  // The spoken languages that can be heard once the speech model is downloaded.
+  QList<CaptionLanguage> downloadableLanguages() const;
+  // The language captions listen in when the user chose none: the interface
+  // language (`appLanguage`, two letters) when it can be heard, else US English.
+  QString defaultLanguage(const QString& appLanguage) const;
+  // Starts the speech model's download for the downloadable languages; its
+  // size for the user ("75 MB"), and whether it is under way.
+  void downloadSpeechModel();
+  QString speechModelSize() const;
+  bool speechModelRunning() const;
   static const QList<CaptionLanguage>& targetLanguages();
 
   // --- Settings (each assignment saves and reacts, see the .cpp).
@@ -194,7 +209,10 @@ class Captions : public QObject {
   void hookInput(const std::shared_ptr<AudioInput>& input);
   void setVoices(bool on);
   void publishSoon();
-  const SpeechRecognizer& recognizer() const;
+  // Who hears `language`, and whether that waits for the speech model.
+  const SpeechRecognizer& recognizer(const QString& language) const;
+  bool needsSpeechModel(const QString& language) const;
+  WhisperModel& speechModel() const;
   Translator& translator();
 
   CaptionFeed& feed_;
@@ -217,6 +235,8 @@ class Captions : public QObject {
   // The pass's feeder lives here, not in the pass: it reads ring_, so it must
   // be joined before the ring goes, and a pass resumes only after its owner
   // may already be gone.
+  // Before the feeder: the feeder's session reads its recogniser.
+  mutable std::unique_ptr<WhisperRecognizer> whisper_;
   std::unique_ptr<CaptionFeeder> feeder_;
   int64_t feederToken_ = 0;
   double lastPublish_ = 0;

@@ -1,13 +1,14 @@
 // Recognition: the listening loop with its growing wait, one recognition pass
-// on the recogniser of this system (model check, source, session, feeder,
-// results), and the pass token that keeps a late pass from unhooking a newer
-// pass's source.
+// (the speech model's check and download, source, session, feeder, results),
+// and the pass token that keeps a late pass from unhooking a newer pass's
+// source.
 
 #include "platform/MainThread.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/captions/Captions.h"
 #include "speech/engine/SpeechRecognizer.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -39,11 +40,44 @@ struct CaptionsRun {
     }
   }
 
+  // Has the speech model manager fetch and prepare the model, showing its
+  // progress as the download's, until it is ready or fails.
+  static QCoro::Task<std::optional<Captions::Failure>> downloadModel(QPointer<Captions> self, CaptionCancelRef cancel,
+                                                                      QString language) {
+    using Phase = WhisperModel::Phase;
+    QPointer<WhisperModel> model(&self->speechModel());
+    if (model->state().phase == Phase::ready) co_return std::nullopt;
+    self->setState(Captions::State{Captions::State::Downloading{0}});
+    logLine(u"[altyazı] "_s + language + u" konuşma modeli indiriliyor"_s);
+    model->prepare();
+    const CaptionScheduler after = scheduler(*self);
+    for (;;) {
+      if (!self || !model || cancel->cancelled()) co_return std::nullopt;
+      const WhisperModel::State s = model->state();
+      if (s.phase == Phase::ready) break;
+      if (s.phase == Phase::failed) co_return Captions::Failure{s.text, {}};
+      // Cancelled in the model manager: nothing will come without the user.
+      if (!model->running()) co_return Captions::Failure{localized("Bu dil için konuşma modeli yok"), {}};
+      const double fraction = s.phase == Phase::downloading ? s.fraction : 1.0;
+      self->setState(Captions::State{Captions::State::Downloading{fraction}});
+      auto slept = captionSleep(after, 0.25, cancel);
+      co_await CaptionWait{slept};
+    }
+    logLine(u"[altyazı] model indi"_s);
+    co_return std::nullopt;
+  }
+
   static QCoro::Task<Captions::Failure> recognize(QPointer<Captions> self, CaptionCancelRef cancel) {
     Captions& c = *self;
-    const SpeechRecognizer& recognizer = c.recognizer();
     const QString language = c.language_;
-    if (!recognizer.hasModel(language)) co_return Captions::Failure{localized("Bu dil için konuşma modeli yok"), {}};
+    const SpeechRecognizer& recognizer = c.recognizer(language);
+    if (!recognizer.hasModel(language)) {
+      if (!c.needsSpeechModel(language)) co_return Captions::Failure{localized("Bu dil için konuşma modeli yok"), {}};
+      const std::optional<Captions::Failure> missing = co_await downloadModel(self, cancel, language);
+      if (!self || cancel->cancelled()) co_return Captions::Failure{{}, {}, true};
+      if (missing) co_return *missing;
+      if (!recognizer.hasModel(language)) co_return Captions::Failure{localized("Bu dil için konuşma modeli yok"), {}};
+    }
     const int64_t token = ++c.sessionToken_;
     if (auto failure = c.attachSource()) co_return *failure;
     auto session = recognizer.open(language);

@@ -32,14 +32,6 @@ bool isEnglishUS(const QString& locale) {
          locale.compare(QLatin1String("en_US"), Qt::CaseInsensitive) == 0;
 }
 
-Failure engineFailure(const QString& detail) {
-  Failure f;
-  f.message = localized("Konuşma tanıma çalışmadı.");
-  f.code = QStringLiteral("recognizer");
-  f.detail = detail;
-  return f;
-}
-
 // "<s>", "</s>", "<sil>", "[NOISE]", "++NOISE++" are not words.
 bool isFiller(const char* word) {
   return !word || !*word || word[0] == '<' || word[0] == '[' || (word[0] == '+' && word[1] == '+');
@@ -55,10 +47,10 @@ class SphinxSession final : public SpeechRecognizer::Session {
     for (size_t i = 0; i < count; ++i)
       pcm_[i] = static_cast<int16>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
     if (!started_) {
-      if (ps_start_utt(ps_) < 0) return engineFailure(QStringLiteral("ps_start_utt failed"));
+      if (ps_start_utt(ps_) < 0) return recognizerFailure(QStringLiteral("ps_start_utt failed"));
       started_ = true;
     }
-    if (ps_process_raw(ps_, pcm_.data(), count, FALSE, FALSE) < 0) return engineFailure(QStringLiteral("ps_process_raw failed"));
+    if (ps_process_raw(ps_, pcm_.data(), count, FALSE, FALSE) < 0) return recognizerFailure(QStringLiteral("ps_process_raw failed"));
     const bool inSpeech = ps_get_in_speech(ps_) != 0;
     if (inSpeech) {
       heardSpeech_ = true;
@@ -94,7 +86,7 @@ class SphinxSession final : public SpeechRecognizer::Session {
 
  private:
   Result<void> endUtterance(std::vector<RecognitionResult>& out) {
-    if (ps_end_utt(ps_) < 0) return engineFailure(QStringLiteral("ps_end_utt failed"));
+    if (ps_end_utt(ps_) < 0) return recognizerFailure(QStringLiteral("ps_end_utt failed"));
     started_ = false;
     heardSpeech_ = false;
     RecognitionResult r;
@@ -160,7 +152,7 @@ class PocketSphinx final : public SpeechRecognizer {
   }
 
   Result<std::unique_ptr<SpeechRecognizer::Session>> open(const QString& locale) const override {
-    if (!hasModel(locale)) return engineFailure(QStringLiteral("no model for ") + locale);
+    if (!hasModel(locale)) return recognizerFailure(QStringLiteral("no model for ") + locale);
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });  // it writes pages of setup lines otherwise
     const QByteArray dir = modelDir().toLocal8Bit();
@@ -172,15 +164,23 @@ class PocketSphinx final : public SpeechRecognizer {
     std::lock_guard<std::mutex> hold(setUp);
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                                    dict.constData(), "-samprate", "16000", nullptr);
-    if (!config) return engineFailure(QStringLiteral("pocketsphinx configuration failed"));
+    if (!config) return recognizerFailure(QStringLiteral("pocketsphinx configuration failed"));
     ps_decoder_t* ps = ps_init(config);
     cmd_ln_free_r(config);
-    if (!ps) return engineFailure(QStringLiteral("pocketsphinx did not load its model"));
+    if (!ps) return recognizerFailure(QStringLiteral("pocketsphinx did not load its model"));
     return std::unique_ptr<SpeechRecognizer::Session>(std::make_unique<SphinxSession>(ps));
   }
 };
 
 }  // namespace
+
+Failure recognizerFailure(const QString& detail) {
+  Failure f;
+  f.message = localized("Konuşma tanıma çalışmadı.");
+  f.code = QStringLiteral("recognizer");
+  f.detail = detail;
+  return f;
+}
 
 const SpeechRecognizer& SpeechRecognizer::system() {
   static const PocketSphinx recognizer;

@@ -48,4 +48,7 @@ class SpeechRecognizer {
   static const SpeechRecognizer& system();
 };
 
+// A recogniser's failure: the user's sentence, with `detail` for the log.
+Failure recognizerFailure(const QString& detail);
+
 }  // namespace pellavo

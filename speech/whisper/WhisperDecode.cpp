@@ -20,8 +20,6 @@ constexpr int kHop = 160;
 constexpr double kTimestampStep = 0.02;
 constexpr int kMedianWidth = 7;
 constexpr float kNegative = -std::numeric_limits<float>::infinity();
-// The package's default sample length: at most this many tokens a window.
-constexpr int kSampleLength = 224;
 
 double compressionRatio(const QByteArray& text) {
   if (text.isEmpty()) return 0;
@@ -59,14 +57,18 @@ class Transcriber {
   void run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
            const std::function<void(double, const QString&)>& progress) {
     const int totalFrames = int((to - from) / kHop);
+    const int context = options_.audioContext > 0 ? std::min(options_.audioContext, pack_.dims().audioCtx) : 0;
+    const int windowLimit = context > 0 ? std::min(kWhisperWindowFrames, 2 * context) : kWhisperWindowFrames;
     int seek = 0;
     while (seek < totalFrames) {
-      const int windowFrames = std::min(kWhisperWindowFrames, totalFrames - seek);
+      const int windowFrames = std::min(windowLimit, totalFrames - seek);
+      // A short context knows no time past its end.
+      latestTimestamp_ = context > 0 ? windowLimit / 2 : -1;
       // A sliver of a few frames at the end holds no word.
       if (windowFrames < 10) break;
       const size_t start = from + size_t(seek) * kHop;
-      const size_t count = std::min<size_t>(kWhisperWindowSamples, to - start);
-      net_.encode(whisperLogMel(pack_, samples.data() + start, count));
+      const size_t count = std::min<size_t>(size_t(windowLimit) * kHop, to - start);
+      net_.encode(whisperLogMel(pack_, samples.data() + start, count), context);
       if (!language_) language_ = chooseLanguage();
       const WhisperAttempt attempt = decodeWithFallback();
       const double offset = double(start) / kRate;
@@ -139,6 +141,7 @@ class Transcriber {
         suppressRange(tsBegin, lastTs && !penultimateTs ? sampled[i] : sampled[i] + 1);
         break;
       }
+    if (latestTimestamp_ >= 0) suppressRange(tsBegin + latestTimestamp_ + 1, vocab);
     if (n == 0) {
       suppressRange(0, tsBegin);
       suppressRange(tsBegin + tok_.maxInitialTimestamp + 1, vocab);
@@ -186,7 +189,7 @@ class Transcriber {
     logSoftmax(logits, lp);
     a.noSpeechProb = tok_.noSpeech >= 0 ? std::exp(double(lp[size_t(tok_.noSpeech)])) : 0.0;
     if (prompt.size() > 1) net_.step(std::vector<int>(prompt.begin() + 1, prompt.end()), &logits);
-    const int limit = std::min(kSampleLength, pack_.dims().textCtx - int(prompt.size()) - 1);
+    const int limit = std::min(std::max(options_.sampleLength, 1), pack_.dims().textCtx - int(prompt.size()) - 1);
     double sum = 0;
     bool first = true;
     while (int(a.tokens.size()) < limit) {
@@ -392,7 +395,7 @@ class Transcriber {
     const std::vector<float> raw = net_.alignment();
     net_.keepAlignment(false);
     const int heads = int(tok_.alignmentHeads.size());
-    const int audio = pack_.dims().audioCtx;
+    const int audio = net_.audioContext();
     const int frames = std::clamp(windowFrames / 2, 1, audio);
     const int steps = int(seq.size());
     const int rows = steps - int(sotLength) - 1;
@@ -461,6 +464,7 @@ class Transcriber {
   std::mt19937 rng_;
   std::optional<int> language_;
   QString heard_;
+  int latestTimestamp_ = -1;  // in timestamp steps; -1: the whole window's
 };
 
 }  // namespace

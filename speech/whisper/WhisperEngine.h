@@ -41,6 +41,13 @@ struct WhisperOptions {
   // The matrix products' threads; 0: half the cores, at least one, so that
   // a transcription never takes the cores the drawing needs.
   int threads = 0;
+  // Encoder positions of 20 ms a window is encoded with; 0: the model's
+  // whole 30 s. Live captions decode a few seconds at a time, and a short
+  // context costs a fraction of the whole one while keeping the words.
+  int audioContext = 0;
+  // The most tokens one window's text may take; live windows of a few
+  // seconds hold far fewer, and a window caught in a loop stops there.
+  int sampleLength = 224;
   bool operator==(const WhisperOptions&) const = default;
 
   // The options of a transcription for silence cutting, and of the self-test.

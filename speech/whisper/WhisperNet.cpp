@@ -136,8 +136,9 @@ WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string&
           t(p + ".out_proj.bias"),   t(norm + ".weight"),     t(norm + ".bias")};
 }
 
-void WhisperNet::encode(const std::vector<float>& mel) {
-  const int mels = d_.mels, A = d_.audioState, T1 = kWhisperWindowFrames, T2 = d_.audioCtx;
+void WhisperNet::encode(const std::vector<float>& mel, int context) {
+  ctx_ = context > 0 ? std::min(context, d_.audioCtx) : d_.audioCtx;
+  const int mels = d_.mels, A = d_.audioState, T2 = ctx_, T1 = std::min(kWhisperWindowFrames, 2 * T2);
   const int heads = d_.audioHeads, hd = A / heads;
   openblas_set_num_threads(threads_);
   // The two convolutions as products of their unfolded inputs.
@@ -220,7 +221,7 @@ void WhisperNet::restart() {
 }
 
 void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits) {
-  const int D = d_.textState, heads = d_.textHeads, hd = D / heads, T2 = d_.audioCtx;
+  const int D = d_.textState, heads = d_.textHeads, hd = D / heads, T2 = ctx_;
   int n = 0;
   while (n < int(tokens.size()) && position_ + n < d_.textCtx && tokens[size_t(n)] >= 0 &&
          tokens[size_t(n)] < d_.vocab)

@@ -27,8 +27,12 @@ class WhisperNet {
   const WhisperPack& pack() const { return pack_; }
 
   // Encodes a window's log-mel (frames × mels) and derives every decoder
-  // layer's cross-attention keys and values from it.
-  void encode(const std::vector<float>& mel);
+  // layer's cross-attention keys and values from it. `context` encoder
+  // positions (two mel frames each) are encoded, the model's whole window
+  // when 0 or larger.
+  void encode(const std::vector<float>& mel, int context = 0);
+  // The positions the last window was encoded with.
+  int audioContext() const { return ctx_; }
 
   // Empties the decoder's self-attention caches: the next token is position 0.
   void restart();
@@ -39,12 +43,12 @@ class WhisperNet {
   void step(const std::vector<int>& tokens, std::vector<float>* logits);
   void step(int token, std::vector<float>* logits) { step(std::vector<int>{token}, logits); }
   // While set, each step keeps the scaled cross-attention scores of the
-  // alignment heads (before their softmax), audioCtx per head and step.
+  // alignment heads (before their softmax), audioContext() per head and step.
   void keepAlignment(bool on) {
     keepAlignment_ = on;
     alignment_.clear();
   }
-  // Per step, per alignment head, audioCtx scores.
+  // Per step, per alignment head, audioContext() scores.
   const std::vector<float>& alignment() const { return alignment_; }
 
  private:
@@ -66,6 +70,7 @@ class WhisperNet {
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
   int threads_ = 1;
   int position_ = 0;
+  int ctx_ = 0;
   bool keepAlignment_ = false;
   std::vector<float> alignment_;
   // Scratch of a step, rows of the state's width (the FFN's for f_).

@@ -196,6 +196,10 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   clearFeed();
   const QString audio = args[at + 2];
   const QString target = at + 3 < args.size() ? (args[at + 3] == u"off"_s ? QString() : args[at + 3]) : u"en"_s;
+  // The spoken language of the file, Turkish unless another one of the list is named.
+  QString spoken = u"tr_TR"_s;
+  for (const CaptionLanguage& l : Captions::spokenLanguages())
+    if (at + 4 < args.size() && args[at + 4] == l.id) spoken = l.id;
   std::vector<float> sound;
   {
     auto demuxer = Demuxer::open(audio);
@@ -224,7 +228,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   }
   Captions& captions = Captions::shared();
   captions.labInput = true;
-  captions.setLanguage(u"tr_TR"_s);
+  captions.setLanguage(spoken);
   captions.setTranslateTo(target);
   captions.setHasLayers(true);
   if (captions.enabled()) {

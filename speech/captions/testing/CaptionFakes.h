@@ -55,10 +55,11 @@ class FakeScheduler {
 class FakeRecognizer final : public SpeechRecognizer {
  public:
   bool model = true;
+  QStringList locales = {QStringLiteral("en_US")};  // the languages it has a model for
   int opened = 0;
   // Sessions not yet closed: a session ends with the feeder thread that feeds it.
   std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>>(0);
-  bool hasModel(const QString& locale) const override { return model && locale == QLatin1String("en_US"); }
+  bool hasModel(const QString& locale) const override { return model && locales.contains(locale); }
   Result<std::unique_ptr<Session>> open(const QString&) const override {
     ++const_cast<FakeRecognizer*>(this)->opened;
     struct Quiet final : Session {

@@ -89,32 +89,40 @@ TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   EXPECT_EQ(again.language(), u"en_US"_s);
 }
 
-// A fresh studio listens in a language it can hear; a choice once made stays,
-// heard or not.
-TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToOneTheRecogniserHears) {
+// A fresh studio listens in the interface language when that can be heard,
+// else in US English; a choice once made stays, heard or not.
+TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToTheInterfaceLanguageWhenHeard) {
   struct Case {
     const char* name;
-    std::optional<QString> stored;
-    bool model;
-    QString language;
+    QString app;
     QStringList heard;
+    std::optional<QString> stored;
+    QString language;
   };
   const Case cases[] = {
-      {"fresh, a model for US English", std::nullopt, true, u"en_US"_s, {u"en_US"_s}},
-      {"fresh, no model at all", std::nullopt, false, u"tr_TR"_s, {}},
-      {"Turkish chosen", u"tr_TR"_s, true, u"tr_TR"_s, {u"en_US"_s}},
-      {"English chosen", u"en_US"_s, false, u"en_US"_s, {}},
+      {"Turkish interface, Turkish heard", u"tr"_s, {u"tr_TR"_s, u"en_US"_s}, std::nullopt, u"tr_TR"_s},
+      {"Turkish interface, only English heard", u"tr"_s, {u"en_US"_s}, std::nullopt, u"en_US"_s},
+      {"Turkish interface, nothing heard", u"tr"_s, {}, std::nullopt, u"en_US"_s},
+      {"English interface, Turkish heard too", u"en"_s, {u"tr_TR"_s, u"en_US"_s}, std::nullopt, u"en_US"_s},
+      {"Turkish chosen, not heard", u"en"_s, {u"en_US"_s}, u"tr_TR"_s, u"tr_TR"_s},
+      {"English chosen, Turkish interface heard", u"tr"_s, {u"tr_TR"_s}, u"en_US"_s, u"en_US"_s},
   };
+  const QString app = appLanguage();
   for (const Case& k : cases) {
     Defaults::shared().remove(u"captions"_s);
     if (k.stored) (void)Defaults::shared().set(u"captions"_s, QJsonObject{{u"language"_s, *k.stored}});
-    recognizer.model = k.model;
+    recognizer.locales = k.heard;
+    setAppLanguage(k.app);
     Captions& c = make();
     EXPECT_EQ(c.language(), k.language) << k.name;
     QStringList heard;
     for (const CaptionLanguage& l : c.heardLanguages()) heard << l.id;
-    EXPECT_EQ(heard, k.heard) << k.name;
+    QStringList expected;
+    for (const CaptionLanguage& l : Captions::spokenLanguages())
+      if (k.heard.contains(l.id)) expected << l.id;
+    EXPECT_EQ(heard, expected) << k.name;
   }
+  setAppLanguage(app);
 }
 
 TEST_F(CaptionsTest, ReconcileTable) {

@@ -10,6 +10,7 @@
 #include "studio/widgets/MeterBar.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/SolidButton.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
@@ -296,6 +297,9 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
   body->addLayout(row(localized("Konuşma dili"), spoken_, this));
   heard_ = note(QString(), this);
   body->addWidget(heard_);
+  download_ = new SolidButton(QString(), ControlSize::small, this);
+  connect(download_, &QAbstractButton::clicked, this, [this] { captions_.downloadSpeechModel(); });
+  body->addWidget(download_, 0, Qt::AlignLeft);
 
   // Translation.
   column->addWidget(section(localized("Çeviri"), body, this));
@@ -444,10 +448,22 @@ void CaptionLayerEditor::refresh() {
   for (const CaptionLanguage& l : captions_.heardLanguages()) heard << l.title;
   bool chosenHeard = false;
   for (const CaptionLanguage& l : captions_.heardLanguages()) chosenHeard = chosenHeard || l.id == captions_.language();
-  heard_->setText(heard.isEmpty() ? localized("Bu bilgisayarda hiçbir dil için konuşma tanıma yok.")
-                  : chosenHeard   ? localized("Bu bilgisayarda duyulan diller: %1").arg(heard.join(u", "_s))
-                                  : localized("Bu dil bu bilgisayarda duyulmaz; duyulan diller: %1").arg(heard.join(u", "_s)));
-  paintText(heard_, chosenHeard ? Palette::secondary(a) : Palette::warning.in(a));
+  QStringList later;
+  bool chosenLater = false;
+  for (const CaptionLanguage& l : captions_.downloadableLanguages()) {
+    later << l.title;
+    chosenLater = chosenLater || l.id == captions_.language();
+  }
+  QString heardText = heard.isEmpty() ? localized("Bu bilgisayarda hiçbir dil için konuşma tanıma yok.")
+                      : chosenHeard || chosenLater
+                          ? localized("Bu bilgisayarda duyulan diller: %1").arg(heard.join(u", "_s))
+                          : localized("Bu dil bu bilgisayarda duyulmaz; duyulan diller: %1").arg(heard.join(u", "_s));
+  if (!later.isEmpty())
+    heardText += u"\n"_s + localized("Konuşma modeli inince duyulanlar: %1").arg(later.join(u", "_s));
+  heard_->setText(heardText);
+  paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
+  download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelSize()));
+  download_->setVisible(!later.isEmpty() && !captions_.speechModelRunning());
 
   target_->clear();
   int targetIndex = -1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QComboBox;
+class QAbstractButton;
 class QLabel;
 
 namespace pellavo {
@@ -79,6 +80,7 @@ class CaptionLayerEditor : public QWidget {
   QComboBox* microphone_ = nullptr;
   SegmentedPicker* spoken_ = nullptr;
   QLabel* heard_ = nullptr;
+  QAbstractButton* download_ = nullptr;
   QComboBox* target_ = nullptr;
   QWidget* translationBlock_ = nullptr;
   QLabel* translationText_ = nullptr;

@@ -8,6 +8,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperWords.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "support/Localized.h"
 
 #include <QDateTime>
@@ -29,35 +30,6 @@
 
 namespace pellavo {
 namespace {
-
-// The model's folder in the test cache, fetched once; empty when the hub
-// cannot be reached (`why` says so).
-QString tinyModel(QString* why) {
-  static QString folder, reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    QProcess fetch;
-    fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-test-model.sh"),
-                                         QStringLiteral("openai/whisper-tiny")});
-    fetch.waitForFinished(15 * 60 * 1000);
-    if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0)
-      folder = QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
-    else
-      reason = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
-  }
-  if (why) *why = reason;
-  return folder;
-}
-
-// Skips outside CI when the hub is out of reach; in CI that is a failure.
-#define NEED_TINY_MODEL(folder)                                                                \
-  QString why;                                                                                 \
-  const QString folder = tinyModel(&why);                                                      \
-  if (folder.isEmpty()) {                                                                      \
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why.toStdString();      \
-    GTEST_SKIP() << "whisper-tiny could not be fetched: " << why.toStdString();                \
-  }
 
 // The cached model's files linked into a folder of the test's own, so that
 // its pack is written there and not in the shared cache.
@@ -123,12 +95,15 @@ TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
     const char* voice;
     const char* language;
     QString text;
+    int context = 0;  // encoder positions; 0: the whole window
   };
   const Case cases[] = {
       {"en", "en", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
       {"tr", "tr", QStringLiteral("Merhaba, benim adım Ali. İstanbul'da yaşıyorum.")},
       // The language found by ear (whisper-tiny takes synthesised Turkish for another language).
       {"en", "", QStringLiteral("Good morning. My name is John and I live in a small house near the river.")},
+      // The short context live captions decode with (10 s) keeps the words.
+      {"en", "en", QStringLiteral("Good morning. My name is John and I live in a small house near the river."), 512},
   };
   for (const Case& c : cases) {
     const std::vector<float> audio = silence(0.5) + spoken(dir, c.voice, c.text) + silence(0.5);
@@ -136,6 +111,7 @@ TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
     WhisperOptions options = WhisperOptions::forCutting(QString::fromLatin1(c.language));
     options.detectLanguage = options.language.isEmpty();
     options.threads = 2;
+    options.audioContext = c.context;
     std::vector<double> fractions;
     auto words = engine.transcribe(**model, audio, options, [&](double f, const QString&) { fractions.push_back(f); });
     ASSERT_TRUE(words) << words.failure().detail.toStdString();

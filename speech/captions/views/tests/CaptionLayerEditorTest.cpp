@@ -17,6 +17,10 @@
 
 #include "support/Localized.h"
 
+#include "speech/whisper/WhisperModel.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -86,16 +90,31 @@ class CaptionEditorTest : public ::testing::Test {
     auto system = test::fakeChannel(u"sys"_s, u"Sistem Sesi"_s, true, true);
     system->isSystem = true;
     channels.push_back(std::move(system));
+    remake(false);
+    demo.after = scheduler.get();
+  }
+  // The controller over the stand-in recogniser, or over this system's
+  // recognisers with a speech model that is not downloaded.
+  void remake(bool speechModel) {
     Captions::Services links;
     links.channels = [this] {
       QList<AudioChannel*> out;
       for (auto& ch : channels) out << ch.get();
       return out;
     };
-    links.recognizer = &recognizer;
     links.after = scheduler.get();
+    if (speechModel) {
+      WhisperModel::Options o;
+      o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+      o.supportFolder = modelDir.path();
+      o.defaults = &Defaults::shared();
+      model = std::make_unique<WhisperModel>(std::move(o));
+      links.speechModel = model.get();
+    } else {
+      links.recognizer = &recognizer;
+    }
+    captions.reset();
     captions = std::make_unique<Captions>(feed, std::move(links));
-    demo.after = scheduler.get();
   }
   ~CaptionEditorTest() override {
     captions.reset();
@@ -111,6 +130,8 @@ class CaptionEditorTest : public ::testing::Test {
   CaptionFeed feed;
   CaptionDemo demo{feed};
   std::vector<std::unique_ptr<AudioChannel>> channels;
+  QTemporaryDir modelDir;
+  std::unique_ptr<WhisperModel> model;
   std::unique_ptr<Captions> captions;
   CaptionBox box;
 };
@@ -192,12 +213,15 @@ TEST_F(CaptionEditorTest, Pictures) {
     const char* name;
     QString language;
     QString target;
+    bool speechModel = false;  // Turkish heard once the speech model is downloaded
   };
   for (const Shot& shot : {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
-                           Shot{"ceviri-yok", u"en_US"_s, u"de"_s}}) {
+                           Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true}}) {
+    if (shot.speechModel) remake(true);
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);
-    captions->setHasLayers(true);
+    // Listening would start the download; the picture shows the offer.
+    captions->setHasLayers(!shot.speechModel);
     FakeScheduler::settle();
     for (const Appearance a : {Appearance::dark, Appearance::light}) {
       QWidget window;

@@ -1,0 +1,315 @@
+#include "speech/whisper/WhisperRecognizer.h"
+
+#include "speech/whisper/WhisperModel.h"
+
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <thread>
+
+namespace pellavo {
+
+namespace {
+
+constexpr int kRate = 16000;
+constexpr int kBlock = kRate / 10;        // the voice check's 100 ms
+constexpr int kLeadIn = kRate * 3 / 10;   // sound kept before speech begins
+// Encoder positions: a window's own length and a little room, at least 10 s,
+// since a context much shorter than that loses words.
+constexpr int kContextStep = 64;
+constexpr int kLeastContext = 512;
+// Decoding yields to the drawing and the sound: a niceness well below theirs.
+constexpr int kNiceness = 10;
+
+class WhisperSession final : public SpeechRecognizer::Session {
+ public:
+  WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder)
+      : recognizer_(recognizer), locale_(std::move(locale)), folder_(std::move(folder)) {
+    worker_ = std::thread([this] { run(); });
+  }
+
+  ~WhisperSession() override {
+    {
+      std::lock_guard guard(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) override {
+    std::lock_guard guard(lock_);
+    pending_.insert(pending_.end(), samples, samples + count);
+    take(out);
+    wake_.notify_all();
+    if (failed_) return recognizerFailure(*failed_);
+    return {};
+  }
+
+  Result<void> finish(std::vector<RecognitionResult>& out) override {
+    std::unique_lock guard(lock_);
+    finishing_ = true;
+    wake_.notify_all();
+    done_.wait(guard, [&] { return finished_ || failed_ || stop_; });
+    take(out);
+    if (failed_) return recognizerFailure(*failed_);
+    return {};
+  }
+
+ private:
+  void take(std::vector<RecognitionResult>& out) {
+    for (RecognitionResult& r : results_) out.push_back(std::move(r));
+    results_.clear();
+  }
+
+  void run() {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+    auto model = recognizer_.loaded(folder_);
+    if (!model) {
+      std::lock_guard guard(lock_);
+      failed_ = model.failure().detail.isEmpty() ? model.failure().message : model.failure().detail;
+      done_.notify_all();
+      return;
+    }
+    model_ = *model;
+    for (;;) {
+      std::vector<float> fresh;
+      bool finishing = false;
+      {
+        std::unique_lock guard(lock_);
+        wake_.wait(guard, [&] { return stop_ || !pending_.empty() || (finishing_ && !finished_); });
+        if (stop_) return;
+        fresh.swap(pending_);
+        finishing = finishing_;
+      }
+      std::vector<RecognitionResult> results;
+      if (auto r = advance(fresh, finishing, results); !r) {
+        std::lock_guard guard(lock_);
+        failed_ = r.failure().detail.isEmpty() ? r.failure().message : r.failure().detail;
+        done_.notify_all();
+        return;
+      }
+      std::lock_guard guard(lock_);
+      for (RecognitionResult& r : results) results_.push_back(std::move(r));
+      if (finishing && pending_.empty()) {
+        finished_ = true;
+        done_.notify_all();
+      }
+    }
+  }
+
+  // Takes new sound into the window and decodes what is due.
+  Result<void> advance(const std::vector<float>& fresh, bool finishing, std::vector<RecognitionResult>& out) {
+    const WhisperRecognizer::Config& config = recognizer_.config();
+    for (float v : fresh) {
+      window_.push_back(v);
+      if (++blockFill_ < kBlock) continue;
+      blockFill_ = 0;
+      double energy = 0;
+      const size_t from = window_.size() > size_t(kBlock) ? window_.size() - kBlock : 0;
+      for (size_t i = from; i < window_.size(); ++i) energy += double(window_[i]) * window_[i];
+      const double rms = std::sqrt(energy / double(std::max<size_t>(window_.size() - from, 1)));
+      // The quiet level follows the quietest blocks down at once and up slowly.
+      floor_ = rms < floor_ ? std::max(rms, 1e-4) : floor_ * 1.01;
+      if (rms > std::max(0.004, 3 * floor_)) {
+        speech_ = true;
+        speechEnd_ = window_.size();
+      }
+    }
+    const auto seconds = [](size_t n) { return double(n) / kRate; };
+    if (!speech_) {
+      // Nothing said yet: only the lead-in before the first word is kept.
+      if (window_.size() > size_t(kLeadIn) + kBlock) drop(window_.size() - kLeadIn - blockFill_);
+      if (finishing && shown_) return settle(window_.size(), out);
+      return {};
+    }
+    if (finishing || seconds(window_.size() - speechEnd_) >= config.pause) return settle(window_.size(), out);
+    if (seconds(window_.size()) >= config.longest) return settle(quietCut(), out);
+    if (seconds(window_.size() - decodedAt_) >= config.step) {
+      decodedAt_ = window_.size();
+      auto r = decode(window_.size(), false);
+      if (!r) return r.failure();
+      // The words two decodings in a row agree on, all but the last, settle
+      // at once, so that a long sentence does not wait for its end.
+      qsizetype agreed = 0;
+      while (agreed < qsizetype(r->words.size()) && agreed < previous_.size() &&
+             plain(r->words[size_t(agreed)].text) == previous_[agreed])
+        ++agreed;
+      previous_.clear();
+      for (const RecognizedWord& w : r->words) previous_ << plain(w.text);
+      if (agreed - 1 > committed_) {
+        out.push_back(part(*r, committed_, agreed - 1, true));
+        committed_ = agreed - 1;
+        shownText_.clear();
+      }
+      RecognitionResult rest = part(*r, committed_, qsizetype(r->words.size()), false);
+      if (!rest.text.isEmpty() && rest.text != shownText_) {
+        shown_ = true;
+        shownText_ = rest.text;
+        out.push_back(std::move(rest));
+      }
+    }
+    return {};
+  }
+
+  // The window up to `cut` becomes a final result; the rest starts the next window.
+  Result<void> settle(size_t cut, std::vector<RecognitionResult>& out) {
+    auto r = decode(cut, true);
+    if (!r) return r.failure();
+    RecognitionResult rest = part(*r, committed_, qsizetype(r->words.size()), true);
+    // A final without words still ends the volatile text shown before it.
+    if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
+    drop(cut);
+    shown_ = false;
+    shownText_.clear();
+    previous_.clear();
+    committed_ = 0;
+    speech_ = speechEnd_ > 0;
+    decodedAt_ = 0;
+    return {};
+  }
+
+  Result<RecognitionResult> decode(size_t count, bool final) {
+    RecognitionResult r;
+    r.final = final;
+    if (count < size_t(kBlock)) return r;
+    const std::vector<float> sound(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(count));
+    const WhisperOptions options =
+        WhisperRecognizer::windowOptions(locale_, double(count) / kRate, recognizer_.config().threads);
+    auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    if (!words) return words.failure();
+    const double offset = double(windowStart_) / kRate;
+    for (const WhisperWord& segment : *words) {
+      const QStringList pieces = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      if (pieces.isEmpty()) continue;
+      // Segment times only: each word gets an equal share of its segment.
+      const double span = std::max(0.0, double(segment.end - segment.start)) / double(pieces.size());
+      for (qsizetype i = 0; i < pieces.size(); ++i) {
+        // A decoder caught in a loop repeats a word; twice in a row is speech, more is the loop.
+        const size_t n = r.words.size();
+        if (n >= 2 && r.words[n - 1].text == pieces[i] && r.words[n - 2].text == pieces[i]) continue;
+        r.words.push_back({pieces[i], offset + segment.start + span * double(i), offset + segment.start + span * double(i + 1)});
+      }
+    }
+    return part(r, 0, qsizetype(r.words.size()), final);
+  }
+
+  // The words [from, to) of a result, as a result of their own.
+  static RecognitionResult part(const RecognitionResult& r, qsizetype from, qsizetype to, bool final) {
+    RecognitionResult out;
+    out.final = final;
+    QStringList texts;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to && i < qsizetype(r.words.size()); ++i) {
+      out.words.push_back(r.words[size_t(i)]);
+      texts << r.words[size_t(i)].text;
+    }
+    out.text = texts.join(QLatin1Char(' '));
+    return out;
+  }
+
+  // A word as two decodings are compared: without case or punctuation.
+  static QString plain(const QString& word) {
+    QString out;
+    for (const QChar c : word)
+      if (c.isLetterOrNumber()) out += c.toLower();
+    return out;
+  }
+
+  // Where a window that grew too long is cut: the quietest 0.2 s of its last half.
+  size_t quietCut() const {
+    constexpr size_t span = kRate / 5;
+    size_t best = window_.size();
+    double quietest = std::numeric_limits<double>::infinity();
+    for (size_t from = window_.size() / 2; from + span <= window_.size(); from += kBlock / 2) {
+      double energy = 0;
+      for (size_t i = from; i < from + span; ++i) energy += double(window_[i]) * window_[i];
+      if (energy < quietest) quietest = energy, best = from + span / 2;
+    }
+    return best;
+  }
+
+  void drop(size_t n) {
+    n = std::min(n, window_.size());
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
+    windowStart_ += n;
+    speechEnd_ = speechEnd_ > n ? speechEnd_ - n : 0;
+  }
+
+  const WhisperRecognizer& recognizer_;
+  const QString locale_;
+  const QString folder_;
+  std::shared_ptr<WhisperLoaded> model_;
+
+  // Shared with the caller, under lock_.
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  std::vector<float> pending_;
+  std::vector<RecognitionResult> results_;
+  std::optional<QString> failed_;
+  bool stop_ = false;
+  bool finishing_ = false;
+  bool finished_ = false;
+
+  // The worker's own.
+  std::vector<float> window_;
+  size_t windowStart_ = 0;  // the window's first sample, counted from the session's start
+  size_t speechEnd_ = 0;    // in the window: the end of the last block heard as speech
+  size_t decodedAt_ = 0;    // the window's length at its last decoding
+  int blockFill_ = 0;
+  double floor_ = 1e-3;
+  bool speech_ = false;
+  bool shown_ = false;  // a volatile text of this window was reported
+  QString shownText_;
+  QStringList previous_;     // the last decoding's words, as compared
+  qsizetype committed_ = 0;  // the window's leading words already reported final
+  std::thread worker_;
+};
+
+}  // namespace
+
+WhisperRecognizer::WhisperRecognizer(Config config) : config_(std::move(config)) {}
+
+WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double seconds, int threads) {
+  WhisperOptions o = WhisperOptions::forCutting(locale);
+  o.chunkByVoice = false;
+  o.wordTimestamps = false;
+  // No warmer second tries: live windows come again a second later anyway.
+  o.fallbackCount = 0;
+  o.sampleLength = int(std::ceil(seconds * 10)) + 10;
+  // The voice check already keeps quiet windows away from the model.
+  o.noSpeechThreshold = 1.0;
+  o.threads = std::max(threads, 1);
+  // Two mel frames a position, 100 frames a second.
+  const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);
+  o.audioContext = std::min(1500, (positions + kContextStep - 1) / kContextStep * kContextStep);
+  return o;
+}
+
+bool WhisperRecognizer::hasModel(const QString& locale) const {
+  if (locale.size() < 2 || !config_.engine || !config_.folder) return false;
+  const std::optional<QString> folder = config_.folder();
+  return folder && WhisperModel::modelFolderComplete(*folder);
+}
+
+Result<std::unique_ptr<SpeechRecognizer::Session>> WhisperRecognizer::open(const QString& locale) const {
+  if (!hasModel(locale)) return recognizerFailure(QStringLiteral("no Whisper model for ") + locale);
+  return std::unique_ptr<SpeechRecognizer::Session>(std::make_unique<WhisperSession>(*this, locale, *config_.folder()));
+}
+
+Result<std::shared_ptr<WhisperLoaded>> WhisperRecognizer::loaded(const QString& folder) const {
+  std::lock_guard guard(lock_);
+  if (loaded_ && loadedFolder_ == folder) return loaded_;
+  auto model = config_.engine->load(folder, {});
+  if (!model) return model.failure();
+  loaded_ = *model;
+  loadedFolder_ = folder;
+  return loaded_;
+}
+
+}  // namespace pellavo

@@ -1,0 +1,52 @@
+#pragma once
+// Whisper as a live recogniser: a session keeps the sound of the utterance
+// being spoken, re-decodes it about once a second on a thread of its own (at
+// a lower priority than the drawing, with a short encoder context that fits
+// the few seconds it holds) and reports the text as a volatile result; when
+// the speaker pauses, or the utterance grows too long, the window settles
+// into a final result and a new one begins.
+
+#include "speech/engine/SpeechRecognizer.h"
+#include "speech/whisper/WhisperEngine.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace pellavo {
+
+class WhisperRecognizer final : public SpeechRecognizer {
+ public:
+  struct Config {
+    std::shared_ptr<WhisperEngine> engine;
+    // The folder of the prepared model; none while it is not ready. Asked
+    // on the thread that opens sessions.
+    std::function<std::optional<QString>()> folder;
+    int threads = 1;         // the matrix products' threads of a session
+    double step = 0.6;       // seconds of new sound before the window is decoded again
+    double longest = 8.0;    // a window this long settles even without a pause
+    double pause = 0.5;      // seconds of quiet after speech that settle a window
+  };
+
+  explicit WhisperRecognizer(Config config);
+
+  // Any language the model knows, once the model is ready.
+  bool hasModel(const QString& locale) const override;
+  Result<std::unique_ptr<Session>> open(const QString& locale) const override;
+
+  // The model of `folder`, loaded once for every session of the same folder.
+  Result<std::shared_ptr<WhisperLoaded>> loaded(const QString& folder) const;
+  const Config& config() const { return config_; }
+
+  // The options a window of `seconds` is decoded with.
+  static WhisperOptions windowOptions(const QString& locale, double seconds, int threads);
+
+ private:
+  Config config_;
+  mutable std::mutex lock_;
+  mutable QString loadedFolder_;
+  mutable std::shared_ptr<WhisperLoaded> loaded_;
+};
+
+}  // namespace pellavo

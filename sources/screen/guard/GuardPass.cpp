@@ -102,10 +102,13 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
     if (!paint(m.rect, maskCell(m.rect), maskRadius(m.rect),
                m.signature ? std::optional<uint64_t>(m.signature) : std::nullopt))
       return nullptr;
-  // Drawn with the grain of the mask they grew from: a coarser one would
-  // blur far around them at a cost that grows with it.
+  // Drawn with the grain of the mask they grew from (a coarser one would blur
+  // far around them at a cost that grows with it) and square, so that they
+  // cover every pixel of their area: what changes under one until the next
+  // pass is hidden anyway, and the same area keeps its first patch. Signature
+  // 0 is theirs: only an unreadable picture gives it, whose masks are never kept.
   for (const WidenedMask& m : widened)
-    if (!paint(m.rect, maskCell(m.from), maskRadius(m.from), std::nullopt)) return nullptr;
+    if (!paint(m.rect, maskCell(m.from), 0, uint64_t{0})) return nullptr;
   std::lock_guard hold(lock);
   source.patches = std::move(drawn);
   return out;

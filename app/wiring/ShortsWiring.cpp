@@ -50,13 +50,16 @@ void startHarnessFind() {
   });
 }
 
-// The harness's evening in little ("editorround=VIDEO"): a project of the
-// video opens in the video editor, plays with the shorts panel open, and
-// both close again, so that the idle bench measures what stays behind.
+// The harness's evening in little ("editorround=VIDEO", at "editorroundat"
+// seconds after start, 1 unless given): a project of the video opens in the
+// video editor, plays with the shorts panel open, and both close again, so
+// that the idle bench measures what stays behind.
 void startHarnessEditorRound() {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
   if (video.isEmpty()) return;
-  QTimer::singleShot(1000, qApp, [video] {
+  bool given = false;
+  const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video] {
     EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);

@@ -2,10 +2,10 @@
 // changing, fed at 30 pictures a second for a while: a video playing in a
 // window over a quarter of the screen, then the whole screen playing. Prints
 // the guard's share of the cores (target: at most one), how many pictures
-// reached the store a second (target: 28 of the 30 the capture gives), the
-// longest time the stored picture stood still and how many renderer reads
-// found no picture (target: none once the first is there), with the load
-// average of the machine.
+// reached the store a second (thirtieths of a second with a new picture;
+// target: 28 of the 30 the capture gives), the longest time the stored
+// picture stood still and how many renderer reads found no picture (target:
+// none once the first is there), with the load average of the machine.
 //
 //   secret_guard_load_bench [--seconds N]     (runs on the offscreen platform;
 //                                               pin it with taskset -c A,B)
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace pellavo;
@@ -112,7 +113,11 @@ Figures run(SecretGuard& guard, FrameStore& store, const QString& id, const std:
   f.cores = ((cpuSeconds(RUSAGE_SELF) - cpu0) - (cpuSeconds(RUSAGE_THREAD) - feeder0)) / wall;
   store.unwatch(id);
   std::lock_guard hold(puts->lock);
-  f.stored = static_cast<int>(puts->at.size());
+  // A pass's end draws the newest frame again: what counts is how many of
+  // the capture's thirtieths of a second brought a new picture.
+  std::set<long> thirtieths;
+  for (double t : puts->at) thirtieths.insert(std::lround(std::floor(t * 30)));
+  f.stored = static_cast<int>(thirtieths.size());
   double last = 0;
   for (double t : puts->at) {
     f.longestStill = std::max(f.longestStill, t - last);

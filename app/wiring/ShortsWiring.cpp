@@ -2,6 +2,8 @@
 
 #include "agent/core/AgentSetup.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/player/EditorPlayer.h"
+#include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/panel/ShortsPanel.h"
@@ -48,6 +50,31 @@ void startHarnessFind() {
   });
 }
 
+// The harness's evening in little ("editorround=VIDEO", at "editorroundat"
+// seconds after start, 1 unless given): a project of the video opens in the
+// video editor, plays with the shorts panel open, and both close again, so
+// that the idle bench measures what stays behind.
+void startHarnessEditorRound() {
+  const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
+  if (video.isEmpty()) return;
+  bool given = false;
+  const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video] {
+    EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
+    if (!window) {
+      logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
+      return;
+    }
+    window->player().play(1.0);
+    window->view().openShorts();
+    QTimer::singleShot(5000, window, [window] {
+      window->view().closeShorts();
+      window->close();
+      logLine("[kisa] düzenleyici turu bitti");
+    });
+  });
+}
+
 }  // namespace
 
 void wireShorts() {
@@ -69,6 +96,7 @@ void wireShorts() {
   };
   VideoEditorWindows::setHooks(std::move(services));
   startHarnessFind();
+  startHarnessEditorRound();
 }
 
 }  // namespace pellavo

@@ -5,12 +5,18 @@
 // Scene sets: "empty" (one scene with no layers: what the empty tick itself
 // costs, the reference of the others), "still" (shapes and a title), "camera"
 // (the same plus a camera layer whose camera sends nothing) and "first-start"
-// (no scene file: the scenes a first start makes, cameras and all). Each set
-// runs at each frame rate, interleaved round by round; each line gives the
-// ratio to the 2 % target and to the empty scene of the same round and rate.
+// (no scene file: the scenes a first start makes, cameras and all) and
+// "editor" (the still scene in a studio that first opened a short video in
+// the video editor, played it with the shorts panel open and closed both: what
+// a closed editor leaves running or held; its reference is the still scene)
+// and "evening" (the same after a six-second take and a stream to a local
+// ffmpeg at the same time first).
+// Each set runs at each frame rate, interleaved round by round; each line
+// gives the ratio to the 2 % target and to the empty scene of the same round
+// and rate, and the editor set also to the still scene's CPU and memory.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
-//              [--scenes empty,still,camera,first-start] [--fps 30,60] [--rounds N]
+//              [--scenes empty,still,camera,first-start,editor,evening] [--fps 30,60] [--rounds N]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
@@ -23,8 +29,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -126,7 +134,7 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
   if (run.scenes != QLatin1String("first-start")) {
-    const StudioScene scene = run.scenes == QLatin1String("camera")  ? cameraScene()
+    const StudioScene scene = run.scenes == QLatin1String("camera") ? cameraScene()
                               : run.scenes == QLatin1String("empty") ? emptyScene()
                                                                       : stillScene();
     if (!saveScenes({scene}, bench + QStringLiteral("/scenes.json"))) {
@@ -143,6 +151,42 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   env.insert(QStringLiteral("PELLAVO_BENCH"), bench);
   env.insert(QStringLiteral("PELLAVO_FPS"), QString::number(run.fps));
+  const bool evening = run.scenes == QLatin1String("evening");
+  QProcess listener;  // the stream's far end, in the evening
+  if (run.scenes == QLatin1String("editor") || evening) {
+    // Eight seconds of picture and sound for the editor's round.
+    const QString video = home.filePath(QStringLiteral("round.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), QStringLiteral("testsrc2=size=1280x720:rate=30"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
+                  QStringLiteral("-t"), QStringLiteral("8"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                  QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  video});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+      std::fprintf(stderr, "idle_bench: the editor's video could not be made (ffmpeg)\n");
+      return 2;
+    }
+    env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
+    QString options = QStringLiteral("editorround=") + video;
+    if (evening) {
+      // The stream goes to an ffmpeg listening on a free loopback port, which keeps nothing.
+      QTcpServer probe;
+      probe.listen(QHostAddress::LocalHost, 0);
+      const QString url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(probe.serverPort());
+      probe.close();
+      listener.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-listen"),
+                                                QStringLiteral("1"), QStringLiteral("-i"), url + QStringLiteral("/bench"),
+                                                QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                                QStringLiteral("null"), QStringLiteral("-")});
+      listener.waitForStarted(10000);
+      options += QStringLiteral(";record=2-8;stream=2-8;streamto=") + url + QStringLiteral("|bench;editorroundat=12");
+    }
+    env.insert(QStringLiteral("PELLAVO_UIDO"), options);
+    // The take, the editor's round and their ends come before the measuring.
+    if (evening) settle = std::max(settle, 30.0);
+  }
 
   QProcess screen;
   if (xvfb) {
@@ -197,6 +241,10 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   m.threads = statusKiB(pid, "Threads:");
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
+  if (listener.state() != QProcess::NotRunning) {
+    listener.kill();
+    listener.waitForFinished(5000);
+  }
   endScreen();
   return m;
 }
@@ -210,8 +258,9 @@ int main(int argc, char** argv) {
   double seconds = 30, settle = 15;
   int rounds = 1;
   bool xvfb = false;
-  QStringList sets{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
-                   QStringLiteral("first-start")};
+  const QStringList known{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
+                          QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("evening")};
+  QStringList sets = known.mid(0, 4);
   std::vector<int> rates{30, 60};
   QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
   for (int i = 1; i < argc; ++i) {
@@ -229,9 +278,9 @@ int main(int argc, char** argv) {
     if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
   }
   for (const QString& set : sets) {
-    if (set != QLatin1String("empty") && set != QLatin1String("still") && set != QLatin1String("camera") &&
-        set != QLatin1String("first-start")) {
-      std::fprintf(stderr, "idle_bench: unknown scene set %s (empty, still, camera, first-start)\n", qPrintable(set));
+    if (!known.contains(set)) {
+      std::fprintf(stderr, "idle_bench: unknown scene set %s (%s)\n", qPrintable(set),
+                   qPrintable(known.join(QStringLiteral(", "))));
       return 2;
     }
   }
@@ -244,6 +293,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (int round = 1; round <= rounds; ++round) {
     std::map<int, double> empty;  // this round's empty scene, per rate
+    std::map<int, Measured> still;  // and its still scene
     for (const QString& set : sets) {
       for (int fps : rates) {
         const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
@@ -256,6 +306,11 @@ int main(int argc, char** argv) {
                     "ratio %.2f · RSS %.0f MB · %ld threads",
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
+        if (set == QLatin1String("still")) still[fps] = m;
+        if ((set == QLatin1String("editor") || set == QLatin1String("evening")) && still.count(fps) && still[fps].mainPercent > 0)
+          std::printf(" · still scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f", still[fps].mainPercent,
+                      m.mainPercent / still[fps].mainPercent, still[fps].rssKiB / 1024.0,
+                      double(m.rssKiB) / double(still[fps].rssKiB));
         if (set == QLatin1String("empty"))
           empty[fps] = m.cpuPercent;
         else if (empty.count(fps) && empty[fps] > 0)

@@ -1,11 +1,14 @@
 // What the guard costs on a 1920×1080 screen of text that never stops
 // changing, fed at 30 pictures a second for a while: a video playing in a
-// window over half the screen, then the whole screen playing. Prints the
-// guard's share of the cores (target: at most one), how many pictures reached
-// the store, the longest time the stored picture stood still and how many
-// renderer reads found no picture (target: none once the first is there).
+// window over a quarter of the screen, then the whole screen playing. Prints
+// the guard's share of the cores (target: at most one), how many pictures
+// reached the store a second (thirtieths of a second with a new picture;
+// target: 28 of the 30 the capture gives), the longest time the stored
+// picture stood still and how many renderer reads found no picture (target:
+// none once the first is there), with the load average of the machine.
 //
-//   secret_guard_load_bench [--seconds N]     (runs on the offscreen platform)
+//   secret_guard_load_bench [--seconds N]     (runs on the offscreen platform;
+//                                               pin it with taskset -c A,B)
 
 #include "sources/screen/guard/SecretGuard.h"
 #include "sources/screen/lab/SecretLab.h"
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace pellavo;
@@ -67,7 +71,17 @@ struct Figures {
   int stored = 0;
   double longestStill = 0;
   int emptyReads = 0;
+  double wall = 0;
 };
+
+double loadAverage() {
+  double one = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &one) != 1) one = -1;
+    std::fclose(f);
+  }
+  return one;
+}
 
 Figures run(SecretGuard& guard, FrameStore& store, const QString& id, const std::vector<PixelBufferRef>& frames,
             double seconds) {
@@ -95,10 +109,15 @@ Figures run(SecretGuard& guard, FrameStore& store, const QString& id, const std:
     std::this_thread::sleep_until(start + std::chrono::duration<double>((n + 1) / 30.0));
   }
   const double wall = sinceStart();
+  f.wall = wall;
   f.cores = ((cpuSeconds(RUSAGE_SELF) - cpu0) - (cpuSeconds(RUSAGE_THREAD) - feeder0)) / wall;
   store.unwatch(id);
   std::lock_guard hold(puts->lock);
-  f.stored = static_cast<int>(puts->at.size());
+  // A pass's end draws the newest frame again: what counts is how many of
+  // the capture's thirtieths of a second brought a new picture.
+  std::set<long> thirtieths;
+  for (double t : puts->at) thirtieths.insert(std::lround(std::floor(t * 30)));
+  f.stored = static_cast<int>(thirtieths.size());
   double last = 0;
   for (double t : puts->at) {
     f.longestStill = std::max(f.longestStill, t - last);
@@ -151,9 +170,10 @@ int main(int argc, char** argv) {
   const struct {
     const char* what;
     QRect area;
-  } cases[] = {{"a video in a window over half the screen", QRect(960, 0, 960, 540)},
+  } cases[] = {{"a video in a window over a quarter of the screen", QRect(960, 0, 960, 540)},
                {"the whole screen playing", QRect(0, 0, kWidth, kHeight)}};
-  std::printf("the guard on a changing 1920x1080 screen, %.0f s at 30 pictures a second each\n", seconds);
+  std::printf("the guard on a changing 1920x1080 screen, %.0f s at 30 pictures a second each · load average %.2f\n",
+              seconds, loadAverage());
   for (const auto& c : cases) {
     std::vector<PixelBufferRef> frames;
     for (int n = 0; n < 30; ++n) frames.push_back(withVideo(text, c.area, n));
@@ -164,8 +184,10 @@ int main(int argc, char** argv) {
     const Figures f = run(guard, store, id, frames, seconds);
     std::printf("%s:\n", c.what);
     std::printf("  guard cores: %.2f (target at most 1.00; ratio %.2f)\n", f.cores, f.cores / 1.0);
-    std::printf("  pictures stored: %d of %d submitted; longest still %.2f s\n", f.stored, f.submitted,
-                f.longestStill);
+    const double perSecond = f.stored / f.wall;
+    std::printf("  pictures on air: %d of %d submitted, %.1f a second (target at least 28; ratio %.2f); longest still "
+                "%.2f s\n",
+                f.stored, f.submitted, perSecond, perSecond / 28.0, f.longestStill);
     std::printf("  renderer reads without a picture: %d (target 0)\n", f.emptyReads);
   }
   return 0;

@@ -19,7 +19,10 @@ namespace pellavo {
 namespace {
 constexpr double kSoundAhead = 0.2;
 constexpr int kSoundBlock = 960;
+std::atomic<int> livePlayers{0};
 }  // namespace
+
+int CompositionPlayer::live() { return livePlayers.load(); }
 
 QString CompositionPlayer::Item::error() const {
   std::lock_guard guard(errorLock_);
@@ -28,6 +31,7 @@ QString CompositionPlayer::Item::error() const {
 
 CompositionPlayer::CompositionPlayer(QString outputID, std::optional<AudioDevice> device, FrameStore* store)
     : outputID_(std::move(outputID)), store_(store ? store : &FrameStore::shared()) {
+  ++livePlayers;
   if (device) {
     ring_ = std::make_shared<AudioRing>(1.0, EditorMixdown::kRate);
     output_ = std::make_unique<AudioOutput>();
@@ -48,6 +52,7 @@ CompositionPlayer::CompositionPlayer(QString outputID, std::optional<AudioDevice
 }
 
 CompositionPlayer::~CompositionPlayer() {
+  --livePlayers;
   life_.reset();
   {
     std::lock_guard guard(lock_);

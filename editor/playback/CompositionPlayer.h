@@ -77,6 +77,10 @@ class CompositionPlayer {
   CompositionPlayer(const CompositionPlayer&) = delete;
   CompositionPlayer& operator=(const CompositionPlayer&) = delete;
 
+  // Players alive in the process: each one ticks its clock until it goes, so
+  // a closed window must leave none of its own behind.
+  static int live();
+
   static constexpr bool canPlayFastForward = true;
   static constexpr bool canPlayReverse = false;
   static constexpr bool canPlayFastReverse = false;

@@ -23,7 +23,10 @@
 #include <QMimeType>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 namespace pellavo {
 
@@ -84,6 +87,9 @@ EditorWindow::~EditorWindow() {
   player_->close();
   doc_->operations().setSilence(nullptr);
   silence_.reset();
+  // The document, its frames and its caches go with the members after this;
+  // the allocator would keep the freed pages for the process otherwise.
+  QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

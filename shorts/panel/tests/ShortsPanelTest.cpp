@@ -7,7 +7,9 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/panel/tests/ShortsFixture.h"
+#include "shorts/preview/ShortPreviewModel.h"
 
+#include "editor/playback/CompositionPlayer.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -130,6 +132,41 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
 
   panel->header()->closeButton()->click();
   EXPECT_EQ(a->view().shortsPanel(), nullptr);
+  StudioMotion::setInstant(false);
+}
+
+// A closed editor window leaves nothing of its own ticking: the editor's
+// player and the shorts preview's player (whose clocks post to the main
+// thread sixty times a second while they live) go with the window and the panel.
+TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
+  StudioMotion::setInstant(true);
+  EditorHooks hooks;
+  VideoEditorWindows::Services s = VideoEditorWindows::services();
+  s.shortsPanel = [](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
+                     QWidget* parent) -> QWidget* {
+    auto* panel = new ShortsPanel(shortsCenter(doc), &player, palette, std::move(close), {}, parent);
+    (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it
+    return panel;
+  };
+  VideoEditorWindows::setHooks(std::move(s));
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("Bir");
+  writeSpeechTake(folder);
+  const int before = CompositionPlayer::live();
+  for (const bool panelFirst : {true, false}) {
+    SCOPED_TRACE(panelFirst ? "the panel closed first" : "the window closed with the panel open");
+    EditorWindow* w = VideoEditorWindows::open(folder);
+    ASSERT_TRUE(w);
+    w->view().openShorts();
+    ASSERT_TRUE(w->view().shortsPanel());
+    EXPECT_EQ(CompositionPlayer::live(), before + 2);
+    if (panelFirst) w->view().closeShorts();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(VideoEditorWindows::all().size(), 0u);
+    EXPECT_EQ(CompositionPlayer::live(), before);
+  }
   StudioMotion::setInstant(false);
 }
 

@@ -50,7 +50,8 @@ std::vector<SecretScanner::Line> SecretGuard::recognizeBand(const PixelBufferRef
 }
 
 PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vector<GuardMask>& masks,
-                                   const std::vector<RectF>& windows, Source& source) {
+                                   const std::vector<RectF>& windows, Source& source,
+                                   const std::vector<WidenedMask>& widened) {
   const int W = frame->width();
   const int H = frame->height();
   std::shared_ptr<PixelBufferPool> pool;
@@ -70,12 +71,24 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
   out->setOpaque(frame->isOpaque());
   const std::shared_ptr<PictureRenderer> renderer = SharedCI::shared().context(SharedCI::Space::srgb);
   const Picture clamped = Picture::fromBuffer(frame).clampedToExtent();
-  auto paint = [&](const RectF& rect, double cell, double radius) {
+  // A mask over the same pixels as in the picture drawn before looks the
+  // same: its patch is copied from then instead of filtered again, which
+  // keeps the frames drawn between passes cheap.
+  std::vector<Source::Patch> cached, drawn;
+  {
+    std::lock_guard hold(lock);
+    cached = source.patches;
+  }
+  auto paint = [&](const RectF& rect, double cell, double radius, std::optional<uint64_t> signature) {
     const RectF area = rect.integral().intersected(RectF(0, 0, W, H));
     if (rect.width() < 2 || rect.height() < 2 || area.isEmpty()) return true;
-    const Picture picture = drawMask(clamped, Picture::fromBuffer(out), rect, cell, radius);
-    const PixelBufferRef patch = renderer->renderBuffer(picture, area);
+    PixelBufferRef patch;
+    if (signature)
+      for (const Source::Patch& p : cached)
+        if (p.rect == rect && p.signature == *signature) patch = p.picture;
+    if (!patch) patch = renderer->renderBuffer(drawMask(clamped, Picture::fromBuffer(out), rect, cell, radius), area);
     if (!patch) return false;
+    if (signature) drawn.push_back({rect, *signature, patch});
     const int x0 = static_cast<int>(area.minX());
     const int top = H - static_cast<int>(area.maxY());
     const size_t bytes = static_cast<size_t>(patch->width()) * 4;
@@ -84,9 +97,20 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
     return true;
   };
   for (const RectF& w : windows)
-    if (!paint(w, windowCell(w), 0)) return nullptr;
+    if (!paint(w, windowCell(w), 0, std::nullopt)) return nullptr;
   for (const GuardMask& m : masks)
-    if (!paint(m.rect, maskCell(m.rect), maskRadius(m.rect))) return nullptr;
+    if (!paint(m.rect, maskCell(m.rect), maskRadius(m.rect),
+               m.signature ? std::optional<uint64_t>(m.signature) : std::nullopt))
+      return nullptr;
+  // Drawn with the grain of the mask they grew from (a coarser one would blur
+  // far around them at a cost that grows with it) and square, so that they
+  // cover every pixel of their area: what changes under one until the next
+  // pass is hidden anyway, and the same area keeps its first patch. Signature
+  // 0 is theirs: only an unreadable picture gives it, whose masks are never kept.
+  for (const WidenedMask& m : widened)
+    if (!paint(m.rect, maskCell(m.from), 0, uint64_t{0})) return nullptr;
+  std::lock_guard hold(lock);
+  source.patches = std::move(drawn);
   return out;
 }
 
@@ -96,6 +120,78 @@ PixelBufferRef SecretGuard::blurAllPicture(Source& source, const PixelBufferRef&
     source.hashes.clear();  // the next analysing pass reads the whole picture again
   }
   return render(frame, {}, {RectF(0, 0, frame->width(), frame->height())}, source);
+}
+
+std::vector<RectF> SecretGuard::currentWindows(Source& source, double now, int width, int height) {
+  bool lookForWindows = false;
+  GuardContext context;
+  QSet<QString> managerClasses;
+  {
+    std::lock_guard hold(lock);
+    if (now - source.windowsAt > 0.5) {
+      source.windowsAt = now;
+      lookForWindows = true;
+      context = source.context;
+      managerClasses = managers;
+    }
+  }
+  if (lookForWindows) {
+    std::vector<RectF> found = passwordManagerWindows(*services_.windows, context, width, height, managerClasses);
+    std::lock_guard hold(lock);
+    source.windows = std::move(found);
+  }
+  std::lock_guard hold(lock);
+  return source.windows;
+}
+
+std::pair<PixelBufferRef, int64_t> SecretGuard::follow(Source& source, const PixelBufferRef& frame) {
+  const int W = frame->width();
+  const int H = frame->height();
+  std::optional<Source::Shown> shown;
+  bool blurAll = false, isWarm = false;
+  int64_t g = 0;
+  {
+    std::lock_guard hold(lock);
+    shown = source.shown;
+    blurAll = all;
+    isWarm = warm;
+    g = generation;
+  }
+  const RectF whole(0, 0, W, H);
+  const int64_t pass = shown ? shown->pass : 0;
+  if (blurAll || !isWarm || (shown && shown->whole)) return {render(frame, {}, {whole}, source), pass};
+  if (!shown || shown->width != W || shown->height != H || shown->generation != g) return {nullptr, pass};
+
+  const int C = (W + 63) / 64;
+  const int R = (H + 63) / 64;
+  const std::vector<uint64_t> hashes = tileHashes(frame, C, R);
+  if (hashes.size() != shown->hashes.size()) return {nullptr, pass};
+  std::vector<GuardMask> masks;
+  std::vector<WidenedMask> widened;
+  for (const GuardMask& m : shown->masks) {
+    if (regionSignature(frame, m.rect) == m.signature) {
+      masks.push_back(m);
+      continue;
+    }
+    // Something moved under the mask: it also covers the changed tiles it
+    // reaches or borders, where what it hid may have gone.
+    const RectF reach(m.rect.minX() - 64, m.rect.minY() - 64, m.rect.width() + 128, m.rect.height() + 128);
+    RectF grown = m.rect;
+    for (int r = 0; r < R; ++r)
+      for (int c = 0; c < C; ++c) {
+        const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
+        if (hashes[i] == shown->hashes[i]) continue;
+        const RectF tile = RectF::fromEdges(c * 64.0, std::max(0.0, H - (r + 1) * 64.0), std::min(W, (c + 1) * 64),
+                                            H - r * 64.0);
+        if (overlaps(tile, reach))
+          grown = RectF::fromEdges(std::min(grown.minX(), tile.minX()), std::min(grown.minY(), tile.minY()),
+                                   std::max(grown.maxX(), tile.maxX()), std::max(grown.maxY(), tile.maxY()));
+      }
+    widened.push_back({grown.intersected(whole), m.rect});
+  }
+  const std::vector<RectF> windows = currentWindows(source, MediaClock::now(), W, H);
+  if (masks.empty() && windows.empty() && widened.empty()) return {frame, pass};
+  return {render(frame, masks, windows, source, widened), pass};
 }
 
 PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame, bool log) {
@@ -223,29 +319,7 @@ PixelBufferRef SecretGuard::process(Source& source, const PixelBufferRef& frame,
   }
   for (GuardMask& m : masks) m.signature = regionSignature(frame, m.rect);
 
-  // Password-manager windows, looked for at most twice a second.
-  bool lookForWindows = false;
-  GuardContext context;
-  QSet<QString> managerClasses;
-  {
-    std::lock_guard hold(lock);
-    if (t0 - source.windowsAt > 0.5) {
-      source.windowsAt = t0;
-      lookForWindows = true;
-      context = source.context;
-      managerClasses = managers;
-    }
-  }
-  if (lookForWindows) {
-    std::vector<RectF> found = passwordManagerWindows(*services_.windows, context, W, H, managerClasses);
-    std::lock_guard hold(lock);
-    source.windows = std::move(found);
-  }
-  std::vector<RectF> windows;
-  {
-    std::lock_guard hold(lock);
-    windows = source.windows;
-  }
+  const std::vector<RectF> windows = currentWindows(source, t0, W, H);
 
   PixelBufferRef output = frame;
   bool failed = false;

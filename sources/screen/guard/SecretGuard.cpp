@@ -82,7 +82,11 @@ SecretGuard::~SecretGuard() {
   std::vector<std::unique_ptr<SerialQueue>> queues;
   {
     std::lock_guard hold(lock);
-    for (auto& [id, source] : sources) queues.push_back(std::move(source->queue));
+    closing_ = true;
+    for (auto& [id, source] : sources) {
+      queues.push_back(std::move(source->queue));
+      queues.push_back(std::move(source->followQueue));
+    }
   }
   queues.clear();
 }
@@ -228,19 +232,20 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
     return;
   }
   bool waiting = false;
+  int64_t number = 0;
   {
     std::lock_guard hold(lock);
-    source->pending = std::move(frame);
+    number = ++source->submitted;
+    source->pending = frame;
+    source->pendingNumber = number;
     waiting = source->busy;
     if (!waiting) {
       source->busy = true;
       if (!source->queue) source->queue = std::make_unique<SerialQueue>("secret-guard");
     }
   }
-  // The capture is alive and its picture changes: the newest masked picture
-  // stays on air until the pass that reads this one is done.
   if (waiting) {
-    services_.store->touch(id);
+    showBetweenPasses(id, *source, std::move(frame), number);
     return;
   }
   source->queue->async([this, id, source] { drain(id, *source); });
@@ -249,6 +254,7 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
 void SecretGuard::drain(const QString& id, Source& source) {
   for (;;) {
     PixelBufferRef frame;
+    int64_t number = 0;
     {
       std::lock_guard hold(lock);
       // No queue: the guard is going away and takes its queues with it.
@@ -264,14 +270,81 @@ void SecretGuard::drain(const QString& id, Source& source) {
         return;
       }
       frame = std::move(source.pending);
+      number = source.pendingNumber;
       source.pending.reset();
     }
     const double start = MediaClock::now();
-    if (PixelBufferRef out = process(source, frame, true)) services_.store->put(std::move(out), id);
+    PixelBufferRef out = process(source, frame, true);
     const double end = MediaClock::now();
-    std::lock_guard hold(lock);
-    source.restUntil = end + std::min(end - start, kLongestRest);
+    PixelBufferRef newest;
+    int64_t newestNumber = 0, pass = 0;
+    {
+      std::lock_guard hold(lock);
+      source.restUntil = end + std::min(end - start, kLongestRest);
+      Source::Shown shown;
+      shown.pass = pass = (source.shown ? source.shown->pass : 0) + 1;
+      shown.width = source.width;
+      shown.height = source.height;
+      shown.generation = source.generation;
+      // Only the blurred-whole route leaves no tile hashes behind.
+      shown.whole = source.hashes.empty();
+      shown.hashes = source.hashes;
+      shown.masks = source.masks;
+      source.shown = std::move(shown);
+      if (source.submitted > number) {
+        newest = source.last;
+        newestNumber = source.submitted;
+      }
+    }
+    if (out) store(id, source, std::move(out), number, pass);
+    // Newer frames were shown with the masks of the pass before: the newest
+    // is drawn again with this pass's.
+    if (newest) showBetweenPasses(id, source, std::move(newest), newestNumber);
   }
+}
+
+void SecretGuard::showBetweenPasses(const QString& id, Source& source, PixelBufferRef frame, int64_t number) {
+  {
+    std::lock_guard hold(lock);
+    source.followPending = std::move(frame);
+    source.followNumber = number;
+    if (source.following || closing_) return;
+    source.following = true;
+    if (!source.followQueue) source.followQueue = std::make_unique<SerialQueue>("secret-guard-follow");
+  }
+  source.followQueue->async([this, id, &source] { drainFollow(id, source); });
+}
+
+void SecretGuard::drainFollow(const QString& id, Source& source) {
+  for (;;) {
+    PixelBufferRef frame;
+    int64_t number = 0;
+    {
+      std::lock_guard hold(lock);
+      if (!source.followPending || !source.followQueue) {
+        source.following = false;
+        return;
+      }
+      frame = std::move(source.followPending);
+      number = source.followNumber;
+      source.followPending.reset();
+    }
+    auto [out, pass] = follow(source, frame);
+    if (out)
+      store(id, source, std::move(out), number, pass);
+    else
+      services_.store->touch(id);  // the pass that reads it stores it; the picture on air stays fresh
+  }
+}
+
+void SecretGuard::store(const QString& id, Source& source, PixelBufferRef picture, int64_t number, int64_t pass) {
+  {
+    std::lock_guard hold(lock);
+    if (number < source.storedNumber || (number == source.storedNumber && pass <= source.storedPass)) return;
+    source.storedNumber = number;
+    source.storedPass = pass;
+  }
+  services_.store->put(std::move(picture), id);
 }
 
 std::pair<int, std::optional<double>> SecretGuard::status() const {

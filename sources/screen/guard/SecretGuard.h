@@ -11,9 +11,17 @@
 // its own serial queue "secret-guard", newest frame first: frames that arrive
 // during a pass collapse into the newest one. A pass rests as long as it ran
 // (up to `kLongestRest`) before the next begins, so that a screen that never
-// stops changing costs at most about half a core per source; meanwhile the
-// stored picture, the newest masked one, is held fresh rather than dropped as
-// stale. No unread picture ever reaches the store.
+// stops changing costs at most about half a core per source.
+//
+// Meanwhile the screen keeps moving: every frame that arrives while a pass
+// runs or rests is drawn, on the source's second queue, with the masks of the
+// last pass following the picture. A mask whose pixels changed since that
+// pass stays, widened over the changed tiles around it, until the next pass
+// reads the region again; the password-manager windows are looked for as in
+// a pass. Blur-all and a recogniser not yet warm blur these frames whole, and
+// a frame of another size or settings generation than the last pass waits
+// for the pass that reads it (the stored picture is held fresh meanwhile).
+// A pass's own picture is stored only when no newer frame was shown first.
 
 #include "support/UnsetNames.h"
 #include "platform/picture/PixelBuffer.h"
@@ -88,6 +96,34 @@ class SecretGuard : public QObject {
     double ms = 0;
     PixelBufferRef last;
     int64_t logged = -1;
+    // Frames are numbered as they come; a picture older than the one stored
+    // is never stored over it.
+    int64_t submitted = 0;
+    int64_t pendingNumber = 0;
+    int64_t storedNumber = 0;
+    int64_t storedPass = 0;  // the pass whose masks the stored picture has
+    // What the last pass showed, for the frames drawn between passes.
+    struct Shown {
+      int width = 0;
+      int height = 0;
+      int64_t generation = -1;
+      int64_t pass = 0;  // counts the passes of the source
+      bool whole = false;  // blurred whole (not warm, blur-all, no recogniser)
+      std::vector<uint64_t> hashes;
+      std::vector<GuardMask> masks;
+    };
+    std::optional<Shown> shown;
+    // The masks last drawn, by rectangle and signature, with what they looked like.
+    struct Patch {
+      RectF rect;
+      uint64_t signature = 0;
+      PixelBufferRef picture;
+    };
+    std::vector<Patch> patches;
+    std::unique_ptr<SerialQueue> followQueue;  // made on the first frame between passes
+    PixelBufferRef followPending;
+    int64_t followNumber = 0;
+    bool following = false;
   };
 
   // The one guard of the process, over the studio's own services.
@@ -137,8 +173,18 @@ class SecretGuard : public QObject {
   // unset (the secret lab) it neither waits for nor starts the warm-up and
   // writes no log line.
   PixelBufferRef process(Source& source, const PixelBufferRef& frame, bool log);
+  // A mask between passes grown over the changed tiles around it (`from`).
+  struct WidenedMask {
+    RectF rect;
+    RectF from;
+  };
   PixelBufferRef render(const PixelBufferRef& frame, const std::vector<GuardMask>& masks,
-                        const std::vector<RectF>& windows, Source& source);
+                        const std::vector<RectF>& windows, Source& source,
+                        const std::vector<WidenedMask>& widened = {});
+  // The picture of a frame that came between passes: the last pass's masks
+  // following it (see above), with the number of that pass; no picture when
+  // it must wait for a pass.
+  std::pair<PixelBufferRef, int64_t> follow(Source& source, const PixelBufferRef& frame);
 
  signals:
   // Posted on the main thread after each rescan that a settings change started.
@@ -146,6 +192,14 @@ class SecretGuard : public QObject {
 
  private:
   void drain(const QString& id, Source& source);
+  void showBetweenPasses(const QString& id, Source& source, PixelBufferRef frame, int64_t number);
+  void drainFollow(const QString& id, Source& source);
+  // Stores `picture`, frame `number` of the source drawn with the masks of
+  // its pass `pass`, unless a newer frame, or the same one with newer masks,
+  // was stored.
+  void store(const QString& id, Source& source, PixelBufferRef picture, int64_t number, int64_t pass);
+  // The password-manager windows, looked for at most twice a second.
+  std::vector<RectF> currentWindows(Source& source, double now, int width, int height);
   void runWarmUp();
   PixelBufferRef blurAllPicture(Source& source, const PixelBufferRef& frame);
   std::vector<SecretScanner::Line> recognizeBand(const PixelBufferRef& frame, std::optional<RectF> region);
@@ -153,6 +207,7 @@ class SecretGuard : public QObject {
   Services services_;
   std::unique_ptr<SerialQueue> warmQueue_;
   bool noRecognizerLogged_ = false;
+  bool closing_ = false;  // under `lock`: no queue is made any more
 };
 
 }  // namespace pellavo

@@ -248,44 +248,126 @@ TEST(SecretGuard, OnlyTheNewestOfTheFramesThatWaitedIsAnalysed) {
   EXPECT_EQ(w.read[2], frames.back());
 }
 
-// A slow pass never leaves the layer without a picture: while it runs, the
-// frames that come hold the stored picture, the newest masked one, fresh (an
-// unread frame is never stored); and the next pass begins only after a rest
-// as long as the last one ran, at most two seconds.
-TEST(SecretGuard, ASlowPassHoldsTheNewestMaskedPictureAndThenRests) {
+// A screen whose "video" (a block at x 400 … 560, y 40 … 120) shows picture
+// `n`, with a striped secret line 256 × 18 pixels at x 64 and `secretTop`
+// pixels from the top (none when negative).
+PixelBufferRef playingScreen(int n, int secretTop) {
+  PixelBufferRef b = PixelBuffer::make(640, 360, PixelFormat::bgra);
+  paint(b, 0, 0, 640, 360, 0xFF202020u);
+  paint(b, 400, 40, 560, 120, 0xFF000000u | static_cast<uint32_t>(n * 37 % 256) << 8 | 0x40u);
+  const PixelBufferRef s = stripes(0);
+  if (secretTop >= 0)
+    for (int y = secretTop; y < secretTop + 18; ++y) std::memcpy(b->row(y) + 64 * 4, s->row(y) + 64 * 4, 256 * 4);
+  b->setOpaque(true);
+  return b;
+}
+
+// The secret line of `playingScreen`, as the recogniser reads it.
+SecretScanner::Line secretLine(int secretTop) {
+  return test::monoLine(QStringLiteral("ghp_Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z0123"), 0.1, 1 - (secretTop + 18) / 360.0, 0.01,
+                        0.05);
+}
+
+// The pixel probe: the stripes of a secret line whose top is `secretTop`
+// are gone from the picture (blurred to less than a quarter of their edges).
+bool secretHidden(const PixelBufferRef& picture, int secretTop) {
+  const int y = secretTop + 9;
+  int edges = 0;
+  for (int x = 65; x < 320; ++x) edges += std::abs(picture->row(y)[x * 4] - picture->row(y)[(x - 1) * 4]);
+  return edges * 4 < sharpness(stripes(0), y) * 256 / 640;
+}
+
+// While a slow pass runs, and while the guard rests after it, the screen
+// keeps reaching the store picture by picture with the last pass's masks
+// following it: a secret that moves under its mask stays hidden (the mask
+// widens over the tiles that changed), the video beside it plays, and no
+// unread region under a mask is ever shown. The next pass begins only after
+// a rest as long as the last one ran, at most two seconds, and clears the
+// mask once the secret is gone.
+TEST(SecretGuard, PicturesFlowDuringAPassWithTheMasksFollowing) {
   FakeMediaClock clock;
   GuardWorld w;
   w.make();
   const QString id = QStringLiteral("screen:A");
-  const PixelBufferRef first = stripes(0);
-  w.guard->submit(id, first);
-  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == first && !w.busy(id); }));
+  // Only the newest is kept: the guard's pool has few pictures.
+  std::mutex putsLock;
+  size_t puts = 0;
+  PixelBufferRef last;
+  w.store.watch(id, [&](const PixelBufferRef& b, double) {
+    std::lock_guard l(putsLock);
+    ++puts;
+    last = b;
+  });
+  auto putCount = [&] {
+    std::lock_guard l(putsLock);
+    return puts;
+  };
+  auto lastPut = [&] {
+    std::lock_guard l(putsLock);
+    return last;
+  };
+  // Warm, with the secret read and masked.
+  w.lines = {secretLine(162)};
+  w.guard->submit(id, playingScreen(0, 162));
+  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 1 && !w.busy(id) && w.stored(id); }));
+  w.guard->submit(id, playingScreen(1, 162));  // read after the warm-up's own pass
+  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 2 && !w.busy(id); }));
+  ASSERT_TRUE(secretHidden(w.stored(id), 162));
 
   w.hold(true);
-  const PixelBufferRef slow = stripes(1);
-  w.guard->submit(id, slow);
+  const size_t reads = w.readCount();
+  w.guard->submit(id, playingScreen(2, 162));
   ASSERT_TRUE(test::waitUntil([&] {
     std::lock_guard hold(w.guard->lock);
     return w.guard->sources[id]->pending == nullptr;  // taken by the pass, which waits
   }));
-  clock.advance(5.0);
-  EXPECT_EQ(w.store.fresh(id, 1.5), nullptr);
-  const PixelBufferRef next = stripes(0);
-  paint(next, 0, 0, 8, 8, 0xFF0000FFu);
-  w.guard->submit(id, next);
-  EXPECT_EQ(w.store.fresh(id, 1.5), first);
+  clock.advance(5.0);  // the pass takes five seconds
+  // The video plays and the secret moves down two pixels a picture.
+  int top = 162;
+  for (int n = 3; n < 13; ++n) {
+    SCOPED_TRACE(n);
+    top += 2;
+    const PixelBufferRef frame = playingScreen(n, top);
+    const size_t before = putCount();
+    w.guard->submit(id, frame);
+    ASSERT_TRUE(test::waitUntil([&] { return putCount() > before; }));
+    const PixelBufferRef shown = lastPut();
+    EXPECT_TRUE(secretHidden(shown, top));
+    EXPECT_EQ(std::memcmp(shown->row(80) + 480 * 4, frame->row(80) + 480 * 4, 4), 0);  // the video as it is now
+  }
+  EXPECT_EQ(w.readCount(), reads);  // the pass still reads
 
+  // The pass ends; the newest picture is drawn again with its masks, which
+  // the recogniser now finds where the secret is.
+  w.lines = {secretLine(top)};
+  const size_t before = putCount();
   w.hold(false);
-  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == slow; }));
+  ASSERT_TRUE(test::waitUntil([&] { return putCount() > before; }));
   w.settle(id);
-  EXPECT_EQ(w.readCount(), 2u);  // the frame that came during the pass waits out the rest
+  EXPECT_TRUE(secretHidden(lastPut(), top));
+
+  // Resting two seconds: pictures still flow, nothing is read.
+  const size_t resting = putCount();
+  w.guard->submit(id, playingScreen(13, top));
+  ASSERT_TRUE(test::waitUntil([&] { return putCount() > resting; }));
+  EXPECT_TRUE(secretHidden(lastPut(), top));
   clock.advance(1.9);
   w.settle(id);
-  EXPECT_EQ(w.readCount(), 2u);
-  EXPECT_EQ(w.stored(id), slow);
+  EXPECT_EQ(w.readCount(), reads + 1);
+
+  // The secret goes; the mask stays over its changed region until the next
+  // pass reads it and finds nothing.
+  w.lines.clear();
+  const PixelBufferRef gone = playingScreen(14, -1);
+  w.guard->submit(id, gone);
+  ASSERT_TRUE(test::waitUntil([&] { return putCount() > resting + 1; }));
+  EXPECT_NE(lastPut(), gone);
   clock.advance(0.2);
-  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == next; }));
-  EXPECT_EQ(w.readCount(), 3u);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == gone; }));
+  EXPECT_EQ(w.readCount(), reads + 2);
+  w.store.unwatch(id);
+  std::lock_guard l(putsLock);
+  last.reset();
 }
 
 // Only what changed is read again: the changed tiles' columns, widened over

@@ -1,5 +1,7 @@
 #include "platform/gfx/LookCheck.h"
 
+#include "platform/gfx/Contrast.h"
+
 #include "support/Localized.h"
 
 #include <QAbstractScrollArea>
@@ -122,11 +124,6 @@ class RunDevice : public QPaintDevice {
   RunEngine engine_;
 };
 
-double luminance(const QColor& c) {
-  auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
 // The colour most of the box shows: the glyphs cover the lesser part of it.
 std::optional<QColor> backgroundIn(const QImage& picture, const QRect& box) {
   const QRect r = box & picture.rect();
@@ -206,11 +203,6 @@ bool isStockControl(const QWidget* w) {
 
 }  // namespace
 
-double contrastRatio(const QColor& a, const QColor& b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 void noteStudioDrawn(const QWidget* widget) {
   if (gStudioDrawn && widget) gStudioDrawn->insert(widget);
 }
@@ -253,9 +245,9 @@ QStringList lookFindings(QWidget* window, const QImage& picture) {
     const double alpha = run.pen.alphaF() * run.opacity;
     if (alpha <= 0.02) continue;
     const QColor& bg = *background;
-    const QColor ink = QColor::fromRgbF(static_cast<float>(run.pen.redF() * alpha + bg.redF() * (1 - alpha)),
-                                        static_cast<float>(run.pen.greenF() * alpha + bg.greenF() * (1 - alpha)),
-                                        static_cast<float>(run.pen.blueF() * alpha + bg.blueF() * (1 - alpha)));
+    QColor pen = run.pen;
+    pen.setAlphaF(static_cast<float>(alpha));
+    const QColor ink = paintedOver(pen, bg);
     const double ratio = contrastRatio(ink, bg);
     const double least = run.pixelSize < 18 ? 4.5 : 3.0;
     if (ratio < least)

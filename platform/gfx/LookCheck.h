@@ -26,7 +26,4 @@ QStringList lookFindings(QWidget* window, const QImage& picture);
 // check can tell a control in the studio's shapes from a platform one.
 void noteStudioDrawn(const QWidget* widget);
 
-// The WCAG contrast ratio of two opaque colours (1 to 21).
-double contrastRatio(const QColor& a, const QColor& b);
-
 }  // namespace pellavo::gfx

@@ -367,6 +367,7 @@ void applyStudioLook(QApplication& app) {
   app.setStyle(new StudioStyle);
   app.setFont(gfx::uiFont(13));
   StudioAppearance::shared();
+  applyApplicationPalette();
 }
 
 QStyle& studioStyle() {

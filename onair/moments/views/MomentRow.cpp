@@ -383,7 +383,7 @@ void MomentRow::paintEvent(QPaintEvent*) {
   // Handle.
   const double hs = gfx::symbolBoxForText(11);
   gfx::drawSymbol(p, QRectF((26 - hs) / 2, (kPitch - hs) / 2, hs, hs), gfx::symbol("line.3.horizontal"),
-                  dragging_ ? Palette::primary(a) : Palette::tertiary(a), gfx::UiWeight::medium);
+                  dragging_ ? Palette::primary(a) : Palette::secondary(a), gfx::UiWeight::medium);
   const bool shown = !hidden();
   // Title block.
   p.save();

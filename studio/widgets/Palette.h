@@ -65,9 +65,11 @@ struct Palette {
   static QColor on() { return QColor::fromRgbF(0.196f, 0.843f, 0.294f); }
   static QColor gate() { return QColor::fromRgbF(0.047f, 0.047f, 0.051f); }
 
-  // The system label styles: white (dark) or black (light) at 0.85, 0.55, 0.25.
+  // The label styles: white (dark) or black (light) at 0.85, 0.62, 0.25. The
+  // secondary one carries sentences on raised surfaces and tracks too, where
+  // it must still reach 4.5:1.
   static QColor primary(Appearance a, double opacity = 1.0) { return label(a, 0.85 * opacity); }
-  static QColor secondary(Appearance a, double opacity = 1.0) { return label(a, 0.55 * opacity); }
+  static QColor secondary(Appearance a, double opacity = 1.0) { return label(a, 0.62 * opacity); }
   static QColor tertiary(Appearance a, double opacity = 1.0) { return label(a, 0.25 * opacity); }
 
  private:

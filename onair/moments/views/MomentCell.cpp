@@ -309,7 +309,7 @@ void MomentHoldRow::paintEvent(QPaintEvent*) {
   }
   if (hint) {
     p.setFont(hintFont);
-    p.setPen(on ? Palette::inkInverse.in(a, 0.8) : Palette::tertiary(a));
+    p.setPen(on ? Palette::inkInverse.in(a, 0.8) : Palette::secondary(a));
     p.drawText(QRectF(0, 0, width() - 14, height()), Qt::AlignVCenter | Qt::AlignRight, *hint);
   }
 }

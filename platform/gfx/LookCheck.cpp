@@ -193,6 +193,13 @@ bool hidden(QWidget* window, const TextRun& run) {
   return !run.widget->isAncestorOf(top) && !top->isAncestorOf(run.widget);
 }
 
+bool inactiveEntry(QWidget* window, const TextRun& run) {
+  auto* menu = qobject_cast<QMenu*>(run.widget.data());
+  if (!menu) return false;
+  const QAction* action = menu->actionAt(menu->mapFrom(window, (run.box.center() / 2).toPoint()));
+  return action && !action->isEnabled();
+}
+
 QString quoted(const QString& text) { return QStringLiteral("«") + text.simplified().left(60) + QStringLiteral("»"); }
 
 bool isStockControl(const QWidget* w) {
@@ -238,8 +245,8 @@ QStringList lookFindings(QWidget* window, const QImage& picture) {
       else if (cutsShownText(run.text))
         say(QStringLiteral("cut · shortened · %1 · %2").arg(quoted(run.text), where));
     }
-    // Contrast: inactive controls are exempt, as WCAG has it.
-    if (!run.widget->isEnabled()) continue;
+    // Contrast: inactive controls are exempt, as WCAG has it, a menu's greyed entries too.
+    if (!run.widget->isEnabled() || inactiveEntry(window, run)) continue;
     const auto background = backgroundIn(picture, seen.toAlignedRect());
     if (!background) continue;
     const double alpha = run.pen.alphaF() * run.opacity;

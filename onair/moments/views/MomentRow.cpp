@@ -185,9 +185,9 @@ void CellField::paintEvent(QPaintEvent*) {
   // The appearance is known only once the field is in a window, so the text tones follow it here.
   QPalette pal = edit_->palette();
   if (pal.color(QPalette::Text) != Palette::primary(a, opacity_) ||
-      pal.color(QPalette::PlaceholderText) != Palette::tertiary(a, opacity_)) {
+      pal.color(QPalette::PlaceholderText) != Palette::secondary(a, opacity_)) {
     pal.setColor(QPalette::Text, Palette::primary(a, opacity_));
-    pal.setColor(QPalette::PlaceholderText, Palette::tertiary(a, opacity_));
+    pal.setColor(QPalette::PlaceholderText, Palette::secondary(a, opacity_));
     edit_->setPalette(pal);
   }
   if (focus) {

@@ -56,7 +56,7 @@ class FontRowDelegate : public QStyledItemDelegate {
       f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
       p->setFont(f);
       p->setPen(secondary(pal));
-      p->drawText(r.adjusted(8, 10, -8, -4), Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+      p->drawText(r.adjusted(8, 6, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
       p->restore();
       return;
     }

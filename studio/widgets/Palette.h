@@ -41,7 +41,7 @@ struct Palette {
   static constexpr AdaptiveColor hairline{0xFF2C2C2C, 0xFFE0E0E0};
   static constexpr AdaptiveColor track{0xFF3D3D3D, 0xFFE6E6E6};
   static constexpr AdaptiveColor inputWell{qRgba(0, 0, 0, 77), qRgba(0, 0, 0, 14)};
-  static constexpr AdaptiveColor warning{0xFFFFD60A, 0xFF8A6600};
+  static constexpr AdaptiveColor warning{0xFFFFD60A, 0xFF735400};
   static constexpr AdaptiveColor success{0xFF30D158, 0xFF34C759};
   // Surfaces and rows beyond the first set.
   static constexpr AdaptiveColor elevatedActive{0xFF444444, 0xFFF0F0F0};

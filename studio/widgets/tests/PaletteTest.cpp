@@ -47,7 +47,7 @@ TEST(Palette, EntriesResolveByTheWindowsAppearance) {
       {"inkInverse", Palette::inkInverse, 0xFF111111, 0xFFFFFFFF},
       {"hairline", Palette::hairline, 0xFF2C2C2C, 0xFFE0E0E0},
       {"raised", Palette::raised, 0xFF2C2C2C, 0xFFFFFFFF},
-      {"warning", Palette::warning, 0xFFFFD60A, 0xFF8A6600},
+      {"warning", Palette::warning, 0xFFFFD60A, 0xFF735400},
   };
   QWidget darkWindow, lightWindow;
   QWidget darkChild(&darkWindow), lightChild(&lightWindow);

@@ -47,7 +47,7 @@ TEST(Palette, EveryEntryInBothAppearances) {
       {"hairline", Palette::hairline, 0xFF2C2C2C, 0xFFE0E0E0},
       {"track", Palette::track, 0xFF3D3D3D, 0xFFE6E6E6},
       {"inputWell", Palette::inputWell, qRgba(0, 0, 0, 77), qRgba(0, 0, 0, 14)},
-      {"warning", Palette::warning, 0xFFFFD60A, 0xFF8A6600},
+      {"warning", Palette::warning, 0xFFFFD60A, 0xFF735400},
       {"success", Palette::success, 0xFF30D158, 0xFF34C759},
       {"slot", Palette::slot, 0xFF0B0B0B, 0xFFDADADA},
       {"mixerGreen", Palette::mixerGreen, 0xFF32D74B, 0xFF1C9A39},
@@ -125,7 +125,7 @@ TEST(InfoChip, ToneColours) {
   const Case cases[] = {
       {Tone::normal, Palette::primary(a, 0.82), Palette::primary(a, 0.06), Palette::primary(a, 0.08)},
       {Tone::good, Palette::on(), withOpacity(Palette::on(), 0.14), withOpacity(Palette::on(), 0.3)},
-      {Tone::warn, rgba(0xFF8A6600), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)},
+      {Tone::warn, rgba(0xFF735400), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)},
       {Tone::bad, QColor(Qt::white), withOpacity(Palette::live(), 0.85), Palette::live()},
       {Tone::accent, Palette::primary(a, 0.8), Palette::idle.in(a, 0.22), Palette::idle.in(a, 0.42)},
   };

@@ -19,7 +19,8 @@
 #include <QSet>
 #include <QTextEdit>
 
-#include <cmath>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace pellavo::gfx {

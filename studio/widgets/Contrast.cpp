@@ -1,8 +1,5 @@
 #include "studio/widgets/Contrast.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace pellavo {
 
 namespace {

@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pellavo"));
   QApplication::setApplicationVersion(appVersion());
+  // Read where the build is written down (a take's "app" line) by areas below the app.
+  app.setProperty("buildNumber", appBuild());
   // The desktop file is installed as pellavo.desktop; Wayland matches windows to it by this name.
   QApplication::setDesktopFileName(QStringLiteral("pellavo"));
   routeMediaLog();

@@ -110,6 +110,11 @@ check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
 # English, offscreen, it names any text the table lacks, those chosen at run time too.
 check viewstrings "English texts in the views" env PELLAVO_STRINGS_CHECK=1 \
   "$root/scripts/ui-snapshots.sh" "$build/strings-views"
+# Every view of the snapshot list, in both looks, is readable as drawn: text
+# contrast against the picture behind it, no text cut short, no stock control
+# in the platform's shapes.
+check viewlook "the views' contrast, cut texts and native controls" env PELLAVO_LOOK_CHECK=1 \
+  "$root/scripts/ui-snapshots.sh" "$build/look-views"
 
 # Builds the test binaries listed in a file (and any further targets named in
 # STAGE_EXTRA) into their own folder with a sanitizer and runs them:

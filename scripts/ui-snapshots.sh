@@ -7,6 +7,12 @@
 # With PELLAVO_STRINGS_CHECK=1 every view is rendered once, in English, in one
 # appearance (the texts do not change with it), and the run fails naming each
 # text the English table lacks, including texts chosen at run time.
+# With PELLAVO_LOOK_CHECK=1 every view of the list is drawn as listed (both
+# appearances) and measured as it is written: each text run's contrast
+# against the picture behind it, texts cut by their box or shortened where
+# the view did not choose to, and stock controls drawn by the platform style
+# instead of the studio's (platform/gfx/LookCheck.h). The run fails naming
+# each finding not in scripts/ui-look-allow.txt.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: ui-snapshots.sh <folder> [list]}
@@ -42,6 +48,7 @@ printf '[{"id":"kit:local.ornek/anket","folder":"%s","origin":{"package":"local.
   "$kits/pkg" > "$kits/interactions.json"
 status=0
 check=${PELLAVO_STRINGS_CHECK:-0}
+look=${PELLAVO_LOOK_CHECK:-0}
 declare -A seen=()
 while read -r name options arguments; do
   case "$name" in ''|'#'*) continue ;; esac
@@ -59,7 +66,7 @@ while read -r name options arguments; do
   if ! env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
       XDG_RUNTIME_DIR="$home" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
-      PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" PELLAVO_STRINGS_CHECK="$check" \
+      PELLAVO_BENCH="$out" PELLAVO_KEYCHAIN=off PELLAVO_UIDO="$options;snap=$name" PELLAVO_STRINGS_CHECK="$check" PELLAVO_LOOK_CHECK="$look" \
       timeout 60 "$bin" ${arguments:-} > "$work/$name.log" 2>&1; then
     echo "başarısız: $name (günlük: $work/$name.log)" >&2
     cat "$work/$name.log" >&2
@@ -74,6 +81,26 @@ if [ "$check" = 1 ]; then
   if [ -n "$missing" ]; then
     echo "İngilizcesi olmayan metinler (resources/en.lproj'a ekle):" >&2
     awk -F'\t' '{ printf "  %s    (%s)\n", $1, $2 }' <<< "$missing" >&2
+    status=1
+  fi
+fi
+if [ "$look" = 1 ]; then
+  # An allowed finding: a line of the list (its text before the tab) found in it.
+  allow=$(grep -v '^\s*#' "$root/scripts/ui-look-allow.txt" | grep -v '^\s*$' | cut -f1 || true)
+  found=$(sed -n 's/^\[görünüm\] //p' "$work"/*.log | sort -u)
+  if [ -n "$allow" ]; then
+    findings=$(grep -vF -f <(printf '%s\n' "$allow") <<< "$found" || true)
+  else
+    findings=$found
+  fi
+  count() { [ -n "$1" ] && grep -c . <<< "$1" || echo 0; }
+  echo "görünüm: $(count "$found") bulgu, izinli $(( $(count "$found") - $(count "$findings") ))" \
+    "(karşıtlık $(count "$(grep '^contrast' <<< "$findings" || true)")," \
+    "kesik $(count "$(grep '^cut' <<< "$findings" || true)")," \
+    "yerli $(count "$(grep '^native' <<< "$findings" || true)"))" >&2
+  if [ -n "$findings" ]; then
+    echo "Görünüm bulguları (düzelt ya da gerekçesiyle scripts/ui-look-allow.txt'e yaz):" >&2
+    sed 's/^/  /' <<< "$findings" >&2
     status=1
   fi
 fi

@@ -37,6 +37,10 @@ struct LanguageState {
   // escape the source scan, so the views are rendered with this on.
   std::optional<bool> checking;
   QSet<QString> withoutEnglish;
+  // With PELLAVO_LOOK_CHECK=1 every text handed out is kept: the look check
+  // tells a studio text drawn cut short from a name a view chose to shorten.
+  std::optional<bool> keepingShown;
+  QSet<QString> shown;
 };
 
 // Never destroyed: settings are written at exit, after static destructors
@@ -274,10 +278,26 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   }
   // Logged outside the lock: writing the log may itself look texts up.
   if (report) logLine(QStringLiteral("[metin] İngilizcesi yok: ") + source);
-  if (args.size() == 0) return text;
   // Numbers are written the way the interface language writes them.
   static const QLocale englishNumbers(QStringLiteral("en_US"));
-  return formatSourceText(text, args, english ? englishNumbers : turkish);
+  if (args.size() != 0) text = formatSourceText(text, args, english ? englishNumbers : turkish);
+  std::lock_guard guard(s.lock);
+  if (!s.keepingShown) s.keepingShown = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
+  if (*s.keepingShown) s.shown.insert(text);
+  return text;
+}
+
+bool cutsShownText(const QString& drawn) {
+  static const QChar ellipsis(0x2026);
+  if (!drawn.endsWith(ellipsis)) return false;
+  const QString head = drawn.chopped(1).trimmed();
+  if (head.isEmpty()) return false;
+  auto& s = state();
+  std::lock_guard guard(s.lock);
+  if (s.shown.contains(drawn)) return false;
+  for (const QString& text : std::as_const(s.shown))
+    if (text.size() > head.size() && text.startsWith(head) && text != drawn) return true;
+  return false;
 }
 
 namespace forTesting {

@@ -75,6 +75,11 @@ class TextLookupPause {
 // numbers written the way `locale` writes them. Exposed for the table checks.
 QString formatSourceText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale);
 
+// True when `drawn` ends in "…" and begins a longer text handed out by
+// `localized` while PELLAVO_LOOK_CHECK=1 (the run that measures the views):
+// a studio text drawn cut short, not a name the view chose to shorten.
+bool cutsShownText(const QString& drawn);
+
 namespace forTesting {
 // Replaces the running language and the English table path for the rest of the
 // process (an empty path: the tables of the resources again); only tests call this.

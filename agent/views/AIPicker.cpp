@@ -65,7 +65,7 @@ class EngineTile : public PressButton {
     painter.setPen(Palette::primary(a));
     painter.setFont(gfx::uiFont(11.5, selected_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
     painter.drawText(QRectF(4, 46, box.width() - 8, 15), Qt::AlignCenter, engine_.title);
-    painter.setPen(Palette::tertiary(a));
+    painter.setPen(Palette::secondary(a));
     painter.setFont(gfx::uiFont(9.5));
     const QString under = engine_.available ? engine_.subtitle.value_or(QStringLiteral(" ")) : localized("kurulu değil");
     painter.drawText(QRectF(4, 67, box.width() - 8, 13), Qt::AlignCenter, under);

@@ -41,7 +41,7 @@ QColor toneColor(AgentLabel::Tone tone, Appearance a) {
   switch (tone) {
     case AgentLabel::Tone::primary: return Palette::primary(a);
     case AgentLabel::Tone::secondary: return Palette::secondary(a);
-    case AgentLabel::Tone::tertiary: return Palette::tertiary(a);
+    case AgentLabel::Tone::tertiary: return Palette::secondary(a);
     case AgentLabel::Tone::warning: return Palette::warning.in(a);
   }
   return Palette::primary(a);

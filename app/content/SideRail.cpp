@@ -126,7 +126,7 @@ void RailCell::paintEvent(QPaintEvent*) {
   else if (h > 0 && !l.selected)  // the selected one's marker is the rail's: it glides between cells
     look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85 * h));
 
-  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, 0.55 + 0.35 * h);
+  const QColor tint = l.alert ? Palette::live() : l.selected ? Palette::ink.in(a) : Palette::primary(a, 0.7 + 0.2 * h);
   const QFont captionFont = l.onAir ? gfx::uiFont(10, gfx::UiWeight::bold) : gfx::uiFont(10, l.strong ? gfx::UiWeight::semibold : gfx::UiWeight::medium);
   const QFontMetricsF fm(captionFont);
   const double bottomPad = (section_ == AppSection::audio && !sources_.masterMuted()) ? 3 : 0;
@@ -134,7 +134,7 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double top = (height() - blockHeight - bottomPad) / 2;
   if (!l.spinner) symbol_.draw(p, QRectF(width() / 2.0 - 9, top, 18, 18), tint, gfx::UiWeight::medium);
   p.setFont(captionFont);
-  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.55 + 0.35 * h);
+  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
   p.setPen(captionColor);
   p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
              fm.elidedText(l.caption, Qt::ElideRight, box.width()));

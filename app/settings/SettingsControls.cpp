@@ -104,7 +104,7 @@ void ToneLabel::paintEvent(QPaintEvent* event) {
   const Appearance a = appearanceOf(this);
   const QColor want = tone_ == Tone::primary     ? Palette::primary(a)
                       : tone_ == Tone::secondary ? Palette::secondary(a)
-                                                 : Palette::tertiary(a);
+                                                 : Palette::secondary(a);
   if (palette().color(QPalette::WindowText) != want) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, want);

@@ -111,7 +111,7 @@ std::optional<QString> ChatSender::sendProblem() const {
   if (accounts.live() && !failed.isEmpty())
     return localized("%@ yayını başlamadı; yazılacak açık sohbet yok", names(failed));
   if (accounts.live()) return localized("Yazılabilecek açık bir sohbet yok");
-  return localized("Sohbete yazmak için yayında olmalısın");
+  return localized("Yazmak için yayına geç");
 }
 
 void ChatSender::setMuted(const QSet<Platform>& muted) {

@@ -176,7 +176,7 @@ void PageAllRow::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetricsF(font).elidedText(localized("Hepsini sırayla göster"), Qt::ElideRight, room));
   p.setFont(keyFont);
-  p.setPen(Palette::tertiary(a));
+  p.setPen(Palette::secondary(a));
   p.drawText(QRectF(width() - 14 - keyWidth, 0, keyWidth, height()), Qt::AlignRight | Qt::AlignVCenter, key);
 }
 

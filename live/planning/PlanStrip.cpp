@@ -8,6 +8,7 @@
 #include "live/window/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/PressButton.h"
@@ -44,7 +45,9 @@ class DateBadge : public QWidget {
     const Appearance a = appearanceOf(this);
     look::fillRounded(p, QRectF(rect()), 10, labelTone(a, 0.06));
     p.setFont(gfx::uiFont(9.5, gfx::UiWeight::bold));
-    p.setPen(overdue_ ? Palette::warning.in(a) : Palette::live());
+    // The month is small: the signal colour moves as far as it must to read on the badge.
+    const QColor behind = paintedOver(labelTone(a, 0.06), Palette::window.in(a));
+    p.setPen(readableOn(overdue_ ? Palette::warning.in(a) : Palette::live(), behind, 5.5));
     p.drawText(QRectF(0, 5, 42, 12), Qt::AlignCenter, month_);
     p.setFont(gfx::uiFont(18, gfx::UiWeight::semibold));
     p.setPen(Palette::primary(a));

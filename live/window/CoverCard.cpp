@@ -225,7 +225,7 @@ void CoverCard::paintEvent(QPaintEvent*) {
   // The listing preview beside the channel's picture.
   const double x = 26 + 9, y = f.bottom() + kGap;
   p.setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
-  p.setPen(lc_.title().isEmpty() ? Palette::tertiary(a) : Palette::primary(a));
+  p.setPen(lc_.title().isEmpty() ? Palette::secondary(a) : Palette::primary(a));
   p.drawText(QRectF(x, y - 2, width() - x, 20), Qt::AlignLeft | Qt::AlignTop,
              QFontMetricsF(p.font()).elidedText(previewTitle(), Qt::ElideRight, width() - x));
   p.setFont(gfx::uiFont(11));
@@ -233,7 +233,7 @@ void CoverCard::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(x, y + 18, width() - x, 18), Qt::AlignLeft | Qt::AlignTop,
              QFontMetricsF(p.font()).elidedText(channelLine(), Qt::ElideRight, width() - x));
   p.setFont(gfx::uiFont(10.5));
-  p.setPen(Palette::tertiary(a));
+  p.setPen(Palette::secondary(a));
   p.drawText(QRectF(0, y + kPreview + kGap - 4, width(), kNote + 4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
              localized("Kapak YouTube'a yüklenir; Twitch, Kick ve X kapağı yayından alır."));
 }

@@ -2,6 +2,7 @@
 
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "support/Localized.h"
 
 namespace pellavo {
 
@@ -32,7 +33,7 @@ QList<ChatMessage> demoChatMessages() {
       make("d6", Platform::kick, "kick_abone", "", std::nullopt, M::Subscription{QStringLiteral("3. ay")}),
       make("d7", Platform::twitch, "twitch_izleyici", "Twitch'ten selamlar, ses çok temiz", QStringLiteral("#B48CFF"),
            M::Message{}),
-      make("d8", Platform::twitch, "BaskinKanali", "", std::nullopt, M::Tip{QStringLiteral("Baskın · 42 izleyici")}),
+      make("d8", Platform::twitch, "BaskinKanali", "", std::nullopt, M::Tip{localized("Baskın · %lld izleyici", 42)}),
       make("d9", Platform::twitch, "bit_veren", "cheer100 emeğine sağlık", std::nullopt, M::Tip{QStringLiteral("100 Bits")}),
   };
 }

@@ -1,5 +1,6 @@
 #include "platform/gfx/WindowPng.h"
 
+#include "platform/gfx/LookCheck.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -26,6 +27,12 @@ Result<QSize> writePng(QWidget* widget, const QString& path) {
   image.setDevicePixelRatio(2);
   image.fill(Qt::transparent);
   widget->render(&image);
+  // The snapshot run measures what it draws (scripts/ui-snapshots.sh collects the lines).
+  if (qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1")) {
+    const QString name = QFileInfo(path).completeBaseName();
+    for (const QString& finding : lookFindings(widget, image))
+      std::fputs(QStringLiteral("[görünüm] %1 · %2\n").arg(finding, name).toUtf8().constData(), stdout);
+  }
   QImageWriter writer(path, "png");
   if (!writer.write(image))
     return makeFailure(localized("Resim yazılamadı: %@", path), {}, writer.errorString());

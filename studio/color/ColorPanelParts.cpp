@@ -276,7 +276,7 @@ void FieldBox::applyColors() {
   // The fixed texts in the tertiary style; the typed text in the primary.
   for (QLabel* label : labels_) {
     QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, Palette::tertiary(a));
+    lp.setColor(QPalette::WindowText, Palette::secondary(a));
     label->setPalette(lp);
   }
   QPalette ep = edit_->palette();

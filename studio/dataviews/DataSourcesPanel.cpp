@@ -95,7 +95,7 @@ void DataSourceRow::paintEvent(QPaintEvent*) {
   const double intervalW = QFontMetricsF(small).horizontalAdvance(interval);
   const double intervalX = chevronX - 9 - intervalW;
   p.setFont(small);
-  p.setPen(Palette::tertiary(a));
+  p.setPen(Palette::secondary(a));
   p.drawText(QRectF(intervalX, 0, intervalW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, interval);
   const double room = std::max(0.0, intervalX - 9 - x);
   const QFont keyFont = gfx::uiFont(12.5, gfx::UiWeight::semibold);

@@ -95,7 +95,7 @@ void Chip::paintEvent(QPaintEvent*) {
   x += tw + 4;
   if (!value_.isEmpty()) {
     p.setFont(gfx::uiFont(10));
-    p.setPen(Palette::tertiary(a));
+    p.setPen(Palette::secondary(a));
     p.drawText(QRectF(x, 0, r.width() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, shortened(value_));
   }
 }

@@ -56,7 +56,7 @@ class FontRowDelegate : public QStyledItemDelegate {
       f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
       p->setFont(f);
       p->setPen(secondary(pal));
-      p->drawText(r.adjusted(8, 10, -8, -4), Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+      p->drawText(r.adjusted(8, 6, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
       p->restore();
       return;
     }
@@ -83,9 +83,9 @@ class FontRowDelegate : public QStyledItemDelegate {
                 QFontMetrics(p->font()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                                    nameRect.width()));
     if (!note.isEmpty()) {
-      QColor tertiary = pal.color(QPalette::WindowText);
-      tertiary.setAlphaF(0.4f);
-      p->setPen(tertiary);
+      QColor noteColor = pal.color(QPalette::WindowText);
+      noteColor.setAlphaF(0.62f);
+      p->setPen(noteColor);
       p->setFont(noteFont);
       p->drawText(r.adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, note);
     }

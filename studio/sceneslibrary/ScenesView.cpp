@@ -82,7 +82,7 @@ class GroupHeader : public QWidget {
     p.drawText(QRectF(x, 0, titleWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     x += titleWidth + 7;
     p.setFont(gfx::uiFont(10.5, gfx::UiWeight::semibold));
-    p.setPen(Palette::tertiary(a));
+    p.setPen(Palette::secondary(a));
     const QString count = appLocale().toString(count_);
     gfx::drawDigitText(p, QRectF(x, 0, 60, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
     x += gfx::digitTextWidth(p.font(), count) + 12;

@@ -98,7 +98,7 @@ void SearchField::paintEvent(QPaintEvent*) {
     gfx::drawSymbol(p, clearBox(), gfx::symbol("xmark.circle.fill"), Palette::secondary(a));
   } else if (shown == QLatin1String("hint")) {
     p.setFont(gfx::uiFont(10, gfx::UiWeight::medium));
-    p.setPen(Palette::tertiary(a));
+    p.setPen(Palette::secondary(a));
     p.drawText(box.adjusted(0, 0, -kPadding, 0), Qt::AlignRight | Qt::AlignVCenter, QString::fromLatin1(kHint));
   }
 }

@@ -321,7 +321,7 @@ void AudioSection::rebuildSources() {
       more_ = localized("+%lld kaynak daha", qint64(sources.size() - kMostRows));
       boxColumn_->addWidget(indentedHairline(box_));
       const QString more = more_;
-      auto* line = new SideText([more] { return more; }, [](Appearance a) { return Palette::tertiary(a); },
+      auto* line = new SideText([more] { return more; }, [](Appearance a) { return Palette::secondary(a); },
                                    gfx::uiFont(11), box_);
       line->setFixedHeight(30);
       auto* holder = new QWidget(box_);

@@ -96,7 +96,7 @@ class ChatEmptyState : public QWidget {
     p.drawText(QRectF(26, y, w, titleH), Qt::AlignHCenter | Qt::AlignVCenter, titleText);
     y += titleH + 5;
     p.setFont(note);
-    p.setPen(Palette::tertiary(a));
+    p.setPen(Palette::secondary(a));
     p.drawText(QRectF(26, y, w, noteBox.height() + 1), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, noteText);
   }
 };

@@ -116,7 +116,7 @@ class AllScenesTile : public QAbstractButton {
     p.setPen(dash);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(t.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
-    const QColor ink = Palette::primary(a, 0.55 + 0.4 * h);
+    const QColor ink = Palette::primary(a, 0.75 + 0.2 * h);
     const double side = gfx::symbolBoxForText(16);
     gfx::drawSymbol(p, QRectF(t.center().x() - side / 2, t.center().y() - side / 2 - 8, side, side),
                     gfx::symbol("square.grid.2x2"), ink, gfx::UiWeight::medium);

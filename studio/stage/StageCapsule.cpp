@@ -34,7 +34,7 @@ QSize StageCapsule::sizeHint() const {
 
 void StageCapsule::paintLabel(QPainter& p, const QRectF& box) {
   const double radius = look::capsuleRadius(box);
-  look::fillRounded(p, box, radius, QColor(0, 0, 0, 128));
+  look::fillRounded(p, box, radius, QColor(0, 0, 0, 153));  // white reads at 4.5:1 over a light page too
   look::strokeInside(p, box, radius, QColor(255, 255, 255, 38), 0.75);
   double x = box.left() + kPadding;
   const double side = gfx::symbolBoxForText(kPx);

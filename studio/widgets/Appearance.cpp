@@ -21,6 +21,7 @@ void refresh(QWidget* window) {
 
 void refreshAll() {
   if (!qApp) return;
+  applyApplicationPalette();
   for (QWidget* window : QApplication::topLevelWidgets()) refresh(window);
 }
 
@@ -73,6 +74,12 @@ void StudioAppearance::setReduceMotion(bool on) {
   if (on == reduceMotion_) return;
   reduceMotion_ = on;
   emit reduceMotionChanged(on);
+}
+
+void applyApplicationPalette() {
+  // A widget with a style sheet takes the application's palette, not its
+  // window's: it must be the look's too, or its text is drawn black on dark.
+  if (qApp) QApplication::setPalette(qtPalette(StudioAppearance::shared().appearance()));
 }
 
 Appearance appearanceOf(const QWidget* widget) {

@@ -67,6 +67,9 @@ class StudioAppearance : public QObject {
 
 // The appearance a widget draws in: its top-level window's own, else the application's.
 Appearance appearanceOf(const QWidget* widget);
+// Gives the application the QPalette of the desktop's look (followed on every
+// change): the palette of widgets outside the studio style's windows.
+void applyApplicationPalette();
 // Gives a window its own appearance (nothing: follow the application) and repaints it.
 void setWindowAppearance(QWidget* window, std::optional<Appearance> appearance);
 

@@ -89,13 +89,17 @@ InWindowSheet* InWindowSheet::confirm(QWidget* host, const QString& title, const
   auto* cancel = new QPushButton(localized("Vazgeç"), box);
   auto* act = new QPushButton(action, box);
   act->setObjectName(QStringLiteral("destructive"));
-  act->setStyleSheet(QStringLiteral("QPushButton { color: rgb(255,69,58); font-weight: 600; }"));
   buttons->addWidget(cancel);
   buttons->addWidget(act);
-  // A notice has only its one button.
+  // A notice has only its one button. The destructive one is red in the
+  // studio's own button (a style sheet would draw the platform's bevel).
   if (!onAction) {
     cancel->hide();
-    act->setStyleSheet(QString());
+  } else {
+    QPalette red = act->palette();
+    red.setColor(QPalette::ButtonText, Palette::live());
+    act->setPalette(red);
+    act->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
   }
   column->addSpacing(6);
   column->addLayout(buttons);

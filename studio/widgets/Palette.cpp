@@ -11,7 +11,7 @@ QPalette qtPalette(Appearance a) {
   p.setColor(QPalette::AlternateBase, Palette::raised.in(a));
   p.setColor(QPalette::ToolTipBase, Palette::raised.in(a));
   p.setColor(QPalette::ToolTipText, text);
-  p.setColor(QPalette::PlaceholderText, Palette::tertiary(a));
+  p.setColor(QPalette::PlaceholderText, Palette::secondary(a));
   p.setColor(QPalette::Text, text);
   p.setColor(QPalette::Button, Palette::elevated.in(a));
   p.setColor(QPalette::ButtonText, text);

@@ -31,7 +31,7 @@ struct AdaptiveColor {
 struct Palette {
   static constexpr AdaptiveColor ink{0xFFFFFFFF, 0xFF111111};
   static constexpr AdaptiveColor inkInverse{0xFF111111, 0xFFFFFFFF};
-  static constexpr AdaptiveColor idle{0xFFA3A3A3, 0xFF6E6E6E};
+  static constexpr AdaptiveColor idle{0xFFA3A3A3, 0xFF5A5A5A};
   static constexpr AdaptiveColor dim{0xFF8E8E8E, 0xFF1C1C1C};
   static constexpr AdaptiveColor window{0xFF1E1E1E, 0xFFF5F5F5};
   static constexpr AdaptiveColor panel{0xFF191919, 0xFFF0F0F0};
@@ -41,7 +41,7 @@ struct Palette {
   static constexpr AdaptiveColor hairline{0xFF2C2C2C, 0xFFE0E0E0};
   static constexpr AdaptiveColor track{0xFF3D3D3D, 0xFFE6E6E6};
   static constexpr AdaptiveColor inputWell{qRgba(0, 0, 0, 77), qRgba(0, 0, 0, 14)};
-  static constexpr AdaptiveColor warning{0xFFFFD60A, 0xFFB98900};
+  static constexpr AdaptiveColor warning{0xFFFFD60A, 0xFF735400};
   static constexpr AdaptiveColor success{0xFF30D158, 0xFF34C759};
   // Surfaces and rows beyond the first set.
   static constexpr AdaptiveColor elevatedActive{0xFF444444, 0xFFF0F0F0};
@@ -65,9 +65,11 @@ struct Palette {
   static QColor on() { return QColor::fromRgbF(0.196f, 0.843f, 0.294f); }
   static QColor gate() { return QColor::fromRgbF(0.047f, 0.047f, 0.051f); }
 
-  // The system label styles: white (dark) or black (light) at 0.85, 0.55, 0.25.
+  // The label styles: white (dark) or black (light) at 0.85, 0.62, 0.25. The
+  // secondary one carries sentences on raised surfaces and tracks too, where
+  // it must still reach 4.5:1.
   static QColor primary(Appearance a, double opacity = 1.0) { return label(a, 0.85 * opacity); }
-  static QColor secondary(Appearance a, double opacity = 1.0) { return label(a, 0.55 * opacity); }
+  static QColor secondary(Appearance a, double opacity = 1.0) { return label(a, 0.62 * opacity); }
   static QColor tertiary(Appearance a, double opacity = 1.0) { return label(a, 0.25 * opacity); }
 
  private:

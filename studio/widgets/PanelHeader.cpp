@@ -71,7 +71,7 @@ void PanelHeader::paintEvent(QPaintEvent*) {
     const QFont font = gfx::uiFont(10, gfx::UiWeight::medium);
     const double w = QFontMetricsF(font).horizontalAdvance(hint_);
     p.setFont(font);
-    p.setPen(Palette::tertiary(a));
+    p.setPen(Palette::secondary(a));
     p.drawText(QRectF(right - w, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_);
     right -= w + kSpacing;
   }

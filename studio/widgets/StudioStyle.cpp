@@ -1,5 +1,6 @@
 #include "studio/widgets/StudioStyle.h"
 
+#include "platform/gfx/LookCheck.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
@@ -133,6 +134,7 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
   const Appearance a = appearanceFor(option, widget);
   switch (element) {
     case PE_PanelButtonCommand: {
+      gfx::noteStudioDrawn(widget);
       const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
       const bool flat = button && (button->features & QStyleOptionButton::Flat);
       if (flat && !(option->state & (State_Sunken | State_On))) return;
@@ -145,9 +147,11 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
       break;
     case PE_FrameDefaultButton: return;
     case PE_IndicatorCheckBox:
+      gfx::noteStudioDrawn(widget);
       stylepart::paintCheckBox(*painter, option, a);
       return;
     case PE_PanelMenu:
+      gfx::noteStudioDrawn(widget);
       stylepart::paintMenuPanel(*painter, option->rect, a);
       return;
     // The menu's panel draws its edge.
@@ -193,6 +197,7 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
         // of a menu without an owner: its rows carry the menu's surface, in
         // the combo box's own look, so they match the panel around them.
         if (qobject_cast<const QComboBox*>(widget)) painter->fillRect(option->rect, Palette::elevated.in(a));
+        gfx::noteStudioDrawn(widget);
         stylepart::paintMenuItem(*painter, item, a);
         return;
       }
@@ -247,6 +252,7 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
   const Appearance a = appearanceFor(option, widget);
   if (control == CC_ScrollBar) {
     if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+      gfx::noteStudioDrawn(widget);
       stylepart::paintScrollBar(*painter, bar, a, kScrollKnobLeast);
       return;
     }
@@ -361,6 +367,7 @@ void applyStudioLook(QApplication& app) {
   app.setStyle(new StudioStyle);
   app.setFont(gfx::uiFont(13));
   StudioAppearance::shared();
+  applyApplicationPalette();
 }
 
 QStyle& studioStyle() {

@@ -38,7 +38,7 @@ TEST_F(Sending, TargetsLimitAndProblemFollowTheAccounts) {
     QString problem;  // empty: none
   };
   const QList<Case> cases = {
-      {"not live, nothing connected", nullptr, {}, 500, QStringLiteral("Sohbete yazmak için yayında olmalısın")},
+      {"not live, nothing connected", nullptr, {}, 500, QStringLiteral("Yazmak için yayına geç")},
       {"live with nothing writable", [&] { accounts.isLive = true; }, {}, 500,
        QStringLiteral("Yazılabilecek açık bir sohbet yok")},
       {"kick's destination failed",

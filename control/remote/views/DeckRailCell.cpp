@@ -143,7 +143,7 @@ void DeckRailCell::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(ground, 9, 9);
     p.fillPath(shape, Palette::primary(a, groundOpacity / 0.85));
   }
-  const double opacity = open ? 1.0 : 0.55 + (0.9 - 0.55) * hover;
+  const double opacity = open ? 1.0 : 0.7 + (0.9 - 0.7) * hover;
   const QColor symbolColor = open ? Palette::ink.in(a) : Palette::primary(a, opacity);
   const QColor textColor = open ? Palette::primary(a) : Palette::primary(a, opacity);
   const double top = (height() - 18 - 4 - 13) / 2.0;

@@ -155,7 +155,7 @@ QString BackgroundEditor::title(Tab tab) {
   switch (tab) {
     case Tab::color: return localized("Renk");
     case Tab::motion: return localized("Hareketli");
-    case Tab::customImage: return localized("Özel Görsel");
+    case Tab::customImage: return localized("Görsel");
   }
   return {};
 }

@@ -191,7 +191,7 @@ void MomentCell::paintEvent(QPaintEvent*) {
     drawFittedLine(p, QRectF(5, y + 19, width() - 10, 12), phraseLine(), 9.5, gfx::UiWeight::regular, phraseColor);
   }
   if (index_) {
-    QColor digit = on ? Palette::inkInverse.in(a, 0.8) : Palette::secondary(a, hover_ ? 0.9 : 0.5);
+    QColor digit = on ? Palette::inkInverse.in(a, 0.8) : Palette::secondary(a, hover_ ? 1.2 : 1.0);
     p.setFont(gfx::uiFont(9, gfx::UiWeight::semibold));
     p.setPen(digit);
     p.drawText(QRectF(0, 6, width() - 7, 12), Qt::AlignRight | Qt::AlignTop,
@@ -309,7 +309,7 @@ void MomentHoldRow::paintEvent(QPaintEvent*) {
   }
   if (hint) {
     p.setFont(hintFont);
-    p.setPen(on ? Palette::inkInverse.in(a, 0.8) : Palette::tertiary(a));
+    p.setPen(on ? Palette::inkInverse.in(a, 0.8) : Palette::secondary(a));
     p.drawText(QRectF(0, 0, width() - 14, height()), Qt::AlignVCenter | Qt::AlignRight, *hint);
   }
 }

@@ -185,9 +185,9 @@ void CellField::paintEvent(QPaintEvent*) {
   // The appearance is known only once the field is in a window, so the text tones follow it here.
   QPalette pal = edit_->palette();
   if (pal.color(QPalette::Text) != Palette::primary(a, opacity_) ||
-      pal.color(QPalette::PlaceholderText) != Palette::tertiary(a, opacity_)) {
+      pal.color(QPalette::PlaceholderText) != Palette::secondary(a, opacity_)) {
     pal.setColor(QPalette::Text, Palette::primary(a, opacity_));
-    pal.setColor(QPalette::PlaceholderText, Palette::tertiary(a, opacity_));
+    pal.setColor(QPalette::PlaceholderText, Palette::secondary(a, opacity_));
     edit_->setPalette(pal);
   }
   if (focus) {
@@ -383,7 +383,7 @@ void MomentRow::paintEvent(QPaintEvent*) {
   // Handle.
   const double hs = gfx::symbolBoxForText(11);
   gfx::drawSymbol(p, QRectF((26 - hs) / 2, (kPitch - hs) / 2, hs, hs), gfx::symbol("line.3.horizontal"),
-                  dragging_ ? Palette::primary(a) : Palette::tertiary(a), gfx::UiWeight::medium);
+                  dragging_ ? Palette::primary(a) : Palette::secondary(a), gfx::UiWeight::medium);
   const bool shown = !hidden();
   // Title block.
   p.save();

@@ -163,7 +163,7 @@ void MomentsSection::rebuild() {
     const bool store = mc_.allMoments().empty();
     card_ = store ? Card::store : Card::hidden;
     auto* card = store ? new MomentsEmptyCard(gfx::symbol("sparkles"), localized("Mağazadan an ekle"),
-                                              localized("Bum, Dondur, Sansür, Konfeti ve daha fazlası; ücretsiz"),
+                                              localized("Bum, Konfeti ve dahası; ücretsiz"),
                                               content_)
                        : new MomentsEmptyCard(gfx::symbol("eye.slash"), localized("Bütün anlar gizli"),
                                               localized("Ayarlar › Anlar'dan göstermek istediklerini işaretle"),

@@ -314,7 +314,7 @@ void PublishSheet::build() {
   heading->setContentsMargins(24, 0, 24, 12);
   heading->setSpacing(6);
   heading->addWidget(text(localized("İçerik"), 13, gfx::UiWeight::semibold, Palette::primary(a), false, body));
-  heading->addWidget(text(QString::number(p->scenes.size()), 12, gfx::UiWeight::medium, Palette::tertiary(a), false, body));
+  heading->addWidget(text(QString::number(p->scenes.size()), 12, gfx::UiWeight::medium, Palette::secondary(a), false, body));
   heading->addStretch(1);
   v->addLayout(heading);
   auto* strip = new QScrollArea(body);

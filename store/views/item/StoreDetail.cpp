@@ -308,7 +308,7 @@ QWidget* StoreDetail::header(const StoreCenter::Item& item) {
   for (const auto& [label, value] : columns) {
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    col->addWidget(text(label, 10.5, gfx::UiWeight::regular, Palette::tertiary(a), false, factsBox));
+    col->addWidget(text(label, 10.5, gfx::UiWeight::regular, Palette::secondary(a), false, factsBox));
     QLabel* shown = text(value, 13, gfx::UiWeight::semibold, Palette::primary(a), false, factsBox);
     shown->setObjectName(QStringLiteral("storeDetailFact"));
     col->addWidget(shown);

@@ -100,7 +100,7 @@ TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> 
     hint_->setFont(gfx::uiFont(10.5));
     hint_->setWordWrap(true);
     QPalette palette = hint_->palette();
-    palette.setColor(QPalette::WindowText, Palette::tertiary(appearanceOf(this)));
+    palette.setColor(QPalette::WindowText, Palette::secondary(appearanceOf(this)));
     hint_->setPalette(palette);
     row->addWidget(hint_, 1);
   } else {

@@ -47,7 +47,7 @@ TEST(Palette, EntriesResolveByTheWindowsAppearance) {
       {"inkInverse", Palette::inkInverse, 0xFF111111, 0xFFFFFFFF},
       {"hairline", Palette::hairline, 0xFF2C2C2C, 0xFFE0E0E0},
       {"raised", Palette::raised, 0xFF2C2C2C, 0xFFFFFFFF},
-      {"warning", Palette::warning, 0xFFFFD60A, 0xFFB98900},
+      {"warning", Palette::warning, 0xFFFFD60A, 0xFF735400},
   };
   QWidget darkWindow, lightWindow;
   QWidget darkChild(&darkWindow), lightChild(&lightWindow);
@@ -60,9 +60,9 @@ TEST(Palette, EntriesResolveByTheWindowsAppearance) {
   // Fixed colours are the same wherever they are drawn.
   EXPECT_EQ(Palette::live(), QColor::fromRgbF(1.0f, 0.271f, 0.227f));
   EXPECT_EQ(Palette::on(), QColor::fromRgbF(0.196f, 0.843f, 0.294f));
-  // Labels: white or black at 0.85, 0.55, 0.25.
+  // Labels: white or black at 0.85, 0.62, 0.25.
   EXPECT_EQ(Palette::primary(appearanceOf(&darkChild)), QColor::fromRgbF(1, 1, 1, 0.85f));
-  EXPECT_EQ(Palette::secondary(appearanceOf(&lightChild)), QColor::fromRgbF(0, 0, 0, 0.55f));
+  EXPECT_EQ(Palette::secondary(appearanceOf(&lightChild)), QColor::fromRgbF(0, 0, 0, 0.62f));
   EXPECT_EQ(Palette::tertiary(appearanceOf(&lightChild)), QColor::fromRgbF(0, 0, 0, 0.25f));
 }
 

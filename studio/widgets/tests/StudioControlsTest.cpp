@@ -32,7 +32,7 @@ TEST(Palette, EveryEntryInBothAppearances) {
   const Case cases[] = {
       {"ink", Palette::ink, 0xFFFFFFFF, 0xFF111111},
       {"inkInverse", Palette::inkInverse, 0xFF111111, 0xFFFFFFFF},
-      {"idle", Palette::idle, 0xFFA3A3A3, 0xFF6E6E6E},
+      {"idle", Palette::idle, 0xFFA3A3A3, 0xFF5A5A5A},
       {"dim", Palette::dim, 0xFF8E8E8E, 0xFF1C1C1C},
       {"window", Palette::window, 0xFF1E1E1E, 0xFFF5F5F5},
       {"panel", Palette::panel, 0xFF191919, 0xFFF0F0F0},
@@ -47,7 +47,7 @@ TEST(Palette, EveryEntryInBothAppearances) {
       {"hairline", Palette::hairline, 0xFF2C2C2C, 0xFFE0E0E0},
       {"track", Palette::track, 0xFF3D3D3D, 0xFFE6E6E6},
       {"inputWell", Palette::inputWell, qRgba(0, 0, 0, 77), qRgba(0, 0, 0, 14)},
-      {"warning", Palette::warning, 0xFFFFD60A, 0xFFB98900},
+      {"warning", Palette::warning, 0xFFFFD60A, 0xFF735400},
       {"success", Palette::success, 0xFF30D158, 0xFF34C759},
       {"slot", Palette::slot, 0xFF0B0B0B, 0xFFDADADA},
       {"mixerGreen", Palette::mixerGreen, 0xFF32D74B, 0xFF1C9A39},
@@ -125,7 +125,7 @@ TEST(InfoChip, ToneColours) {
   const Case cases[] = {
       {Tone::normal, Palette::primary(a, 0.82), Palette::primary(a, 0.06), Palette::primary(a, 0.08)},
       {Tone::good, Palette::on(), withOpacity(Palette::on(), 0.14), withOpacity(Palette::on(), 0.3)},
-      {Tone::warn, rgba(0xFFB98900), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)},
+      {Tone::warn, rgba(0xFF735400), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)},
       {Tone::bad, QColor(Qt::white), withOpacity(Palette::live(), 0.85), Palette::live()},
       {Tone::accent, Palette::primary(a, 0.8), Palette::idle.in(a, 0.22), Palette::idle.in(a, 0.42)},
   };

@@ -1,0 +1,271 @@
+#include "platform/gfx/LookCheck.h"
+
+#include "platform/gfx/Contrast.h"
+
+#include "support/Localized.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTextEdit>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace pellavo::gfx {
+
+namespace {
+
+struct TextRun {
+  QString text;
+  QRectF box;   // device pixels
+  QRectF clip;  // device pixels; empty: unclipped
+  QColor pen;
+  double opacity = 1;
+  double pixelSize = 0;
+  QPointer<QWidget> widget;
+};
+
+// Set only while a window is drawn for the check.
+QSet<const QWidget*>* gStudioDrawn = nullptr;
+
+// The widget whose paint event runs: each widget paints after its paint event
+// is sent, its children after it.
+class PaintTracker : public QObject {
+ public:
+  QPointer<QWidget> current;
+  QSet<QWidget*> painted;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      current = static_cast<QWidget*>(watched);
+      painted.insert(current);
+    }
+    return false;
+  }
+};
+
+class RunEngine : public QPaintEngine {
+ public:
+  explicit RunEngine(PaintTracker& tracker) : QPaintEngine(QPaintEngine::AllFeatures), tracker_(tracker) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+  Type type() const override { return QPaintEngine::User; }
+
+  void drawTextItem(const QPointF& p, const QTextItem& item) override {
+    if (item.text().trimmed().isEmpty() || !painter()) return;
+    const QTransform t = painter()->deviceTransform();
+    TextRun run;
+    run.text = item.text();
+    run.box = t.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
+    QRectF clip;
+    if (painter()->hasClipping()) clip = t.mapRect(painter()->clipBoundingRect());
+    const QRegion system = systemClip();
+    if (!system.isEmpty()) clip = clip.isNull() ? QRectF(system.boundingRect()) : clip & QRectF(system.boundingRect());
+    run.clip = clip;
+    run.pen = painter()->pen().color();
+    run.opacity = painter()->opacity();
+    const QFont font = item.font();
+    run.pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    run.widget = tracker_.current;
+    runs.push_back(run);
+  }
+
+  std::vector<TextRun> runs;
+
+ private:
+  PaintTracker& tracker_;
+};
+
+class RunDevice : public QPaintDevice {
+ public:
+  RunDevice(QSize pixels, PaintTracker& tracker) : pixels_(pixels), engine_(tracker) {}
+  ~RunDevice() override = default;
+  QPaintEngine* paintEngine() const override { return const_cast<RunEngine*>(&engine_); }
+  RunEngine& engine() { return engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return pixels_.width();
+      case PdmHeight: return pixels_.height();
+      case PdmWidthMM: return pixels_.width() * 254 / 960;
+      case PdmHeightMM: return pixels_.height() * 254 / 960;
+      case PdmNumColors: return 0;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 2;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(2 * devicePixelRatioFScale());
+      default: return QPaintDevice::metric(m);
+    }
+  }
+
+ private:
+  QSize pixels_;
+  RunEngine engine_;
+};
+
+// The colour most of the box shows: the glyphs cover the lesser part of it.
+std::optional<QColor> backgroundIn(const QImage& picture, const QRect& box) {
+  const QRect r = box & picture.rect();
+  if (r.width() < 2 || r.height() < 2) return std::nullopt;
+  QHash<uint, int> bins;
+  QHash<uint, std::array<long long, 3>> sums;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb px = line[x];
+      const uint key = (qRed(px) >> 3) << 10 | (qGreen(px) >> 3) << 5 | (qBlue(px) >> 3);
+      ++bins[key];
+      auto& s = sums[key];
+      s[0] += qRed(px);
+      s[1] += qGreen(px);
+      s[2] += qBlue(px);
+    }
+  }
+  uint best = 0;
+  int most = -1;
+  for (auto it = bins.cbegin(); it != bins.cend(); ++it)
+    if (it.value() > most) {
+      most = it.value();
+      best = it.key();
+    }
+  const auto& s = sums[best];
+  return QColor(static_cast<int>(s[0] / most), static_cast<int>(s[1] / most), static_cast<int>(s[2] / most));
+}
+
+QString widgetName(const QWidget* w) {
+  if (!w) return QStringLiteral("?");
+  QString name = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) name += QLatin1Char('#') + w->objectName();
+  // The nearest named ancestor places an unnamed widget.
+  for (const QWidget* p = w->parentWidget(); p && w->objectName().isEmpty(); p = p->parentWidget())
+    if (!p->objectName().isEmpty()) return name + QStringLiteral(" in ") + p->objectName();
+  return name;
+}
+
+// A text box, a line's own text and a text view show what the user typed,
+// scrolled within their field: only an empty field's placeholder counts.
+bool showsTypedText(const QWidget* w) {
+  for (int up = 0; w && up < 2; ++up, w = w->parentWidget()) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->text().isEmpty();
+    if (qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)) return true;
+  }
+  return false;
+}
+
+// A scroll area around the widget that shows a bar for the direction: its
+// content may run past the edge, the bar says there is more.
+bool scrollsThere(const QWidget* w, Qt::Orientation direction) {
+  for (; w; w = w->parentWidget())
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(w)) {
+      const QScrollBar* bar = direction == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+      if (bar && bar->isVisible() && bar->maximum() > bar->minimum()) return true;
+    }
+  return false;
+}
+
+// Another widget drawn over the run's place hides it.
+bool hidden(QWidget* window, const TextRun& run) {
+  if (!run.widget) return true;
+  const QPoint centre = (run.box.center() / 2).toPoint();
+  QWidget* top = window->childAt(centre);
+  if (!top || top == run.widget) return false;
+  return !run.widget->isAncestorOf(top) && !top->isAncestorOf(run.widget);
+}
+
+bool inactiveEntry(QWidget* window, const TextRun& run) {
+  auto* menu = qobject_cast<QMenu*>(run.widget.data());
+  if (!menu) return false;
+  const QAction* action = menu->actionAt(menu->mapFrom(window, (run.box.center() / 2).toPoint()));
+  return action && !action->isEnabled();
+}
+
+QString quoted(const QString& text) { return QStringLiteral("«") + text.simplified().left(60) + QStringLiteral("»"); }
+
+bool isStockControl(const QWidget* w) {
+  const QMetaObject* m = w->metaObject();
+  return m == &QScrollBar::staticMetaObject || m == &QMenu::staticMetaObject || m == &QCheckBox::staticMetaObject ||
+         m == &QPushButton::staticMetaObject;
+}
+
+}  // namespace
+
+void noteStudioDrawn(const QWidget* widget) {
+  if (gStudioDrawn && widget) gStudioDrawn->insert(widget);
+}
+
+QStringList lookFindings(QWidget* window, const QImage& picture) {
+  PaintTracker tracker;
+  QSet<const QWidget*> studioDrawn;
+  RunDevice device(picture.size(), tracker);
+  qApp->installEventFilter(&tracker);
+  gStudioDrawn = &studioDrawn;
+  window->render(&device);
+  gStudioDrawn = nullptr;
+  qApp->removeEventFilter(&tracker);
+
+  QStringList findings;
+  QSet<QString> said;
+  const auto say = [&](const QString& line) {
+    if (!said.contains(line)) findings << line;
+    said.insert(line);
+  };
+  for (const TextRun& run : device.engine().runs) {
+    QRectF seen = run.clip.isNull() ? run.box : run.box & run.clip;
+    seen &= QRectF(picture.rect());
+    if (seen.width() < 2 || seen.height() < 2 || hidden(window, run)) continue;
+    const QString where = widgetName(run.widget);
+    // Cut: the clip takes more than a sliver of the glyphs, with no bar to scroll to the rest.
+    if (!showsTypedText(run.widget)) {
+      const double cutX = run.box.width() - seen.width();
+      const double cutY = run.box.height() - seen.height();
+      if ((cutX > 4 && !scrollsThere(run.widget, Qt::Horizontal)) ||
+          (cutY > run.box.height() * 0.3 && !scrollsThere(run.widget, Qt::Vertical)))
+        say(QStringLiteral("cut · by its box · %1 · %2").arg(quoted(run.text), where));
+      else if (cutsShownText(run.text))
+        say(QStringLiteral("cut · shortened · %1 · %2").arg(quoted(run.text), where));
+    }
+    // Contrast: inactive controls are exempt, as WCAG has it, a menu's greyed entries too.
+    if (!run.widget->isEnabled() || inactiveEntry(window, run)) continue;
+    const auto background = backgroundIn(picture, seen.toAlignedRect());
+    if (!background) continue;
+    const double alpha = run.pen.alphaF() * run.opacity;
+    if (alpha <= 0.02) continue;
+    const QColor& bg = *background;
+    QColor pen = run.pen;
+    pen.setAlphaF(static_cast<float>(alpha));
+    const QColor ink = paintedOver(pen, bg);
+    const double ratio = contrastRatio(ink, bg);
+    const double least = run.pixelSize < 18 ? 4.5 : 3.0;
+    if (ratio < least)
+      say(QStringLiteral("contrast · %1:1 < %2 · %3 · %4")
+              .arg(QString::number(ratio, 'f', 2), QString::number(least), quoted(run.text), where));
+  }
+  for (QWidget* w : std::as_const(tracker.painted))
+    if (w->isVisible() && isStockControl(w) && !studioDrawn.contains(w))
+      say(QStringLiteral("native · %1 · %2").arg(QString::fromLatin1(w->metaObject()->className()), widgetName(w)));
+  return findings;
+}
+
+}  // namespace pellavo::gfx

@@ -1,0 +1,142 @@
+// The snapshot run's look check on small windows with one fault each (and a
+// clean one): what it names must be what a reader of the picture would see.
+
+#include "platform/gfx/LookCheck.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
+#include "support/Localized.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+using namespace pellavo;
+
+namespace {
+
+// The shortened-text check knows the texts handed out while this is set,
+// from the first text on.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
+
+// A label drawn by hand in one colour, as the studio's own views draw.
+class Words : public QWidget {
+ public:
+  Words(QString text, QColor colour, QWidget* parent) : QWidget(parent), text_(std::move(text)), colour_(colour) {
+    setMinimumSize(200, 24);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(colour_);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  }
+
+ private:
+  QString text_;
+  QColor colour_;
+};
+
+QStringList findingsOf(QWidget& window) {
+  window.setAttribute(Qt::WA_DontShowOnScreen);
+  window.show();
+  QApplication::processEvents();
+  QImage picture(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(2);
+  picture.fill(Qt::transparent);
+  window.render(&picture);
+  return gfx::lookFindings(&window, picture);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(QWidget&, Appearance)> build;
+  const char* found;  // the start of the one finding; empty: none
+};
+
+class LookCheckTest : public ::testing::TestWithParam<Appearance> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kLookCheckOn);
+    previous_ = QApplication::style()->name();
+    QApplication::setStyle(new StudioStyle);
+  }
+  void TearDown() override { QApplication::setStyle(previous_); }
+  QString previous_;
+};
+
+}  // namespace
+
+TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
+  const Appearance a = GetParam();
+  const Case cases[] = {
+      {"readable words and a studio button",
+       [](QWidget& w, Appearance a) {
+         new Words(QStringLiteral("Readable"), Palette::primary(a), &w);
+         new QPushButton(QStringLiteral("Studio"), &w);
+       },
+       ""},
+      {"a sentence at a quarter of the label's opacity",
+       [](QWidget& w, Appearance a) { new Words(QStringLiteral("Faint note"), Palette::tertiary(a), &w); },
+       "contrast"},
+      {"a push button in the platform's style",
+       [](QWidget& w, Appearance) {
+         auto* button = new QPushButton(QStringLiteral("Native"), &w);
+         static QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+         button->setStyle(fusion);
+       },
+       "native"},
+      {"a check box in the platform's style",
+       [](QWidget& w, Appearance) {
+         auto* box = new QCheckBox(QStringLiteral("Native"), &w);
+         static QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+         box->setStyle(fusion);
+       },
+       "native"},
+      {"a label narrower than its words",
+       [](QWidget& w, Appearance a) {
+         auto* label = new QLabel(QStringLiteral("A sentence much wider than its label"), &w);
+         QPalette p = label->palette();
+         p.setColor(QPalette::WindowText, Palette::primary(a));
+         label->setPalette(p);
+         label->setFixedWidth(60);
+       },
+       "cut · by its box"},
+      {"a studio text shortened by the view",
+       [](QWidget& w, Appearance a) {
+         const QString full = localized("Özel Görsel");
+         new Words(full.left(5) + QChar(0x2026), Palette::primary(a), &w);
+       },
+       "cut · shortened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(320, 80);
+    setWindowAppearance(&window, a);
+    auto* column = new QVBoxLayout(&window);
+    c.build(window, a);
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) column->addWidget(child);
+    const QStringList found = findingsOf(window);
+    if (QString::fromUtf8(c.found).isEmpty()) {
+      EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    } else {
+      ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(found.first().startsWith(QString::fromUtf8(c.found))) << found.first().toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLooks, LookCheckTest, ::testing::Values(Appearance::dark, Appearance::light));
+

@@ -82,6 +82,14 @@ std::vector<TensorSpec> expectedTensors(const WhisperDims& d) {
     add(n + ".out_proj.weight", {width, width});
     add(n + ".out_proj.bias", {width});
   };
+  // A layer's feed-forward block and the norm after it.
+  auto feedForward = [&](const std::string& p, int64_t width, int64_t inner) {
+    add(p + ".fc1.weight", {inner, width});
+    add(p + ".fc1.bias", {inner});
+    add(p + ".fc2.weight", {width, inner});
+    add(p + ".fc2.bias", {width});
+    norm(p + ".final_layer_norm", width);
+  };
   const int64_t a = d.audioState, t = d.textState;
   add("model.encoder.conv1.weight", {a, d.mels, 3});
   add("model.encoder.conv1.bias", {a});
@@ -92,11 +100,7 @@ std::vector<TensorSpec> expectedTensors(const WhisperDims& d) {
     const std::string p = "model.encoder.layers." + std::to_string(l);
     attention(p + ".self_attn", a);
     norm(p + ".self_attn_layer_norm", a);
-    add(p + ".fc1.weight", {d.ffn, a});
-    add(p + ".fc1.bias", {d.ffn});
-    add(p + ".fc2.weight", {a, d.ffn});
-    add(p + ".fc2.bias", {a});
-    norm(p + ".final_layer_norm", a);
+    feedForward(p, a, d.ffn);
   }
   norm("model.encoder.layer_norm", a);
   add("model.decoder.embed_tokens.weight", {d.vocab, t});
@@ -107,11 +111,7 @@ std::vector<TensorSpec> expectedTensors(const WhisperDims& d) {
     norm(p + ".self_attn_layer_norm", t);
     attention(p + ".encoder_attn", t);
     norm(p + ".encoder_attn_layer_norm", t);
-    add(p + ".fc1.weight", {d.textFfn, t});
-    add(p + ".fc1.bias", {d.textFfn});
-    add(p + ".fc2.weight", {t, d.textFfn});
-    add(p + ".fc2.bias", {t});
-    norm(p + ".final_layer_norm", t);
+    feedForward(p, t, d.textFfn);
   }
   norm("model.decoder.layer_norm", t);
   return out;

@@ -550,7 +550,7 @@ QMenu* MyCreationsView::menuFor(const QString& id, QWidget* parent) {
 
 void MyCreationsView::openDetail(const QString& id) {
   if (detail_) detail_->dismiss();
-  DraftDetail::Hooks h;
+  DraftDetail::Services h;
   h.status = hooks_.status;
   h.add = hooks_.add;
   h.store = [this](const KitLibrary::Package& p) { return storeState(p); };

@@ -138,7 +138,7 @@ class LineColumn : public QWidget {
 
 }  // namespace
 
-MyCreationsView::MyCreationsView(Hooks hooks, KitLibrary& lib, StoreCenter& shop, Defaults& defaults,
+MyCreationsView::MyCreationsView(Services hooks, KitLibrary& lib, StoreCenter& shop, Defaults& defaults,
                                  QWidget* parent)
     : QWidget(parent), hooks_(std::move(hooks)), lib_(lib), shop_(shop), defaults_(defaults) {
   setObjectName(QStringLiteral("myCreations"));

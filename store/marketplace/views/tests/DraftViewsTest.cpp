@@ -46,7 +46,7 @@ class DraftViewsTest : public MarketplaceFixture {
   // A page whose store states are the test's, by draft id.
   MyCreationsView& page(std::map<QString, DraftStoreStatus> states = {}) {
     states_ = std::move(states);
-    MyCreationsView::Hooks h;
+    MyCreationsView::Services h;
     h.status = [this](const KitLibrary::Scene& s, const KitLibrary::Package& p) {
       return lib.itemStatus(s, p, *sw);
     };

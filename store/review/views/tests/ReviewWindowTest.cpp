@@ -261,7 +261,7 @@ TEST_F(ReviewWindowTest, AnApprovedDraftsCardTurnsLive) {
   lib.reload();
   ASSERT_EQ(lib.packages().size(), 1u);
   finish(store->sync());
-  MyCreationsView::Hooks h;
+  MyCreationsView::Services h;
   h.status = [&](const KitLibrary::Scene& s, const KitLibrary::Package& p) { return lib.itemStatus(s, p, *sw); };
   MyCreationsView mine(h, lib, *store, *storeDefaults);
   mine.resize(1200, 800);

@@ -57,7 +57,7 @@ class StudioRailSources final : public RailSources {
   StudioRailSources(LiveCenter& live, AudioCenter& audio) : live_(live), audio_(audio) {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
-    connect(settingsServices().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
+    connect(settingsServices().camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::phaseChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::startedAtChanged, this, &RailSources::changed);
   }

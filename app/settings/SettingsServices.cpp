@@ -39,7 +39,7 @@ QString CrashReportsLink::mode() const {
 
 SettingsServices::SettingsServices(Defaults& store)
     : defaults(&store),
-      camera(std::make_shared<VirtualCameraLink>()),
+      camera(std::make_shared<VirtualCameraSetupServices>()),
       microphone(std::make_shared<VirtualMicLink>()),
       activity(std::make_shared<StudioActivity>()),
       secretGuard(std::make_shared<SecretGuardLink>(store)),

@@ -34,7 +34,7 @@ struct VirtualCameraState {
   bool operator==(const VirtualCameraState&) const = default;
 };
 
-class VirtualCameraLink : public QObject {
+class VirtualCameraSetupServices : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
@@ -168,7 +168,7 @@ struct SettingsServices {
   explicit SettingsServices(Defaults& defaults);
 
   Defaults* defaults;
-  std::shared_ptr<VirtualCameraLink> camera;
+  std::shared_ptr<VirtualCameraSetupServices> camera;
   std::shared_ptr<VirtualMicLink> microphone;
   std::shared_ptr<StudioActivity> activity;
   std::shared_ptr<SecretGuardLink> secretGuard;

@@ -39,10 +39,10 @@ class RecordingActivity final : public StudioActivity {
 };
 
 // The output pane's camera row over the virtual camera itself.
-class VirtualCameraRow final : public VirtualCameraLink {
+class VirtualCameraRow final : public VirtualCameraSetupServices {
  public:
   VirtualCameraRow() {
-    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraLink::stateChanged);
+    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraSetupServices::stateChanged);
   }
   VirtualCameraState state() const override {
     VirtualCamera& camera = VirtualCamera::shared();

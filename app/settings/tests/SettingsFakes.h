@@ -11,7 +11,7 @@
 
 namespace pellavo::test {
 
-class FakeCamera final : public VirtualCameraLink {
+class FakeCamera final : public VirtualCameraSetupServices {
  public:
   VirtualCameraState state() const override { return current; }
   bool actionsAvailable() const override { return true; }

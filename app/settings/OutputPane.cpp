@@ -107,7 +107,7 @@ OutputPane::OutputPane(Switcher& sw, SettingsServices& n, QWidget* parent)
     shownCamera_.reset();
     refreshCamera();
   });
-  connect(n.microphone.get(), &VirtualMicLink::readyChanged, this, &OutputPane::refreshMicrophone);
+  connect(n.microphone.get(), &VirtualMicServices::readyChanged, this, &OutputPane::refreshMicrophone);
   refreshResolution();
   refreshCamera();
   refreshMicrophone();
@@ -203,7 +203,7 @@ void OutputPane::refreshMicrophone() {
     return;
   }
   auto* button = new SolidButton(localized("Kur"), ControlSize::small);
-  VirtualMicLink* mic = n_.microphone.get();
+  VirtualMicServices* mic = n_.microphone.get();
   offerAction(button, mic->canInstall(), [mic] { mic->install(); });
   microphone_->setAction(button);
 }

@@ -40,7 +40,7 @@ QString CrashReportsLink::mode() const {
 SettingsServices::SettingsServices(Defaults& store)
     : defaults(&store),
       camera(std::make_shared<VirtualCameraSetupServices>()),
-      microphone(std::make_shared<VirtualMicLink>()),
+      microphone(std::make_shared<VirtualMicServices>()),
       activity(std::make_shared<StudioActivity>()),
       secretGuard(std::make_shared<SecretGuardLink>(store)),
       screenShare(std::make_shared<ScreenShareLink>(store)),

@@ -53,7 +53,7 @@ class VirtualCameraSetupServices : public QObject {
 // clock or a bad value, not a recent repair.
 bool repairedRecently(const Defaults& defaults, const QDateTime& now);
 
-class VirtualMicLink : public QObject {
+class VirtualMicServices : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
@@ -169,7 +169,7 @@ struct SettingsServices {
 
   Defaults* defaults;
   std::shared_ptr<VirtualCameraSetupServices> camera;
-  std::shared_ptr<VirtualMicLink> microphone;
+  std::shared_ptr<VirtualMicServices> microphone;
   std::shared_ptr<StudioActivity> activity;
   std::shared_ptr<SecretGuardLink> secretGuard;
   std::shared_ptr<ScreenShareLink> screenShare;

@@ -75,10 +75,10 @@ class VirtualCameraRow final : public VirtualCameraSetupServices {
 
 // The settings' microphone row over the audio engine's virtual microphone,
 // which the engine sets up itself (no administrator rights on Linux).
-class AudioCenterMicrophone final : public VirtualMicLink {
+class AudioCenterMicrophone final : public VirtualMicServices {
  public:
   explicit AudioCenterMicrophone(AudioCenter& audio) : audio_(audio) {
-    connect(&audio_, &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
+    connect(&audio_, &AudioCenter::virtualMicReadyChanged, this, &VirtualMicServices::readyChanged);
   }
   bool ready() const override { return audio_.virtualMicReady(); }
   bool canInstall() const override { return true; }

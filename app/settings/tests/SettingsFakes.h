@@ -26,7 +26,7 @@ class FakeCamera final : public VirtualCameraSetupServices {
   int installs = 0, repairs = 0, relaunches = 0;
 };
 
-class FakeMic final : public VirtualMicLink {
+class FakeMic final : public VirtualMicServices {
  public:
   bool ready() const override { return isReady; }
   bool canInstall() const override { return true; }

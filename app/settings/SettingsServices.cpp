@@ -18,10 +18,10 @@ bool repairedRecently(const Defaults& defaults, const QDateTime& now) {
   return age >= 0 && age < 1'800'000;
 }
 
-SecretGuardLink::SecretGuardLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-bool SecretGuardLink::on() const { return defaults_.boolean(QStringLiteral("secretGuard.enabled")).value_or(false); }
-bool SecretGuardLink::hard() const { return defaults_.boolean(QStringLiteral("secretGuard.strict")).value_or(false); }
-QStringList SecretGuardLink::words() const {
+SecretGuardServices::SecretGuardServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+bool SecretGuardServices::on() const { return defaults_.boolean(QStringLiteral("secretGuard.enabled")).value_or(false); }
+bool SecretGuardServices::hard() const { return defaults_.boolean(QStringLiteral("secretGuard.strict")).value_or(false); }
+QStringList SecretGuardServices::words() const {
   return defaults_.stringList(QStringLiteral("secretGuard.words")).value_or(QStringList{});
 }
 
@@ -42,7 +42,7 @@ SettingsServices::SettingsServices(Defaults& store)
       camera(std::make_shared<VirtualCameraSetupServices>()),
       microphone(std::make_shared<VirtualMicServices>()),
       activity(std::make_shared<StudioActivity>()),
-      secretGuard(std::make_shared<SecretGuardLink>(store)),
+      secretGuard(std::make_shared<SecretGuardServices>(store)),
       screenShare(std::make_shared<ScreenShareLink>(store)),
       crashReports(std::make_shared<CrashReportsLink>(store)),
       transitionKits(std::make_shared<TransitionKitLink>()),

@@ -76,10 +76,10 @@ class StudioActivity : public QObject {
 };
 
 // The secret guard. The base form reads the stored values and changes nothing.
-class SecretGuardLink : public QObject {
+class SecretGuardServices : public QObject {
   Q_OBJECT
  public:
-  explicit SecretGuardLink(Defaults& defaults, QObject* parent = nullptr);
+  explicit SecretGuardServices(Defaults& defaults, QObject* parent = nullptr);
   virtual bool available() const { return false; }
   virtual bool on() const;
   virtual bool hard() const;
@@ -171,7 +171,7 @@ struct SettingsServices {
   std::shared_ptr<VirtualCameraSetupServices> camera;
   std::shared_ptr<VirtualMicServices> microphone;
   std::shared_ptr<StudioActivity> activity;
-  std::shared_ptr<SecretGuardLink> secretGuard;
+  std::shared_ptr<SecretGuardServices> secretGuard;
   std::shared_ptr<ScreenShareLink> screenShare;
   std::shared_ptr<CrashReportsLink> crashReports;
   std::shared_ptr<TransitionKitLink> transitionKits;

@@ -52,9 +52,9 @@ class FakeActivity final : public StudioActivity {
 };
 
 // Keeps the guard's word rule: trimmed, longer than three characters.
-class FakeGuard final : public SecretGuardLink {
+class FakeGuard final : public SecretGuardServices {
  public:
-  explicit FakeGuard(Defaults& d) : SecretGuardLink(d) {}
+  explicit FakeGuard(Defaults& d) : SecretGuardServices(d) {}
   bool available() const override { return true; }
   bool on() const override { return enabled; }
   bool hard() const override { return strict; }

@@ -25,8 +25,8 @@ QStringList SecretGuardServices::words() const {
   return defaults_.stringList(QStringLiteral("secretGuard.words")).value_or(QStringList{});
 }
 
-ScreenShareLink::ScreenShareLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-bool ScreenShareLink::includeSelf() const {
+ScreenShareServices::ScreenShareServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+bool ScreenShareServices::includeSelf() const {
   return defaults_.boolean(QStringLiteral("screen.includeSelf")).value_or(false);
 }
 
@@ -43,7 +43,7 @@ SettingsServices::SettingsServices(Defaults& store)
       microphone(std::make_shared<VirtualMicServices>()),
       activity(std::make_shared<StudioActivity>()),
       secretGuard(std::make_shared<SecretGuardServices>(store)),
-      screenShare(std::make_shared<ScreenShareLink>(store)),
+      screenShare(std::make_shared<ScreenShareServices>(store)),
       crashReports(std::make_shared<CrashReportsLink>(store)),
       transitionKits(std::make_shared<TransitionKitLink>()),
       relaunch([] {

@@ -96,10 +96,10 @@ class SecretGuardServices : public QObject {
 };
 
 // Whether the studio's own windows appear in screen shares.
-class ScreenShareLink : public QObject {
+class ScreenShareServices : public QObject {
   Q_OBJECT
  public:
-  explicit ScreenShareLink(Defaults& defaults, QObject* parent = nullptr);
+  explicit ScreenShareServices(Defaults& defaults, QObject* parent = nullptr);
   virtual bool available() const { return false; }
   virtual bool includeSelf() const;
   virtual void setIncludeSelf(bool) {}
@@ -172,7 +172,7 @@ struct SettingsServices {
   std::shared_ptr<VirtualMicServices> microphone;
   std::shared_ptr<StudioActivity> activity;
   std::shared_ptr<SecretGuardServices> secretGuard;
-  std::shared_ptr<ScreenShareLink> screenShare;
+  std::shared_ptr<ScreenShareServices> screenShare;
   std::shared_ptr<CrashReportsLink> crashReports;
   std::shared_ptr<TransitionKitLink> transitionKits;
   std::shared_ptr<RemoteServerLink> remote;  // none: the remote pane is not in this build

@@ -30,8 +30,8 @@ bool ScreenShareServices::includeSelf() const {
   return defaults_.boolean(QStringLiteral("screen.includeSelf")).value_or(false);
 }
 
-CrashReportsLink::CrashReportsLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-QString CrashReportsLink::mode() const {
+CrashReportsServices::CrashReportsServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+QString CrashReportsServices::mode() const {
   const QString stored = defaults_.string(QStringLiteral("diagnostics.mode")).value_or(QString());
   if (stored == QLatin1String("always") || stored == QLatin1String("never")) return stored;
   return QStringLiteral("ask");
@@ -44,7 +44,7 @@ SettingsServices::SettingsServices(Defaults& store)
       activity(std::make_shared<StudioActivity>()),
       secretGuard(std::make_shared<SecretGuardServices>(store)),
       screenShare(std::make_shared<ScreenShareServices>(store)),
-      crashReports(std::make_shared<CrashReportsLink>(store)),
+      crashReports(std::make_shared<CrashReportsServices>(store)),
       transitionKits(std::make_shared<TransitionKitLink>()),
       relaunch([] {
         if (const auto done = relaunchApp(); !done.ok())

@@ -109,10 +109,10 @@ class ScreenShareServices : public QObject {
 };
 
 // What happens to crash reports: "ask", "always" or "never".
-class CrashReportsLink : public QObject {
+class CrashReportsServices : public QObject {
   Q_OBJECT
  public:
-  explicit CrashReportsLink(Defaults& defaults, QObject* parent = nullptr);
+  explicit CrashReportsServices(Defaults& defaults, QObject* parent = nullptr);
   virtual bool available() const { return false; }
   virtual QString mode() const;
   virtual void setMode(const QString&) {}
@@ -173,7 +173,7 @@ struct SettingsServices {
   std::shared_ptr<StudioActivity> activity;
   std::shared_ptr<SecretGuardServices> secretGuard;
   std::shared_ptr<ScreenShareServices> screenShare;
-  std::shared_ptr<CrashReportsLink> crashReports;
+  std::shared_ptr<CrashReportsServices> crashReports;
   std::shared_ptr<TransitionKitLink> transitionKits;
   std::shared_ptr<RemoteServerLink> remote;  // none: the remote pane is not in this build
   // Plays the launch film again at once; empty while the film has no player.

@@ -18,9 +18,9 @@ namespace pellavo {
 namespace {
 
 // The privacy pane's crash-report choice, over the crash reports' own model.
-class CrashReportsChoice final : public CrashReportsLink {
+class CrashReportsChoice final : public CrashReportsServices {
  public:
-  CrashReportsChoice() : CrashReportsLink(Defaults::shared()) {}
+  CrashReportsChoice() : CrashReportsServices(Defaults::shared()) {}
   bool available() const override { return true; }
   QString mode() const override { return toString(CrashReports::shared().mode()); }
   void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }

@@ -45,7 +45,7 @@ SettingsServices::SettingsServices(Defaults& store)
       secretGuard(std::make_shared<SecretGuardServices>(store)),
       screenShare(std::make_shared<ScreenShareServices>(store)),
       crashReports(std::make_shared<CrashReportsServices>(store)),
-      transitionKits(std::make_shared<TransitionKitLink>()),
+      transitionKits(std::make_shared<TransitionKitServices>()),
       relaunch([] {
         if (const auto done = relaunchApp(); !done.ok())
           logLine(QStringLiteral("[ayarlar] yeniden başlatılamadı: ") + done.failure().message);

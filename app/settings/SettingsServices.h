@@ -135,9 +135,9 @@ struct StoreCreator {
   bool official = false;
 };
 
-class TransitionKitLink {
+class TransitionKitServices {
  public:
-  virtual ~TransitionKitLink() = default;
+  virtual ~TransitionKitServices() = default;
   // In the library's cache order.
   virtual std::vector<InstalledTransition> installed() const { return {}; }
   virtual std::optional<StoreCreator> creator(const QString& /*origin*/) const { return std::nullopt; }
@@ -174,7 +174,7 @@ struct SettingsServices {
   std::shared_ptr<SecretGuardServices> secretGuard;
   std::shared_ptr<ScreenShareServices> screenShare;
   std::shared_ptr<CrashReportsServices> crashReports;
-  std::shared_ptr<TransitionKitLink> transitionKits;
+  std::shared_ptr<TransitionKitServices> transitionKits;
   std::shared_ptr<RemoteServerLink> remote;  // none: the remote pane is not in this build
   // Plays the launch film again at once; empty while the film has no player.
   std::function<void()> playLaunchFilm;

@@ -32,7 +32,7 @@ namespace pellavo {
 
 namespace {
 
-class StudioTransitionKitLink final : public TransitionKitLink {
+class StudioTransitionKitLink final : public TransitionKitServices {
  public:
   std::vector<InstalledTransition> installed() const override {
     TransitionLibrary& library = TransitionLibrary::shared();

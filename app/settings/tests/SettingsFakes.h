@@ -97,7 +97,7 @@ class FakeRemote final : public RemoteServerLink {
   std::vector<DeckStep> steps;
 };
 
-class FakeKits final : public TransitionKitLink {
+class FakeKits final : public TransitionKitServices {
  public:
   std::vector<InstalledTransition> installed() const override { return items; }
   std::optional<StoreCreator> creator(const QString& origin) const override {

@@ -151,7 +151,7 @@ class TransitionKitServices {
 // The pairing block's first step: get the phone app, or pair.
 enum class DeckStep { get, pair };
 
-class RemoteServerLink : public QObject {
+class RemoteServerServices : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
@@ -175,7 +175,7 @@ struct SettingsServices {
   std::shared_ptr<ScreenShareServices> screenShare;
   std::shared_ptr<CrashReportsServices> crashReports;
   std::shared_ptr<TransitionKitServices> transitionKits;
-  std::shared_ptr<RemoteServerLink> remote;  // none: the remote pane is not in this build
+  std::shared_ptr<RemoteServerServices> remote;  // none: the remote pane is not in this build
   // Plays the launch film again at once; empty while the film has no player.
   std::function<void()> playLaunchFilm;
   // The account button at the page's top trailing corner; empty: nothing there.

@@ -419,10 +419,10 @@ class StudioRemoteServices final : public RemoteServices {
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
-class StudioRemoteLink final : public RemoteServerLink {
+class StudioRemoteLink final : public RemoteServerServices {
  public:
   StudioRemoteLink() {
-    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerLink::enabledChanged);
+    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerServices::enabledChanged);
   }
   bool enabled() const override { return RemoteServer::shared().enabled(); }
   void setEnabled(bool on) override { RemoteServer::shared().setEnabled(on); }

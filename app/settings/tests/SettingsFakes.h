@@ -78,7 +78,7 @@ class FakeGuard final : public SecretGuardServices {
   int wordSets = 0;
 };
 
-class FakeRemote final : public RemoteServerLink {
+class FakeRemote final : public RemoteServerServices {
  public:
   bool enabled() const override { return on; }
   void setEnabled(bool value) override {

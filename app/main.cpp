@@ -8,7 +8,6 @@
 #include "app/ThreeBenchMode.h"
 #include "app/ThreeSceneMode.h"
 #include "app/content/AudioPage.h"
-#include "app/content/CamerasPage.h"
 #include "app/content/DataPage.h"
 #include "app/content/EditorPanels.h"
 #include "app/content/LivePage.h"
@@ -24,7 +23,6 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioMenus.h"
 #include "app/wiring/AgentWiring.h"
-#include "app/wiring/CamerasWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
@@ -200,7 +198,6 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
   });
   registerAudioPage(models.audio);
-  registerCamerasPage(studioCameraPageHooks());
   registerLivePage(*models.live);
   registerAgentPage();
   registerStorePage();

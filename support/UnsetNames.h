@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 namespace pellavo {
@@ -16,6 +17,15 @@ inline QStringList unsetNames(std::initializer_list<std::pair<const char*, bool>
   for (const auto& [name, filled] : members)
     if (!filled) names.append(QString::fromLatin1(name));
   return names;
+}
+
+// For a seam that is an interface of virtual methods with quiet defaults:
+// whether a class overrides the method the seam gives a default for, from
+// `&Filled::method` and `&Seam::method`. A method a class declares takes that
+// class into its member pointer's type; one it inherits keeps the seam's.
+template <class FilledMethod, class SeamMethod>
+constexpr bool overrides(FilledMethod, SeamMethod) {
+  return !std::is_same_v<FilledMethod, SeamMethod>;
 }
 
 }  // namespace pellavo

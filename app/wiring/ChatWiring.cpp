@@ -40,8 +40,13 @@ void wireChatOnAir(StudioModels& models) {
   // The broadcast report counts every new message.
   n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
-  // The go-live window's sample alerts too.
-  liveAlertQueue() = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+  // The go-live window's sample alerts too (the hub's highlighted message
+  // already drives the on-air chat card).
+  liveWindowServices() = [&overlay = models.overlay, &hub = models.chat](LiveCenter& lc) {
+    LiveWindowServices links = LiveWindowServices::standard(lc, &hub);
+    links.pushAlert = [&overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+    return links;
+  };
 }
 
 }  // namespace pellavo

@@ -60,6 +60,7 @@ class StudioRemoteServices final : public RemoteServices {
                        MomentCenter& moments, interaction::InteractionCenter& interactions)
       : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), moments_(moments),
         interactions_(interactions) {}
+  QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 

@@ -5,6 +5,7 @@
 #include "app/content/EditorPanels.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
+#include "app/wiring/CamerasWiring.h"
 #include "app/wiring/CaptionsWiring.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
@@ -156,6 +157,7 @@ void wireStudioViews(StudioModels& models) {
   attachLiveMeter(live, LiveMeter::shared());
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
+  wireCamerasPage();
 }
 
 }  // namespace pellavo

@@ -2,7 +2,6 @@
 
 #include "app/engine/StudioModels.h"
 
-#include "app/content/EditorPanels.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/wiring/CamerasWiring.h"
@@ -150,7 +149,7 @@ void wireStudioViews(StudioModels& models) {
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
-  installEditorPanels(models.chat);
+  wireEditorPanels(models.chat);
   // The go-live window's desk and plan parts.
   wireLiveParts(live, models.audio, guests);
   // The broadcast report follows the engine and the merged chat.

@@ -3,6 +3,7 @@
 
 #include "store/client/StoreCenter.h"
 
+#include "net/api/Api.h"
 #include "platforms/account/AccountCenter.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -213,6 +215,22 @@ QCoro::Task<std::optional<std::vector<StoreCenter::Item>>> StoreCenter::listKind
   auto reply = co_await account().send(kGet, QStringLiteral("/v1/store/items"), query, std::nullopt, std::nullopt,
                                        kRequestSeconds);
   if (!self || !reply) co_return std::nullopt;
+  auto list = store::readListReply(reply->body);
+  if (!list) co_return std::nullopt;
+  co_return std::move(list->items);
+}
+
+QCoro::Task<std::optional<std::vector<StoreCenter::Item>>> StoreCenter::listPublicKind(QString kind, int limit) {
+  QPointer<StoreCenter> self(this);
+  QUrl url = account().address(QStringLiteral("/v1/store/items"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("kind"), kind);
+  query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+  url.setQuery(query);
+  const API::Headers headers{{QStringLiteral("X-Lang"), account().identity().language}};
+  auto reply = co_await API::exchange(QStringLiteral("GET"), url, headers, std::nullopt, int(kPublicListSeconds * 1000));
+  // A refusal or an error page is no list, whatever its body holds.
+  if (!self || !reply || reply->status < 200 || reply->status >= 300) co_return std::nullopt;
   auto list = store::readListReply(reply->body);
   if (!list) co_return std::nullopt;
   co_return std::move(list->items);

@@ -11,6 +11,7 @@
 #include "studio/widgets/WindowDragRegion.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
+#include "live/golive/LiveFormatting.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -70,7 +71,7 @@ RailCellLook RailCell::look() const {
   in.editing = Navigation::of(sw_).isEditing();
   in.phase = sources_.phase();
   in.startedAt = sources_.startedAt();
-  in.now = QDateTime::currentDateTimeUtc();
+  in.now = sources_.now();
   in.muted = sources_.masterMuted();
   in.liveCameras = liveCameraCount(sw_.cameraList().cameras());
   if (const auto attention = sources_.settingsAttention()) in.attention = attention->text;
@@ -191,13 +192,22 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   marked_ = markerCell();
   connect(&sw.cameraList(), &CameraList::camerasChanged, this, &SideRail::refresh);
   connect(&sources, &RailSources::changed, this, &SideRail::refresh);
-  // The on-air clock counts every second while the broadcast runs.
-  auto* second = new QTimer(this);
-  second->setInterval(1000);
-  connect(second, &QTimer::timeout, this, [this] {
-    if (sources_.phase() == RailPhase::live) cell(AppSection::live)->update();
-  });
-  second->start();
+  // The on-air clock turns as the stream's second does, as the go-live
+  // window's clock does, so that the two never show different seconds.
+  clock_.setSingleShot(true);
+  clock_.setTimerType(Qt::PreciseTimer);
+  connect(&clock_, &QTimer::timeout, this, &SideRail::tickClock);
+  tickClock();
+}
+
+int SideRail::msToNextTick() const {
+  const std::optional<QDateTime> started = sources_.startedAt();
+  return sources_.phase() == RailPhase::live && started ? msToNextClockSecond(*started, sources_.now()) : 1000;
+}
+
+void SideRail::tickClock() {
+  if (sources_.phase() == RailPhase::live) cell(AppSection::live)->update();
+  clock_.start(msToNextTick());
 }
 
 RailCell* SideRail::cell(AppSection section) const {

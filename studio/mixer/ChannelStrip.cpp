@@ -524,7 +524,7 @@ void ChannelStrip::refresh() {
                              : localized("Bütün uygulamaların sesi yayına gider"));
   }
   panKnob_->setValue(mixer::panKnob(s.pan));
-  panCell_->setValueText(mixer::panLabel(s.pan, appLanguage()));
+  panCell_->setValueText(mixer::panLabel(s.pan));
   delayKnob_->setValue(mixer::delayKnob(s.delayMs));
   delayCell_->setValueText(mixer::delayLabel(s.delayMs));
   dim(sections_[0], ch_.available() ? 1 : 0.5, true);

@@ -128,9 +128,14 @@ LiveBottomBar::LiveBottomBar(LiveCenter& lc, Actions actions, MakeControls contr
   goLive_->setObjectName(QStringLiteral("goLive"));
   goLive_->setMinimumSize(132, 32);
   goLive_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
-  goLive_->setStyleSheet(QStringLiteral(
-      "QPushButton#goLive { background: rgb(255,69,58); color: white; border: none; border-radius: 7px; padding: 0 12px; }"
-      "QPushButton#goLive:disabled { background: rgba(255,69,58,90); color: rgba(255,255,255,150); }"));
+  const QColor fill = Palette::liveFill();
+  goLive_->setStyleSheet(
+      QStringLiteral("QPushButton#goLive { background: %1; color: white; border: none; border-radius: 7px; padding: 0 12px; }"
+                     "QPushButton#goLive:disabled { background: rgba(%2,%3,%4,90); color: rgba(255,255,255,150); }")
+          .arg(fill.name())
+          .arg(fill.red())
+          .arg(fill.green())
+          .arg(fill.blue()));
   connect(goLive_, &QPushButton::clicked, this, [this] {
     if (actions_.goLive) actions_.goLive();
   });

@@ -11,6 +11,7 @@
 #include "studio/widgets/FirstFitting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -144,8 +145,7 @@ LiveBottomBar::LiveBottomBar(LiveCenter& lc, Actions actions, MakeControls contr
   end_->setObjectName(QStringLiteral("endLive"));
   end_->setMinimumHeight(32);
   end_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
-  end_->setStyleSheet(QStringLiteral(
-      "QPushButton#endLive { color: rgb(255,69,58); border: 1px solid rgba(255,69,58,140); border-radius: 7px; padding: 0 10px; }"));
+  markDestructive(end_);
   connect(end_, &QPushButton::clicked, this, [this] {
     if (actions_.end) actions_.end();
   });

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/MeterBar.h"
 #include "studio/widgets/Palette.h"
@@ -122,8 +123,9 @@ void RailCell::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(6, 0, -6, 0);
   if (pressAmount_ > 0) p.setOpacity(1 - 0.4 * pressAmount_);
   const double h = hoverAmount_;  // the hover fades in and out
+  const QColor alertFill = withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h);
   if (l.alert)
-    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h));
+    look::fillRounded(p, box, 9, alertFill);
   else if (h > 0 && !l.selected)  // the selected one's marker is the rail's: it glides between cells
     look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85 * h));
 
@@ -135,7 +137,9 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double top = (height() - blockHeight - bottomPad) / 2;
   if (!l.spinner) symbol_.draw(p, QRectF(width() / 2.0 - 9, top, 18, 18), tint, gfx::UiWeight::medium);
   p.setFont(captionFont);
-  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
+  // The alert's red caption (the on-air clock, "Muted") darkened or lightened to read on its tinted cell.
+  const QColor captionColor = l.alert ? readableOn(Palette::live(), paintedOver(alertFill, Palette::panel.in(a)))
+                                      : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
   p.setPen(captionColor);
   p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
              fm.elidedText(l.caption, Qt::ElideRight, box.width()));

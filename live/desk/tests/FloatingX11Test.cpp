@@ -47,37 +47,48 @@ void runProbe() {
   }
 }
 
+// A private X server on a free display; its name, or empty when it did not start.
+QByteArray startServer(QProcess& server) {
+  server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                         QStringLiteral("1280x800x24")});
+  if (!server.waitForStarted(5000)) return {};
+  QByteArray number;
+  while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
+  return number.contains('\n') ? ':' + number.trimmed() : QByteArray();
+}
+
+// This binary again, as the window's owner on the display `env` names; the
+// id of the window it shows, or empty when it never said.
+QByteArray startProbe(QProcess& probe, QProcessEnvironment env) {
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("PELLAVO_FLOAT_PROBE"), QStringLiteral("1"));
+  probe.setProcessEnvironment(env);
+  probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FloatingX11Test.MapsAbove*")});
+  if (!probe.waitForStarted(5000)) return {};
+  QByteArray out;
+  while (!out.contains("window ") || !out.mid(out.indexOf("window ")).contains('\n')) {
+    if (!probe.waitForReadyRead(20000)) break;
+    out += probe.readAllStandardOutput();
+  }
+  const qsizetype at = out.indexOf("window ");
+  if (at < 0) return {};
+  return out.mid(at + 7, out.indexOf('\n', at) - at - 7).trimmed();
+}
+
 TEST(FloatingX11Test, MapsAboveStickyAndWithoutFocus) {
   if (qEnvironmentVariableIsSet("PELLAVO_FLOAT_PROBE")) {
     runProbe();
     return;
   }
   QProcess server;
-  server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1280x800x24")});
-  ASSERT_TRUE(server.waitForStarted(5000));
-  QByteArray number;
-  while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
-  ASSERT_TRUE(number.contains('\n')) << server.readAllStandardError().toStdString();
-  const QByteArray display = ':' + number.trimmed();
-
+  const QByteArray display = startServer(server);
+  ASSERT_FALSE(display.isEmpty()) << server.readAllStandardError().toStdString();
   QProcess probe;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-  env.insert(QStringLiteral("PELLAVO_FLOAT_PROBE"), QStringLiteral("1"));
-  probe.setProcessEnvironment(env);
-  probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FloatingX11Test.MapsAbove*")});
-  ASSERT_TRUE(probe.waitForStarted(5000));
-  QByteArray out;
-  while (!out.contains("window ") || !out.mid(out.indexOf("window ")).contains('\n')) {
-    if (!probe.waitForReadyRead(20000)) break;
-    out += probe.readAllStandardOutput();
-  }
-  const int at = out.indexOf("window ");
-  ASSERT_GE(at, 0) << out.toStdString() << probe.readAllStandardError().toStdString();
-  const QByteArray id = out.mid(at + 7, out.indexOf('\n', at) - at - 7).trimmed();
+  const QByteArray id = startProbe(probe, env);
+  ASSERT_FALSE(id.isEmpty()) << probe.readAllStandardError().toStdString();
 
   QProcess xprop;
   xprop.setProcessEnvironment(env);
@@ -158,14 +169,8 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
     }
   } run;
   QProcess &server = run.server, &wm = run.wm, &program = run.program;
-  server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1280x800x24")});
-  ASSERT_TRUE(server.waitForStarted(5000));
-  QByteArray number;
-  while (!number.contains('\n') && server.waitForReadyRead(10000)) number += server.readAllStandardOutput();
-  ASSERT_TRUE(number.contains('\n')) << server.readAllStandardError().toStdString();
-  const QByteArray display = ':' + number.trimmed();
+  const QByteArray display = startServer(server);
+  ASSERT_FALSE(display.isEmpty()) << server.readAllStandardError().toStdString();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
   QTemporaryDir home;
@@ -228,24 +233,14 @@ TEST(FloatingX11Test, OpensClearOfASharedWindowUnderAWindowManager) {
 
   QProcess probe;
   QProcessEnvironment probeEnv = env;
-  probeEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  probeEnv.insert(QStringLiteral("PELLAVO_FLOAT_PROBE"), QStringLiteral("1"));
   probeEnv.insert(QStringLiteral("PELLAVO_FLOAT_CAPTURED"), QStringLiteral("%1 %2 %3 %4")
                                                                 .arg(sharedFrame->x())
                                                                 .arg(sharedFrame->y())
                                                                 .arg(sharedFrame->width())
                                                                 .arg(sharedFrame->height()));
-  probe.setProcessEnvironment(probeEnv);
-  probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FloatingX11Test.MapsAbove*")});
-  ASSERT_TRUE(probe.waitForStarted(5000));
-  QByteArray out;
-  while (!out.contains("window ") || !out.mid(out.indexOf("window ")).contains('\n')) {
-    if (!probe.waitForReadyRead(20000)) break;
-    out += probe.readAllStandardOutput();
-  }
-  const qsizetype at = out.indexOf("window ");
-  ASSERT_GE(at, 0) << out.toStdString() << probe.readAllStandardError().toStdString();
-  const auto floating = static_cast<xcb_window_t>(out.mid(at + 7, out.indexOf('\n', at) - at - 7).trimmed().toULongLong());
+  const QByteArray id = startProbe(probe, probeEnv);
+  ASSERT_FALSE(id.isEmpty()) << probe.readAllStandardError().toStdString();
+  const auto floating = static_cast<xcb_window_t>(id.toULongLong());
 
   // Where the window manager let it map.
   std::optional<QRect> frame;

@@ -483,6 +483,7 @@ QWidget* PlatformSetup::ownAppSection() {
                           12, box);
     why->setObjectName(QStringLiteral("ownAppWhy"));
     column->addWidget(why);
+    column->addSpacing(4);
   }
   addLabelled(column, localized("İstemci kimliği (Client ID)"),
               boundField(QStringLiteral("clientID"), a_.clientID(), localized("Geliştirici uygulamandan"), false,

@@ -71,6 +71,7 @@ class StudioRailSources final : public RailSources {
     return RailPhase::idle;
   }
   std::optional<QDateTime> startedAt() const override { return live_.broadcast().startedAt(); }
+  QDateTime now() const override { return live_.environment().now(); }
   bool masterMuted() const override { return audio_.masterMuted(); }
   float masterPeakDb() const override { return audio_.masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {

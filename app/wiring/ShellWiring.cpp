@@ -34,6 +34,7 @@
 #include "live/golive/LiveCenter.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "sources/actioncams/ActionCameraServices.h"
+#include "sources/screen/capture/ScreenStreams.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "vision/tracking/FrameHistory.h"
 #include "sources/wifi/WiFiNetworks.h"
@@ -300,6 +301,12 @@ void wireMainWindow(MainWindow& window) {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
+  };
+  LiveWidget::shared().capturedAreas = [] {
+    std::vector<QRect> areas;
+    if (const screen::ScreenStreams* streams = studioScreenStreams())
+      for (const QRectF& area : streams->capturedAreas()) areas.push_back(area.toAlignedRect());
+    return areas;
   };
 }
 

@@ -43,14 +43,31 @@ EditorEdit wideMediaEdit(const std::vector<std::pair<double, double>>& ranges, Q
   return e;
 }
 
+// The project file of a short, 1080 × 1920.
+bool writeShortProjectInfo(const QString& folder) {
+  ProjectInfo p;
+  p.title = "Kısa";
+  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+  p.output = {1080, 1920};
+  return writeJsonFile(QDir(folder).filePath(kProjectInfoFile), toJson(p)).ok();
+}
+
+// A take of one minute in "kayit" and an empty folder "kisa" for its short.
+struct TakeBeside {
+  QTemporaryDir root;
+  QString take = root.filePath("kayit"), folder = root.filePath("kisa");
+  TakeBeside() {
+    QDir().mkpath(take);
+    QDir().mkpath(folder);
+    writeTake(take, {stateLine(0, QUuid::createUuid())}, {{0, 0}, {30, 0}, {60, 0}});
+  }
+};
+
 }  // namespace
 
 TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
-  QTemporaryDir root;
-  const QString take = root.filePath("kayit"), folder = root.filePath("kisa");
-  QDir().mkpath(take);
-  QDir().mkpath(folder);
-  writeTake(take, {stateLine(0, QUuid::createUuid())}, {{0, 0}, {30, 0}, {60, 0}});
+  const TakeBeside dirs;
+  const QString& folder = dirs.folder;
   QJsonObject info{{"take", "../kayit"},
                    {"a", 10},
                    {"b", 30},
@@ -97,11 +114,7 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
 
 TEST(EditorShort, AProjectShortWithTwoSmallSeatsGetsTheStackedScene) {
   QTemporaryDir dir;
-  ProjectInfo p;
-  p.title = "Kısa";
-  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-  p.output = {1080, 1920};
-  ASSERT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
+  ASSERT_TRUE(writeShortProjectInfo(dir.path()));
   QUuid media;
   const EditorEdit e = wideMediaEdit({{0, 10}}, media);
   ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
@@ -157,11 +170,8 @@ TEST(EditorShort, LayoutsCropSplitAndPushInOnEveryOtherJumpCut) {
 // memory: prepared as the written short is, while the take's own edit (the
 // user's cuts of the long recording) is neither read nor overwritten.
 TEST(EditorShort, AnUnsavedShortIsPreparedAsItsWrittenTwinAndWritesNothing) {
-  QTemporaryDir root;
-  const QString take = root.filePath("kayit"), folder = root.filePath("kisa");
-  QDir().mkpath(take);
-  QDir().mkpath(folder);
-  writeTake(take, {stateLine(0, QUuid::createUuid())}, {{0, 0}, {30, 0}, {60, 0}});
+  const TakeBeside dirs;
+  const QString &take = dirs.take, &folder = dirs.folder;
   // The user's own cut of the long recording, which a short does not start from.
   {
     auto whole = EditorDocument::open(take);
@@ -266,11 +276,7 @@ TEST(EditorShort, WithoutAFaceTheCropFramesWhatTheVideoHolds) {
                                             "-pix_fmt", "yuv420p", "-c:v", "libx264", video}))
       << "ffmpeg";
 
-  ProjectInfo p;
-  p.title = "Kısa";
-  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-  p.output = {1080, 1920};
-  ASSERT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
+  ASSERT_TRUE(writeShortProjectInfo(dir.path()));
   QUuid media;
   EditorEdit e = wideMediaEdit({{0, 2}}, media);
   e.media[0].path = video;

@@ -6,7 +6,6 @@
 #include "shorts/engine/ShortsSeats.h"
 
 #include "editor/document/EditorDocument.h"
-#include "editor/document/EditorOperations.h"
 #include "editor/document/EditorSnapshot.h"
 #include "engine/vertical/AutoFramer.h"
 #include "editor/silence/SilenceCutter.h"
@@ -68,16 +67,14 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
     // Shown as the export draws the made short: the take's scene redrawn
     // from its sources, upright, with the preview's captions in place of
     // the live ones the program file has burnt in.
-    ShortPreviewModel::Redraw redraw;
+    std::optional<ShortPreviewModel::Redraw> redraw;
     if (std::optional<TakeShort> request = takeShortRequest(candidate))
-      redraw = [request = std::move(*request), folder = doc->takeFolder(), finders = faceFinders] {
-        std::unique_ptr<FaceFinder> faces = finders ? finders() : nullptr;
-        auto reader = TakeReader::open(folder, false);
-        const ShortInfo info = takeShortInfo(request, reader ? reader->get() : nullptr, faces.get());
-        std::unique_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(folder, info);
-        if (made) made->operations().prepareShort();
-        return made;
-      };
+      redraw = ShortPreviewModel::Redraw{
+          doc->takeFolder(), [request = std::move(*request), folder = doc->takeFolder(), finders = faceFinders] {
+            std::unique_ptr<FaceFinder> faces = finders ? finders() : nullptr;
+            auto reader = TakeReader::open(folder, false);
+            return takeShortInfo(request, reader ? reader->get() : nullptr, faces.get());
+          }};
     preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, words),
                   url, language, 0, keep, captionPreset_,
                   std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}},

@@ -1,6 +1,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorOperations.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/media/MediaProbe.h"
 #include "editor/model/CaptionPhrases.h"
@@ -11,7 +12,6 @@
 #include "shorts/preview/ShortsFaces.h"
 #include "engine/frames/FrameStore.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 #include <QThreadPool>
@@ -71,7 +71,7 @@ PixelBufferRef ShortPreviewModel::frame() const {
   return nullptr;
 }
 
-void ShortPreviewModel::load(LoadArgs args, Redraw redraw) {
+void ShortPreviewModel::load(LoadArgs args, std::optional<Redraw> redraw) {
   loadID_ = QUuid::createUuid();
   player_->pause();
   playing_ = false;
@@ -114,7 +114,7 @@ void ShortPreviewModel::load(LoadArgs args, Redraw redraw) {
   splitTop_ = 0.6;
   group_ = false;
   crop_.reset();
-  redrawn_ = bool(redraw);
+  redrawn_ = redraw && redraw->record;
   if (redrawn_) {
     // The short's own picture is upright already: shown whole.
     crop_ = Crop{0.5, kOutputAspect};
@@ -159,27 +159,28 @@ void ShortPreviewModel::rebuildCaptioner() {
                    : std::make_shared<ShortCaptions>(captionWords_, captionLanguage_, captionStyle_);
 }
 
-void ShortPreviewModel::buildItem(std::vector<Segment> pieces, Redraw redraw, QUuid id) {
+void ShortPreviewModel::buildItem(std::vector<Segment> pieces, std::optional<Redraw> redraw, QUuid id) {
   std::weak_ptr<int> alive = life_;
   QThreadPool::globalInstance()->start([this, alive, pieces = std::move(pieces), redraw = std::move(redraw), id] {
-    std::shared_ptr<EditorDocument> short_;
-    if (redraw)
-      if (std::unique_ptr<EditorDocument> made = redraw()) {
-        made->moveToThread(QCoreApplication::instance()->thread());
-        short_ = std::move(made);
-      }
-    if (short_) {
-      // Its snapshot reads the studio's live settings: taken on the main thread.
-      onMain([this, alive, id, short_] {
+    if (redraw && redraw->record) {
+      ShortInfo record = redraw->record();
+      // The document, its snapshot and the libraries they read live on the main thread.
+      onMain([this, alive, id, record = std::move(record), folder = redraw->takeFolder] {
         if (alive.expired()) return;
         if (id != loadID_) {
           emit buildFinished(false);
           return;
         }
-        auto snap = std::make_shared<EditorSnapshot>(*short_->snapshot());
+        std::shared_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(folder, record);
+        if (!made) {
+          install(std::make_shared<EditorSnapshot>(), nullptr, nullptr, nullptr, QSize(720, 1280));
+          return;
+        }
+        made->operations().prepareShort();
+        auto snap = std::make_shared<EditorSnapshot>(*made->snapshot());
         // The preview draws the captions over the picture itself.
         snap->captions.clear();
-        install(snap, nullptr, short_->reader(), short_, QSize(720, 1280));
+        install(snap, nullptr, made->reader(), made, QSize(720, 1280));
       });
       return;
     }

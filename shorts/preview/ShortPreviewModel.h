@@ -80,17 +80,22 @@ class ShortPreviewModel : public QObject {
   };
   // The short of a take as its export draws it, redrawn from the take's
   // sources: upright, and without the recorded caption layer under the
-  // preview's own captions. Run on a worker.
-  using Redraw = std::function<std::unique_ptr<EditorDocument>()>;
+  // preview's own captions. `record` gives the short's record on a worker
+  // (it may read the take's pictures); the short is prepared from it in
+  // memory on the main thread.
+  struct Redraw {
+    QString takeFolder;
+    std::function<ShortInfo()> record;
+  };
 
   // Without a device the preview is silent and runs on the media clock.
   explicit ShortPreviewModel(std::optional<AudioDevice> device = std::nullopt, QObject* parent = nullptr);
   ~ShortPreviewModel() override;
 
   // With `redraw`, the picture is that short's (the pieces still place the
-  // captions); without it, or when it gives nothing, the pieces' files play
-  // as they are.
-  void load(LoadArgs args, Redraw redraw = {});
+  // captions, and a take that cannot be read shows nothing); without it the
+  // pieces' files play as they are.
+  void load(LoadArgs args, std::optional<Redraw> redraw = std::nullopt);
   void seek(double t);
   void togglePlay();
   // Pauses the player (the panel going away, or before moving it).
@@ -135,7 +140,7 @@ class ShortPreviewModel : public QObject {
   void buildFinished(bool installed);
 
  private:
-  void buildItem(std::vector<Segment> pieces, Redraw redraw, QUuid id);
+  void buildItem(std::vector<Segment> pieces, std::optional<Redraw> redraw, QUuid id);
   // Puts `snap` into the player (built here when `built` is none); `owner`
   // keeps alive what `reader` belongs to.
   void install(const std::shared_ptr<EditorSnapshot>& snap, std::shared_ptr<const EditorPlayback::Built> built,

@@ -241,9 +241,9 @@ void ShortPreviewModel::install(const std::shared_ptr<EditorSnapshot>& snap,
     auto* engine = new EditorRenderEngine(std::make_unique<EditorRenderer>(reader, snap, true), &FrameStore::shared());
     // The take the renderer reads goes with the last holder of the engine,
     // on the main thread where its document lives.
-    engine_ = std::shared_ptr<EditorRenderEngine>(engine, [owner = std::move(owner)](EditorRenderEngine* e) {
+    engine_ = std::shared_ptr<EditorRenderEngine>(engine, [owner = std::move(owner)](EditorRenderEngine* e) mutable {
       delete e;
-      if (owner) onMain([owner] {});
+      if (owner) onMain([owner = std::move(owner)] {});
     });
     auto item = std::make_shared<CompositionPlayer::Item>(built);
     item->videoComposition = CompositionPlayer::VideoComposition{engine_, size, snap->fps};

@@ -91,6 +91,17 @@ std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) 
   return doc;
 }
 
+std::unique_ptr<EditorDocument> EditorDocument::openUnsavedShort(const QString& takeFolder, const ShortInfo& info) {
+  std::unique_ptr<EditorDocument> doc(new EditorDocument());
+  const QString folder = QFileInfo(takeFolder).absoluteFilePath();
+  doc->unsaved_ = true;
+  doc->short_ = info;
+  doc->short_->project = false;
+  doc->short_->prepared = false;
+  if (!doc->openRecording(folder, folder)) return nullptr;
+  return doc;
+}
+
 bool EditorDocument::openRecording(const QString& folder, const QString& takeFolder) {
   auto reader = TakeReader::open(takeFolder, true);
   if (!reader || (*reader)->frameTimes().empty()) return false;
@@ -309,6 +320,7 @@ std::vector<EditorEdit::LookItem> EditorDocument::buildBaseLooks(const std::vect
 }
 
 void EditorDocument::loadEdit() {
+  if (unsaved_) return;  // the folder holds the take's own edit, not this short's
   const QString path = QDir(folder_).filePath(kEditFile);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
@@ -396,6 +408,7 @@ void EditorDocument::afterChange() {
 }
 
 void EditorDocument::scheduleSave() {
+  if (unsaved_) return;
   std::lock_guard guard(saveState_->lock);
   ++saveState_->generation;  // a write still waiting on the queue is now stale
   saveTimer_->start();
@@ -447,6 +460,7 @@ void EditorDocument::startSave() {
 }
 
 void EditorDocument::flushSave() {
+  if (unsaved_) return;  // nothing is ever saved, and it may go as the application does
   if (saveTimer_->isActive()) startSave();
   if (saveQueue_) saveQueue_->sync([] {});
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

@@ -1,7 +1,8 @@
 // Captions in a language pocketsphinx lacks, on the real whisper-tiny: the
 // model is fetched from a hub stand-in by the model manager while the state
 // shows the download, then Turkish speech played into the caption ring at
-// the microphone's pace comes out of the feed as its words, in order.
+// the microphone's pace comes out of the feed as its words, in order; and,
+// with English as the target, as English lines translated from its sound.
 
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
@@ -15,12 +16,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -81,6 +86,25 @@ std::vector<float> spokenTurkish(const QTemporaryDir& dir) {
   return out;
 }
 
+// Plays 16 kHz sound into the controller's ring at the microphone's pace:
+// 50 ms of 48 kHz stereo at a time. Returns once all of it is written.
+void playIntoRing(Captions& captions, const std::vector<float>& speech) {
+  std::atomic<bool> played{false};
+  std::thread mic([&] {
+    std::vector<float> block;
+    for (size_t at = 0; at < speech.size(); at += 800) {
+      block.clear();
+      for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
+        for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
+      captions.ring().write(block.data(), int64_t(block.size() / 2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    played = true;
+  });
+  waitUntil([&] { return played.load(); }, 120);
+  mic.join();
+}
+
 TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   NEED_TINY_MODEL(cache);
   QTemporaryDir dir;
@@ -114,6 +138,9 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   Captions captions(feed, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
+  // Into English once the model is there: until then it is to be downloaded.
+  (void)captions.refreshTargetStatus();
+  EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"supported"_s);
   std::vector<Captions::State> states{captions.state()};
   QObject::connect(&captions, &Captions::changed, [&] {
     if (states.empty() || !(states.back() == captions.state())) states.push_back(captions.state());
@@ -132,29 +159,80 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_TRUE(states[2].is<Captions::State::Downloading>()) << seen.join(u' ').toStdString();
   EXPECT_EQ(model.state().phase, WhisperModel::Phase::ready);
 
-  // The microphone's pace: 50 ms of 48 kHz stereo at a time.
-  std::atomic<bool> played{false};
-  std::thread mic([&] {
-    std::vector<float> block;
-    for (size_t at = 0; at < speech.size(); at += 800) {
-      block.clear();
-      for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
-        for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
-      captions.ring().write(block.data(), int64_t(block.size() / 2));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    played = true;
-  });
+  playIntoRing(captions, speech);
   const QStringList script = plainWords(kScript);
   auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
-  waitUntil([&] { return played.load(); }, 60);
-  mic.join();
   // The quiet after the speech settles the last window.
   waitUntil([&] { return feed.snapshot().live.isEmpty() && !finalWords().isEmpty(); }, 15);
   const QStringList heard = finalWords();
   // The tiny model mishears much of a synthetic Turkish voice; a third of the words must come, in order.
   EXPECT_GE(inOrder(script, heard), script.size() / 3) << heard.join(u' ').toStdString();
   EXPECT_FALSE(voices.isEmpty());
+  captions.setHasLayers(false);
+}
+
+TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const std::vector<float> speech = spokenTurkish(dir);
+  ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  // The model already prepared: its marker names the test cache's folder.
+  Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+  (void)defaults.set(u"transcribe.whisper.model"_s, u"openai/whisper-tiny"_s);
+  const QString support = dir.filePath(u"support"_s);
+  const QString marker = WhisperModel::markerURL(defaults, support);
+  QDir().mkpath(QFileInfo(marker).path());
+  QFile m(marker);
+  ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+  m.write(QJsonDocument(QJsonObject{{u"folder"_s, cache}, {u"gpu"_s, false}}).toJson(QJsonDocument::Compact));
+  m.close();
+  WhisperModel::Options o;
+  o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+  o.supportFolder = support;
+  o.defaults = &defaults;
+  WhisperModel model(std::move(o));
+  ASSERT_EQ(model.state().phase, WhisperModel::Phase::ready);
+
+  CaptionFeed feed;
+  Captions::Services links;
+  links.speechModel = &model;
+  Captions captions(feed, std::move(links));
+  captions.labInput = true;
+  captions.setLanguage(u"tr_TR"_s);
+  captions.setTranslateTo(u"en"_s);
+  (void)captions.refreshTargetStatus();
+  EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"installed"_s);
+  EXPECT_EQ(captions.targetStatus().value(u"ja"_s), u"unsupported"_s);
+  captions.setHasLayers(true);
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>() &&
+                                     captions.translation().is<Captions::TranslationState::Ready>(); },
+                        120))
+      << captions.state().describe().toStdString();
+
+  playIntoRing(captions, speech);
+  auto translated = [&] {
+    const CaptionSnapshot s = feed.snapshot();
+    return s.live.isEmpty() && !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();
+  };
+  ASSERT_TRUE(waitUntil(translated, 30)) << feed.snapshot().chunks.join(u" | "_s).toStdString();
+  const CaptionSnapshot s = feed.snapshot();
+  const QString lines = s.trChunks.join(u" | "_s);
+  // The tiny model translates a synthetic voice loosely, but into English:
+  // no letter of Turkish's own, and most lines hold one of English's
+  // commonest words. A chunk that got the recognised Turkish back, or
+  // nothing, was not translated from its sound.
+  const QStringList common = {u"i"_s,  u"i'm"_s, u"a"_s,    u"the"_s, u"to"_s,  u"is"_s, u"it"_s,  u"you"_s,
+                              u"we"_s, u"of"_s,  u"and"_s,  u"in"_s,  u"this"_s, u"that"_s, u"let's"_s, u"go"_s,
+                              u"so"_s, u"my"_s,  u"be"_s,   u"are"_s, u"not"_s, u"on"_s, u"for"_s, u"what"_s};
+  EXPECT_FALSE(lines.contains(QRegularExpression(u"[ğüşıöçĞÜŞİÖÇ]"_s))) << lines.toStdString();
+  int english = 0;
+  for (qsizetype i = 0; i < s.trChunks.size(); ++i) {
+    EXPECT_FALSE(s.trChunks[i].isEmpty()) << "chunk " << i << " " << s.chunks[i].toStdString();
+    EXPECT_NE(plainWords(s.trChunks[i]), plainWords(s.chunks[i])) << s.chunks[i].toStdString();
+    const QStringList w = plainWords(s.trChunks[i]);
+    if (std::any_of(w.begin(), w.end(), [&](const QString& x) { return common.contains(x); })) ++english;
+  }
+  EXPECT_GE(english * 2, int(s.trChunks.size())) << lines.toStdString();
   captions.setHasLayers(false);
 }
 

@@ -54,6 +54,7 @@ QCoro::Task<Result<QString>> WhisperTranslator::translate(QString from, QString 
       WhisperOptions options = WhisperRecognizer::windowOptions(from, double(sound.size()) / CaptionSound::kRate,
                                                                 whisper->config().threads);
       options.task = u"translate"_s;
+      options.wordTimestamps = false;  // a chunk's translation is shown whole
       auto words = whisper->config().engine->transcribe(**loaded, sound, options, {});
       if (!words) {
         out.error = words.failure().detail.isEmpty() ? words.failure().message : words.failure().detail;

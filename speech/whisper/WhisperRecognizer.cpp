@@ -147,7 +147,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
       qsizetype ripe = 0;
       for (qsizetype i = 0; i + 1 < qsizetype(r->words.size()); ++i)
         if (r->words[size_t(i)].end - offset <= seconds(window_.size()) - config.heard) ripe = i + 1;
-      const qsizetype settled = std::min(std::max(agreed - 1, ripe), qsizetype(r->words.size()) - 1);
+      const qsizetype settled =
+          std::max<qsizetype>(0, std::min(std::max(agreed - 1, ripe), qsizetype(r->words.size()) - 1));
       if (settled > 0) {
         out.push_back(part(*r, 0, settled, true));
         // The settled words' sound leaves the window, so that no later

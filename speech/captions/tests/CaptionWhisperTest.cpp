@@ -6,7 +6,7 @@
 
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
-#include "speech/silencecut/SilenceCut.h"
+#include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/HubStandIn.h"
 #include "speech/whisper/testing/TestModel.h"
@@ -16,19 +16,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using pellavo::test::waitUntil;
@@ -68,41 +61,8 @@ int inOrder(const QStringList& script, const QStringList& heard) {
   return found;
 }
 
-// espeak-ng's Turkish at 16 kHz, sentence by sentence with the pause of a
-// speaker between them, and a second of quiet after the last.
 std::vector<float> spokenTurkish(const QTemporaryDir& dir) {
-  std::vector<float> out;
-  int n = 0;
-  for (const QString& sentence : kScript.split(u". "_s)) {
-    const QString wav = dir.filePath(u"tr-%1.wav"_s.arg(++n));
-    QProcess say;
-    say.start(u"espeak-ng"_s, {u"-v"_s, u"tr"_s, u"-s"_s, u"140"_s, u"-w"_s, wav, sentence});
-    say.waitForFinished(60000);
-    auto samples = SilenceCut::readMono16k(wav);
-    if (!samples || samples->empty()) return {};
-    out.insert(out.end(), samples->begin(), samples->end());
-    out.resize(out.size() + 16000, 0.0f);
-  }
-  return out;
-}
-
-// Plays 16 kHz sound into the controller's ring at the microphone's pace:
-// 50 ms of 48 kHz stereo at a time. Returns once all of it is written.
-void playIntoRing(Captions& captions, const std::vector<float>& speech) {
-  std::atomic<bool> played{false};
-  std::thread mic([&] {
-    std::vector<float> block;
-    for (size_t at = 0; at < speech.size(); at += 800) {
-      block.clear();
-      for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
-        for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
-      captions.ring().write(block.data(), int64_t(block.size() / 2));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    played = true;
-  });
-  waitUntil([&] { return played.load(); }, 120);
-  mic.join();
+  return test::spokenSentences(kScript.split(u". "_s), u"tr"_s, dir.path());
 }
 
 TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
@@ -159,7 +119,7 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_TRUE(states[2].is<Captions::State::Downloading>()) << seen.join(u' ').toStdString();
   EXPECT_EQ(model.state().phase, WhisperModel::Phase::ready);
 
-  playIntoRing(captions, speech);
+  test::playIntoRing(captions, speech);
   const QStringList script = plainWords(kScript);
   auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
   // The quiet after the speech settles the last window.
@@ -178,14 +138,8 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
   // The model already prepared: its marker names the test cache's folder.
   Defaults defaults(dir.filePath(u"defaults.json"_s), {});
-  (void)defaults.set(u"transcribe.whisper.model"_s, u"openai/whisper-tiny"_s);
   const QString support = dir.filePath(u"support"_s);
-  const QString marker = WhisperModel::markerURL(defaults, support);
-  QDir().mkpath(QFileInfo(marker).path());
-  QFile m(marker);
-  ASSERT_TRUE(m.open(QIODevice::WriteOnly));
-  m.write(QJsonDocument(QJsonObject{{u"folder"_s, cache}, {u"gpu"_s, false}}).toJson(QJsonDocument::Compact));
-  m.close();
+  test::markWhisperReady(cache, defaults, support);
   WhisperModel::Options o;
   o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
   o.supportFolder = support;
@@ -209,7 +163,7 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
                         120))
       << captions.state().describe().toStdString();
 
-  playIntoRing(captions, speech);
+  test::playIntoRing(captions, speech);
   auto translated = [&] {
     const CaptionSnapshot s = feed.snapshot();
     return s.live.isEmpty() && !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();

@@ -26,7 +26,7 @@ run 4,5 --language en_US --recognizer whisper --model "$model" > /tmp/caption-be
 pids+=($!)
 run 6,7 --language en_US --recognizer sphinx > /tmp/caption-bench-sphinx.$$ &
 pids+=($!)
-for p in "${pids[@]}"; do wait "$p"; done
+for p in "${pids[@]}"; do wait "$p" || echo "a run failed: $?" >&2; done
 echo "beside the frame engine drawing 1080p30 on the same two cores:"
 cat /tmp/caption-bench-tr.$$ /tmp/caption-bench-en.$$ /tmp/caption-bench-sphinx.$$
 rm -f /tmp/caption-bench-tr.$$ /tmp/caption-bench-en.$$ /tmp/caption-bench-sphinx.$$

@@ -27,6 +27,7 @@
 #include "support/EditDistance.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -198,5 +199,8 @@ int main(int argc, char** argv) {
   std::printf("recognition CPU: %.0f %% of one core on average   (reference: <= 60 %%)\n", 100 * cpu / took);
   std::printf("word error: %.1f %% (%d of %lld script words)\n", 100.0 * errors / double(std::max<qsizetype>(script.size(), 1)),
               errors, static_cast<long long>(script.size()));
+  // The recogniser yields to everything else: its figures mean little on a loaded machine.
+  QFile load(u"/proc/loadavg"_s);
+  if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s\n", load.readLine().trimmed().constData());
   return 0;
 }

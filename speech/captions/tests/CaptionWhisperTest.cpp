@@ -98,9 +98,11 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   Captions captions(feed, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
-  // Into English once the model is there: until then it is to be downloaded.
+  // Into English once the model is there: until then it is to be downloaded,
+  // and a translation asked for waits for it.
   (void)captions.refreshTargetStatus();
   EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"supported"_s);
+  captions.setTranslateTo(u"en"_s);
   std::vector<Captions::State> states{captions.state()};
   QObject::connect(&captions, &Captions::changed, [&] {
     if (states.empty() || !(states.back() == captions.state())) states.push_back(captions.state());
@@ -118,6 +120,7 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_TRUE(states[1].is<Captions::State::Preparing>()) << seen.join(u' ').toStdString();
   EXPECT_TRUE(states[2].is<Captions::State::Downloading>()) << seen.join(u' ').toStdString();
   EXPECT_EQ(model.state().phase, WhisperModel::Phase::ready);
+  EXPECT_TRUE(waitUntil([&] { return captions.translation().is<Captions::TranslationState::Ready>(); }, 30));
 
   test::playIntoRing(captions, speech);
   const QStringList script = plainWords(kScript);

@@ -64,4 +64,14 @@ void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QStr
     m.write(QJsonDocument(QJsonObject{{u"folder"_s, modelFolder}, {u"gpu"_s, false}}).toJson(QJsonDocument::Compact));
 }
 
+std::unique_ptr<WhisperModel> readyWhisperModel(const QString& modelFolder, Defaults& defaults,
+                                                const QString& supportFolder) {
+  markWhisperReady(modelFolder, defaults, supportFolder);
+  WhisperModel::Options o;
+  o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+  o.supportFolder = supportFolder;
+  o.defaults = &defaults;
+  return std::make_unique<WhisperModel>(std::move(o));
+}
+
 }  // namespace pellavo::test

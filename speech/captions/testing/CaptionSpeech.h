@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace pellavo {
 class Captions;
 class Defaults;
+class WhisperModel;
 }  // namespace pellavo
 
 namespace pellavo::test {
@@ -26,5 +28,8 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech);
 // The Whisper model of `modelFolder` counts as downloaded, prepared and
 // tested for a manager over `defaults` and `supportFolder`.
 void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder);
+// A manager of the studio's engine over that ready model.
+std::unique_ptr<WhisperModel> readyWhisperModel(const QString& modelFolder, Defaults& defaults,
+                                                const QString& supportFolder);
 
 }  // namespace pellavo::test

@@ -141,18 +141,12 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
   // The model already prepared: its marker names the test cache's folder.
   Defaults defaults(dir.filePath(u"defaults.json"_s), {});
-  const QString support = dir.filePath(u"support"_s);
-  test::markWhisperReady(cache, defaults, support);
-  WhisperModel::Options o;
-  o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
-  o.supportFolder = support;
-  o.defaults = &defaults;
-  WhisperModel model(std::move(o));
-  ASSERT_EQ(model.state().phase, WhisperModel::Phase::ready);
+  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
+  ASSERT_EQ(model->state().phase, WhisperModel::Phase::ready);
 
   CaptionFeed feed;
   Captions::Services links;
-  links.speechModel = &model;
+  links.speechModel = model.get();
   Captions captions(feed, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);

@@ -60,16 +60,10 @@ TEST(MomentVoiceTest, ATurkishPhraseSpokenIntoTheCaptionsFiresItsMoment) {
   links.effectVolume = [](float) {};
   center = std::make_unique<MomentCenter>(links);
 
-  const QString support = dir.filePath(u"support"_s);
-  test::markWhisperReady(cache, defaults, support);
-  WhisperModel::Options o;
-  o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
-  o.supportFolder = support;
-  o.defaults = &defaults;
-  WhisperModel model(std::move(o));
+  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
   CaptionFeed feed;
   Captions::Services hooks;
-  hooks.speechModel = &model;
+  hooks.speechModel = model.get();
   hooks.hearVoice = [&](const QString& text) { center->heard(text); };
   Captions captions(feed, std::move(hooks));
   captions.labInput = true;

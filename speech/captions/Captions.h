@@ -199,8 +199,6 @@ class Captions : public QObject {
   QCoro::Task<> refreshTargetStatus();
 
   CaptionRing& ring() { return ring_; }
-  // The recent sound of the pass, as the recogniser heard it.
-  const CaptionSound& sound() const { return *sound_; }
   bool labInput = false;  // the caption lab feeds the ring itself
 
  signals:

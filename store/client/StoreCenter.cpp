@@ -166,7 +166,8 @@ QCoro::Task<> StoreCenter::loadCatalogue() {
       set(items_, std::vector<Item>{});
       set(phase_, Phase(store::phase::Closed{}));
     } else if (items_.empty()) {
-      const QString message = service ? reply.failure().message : localized("Mağaza okunamadı. Biraz sonra yeniden dene.");
+      const QString message = service ? store::refusalText(reply.failure().code, reply.failure().message)
+                                      : localized("Mağaza okunamadı. Biraz sonra yeniden dene.");
       set(phase_, Phase(store::phase::Failed{message}));
     }
     co_return;

@@ -44,6 +44,9 @@ class StorePictureView : public QWidget {
   void load(const std::optional<QString>& address, bool sheet, bool square);
   // Draws the picture scaled to fill `box`, its aspect kept.
   void paintPicture(QPainter& p, const QRectF& box) const;
+  // The picture on its dark well; without one, the look's quiet fill, and
+  // once the load has answered with nothing, the picture sign on it.
+  void paintPictureWell(QPainter& p, const QRectF& box) const;
 
  private:
   std::optional<QString> key_;

@@ -201,7 +201,7 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, QWidget* parent) {
   titleRow->addWidget(version);
   if (s.liveVersion)
     titleRow->addWidget(new Text(localized("yayında %@", *s.liveVersion), 11,
-                                 UiWeight::regular, Tone::tertiary, header));
+                                 UiWeight::regular, Tone::secondary, header));
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
   auto* meta = new QWidget(header);

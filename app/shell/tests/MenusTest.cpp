@@ -1,6 +1,8 @@
+#include "app/shell/AppIdentity.h"
 #include "app/shell/KeyCommands.h"
 #include "app/shell/StudioMenus.h"
 #include "app/shell/tests/Fakes.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,6 +90,7 @@ TEST(Menus, TitlesSequencesAndEnabledStatesFromOneTable) {
     bool enabled;
   };
   const Row rows[] = {
+      {"pellavo", "Pellavo Hakkında", "", true},
       {"pellavo", "Üçüncü Taraf Lisansları", "", true},
       {"pellavo", "Ayarlar…", "Ctrl+,", true},
       {"pellavo", "Pellavo'dan Çık", "Ctrl+Q", true},
@@ -196,6 +200,24 @@ TEST(Menus, ShotsAndMomentsStopAtNineShortcuts) {
 
   f.item("moments", QStringLiteral("An 12"))->trigger();
   EXPECT_TRUE(contains(f.world.journal, "fire:t12"));
+}
+
+// The application menu's first item tells the version and build, in a sheet over the window.
+TEST(Menus, AboutShowsTheVersionAndBuildOverTheWindow) {
+  MenuFixture f;
+  QWidget window;
+  window.resize(800, 600);
+  f.bar.setParent(&window);
+  f.build();
+  window.show();
+  ASSERT_EQ(f.items("pellavo").first(), f.item("pellavo", QStringLiteral("Pellavo Hakkında")));
+  f.item("pellavo", QStringLiteral("Pellavo Hakkında"))->trigger();
+  auto* sheet = window.findChild<InWindowSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  QStringList texts;
+  for (const QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Sürüm %1 (%2)").arg(appVersion(), appBuild()))) << texts.join('|').toStdString();
+  f.bar.setParent(nullptr);  // the fixture owns it
 }
 
 TEST(Menus, ActionsCallTheirModels) {

@@ -2,7 +2,10 @@
 #include "app/shell/KeyCommands.h"
 #include "app/shell/StudioMenus.h"
 #include "app/shell/tests/Fakes.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +220,26 @@ TEST(Menus, AboutShowsTheVersionAndBuildOverTheWindow) {
   QStringList texts;
   for (const QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("Sürüm %1 (%2)").arg(appVersion(), appBuild()))) << texts.join('|').toStdString();
+  sheet->dismiss();
+  // For looking at: the sheet in both languages and looks.
+  if (const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !dir.isEmpty()) {
+    QApplication::setStyle(new StudioStyle);
+    for (const char* language : {"en", "tr"})
+      for (const Appearance look : {Appearance::dark, Appearance::light}) {
+        forTesting::setRunningLanguage(QString::fromLatin1(language));
+        StudioAppearance::shared().setAppearance(look);
+        f.menus.reset();
+        f.bar.clear();
+        f.build();
+        f.item("pellavo", localized("Pellavo Hakkında"))->trigger();
+        QApplication::processEvents();
+        const QString name = QStringLiteral("/hakkinda-%1-%2.png").arg(QString::fromLatin1(language), look == Appearance::dark ? "koyu" : "acik");
+        EXPECT_TRUE(gfx::writeWindowPng(&window, dir + name).ok());
+        for (InWindowSheet* open : window.findChildren<InWindowSheet*>()) open->dismiss();
+        QApplication::processEvents();
+      }
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+  }
   f.bar.setParent(nullptr);  // the fixture owns it
 }
 

@@ -208,6 +208,8 @@ TEST_F(ShortsResultsPictures, CardWithALongTalk) {
   ShortPreviewModel preview;
   loadPreview(preview, true);
   cards(preview, "shorts-card-long-talk");
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  cards(preview, "shorts-card-long-talk-tr");
 }
 
 TEST_F(ShortsResultsPictures, GroupPreview) {

@@ -365,8 +365,8 @@ QString refusalText(const QString& code, const QString& message) {
       {QLatin1String("bad_request"), "Mağaza isteği kabul etmedi. Biraz sonra yeniden dene."},
       {QLatin1String("invalid"), "Mağaza isteği kabul etmedi. Biraz sonra yeniden dene."},
   };
-  for (const auto& [known_code, text] : known)
-    if (code == known_code) return localized(text);
+  for (const auto& [knownCode, text] : known)
+    if (code == knownCode) return localized(text);
   return message;
 }
 

@@ -229,8 +229,8 @@ inline const QString kPublishedFile = QStringLiteral("/.store.json");
 std::optional<Published> readPublishedFile(const QByteArray& bytes);
 
 // The studio's own sentence for a refusal of the store service, by its error
-// code; a code it does not know keeps the service's message. The service
-// writes its messages in one language, so they are kept for the log only.
+// code, in the interface's language; a code it does not know keeps the
+// service's message, whatever language that is written in.
 QString refusalText(const QString& code, const QString& message);
 
 // One compact object with the members in field order; absent optional fields

@@ -77,8 +77,15 @@ void StorePictureView::paintPictureWell(QPainter& p, const QRectF& box) const {
     return;
   }
   const Appearance a = appearanceOf(this);
+  if (answered_ == 0 && key_) {
+    p.fillRect(box, Palette::primary(a, 0.1 / 0.85));
+    return;
+  }
+  paintMissingPicture(p, box, a);
+}
+
+void paintMissingPicture(QPainter& p, const QRectF& box, Appearance a) {
   p.fillRect(box, Palette::primary(a, 0.1 / 0.85));
-  if (answered_ == 0 && key_) return;
   const double side = std::min(std::min(box.width(), box.height()) * 0.3, 40.0);
   gfx::drawSymbol(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), gfx::symbol("photo"),
                   Palette::secondary(a));

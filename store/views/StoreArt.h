@@ -5,13 +5,17 @@
 // picture until a newer load answers, and a failed load leaves its backdrop.
 
 #include "store/client/StoreCenter.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QCoroTask>
 #include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace pellavo {
 
@@ -29,6 +33,9 @@ std::optional<QString> storePreviewAddress(const StoreCenter::Item& item);
 class StoreLiveVideo;
 
 // A view that holds one loaded picture, keyed by its address.
+// A picture's place without its picture: the look's quiet fill and the picture sign.
+void paintMissingPicture(QPainter& p, const QRectF& box, Appearance a);
+
 class StorePictureView : public QWidget {
   Q_OBJECT
  public:

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -140,7 +141,8 @@ class WellField : public QPlainTextEdit {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; padding: 7px; }"));
+    // The text keeps its inset inside the well; the well itself lines up with the caption above it.
+    document()->setDocumentMargin(7);
     const int line = QFontMetrics(font()).lineSpacing();
     setMinimumHeight(line * 2 + 18);
     setMaximumHeight(line * 3 + 18);

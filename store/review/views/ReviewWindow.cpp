@@ -463,7 +463,7 @@ QWidget* ReviewWindow::makeDecisionPane() {
   decidingSpinner_ = spin;
   actions->addWidget(spin);
   // "Reddet" alone is the guests' "Decline" in the table; a review rejects.
-  reject_ = new HeaderButton(localized("Gönderimi Reddet"), {}, false, pane);
+  reject_ = new HeaderButton(localized("Reddet@@inceleme"), {}, false, pane);
   reject_->setObjectName(QStringLiteral("reviewReject"));
   reject_->setEnabled(false);
   connect(reject_, &QAbstractButton::clicked, this, &ReviewWindow::askReject);
@@ -536,7 +536,7 @@ void ReviewWindow::askReject() {
   if (center_.deciding() || reason().trimmed().isEmpty() || confirm_) return;
   QPointer<ReviewWindow> self(this);
   confirm_ = InWindowSheet::confirm(this, localized("Gönderimi reddet?"), localized("Gerekçe geliştiriciye e-postayla gider."),
-                                    localized("Gönderimi Reddet"), [self] {
+                                    localized("Reddet@@inceleme"), [self] {
                                       if (self) (void)self->decide(false);
                                     });
 }

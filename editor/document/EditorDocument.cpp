@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -374,6 +375,8 @@ void EditorDocument::setEdit(EditorEdit edit) {
 }
 
 void EditorDocument::setPlayhead(double t) {
+  // A seek past the end would show a time the edit does not have.
+  t = std::clamp(t, 0.0, std::max(duration(), 0.0));
   if (t == playhead_) return;
   playhead_ = t;
   if (onSeek) onSeek(t);

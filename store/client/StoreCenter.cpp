@@ -168,7 +168,12 @@ QCoro::Task<> StoreCenter::loadCatalogue() {
       set(items_, std::vector<Item>{});
       set(phase_, Phase(store::phase::Closed{}));
     } else if (items_.empty()) {
-      const QString message = service ? reply.failure().message : localized("Mağaza okunamadı. Biraz sonra yeniden dene.");
+      // The face's title already says the store was not reached; its line says what to do about it.
+      const QString code = reply ? QString() : reply.failure().code;
+      const bool unreached = code == QLatin1String("network") || code == QLatin1String("transport");
+      const QString message = unreached ? localized("İnternet bağlantını kontrol edip yeniden dene.")
+                              : service ? store::refusalText(code, reply.failure().message)
+                                        : localized("Mağaza okunamadı. Biraz sonra yeniden dene.");
       set(phase_, Phase(store::phase::Failed{message}));
     }
     co_return;

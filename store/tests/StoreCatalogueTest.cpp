@@ -139,8 +139,8 @@ TEST_F(StoreCatalogueTest, AnUnreadableOrFailedListShowsWhyOnlyWhenNothingIsShow
   StoreCenter offline(StoreCenter::Settings{&nowhere, storeDefaults.get(), 4, 60, &storeClock});
   finish(offline.sync());
   ASSERT_TRUE(std::holds_alternative<store::phase::Failed>(offline.phase()));
-  EXPECT_EQ(std::get<store::phase::Failed>(offline.phase()).message,
-            "Sunucuya ulaşılamadı. İnternetini kontrol edip yeniden dene.");
+  // The face's title says the store was not reached; its line says what to do.
+  EXPECT_EQ(std::get<store::phase::Failed>(offline.phase()).message, "İnternet bağlantını kontrol edip yeniden dene.");
   EXPECT_EQ(offline.listedKey(), "-");
 
   // An unreadable list while nothing is shown.

@@ -376,6 +376,13 @@ QSize StudioStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
       return stylepart::menuItemSize(item, contents);
   if (type == CT_MenuBarItem) return contents + QSize(16, 8);
+  // A tool button that opens its menu at once draws the menu's small arrow in
+  // its corner; the platform's size leaves it no room beside the text.
+  if (type == CT_ToolButton)
+    if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option))
+      if ((tool->features & QStyleOptionToolButton::HasMenu) && !(tool->features & QStyleOptionToolButton::MenuButtonPopup))
+        return QProxyStyle::sizeFromContents(type, option, contents, widget) +
+               QSize(pixelMetric(PM_MenuButtonIndicator, option, widget), 0);
   return QProxyStyle::sizeFromContents(type, option, contents, widget);
 }
 

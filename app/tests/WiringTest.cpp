@@ -72,7 +72,6 @@ namespace {
 // Members that stay empty after the studio's wiring, each with why.
 const std::map<QString, QString>& unfillable() {
   static const std::map<QString, QString> reasons = {
-      {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
       {"VerticalPass.Services.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},
       {"ScreenStreams.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
       {"ScreenPickerView.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},

@@ -72,8 +72,6 @@ namespace {
 // Members that stay empty after the studio's wiring, each with why.
 const std::map<QString, QString>& unfillable() {
   static const std::map<QString, QString> reasons = {
-      {"LiveCenter.guestValues", "filled as the studio's switcher is made, which needs the cameras"},
-      {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
       {"VerticalPass.Services.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},
       {"ScreenStreams.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
       {"ScreenPickerView.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
@@ -214,6 +212,7 @@ class WiringTest : public test::SwitcherTest {
 const std::map<QString, QString>& unfillableWithoutTheMakersService() {
   static const std::map<QString, QString> reasons = {
       {"GuestCenter.*", "guests come with the maker's account service"},
+      {"LiveCenter.guestValues", "guests come with the maker's account service"},
       {"Captions.liveGuests", "caption names follow the guests, which come with the maker's service"},
       {"Captions.captionNames", "caption names follow the guests, which come with the maker's service"},
       {"Captions.speakerName", "caption names follow the guests, which come with the maker's service"},

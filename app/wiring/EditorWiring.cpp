@@ -1,10 +1,10 @@
 #include "app/wiring/EditorWiring.h"
+
 #include "app/StudioCaptions.h"
 #include "app/content/EditorPanels.h"
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"
-
 #include "app/wiring/PageWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/EditorInspectorParts.h"

@@ -193,13 +193,12 @@ class RemoteServices {
   virtual bool captionsOn() { return false; }
   virtual void setCaptionsOn(bool /*on*/) {}
 
-  // The methods still at the defaults above, for the start-up wiring check:
-  // the studio's class answers unsetMethods<itself>().
+  // For the start-up wiring check, the neighbours above that answer "nothing
+  // installed" still; the studio's class answers unsetMethods<itself>().
   virtual QStringList unset() const { return unsetMethods<RemoteServices>(); }
-  template <class Filled>
+  template <class F>
   static QStringList unsetMethods() {
     using S = RemoteServices;
-    using F = Filled;
     return unsetNames({
         {"masterPeakDb", overrides(&F::masterPeakDb, &S::masterPeakDb)},
         {"guestAction", overrides(&F::guestAction, &S::guestAction)},

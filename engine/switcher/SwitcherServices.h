@@ -77,14 +77,13 @@ class SwitcherServices {
   // canvas pixels, wrapped at `maxWidth`.
   virtual std::array<double, 4> measureText(const QString& text, const TextStyle& style, double maxWidth);
 
-  // The methods still at their quiet defaults, for the start-up wiring check:
-  // the studio's class answers unsetMethods<itself>(). The window watch and the
-  // text fitting have the studio's own bodies here and are not counted.
+  // The neighbours still absent, for the start-up wiring check (the studio's
+  // class answers unsetMethods<itself>()). The window watch and the text
+  // fitting have the studio's own bodies here and are not counted.
   virtual QStringList unset() const { return unsetMethods<SwitcherServices>(); }
-  template <class Filled>
+  template <class F>
   static QStringList unsetMethods() {
     using S = SwitcherServices;
-    using F = Filled;
     return unsetNames({
         {"kitTransitionStyles", overrides(&F::kitTransitionStyles, &S::kitTransitionStyles)},
         {"kitShaderValues", overrides(&F::kitShaderValues, &S::kitShaderValues)},

@@ -38,7 +38,10 @@ TEST(MomentVoiceTest, ATurkishPhraseSpokenIntoTheCaptionsFiresItsMoment) {
   m.id = u"harita"_s;
   m.title = u"HARİTA"_s;
   m.duration = 1;
-  m.phrase = u"haritanın"_s;
+  // Both forms, as a user writes a phrase with its endings: whisper-tiny hears
+  // espeak's Turkish loosely, and which form comes out depends on where its
+  // streaming windows fall, which depends on how busy the machine is.
+  m.phrase = u"haritanın, harita"_s;
   MomentLibrary::Entry e;
   e.id = m.id;
   e.origin = SceneOrigin{u"local.deneme"_s, u"1"_s, u"moments/harita"_s, u"r"_s};

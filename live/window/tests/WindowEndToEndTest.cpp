@@ -1,14 +1,18 @@
 // The window on the real engine: a custom destination on a local nginx goes
 // live after the countdown, its card reads "Canlı", and the end confirmation
-// ends the stream.
+// ends the stream; a rendition the encoder steps down is said on the cards
+// and in the health rows of the destinations it feeds, until the end.
 
 #include "live/golive/testing/ProgramFeeder.h"
 #include "live/window/DestinationCard.h"
 #include "live/window/DestinationStrip.h"
 #include "live/window/LiveCenterView.h"
+#include "live/window/SettingsSections.h"
 #include "live/window/WindowChat.h"
 #include "live/window/tests/EngineFixture.h"
+#include "output/encoder/LiveEncoder.h"
 #include "output/rtmp/testing/Peers.h"
+#include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +61,56 @@ TEST(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
   ASSERT_TRUE(end);
   end->click();
   ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isIdle(); }, 30));
+}
+
+TEST(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheEnd) {
+  if (!NginxRtmp::available()) GTEST_SKIP() << "nginx-rtmp missing";
+  QString why;
+  auto nginx = NginxRtmp::start({}, &why);
+  ASSERT_TRUE(nginx) << why.toStdString();
+
+  test::EngineFixture f;
+  HeldChat chat;
+  const QString local = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort);
+  f.ready(Platform::custom, false).setServer(local);
+  f.a(Platform::custom).setKey(QStringLiteral("yatay"));
+  PlatformAccount& tall = f.ready(Platform::instagram, false);
+  tall.setServer(local);
+  tall.setKey(QStringLiteral("dikey"));
+  tall.setVertical(true);
+  LiveWindowServices links = LiveWindowServices::standard(*f.lc, nullptr);
+  links.openLink = {};
+  links.reveal = {};
+  LiveCenterView view(*f.lc, chat, links, {}, f.defaults, nullptr, {}, {}, true);
+  view.resize(1280, 760);
+  view.show();
+  HealthSection health(*f.lc, links, {});
+  test::ProgramFeeder feeder;
+
+  view.startCountdown();
+  ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isLive(); }, 30)) << f.lc->broadcast().lastError().value_or(QString()).toStdString();
+  DestinationCard* wide = view.strip()->card(Platform::custom);
+  DestinationCard* portrait = view.strip()->card(Platform::instagram);
+  ASSERT_TRUE(wide && portrait);
+  ASSERT_TRUE(test::waitUntil([&] { return wide->statusText() == QStringLiteral("Canlı") && portrait->statusText() == QStringLiteral("Canlı"); }, 30))
+      << wide->statusText().toStdString() << " / " << portrait->statusText().toStdString();
+
+  // The wide picture is the first rendition, which keeps its quality: the tall one gets the faster preset.
+  f.lc->broadcast().encoder->stepDownForTesting();
+  const QString said = QStringLiteral("Bilgisayar yetişmiyor: kareler korunsun diye 720×1280 daha hızlı ayarla (superfast) kodlanıyor");
+  ASSERT_TRUE(test::waitUntil([&] { return health.rowTexts(Platform::instagram).contains(said); }, 30))
+      << health.rowTexts(Platform::instagram).join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(portrait->statusText(), QStringLiteral("Canlı · daha hızlı kodlanıyor"));
+  EXPECT_EQ(portrait->statusTint(), CardTint::warning);
+  EXPECT_EQ(wide->statusText(), QStringLiteral("Canlı"));
+  EXPECT_FALSE(health.rowTexts(Platform::custom).contains(said));
+  // The frames still reach the server at the faster preset.
+  const qint64 before = QFileInfo(nginx->recordPath(QStringLiteral("dikey"))).size();
+  ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(nginx->recordPath(QStringLiteral("dikey"))).size() > before + 20'000; }, 30));
+
+  test::finish(f.lc->broadcast().stop());
+  ASSERT_TRUE(f.lc->broadcast().phase().isIdle());
+  ASSERT_TRUE(f.lc->broadcast().status().count(Platform::instagram));
+  EXPECT_FALSE(f.lc->broadcast().status().at(Platform::instagram).encoding);
+  EXPECT_FALSE(health.rowTexts(Platform::instagram).contains(said));
 }

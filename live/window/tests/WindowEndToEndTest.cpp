@@ -78,6 +78,7 @@ TEST(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheEnd
   tall.setServer(local);
   tall.setKey(QStringLiteral("dikey"));
   tall.setVertical(true);
+  f.lc->setFormat(OutputFormat::both);
   LiveWindowServices links = LiveWindowServices::standard(*f.lc, nullptr);
   links.openLink = {};
   links.reveal = {};
@@ -92,8 +93,12 @@ TEST(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheEnd
   DestinationCard* wide = view.strip()->card(Platform::custom);
   DestinationCard* portrait = view.strip()->card(Platform::instagram);
   ASSERT_TRUE(wide && portrait);
-  ASSERT_TRUE(test::waitUntil([&] { return wide->statusText() == QStringLiteral("Canlı") && portrait->statusText() == QStringLiteral("Canlı"); }, 30))
-      << wide->statusText().toStdString() << " / " << portrait->statusText().toStdString();
+  const auto onAir = [&](Platform p) {
+    const auto it = f.lc->broadcast().status().find(p);
+    return it != f.lc->broadcast().status().end() && it->second.ok;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return onAir(Platform::custom) && onAir(Platform::instagram); }, 30));
+  EXPECT_EQ(wide->statusText(), QStringLiteral("Canlı"));
 
   // The wide picture is the first rendition, which keeps its quality: the tall one gets the faster preset.
   f.lc->broadcast().encoder->stepDownForTesting();

@@ -23,22 +23,47 @@
 using namespace pellavo;
 using pellavo::testing::NginxRtmp;
 
-TEST(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
-  if (!NginxRtmp::available()) GTEST_SKIP() << "nginx-rtmp missing";
-  QString why;
-  auto nginx = NginxRtmp::start({}, &why);
-  ASSERT_TRUE(nginx) << why.toStdString();
+namespace {
 
+// A private nginx and the window over a real engine, opening nothing outside the test.
+class LiveWindowEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NginxRtmp::available()) GTEST_SKIP() << "nginx-rtmp missing";
+    QString why;
+    nginx = NginxRtmp::start({}, &why);
+    ASSERT_TRUE(nginx) << why.toStdString();
+    links.openLink = {};
+    links.reveal = {};
+  }
+  // A destination sending to the private server under `key`.
+  PlatformAccount& toServer(Platform p, const QString& key) {
+    PlatformAccount& a = f.ready(p, false);
+    a.setServer(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort));
+    a.setKey(key);
+    return a;
+  }
+  // The window, once the destinations are set.
+  LiveCenterView& open() {
+    view = std::make_unique<LiveCenterView>(*f.lc, chat, links, LiveCenterView::Parts{}, f.defaults, nullptr,
+                                            PlanWindowServices{}, QHash<QString, QString>{}, true);
+    view->resize(1280, 760);
+    view->show();
+    return *view;
+  }
+
+  std::unique_ptr<NginxRtmp> nginx;
   test::EngineFixture f;
   HeldChat chat;
-  f.ready(Platform::custom, false).setServer(QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort));
-  f.a(Platform::custom).setKey(QStringLiteral("pencere"));
   LiveWindowServices links = LiveWindowServices::standard(*f.lc, nullptr);
-  links.openLink = {};
-  links.reveal = {};
-  LiveCenterView view(*f.lc, chat, links, {}, f.defaults, nullptr, {}, {}, true);
-  view.resize(1280, 760);
-  view.show();
+  std::unique_ptr<LiveCenterView> view;
+};
+
+}  // namespace
+
+TEST_F(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
+  toServer(Platform::custom, QStringLiteral("pencere"));
+  LiveCenterView& view = open();
   test::ProgramFeeder feeder;
 
   view.startCountdown();
@@ -63,28 +88,11 @@ TEST(LiveWindowEndToEnd, ACustomDestinationGoesLiveAfterTheCountdownAndEnds) {
   ASSERT_TRUE(test::waitUntil([&] { return f.lc->broadcast().phase().isIdle(); }, 30));
 }
 
-TEST(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheEnd) {
-  if (!NginxRtmp::available()) GTEST_SKIP() << "nginx-rtmp missing";
-  QString why;
-  auto nginx = NginxRtmp::start({}, &why);
-  ASSERT_TRUE(nginx) << why.toStdString();
-
-  test::EngineFixture f;
-  HeldChat chat;
-  const QString local = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx->rtmpPort);
-  f.ready(Platform::custom, false).setServer(local);
-  f.a(Platform::custom).setKey(QStringLiteral("yatay"));
-  PlatformAccount& tall = f.ready(Platform::instagram, false);
-  tall.setServer(local);
-  tall.setKey(QStringLiteral("dikey"));
-  tall.setVertical(true);
+TEST_F(LiveWindowEndToEnd, ASteppedDownRenditionIsSaidOnItsDestinationsUntilTheEnd) {
+  toServer(Platform::custom, QStringLiteral("yatay"));
+  toServer(Platform::instagram, QStringLiteral("dikey")).setVertical(true);
   f.lc->setFormat(OutputFormat::both);
-  LiveWindowServices links = LiveWindowServices::standard(*f.lc, nullptr);
-  links.openLink = {};
-  links.reveal = {};
-  LiveCenterView view(*f.lc, chat, links, {}, f.defaults, nullptr, {}, {}, true);
-  view.resize(1280, 760);
-  view.show();
+  LiveCenterView& view = open();
   HealthSection health(*f.lc, links, {});
   test::ProgramFeeder feeder;
 

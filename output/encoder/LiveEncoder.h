@@ -79,8 +79,8 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   void removeSink(const LiveSinkPtr& sink);
   std::vector<RenditionStats> renditionStats();
   // Steps a rendition down as a machine that falls behind makes it (the
-  // decision itself needs minutes of real overload); the answer comes later
-  // in renditionStats(). For the tests of what the user is shown.
+  // decision itself needs a machine really short of CPU); the result shows
+  // later in renditionStats(). For the tests of what the user is shown.
   void stepDownForTesting();
   std::vector<SinkCount> sinkCounts();
   int64_t encodedFrames();

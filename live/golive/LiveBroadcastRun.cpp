@@ -255,6 +255,10 @@ QCoro::Task<> LiveBroadcast::stop() {
   youtubeVertical.reset();
   youtubeVerticalTarget.reset();
   if (statsTask) statsTask->cancel();
+  // The lines stay readable after the end; what the encoder did no longer holds.
+  std::map<Platform, Status> kept = status_;
+  for (auto& [platform, s] : kept) s.encoding.reset();
+  setStatus(std::move(kept));
   if (viewerTask) viewerTask->cancel();
 
   // The studio is idle before the platforms hear of the end: a platform

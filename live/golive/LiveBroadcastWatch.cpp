@@ -5,6 +5,7 @@
 #include "live/golive/LiveBroadcast.h"
 
 #include "live/golive/LiveCenter.h"
+#include "live/golive/LiveFormatting.h"
 
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platforms/feeds/TwitchAPI.h"
@@ -14,6 +15,7 @@
 #include "platforms/webapi/XAPI.h"
 #include "platforms/webapi/YouTubeAPI.h"
 #include "output/encoder/LiveEncoder.h"
+#include "output/settings/OutputSettings.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -29,6 +31,27 @@ constexpr int kXSourceChecks = 30;
 constexpr double kKickTitleWait = 5;
 constexpr int64_t kXFollowNamesPerBroadcast = 30;
 constexpr int64_t kXFollowNamesPerRead = 5;
+
+// Each destination's line says the renditions feeding it that are stepped down.
+void showStepDowns(LiveBroadcast& broadcast, const LiveCenter& center, const std::vector<LiveEncoder::RenditionStats>& outputs) {
+  const auto said = [&](const LiveEncoderSettings& fed) -> std::optional<QString> {
+    for (const auto& r : outputs) {
+      if (r.settings == fed && r.steppedDown)
+        return localized("Bilgisayar yetişmiyor: kareler korunsun diye %@ daha hızlı ayarla (%@) kodlanıyor", r.label, r.preset);
+    }
+    return std::nullopt;
+  };
+  for (const auto& [platform, publisher] : broadcast.publishers) {
+    QStringList lines;
+    if (auto line = said(center.rendition(platform))) lines << *line;
+    if (platform == Platform::youtube && broadcast.youtubeVertical) {
+      if (auto line = said(standardTallRendition(OutputRate::fps())); line && !lines.contains(*line)) lines << *line;
+    }
+    broadcast.updateStatus(platform, [&](LiveStatus& s) {
+      s.encoding = lines.isEmpty() ? std::nullopt : std::optional<QString>(lines.join(QLatin1Char('\n')));
+    });
+  }
+}
 
 }  // namespace
 
@@ -60,9 +83,10 @@ void LiveBroadcast::healthPass(int64_t pass, int64_t& baseline) {
     dropped += stats.dropped;
   }
   networkDropped_.store(publishers.empty() && !youtubeVertical ? -1 : dropped, std::memory_order_relaxed);
+  const std::vector<LiveEncoder::RenditionStats> outputs = encoder ? encoder->renditionStats() : std::vector<LiveEncoder::RenditionStats>{};
+  showStepDowns(*this, center_, outputs);
   if (pass > 1) {
     if (pass % 60 == 0 && encoder) {
-      const auto outputs = encoder->renditionStats();
       const int64_t frames = outputs.empty() ? 0 : outputs.front().encoded;
       logLine(healthLine(texts, outputs, frames - baseline));
       baseline = frames;

@@ -45,6 +45,8 @@ struct LiveStatus {
   std::optional<int64_t> likes;
   std::optional<QUrl> link;
   std::optional<QString> note;
+  // Said while a rendition feeding it encodes on a faster preset to keep its frames.
+  std::optional<QString> encoding;
   std::optional<QString> verticalText;
   bool verticalOK = false;
   bool verticalFailed = false;

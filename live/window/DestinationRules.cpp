@@ -63,6 +63,7 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
     const LiveStatus& s = entry->second;
     if (s.failed) return {s.text, CardTint::live};
     if (!s.ok) return {s.text, CardTint::warning};
+    if (s.encoding) return {localized("Canlı · daha hızlı kodlanıyor"), CardTint::warning};
     if (s.viewers) return {localized("Canlı · %@ izliyor", appLocale().toString(qlonglong(*s.viewers))), CardTint::live};
     if (isKeyOnly(p) && s.note) return {*s.note, CardTint::warning};
     return {localized("Canlı"), CardTint::live};

@@ -162,20 +162,16 @@ void HealthSection::refresh() {
       left->addWidget(vertical);
       texts << vertical->text();
     }
-    if (s.note) {
-      auto* note = text(*s.note, 10.5, nullptr);
-      note->setWordWrap(true);
-      note->setColour(TintLabel::warning());
-      left->addWidget(note);
-      texts << *s.note;
-    }
-    if (const auto chat = healthChatLine(chatStatus_ ? chatStatus_(p) : std::nullopt)) {
-      auto* line = text(*chat, 10.5, nullptr);
+    const auto warn = [&](const QString& said) {
+      auto* line = text(said, 10.5, nullptr);
       line->setWordWrap(true);
       line->setColour(TintLabel::warning());
       left->addWidget(line);
-      texts << *chat;
-    }
+      texts << said;
+    };
+    if (s.encoding) warn(*s.encoding);
+    if (s.note) warn(*s.note);
+    if (const auto chat = healthChatLine(chatStatus_ ? chatStatus_(p) : std::nullopt)) warn(*chat);
     row->addLayout(left, 1);
     row->addSpacing(4);
     if (s.ok) {

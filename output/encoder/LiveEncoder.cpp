@@ -328,9 +328,14 @@ std::vector<LiveEncoder::RenditionStats> LiveEncoder::renditionStats() {
   return queue_->sync([&] {
     std::vector<RenditionStats> out;
     for (const auto& r : outs_)
-      out.push_back({r->settings.label(), r->kbps, r->settings.videoKbps, r->encoded, r->skipped, r->preset});
+      out.push_back({r->settings.label(), r->kbps, r->settings.videoKbps, r->encoded, r->skipped, r->preset,
+                     r->settings, r->preset != presetFor(r->settings)});
     return out;
   });
+}
+
+void LiveEncoder::stepDownForTesting() {
+  queue_->async([self = shared_from_this()] { self->relieve(); });
 }
 
 std::vector<LiveEncoder::SinkCount> LiveEncoder::sinkCounts() {

@@ -39,6 +39,9 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
     int64_t encoded = 0;
     int64_t skipped = 0;
     QString preset{};  // the x264 speed preset encoding it now
+    Settings settings{};
+    // On a faster preset than its own, so that the machine keeps its frames.
+    bool steppedDown = false;
     bool operator==(const RenditionStats&) const = default;
   };
   struct SinkCount {
@@ -75,6 +78,10 @@ class LiveEncoder : public std::enable_shared_from_this<LiveEncoder> {
   bool addSink(const Settings& settings, LiveSinkPtr sink);
   void removeSink(const LiveSinkPtr& sink);
   std::vector<RenditionStats> renditionStats();
+  // Steps a rendition down as a machine that falls behind makes it (the
+  // decision itself needs a machine really short of CPU); the result shows
+  // later in renditionStats(). For the tests of what the user is shown.
+  void stepDownForTesting();
   std::vector<SinkCount> sinkCounts();
   int64_t encodedFrames();
   std::optional<int64_t> maxSkipped();

@@ -12,6 +12,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioStyle.h"
+#include "support/Localized.h"
 #include "test/support/PictureDistance.h"
 #include "test/support/SnapshotChecks.h"
 
@@ -168,4 +169,47 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
   }
   EXPECT_GT(test::colourDistance(pictures.value("canli-bos-koyu"), pictures.value("canli-yayinda-koyu")), 1.0);
   EXPECT_GT(test::colourDistance(pictures.value("canli-bos-koyu"), pictures.value("canli-hazir-koyu")), 0.2);
+}
+
+// A tall rendition stepped down to keep its frames, in both languages and
+// appearances: the card and the health row of its destination say it, the
+// wide destination's do not.
+TEST(WindowSnapshot, WritesASteppedDownRenditionInBothLanguages) {
+  QApplication::setStyle(new StudioStyle);
+  QApplication::setFont(gfx::uiFont(13));
+  const QString running = runningLanguage();
+  for (const char* language : {"tr", "en"}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    for (Appearance appearance : {Appearance::dark, Appearance::light}) {
+      WindowFixture f;
+      f.ready(Platform::custom, false);
+      f.ready(Platform::instagram, false).setVertical(true);
+      auto view = f.window({}, f.parts(), false);
+      setWindowAppearance(view.get(), appearance);
+      view->resize(1280, 780);
+      view->show();
+      f.lc->broadcast().setPhase(LivePhase::live());
+      f.onAir(Platform::custom);
+      f.onAir(Platform::instagram);
+      f.status(Platform::custom, test::EngineFixture::ok(6000));
+      LiveStatus tall = test::EngineFixture::ok(4000);
+      tall.encoding = localized("Bilgisayar yetişmiyor: kareler korunsun diye %@ daha hızlı ayarla (%@) kodlanıyor",
+                                QStringLiteral("720×1280"), QStringLiteral("superfast"));
+      f.status(Platform::instagram, tall);
+      f.lc->broadcast().setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-754));
+      QCoreApplication::processEvents();
+      const QString suffix = QStringLiteral("-%1-%2").arg(QString::fromLatin1(language),
+                                                           appearance == Appearance::dark ? QStringLiteral("koyu") : QStringLiteral("acik"));
+      (void)write(view.get(), QStringLiteral("canli-yavas") + suffix);
+
+      HealthSection health(*f.lc, f.links, {});
+      setWindowAppearance(&health, appearance);
+      health.setAutoFillBackground(true);
+      health.resize(380, 200);
+      (void)write(&health, QStringLiteral("canli-saglik-yavas") + suffix);
+      EXPECT_TRUE(health.rowTexts(Platform::instagram).contains(*tall.encoding)) << language;
+      EXPECT_FALSE(health.rowTexts(Platform::custom).contains(*tall.encoding)) << language;
+    }
+  }
+  forTesting::setRunningLanguage(running);
 }

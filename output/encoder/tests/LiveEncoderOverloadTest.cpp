@@ -27,7 +27,10 @@ TEST(LiveEncoderOverload, ExtraRenditionFallsToFasterPresetsWhenTheMachineFallsB
   auto a = std::make_shared<RecordingSink>(), b = std::make_shared<RecordingSink>();
   auto encoder = LiveEncoder::create({first, extra});
   ASSERT_TRUE(encoder->start({{a}, {b}}, nullptr));
-  for (const auto& r : encoder->renditionStats()) EXPECT_EQ(r.preset, "veryfast");
+  for (const auto& r : encoder->renditionStats()) {
+    EXPECT_EQ(r.preset, "veryfast");
+    EXPECT_FALSE(r.steppedDown);
+  }
   LogCapture log;
 
   // Pictures arrive on a 30 fps clock far faster than they can be encoded:
@@ -45,6 +48,8 @@ TEST(LiveEncoderOverload, ExtraRenditionFallsToFasterPresetsWhenTheMachineFallsB
   stats = encoder->renditionStats();
   EXPECT_EQ(stats.at(0).preset, "veryfast");  // the first keeps its quality
   EXPECT_EQ(stats.at(1).preset, "superfast");  // and no further: see below
+  EXPECT_FALSE(stats.at(0).steppedDown);
+  EXPECT_TRUE(stats.at(1).steppedDown);
   EXPECT_TRUE(log.contains("[yayın] makine yetişmiyor: 720p artık daha hızlı x264 ayarıyla (superfast) kodlanıyor"))
       << log.text().toStdString();
   // Still overloaded at the fastest preset it may take: frames go, and the log says so.

@@ -320,6 +320,20 @@ TEST_F(ModerationViews, ComposerKeepsTextWithinTheLimitAndSendsOnlyWhenItCan) {
   EXPECT_FALSE(composer.field()->isEnabled());
   EXPECT_EQ(composer.field()->placeholderText(), QStringLiteral("Mesajın gideceği platformu seç"));
   EXPECT_EQ(composer.sendButton()->toolTip(), QStringLiteral("Mesajın gideceği platformu seç"));
+  // The reason is a sentence longer than a narrow field: it wraps whole in the field's place, and the row grows to hold it.
+  composer.resize(260, composer.height());
+  composer.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(composer.notice()->isVisible());
+  EXPECT_FALSE(composer.field()->isVisible());
+  EXPECT_EQ(composer.notice()->text(), QStringLiteral("Mesajın gideceği platformu seç"));
+  EXPECT_GE(composer.notice()->height(), composer.notice()->heightForWidth(composer.notice()->width()));
+  EXPECT_GT(composer.height(), 49) << "two lines need more than the one-line row";
+  sender->setMuted({});
+  EXPECT_FALSE(composer.notice()->isVisible());
+  EXPECT_TRUE(composer.field()->isVisible());
+  EXPECT_EQ(composer.height(), 49);
+  composer.hide();
 
   // The compact form shows no switches.
   ChatComposer compact(*sender, true);

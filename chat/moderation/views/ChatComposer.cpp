@@ -269,9 +269,13 @@ void ChatComposer::fitHeight() {
     const int lines = notice_->heightForWidth(std::max(1, well_->width() - m.left() - m.right()));
     well = std::max(kWellHeight, lines + 2 * kNoticePadding);
   }
-  if (well_->height() == well && height() == well + (compact_ ? 14 : 20) + 1) return;
-  well_->setFixedHeight(well);
-  setFixedHeight(well + (compact_ ? 14 : 20) + 1);
+  if (well_->height() != well || height() != well + (compact_ ? 14 : 20) + 1) {
+    well_->setFixedHeight(well);
+    setFixedHeight(well + (compact_ ? 14 : 20) + 1);
+  }
+  // Called from the well's own resize: its layout placed the notice for the old height, so it places it again.
+  well_->layout()->invalidate();
+  well_->layout()->activate();
 }
 
 void ChatComposer::sendTyped() {

@@ -415,7 +415,7 @@ void MomentRow::paintEvent(QPaintEvent*) {
   p.setPen(Palette::secondary(a));
   const int keyX = stamp_->geometry().right() + 1;
   p.drawText(QRectF(keyX + 4, 0, kKeyW - 4, kPitch), Qt::AlignLeft | Qt::AlignVCenter,
-             mc_.shortcutLabel(moment_.id).value_or(QString()));
+             mc_.shortcutLabel(moment_.id).value_or(QStringLiteral("—")));
 }
 
 bool MomentRow::event(QEvent* event) {

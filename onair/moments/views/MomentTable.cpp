@@ -44,7 +44,8 @@ std::vector<TableColumn> tableColumns(double width) {
            "Bu söz söylenince an çalar. Konuşma tanıma Türkçe dinler; sözü onun yazacağı biçimde gir."},
           {"EKRAN YAZISI", stampX, std::max(0.0, width - 60 - 54 - stampX),
            "An çalarken görüntünün altında beliren büyük yazı."},
-          {"KISAYOL", width - 60 - 54, 54,
+          // The rows' tools below have no title, so the last title may run over them.
+          {"KISAYOL", width - 60 - 54, 54 + 60 - 12,
            "İlk dokuz anın ⌃1–⌃9 kısayolu sıraya göre verilir; basılı tutulan anın kendi tuşu vardır."}};
 }
 

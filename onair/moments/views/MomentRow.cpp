@@ -550,6 +550,8 @@ void MomentRow::openLiveData() {
 }
 
 void MomentRow::openSettings() {
+  // A moment with nothing to set would get a popover holding only its heading.
+  if (!hasSettings()) return;
   if (popover_) popover_->dismiss();
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("momentSettings"));

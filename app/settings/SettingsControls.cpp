@@ -75,7 +75,9 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
   const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor off = Palette::primary(a, 0.16);
+  // On a light row a faint track left the off switch at 1.3:1, its white knob lost in it:
+  // the track is grey enough for the pill and its knob to stand out at 3:1.
+  const QColor off = Palette::primary(a, a == Appearance::light ? 0.5 : 0.16);
   const QColor on = Palette::success.in(a);
   QColor fill;
   fill.setRgbF(off.redF() + (on.redF() - off.redF()) * knob_, off.greenF() + (on.greenF() - off.greenF()) * knob_,

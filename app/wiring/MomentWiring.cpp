@@ -124,8 +124,8 @@ void wireMoments(StudioModels& models) {
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
     auto* page = new MomentsSettings(moments, MomentLibrary::shared(), [&sw] { openStore(sw); }, parent);
     MomentTable::presetDrag().reset();
-    // "momentpopover=data" or "=settings": the first row's popover (the second row's for settings,
-    // whose first moment may have no settings) opens once the page is on screen.
+    // "momentpopover=data" or "=settings": the first row's popover (for settings, the first row
+    // with settings) opens once the page is on screen.
     if (const QString which = uiSnapshotOptions().value(QStringLiteral("momentpopover")); !which.isEmpty()) {
       QPointer<MomentsSettings> weak(page);
       QTimer::singleShot(1200, page, [weak, which] {
@@ -133,9 +133,9 @@ void wireMoments(StudioModels& models) {
         const auto rows = weak->table()->rows();
         for (MomentRow* row : rows) {
           if (which == QLatin1String("settings")) {
-            // The popover of the first moment with settings, else of the first moment.
-            if (!row->hasSettings() && row != rows.back()) continue;
-            (row->hasSettings() ? row : rows.front())->openSettings();
+            // The popover of the first moment with settings; none opens when no moment has any.
+            if (!row->hasSettings()) continue;
+            row->openSettings();
           } else {
             row->stampField()->edit()->setFocus();
             row->openLiveData();

@@ -1,7 +1,10 @@
 #include "live/planning/PlanLook.h"
 
+#include "live/golive/LiveCenter.h"
 #include "platform/gfx/UiFont.h"
+#include "platforms/feeds/StreamPlan.h"
 #include "studio/widgets/LookPainting.h"
+#include "support/Localized.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -18,6 +21,24 @@ QSize buttonSize(const QString& text) {
 }
 
 }  // namespace
+
+std::optional<QString> planStartProblem(const StreamPlan& plan, const LiveCenter& lc) {
+  if (!lc.broadcast().phase().isIdle()) return localized("Yayın sürerken başka bir plan başlatılamaz");
+  const QList<Platform> targets = plan.targets();
+  if (targets.isEmpty()) return localized("Bu planda hedef yok: Düzenle ile bir hedef seç");
+  for (Platform p : targets)
+    if (!lc.destinations().account(p).isReady())
+      return localized("Bu planı başlatmak için %@ bağlantısını tamamla", displayName(p));
+  return std::nullopt;
+}
+
+void showPlanStart(QWidget& button, const StreamPlan& plan, const LiveCenter& lc) {
+  const auto problem = planStartProblem(plan, lc);
+  button.setEnabled(!problem);
+  QStringList names;
+  for (Platform p : plan.targets()) names.append(displayName(p));
+  button.setToolTip(problem.value_or(localized("Yayını bu planın hedeflerinde başlatır: %@", names.join(QStringLiteral(", ")))));
+}
 
 TintButton::TintButton(const QString& title, QColor tint, QWidget* parent) : QAbstractButton(parent), tint_(tint) {
   setText(title);

@@ -7,7 +7,20 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <optional>
+
 namespace pellavo {
+
+class LiveCenter;
+struct StreamPlan;
+
+// Why a plan's start button cannot start it now, or nothing when it can. A
+// plan goes live with its own destinations, so it may start while the main
+// Go Live waits for a destination to be opened; it may not while the stream
+// runs or while one of its destinations lacks its connection.
+std::optional<QString> planStartProblem(const StreamPlan& plan, const LiveCenter& lc);
+// The start button's state and its tooltip, which says whose destinations it starts.
+void showPlanStart(QWidget& button, const StreamPlan& plan, const LiveCenter& lc);
 
 // The full label colour (white or black) at `opacity`.
 inline QColor labelTone(Appearance a, double opacity) { return Palette::primary(a, opacity / 0.85); }

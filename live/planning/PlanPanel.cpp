@@ -168,6 +168,8 @@ PlanPanelView::PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Servi
   connect(tick_, &QTimer::timeout, this, &PlanPanelView::refresh);
   connect(&plans_, &StreamPlans::plansChanged, this, &PlanPanelView::refresh);
   connect(&lc_.broadcast(), &LiveBroadcast::phaseChanged, this, &PlanPanelView::refresh);
+  for (PlatformAccount* account : lc_.destinations().accounts())
+    connect(account, &PlatformAccount::changed, this, &PlanPanelView::refresh);
   refresh();
 }
 
@@ -228,7 +230,7 @@ void PlanPanelView::refresh() {
     }
     glyphs_->addStretch(1);
   }
-  start_->setEnabled(lc_.broadcast().phase().isIdle());
+  showPlanStart(*start_, *plan, lc_);
 }
 
 void PlanPanelView::showEvent(QShowEvent* event) {

@@ -148,12 +148,19 @@ PlanStrip::PlanStrip(StreamPlans& plans, LiveCenter& lc, Services links, QWidget
   connect(&plans_, &StreamPlans::plansChanged, this, &PlanStrip::rebuild);
   connect(&plans_, &StreamPlans::focusedChanged, this, &PlanStrip::rebuild);
   connect(&lc_.broadcast(), &LiveBroadcast::phaseChanged, this, &PlanStrip::rebuild);
+  // A destination connected or lost turns the start buttons on or off without rebuilding the rows.
+  for (PlatformAccount* account : lc_.destinations().accounts())
+    connect(account, &PlatformAccount::changed, this, &PlanStrip::refreshStarts);
   rebuild();
 }
 
 QDateTime PlanStrip::now() const { return links_.now ? links_.now() : QDateTime::currentDateTimeUtc(); }
 
-bool PlanStrip::idle() const { return lc_.broadcast().phase().isIdle(); }
+void PlanStrip::refreshStarts() {
+  const QList<StreamPlan>& list = plans_.plans();
+  for (qsizetype i = 0; i < startButtons_.size() && i < list.size(); ++i)
+    if (startButtons_[i]) showPlanStart(*startButtons_[i], list[i], lc_);
+}
 
 void PlanStrip::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -260,7 +267,7 @@ void PlanStrip::rebuild() {
     QWidget* start = nullptr;
     if (look.dueSoon) {
       auto* button = new TintButton(localized("Yayına Başla"), Palette::liveFill(), row);
-      button->setEnabled(idle());
+      showPlanStart(*button, plan, lc_);
       connect(button, &QAbstractButton::clicked, this, [this, plan] { plans_.startPlan(plan); });
       line->addWidget(button);
       start = button;
@@ -283,7 +290,7 @@ void PlanStrip::rebuild() {
 void PlanStrip::fillMenu(QMenu& menu, const StreamPlan& plan) {
   const bool overdue = PlanRowLook::of(plan, now(), false).overdue;
   QAction* start = menu.addAction(localized("Şimdi Başlat"), this, [this, plan] { plans_.startPlan(plan); });
-  start->setEnabled(idle());
+  start->setEnabled(!planStartProblem(plan, lc_));
   menu.addAction(overdue ? localized("Yeniden Planla…") : localized("Düzenle…"), this, [this, plan] {
     if (links_.edit) links_.edit(plan);
   });

@@ -78,7 +78,7 @@ class PlanStrip : public QWidget {
 
  private:
   QDateTime now() const;
-  bool idle() const;
+  void refreshStarts();
 
   StreamPlans& plans_;
   LiveCenter& lc_;

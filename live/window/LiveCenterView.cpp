@@ -278,13 +278,15 @@ void LiveCenterView::layoutStageArea() {
     delete mutedTalk_;
     mutedTalk_ = nullptr;
   }
-  const double h = idleStageHeight(W, H);
+  const int stripWidth = int(W) - 40;
+  const int planHeight = planStrip_ ? planStrip_->heightForWidth(stripWidth) : 0;
+  // The plans stand between the stage and the destinations: the stage gives up their room,
+  // so the destinations still show their heading above the bottom bar.
+  const double h = idleStageHeight(W, H - (planHeight > 0 ? planHeight + 14 : 0));
   stage_->setGeometry(0, 0, int(W), int(std::round(h)));
   y = h + 16;
   strip_->show();
-  const int stripWidth = int(W) - 40;
   if (planStrip_) {
-    const int planHeight = planStrip_->heightForWidth(stripWidth);
     planStrip_->setGeometry(20, int(std::round(y)), stripWidth, planHeight);
     if (planHeight > 0) y += planHeight + 14;
   }

@@ -175,7 +175,7 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     const double w = QFontMetricsF(font).horizontalAdvance(live) + 10;
     const QRectF pill(box.left() + 10, box.center().y() - 8.5, w, 17);
-    look::fillRounded(p, pill, 4, Palette::live());
+    look::fillRounded(p, pill, 4, Palette::liveFill());
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter, live);

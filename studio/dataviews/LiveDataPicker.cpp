@@ -408,7 +408,8 @@ void LiveDataPicker::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
-  p.fillRect(rect(), Palette::raised.in(a));
+  // No face of its own: the picker always opens in a popover, whose rounded face and border
+  // a square fill would hide, leaving its rows to read as cut against the page.
   if (searchRow_->isVisible()) {
     const QRectF r = searchRow_->geometry();
     QPainterPath path;

@@ -115,11 +115,15 @@ AudioChannel* AVSyncCenter::measuredChannel() const {
   return nullptr;
 }
 
+QString AVSyncCenter::noCameraReason() {
+  return localized("Yayındaki sahnede görüntüsü gelen bir kamera yok. Kameranı sahneye getirip yeniden dene.");
+}
+
 void AVSyncCenter::start(AudioChannel& channel) {
   cancel();
   const std::optional<QString> camera = currentCamera();
   if (!camera) {
-    setPhase(Failed{localized("Yayındaki sahnede görüntüsü gelen bir kamera yok. Kameranı sahneye getirip yeniden dene.")});
+    setPhase(Failed{noCameraReason()});
     return;
   }
   if (!channel.running() || channel.isSystem || channel.guest) {

@@ -88,6 +88,8 @@ class AVSyncCenter : public QObject {
   void start(AudioChannel& channel);
   void cancel();
   void undo();
+  // Why a test cannot start without a camera picture in the program scene.
+  static QString noCameraReason();
   // The camera picture a test would watch now: the largest visible camera
   // layer of the program scene with a picture younger than 1.5 s.
   static std::optional<QString> watchedCamera(const Switcher& switcher);

@@ -416,7 +416,17 @@ void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
   demoTimer_ = timers_.after(1.5, [this, camera, value] {
     demoTimer_ = 0;
     AVSyncCenter& sync = AVSyncCenter::shared();
-    sync.setPhase(clapDemoPhase(value));
+    AVSyncCenter::Phase phase = clapDemoPhase(value, camera);
+    if (auto* done = std::get_if<AVSyncCenter::Done>(&phase)) {
+      // The sample result starts from this channel's delay and is set on it as a measurement's is,
+      // so the knob shows the delay the message names.
+      AVSyncCenter::Result& r = done->result;
+      const bool changes = r.after != r.before;
+      r.before = ch_.settings().delayMs;
+      r.after = changes ? r.after : r.before;
+      if (changes) chooseDelayPreset(r.after);
+    }
+    sync.setPhase(phase);
     if (camera) sync.setCameraID(QStringLiteral("democam"));
     if (!measurePopover_) {
       QPointer<ChannelStrip> self(this);

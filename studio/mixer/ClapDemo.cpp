@@ -12,11 +12,12 @@
 
 namespace pellavo {
 
-AVSyncCenter::Phase clapDemoPhase(const QString& value) {
+AVSyncCenter::Phase clapDemoPhase(const QString& value, bool camera) {
   if (value == QLatin1String("listening")) return AVSyncCenter::Listening{2};
   if (value == QLatin1String("done")) return AVSyncCenter::Done{{126, 0, 130}};
   if (value == QLatin1String("same")) return AVSyncCenter::Done{{8, 0, 0}};
   if (value == QLatin1String("late")) return AVSyncCenter::Done{{-70, 0, 0}};
+  if (value == QLatin1String("failed") && !camera) return AVSyncCenter::Failed{AVSyncCenter::noCameraReason()};
   if (value == QLatin1String("failed"))
     return AVSyncCenter::Failed{localized("Alkışlar görüntüde seçilemedi. Ellerin kamerada görünsün, yeniden dene.")};
   return AVSyncCenter::Idle{};

@@ -13,8 +13,9 @@ namespace pellavo {
 class PixelBuffer;
 class SwitcherTimers;
 
-// The phase for a "clapdemo" value; anything unknown is idle.
-AVSyncCenter::Phase clapDemoPhase(const QString& value);
+// The phase for a "clapdemo" value; anything unknown is idle. Without a
+// camera a failure gives the reason the test itself gives then.
+AVSyncCenter::Phase clapDemoPhase(const QString& value, bool camera);
 
 // The image at `path` drawn to fill a 1280×720 picture (scaled by the larger
 // factor and centred); none when the file does not load.

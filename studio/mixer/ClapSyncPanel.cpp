@@ -4,6 +4,7 @@
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SolidButton.h"
 #include "studio/widgets/StudioMotion.h"
@@ -320,7 +321,8 @@ void ClapSyncPanel::refresh() {
   const AVSyncCenter::Phase& phase = center_.phase();
   textColour_ = Palette::primary(a);
   if (const auto* d = std::get_if<AVSyncCenter::Done>(&phase))
-    textColour_ = d->result.ms < -25 ? Palette::warning.in(a) : Palette::success.in(a);
+    // The heading keeps its green or gold but is moved until it reads on the popover's face.
+    textColour_ = readableOn(d->result.ms < -25 ? Palette::warning.in(a) : Palette::success.in(a), Palette::elevated.in(a));
   if (std::holds_alternative<AVSyncCenter::Failed>(phase)) textColour_ = Palette::secondary(a);
   symbolName_ = m.symbol;
   // A failure is a plain sentence; the other first lines are headings.

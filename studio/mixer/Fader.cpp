@@ -68,11 +68,15 @@ void Fader::paintEvent(QPaintEvent*) {
   const QRectF slot(cx - 2.5, 0, 5, height());
   look::fillRounded(p, slot, 2.5, Palette::slot.in(a));
   mixer::edge(p, slot, 2.5, Palette::primary(a, 0.08), 0.5);
-  const double zero = mixer::faderThumbTop(0, lo_, hi_, height()) + half - 1;
-  p.fillRect(QRectF(cx - 6 - 9, zero, 9, 2), Palette::ink.in(a));
-  p.fillRect(QRectF(cx + 6, zero, 9, 2), Palette::ink.in(a));
-
   const QRectF cap(cx - 17, thumbTop(), 34, mixer::kThumbHeight);
+  const double zero = mixer::faderThumbTop(0, lo_, hi_, height()) + half - 1;
+  // The unity notch is as wide as the cap: just above or below it, its ends peeked out
+  // at the cap's edge like a second cap behind the first, so it goes while the cap is that close.
+  if (zero + 2 < cap.top() - 3 || zero > cap.bottom() + 3 || (zero >= cap.top() + 1 && zero + 2 <= cap.bottom() - 1)) {
+    p.fillRect(QRectF(cx - 6 - 9, zero, 9, 2), Palette::ink.in(a));
+    p.fillRect(QRectF(cx + 6, zero, 9, 2), Palette::ink.in(a));
+  }
+
   // Shadow: radius 4, 2 points down.
   for (int i = 4; i >= 1; --i)
     look::fillRounded(p, cap.translated(0, 2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5), 5 + i * 0.5,

@@ -231,6 +231,8 @@ void StageView::arrange() {
     verticalEdit_->move(r.right() + 1 - 10 - verticalEdit_->width(), r.top() + 10);
     verticalEdit_->raise();
   }
+  // The program's glow spreads well past its monitor and would veil the picker above it.
+  picker_->raise();
   header_->raise();
   strip_->raise();
   handle_->raise();

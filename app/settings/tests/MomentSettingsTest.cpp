@@ -237,6 +237,8 @@ TEST(MomentRow, MenuEntries) {
     EXPECT_FALSE(menuEntry(m.get(), QStringLiteral("Aşağı Taşı"))->isEnabled());
     EXPECT_NE(menuEntry(m.get(), QStringLiteral("Çal")), nullptr);
     EXPECT_EQ(menuEntry(m.get(), QStringLiteral("Anın Ayarları…")), nullptr);
+    t->rows()[0]->openSettings();
+    EXPECT_EQ(t->rows()[0]->popover(), nullptr) << "nothing to set: no popover holding only its heading";
   }
   f.add(QStringLiteral("tut"), {}, Moment::Hold{}, 2.9);
   f.add(QStringLiteral("son"));

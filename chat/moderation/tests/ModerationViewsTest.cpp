@@ -320,6 +320,20 @@ TEST_F(ModerationViews, ComposerKeepsTextWithinTheLimitAndSendsOnlyWhenItCan) {
   EXPECT_FALSE(composer.field()->isEnabled());
   EXPECT_EQ(composer.field()->placeholderText(), QStringLiteral("Mesajın gideceği platformu seç"));
   EXPECT_EQ(composer.sendButton()->toolTip(), QStringLiteral("Mesajın gideceği platformu seç"));
+  // The reason is a sentence longer than a narrow field: it wraps whole in the field's place, and the row grows to hold it.
+  composer.resize(260, composer.height());
+  composer.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(composer.notice()->isVisible());
+  EXPECT_FALSE(composer.field()->isVisible());
+  EXPECT_EQ(composer.notice()->text(), QStringLiteral("Mesajın gideceği platformu seç"));
+  EXPECT_GE(composer.notice()->height(), composer.notice()->heightForWidth(composer.notice()->width()));
+  EXPECT_GT(composer.height(), 49) << "two lines need more than the one-line row";
+  sender->setMuted({});
+  EXPECT_FALSE(composer.notice()->isVisible());
+  EXPECT_TRUE(composer.field()->isVisible());
+  EXPECT_EQ(composer.height(), 49);
+  composer.hide();
 
   // The compact form shows no switches.
   ChatComposer compact(*sender, true);
@@ -435,3 +449,29 @@ TEST_F(ModerationViews, Snapshots) {
     EXPECT_TRUE(x.size() != y.size() || colourDistance(x, y) > 0.05) << a << " looks like " << b;
   }
 }
+namespace pellavo {
+namespace {
+
+// The notice is first laid out at the composer's unshown width; in the host's
+// layout it must end inside the well at the width it is given.
+TEST_F(ModerationViews, TheComposerNoticeSitsInsideItsWellInAHost) {
+  allReady();
+  sender->setMuted({Platform::youtube, Platform::twitch, Platform::kick, Platform::x});
+  for (const bool compact : {true, false}) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->addStretch(1);
+    auto* composer = new ChatComposer(*sender, compact, &host);
+    column->addWidget(composer);
+    host.resize(compact ? 360 : 900, 560);
+    host.show();
+    QCoreApplication::processEvents();
+    QLabel* notice = composer->notice();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->parentWidget()->rect().contains(notice->geometry())) << "compact " << compact;
+    EXPECT_EQ(composer->height(), (compact ? 42 : 48) + 1) << "one line needs no taller row";
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

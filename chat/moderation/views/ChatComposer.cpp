@@ -20,7 +20,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace pellavo {
 
@@ -37,8 +39,12 @@ int characterCount(const QString& text) {
 class FieldWell : public QWidget {
  public:
   FieldWell(ChatSender& sender, QWidget* parent) : QWidget(parent), sender_(sender) {}
+  std::function<void()> resized;
 
  protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (resized) resized();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -116,6 +122,12 @@ class SendButton : public PressButton {
   QTimer tick_;
 };
 
+namespace {
+constexpr int kWellHeight = 28;
+// The well's padding around the notice that stands in for the field.
+constexpr int kNoticePadding = 5;
+}  // namespace
+
 ChatComposer::ChatComposer(ChatSender& sender, bool compact, QWidget* parent)
     : QWidget(parent), sender_(sender), compact_(compact) {
   setFixedHeight((compact ? 42 : 48) + 1);
@@ -127,8 +139,10 @@ ChatComposer::ChatComposer(ChatSender& sender, bool compact, QWidget* parent)
   switchRow_->setSpacing(4);
   row->addLayout(switchRow_);
 
-  well_ = new FieldWell(sender, this);
-  well_->setFixedHeight(28);
+  auto* well = new FieldWell(sender, this);
+  well->resized = [this] { fitHeight(); };
+  well_ = well;
+  well_->setFixedHeight(kWellHeight);
   auto* inWell = new QHBoxLayout(well_);
   inWell->setContentsMargins(10, 0, 10, 0);
   inWell->setSpacing(6);
@@ -136,8 +150,16 @@ ChatComposer::ChatComposer(ChatSender& sender, bool compact, QWidget* parent)
   field_->setFrame(false);
   field_->setFont(gfx::uiFont(compact ? 11.5 : 12.5));
   field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  // Why nothing can be written, in whole sentences: a placeholder would cut
+  // them at the field's edge, so a wrapping line takes the field's place.
+  notice_ = new QLabel(well_);
+  notice_->setObjectName(QStringLiteral("composerNotice"));
+  notice_->setFont(field_->font());
+  notice_->setWordWrap(true);
+  notice_->hide();
   counter_ = new DigitLabel(well_);
   counter_->setFont(gfx::uiFont(10.5));
+  inWell->addWidget(notice_, 1);
   inWell->addWidget(field_, 1);
   inWell->addWidget(counter_);
   row->addWidget(well_, 1);
@@ -218,9 +240,15 @@ void ChatComposer::refresh() {
   field_->setPalette(look);
   field_->setPlaceholderText(problem.value_or(localized("Sohbete yaz…")));
   field_->setEnabled(!problem);
+  field_->setVisible(!problem);
+  notice_->setText(problem.value_or(QString()));
+  QPalette quiet = notice_->palette();
+  quiet.setColor(QPalette::WindowText, Palette::secondary(a));
+  notice_->setPalette(quiet);
+  notice_->setVisible(problem.has_value());
   const int limit = sender_.limit();
   const int length = characterCount(field_->text());
-  counter_->setVisible(length > limit - 30);
+  counter_->setVisible(!problem && length > limit - 30);
   counter_->setText(QString::number(limit - length));
   QPalette dim = counter_->palette();
   dim.setColor(QPalette::WindowText, Palette::secondary(a));
@@ -231,6 +259,23 @@ void ChatComposer::refresh() {
   send_->setEnabled(ready() && !sender_.sending());
   well_->update();
   send_->update();
+  fitHeight();
+}
+
+void ChatComposer::fitHeight() {
+  int well = kWellHeight;
+  if (!notice_->isHidden()) {
+    const QMargins m = well_->layout()->contentsMargins();
+    const int lines = notice_->heightForWidth(std::max(1, well_->width() - m.left() - m.right()));
+    well = std::max(kWellHeight, lines + 2 * kNoticePadding);
+  }
+  if (well_->height() != well || height() != well + (compact_ ? 14 : 20) + 1) {
+    well_->setFixedHeight(well);
+    setFixedHeight(well + (compact_ ? 14 : 20) + 1);
+  }
+  // Called from the well's own resize: its layout placed the notice for the old height, so it places it again.
+  well_->layout()->invalidate();
+  well_->layout()->activate();
 }
 
 void ChatComposer::sendTyped() {

@@ -30,6 +30,8 @@ class ChatComposer : public QWidget {
   void sendTyped();
 
   QLineEdit* field() const { return field_; }
+  // Stands in for the field while nothing can be written, saying why.
+  QLabel* notice() const { return notice_; }
   QLabel* counter() const { return counter_; }
   QAbstractButton* sendButton() const;
   SymbolButton* presetsButton() const { return presets_; }
@@ -45,6 +47,8 @@ class ChatComposer : public QWidget {
  private:
   void clamp();
   void rebuildSwitches();
+  // The well grows to hold the notice's lines; the row grows with it.
+  void fitHeight();
 
   ChatSender& sender_;
   bool compact_;
@@ -52,6 +56,7 @@ class ChatComposer : public QWidget {
   QList<SymbolButton*> switches_;
   QWidget* well_ = nullptr;
   QLineEdit* field_ = nullptr;
+  QLabel* notice_ = nullptr;
   QLabel* counter_ = nullptr;
   SymbolButton* presets_ = nullptr;
   SendButton* send_ = nullptr;

@@ -59,13 +59,16 @@ TEST(PlanStrip, ShowsNothingWithoutPlansTwoRowsAndTheToggleFromThree) {
 
 TEST(PlanStrip, OffersTheStartButtonWithinTheHourAndOnlyWhileIdle) {
   PlanFixture f;
+  f.ready(Platform::twitch, true, false);
   f.add(QStringLiteral("Yakında"), 59 * 60);
   f.add(QStringLiteral("Sonra"), 61 * 60);
   PlanStrip strip(*f.plans, *f.lc, stripLinks(f));
   ASSERT_EQ(strip.startButtons().size(), 2);
   ASSERT_NE(strip.startButtons()[0], nullptr);
   EXPECT_EQ(strip.startButtons()[1], nullptr);
+  // The plan's own destination is ready though none is open for the main Go Live: the row says why it may start.
   EXPECT_TRUE(strip.startButtons()[0]->isEnabled());
+  EXPECT_EQ(strip.startButtons()[0]->toolTip(), QStringLiteral("Yayını bu planın hedeflerinde başlatır: Twitch"));
   f.lc->broadcast().setPhase(LivePhase::starting(QStringLiteral("Hazırlanıyor")));
   ASSERT_NE(strip.startButtons()[0], nullptr);
   EXPECT_FALSE(strip.startButtons()[0]->isEnabled());
@@ -73,6 +76,20 @@ TEST(PlanStrip, OffersTheStartButtonWithinTheHourAndOnlyWhileIdle) {
   strip.fillMenu(menu, f.plans->plans()[1]);
   EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Şimdi Başlat"));
   EXPECT_FALSE(menu.actions().first()->isEnabled());
+}
+
+TEST(PlanStrip, AStartWhoseDestinationIsNotConnectedIsOffAndSaysWhich) {
+  PlanFixture f;
+  f.add(QStringLiteral("Yakında"), 30 * 60);
+  PlanStrip strip(*f.plans, *f.lc, stripLinks(f));
+  ASSERT_NE(strip.startButtons()[0], nullptr);
+  EXPECT_FALSE(strip.startButtons()[0]->isEnabled());
+  EXPECT_EQ(strip.startButtons()[0]->toolTip(), QStringLiteral("Bu planı başlatmak için Twitch bağlantısını tamamla"));
+  QMenu menu;
+  strip.fillMenu(menu, f.plans->plans()[0]);
+  EXPECT_FALSE(menu.actions().first()->isEnabled()) << "the menu's Start Now agrees with the button";
+  f.ready(Platform::twitch, false, false);
+  EXPECT_TRUE(strip.startButtons()[0]->isEnabled()) << "a key entered later turns it on";
 }
 
 TEST(PlanStrip, RowsTurnOverdueAfterFifteenMinutesAndTheFocusedBorderWins) {
@@ -364,6 +381,8 @@ TEST(PlanPanel, StartIsOnlyOfferedWhileIdleAndAGonePlanLeavesThePanelEmpty) {
   PlanPanelView::Services links;
   links.now = [&f] { return f.now(); };
   PlanPanelView view(plan.id, *f.plans, *f.lc, links);
+  EXPECT_FALSE(view.startButton()->isEnabled()) << "Twitch is not connected";
+  f.ready(Platform::twitch);
   EXPECT_TRUE(view.startButton()->isEnabled());
   f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(view.startButton()->isEnabled());

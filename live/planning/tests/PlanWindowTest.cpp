@@ -9,6 +9,7 @@
 #include "live/window/tests/WindowFixture.h"
 
 #include <QApplication>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,14 @@ TEST(PlanWindow, TheStripSitsAboveTheDestinationsWhileNotLiveAndItsEditOpensTheS
   QApplication::processEvents();
   EXPECT_GT(strip->height(), 58);
   EXPECT_LT(strip->geometry().bottom(), view->strip()->geometry().top());
+  // Two plans in a window of a laptop's height: the stage gives up their room, so the
+  // destinations' heading still shows above the bottom bar instead of under it.
+  view->resize(1240, 780);
+  f.add(QStringLiteral("Gece"), 3600 * 4);
+  QApplication::processEvents();
+  auto* scroll = view->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(view->strip()->geometry().top() + 30, scroll->viewport()->height());
 
   ASSERT_TRUE(f.edit);
   f.edit(plan.id);

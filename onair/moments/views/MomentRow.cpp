@@ -415,7 +415,7 @@ void MomentRow::paintEvent(QPaintEvent*) {
   p.setPen(Palette::secondary(a));
   const int keyX = stamp_->geometry().right() + 1;
   p.drawText(QRectF(keyX + 4, 0, kKeyW - 4, kPitch), Qt::AlignLeft | Qt::AlignVCenter,
-             mc_.shortcutLabel(moment_.id).value_or(QString()));
+             mc_.shortcutLabel(moment_.id).value_or(QStringLiteral("—")));
 }
 
 bool MomentRow::event(QEvent* event) {
@@ -550,6 +550,8 @@ void MomentRow::openLiveData() {
 }
 
 void MomentRow::openSettings() {
+  // A moment with nothing to set would get a popover holding only its heading.
+  if (!hasSettings()) return;
   if (popover_) popover_->dismiss();
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("momentSettings"));

@@ -44,7 +44,8 @@ std::vector<TableColumn> tableColumns(double width) {
            "Bu söz söylenince an çalar. Konuşma tanıma Türkçe dinler; sözü onun yazacağı biçimde gir."},
           {"EKRAN YAZISI", stampX, std::max(0.0, width - 60 - 54 - stampX),
            "An çalarken görüntünün altında beliren büyük yazı."},
-          {"KISAYOL", width - 60 - 54, 54,
+          // The rows' tools below have no title, so the last title may run over them.
+          {"KISAYOL", width - 60 - 54, 54 + 60 - 12,
            "İlk dokuz anın ⌃1–⌃9 kısayolu sıraya göre verilir; basılı tutulan anın kendi tuşu vardır."}};
 }
 
@@ -197,6 +198,7 @@ double MomentTable::rowTop(int index) const {
 
 void MomentTable::placeRows(bool animated) {
   const int count = int(rows_.size());
+  update();  // the dragged row's shadow follows it
   for (int i = 0; i < count; ++i) {
     MomentRow* row = rows_[size_t(i)];
     row->setDragging(drag_ && drag_->from == i);
@@ -296,6 +298,15 @@ void MomentTable::paintEvent(QPaintEvent* event) {
   QFont font = gfx::uiFont(10.5, gfx::UiWeight::semibold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
   p.setFont(font);
+  if (drag_ && drag_->from >= 0 && drag_->from < int(rows_.size())) {
+    // The dragged row is lifted off the card: a soft shadow under it, showing through the rows around it.
+    const QRectF lifted = QRectF(rows_[size_t(drag_->from)]->geometry());
+    p.setPen(Qt::NoPen);
+    for (int i = 4; i >= 1; --i) {
+      p.setBrush(QColor::fromRgbF(0, 0, 0, a == Appearance::dark ? 0.1f : 0.04f));
+      p.drawRoundedRect(lifted.translated(0, 2).adjusted(0, -i * 0.75, 0, i * 2.0), 4 + i, 4 + i);
+    }
+  }
   p.setPen(Palette::secondary(a));
   for (const TableColumn& c : tableColumns(width()))
     p.drawText(QRectF(c.x, 0, c.width, kHeader), Qt::AlignLeft | Qt::AlignVCenter,

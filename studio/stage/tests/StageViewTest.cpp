@@ -59,6 +59,9 @@ TEST_F(StageViewTest, FormatPickerChoosesTheMonitors) {
   // Under the header with 2 above and 12 below; the monitors start below that.
   EXPECT_EQ(picker->y(), stage::kHeaderHeight + 2);
   EXPECT_EQ(v.monitorArea().top(), stage::kHeaderHeight + 2 + picker->height() + 12);
+  // Later siblings paint over earlier ones: the program's glow, wider than its monitor, stays under the picker.
+  ASSERT_NE(v.monitor()->glow(), nullptr);
+  EXPECT_GT(v.children().indexOf(picker), v.children().indexOf(v.monitor()->glow()));
 
   struct Case {
     OutputFormat format;

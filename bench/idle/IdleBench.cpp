@@ -5,24 +5,25 @@
 // Scene sets: "empty" (one scene with no layers: what the empty tick itself
 // costs, the reference of the others), "still" (shapes and a title), "camera"
 // (the same plus a camera layer whose camera sends nothing) and "first-start"
-// (no scene file: the scenes a first start makes, cameras and all) and
+// (no scene file: the scenes a first start makes, cameras and all),
 // "editor" (the still scene in a studio that first opened a short video in
 // the video editor, played it with the shorts panel open and closed both: what
-// a closed editor leaves running or held; its reference is the still scene)
-// and "evening" (an evening in one process: live captions on, a six-second
-// take and a stream to a private nginx-rtmp at the same time, then the editor
-// with the shorts panel, whose find runs, whose first short's preview plays
-// and which makes that short, before panel and editor close again).
-// With --xvfb the studio runs in its real windows on a private Xvfb screen
-// under openbox, the road a user takes; the editor's and the evening's lines
-// give the still scene's of the same round and rate beside them: what a
-// fresh start with the same scene costs.
+// a closed editor leaves running or held; its reference is the still scene),
+// "captioned" (the still scene with a caption layer, live captions on) and
+// "evening" (the captioned scene after an evening in one process: a
+// six-second take and a stream to a private nginx-rtmp at the same time, then
+// the editor with the shorts panel, whose find runs over a spoken talk, whose
+// first short's preview plays and which makes that short, exported from an
+// editor of its own, before every editor closes; its reference is the
+// captioned scene). With --xvfb the studio runs in its real windows on a
+// private Xvfb screen under openbox, the road a user takes.
 // Each set runs at each frame rate, interleaved round by round; each line
 // gives the ratio to the 2 % target and to the empty scene of the same round
-// and rate, and the editor set also to the still scene's CPU and memory.
+// and rate, and the editor's and the evening's also a fresh start's main
+// thread and memory with their scene, from the same round and rate.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
-//              [--scenes empty,still,camera,first-start,editor,evening] [--fps 30,60] [--rounds N]
+//              [--scenes empty,still,camera,first-start,editor,captioned,evening] [--fps 30,60] [--rounds N]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
@@ -98,6 +99,14 @@ StudioScene stillScene() {
   return scene;
 }
 
+// The still scene with a caption layer: live captions listen only while one is on air.
+StudioScene captionedScene() {
+  StudioScene scene = stillScene();
+  scene.name = QStringLiteral("captioned");
+  scene.layers.push_back(Layer::make(QStringLiteral("Altyazı"), LayerKind::Caption{}, {0.12, 0.74, 0.76, 0.22}));
+  return scene;
+}
+
 StudioScene emptyScene() { return fixtureScene("empty", {}); }
 
 StudioScene cameraScene() {
@@ -148,9 +157,11 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
   if (run.scenes != QLatin1String("first-start")) {
+    const bool captioned = run.scenes == QLatin1String("captioned") || run.scenes == QLatin1String("evening");
     const StudioScene scene = run.scenes == QLatin1String("camera") ? cameraScene()
                               : run.scenes == QLatin1String("empty") ? emptyScene()
-                                                                      : stillScene();
+                              : captioned                            ? captionedScene()
+                                                                     : stillScene();
     if (!saveScenes({scene}, bench + QStringLiteral("/scenes.json"))) {
       std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
       return 2;
@@ -212,6 +223,9 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
                  QStringLiteral("|bench;editorroundat=12;editorroundfind");
     }
     env.insert(QStringLiteral("PELLAVO_UIDO"), options);
+  } else if (run.scenes == QLatin1String("captioned")) {
+    env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
+    env.insert(QStringLiteral("PELLAVO_UIDO"), QStringLiteral("captions"));
   }
 
   QProcess screen, manager;
@@ -308,7 +322,8 @@ int main(int argc, char** argv) {
   int rounds = 1;
   bool xvfb = false;
   const QStringList known{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
-                          QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("evening")};
+                          QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("captioned"),
+                          QStringLiteral("evening")};
   QStringList sets = known.mid(0, 4);
   std::vector<int> rates{30, 60};
   QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
@@ -342,7 +357,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (int round = 1; round <= rounds; ++round) {
     std::map<int, double> empty;  // this round's empty scene, per rate
-    std::map<int, Measured> still;  // and its still scene
+    std::map<int, Measured> still, captioned;  // and its still and captioned scenes: a fresh start's
     for (const QString& set : sets) {
       for (int fps : rates) {
         const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
@@ -356,10 +371,14 @@ int main(int argc, char** argv) {
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
         if (set == QLatin1String("still")) still[fps] = m;
-        if ((set == QLatin1String("editor") || set == QLatin1String("evening")) && still.count(fps) && still[fps].mainPercent > 0)
-          std::printf(" · still scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f", still[fps].mainPercent,
-                      m.mainPercent / still[fps].mainPercent, still[fps].rssKiB / 1024.0,
-                      double(m.rssKiB) / double(still[fps].rssKiB));
+        if (set == QLatin1String("captioned")) captioned[fps] = m;
+        // The editor's and the evening's beside a fresh start with their scene.
+        const bool evening = set == QLatin1String("evening");
+        std::map<int, Measured>& fresh = evening ? captioned : still;
+        if ((set == QLatin1String("editor") || evening) && fresh.count(fps) && fresh[fps].mainPercent > 0)
+          std::printf(" · fresh start with the %s scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f",
+                      evening ? "captioned" : "still", fresh[fps].mainPercent, m.mainPercent / fresh[fps].mainPercent,
+                      fresh[fps].rssKiB / 1024.0, double(m.rssKiB) / double(fresh[fps].rssKiB));
         if (set == QLatin1String("empty"))
           empty[fps] = m.cpuPercent;
         else if (empty.count(fps) && empty[fps] > 0)

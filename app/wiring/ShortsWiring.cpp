@@ -2,6 +2,8 @@
 
 #include "agent/core/AgentSetup.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/export/EditorExport.h"
+#include "editor/export/EditorExportView.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -9,6 +11,7 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/preview/ShortPreviewModel.h"
+#include "speech/captions/Captions.h"
 #include "support/DiagnosticOptions.h"
 #include "support/LogLine.h"
 
@@ -53,13 +56,18 @@ void startHarnessFind() {
 // The harness's evening in little ("editorround=VIDEO", at "editorroundat"
 // seconds after start, 1 unless given): a project of the video opens in the
 // video editor, plays with the shorts panel open, and both close again, so
-// that the idle bench measures what stays behind.
+// that the idle bench measures what stays behind. With "editorroundfind" the
+// panel also runs a find, plays the first short's preview and makes that
+// short, which opens in an editor of its own and is exported from there
+// before every editor closes; "captions" turns live captions on at the start.
 void startHarnessEditorRound() {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
+  if (uiSnapshotOptions().contains(QStringLiteral("captions"))) Captions::shared().setEnabled(true);
   if (video.isEmpty()) return;
   bool given = false;
   const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
-  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video] {
+  const bool find = uiSnapshotOptions().contains(QStringLiteral("editorroundfind"));
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find] {
     EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
@@ -67,11 +75,57 @@ void startHarnessEditorRound() {
     }
     window->player().play(1.0);
     window->view().openShorts();
-    QTimer::singleShot(5000, window, [window] {
-      window->view().closeShorts();
-      window->close();
+    QPointer<EditorWindow> guard(window);
+    const auto finish = [guard] {
+      if (!guard) return;
+      guard->view().closeShorts();
+      guard->close();
       logLine("[kisa] düzenleyici turu bitti");
-    });
+    };
+    if (!find) {
+      QTimer::singleShot(5000, window, finish);
+      return;
+    }
+    // The find, the preview and the making each wait for the step before; a
+    // step that does not come within two minutes still ends the round.
+    shorts::ShortsCenter& center = shorts::shortsCenter(window->document());
+    auto* steps = new QObject(window);
+    const auto step = [guard, steps, &center, finish] {
+      if (!guard) return;
+      const int at = steps->property("step").toInt();
+      if (at == 0 && center.state.kind == shorts::ShortsState::Kind::done && !center.results.empty()) {
+        steps->setProperty("step", 1);
+        if (auto* preview = guard->findChild<ShortPreviewModel*>()) preview->togglePlay();
+        logLine("[kisa] sınama önizlemesi oynuyor");
+        (void)center.make(center.results.front(), false);
+      } else if (at == 0 && center.state.kind == shorts::ShortsState::Kind::failed) {
+        logLine(QStringLiteral("[kisa] sınama araması olmadı: ") + center.state.text);
+        steps->setProperty("step", 2);
+        QTimer::singleShot(0, guard, finish);
+      } else if (at == 1 && center.made.contains(center.results.front().id)) {
+        logLine("[kisa] sınama kısası yapıldı");
+        steps->setProperty("step", 2);
+        EditorWindow* made = VideoEditorWindows::open(center.made.value(center.results.front().id));
+        if (!made) {
+          QTimer::singleShot(0, guard, finish);
+          return;
+        }
+        made->view().openExport();
+        EditorExport& exporter = made->view().exporter();
+        QPointer<EditorWindow> short_(made);
+        QObject::connect(&exporter, &EditorExport::changed, steps, [guard, short_, &exporter, finish] {
+          if (exporter.running() || !short_) return;
+          logLine(exporter.finished() ? "[kisa] sınama kısası dışa aktarıldı" : "[kisa] sınama dışa aktarımı olmadı");
+          short_->close();
+          QTimer::singleShot(3000, guard, finish);
+        });
+        EditorDocument& doc = made->document();
+        exporter.start(doc, EditorExportView::suggestedPath(doc), ExportJob::Codec::h264, doc.output());
+      }
+    };
+    QObject::connect(&center, &shorts::ShortsCenter::changed, steps, step);
+    QTimer::singleShot(1000, steps, [&center] { center.run(); });
+    QTimer::singleShot(120000, steps, finish);
   });
 }
 

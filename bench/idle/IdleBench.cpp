@@ -5,18 +5,25 @@
 // Scene sets: "empty" (one scene with no layers: what the empty tick itself
 // costs, the reference of the others), "still" (shapes and a title), "camera"
 // (the same plus a camera layer whose camera sends nothing) and "first-start"
-// (no scene file: the scenes a first start makes, cameras and all) and
+// (no scene file: the scenes a first start makes, cameras and all),
 // "editor" (the still scene in a studio that first opened a short video in
 // the video editor, played it with the shorts panel open and closed both: what
-// a closed editor leaves running or held; its reference is the still scene)
-// and "evening" (the same after a six-second take and a stream to a local
-// ffmpeg at the same time first).
+// a closed editor leaves running or held; its reference is the still scene),
+// "captioned" (the still scene with a caption layer, live captions on) and
+// "evening" (the captioned scene after an evening in one process: a
+// six-second take and a stream to a private nginx-rtmp at the same time, then
+// the editor with the shorts panel, whose find runs over a spoken talk, whose
+// first short's preview plays and which makes that short, exported from an
+// editor of its own, before every editor closes; its reference is the
+// captioned scene). With --xvfb the studio runs in its real windows on a
+// private Xvfb screen under openbox, the road a user takes.
 // Each set runs at each frame rate, interleaved round by round; each line
 // gives the ratio to the 2 % target and to the empty scene of the same round
-// and rate, and the editor set also to the still scene's CPU and memory.
+// and rate, and the editor's and the evening's also a fresh start's main
+// thread and memory with their scene, from the same round and rate.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
-//              [--scenes empty,still,camera,first-start,editor,evening] [--fps 30,60] [--rounds N]
+//              [--scenes empty,still,camera,first-start,editor,captioned,evening] [--fps 30,60] [--rounds N]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
@@ -25,14 +32,13 @@
 
 #include "engine/renderer/tools/FixtureSources.h"
 #include "engine/scenes/ScenesFile.h"
+#include "output/rtmp/testing/Peers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -93,6 +99,14 @@ StudioScene stillScene() {
   return scene;
 }
 
+// The still scene with a caption layer: live captions listen only while one is on air.
+StudioScene captionedScene() {
+  StudioScene scene = stillScene();
+  scene.name = QStringLiteral("captioned");
+  scene.layers.push_back(Layer::make(QStringLiteral("Altyazı"), LayerKind::Caption{}, {0.12, 0.74, 0.76, 0.22}));
+  return scene;
+}
+
 StudioScene emptyScene() { return fixtureScene("empty", {}); }
 
 StudioScene cameraScene() {
@@ -103,6 +117,15 @@ StudioScene cameraScene() {
 }
 
 constexpr double kTargetPercent = 2;
+
+// The evening's talk: sentences of a show, with a tip and a story a find can take for a short.
+constexpr const char* kTalk =
+    "Welcome back everyone to the evening show. Tonight we are talking about the best way to cook rice at home. "
+    "The secret is simple: rinse the rice three times, then use a little less water than you think. This is the "
+    "most important tip of the whole show, so remember it. Now let me tell you a funny story about the first time I "
+    "burned the rice. The smoke alarm went off and my neighbour came running with a bucket of water. We laughed for "
+    "an hour. That is why you should never leave the kitchen while the pot is on the stove. Thank you for watching "
+    "and see you next week.";
 
 double loadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -134,9 +157,11 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
   if (run.scenes != QLatin1String("first-start")) {
+    const bool captioned = run.scenes == QLatin1String("captioned") || run.scenes == QLatin1String("evening");
     const StudioScene scene = run.scenes == QLatin1String("camera") ? cameraScene()
                               : run.scenes == QLatin1String("empty") ? emptyScene()
-                                                                      : stillScene();
+                              : captioned                            ? captionedScene()
+                                                                     : stillScene();
     if (!saveScenes({scene}, bench + QStringLiteral("/scenes.json"))) {
       std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
       return 2;
@@ -152,18 +177,34 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   env.insert(QStringLiteral("PELLAVO_BENCH"), bench);
   env.insert(QStringLiteral("PELLAVO_FPS"), QString::number(run.fps));
   const bool evening = run.scenes == QLatin1String("evening");
-  QProcess listener;  // the stream's far end, in the evening
+  std::unique_ptr<testing::NginxRtmp> ingest;  // the stream's far end, in the evening
   if (run.scenes == QLatin1String("editor") || evening) {
-    // Eight seconds of picture and sound for the editor's round.
+    // Picture and sound for the editor's round; the evening's is a talk long
+    // enough for a find (a short needs speech), spoken by espeak-ng twice over.
     const QString video = home.filePath(QStringLiteral("round.mp4"));
+    const QString speech = home.filePath(QStringLiteral("talk.wav"));
+    if (evening) {
+      QProcess speak;
+      speak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en"), QStringLiteral("-s"),
+                                               QStringLiteral("150"), QStringLiteral("-w"), speech, QLatin1String(kTalk)});
+      if (!speak.waitForFinished(60000) || speak.exitCode() != 0) {
+        std::fprintf(stderr, "idle_bench: the evening's talk could not be spoken (espeak-ng)\n");
+        return 2;
+      }
+    }
+    const QStringList sound = evening ? QStringList{QStringLiteral("-stream_loop"), QStringLiteral("1"),
+                                                    QStringLiteral("-i"), speech, QStringLiteral("-t"),
+                                                    QStringLiteral("72")}
+                                      : QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                    QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
+                                                    QStringLiteral("8")};
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                  QStringLiteral("-i"), QStringLiteral("testsrc2=size=1280x720:rate=30"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
-                  QStringLiteral("-t"), QStringLiteral("8"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                  QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                  video});
+                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                             QStringLiteral("-i"), QStringLiteral("testsrc2=size=1280x720:rate=30")} +
+                     sound +
+                     QStringList{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                 QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"), video});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
       std::fprintf(stderr, "idle_bench: the editor's video could not be made (ffmpeg)\n");
       return 2;
@@ -171,24 +212,23 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
     QString options = QStringLiteral("editorround=") + video;
     if (evening) {
-      // The stream goes to an ffmpeg listening on a free loopback port, which keeps nothing.
-      QTcpServer probe;
-      probe.listen(QHostAddress::LocalHost, 0);
-      const QString url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(probe.serverPort());
-      probe.close();
-      listener.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-listen"),
-                                                QStringLiteral("1"), QStringLiteral("-i"), url + QStringLiteral("/bench"),
-                                                QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                                                QStringLiteral("null"), QStringLiteral("-")});
-      listener.waitForStarted(10000);
-      options += QStringLiteral(";record=2-8;stream=2-8;streamto=") + url + QStringLiteral("|bench;editorroundat=12");
+      QString why;
+      ingest = testing::NginxRtmp::start({}, &why);
+      if (!ingest) {
+        std::fprintf(stderr, "idle_bench: no nginx-rtmp for the evening's stream: %s\n", qPrintable(why));
+        return 2;
+      }
+      const QString url = QStringLiteral("rtmp://127.0.0.1:%1/live").arg(ingest->rtmpPort);
+      options += QStringLiteral(";captions;record=2-8;stream=2-8;streamto=") + url +
+                 QStringLiteral("|bench;editorroundat=12;editorroundfind");
     }
     env.insert(QStringLiteral("PELLAVO_UIDO"), options);
-    // The take, the editor's round and their ends come before the measuring.
-    if (evening) settle = std::max(settle, 30.0);
+  } else if (run.scenes == QLatin1String("captioned")) {
+    env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
+    env.insert(QStringLiteral("PELLAVO_UIDO"), QStringLiteral("captions"));
   }
 
-  QProcess screen;
+  QProcess screen, manager;
   if (xvfb) {
     // -displayfd writes the display number the server took once it is ready.
     screen.setProgram(QStringLiteral("Xvfb"));
@@ -203,18 +243,32 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     const QString display = QString::fromLatin1(screen.readLine()).trimmed();
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A window manager as a desktop has: it maps, focuses and frames the windows.
+    manager.setProcessEnvironment(env);
+    manager.start(QStringLiteral("openbox"), {});
+    if (!manager.waitForStarted(10000)) {
+      std::fprintf(stderr, "idle_bench: openbox did not start\n");
+      return 2;
+    }
   } else {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
   auto endScreen = [&] {
     if (!xvfb) return;
+    manager.terminate();
+    manager.waitForFinished(5000);
     screen.terminate();
     screen.waitForFinished(5000);
   };
 
   QProcess proc;
   proc.setProcessEnvironment(env);
-  proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The evening's log is read for the end of its round; the others' goes to the terminal.
+  const QString log = home.filePath(QStringLiteral("studio.log"));
+  if (evening)
+    proc.setStandardErrorFile(log);
+  else
+    proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   proc.setStandardOutputFile(home.filePath(QStringLiteral("studio.out")));
   proc.start(studio, {});
   if (!proc.waitForStarted(10000)) {
@@ -223,6 +277,19 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     return 2;
   }
   const qint64 pid = proc.processId();
+  if (evening) {
+    // The take, the stream and the editor's round with its find and making
+    // come before the settling; the studio says when the round has ended.
+    QFile out(log);
+    QByteArray said;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 300 && proc.state() == QProcess::Running; ++waited) {
+      proc.waitForFinished(1000);
+      if (out.isOpen() || out.open(QIODevice::ReadOnly))
+        ended = said.append(out.readAll()).contains("düzenleyici turu bitti");
+    }
+    if (!ended) std::fprintf(stderr, "idle_bench: the editor's round did not end within 300 s\n");
+  }
   QThread::msleep(static_cast<unsigned long>(settle * 1000));
   if (proc.state() != QProcess::Running) {
     std::fprintf(stderr, "idle_bench: the studio ended during the settling time (exit %d)\n", proc.exitCode());
@@ -241,10 +308,6 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   m.threads = statusKiB(pid, "Threads:");
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
-  if (listener.state() != QProcess::NotRunning) {
-    listener.kill();
-    listener.waitForFinished(5000);
-  }
   endScreen();
   return m;
 }
@@ -259,7 +322,8 @@ int main(int argc, char** argv) {
   int rounds = 1;
   bool xvfb = false;
   const QStringList known{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
-                          QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("evening")};
+                          QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("captioned"),
+                          QStringLiteral("evening")};
   QStringList sets = known.mid(0, 4);
   std::vector<int> rates{30, 60};
   QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
@@ -293,7 +357,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (int round = 1; round <= rounds; ++round) {
     std::map<int, double> empty;  // this round's empty scene, per rate
-    std::map<int, Measured> still;  // and its still scene
+    std::map<int, Measured> still, captioned;  // and its still and captioned scenes: a fresh start's
     for (const QString& set : sets) {
       for (int fps : rates) {
         const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
@@ -307,10 +371,14 @@ int main(int argc, char** argv) {
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
         if (set == QLatin1String("still")) still[fps] = m;
-        if ((set == QLatin1String("editor") || set == QLatin1String("evening")) && still.count(fps) && still[fps].mainPercent > 0)
-          std::printf(" · still scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f", still[fps].mainPercent,
-                      m.mainPercent / still[fps].mainPercent, still[fps].rssKiB / 1024.0,
-                      double(m.rssKiB) / double(still[fps].rssKiB));
+        if (set == QLatin1String("captioned")) captioned[fps] = m;
+        // The editor's and the evening's beside a fresh start with their scene.
+        const bool evening = set == QLatin1String("evening");
+        std::map<int, Measured>& fresh = evening ? captioned : still;
+        if ((set == QLatin1String("editor") || evening) && fresh.count(fps) && fresh[fps].mainPercent > 0)
+          std::printf(" · fresh start with the %s scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f",
+                      evening ? "captioned" : "still", fresh[fps].mainPercent, m.mainPercent / fresh[fps].mainPercent,
+                      fresh[fps].rssKiB / 1024.0, double(m.rssKiB) / double(fresh[fps].rssKiB));
         if (set == QLatin1String("empty"))
           empty[fps] = m.cpuPercent;
         else if (empty.count(fps) && empty[fps] > 0)

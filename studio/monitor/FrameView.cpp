@@ -189,7 +189,13 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
           ? QImage(shown_->plane(0), shown_->width(), shown_->height(), shown_->bytesPerRow(0),
                    shown_->isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied)
           : converted_;
-  QImage scaled(target, QImage::Format_RGB32);
+  // The last scaled picture is drawn over in place when nothing else holds
+  // it: a moving program would otherwise cost a fresh full-size image, with
+  // its page faults, on every paint.
+  QImage scaled = std::move(scaled_);
+  scaled_ = QImage();
+  if (scaled.size() != target || scaled.format() != QImage::Format_RGB32 || !scaled.isDetached())
+    scaled = QImage(target, QImage::Format_RGB32);
   scaledSerial_ = shownSerial_;
   if (scaled.isNull()) {  // out of memory: black until the next picture
     scaled_ = QImage();

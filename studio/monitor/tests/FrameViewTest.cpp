@@ -305,6 +305,37 @@ TEST_F(FrameViewTest, PicturesOfAnySizeFillTheView) {
   }
 }
 
+TEST_F(FrameViewTest, EachNewPictureOfAMovingProgramReplacesTheLast) {
+  // Pictures of one size follow each other as a moving program sends them;
+  // the one shown is always the newest, and a picture with transparent parts
+  // shows black beneath them, never the picture before.
+  FrameView view(nullptr, &store);
+  view.resize(160, 90);
+  view.setSourceID(sourceid::program);
+  view.show();
+  const struct {
+    QRgb colour;
+    bool opaque;
+    QRgb seen;
+  } cases[] = {{0x2040c0, true, 0x2040c0}, {0xffcc00, true, 0xffcc00}, {0x000000, false, 0x000000},
+               {0x00ff00, true, 0x00ff00}, {0x00ff00, false, 0x000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour + (c.opaque ? 0 : 0x1000000));
+    auto buffer = picture(320, 180, c.colour);
+    if (!c.opaque) {
+      // Premultiplied and fully transparent: nothing of it covers the black.
+      for (int y = 0; y < buffer->height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(buffer->row(y));
+        std::fill(row, row + buffer->width(), 0u);
+      }
+      buffer->setOpaque(false);
+    }
+    store.put(buffer, sourceid::program);
+    view.refresh();
+    EXPECT_EQ(middle(view), c.seen);
+  }
+}
+
 TEST_F(FrameViewTest, FourTwoZeroPicturesAreShownToo) {
   auto buffer = PixelBuffer::make(64, 36, PixelFormat::nv12Full);
   std::fill(buffer->plane(0), buffer->plane(0) + buffer->bytesPerRow(0) * buffer->planeHeight(0), 255);

@@ -10,6 +10,8 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRect>
 #include <QTemporaryDir>
 
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <thread>
 
 namespace pellavo {
 namespace {
@@ -106,6 +109,7 @@ struct GuardWorld {
   std::mutex lock;
   std::condition_variable wake;
   bool holdRecognition = false;  // recognitions wait while set
+  size_t entered = 0;  // recognitions begun, warm-up included
   std::vector<PixelBufferRef> read;  // frames handed to recognition, blank warm-up pictures excluded
   std::vector<SecretScanner::Line> lines;  // what every recognition returns
   std::vector<std::optional<RectF>> regions;  // the region of each recognition of `read`
@@ -122,6 +126,7 @@ struct GuardWorld {
     };
     s.recognize = [this](const PixelBufferRef& frame, std::optional<RectF> region) {
       std::unique_lock hold(lock);
+      ++entered;
       wake.wait(hold, [this] { return !holdRecognition; });
       if (frame->width() != 640 || frame->row(0)[3] != 0) {
         read.push_back(frame);
@@ -138,6 +143,10 @@ struct GuardWorld {
       holdRecognition = on;
     }
     wake.notify_all();
+  }
+  size_t enteredCount() {
+    std::lock_guard l(lock);
+    return entered;
   }
   size_t readCount() {
     std::lock_guard l(lock);
@@ -513,6 +522,51 @@ TEST(SecretGuard, FirstPassLogsEvenWithNothingHidden) {
   ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == frame; }));
   EXPECT_TRUE(log.waitFor(QStringLiteral("[koruma] 0 gizli bilgi maskeleniyor · ")));
   EXPECT_TRUE(log.contains(QStringLiteral(" ms · 320×200")));
+}
+
+// The guard's own threads in this process: each recognising thread keeps
+// its recogniser until it ends.
+int guardThreads() {
+  int n = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("secret-guard")) ++n;
+  }
+  return n;
+}
+
+TEST(SecretGuard, CloseFinishesThePassUnderWayEndsItsThreadsAndRefusesLaterFrames) {
+  GuardWorld w;
+  const int before = guardThreads();
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  const PixelBufferRef first = stripes(0), second = stripes(1);
+  w.guard->submit(id, first);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == first; }));
+  EXPECT_GT(guardThreads(), before);
+
+  // A pass is inside recognition when the quit closes the guard.
+  w.hold(true);
+  const size_t entered = w.enteredCount();
+  w.guard->submit(id, second);
+  ASSERT_TRUE(test::waitUntil([&] { return w.enteredCount() > entered; }));
+  std::thread closer([&] { w.guard->close(); });
+  w.hold(false);
+  closer.join();
+  EXPECT_EQ(w.readCount(), 2u);
+  EXPECT_EQ(w.stored(id), second);
+  EXPECT_EQ(guardThreads(), before);
+
+  // Neither a frame nor a warm-up starts a thread again, and nothing is shown unscanned.
+  w.guard->submit(id, stripes(2));
+  w.guard->submit(QStringLiteral("screen:B"), stripes(3));
+  w.guard->warmUp();
+  w.guard->rescanAll();
+  EXPECT_EQ(guardThreads(), before);
+  EXPECT_EQ(w.readCount(), 2u);
+  EXPECT_EQ(w.stored(id), second);
+  EXPECT_EQ(w.stored(QStringLiteral("screen:B")), nullptr);
 }
 
 }  // namespace

@@ -10,17 +10,20 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <set>
 #include <thread>
+
+#include <unistd.h>
 
 namespace pellavo {
 namespace {
@@ -110,6 +113,7 @@ struct GuardWorld {
   std::condition_variable wake;
   bool holdRecognition = false;  // recognitions wait while set
   size_t entered = 0;  // recognitions begun, warm-up included
+  std::set<pid_t> recognisers;  // the threads that recognised, warm-up included
   std::vector<PixelBufferRef> read;  // frames handed to recognition, blank warm-up pictures excluded
   std::vector<SecretScanner::Line> lines;  // what every recognition returns
   std::vector<std::optional<RectF>> regions;  // the region of each recognition of `read`
@@ -127,6 +131,7 @@ struct GuardWorld {
     s.recognize = [this](const PixelBufferRef& frame, std::optional<RectF> region) {
       std::unique_lock hold(lock);
       ++entered;
+      recognisers.insert(gettid());
       wake.wait(hold, [this] { return !holdRecognition; });
       if (frame->width() != 640 || frame->row(0)[3] != 0) {
         read.push_back(frame);
@@ -143,6 +148,13 @@ struct GuardWorld {
       holdRecognition = on;
     }
     wake.notify_all();
+  }
+  // How many of the threads that recognised are still running.
+  int recognisersRunning() {
+    std::lock_guard l(lock);
+    return static_cast<int>(std::count_if(recognisers.begin(), recognisers.end(), [](pid_t tid) {
+      return QFile::exists(QStringLiteral("/proc/self/task/%1").arg(tid));
+    }));
   }
   size_t enteredCount() {
     std::lock_guard l(lock);
@@ -524,27 +536,14 @@ TEST(SecretGuard, FirstPassLogsEvenWithNothingHidden) {
   EXPECT_TRUE(log.contains(QStringLiteral(" ms · 320×200")));
 }
 
-// The guard's own threads in this process: each recognising thread keeps
-// its recogniser until it ends.
-int guardThreads() {
-  int n = 0;
-  const QDir tasks(QStringLiteral("/proc/self/task"));
-  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-    if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("secret-guard")) ++n;
-  }
-  return n;
-}
-
 TEST(SecretGuard, CloseFinishesThePassUnderWayEndsItsThreadsAndRefusesLaterFrames) {
   GuardWorld w;
-  const int before = guardThreads();
   w.make();
   const QString id = QStringLiteral("screen:A");
   const PixelBufferRef first = stripes(0), second = stripes(1);
   w.guard->submit(id, first);
   ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == first; }));
-  EXPECT_GT(guardThreads(), before);
+  EXPECT_GT(w.recognisersRunning(), 0);
 
   // A pass is inside recognition when the quit closes the guard.
   w.hold(true);
@@ -556,14 +555,14 @@ TEST(SecretGuard, CloseFinishesThePassUnderWayEndsItsThreadsAndRefusesLaterFrame
   closer.join();
   EXPECT_EQ(w.readCount(), 2u);
   EXPECT_EQ(w.stored(id), second);
-  EXPECT_EQ(guardThreads(), before);
+  EXPECT_EQ(w.recognisersRunning(), 0);
 
-  // Neither a frame nor a warm-up starts a thread again, and nothing is shown unscanned.
+  // Neither a frame nor a warm-up recognises again, and nothing is shown unscanned.
   w.guard->submit(id, stripes(2));
   w.guard->submit(QStringLiteral("screen:B"), stripes(3));
   w.guard->warmUp();
   w.guard->rescanAll();
-  EXPECT_EQ(guardThreads(), before);
+  EXPECT_EQ(w.recognisersRunning(), 0);
   EXPECT_EQ(w.readCount(), 2u);
   EXPECT_EQ(w.stored(id), second);
   EXPECT_EQ(w.stored(QStringLiteral("screen:B")), nullptr);

@@ -6,7 +6,8 @@
 // manifest that says finished with its frames. A studio killed outright
 // leaves its take unfinished; the next start must repair it. A broadcast
 // asks before a user's quit ends it, as its end button does (a no keeps it
-// on air), while a signal ends it, and its recording, at once.
+// on air), while a signal ends it, and its recording, at once. And a studio
+// whose guard has scanned its screen leaves no text recogniser behind.
 
 #include "output/rtmp/testing/Peers.h"
 #include "sources/screen/capture/XcbReplies.h"

@@ -6,7 +6,8 @@
 // manifest that says finished with its frames. A studio killed outright
 // leaves its take unfinished; the next start must repair it. A broadcast
 // asks before a user's quit ends it, as its end button does (a no keeps it
-// on air), while a signal ends it, and its recording, at once.
+// on air), while a signal ends it, and its recording, at once. And a studio
+// whose guard has scanned its screen leaves no text recogniser behind.
 
 #include "output/rtmp/testing/Peers.h"
 #include "sources/screen/capture/XcbReplies.h"
@@ -254,6 +255,22 @@ class QuitTakeRun : public ::testing::Test {
     waitUntil([&] { return clock.elapsed() >= qint64(seconds * 1000); }, seconds + 1);
   }
 
+  // Asks `studio` to quit as a user does, `way` being the menu's key or the
+  // window's close, until the studio has heard it.
+  bool askToQuit(Studio& studio, Way way) {
+    xcb_window_t w = XCB_WINDOW_NONE;
+    if (!waitUntil([&] { return (w = x_.mainWindowOf(studio.pid())) != XCB_WINDOW_NONE; }, 10)) return false;
+    // A key can reach the window before it has taken the focus: pressed
+    // again until the studio has heard it.
+    return waitUntil(
+        [&] {
+          if (way == Way::menuKey) x_.pressCtrlQ(w);
+          else x_.closeWindow(w);
+          return waitUntil([&] { return studio.logged("[kapanış] çıkış istendi"); }, 0.3);
+        },
+        10);
+  }
+
   XServer x_;
 };
 
@@ -271,21 +288,7 @@ TEST_F(QuitTakeRun, EveryWayOutFinishesTheTakeOfTwelveSeconds) {
     auto studio = recordFor(home.path(), bench.path(), kTakeSeconds);
     switch (c.way) {
       case Way::menuKey:
-      case Way::windowClose: {
-        xcb_window_t w = XCB_WINDOW_NONE;
-        ASSERT_TRUE(waitUntil([&] { return (w = x_.mainWindowOf(studio->pid())) != XCB_WINDOW_NONE; }, 10));
-        // A key can reach the window before it has taken the focus: pressed
-        // again until the studio has heard it.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-              if (c.way == Way::menuKey) x_.pressCtrlQ(w);
-              else x_.closeWindow(w);
-              return waitUntil([&] { return studio->logged("[kapanış] çıkış istendi"); }, 0.3);
-            },
-            10))
-            << studio->err().constData();
-        break;
-      }
+      case Way::windowClose: ASSERT_TRUE(askToQuit(*studio, c.way)) << studio->err().constData(); break;
       case Way::sigterm: studio->signal(SIGTERM); break;
       case Way::sigint: studio->signal(SIGINT); break;
     }
@@ -399,6 +402,27 @@ TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStart) {
   third.signal(SIGTERM);
   ASSERT_TRUE(third.waitForEnd(30, &code));
   EXPECT_FALSE(third.logged("yarım kalan kayıt"));
+}
+
+// The screen guard recognises text on threads of its own, each with its own
+// recogniser; one still alive when the process exits outlives the
+// recognition library's globals, which then warn of a leak on standard error
+// (it was two quits in five). Five quits of a studio whose guard has scanned
+// the screen, by signal and by the menu, must each end clean.
+TEST_F(QuitTakeRun, AStudioGuardingTheScreenQuitsWithNoRecogniserLeft) {
+  for (int i = 0; i < 5; ++i) {
+    const Way way = i % 2 == 0 ? Way::sigterm : Way::menuKey;
+    SCOPED_TRACE(way == Way::sigterm ? "SIGTERM" : "the menu's Ctrl+Q");
+    QTemporaryDir home, bench;
+    Studio studio(home.path(), bench.path(), x_.display, QStringLiteral("editor=1;inline;addscreen"));
+    ASSERT_TRUE(waitUntil([&] { return studio.logged("gizli bilgi maskeleniyor"); }, 60)) << studio.err().constData();
+    if (way == Way::sigterm) studio.signal(SIGTERM);
+    else ASSERT_TRUE(askToQuit(studio, way)) << studio.err().constData();
+    int code = -1;
+    ASSERT_TRUE(studio.waitForEnd(30, &code)) << studio.err().constData();
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(studio.logged("LEAK")) << studio.err().constData();
+  }
 }
 
 }  // namespace

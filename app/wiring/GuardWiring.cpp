@@ -3,14 +3,17 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/Neighbours.h"
+#include "platform/MainThread.h"
 #include "platforms/account/Platform.h"
 #include "sources/screen/capture/X11WindowList.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "support/Defaults.h"
+#include "support/QuitSequence.h"
 
 #include <QGuiApplication>
 
 #include <mutex>
+#include <thread>
 
 namespace pellavo {
 
@@ -96,6 +99,15 @@ void wireSecretGuard(AppParts& parts) {
   static StudioBlurAll blurAll;
   parts.neighbours.secretGuard = &blurAll;
   settingsServices().secretGuard = std::make_shared<StudioGuardLink>();
+  // The text recognisers live on the guard's queues; the recognition library
+  // reports any still alive when its globals go at exit. Ending the queues
+  // waits for a pass under way, off the main thread so that the quit's clock runs.
+  QuitSequence::shared().addStep(QuitSequence::kTasksRank, QStringLiteral("koruma"), [](const QuitSequence::Done& done) {
+    std::thread([done] {
+      SecretGuard::closeShared();
+      onMain(done);
+    }).detach();
+  });
 }
 
 }  // namespace pellavo

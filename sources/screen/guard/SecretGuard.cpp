@@ -29,6 +29,17 @@ struct SharedSetup {
   QStringList accounts;
   std::shared_ptr<WindowList> windows;
 };
+
+// The shared guard once made, and whether the quit has closed it.
+struct SharedGuard {
+  std::mutex lock;
+  SecretGuard* made = nullptr;
+  bool closed = false;
+};
+SharedGuard& sharedGuard() {
+  static SharedGuard shared;
+  return shared;
+}
 SharedSetup& sharedSetup() {
   static SharedSetup setup;
   return setup;
@@ -56,9 +67,23 @@ SecretGuard& SecretGuard::shared() {
     s.recognizerAvailable = [] { return SecretScanner::recognizerAvailable(); };
     s.windows = sharedSetup().windows;
     s.secretAccounts = sharedSetup().accounts;
-    return new SecretGuard(std::move(s));
+    auto* made = new SecretGuard(std::move(s));
+    std::lock_guard hold(sharedGuard().lock);
+    sharedGuard().made = made;
+    if (sharedGuard().closed) made->close();
+    return made;
   }();
   return *guard;
+}
+
+void SecretGuard::closeShared() {
+  SecretGuard* made = nullptr;
+  {
+    std::lock_guard hold(sharedGuard().lock);
+    sharedGuard().closed = true;
+    made = sharedGuard().made;
+  }
+  if (made) made->close();
 }
 
 SecretGuard::SecretGuard(Services services) : services_(std::move(services)) {
@@ -77,17 +102,20 @@ SecretGuard::SecretGuard(Services services) : services_(std::move(services)) {
   refreshKnown();
 }
 
-SecretGuard::~SecretGuard() {
-  warmQueue_.reset();
+SecretGuard::~SecretGuard() { close(); }
+
+void SecretGuard::close() {
   std::vector<std::unique_ptr<SerialQueue>> queues;
   {
     std::lock_guard hold(lock);
     closing_ = true;
+    queues.push_back(std::move(warmQueue_));
     for (auto& [id, source] : sources) {
       queues.push_back(std::move(source->queue));
       queues.push_back(std::move(source->followQueue));
     }
   }
+  // Outside the lock: the work still queued takes it, finds no queue and ends.
   queues.clear();
 }
 
@@ -175,12 +203,10 @@ void SecretGuard::refreshKnown() {
 }
 
 void SecretGuard::warmUp() {
-  {
-    std::lock_guard hold(lock);
-    if (warm || warming) return;
-    warming = true;
-    if (!warmQueue_) warmQueue_ = std::make_unique<SerialQueue>("secret-guard-warmup");
-  }
+  std::lock_guard hold(lock);
+  if (warm || warming || closing_) return;
+  warming = true;
+  if (!warmQueue_) warmQueue_ = std::make_unique<SerialQueue>("secret-guard-warmup");
   warmQueue_->async([this] { runWarmUp(); });
 }
 
@@ -217,6 +243,8 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
   bool guarding = false;
   {
     std::lock_guard hold(lock);
+    // The quit has released the recognisers: nothing is scanned, or shown unscanned, any more.
+    if (closing_) return;
     source = &sourceFor(id);
     source->last = frame;
     guarding = on || all;
@@ -235,6 +263,7 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
   int64_t number = 0;
   {
     std::lock_guard hold(lock);
+    if (closing_) return;
     number = ++source->submitted;
     source->pending = frame;
     source->pendingNumber = number;
@@ -242,13 +271,11 @@ void SecretGuard::submit(const QString& id, PixelBufferRef frame) {
     if (!waiting) {
       source->busy = true;
       if (!source->queue) source->queue = std::make_unique<SerialQueue>("secret-guard");
+      // Under the lock, so that the queue cannot go meanwhile.
+      source->queue->async([this, id, source] { drain(id, *source); });
     }
   }
-  if (waiting) {
-    showBetweenPasses(id, *source, std::move(frame), number);
-    return;
-  }
-  source->queue->async([this, id, source] { drain(id, *source); });
+  if (waiting) showBetweenPasses(id, *source, std::move(frame), number);
 }
 
 void SecretGuard::drain(const QString& id, Source& source) {
@@ -311,8 +338,8 @@ void SecretGuard::showBetweenPasses(const QString& id, Source& source, PixelBuff
     if (source.following || closing_) return;
     source.following = true;
     if (!source.followQueue) source.followQueue = std::make_unique<SerialQueue>("secret-guard-follow");
+    source.followQueue->async([this, id, &source] { drainFollow(id, source); });
   }
-  source.followQueue->async([this, id, &source] { drainFollow(id, source); });
 }
 
 void SecretGuard::drainFollow(const QString& id, Source& source) {

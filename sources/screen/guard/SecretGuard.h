@@ -135,6 +135,13 @@ class SecretGuard : public QObject {
 
   explicit SecretGuard(Services services);
   ~SecretGuard() override;
+  // Ends the guard's queues and waits for the passes they are running. A
+  // recogniser belongs to the thread that made it and goes with it, so after
+  // this none is left for the recognition library's globals to outlive at
+  // exit. Frames submitted later are dropped, neither scanned nor shown.
+  void close();
+  // Closes the one guard of the process if it was made, and any made later.
+  static void closeShared();
 
   // Fields, read and written under `lock`.
   mutable std::mutex lock;

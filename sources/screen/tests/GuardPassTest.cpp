@@ -10,14 +10,20 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include <QFile>
 #include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
 
 namespace pellavo {
 namespace {
@@ -106,6 +112,8 @@ struct GuardWorld {
   std::mutex lock;
   std::condition_variable wake;
   bool holdRecognition = false;  // recognitions wait while set
+  size_t entered = 0;  // recognitions begun, warm-up included
+  std::set<pid_t> recognisers;  // the threads that recognised, warm-up included
   std::vector<PixelBufferRef> read;  // frames handed to recognition, blank warm-up pictures excluded
   std::vector<SecretScanner::Line> lines;  // what every recognition returns
   std::vector<std::optional<RectF>> regions;  // the region of each recognition of `read`
@@ -122,6 +130,8 @@ struct GuardWorld {
     };
     s.recognize = [this](const PixelBufferRef& frame, std::optional<RectF> region) {
       std::unique_lock hold(lock);
+      ++entered;
+      recognisers.insert(gettid());
       wake.wait(hold, [this] { return !holdRecognition; });
       if (frame->width() != 640 || frame->row(0)[3] != 0) {
         read.push_back(frame);
@@ -138,6 +148,17 @@ struct GuardWorld {
       holdRecognition = on;
     }
     wake.notify_all();
+  }
+  // How many of the threads that recognised are still running.
+  int recognisersRunning() {
+    std::lock_guard l(lock);
+    return static_cast<int>(std::count_if(recognisers.begin(), recognisers.end(), [](pid_t tid) {
+      return QFile::exists(QStringLiteral("/proc/self/task/%1").arg(tid));
+    }));
+  }
+  size_t enteredCount() {
+    std::lock_guard l(lock);
+    return entered;
   }
   size_t readCount() {
     std::lock_guard l(lock);
@@ -513,6 +534,38 @@ TEST(SecretGuard, FirstPassLogsEvenWithNothingHidden) {
   ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == frame; }));
   EXPECT_TRUE(log.waitFor(QStringLiteral("[koruma] 0 gizli bilgi maskeleniyor · ")));
   EXPECT_TRUE(log.contains(QStringLiteral(" ms · 320×200")));
+}
+
+TEST(SecretGuard, CloseFinishesThePassUnderWayEndsItsThreadsAndRefusesLaterFrames) {
+  GuardWorld w;
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  const PixelBufferRef first = stripes(0), second = stripes(1);
+  w.guard->submit(id, first);
+  ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == first; }));
+  EXPECT_GT(w.recognisersRunning(), 0);
+
+  // A pass is inside recognition when the quit closes the guard.
+  w.hold(true);
+  const size_t entered = w.enteredCount();
+  w.guard->submit(id, second);
+  ASSERT_TRUE(test::waitUntil([&] { return w.enteredCount() > entered; }));
+  std::thread closer([&] { w.guard->close(); });
+  w.hold(false);
+  closer.join();
+  EXPECT_EQ(w.readCount(), 2u);
+  EXPECT_EQ(w.stored(id), second);
+  EXPECT_EQ(w.recognisersRunning(), 0);
+
+  // Neither a frame nor a warm-up recognises again, and nothing is shown unscanned.
+  w.guard->submit(id, stripes(2));
+  w.guard->submit(QStringLiteral("screen:B"), stripes(3));
+  w.guard->warmUp();
+  w.guard->rescanAll();
+  EXPECT_EQ(w.recognisersRunning(), 0);
+  EXPECT_EQ(w.readCount(), 2u);
+  EXPECT_EQ(w.stored(id), second);
+  EXPECT_EQ(w.stored(QStringLiteral("screen:B")), nullptr);
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ Names streamNames() {
 // Rewrites the path part of every "{{…}}" token (before a "|", blanks around it
 // kept) through `swap`; a token without its closing "}}" ends the work.
 QString rewriteTokens(const QString& text, const std::function<std::optional<QString>(const QString&)>& swap) {
-  if (!text.contains(u"{{")) return text;
   QString out;
   out.reserve(text.size());
   qsizetype from = 0;
@@ -82,26 +81,21 @@ QString rewriteTokens(const QString& text, const std::function<std::optional<QSt
   return out;
 }
 
+// Paths to names (`toNames`) or names back to paths.
+QString swapTokens(const QString& text, bool toNames) {
+  if (!text.contains(u"{{")) return text;
+  const Names names = streamNames();
+  return rewriteTokens(text, [&](const QString& key) -> std::optional<QString> {
+    for (const auto& [path, name] : names)
+      if ((toNames ? path : name) == key) return toNames ? name : path;
+    return std::nullopt;
+  });
+}
+
 }  // namespace
 
-QString tokensShown(const QString& stored) {
-  if (!stored.contains(u"{{")) return stored;
-  const Names names = streamNames();
-  return rewriteTokens(stored, [&](const QString& key) -> std::optional<QString> {
-    for (const auto& [path, name] : names)
-      if (path == key) return name;
-    return std::nullopt;
-  });
-}
+QString tokensShown(const QString& stored) { return swapTokens(stored, true); }
 
-QString tokensStored(const QString& shown) {
-  if (!shown.contains(u"{{")) return shown;
-  const Names names = streamNames();
-  return rewriteTokens(shown, [&](const QString& key) -> std::optional<QString> {
-    for (const auto& [path, name] : names)
-      if (name == key) return path;
-    return std::nullopt;
-  });
-}
+QString tokensStored(const QString& shown) { return swapTokens(shown, false); }
 
 }  // namespace pellavo

@@ -1,9 +1,12 @@
 // Live-data templates: the first line is the template, the second the base
 // path of a list row, every further line "path<TAB>value" (true/false, a
 // number, else a text). A template without "{{" comes back unchanged, and the
-// text before the first token is always kept.
+// text before the first token is always kept. A text field shows the same
+// template with names for the stream's paths, and stores it back unchanged
+// unless the template itself held a name.
 
 #include "engine/livedata/DataFormats.h"
+#include "engine/livedata/DataTokenNames.h"
 #include "engine/livedata/LiveSnapshot.h"
 
 #include <cstdint>
@@ -36,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (first < 0 && filled != templateText) std::abort();
   if (first >= 0 && !filled.startsWith(QStringView(templateText).left(first))) std::abort();
   if (first >= 0 && templateText.indexOf(QLatin1String("}}"), first + 2) < 0 && filled != templateText) std::abort();
+  if (tokensStored(templateText) == templateText && tokensStored(tokensShown(templateText)) != templateText)
+    std::abort();
   return 0;
 }

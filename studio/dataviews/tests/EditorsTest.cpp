@@ -383,6 +383,39 @@ TEST_F(EditorsTest, TextBoxAppendsTokensAtTheEnd) {
   EXPECT_EQ(box->editor()->toPlainText(), text.value);
 }
 
+// The stream's keys are Turkish words: the field shows their names, the layer
+// keeps the keys byte for byte, and what the user types or pastes lands beside them.
+TEST_F(EditorsTest, TextBoxShowsStreamNamesAndKeepsTheKeys) {
+  const QString chat = QStringLiteral("{{yayin.sohbet.yazar}}: {{yayin.sohbet.mesaj}}");
+  const QString shown = QStringLiteral("{{") + localized("Sohbet › Yazar") + QStringLiteral("}}: {{") +
+                        localized("Sohbet › Mesaj") + QStringLiteral("}}");
+  QWidget window;
+  window.resize(700, 600);
+  Held<QString> text;
+  text.value = chat;
+  auto* box = new TextBox(text.binding(), 68, std::nullopt, *ds, &window);
+  window.show();
+  EXPECT_EQ(box->editor()->toPlainText(), shown);
+  EXPECT_EQ(text.writes, 0);
+
+  box->editor()->moveCursor(QTextCursor::End);
+  QKeyEvent bang(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("!"));
+  QApplication::sendEvent(box->editor(), &bang);
+  EXPECT_EQ(text.value, chat + QStringLiteral("!"));
+  EXPECT_EQ(box->editor()->toPlainText(), shown + QStringLiteral("!"));
+
+  // A pasted key and a picked one are stored as keys; the pasted one stays as pasted.
+  box->editor()->insertPlainText(QStringLiteral(" {{yayin.sure}}"));
+  box->refresh();
+  EXPECT_EQ(text.value, chat + QStringLiteral("! {{yayin.sure}}"));
+  EXPECT_EQ(box->editor()->toPlainText(), shown + QStringLiteral("! {{yayin.sure}}"));
+  box->openPicker();
+  box->insertPick(pick::Value{QStringLiteral("yayin.baslik"), DataFormat::plain});
+  EXPECT_EQ(text.value, chat + QStringLiteral("! {{yayin.sure}} {{yayin.baslik}}"));
+  EXPECT_TRUE(box->editor()->toPlainText().endsWith(QStringLiteral("{{") + localized("Yayın başlığı") +
+                                                    QStringLiteral("}}")));
+}
+
 TEST_F(EditorsTest, TextStyleWeightsAndCompactForm) {
   Held<TextStyle> style;
   style.value.weight = TextStyle::Weight::semibold;

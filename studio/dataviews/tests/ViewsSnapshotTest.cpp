@@ -147,7 +147,7 @@ TEST_F(ViewsSnapshotTest, Editors) {
     listColumn.show();
     write(&listColumn, QStringLiteral("liste-duzenleyici"), a);
 
-    QString text = QStringLiteral("İzleyici: {{yayin.izleyici}}");
+    QString text = QStringLiteral("{{yayin.sohbet.yazar}}: {{yayin.sohbet.mesaj}}");
     QString path = QStringLiteral("{{bagis.son.0.avatar}}");
     TextStyle style;
     Column textColumn(300);

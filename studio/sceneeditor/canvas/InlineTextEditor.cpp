@@ -1,6 +1,7 @@
 #include "studio/sceneeditor/canvas/InlineTextEditor.h"
 
 #include "platform/MediaClock.h"
+#include "engine/livedata/DataTokenNames.h"
 #include "engine/text/FontLibrary.h"
 
 #include <QFontMetricsF>
@@ -66,9 +67,9 @@ InlineTextEditor::InlineTextEditor(Binding text, std::function<void()> done, QWi
   pal.setColor(QPalette::Text, Qt::white);  // the caret
   pal.setColor(QPalette::Base, Qt::transparent);
   setPalette(pal);
-  setPlainText(text_.get ? text_.get() : QString());
+  setPlainText(tokensShown(text_.get ? text_.get() : QString()));
   connect(this, &QTextEdit::textChanged, this, [this] {
-    const QString now = toPlainText();
+    const QString now = tokensStored(toPlainText());
     if (text_.get && text_.set && text_.get() != now) text_.set(now);
   });
 }
@@ -76,9 +77,9 @@ InlineTextEditor::InlineTextEditor(Binding text, std::function<void()> done, QWi
 void InlineTextEditor::update(const TextStyle& style, const NRect& frame, QSizeF canvas, QPointF canvasOrigin) {
   if (text_.get) {
     const QString stored = text_.get();
-    if (stored != toPlainText()) {
+    if (stored != tokensStored(toPlainText())) {
       const QSignalBlocker block(this);
-      setPlainText(stored);
+      setPlainText(tokensShown(stored));
     }
   }
   const InlineTextGeometry g = InlineTextGeometry::of(style, frame, canvas);

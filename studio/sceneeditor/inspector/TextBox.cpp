@@ -1,5 +1,6 @@
 #include "studio/sceneeditor/inspector/TextBox.h"
 
+#include "engine/livedata/DataTokenNames.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/dataviews/LiveDataPicker.h"
@@ -90,7 +91,7 @@ TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> 
   wellLayout->addWidget(edit_);
   column->addWidget(well);
   connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-    const QString now = edit_->toPlainText();
+    const QString now = tokensStored(edit_->toPlainText());
     if (text_.get() != now) text_.set(now);
   });
   auto* row = new QHBoxLayout;
@@ -116,9 +117,10 @@ TextBox::TextBox(ValueBinding<QString> text, int height, std::optional<QString> 
 
 void TextBox::refresh() {
   const QString now = text_.get();
-  if (edit_->toPlainText() == now) return;
+  // A key typed as its path reads back the same, so it stays as typed.
+  if (tokensStored(edit_->toPlainText()) == now) return;
   const QSignalBlocker quiet(edit_);
-  edit_->setPlainText(now);
+  edit_->setPlainText(tokensShown(now));
 }
 
 void TextBox::insertPick(const DataPick& pick) {

@@ -138,6 +138,20 @@ TEST_F(InlineEditing, TypingReplacesTheSelectionAndEscapeKeepsIt) {
   EXPECT_EQ(editor->toPlainText(), "Başka");
 }
 
+TEST_F(InlineEditing, StreamKeysShowTheirNamesAndAreStoredUnchanged) {
+  const QString chat = QStringLiteral("{{yayin.sohbet.yazar}}: {{ yayin.sohbet.mesaj }}");
+  text = chat;
+  editor->update(TextStyle{}, {0.1, 0.1, 0.4, 0.2}, {600, 337.5}, {0, 0});
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("{{") + localized("Sohbet › Yazar") + QStringLiteral("}}: {{ ") +
+                                       localized("Sohbet › Mesaj") + QStringLiteral(" }}"));
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, QStringLiteral(" {{yayin.sure}}"));
+  EXPECT_EQ(text, chat + QStringLiteral(" {{yayin.sure}}"));
+  // The typed key stays as typed while the layer's text is the editor's own.
+  editor->update(TextStyle{}, {0.1, 0.1, 0.4, 0.2}, {600, 337.5}, {0, 0});
+  EXPECT_TRUE(editor->toPlainText().endsWith(QStringLiteral(" {{yayin.sure}}")));
+}
+
 TEST_F(InlineEditing, AFocusLossWithinHalfASecondIsUndoneLaterItEnds) {
   clock.advance(0.3);
   other->setFocus(Qt::MouseFocusReason);

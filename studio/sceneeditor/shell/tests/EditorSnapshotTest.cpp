@@ -147,6 +147,15 @@ TEST_F(EditorSnapshot, WritesTheEditorInBothAppearances) {
     tick();
     write(QStringLiteral("duzenleyici-metin-") + suffix);
     Navigation::of(s).setInlineTextLayerID(std::nullopt);
+    // The title bound to the chat: the inspector and the in-place editor name the stream's keys.
+    StudioScene bound = scene;
+    bound.layers[2].kind.as<LayerKind::Text>()->text = QStringLiteral("{{yayin.sohbet.yazar}}: {{yayin.sohbet.mesaj}}");
+    s.sceneList().updateScene(bound);
+    Navigation::of(s).setInlineTextLayerID(scene.layers[2].id);
+    tick();
+    write(QStringLiteral("duzenleyici-canli-veri-metin-") + suffix);
+    Navigation::of(s).setInlineTextLayerID(std::nullopt);
+    s.sceneList().updateScene(scene);
     // The tall layout: the engine's 9:16 picture, the card resized by a corner with its size tag.
     s.setEditVertical(true);
     // The canvas reads its store; the renderer reads the studio's.

@@ -3,6 +3,7 @@ count, in interleaved rounds, and prints them side by side (run.sh sets it
 up; see there)."""
 
 import argparse
+import bisect
 import difflib
 import json
 import os
@@ -21,6 +22,45 @@ def words_of(result):
     return [w for w in result.get("words", []) if normal(w["word"])]
 
 
+# A word of ours is only taken for a reference word when it starts this
+# close to it: the long take repeats one talk, and a matcher blind to time
+# pairs a window's words with the same words one repetition away.
+NEAR = 5.0
+
+
+def matched_pairs(a, b, ref, ours):
+    """Index pairs of a longest common subsequence of the word lists `a`
+    (the reference's) and `b` (ours), words pairing only when they start
+    within NEAR seconds of each other where both have times."""
+    timed = all(w.get("start") is not None for w in ref) and all(w.get("start") is not None for w in ours)
+    if not timed:
+        matcher = difflib.SequenceMatcher(a=a, b=b, autojunk=False)
+        return [(blk.a + k, blk.b + k) for blk in matcher.get_matching_blocks() for k in range(blk.size)]
+    # Hunt and Szymanski: the pairs that may match, each reference word's in
+    # falling order of ours, then a longest strictly rising run of ours.
+    by_word = {}
+    for j, w in enumerate(b):
+        by_word.setdefault(w, []).append(j)
+    tails, chain = [], []
+    for i, w in enumerate(a):
+        for j in reversed(by_word.get(w, [])):
+            if abs(ours[j]["start"] - ref[i]["start"]) > NEAR:
+                continue
+            at = bisect.bisect_left(tails, j)
+            node = (i, j, chain[at - 1] if at > 0 else None)
+            if at == len(tails):
+                tails.append(j)
+                chain.append(node)
+            else:
+                tails[at] = j
+                chain[at] = node
+    pairs, node = [], chain[-1] if chain else None
+    while node is not None:
+        pairs.append((node[0], node[1]))
+        node = node[2]
+    return pairs[::-1]
+
+
 def agreement(ours, ref):
     """Share of the reference's words that ours has in the same order, and
     the share of those matched words whose start lies within 0.2 s."""
@@ -28,15 +68,13 @@ def agreement(ours, ref):
     b = [normal(w["word"]) for w in ours]
     if not a:
         return (1.0 if not b else 0.0), None
-    matcher = difflib.SequenceMatcher(a=a, b=b, autojunk=False)
     matched, close, timed = 0, 0, 0
-    for block in matcher.get_matching_blocks():
-        for k in range(block.size):
-            matched += 1
-            r, o = ref[block.a + k], ours[block.b + k]
-            if r.get("start") is not None and o.get("start") is not None:
-                timed += 1
-                close += abs(r["start"] - o["start"]) <= 0.2
+    for i, j in matched_pairs(a, b, ref, ours):
+        matched += 1
+        r, o = ref[i], ours[j]
+        if r.get("start") is not None and o.get("start") is not None:
+            timed += 1
+            close += abs(r["start"] - o["start"]) <= 0.2
     share = matched / max(len(a), len(b))
     return share, (close / timed if timed else None)
 

@@ -59,6 +59,7 @@ class Transcriber {
     const int totalFrames = int((to - from) / kHop);
     const int context = options_.audioContext > 0 ? std::min(options_.audioContext, pack_.dims().audioCtx) : 0;
     const int windowLimit = context > 0 ? std::min(kWhisperWindowFrames, 2 * context) : kWhisperWindowFrames;
+    const std::vector<float> mel = whisperLogMel(pack_, samples.data() + from, to - from);
     int seek = 0;
     while (seek < totalFrames) {
       const int windowFrames = std::min(windowLimit, totalFrames - seek);
@@ -67,8 +68,7 @@ class Transcriber {
       // A sliver of a few frames at the end holds no word.
       if (windowFrames < 10) break;
       const size_t start = from + size_t(seek) * kHop;
-      const size_t count = std::min<size_t>(size_t(windowLimit) * kHop, to - start);
-      net_.encode(whisperLogMel(pack_, samples.data() + start, count), context);
+      net_.encode(mel.data() + size_t(seek) * size_t(pack_.dims().mels), context);
       if (!language_) language_ = chooseLanguage();
       const WhisperAttempt attempt = decodeWithFallback();
       const double offset = double(start) / kRate;
@@ -87,6 +87,7 @@ class Transcriber {
   }
 
   std::vector<WhisperWord> words;
+  const QString& heard() const { return heard_; }
 
  private:
   bool multilingual() const { return tok_.multilingual && !tok_.languages.empty(); }
@@ -511,23 +512,41 @@ std::vector<std::pair<int, int>> whisperWarp(const std::vector<float>& x, int ro
 }
 
 std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples) {
-  std::vector<std::pair<size_t, size_t>> out;
-  const size_t window = kWhisperWindowSamples;
-  size_t at = 0;
-  while (samples.size() - at > window) {
-    // The quietest 0.2 s in the second half of the window is where speech most likely paused.
-    constexpr size_t span = kRate / 5;
-    size_t best = at + window;
-    double quietest = std::numeric_limits<double>::infinity();
-    for (size_t from = at + window / 2; from + span <= at + window; from += kHop) {
-      double energy = 0;
-      for (size_t i = from; i < from + span; ++i) energy += double(samples[i]) * double(samples[i]);
-      if (energy < quietest) quietest = energy, best = from + span / 2;
-    }
-    out.emplace_back(at, best);
-    at = best;
+  // Levels of 20 ms frames; a frame is quiet 30 dB below the loud end of
+  // the recording's own levels, so that a noise floor counts as quiet too.
+  constexpr size_t frame = kRate / 50;
+  constexpr size_t longPause = 2 * kRate;  // frames quiet this long are left out
+  constexpr size_t margin = 3 * kRate / 10;  // kept on either side of speech for soft onsets and tails
+  std::vector<float> level(samples.size() / frame + (samples.size() % frame ? 1 : 0));
+  for (size_t f = 0; f < level.size(); ++f) {
+    const size_t from = f * frame, to = std::min(samples.size(), from + frame);
+    double energy = 0;
+    for (size_t i = from; i < to; ++i) energy += double(samples[i]) * double(samples[i]);
+    level[f] = float(std::sqrt(energy / double(to - from)));
   }
-  if (at < samples.size()) out.emplace_back(at, samples.size());
+  std::vector<std::pair<size_t, size_t>> out;
+  if (level.empty()) return out;
+  std::vector<float> sorted = level;
+  const auto loudAt = sorted.begin() + ptrdiff_t(sorted.size() * 95 / 100);
+  std::nth_element(sorted.begin(), loudAt, sorted.end());
+  const float quiet = std::max(3e-4f, *loudAt * 0.0316f);
+  size_t voiceFrom = 0, voiceTo = 0;  // the stretch being gathered, in samples; empty when equal
+  for (size_t f = 0; f < level.size(); ++f) {
+    if (level[f] < quiet) continue;
+    const size_t from = f * frame, to = std::min(samples.size(), from + frame);
+    if (voiceTo > voiceFrom && from - voiceTo >= longPause) {
+      out.emplace_back(voiceFrom, voiceTo);
+      voiceFrom = from;
+    } else if (voiceTo == voiceFrom) {
+      voiceFrom = from;
+    }
+    voiceTo = to;
+  }
+  if (voiceTo > voiceFrom) out.emplace_back(voiceFrom, voiceTo);
+  for (auto& [from, to] : out) {
+    from = from > margin ? from - margin : 0;
+    to = std::min(samples.size(), to + margin);
+  }
   return out;
 }
 
@@ -542,6 +561,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
   const double total = double(std::max<size_t>(samples.size(), 1));
   for (const auto& [from, to] : chunks)
     transcriber.run(samples, from, to, double(from) / total, double(to) / total, progress);
+  // Quiet after the last stretch of voice is done without a window of its own.
+  if (progress && (chunks.empty() || chunks.back().second < samples.size())) progress(1.0, transcriber.heard());
   return std::move(transcriber.words);
 }
 

@@ -67,30 +67,32 @@ struct Fourier {
 std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count) {
   static const Fourier fourier;
   const int mels = pack.dims().mels;
-  count = std::min<size_t>(count, kWhisperWindowSamples);
-  // The window, centred by reflecting its edges as the training features were.
-  constexpr int pad = kFft / 2;
-  std::vector<float> padded(size_t(kWhisperWindowSamples + 2 * pad), 0.0f);
-  std::copy(samples, samples + count, padded.begin() + pad);
-  const float* body = padded.data() + pad;
-  for (int i = 1; i <= pad; ++i) {
-    padded[size_t(pad - i)] = body[i];
-    padded[size_t(pad + kWhisperWindowSamples - 1 + i)] = body[kWhisperWindowSamples - 1 - i];
+  // Frames centred on their hop, the start reflected as the training
+  // features were; silence follows the end, a window's worth, so that the
+  // last window's frames at the end of speech see what a padded window sees.
+  constexpr size_t pad = kFft / 2;
+  const size_t frames = count / kHop + kWhisperWindowFrames;
+  std::vector<float> padded(pad + frames * kHop + pad, 0.0f);
+  std::copy(samples, samples + count, padded.begin() + ptrdiff_t(pad));
+  for (size_t i = 1; i <= pad && i < count; ++i) padded[pad - i] = samples[i];
+  std::vector<float> mel(frames * size_t(mels));
+  // A window's frames at a time, so that the framed copy stays small.
+  constexpr size_t block = kWhisperWindowFrames;
+  std::vector<float> framed(block * kFft), spectrum(block * 2 * kBins), power(block * kBins);
+  for (size_t first = 0; first < frames; first += block) {
+    const int n = int(std::min(block, frames - first));
+    for (int t = 0; t < n; ++t)
+      std::copy_n(padded.data() + (first + size_t(t)) * kHop, kFft, framed.data() + size_t(t) * kFft);
+    matmulT(framed.data(), fourier.basis.data(), spectrum.data(), n, 2 * kBins, kFft);
+    for (int t = 0; t < n; ++t) {
+      const float* sp = spectrum.data() + size_t(t) * 2 * kBins;
+      float* p = power.data() + size_t(t) * kBins;
+      for (int f = 0; f < kBins; ++f) p[f] = sp[f] * sp[f] + sp[kBins + f] * sp[kBins + f];
+    }
+    matmulT(power.data(), pack.melFilters(), mel.data() + first * size_t(mels), n, mels, kBins);
   }
-  const int frames = kWhisperWindowFrames;
-  std::vector<float> framed(size_t(frames) * kFft);
-  for (int t = 0; t < frames; ++t)
-    std::copy_n(padded.data() + size_t(t) * kHop, kFft, framed.data() + size_t(t) * kFft);
-  std::vector<float> spectrum(size_t(frames) * 2 * kBins);
-  matmulT(framed.data(), fourier.basis.data(), spectrum.data(), frames, 2 * kBins, kFft);
-  std::vector<float> power(size_t(frames) * kBins);
-  for (int t = 0; t < frames; ++t) {
-    const float* s = spectrum.data() + size_t(t) * 2 * kBins;
-    float* p = power.data() + size_t(t) * kBins;
-    for (int f = 0; f < kBins; ++f) p[f] = s[f] * s[f] + s[kBins + f] * s[kBins + f];
-  }
-  std::vector<float> mel(size_t(frames) * size_t(mels));
-  matmulT(power.data(), pack.melFilters(), mel.data(), frames, mels, kBins);
+  // The floor lies 8 below the peak of the whole range, as the reference
+  // features of a long recording are scaled, not of each window apart.
   float peak = -1e30f;
   for (float& v : mel) {
     v = std::log10(std::max(v, 1e-10f));
@@ -136,7 +138,7 @@ WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string&
           t(p + ".out_proj.bias"),   t(norm + ".weight"),     t(norm + ".bias")};
 }
 
-void WhisperNet::encode(const std::vector<float>& mel, int context) {
+void WhisperNet::encode(const float* mel, int context) {
   ctx_ = context > 0 ? std::min(context, d_.audioCtx) : d_.audioCtx;
   const int mels = d_.mels, A = d_.audioState, T2 = ctx_, T1 = std::min(kWhisperWindowFrames, 2 * T2);
   const int heads = d_.audioHeads, hd = A / heads;
@@ -147,7 +149,7 @@ void WhisperNet::encode(const std::vector<float>& mel, int context) {
     for (int k = 0; k < 3; ++k) {
       const int from = t + k - 1;
       if (from < 0 || from >= T1) continue;
-      const float* in = mel.data() + size_t(from) * size_t(mels);
+      const float* in = mel + size_t(from) * size_t(mels);
       float* out = cols.data() + size_t(t) * size_t(mels) * 3 + size_t(k);
       for (int c = 0; c < mels; ++c) out[size_t(c) * 3] = in[c];
     }

@@ -13,9 +13,10 @@ namespace pellavo {
 inline constexpr int kWhisperWindowSamples = 480000;  // 30 s at 16 kHz
 inline constexpr int kWhisperWindowFrames = 3000;     // 10 ms mel frames
 
-// The log-mel spectrogram of one window: frames × mels, frame after frame,
+// The log-mel spectrogram of a stretch of samples: frames × mels, frame
+// after frame, one frame a hop of `count` and then a window's worth of
+// silence (so that a window from any frame of the stretch is whole),
 // scaled as the model was trained (log10, floor 8 below the peak, (x + 4) / 4).
-// `samples` shorter than a window are padded with silence.
 std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count);
 
 class WhisperNet {
@@ -26,11 +27,11 @@ class WhisperNet {
   WhisperNet(const WhisperPack& pack, int threads);
   const WhisperPack& pack() const { return pack_; }
 
-  // Encodes a window's log-mel (frames × mels) and derives every decoder
+  // Encodes a window's log-mel (its frames × mels) and derives every decoder
   // layer's cross-attention keys and values from it. `context` encoder
   // positions (two mel frames each) are encoded, the model's whole window
   // when 0 or larger.
-  void encode(const std::vector<float>& mel, int context = 0);
+  void encode(const float* mel, int context = 0);
   // The positions the last window was encoded with.
   int audioContext() const { return ctx_; }
 

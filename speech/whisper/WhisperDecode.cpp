@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperDecode.h"
 
+#include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperNet.h"
 
 #include <QByteArray>
@@ -30,13 +31,7 @@ double compressionRatio(const QByteArray& text) {
 
 void logSoftmax(const std::vector<float>& in, std::vector<float>& out) {
   out.resize(in.size());
-  float peak = kNegative;
-  for (float v : in) peak = std::max(peak, v);
-  double sum = 0;
-  for (float v : in)
-    if (v > kNegative) sum += std::exp(double(v - peak));
-  const float shift = peak + float(std::log(sum));
-  for (size_t i = 0; i < in.size(); ++i) out[i] = in[i] - shift;
+  whisper::logSoftmax(in.data(), out.data(), int(in.size()));
 }
 
 struct Segment {

@@ -118,6 +118,14 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
     layer.fc1b = t(p + ".fc1.bias");
     layer.fc2w = t(p + ".fc2.weight");
     layer.fc2b = t(p + ".fc2.bias");
+    for (auto [l, a] : {std::pair{&layer.self, p + ".self_attn"}, std::pair{&layer.cross, p + ".encoder_attn"}}) {
+      l->qh = pack.halfTensor(a + ".q_proj.weight");
+      l->kh = pack.halfTensor(a + ".k_proj.weight");
+      l->vh = pack.halfTensor(a + ".v_proj.weight");
+      l->oh = pack.halfTensor(a + ".out_proj.weight");
+    }
+    layer.fc1h = pack.halfTensor(p + ".fc1.weight");
+    layer.fc2h = pack.halfTensor(p + ".fc2.weight");
     layers_.push_back(layer);
   }
   const size_t state = size_t(d_.textState);
@@ -125,6 +133,8 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
   selfV_ = selfK_;
   crossK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.audioCtx) * state));
   crossV_ = crossK_;
+  crossKh_.resize(size_t(d_.textLayers));
+  crossVh_.resize(size_t(d_.textLayers));
   alignmentHeadsOf_.assign(size_t(d_.textLayers), std::vector<int>(size_t(d_.textHeads), -1));
   const auto& heads = pack.tokens().alignmentHeads;
   for (size_t i = 0; i < heads.size(); ++i) alignmentHeadsOf_[size_t(heads[i].first)][size_t(heads[i].second)] = int(i);
@@ -213,6 +223,16 @@ void WhisperNet::encode(const float* mel, int context) {
     matmulT(h.data(), c.kw, crossK_[size_t(l)].data(), T2, d_.textState, A);
     matmulT(h.data(), c.vw, crossV_[size_t(l)].data(), T2, d_.textState, A);
     addBias(crossV_[size_t(l)].data(), c.vb, T2, d_.textState);
+    const int D = d_.textState, hd = D / d_.textHeads;
+    for (auto [from, to] : {std::pair{&crossK_[size_t(l)], &crossKh_[size_t(l)]}, std::pair{&crossV_[size_t(l)], &crossVh_[size_t(l)]}}) {
+      to->resize(size_t(T2) * size_t(D));
+      for (int head = 0; head < d_.textHeads; ++head)
+        for (int j = 0; j < T2; ++j) {
+          const float* in = from->data() + size_t(j) * size_t(D) + size_t(head * hd);
+          uint16_t* out = to->data() + (size_t(head) * size_t(T2) + size_t(j)) * size_t(hd);
+          for (int i = 0; i < hd; ++i) out[i] = whisperHalf(in[i]);
+        }
+    }
   }
   restart();
 }
@@ -246,9 +266,15 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
   const size_t keptFrom = alignment_.size();
   if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
+  // out (n × width) = in (n × k) · wᵀ; a single row through the weights'
+  // half copy, which holds half the bytes to read.
+  auto linear = [&](const float* in, const float* w, const uint16_t* half, float* out, int width, int k) {
+    if (n == 1 && half) whisper::halfMatvec(half, in, out, width, k);
+    else matmulT(in, w, out, n, width, k);
+  };
   // x += in · wᵀ + b, row by row.
-  auto residual = [&](const float* w, const float* b, const float* in, int k) {
-    matmulT(in, w, h_.data(), n, D, k);
+  auto residual = [&](const float* w, const uint16_t* half, const float* b, const float* in, int k) {
+    linear(in, w, half, h_.data(), D, k);
     for (size_t r = 0; r < rows; ++r)
       for (size_t i = 0; i < width; ++i) x_[r * width + i] += h_[r * width + i] + b[i];
   };
@@ -258,10 +284,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
     float* V = selfV_[size_t(l)].data() + size_t(position_) * width;
     // Self-attention over the tokens so far, each row seeing itself and those before it.
     layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
-    matmulT(h_.data(), layer.self.qw, q_.data(), n, D, D);
+    linear(h_.data(), layer.self.qw, layer.self.qh, q_.data(), D, D);
     addBias(q_.data(), layer.self.qb, n, D);
-    matmulT(h_.data(), layer.self.kw, K, n, D, D);
-    matmulT(h_.data(), layer.self.vw, V, n, D, D);
+    linear(h_.data(), layer.self.kw, layer.self.kh, K, D, D);
+    linear(h_.data(), layer.self.vw, layer.self.vh, V, D, D);
     addBias(V, layer.self.vb, n, D);
     const float* keys = selfK_[size_t(l)].data();
     const float* values = selfV_[size_t(l)].data();
@@ -285,17 +311,23 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
         }
       }
     }
-    residual(layer.self.ow, layer.self.ob, o_.data(), D);
+    residual(layer.self.ow, layer.self.oh, layer.self.ob, o_.data(), D);
 
     // Cross-attention over the window's encoding.
     layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
-    matmulT(h_.data(), layer.cross.qw, q_.data(), n, D, D);
+    linear(h_.data(), layer.cross.qw, layer.cross.qh, q_.data(), D, D);
     addBias(q_.data(), layer.cross.qb, n, D);
     const float* CK = crossK_[size_t(l)].data();
     const float* CV = crossV_[size_t(l)].data();
     for (int head = 0; head < heads; ++head) {
       float* s = scores_.data();
-      productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
+      const size_t headAt = size_t(head) * size_t(T2) * size_t(hd);
+      if (n == 1) {
+        whisper::halfMatvec(crossKh_[size_t(l)].data() + headAt, q_.data() + head * hd, s, T2, hd);
+        for (int j = 0; j < T2; ++j) s[j] *= scale;
+      } else {
+        productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
+      }
       const int slot = alignmentHeadsOf_[size_t(l)][size_t(head)];
       for (size_t r = 0; r < rows; ++r) {
         float* row = s + r * size_t(T2);
@@ -303,22 +335,23 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
           std::copy_n(row, T2, alignment_.data() + keptFrom + (r * alignmentHeads + size_t(slot)) * size_t(T2));
         softmax(row, T2);
       }
-      product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
+      if (n == 1) whisper::halfRowSum(s, crossVh_[size_t(l)].data() + headAt, o_.data() + head * hd, T2, hd);
+      else product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
     }
-    residual(layer.cross.ow, layer.cross.ob, o_.data(), D);
+    residual(layer.cross.ow, layer.cross.oh, layer.cross.ob, o_.data(), D);
 
     layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, n, D);
-    matmulT(h_.data(), layer.fc1w, f_.data(), n, d_.textFfn, D);
+    linear(h_.data(), layer.fc1w, layer.fc1h, f_.data(), d_.textFfn, D);
     addBias(f_.data(), layer.fc1b, n, d_.textFfn);
     gelu(f_.data(), rows * size_t(d_.textFfn));
-    residual(layer.fc2w, layer.fc2b, f_.data(), d_.textFfn);
+    residual(layer.fc2w, layer.fc2h, layer.fc2b, f_.data(), d_.textFfn);
   }
   position_ += n;
   if (!logits) return;
   const float* last = x_.data() + (rows - 1) * width;
   layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
   logits->resize(size_t(d_.vocab));
-  whisper::halfMatvec(pack_.halfTensor(kWhisperHalfEmbedding), h_.data(), logits->data(), d_.vocab, D);
+  whisper::halfMatvec(pack_.halfTensor("model.decoder.embed_tokens.weight"), h_.data(), logits->data(), d_.vocab, D);
 }
 
 }  // namespace pellavo

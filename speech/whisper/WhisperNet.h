@@ -55,10 +55,13 @@ class WhisperNet {
  private:
   struct Layer {
     const float *qw, *qb, *kw, *vw, *vb, *ow, *ob, *lnw, *lnb;
+    // The half copies of the weights (the decoder's; null in the encoder).
+    const uint16_t *qh = nullptr, *kh = nullptr, *vh = nullptr, *oh = nullptr;
   };
   struct DecoderLayer {
     Layer self, cross;
     const float *ln3w, *ln3b, *fc1w, *fc1b, *fc2w, *fc2b;
+    const uint16_t *fc1h, *fc2h;
   };
   const float* t(const std::string& name) const;
   Layer attention(const std::string& prefix, const std::string& norm) const;
@@ -68,6 +71,9 @@ class WhisperNet {
   std::vector<DecoderLayer> layers_;
   std::vector<std::vector<float>> selfK_, selfV_;    // per layer: textCtx × state
   std::vector<std::vector<float>> crossK_, crossV_;  // per layer: audioCtx × state
+  // The same in half precision, head after head (audioCtx × head width
+  // each), for the single-token steps that read them whole every token.
+  std::vector<std::vector<uint16_t>> crossKh_, crossVh_;
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
   int threads_ = 1;
   int position_ = 0;

@@ -5,6 +5,7 @@
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperWords.h"
@@ -25,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -437,6 +440,39 @@ TEST(WhisperHalf, ConvertsBothWays) {
   EXPECT_EQ(whisperHalf(1.0f + 1.0f / 1500), 0x3c01);           // nearer the one above
   EXPECT_EQ(whisperHalf(70000.0f), 0x7c00);                     // past the largest: infinity
   EXPECT_EQ(whisperHalf(-3e-8f), 0x8001);                       // the smallest subnormal
+}
+
+// The half-precision products of a decoded token add in a fixed order, so
+// the vector path gives the bits of the plain sum written out here; the log
+// softmax keeps suppressed entries at −∞ and sums to one.
+TEST(WhisperKernels, HalfProductsAddInOrderAndLogSoftmaxNormalises) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+  for (const auto& [rows, k] : {std::pair{1500, 64}, std::pair{7, 72}, std::pair{3, 5}}) {
+    std::vector<uint16_t> w(size_t(rows) * size_t(k));
+    std::vector<float> s(static_cast<size_t>(rows));
+    for (uint16_t& h : w) h = whisperHalf(value(random));
+    for (float& v : s) v = value(random);
+    std::vector<float> got(static_cast<size_t>(k)), expected(static_cast<size_t>(k), 0.0f);
+    whisper::halfRowSum(s.data(), w.data(), got.data(), rows, k);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < k; ++c) {
+        const float product = s[size_t(r)] * whisperFloat(w[size_t(r) * size_t(k) + size_t(c)]);
+        expected[size_t(c)] += product;
+      }
+    for (int c = 0; c < k; ++c) EXPECT_EQ(std::bit_cast<uint32_t>(got[size_t(c)]), std::bit_cast<uint32_t>(expected[size_t(c)])) << rows << "×" << k << " column " << c;
+  }
+  std::vector<float> logits(51865);
+  for (float& v : logits) v = 10 * value(random);
+  for (size_t i = 0; i < logits.size(); i += 3) logits[i] = -std::numeric_limits<float>::infinity();
+  std::vector<float> lp(logits.size());
+  whisper::logSoftmax(logits.data(), lp.data(), int(logits.size()));
+  double total = 0;
+  for (size_t i = 0; i < lp.size(); ++i) {
+    if (i % 3 == 0) EXPECT_EQ(lp[i], -std::numeric_limits<float>::infinity());
+    total += std::exp(double(lp[i]));
+  }
+  EXPECT_NEAR(total, 1.0, 1e-5);
 }
 
 // The hub ships larger models in half precision: the same model so stored hears the same.

@@ -79,8 +79,8 @@ def agreement(ours, ref):
     return share, (close / timed if timed else None)
 
 
-def run(command, cores):
-    taskset = ["taskset", "-c", "0-%d" % (cores - 1)]
+def run(command, cpus):
+    taskset = ["taskset", "-c", cpus]
     done = subprocess.run(taskset + command, capture_output=True, text=True)
     line = (done.stdout.strip().splitlines() or ["{}"])[-1]
     try:
@@ -100,11 +100,15 @@ def main():
     p.add_argument("--fixture", action="append", required=True, help="NAME:LANGUAGE:FILE.wav")
     p.add_argument("--model", action="append", required=True, help="tiny, base …")
     p.add_argument("--cores", default="2,8")
+    # Cores 0 and 1 are left to the machine's own timing runs.
+    p.add_argument("--cpus", default="2=2,3;8=4-11", help="per core count, the cores it runs on (taskset -c)")
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--sides", default="ours,transformers,onnxruntime")
     a = p.parse_args()
     sides = a.sides.split(",")
     cores = [int(c) for c in a.cores.split(",")]
+    cpus = dict(item.split("=", 1) for item in a.cpus.split(";"))
+    cpus = {int(n): c for n, c in cpus.items()}
     python = sys.executable
     results = {}  # (model, fixture, cores, side) -> [result]
     for round_ in range(1, a.rounds + 1):
@@ -123,7 +127,7 @@ def main():
                             if model != "base":
                                 continue  # the hub has the ONNX export of whisper-base only
                             cmd = [python, os.path.join(HERE, "reference.py"), "onnxruntime", "onnx-community/whisper-base", path, language, str(n)]
-                        r = run(cmd, n)
+                        r = run(cmd, cpus.get(n, "2-%d" % (n + 1)))
                         results.setdefault((model, name, n, side), []).append(r)
                         cpu = "%.1f s" % r["cpu"] if "cpu" in r else r.get("error", "?")
                         print("  %-5s %-10s %d cores %-12s %s" % (model, name, n, side, cpu), flush=True)

@@ -70,7 +70,7 @@ class Transcriber {
       int advance = windowFrames;
       if (!whisperSilent(attempt, options_)) {
         std::vector<Segment> segments;
-        advance = splitSegments(attempt.tokens, windowFrames, segments);
+        advance = splitSegments(attempt.tokens, windowFrames, seek + windowFrames < totalFrames, segments);
         emitWords(segments, windowFrames, offset);
       }
       seek += advance;
@@ -100,9 +100,11 @@ class Transcriber {
     return best;
   }
 
+  // The prompt the decoder is fed before it samples: with the prefill, the
+  // language and the task are given; without it the start token alone.
   std::vector<int> startSequence() const {
     std::vector<int> seq{tok_.sot};
-    if (multilingual()) {
+    if (multilingual() && options_.prefillPrompt) {
       seq.push_back(*language_ >= 0 ? *language_ : tok_.languages.begin()->second);
       seq.push_back(options_.task == QLatin1String("translate") ? tok_.translate : tok_.transcribe);
     }
@@ -115,7 +117,8 @@ class Transcriber {
     for (int id : tok_.suppress) logits[size_t(id)] = kNegative;
     // Every special token but the end, the no-timestamps token among them.
     for (int id = tok_.eot + 1; id < tsBegin && id < vocab; ++id) logits[size_t(id)] = kNegative;
-    if (sampled.empty())
+    // The blank and the end as the first token, which would leave a window without words.
+    if (sampled.empty() && options_.suppressBlank)
       for (int id : tok_.beginSuppress) logits[size_t(id)] = kNegative;
     if (!options_.timestamps) {
       for (int id = tsBegin; id < vocab; ++id) logits[size_t(id)] = kNegative;
@@ -228,8 +231,9 @@ class Transcriber {
     return out;
   }
 
-  // The window's segments between timestamp pairs; returns how far the next window starts, in frames.
-  int splitSegments(const std::vector<int>& tokens, int windowFrames, std::vector<Segment>& segments) const {
+  // The window's segments between timestamp pairs; returns how far the next
+  // window starts, in frames. `more`: audio follows the window.
+  int splitSegments(const std::vector<int>& tokens, int windowFrames, bool more, std::vector<Segment>& segments) const {
     const int tsBegin = tok_.timestampBegin();
     auto isTs = [&](size_t i) { return tokens[i] >= tsBegin; };
     // A timestamp past the audio of a short window points into its padding.
@@ -245,16 +249,26 @@ class Transcriber {
     std::vector<size_t> cuts;
     for (size_t i = 1; i < n; ++i)
       if (isTs(i) && isTs(i - 1)) cuts.push_back(i);
+    // Speech said to end this close to the edge of a window that the audio
+    // goes on past may only have been cut there: the next window starts
+    // where it ended, not at the edge, so that a word begun in the clipped
+    // time is heard whole.
+    auto endOfSpeech = [&](double end) {
+      const double clip = std::max(options_.windowClipTime, 0.0);
+      const int frames = int(std::lround(end * 100));
+      return more && end >= windowFrames * 0.01 - clip && frames > 0 ? frames : windowFrames;
+    };
     if (!options_.timestamps || cuts.empty()) {
       double end = windowFrames * 0.01;
+      bool timed = false;
       for (size_t i = n; i-- > 0;)
         if (isTs(i)) {
-          if (tokens[i] != tsBegin) end = seconds(tokens[i]);
+          if (tokens[i] != tsBegin) end = seconds(tokens[i]), timed = true;
           break;
         }
       Segment s{0, end, textOf(0, n)};
       if (!s.tokens.empty()) segments.push_back(std::move(s));
-      return windowFrames;
+      return timed && options_.timestamps ? endOfSpeech(end) : windowFrames;
     }
     if (singleEnding) cuts.push_back(n);
     size_t last = 0;
@@ -263,7 +277,7 @@ class Transcriber {
       if (!s.tokens.empty()) segments.push_back(std::move(s));
       last = cut;
     }
-    if (singleEnding) return windowFrames;
+    if (singleEnding) return endOfSpeech(seconds(tokens[n - 1]));
     // The text after the last complete segment starts the next window.
     const int frames = int(std::lround(seconds(tokens[last - 1]) * 100));
     return frames > 0 ? frames : windowFrames;

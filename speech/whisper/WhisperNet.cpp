@@ -249,7 +249,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
          tokens[size_t(n)] < d_.vocab)
     ++n;
   if (n == 0) return;
-  openblas_set_num_threads(n > 1 ? threads_ : 1);
+  // A prompt's few rows take less than waking the helpers costs, who then
+  // wait busily through the single-token steps that follow.
+  constexpr int manyRows = 16;
+  openblas_set_num_threads(n >= manyRows ? threads_ : 1);
   const size_t rows = size_t(n), width = size_t(D);
   x_.resize(rows * width);
   h_.resize(rows * width);

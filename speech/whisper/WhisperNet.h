@@ -21,7 +21,7 @@ std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, 
 
 class WhisperNet {
  public:
-  // `threads` for the matrix products of many rows; one row's products
+  // `threads` for the matrix products of many rows; a few rows' products
   // run on the calling thread alone, as waking helpers costs more than
   // they give there.
   WhisperNet(const WhisperPack& pack, int threads);

@@ -37,7 +37,8 @@ inline float expNegative(float x) {
   return p * std::bit_cast<float>(int32_t(n + 127.0f) << 23);
 }
 
-PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
+// The largest of n values, eight lanes at a time (inlined into each clone).
+inline float peakOf(const float* x, int n) {
   float lanes[kLanes];
   std::fill(lanes, lanes + kLanes, x[0]);
   int i = 0;
@@ -45,8 +46,13 @@ PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
     for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], x[i + k]);
   float peak = *std::max_element(lanes, lanes + kLanes);
   for (; i < n; ++i) peak = std::max(peak, x[i]);
-  std::fill(lanes, lanes + kLanes, 0.0f);
-  i = 0;
+  return peak;
+}
+
+PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
+  const float peak = peakOf(x, n);
+  float lanes[kLanes] = {};
+  int i = 0;
   for (; i + kLanes <= n; i += kLanes)
     for (int k = 0; k < kLanes; ++k) lanes[k] += x[i + k] = expNegative(x[i + k] - peak);
   float sum = 0;
@@ -57,16 +63,10 @@ PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
 }
 
 PELLAVO_SIMD_CLONES void logSoftmaxCloned(const float* in, float* out, int n) {
-  float lanes[kLanes];
-  std::fill(lanes, lanes + kLanes, in[0]);
-  int i = 0;
-  for (; i + kLanes <= n; i += kLanes)
-    for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], in[i + k]);
-  float peak = *std::max_element(lanes, lanes + kLanes);
-  for (; i < n; ++i) peak = std::max(peak, in[i]);
+  const float peak = peakOf(in, n);
   // A suppressed entry's term underflows to nothing.
-  std::fill(lanes, lanes + kLanes, 0.0f);
-  i = 0;
+  float lanes[kLanes] = {};
+  int i = 0;
   for (; i + kLanes <= n; i += kLanes)
     for (int k = 0; k < kLanes; ++k) lanes[k] += expNegative(in[i + k] - peak);
   float sum = 0;

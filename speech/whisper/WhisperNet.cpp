@@ -224,7 +224,8 @@ void WhisperNet::encode(const float* mel, int context) {
     matmulT(h.data(), c.vw, crossV_[size_t(l)].data(), T2, d_.textState, A);
     addBias(crossV_[size_t(l)].data(), c.vb, T2, d_.textState);
     const int D = d_.textState, hd = D / d_.textHeads;
-    for (auto [from, to] : {std::pair{&crossK_[size_t(l)], &crossKh_[size_t(l)]}, std::pair{&crossV_[size_t(l)], &crossVh_[size_t(l)]}}) {
+    for (auto [from, to] : {std::pair{&crossK_[size_t(l)], &crossKh_[size_t(l)]},
+                            std::pair{&crossV_[size_t(l)], &crossVh_[size_t(l)]}}) {
       to->resize(size_t(T2) * size_t(D));
       for (int head = 0; head < d_.textHeads; ++head)
         for (int j = 0; j < T2; ++j) {
@@ -269,11 +270,11 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
   const size_t keptFrom = alignment_.size();
   if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
-  // out (n × width) = in (n × k) · wᵀ; a single row through the weights'
+  // out (n × outputs) = in (n × k) · wᵀ; a single row through the weights'
   // half copy, which holds half the bytes to read.
-  auto linear = [&](const float* in, const float* w, const uint16_t* half, float* out, int width, int k) {
-    if (n == 1 && half) whisper::halfMatvec(half, in, out, width, k);
-    else matmulT(in, w, out, n, width, k);
+  auto linear = [&](const float* in, const float* w, const uint16_t* half, float* out, int outputs, int k) {
+    if (n == 1 && half) whisper::halfMatvec(half, in, out, outputs, k);
+    else matmulT(in, w, out, n, outputs, k);
   };
   // x += in · wᵀ + b, row by row.
   auto residual = [&](const float* w, const uint16_t* half, const float* b, const float* in, int k) {

@@ -566,7 +566,8 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   at = aligned(filtersAt + int64_t(filters->size()) * 4);
   for (const TensorSpec& spec : specs)
     if (std::find(halves.begin(), halves.end(), spec.name) != halves.end()) {
-      placed.insert(QString::fromStdString(spec.name + kWhisperHalfSuffix), QJsonArray{double(at), double(spec.count())});
+      placed.insert(QString::fromStdString(spec.name + kWhisperHalfSuffix),
+                    QJsonArray{double(at), double(spec.count())});
       halfOf[spec.name].first = at;
       at = aligned(at + spec.count() * 2);
     }

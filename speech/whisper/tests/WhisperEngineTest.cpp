@@ -231,7 +231,8 @@ TEST_F(WhisperEngineTest, ALongTakeKeepsEveryWordAndItsPlaceAcrossWindows) {
     const auto sentence = std::prev(placed.upper_bound(e));
     ++kept[sentence->second];
     if (sentence->first != e) continue;
-    EXPECT_NEAR(spans[size_t(g)].start, sentence->second, 0.5) << expected[e].toStdString() << " at " << sentence->second;
+    EXPECT_NEAR(spans[size_t(g)].start, sentence->second, 0.5)
+        << expected[e].toStdString() << " at " << sentence->second;
     ++timed;
   }
   for (const auto& [e, start] : placed) EXPECT_GE(kept[start], 2) << "the sentence at " << start << " s";
@@ -460,7 +461,9 @@ TEST(WhisperKernels, HalfProductsAddInOrderAndLogSoftmaxNormalises) {
         const float product = s[size_t(r)] * whisperFloat(w[size_t(r) * size_t(k) + size_t(c)]);
         expected[size_t(c)] += product;
       }
-    for (int c = 0; c < k; ++c) EXPECT_EQ(std::bit_cast<uint32_t>(got[size_t(c)]), std::bit_cast<uint32_t>(expected[size_t(c)])) << rows << "×" << k << " column " << c;
+    for (int c = 0; c < k; ++c)
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[size_t(c)]), std::bit_cast<uint32_t>(expected[size_t(c)]))
+          << rows << "×" << k << " column " << c;
   }
   std::vector<float> logits(51865);
   for (float& v : logits) v = 10 * value(random);

@@ -182,10 +182,10 @@ TEST_F(WhisperEngineTest, AWordAfterAPauseStartsAfterIt) {
   EXPECT_LE(john->end, pauseEnd - 1.5);
 }
 
-// A take longer than a window is decoded window after window, each one
-// starting where the one before ended its last whole segment: no sentence
-// is lost or heard twice at a window's edge, and each keeps its place in
-// the take.
+// A take longer than a window, spoken without a pause, is decoded window
+// after window, each one starting where the one before ended its last whole
+// segment, not at a guessed quiet point inside a word: no sentence is lost
+// or heard twice at a window's edge, and each keeps its place in the take.
 TEST_F(WhisperEngineTest, ALongTakeKeepsEveryWordAndItsPlaceAcrossWindows) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
@@ -205,13 +205,21 @@ TEST_F(WhisperEngineTest, ALongTakeKeepsEveryWordAndItsPlaceAcrossWindows) {
       QStringLiteral("Please bring your own gloves and glasses."),
       QStringLiteral("Finally we will record a short song together."),
   };
-  sentences += sentences.mid(0, 6);
+  sentences += sentences;
   std::vector<float> audio = silence(0.5);
   std::map<qsizetype, double> placed;  // a sentence's first word → where the sentence was put
   QStringList expected;
   for (const QString& sentence : sentences) {
     placed[expected.size()] = double(audio.size()) / 16000;
-    audio = audio + spoken(dir, "en-us", sentence) + silence(0.4);
+    // Spoken without its full stop and without a pause after it: nowhere quiet to cut at.
+    QString bare = sentence;
+    bare.chop(1);
+    std::vector<float> said = spoken(dir, "en-us", bare);
+    // espeak-ng's own quiet before and after an utterance taken off.
+    auto loud = [](float v) { return std::fabs(v) > 0.01f; };
+    const auto first = std::find_if(said.begin(), said.end(), loud);
+    const auto last = std::find_if(said.rbegin(), said.rend(), loud).base();
+    audio.insert(audio.end(), first, std::max(first, last));
     for (const QString& w : sentence.split(QLatin1Char(' '))) expected << normalizedWord(w);
   }
   ASSERT_GT(audio.size(), size_t(65 * 16000));

@@ -35,8 +35,7 @@ void matmulT(const float* x, const float* w, float* y, int rows, int n, int k) {
 
 // y (rows × n) = x (rows × k) · v, v being k × n with row stride ldv.
 void product(const float* x, const float* v, int ldv, float* y, int ldy, int rows, int n, int k) {
-  if (rows == 1) cblas_sgemv(CblasRowMajor, CblasTrans, k, n, 1.0f, v, ldv, x, 1, 0.0f, y, 1);
-  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
 }
 
 

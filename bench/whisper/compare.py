@@ -104,6 +104,7 @@ def main():
     p.add_argument("--cpus", default="2=2,3;8=4-11", help="per core count, the cores it runs on (taskset -c)")
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--sides", default="ours,transformers,onnxruntime")
+    p.add_argument("--save", help="folder to keep every run's result in, as MODEL-FIXTURE-CORES-SIDE-ROUND.json")
     a = p.parse_args()
     sides = a.sides.split(",")
     cores = [int(c) for c in a.cores.split(",")]
@@ -129,6 +130,10 @@ def main():
                             cmd = [python, os.path.join(HERE, "reference.py"), "onnxruntime", "onnx-community/whisper-base", path, language, str(n)]
                         r = run(cmd, cpus.get(n, "2-%d" % (n + 1)))
                         results.setdefault((model, name, n, side), []).append(r)
+                        if a.save:
+                            os.makedirs(a.save, exist_ok=True)
+                            with open(os.path.join(a.save, "%s-%s-%d-%s-%d.json" % (model, name, n, side, round_)), "w") as f:
+                                json.dump(r, f)
                         cpu = "%.1f s" % r["cpu"] if "cpu" in r else r.get("error", "?")
                         print("  %-5s %-10s %d cores %-12s %s" % (model, name, n, side, cpu), flush=True)
 

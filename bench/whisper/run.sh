@@ -16,6 +16,7 @@
 #   SIDES=transformers,onnxruntime bench/whisper/run.sh   # the references only
 #   ROUNDS=1 CORES=8 TAKE_MINUTES=5 MODELS="tiny" bench/whisper/run.sh
 #   CPUS="2=2,3;8=4-11" picks the cores of each count (never 0 and 1, kept for timing runs)
+#   SAVE=DIR keeps every run's words and seconds in DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}
@@ -80,4 +81,4 @@ for m in $models; do model_args+=(--model "$m"); done
 exec "$py" "$root/bench/whisper/compare.py" --ours "$build/bin/whisper_words_bench" --models "$work/models" \
   --fixture "english:en:$work/english.wav" --fixture "turkish:tr:$work/turkish.wav" \
   --fixture "take:en:$work/take-${take_minutes}m.wav" "${model_args[@]}" --cores "$cores" --cpus "$cpus" --rounds "$rounds" \
-  --sides "$sides"
+  --sides "$sides" ${SAVE:+--save "$SAVE"}

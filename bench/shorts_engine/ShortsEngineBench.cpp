@@ -9,7 +9,7 @@
 // under 2 minutes on 8 cores.
 //
 //   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached] [--minutes M]
-//                       [--keep-speech FILE] [--speech FILE] [--media DIR]
+//                       [--keep-speech FILE] [--speech FILE] [--media DIR] [--whisper FOLDER]
 //
 // --speech-cached stores the speech analysis (the words above) before the
 // whole runs, so that they time everything but the recogniser. --keep-speech
@@ -18,11 +18,16 @@
 // the made-up words, to work on the finder with real recogniser output without
 // waiting for the recogniser again. --minutes makes a shorter take. --media
 // keeps the take's made media in DIR and uses them again in later rounds.
+// --whisper FOLDER lets the find runs' speech analysis take Whisper words
+// too, from the model whose hub files FOLDER holds (the on-device model as
+// it is once ready), and prints the time that transcription took.
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/Defaults.h"
 
 #include <QApplication>
@@ -132,13 +137,33 @@ double cpuSeconds() {
   return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
+// The speech analysis's tools: none, or Whisper on the model the bench's
+// settings name (the switch on, the folder chosen), its time printed.
+SilenceCutter::Tools speechTools(Defaults* defaults, const QString& support) {
+  if (!defaults) return SilenceCutter::Tools::offline();
+  SilenceCutter::Tools tools;
+  tools.whisperUsable = [] { return true; };
+  tools.whisperTranscribe = [defaults, support](const QString& wav, const QString& locale,
+                                                const SilenceCut::ProgressFn& progress) {
+    OnnxWhisperEngine engine(HubAccess::fromEnvironment());
+    const double cpu = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    auto words = WhisperModel::transcribe(engine, *defaults, support, wav, locale, progress);
+    std::printf("  Whisper words: %zu in %.1f s, %.0f processor seconds\n", words ? words->size() : size_t(0),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu);
+    return words;
+  };
+  return tools;
+}
+
 // One whole find run; its seconds, or a negative figure when it did not end done.
-double findRun(EditorDocument& doc, const ShortsEnvironment& env, size_t& found, QString& why) {
+double findRun(EditorDocument& doc, const ShortsEnvironment& env, const SilenceCutter::Tools& tools, size_t& found,
+               QString& why) {
   ShortsCenter center(doc, env);
   center.setEngine(ShortEngine::device);
   center.speechSide.modelBusy = [] { return false; };
   center.speechSide.language = [] { return QStringLiteral("en_US"); };
-  center.speechSide.tools = [] { return SilenceCutter::Tools::offline(); };
+  center.speechSide.tools = [tools] { return tools; };
   const double cpuBefore = cpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const auto since = [&start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -170,7 +195,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
   bool stepsOnly = false, speechCached = false;
-  QString keepSpeech, keptSpeech, media;
+  QString keepSpeech, keptSpeech, media, whisper;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
@@ -179,6 +204,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--keep-speech") == 0 && i + 1 < argc) keepSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc) keptSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--media") == 0 && i + 1 < argc) media = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--whisper") == 0 && i + 1 < argc) whisper = QString::fromLocal8Bit(argv[i + 1]);
   }
   QTemporaryDir dir;
   writeLog(dir.path());
@@ -249,9 +275,14 @@ int main(int argc, char** argv) {
     SilenceCutter::saveAnalysis(analysis, laneCache);
     std::printf("speech analysis stored beforehand: the runs below leave the recogniser out\n");
   }
+  if (!whisper.isEmpty()) {
+    (void)defaults.set(QStringLiteral("transcribe.whisper.folder"), QDir(whisper).absolutePath());
+    std::printf("speech analysis with Whisper words from %s\n", whisper.toUtf8().constData());
+  }
+  const SilenceCutter::Tools tools = speechTools(whisper.isEmpty() ? nullptr : &defaults, dir.path());
   for (const char* pass : {"empty caches", "caches of the run before"}) {
     QString why;
-    const double seconds = findRun(*take, env, found, why);
+    const double seconds = findRun(*take, env, tools, found, why);
     if (!keepSpeech.isEmpty() && QFile::exists(laneCache)) {
       QFile::remove(keepSpeech);
       if (QFile::copy(laneCache, keepSpeech)) std::printf("speech analysis kept in %s\n", keepSpeech.toUtf8().constData());

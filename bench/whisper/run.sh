@@ -15,6 +15,8 @@
 #   bench/whisper/run.sh                      # everything
 #   SIDES=transformers,onnxruntime bench/whisper/run.sh   # the references only
 #   ROUNDS=1 CORES=8 TAKE_MINUTES=5 MODELS="tiny" bench/whisper/run.sh
+#   CPUS="2=2,3;8=4-11" picks the cores of each count (never 0 and 1, kept for timing runs)
+#   SAVE=DIR keeps every run's words and seconds in DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}
@@ -23,6 +25,7 @@ work=${PELLAVO_WHISPER_BENCH:-$HOME/.cache/pellavo/whisper-bench}
 models=${MODELS:-tiny base}
 rounds=${ROUNDS:-3}
 cores=${CORES:-2,8}
+cpus=${CPUS:-2=2,3;8=4-11}
 sides=${SIDES:-ours,transformers,onnxruntime}
 take_minutes=${TAKE_MINUTES:-30}
 mkdir -p "$work"
@@ -77,5 +80,5 @@ model_args=()
 for m in $models; do model_args+=(--model "$m"); done
 exec "$py" "$root/bench/whisper/compare.py" --ours "$build/bin/whisper_words_bench" --models "$work/models" \
   --fixture "english:en:$work/english.wav" --fixture "turkish:tr:$work/turkish.wav" \
-  --fixture "take:en:$work/take-${take_minutes}m.wav" "${model_args[@]}" --cores "$cores" --rounds "$rounds" \
-  --sides "$sides"
+  --fixture "take:en:$work/take-${take_minutes}m.wav" "${model_args[@]}" --cores "$cores" --cpus "$cpus" --rounds "$rounds" \
+  --sides "$sides" ${SAVE:+--save "$SAVE"}

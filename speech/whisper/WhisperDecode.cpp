@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperDecode.h"
 
+#include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperNet.h"
 
 #include <QByteArray>
@@ -30,13 +31,7 @@ double compressionRatio(const QByteArray& text) {
 
 void logSoftmax(const std::vector<float>& in, std::vector<float>& out) {
   out.resize(in.size());
-  float peak = kNegative;
-  for (float v : in) peak = std::max(peak, v);
-  double sum = 0;
-  for (float v : in)
-    if (v > kNegative) sum += std::exp(double(v - peak));
-  const float shift = peak + float(std::log(sum));
-  for (size_t i = 0; i < in.size(); ++i) out[i] = in[i] - shift;
+  whisper::logSoftmax(in.data(), out.data(), int(in.size()));
 }
 
 struct Segment {
@@ -59,6 +54,7 @@ class Transcriber {
     const int totalFrames = int((to - from) / kHop);
     const int context = options_.audioContext > 0 ? std::min(options_.audioContext, pack_.dims().audioCtx) : 0;
     const int windowLimit = context > 0 ? std::min(kWhisperWindowFrames, 2 * context) : kWhisperWindowFrames;
+    const std::vector<float> mel = whisperLogMel(pack_, samples.data() + from, to - from);
     int seek = 0;
     while (seek < totalFrames) {
       const int windowFrames = std::min(windowLimit, totalFrames - seek);
@@ -67,15 +63,14 @@ class Transcriber {
       // A sliver of a few frames at the end holds no word.
       if (windowFrames < 10) break;
       const size_t start = from + size_t(seek) * kHop;
-      const size_t count = std::min<size_t>(size_t(windowLimit) * kHop, to - start);
-      net_.encode(whisperLogMel(pack_, samples.data() + start, count), context);
+      net_.encode(mel.data() + size_t(seek) * size_t(pack_.dims().mels), context);
       if (!language_) language_ = chooseLanguage();
       const WhisperAttempt attempt = decodeWithFallback();
       const double offset = double(start) / kRate;
       int advance = windowFrames;
       if (!whisperSilent(attempt, options_)) {
         std::vector<Segment> segments;
-        advance = splitSegments(attempt.tokens, windowFrames, segments);
+        advance = splitSegments(attempt.tokens, windowFrames, seek + windowFrames < totalFrames, segments);
         emitWords(segments, windowFrames, offset);
       }
       seek += advance;
@@ -87,6 +82,7 @@ class Transcriber {
   }
 
   std::vector<WhisperWord> words;
+  const QString& heard() const { return heard_; }
 
  private:
   bool multilingual() const { return tok_.multilingual && !tok_.languages.empty(); }
@@ -104,9 +100,11 @@ class Transcriber {
     return best;
   }
 
+  // The prompt the decoder is fed before it samples: with the prefill, the
+  // language and the task are given; without it the start token alone.
   std::vector<int> startSequence() const {
     std::vector<int> seq{tok_.sot};
-    if (multilingual()) {
+    if (multilingual() && options_.prefillPrompt) {
       seq.push_back(*language_ >= 0 ? *language_ : tok_.languages.begin()->second);
       seq.push_back(options_.task == QLatin1String("translate") ? tok_.translate : tok_.transcribe);
     }
@@ -119,7 +117,8 @@ class Transcriber {
     for (int id : tok_.suppress) logits[size_t(id)] = kNegative;
     // Every special token but the end, the no-timestamps token among them.
     for (int id = tok_.eot + 1; id < tsBegin && id < vocab; ++id) logits[size_t(id)] = kNegative;
-    if (sampled.empty())
+    // The blank and the end as the first token, which would leave a window without words.
+    if (sampled.empty() && options_.suppressBlank)
       for (int id : tok_.beginSuppress) logits[size_t(id)] = kNegative;
     if (!options_.timestamps) {
       for (int id = tsBegin; id < vocab; ++id) logits[size_t(id)] = kNegative;
@@ -232,8 +231,9 @@ class Transcriber {
     return out;
   }
 
-  // The window's segments between timestamp pairs; returns how far the next window starts, in frames.
-  int splitSegments(const std::vector<int>& tokens, int windowFrames, std::vector<Segment>& segments) const {
+  // The window's segments between timestamp pairs; returns how far the next
+  // window starts, in frames. `more`: audio follows the window.
+  int splitSegments(const std::vector<int>& tokens, int windowFrames, bool more, std::vector<Segment>& segments) const {
     const int tsBegin = tok_.timestampBegin();
     auto isTs = [&](size_t i) { return tokens[i] >= tsBegin; };
     // A timestamp past the audio of a short window points into its padding.
@@ -249,16 +249,26 @@ class Transcriber {
     std::vector<size_t> cuts;
     for (size_t i = 1; i < n; ++i)
       if (isTs(i) && isTs(i - 1)) cuts.push_back(i);
+    // Speech said to end this close to the edge of a window that the audio
+    // goes on past may only have been cut there: the next window starts
+    // where it ended, not at the edge, so that a word begun in the clipped
+    // time is heard whole.
+    auto endOfSpeech = [&](double end) {
+      const double clip = std::max(options_.windowClipTime, 0.0);
+      const int frames = int(std::lround(end * 100));
+      return more && end >= windowFrames * 0.01 - clip && frames > 0 ? frames : windowFrames;
+    };
     if (!options_.timestamps || cuts.empty()) {
       double end = windowFrames * 0.01;
+      bool timed = false;
       for (size_t i = n; i-- > 0;)
         if (isTs(i)) {
-          if (tokens[i] != tsBegin) end = seconds(tokens[i]);
+          if (tokens[i] != tsBegin) end = seconds(tokens[i]), timed = true;
           break;
         }
       Segment s{0, end, textOf(0, n)};
       if (!s.tokens.empty()) segments.push_back(std::move(s));
-      return windowFrames;
+      return timed && options_.timestamps ? endOfSpeech(end) : windowFrames;
     }
     if (singleEnding) cuts.push_back(n);
     size_t last = 0;
@@ -267,7 +277,7 @@ class Transcriber {
       if (!s.tokens.empty()) segments.push_back(std::move(s));
       last = cut;
     }
-    if (singleEnding) return windowFrames;
+    if (singleEnding) return endOfSpeech(seconds(tokens[n - 1]));
     // The text after the last complete segment starts the next window.
     const int frames = int(std::lround(seconds(tokens[last - 1]) * 100));
     return frames > 0 ? frames : windowFrames;
@@ -511,23 +521,41 @@ std::vector<std::pair<int, int>> whisperWarp(const std::vector<float>& x, int ro
 }
 
 std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples) {
-  std::vector<std::pair<size_t, size_t>> out;
-  const size_t window = kWhisperWindowSamples;
-  size_t at = 0;
-  while (samples.size() - at > window) {
-    // The quietest 0.2 s in the second half of the window is where speech most likely paused.
-    constexpr size_t span = kRate / 5;
-    size_t best = at + window;
-    double quietest = std::numeric_limits<double>::infinity();
-    for (size_t from = at + window / 2; from + span <= at + window; from += kHop) {
-      double energy = 0;
-      for (size_t i = from; i < from + span; ++i) energy += double(samples[i]) * double(samples[i]);
-      if (energy < quietest) quietest = energy, best = from + span / 2;
-    }
-    out.emplace_back(at, best);
-    at = best;
+  // Levels of 20 ms frames; a frame is quiet 30 dB below the loud end of
+  // the recording's own levels, so that a noise floor counts as quiet too.
+  constexpr size_t frame = kRate / 50;
+  constexpr size_t longPause = 2 * kRate;  // frames quiet this long are left out
+  constexpr size_t margin = 3 * kRate / 10;  // kept on either side of speech for soft onsets and tails
+  std::vector<float> level(samples.size() / frame + (samples.size() % frame ? 1 : 0));
+  for (size_t f = 0; f < level.size(); ++f) {
+    const size_t from = f * frame, to = std::min(samples.size(), from + frame);
+    double energy = 0;
+    for (size_t i = from; i < to; ++i) energy += double(samples[i]) * double(samples[i]);
+    level[f] = float(std::sqrt(energy / double(to - from)));
   }
-  if (at < samples.size()) out.emplace_back(at, samples.size());
+  std::vector<std::pair<size_t, size_t>> out;
+  if (level.empty()) return out;
+  std::vector<float> sorted = level;
+  const auto loudAt = sorted.begin() + ptrdiff_t(sorted.size() * 95 / 100);
+  std::nth_element(sorted.begin(), loudAt, sorted.end());
+  const float quiet = std::max(3e-4f, *loudAt * 0.0316f);
+  size_t voiceFrom = 0, voiceTo = 0;  // the stretch being gathered, in samples; empty when equal
+  for (size_t f = 0; f < level.size(); ++f) {
+    if (level[f] < quiet) continue;
+    const size_t from = f * frame, to = std::min(samples.size(), from + frame);
+    if (voiceTo > voiceFrom && from - voiceTo >= longPause) {
+      out.emplace_back(voiceFrom, voiceTo);
+      voiceFrom = from;
+    } else if (voiceTo == voiceFrom) {
+      voiceFrom = from;
+    }
+    voiceTo = to;
+  }
+  if (voiceTo > voiceFrom) out.emplace_back(voiceFrom, voiceTo);
+  for (auto& [from, to] : out) {
+    from = from > margin ? from - margin : 0;
+    to = std::min(samples.size(), to + margin);
+  }
   return out;
 }
 
@@ -542,6 +570,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
   const double total = double(std::max<size_t>(samples.size(), 1));
   for (const auto& [from, to] : chunks)
     transcriber.run(samples, from, to, double(from) / total, double(to) / total, progress);
+  // Quiet after the last stretch of voice is done without a window of its own.
+  if (progress && (chunks.empty() || chunks.back().second < samples.size())) progress(1.0, transcriber.heard());
   return std::move(transcriber.words);
 }
 

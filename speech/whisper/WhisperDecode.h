@@ -1,6 +1,6 @@
 #pragma once
 // Turning 16 kHz samples into timed words with a mapped Whisper pack: the
-// windows of 30 s (cut at quiet moments when asked), greedy decoding with
+// windows of 30 s (within the stretches of voice when asked), greedy decoding with
 // the timestamp rules and the temperature fallback, segment times from the
 // timestamp tokens and word times from the cross-attention of the alignment
 // heads, laid on the audio by dynamic time warping.
@@ -41,8 +41,10 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
 // The matrix products' thread count for a transcription with `options`.
 int whisperThreads(const WhisperOptions& options);
 
-// The ranges of at most 30 s that a long recording is cut into, each cut
-// at the quietest moment of the last half of its window.
+// The stretches of a recording that hold a voice: pauses of two seconds and
+// more (and quiet at either end) are left out, shorter ones stay inside, so
+// that the windows within a stretch follow the decoder's own segment ends
+// and never cut a sentence at a guessed pause.
 std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples);
 
 // The cheapest monotone path through `cost` (rows × columns), as pairs of

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -25,7 +27,13 @@ class PackLoaded final : public WhisperLoaded {
 
 int whisperThreads(const WhisperOptions& options) {
   if (options.threads > 0) return options.threads;
-  return std::max(1, int(std::thread::hardware_concurrency()) / 2);
+  // The cores this process may run on, not the machine's: helpers beyond
+  // them only wait for one another, busily.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int usable = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
+                                                                  : int(std::thread::hardware_concurrency());
+  return std::max(1, usable / 2);
 }
 
 Result<std::shared_ptr<WhisperLoaded>> OnnxWhisperEngine::load(const QString& folder, const WhisperLoadConfig& config) {

@@ -37,7 +37,8 @@ inline float expNegative(float x) {
   return p * std::bit_cast<float>(int32_t(n + 127.0f) << 23);
 }
 
-PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
+// The largest of n values, eight lanes at a time (inlined into each clone).
+inline float peakOf(const float* x, int n) {
   float lanes[kLanes];
   std::fill(lanes, lanes + kLanes, x[0]);
   int i = 0;
@@ -45,8 +46,13 @@ PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
     for (int k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], x[i + k]);
   float peak = *std::max_element(lanes, lanes + kLanes);
   for (; i < n; ++i) peak = std::max(peak, x[i]);
-  std::fill(lanes, lanes + kLanes, 0.0f);
-  i = 0;
+  return peak;
+}
+
+PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
+  const float peak = peakOf(x, n);
+  float lanes[kLanes] = {};
+  int i = 0;
   for (; i + kLanes <= n; i += kLanes)
     for (int k = 0; k < kLanes; ++k) lanes[k] += x[i + k] = expNegative(x[i + k] - peak);
   float sum = 0;
@@ -54,6 +60,20 @@ PELLAVO_SIMD_CLONES void softmaxCloned(float* x, int n) {
   for (; i < n; ++i) sum += x[i] = expNegative(x[i] - peak);
   const float inv = 1.0f / sum;
   for (i = 0; i < n; ++i) x[i] *= inv;
+}
+
+PELLAVO_SIMD_CLONES void logSoftmaxCloned(const float* in, float* out, int n) {
+  const float peak = peakOf(in, n);
+  // A suppressed entry's term underflows to nothing.
+  float lanes[kLanes] = {};
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (int k = 0; k < kLanes; ++k) lanes[k] += expNegative(in[i + k] - peak);
+  float sum = 0;
+  for (float v : lanes) sum += v;
+  for (; i < n; ++i) sum += expNegative(in[i] - peak);
+  const float shift = peak + std::log(sum);
+  for (i = 0; i < n; ++i) out[i] = in[i] - shift;
 }
 
 PELLAVO_SIMD_CLONES void geluCloned(float* x, size_t n) {
@@ -103,12 +123,17 @@ PELLAVO_SIMD_CLONES void layerNormCloned(const float* x, float* y, const float* 
 // kept apart, then the lanes added in order: the vector path and the plain
 // one add in the same order (and without fused multiply-adds), so both give
 // the same bits.
-float halfDotPlain(const uint16_t* w, const float* x, int k) {
+const std::vector<float>& halfTable() {
   static const std::vector<float> table = [] {
     std::vector<float> t(65536);
     for (uint32_t h = 0; h < 65536; ++h) t[h] = whisperFloat(uint16_t(h));
     return t;
   }();
+  return table;
+}
+
+float halfDotPlain(const uint16_t* w, const float* x, int k) {
+  const std::vector<float>& table = halfTable();
   float a[kLanes] = {}, b[kLanes] = {};
   int j = 0;
   for (; j + 2 * kLanes <= k; j += 2 * kLanes)
@@ -122,7 +147,42 @@ float halfDotPlain(const uint16_t* w, const float* x, int k) {
   return sum;
 }
 
+// Each output a sum over the rows in order, a product and an add a step:
+// the vector path below adds in the same order and gives the same bits.
+void halfRowSumPlain(const float* s, const uint16_t* w, float* y, int rows, int k) {
+  const std::vector<float>& table = halfTable();
+  std::fill(y, y + k, 0.0f);
+  for (int r = 0; r < rows; ++r) {
+    const uint16_t* row = w + size_t(r) * size_t(k);
+    for (int c = 0; c < k; ++c) y[c] += s[r] * table[row[c]];
+  }
+}
+
 #if defined(__x86_64__)
+__attribute__((target("avx2,f16c"))) void halfRowSumVector(const float* s, const uint16_t* w, float* y, int rows,
+                                                           int k) {
+  // Eight columns of eight a pass, kept in registers over all the rows.
+  constexpr int block = 8 * kLanes;
+  int c0 = 0;
+  for (; c0 + block <= k; c0 += block) {
+    __m256 acc[8];
+    for (__m256& a : acc) a = _mm256_setzero_ps();
+    for (int r = 0; r < rows; ++r) {
+      const uint16_t* row = w + size_t(r) * size_t(k) + size_t(c0);
+      const __m256 weight = _mm256_set1_ps(s[r]);
+      for (int b = 0; b < 8; ++b) {
+        const __m256 v = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b * kLanes)));
+        acc[b] = _mm256_add_ps(acc[b], _mm256_mul_ps(weight, v));
+      }
+    }
+    for (int b = 0; b < 8; ++b) _mm256_storeu_ps(y + c0 + b * kLanes, acc[b]);
+  }
+  if (c0 == k) return;
+  for (int c = c0; c < k; ++c) y[c] = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = c0; c < k; ++c) y[c] += s[r] * whisperFloat(w[size_t(r) * size_t(k) + size_t(c)]);
+}
+
 __attribute__((target("avx2,f16c"))) void halfMatvecVector(const uint16_t* w, const float* x, float* y, int n, int k) {
   for (int r = 0; r < n; ++r) {
     const uint16_t* row = w + size_t(r) * size_t(k);
@@ -144,16 +204,24 @@ __attribute__((target("avx2,f16c"))) void halfMatvecVector(const uint16_t* w, co
 }
 #endif
 
-}  // namespace
-
-void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k) {
+bool halfVectors() {
 #if defined(__x86_64__)
   // The compiler's check knows no F16C: its flag is bit 29 of the first leaf's ECX.
   static const bool vector = [] {
     unsigned a = 0, b = 0, c = 0, d = 0;
     return __builtin_cpu_supports("avx2") && __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 29));
   }();
-  if (vector) {
+  return vector;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k) {
+#if defined(__x86_64__)
+  if (halfVectors()) {
     halfMatvecVector(w, x, y, n, k);
     return;
   }
@@ -161,9 +229,20 @@ void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k) {
   for (int r = 0; r < n; ++r) y[r] = halfDotPlain(w + size_t(r) * size_t(k), x, k);
 }
 
+void halfRowSum(const float* s, const uint16_t* w, float* y, int rows, int k) {
+#if defined(__x86_64__)
+  if (halfVectors()) {
+    halfRowSumVector(s, w, y, rows, k);
+    return;
+  }
+#endif
+  halfRowSumPlain(s, w, y, rows, k);
+}
+
 // Clang clones only a function whose first declaration asks for it: the
 // header's names call the file's cloned bodies.
 void softmax(float* x, int n) { softmaxCloned(x, n); }
+void logSoftmax(const float* in, float* out, int n) { logSoftmaxCloned(in, out, n); }
 void gelu(float* x, size_t n) { geluCloned(x, n); }
 void layerNorm(const float* x, float* y, const float* w, const float* b, int rows, int n) {
   layerNormCloned(x, y, w, b, rows, n);

@@ -15,7 +15,13 @@ void gelu(float* x, size_t n);
 // Each of `rows` rows of n: (x − mean) / √(variance + 1e-5) · w + b.
 void layerNorm(const float* x, float* y, const float* w, const float* b, int rows, int n);
 
+// out ← log softmax(in) over n values; −∞ stays −∞.
+void logSoftmax(const float* in, float* out, int n);
+
 // y (n) = w (n × k, IEEE binary16) · x (k); the same bits on every machine.
 void halfMatvec(const uint16_t* w, const float* x, float* y, int n, int k);
+// y (k) = Σ over rows r of s[r] · w[r] (w rows × k, IEEE binary16), the
+// rows in order; the same bits on every machine.
+void halfRowSum(const float* s, const uint16_t* w, float* y, int rows, int k);
 
 }  // namespace pellavo::whisper

@@ -35,8 +35,7 @@ void matmulT(const float* x, const float* w, float* y, int rows, int n, int k) {
 
 // y (rows × n) = x (rows × k) · v, v being k × n with row stride ldv.
 void product(const float* x, const float* v, int ldv, float* y, int ldy, int rows, int n, int k) {
-  if (rows == 1) cblas_sgemv(CblasRowMajor, CblasTrans, k, n, 1.0f, v, ldv, x, 1, 0.0f, y, 1);
-  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
+  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
 }
 
 
@@ -67,30 +66,32 @@ struct Fourier {
 std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count) {
   static const Fourier fourier;
   const int mels = pack.dims().mels;
-  count = std::min<size_t>(count, kWhisperWindowSamples);
-  // The window, centred by reflecting its edges as the training features were.
-  constexpr int pad = kFft / 2;
-  std::vector<float> padded(size_t(kWhisperWindowSamples + 2 * pad), 0.0f);
-  std::copy(samples, samples + count, padded.begin() + pad);
-  const float* body = padded.data() + pad;
-  for (int i = 1; i <= pad; ++i) {
-    padded[size_t(pad - i)] = body[i];
-    padded[size_t(pad + kWhisperWindowSamples - 1 + i)] = body[kWhisperWindowSamples - 1 - i];
+  // Frames centred on their hop, the start reflected as the training
+  // features were; silence follows the end, a window's worth, so that the
+  // last window's frames at the end of speech see what a padded window sees.
+  constexpr size_t pad = kFft / 2;
+  const size_t frames = count / kHop + kWhisperWindowFrames;
+  std::vector<float> padded(pad + frames * kHop + pad, 0.0f);
+  std::copy(samples, samples + count, padded.begin() + ptrdiff_t(pad));
+  for (size_t i = 1; i <= pad && i < count; ++i) padded[pad - i] = samples[i];
+  std::vector<float> mel(frames * size_t(mels));
+  // A window's frames at a time, so that the framed copy stays small.
+  constexpr size_t block = kWhisperWindowFrames;
+  std::vector<float> framed(block * kFft), spectrum(block * 2 * kBins), power(block * kBins);
+  for (size_t first = 0; first < frames; first += block) {
+    const int n = int(std::min(block, frames - first));
+    for (int t = 0; t < n; ++t)
+      std::copy_n(padded.data() + (first + size_t(t)) * kHop, kFft, framed.data() + size_t(t) * kFft);
+    matmulT(framed.data(), fourier.basis.data(), spectrum.data(), n, 2 * kBins, kFft);
+    for (int t = 0; t < n; ++t) {
+      const float* sp = spectrum.data() + size_t(t) * 2 * kBins;
+      float* p = power.data() + size_t(t) * kBins;
+      for (int f = 0; f < kBins; ++f) p[f] = sp[f] * sp[f] + sp[kBins + f] * sp[kBins + f];
+    }
+    matmulT(power.data(), pack.melFilters(), mel.data() + first * size_t(mels), n, mels, kBins);
   }
-  const int frames = kWhisperWindowFrames;
-  std::vector<float> framed(size_t(frames) * kFft);
-  for (int t = 0; t < frames; ++t)
-    std::copy_n(padded.data() + size_t(t) * kHop, kFft, framed.data() + size_t(t) * kFft);
-  std::vector<float> spectrum(size_t(frames) * 2 * kBins);
-  matmulT(framed.data(), fourier.basis.data(), spectrum.data(), frames, 2 * kBins, kFft);
-  std::vector<float> power(size_t(frames) * kBins);
-  for (int t = 0; t < frames; ++t) {
-    const float* s = spectrum.data() + size_t(t) * 2 * kBins;
-    float* p = power.data() + size_t(t) * kBins;
-    for (int f = 0; f < kBins; ++f) p[f] = s[f] * s[f] + s[kBins + f] * s[kBins + f];
-  }
-  std::vector<float> mel(size_t(frames) * size_t(mels));
-  matmulT(power.data(), pack.melFilters(), mel.data(), frames, mels, kBins);
+  // The floor lies 8 below the peak of the whole range, as the reference
+  // features of a long recording are scaled, not of each window apart.
   float peak = -1e30f;
   for (float& v : mel) {
     v = std::log10(std::max(v, 1e-10f));
@@ -116,6 +117,14 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
     layer.fc1b = t(p + ".fc1.bias");
     layer.fc2w = t(p + ".fc2.weight");
     layer.fc2b = t(p + ".fc2.bias");
+    for (auto [l, a] : {std::pair{&layer.self, p + ".self_attn"}, std::pair{&layer.cross, p + ".encoder_attn"}}) {
+      l->qh = pack.halfTensor(a + ".q_proj.weight");
+      l->kh = pack.halfTensor(a + ".k_proj.weight");
+      l->vh = pack.halfTensor(a + ".v_proj.weight");
+      l->oh = pack.halfTensor(a + ".out_proj.weight");
+    }
+    layer.fc1h = pack.halfTensor(p + ".fc1.weight");
+    layer.fc2h = pack.halfTensor(p + ".fc2.weight");
     layers_.push_back(layer);
   }
   const size_t state = size_t(d_.textState);
@@ -123,6 +132,8 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
   selfV_ = selfK_;
   crossK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.audioCtx) * state));
   crossV_ = crossK_;
+  crossKh_.resize(size_t(d_.textLayers));
+  crossVh_.resize(size_t(d_.textLayers));
   alignmentHeadsOf_.assign(size_t(d_.textLayers), std::vector<int>(size_t(d_.textHeads), -1));
   const auto& heads = pack.tokens().alignmentHeads;
   for (size_t i = 0; i < heads.size(); ++i) alignmentHeadsOf_[size_t(heads[i].first)][size_t(heads[i].second)] = int(i);
@@ -136,7 +147,7 @@ WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string&
           t(p + ".out_proj.bias"),   t(norm + ".weight"),     t(norm + ".bias")};
 }
 
-void WhisperNet::encode(const std::vector<float>& mel, int context) {
+void WhisperNet::encode(const float* mel, int context) {
   ctx_ = context > 0 ? std::min(context, d_.audioCtx) : d_.audioCtx;
   const int mels = d_.mels, A = d_.audioState, T2 = ctx_, T1 = std::min(kWhisperWindowFrames, 2 * T2);
   const int heads = d_.audioHeads, hd = A / heads;
@@ -147,7 +158,7 @@ void WhisperNet::encode(const std::vector<float>& mel, int context) {
     for (int k = 0; k < 3; ++k) {
       const int from = t + k - 1;
       if (from < 0 || from >= T1) continue;
-      const float* in = mel.data() + size_t(from) * size_t(mels);
+      const float* in = mel + size_t(from) * size_t(mels);
       float* out = cols.data() + size_t(t) * size_t(mels) * 3 + size_t(k);
       for (int c = 0; c < mels; ++c) out[size_t(c) * 3] = in[c];
     }
@@ -211,6 +222,17 @@ void WhisperNet::encode(const std::vector<float>& mel, int context) {
     matmulT(h.data(), c.kw, crossK_[size_t(l)].data(), T2, d_.textState, A);
     matmulT(h.data(), c.vw, crossV_[size_t(l)].data(), T2, d_.textState, A);
     addBias(crossV_[size_t(l)].data(), c.vb, T2, d_.textState);
+    const int D = d_.textState, hd = D / d_.textHeads;
+    for (auto [from, to] : {std::pair{&crossK_[size_t(l)], &crossKh_[size_t(l)]},
+                            std::pair{&crossV_[size_t(l)], &crossVh_[size_t(l)]}}) {
+      to->resize(size_t(T2) * size_t(D));
+      for (int head = 0; head < d_.textHeads; ++head)
+        for (int j = 0; j < T2; ++j) {
+          const float* in = from->data() + size_t(j) * size_t(D) + size_t(head * hd);
+          uint16_t* out = to->data() + (size_t(head) * size_t(T2) + size_t(j)) * size_t(hd);
+          for (int i = 0; i < hd; ++i) out[i] = whisperHalf(in[i]);
+        }
+    }
   }
   restart();
 }
@@ -227,7 +249,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
          tokens[size_t(n)] < d_.vocab)
     ++n;
   if (n == 0) return;
-  openblas_set_num_threads(n > 1 ? threads_ : 1);
+  // A prompt's few rows take less than waking the helpers costs, who then
+  // wait busily through the single-token steps that follow.
+  constexpr int manyRows = 16;
+  openblas_set_num_threads(n >= manyRows ? threads_ : 1);
   const size_t rows = size_t(n), width = size_t(D);
   x_.resize(rows * width);
   h_.resize(rows * width);
@@ -244,9 +269,15 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
   const size_t keptFrom = alignment_.size();
   if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
+  // out (n × outputs) = in (n × k) · wᵀ; a single row through the weights'
+  // half copy, which holds half the bytes to read.
+  auto linear = [&](const float* in, const float* w, const uint16_t* half, float* out, int outputs, int k) {
+    if (n == 1 && half) whisper::halfMatvec(half, in, out, outputs, k);
+    else matmulT(in, w, out, n, outputs, k);
+  };
   // x += in · wᵀ + b, row by row.
-  auto residual = [&](const float* w, const float* b, const float* in, int k) {
-    matmulT(in, w, h_.data(), n, D, k);
+  auto residual = [&](const float* w, const uint16_t* half, const float* b, const float* in, int k) {
+    linear(in, w, half, h_.data(), D, k);
     for (size_t r = 0; r < rows; ++r)
       for (size_t i = 0; i < width; ++i) x_[r * width + i] += h_[r * width + i] + b[i];
   };
@@ -256,10 +287,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
     float* V = selfV_[size_t(l)].data() + size_t(position_) * width;
     // Self-attention over the tokens so far, each row seeing itself and those before it.
     layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
-    matmulT(h_.data(), layer.self.qw, q_.data(), n, D, D);
+    linear(h_.data(), layer.self.qw, layer.self.qh, q_.data(), D, D);
     addBias(q_.data(), layer.self.qb, n, D);
-    matmulT(h_.data(), layer.self.kw, K, n, D, D);
-    matmulT(h_.data(), layer.self.vw, V, n, D, D);
+    linear(h_.data(), layer.self.kw, layer.self.kh, K, D, D);
+    linear(h_.data(), layer.self.vw, layer.self.vh, V, D, D);
     addBias(V, layer.self.vb, n, D);
     const float* keys = selfK_[size_t(l)].data();
     const float* values = selfV_[size_t(l)].data();
@@ -283,17 +314,23 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
         }
       }
     }
-    residual(layer.self.ow, layer.self.ob, o_.data(), D);
+    residual(layer.self.ow, layer.self.oh, layer.self.ob, o_.data(), D);
 
     // Cross-attention over the window's encoding.
     layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
-    matmulT(h_.data(), layer.cross.qw, q_.data(), n, D, D);
+    linear(h_.data(), layer.cross.qw, layer.cross.qh, q_.data(), D, D);
     addBias(q_.data(), layer.cross.qb, n, D);
     const float* CK = crossK_[size_t(l)].data();
     const float* CV = crossV_[size_t(l)].data();
     for (int head = 0; head < heads; ++head) {
       float* s = scores_.data();
-      productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
+      const size_t headAt = size_t(head) * size_t(T2) * size_t(hd);
+      if (n == 1) {
+        whisper::halfMatvec(crossKh_[size_t(l)].data() + headAt, q_.data() + head * hd, s, T2, hd);
+        for (int j = 0; j < T2; ++j) s[j] *= scale;
+      } else {
+        productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
+      }
       const int slot = alignmentHeadsOf_[size_t(l)][size_t(head)];
       for (size_t r = 0; r < rows; ++r) {
         float* row = s + r * size_t(T2);
@@ -301,22 +338,23 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
           std::copy_n(row, T2, alignment_.data() + keptFrom + (r * alignmentHeads + size_t(slot)) * size_t(T2));
         softmax(row, T2);
       }
-      product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
+      if (n == 1) whisper::halfRowSum(s, crossVh_[size_t(l)].data() + headAt, o_.data() + head * hd, T2, hd);
+      else product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
     }
-    residual(layer.cross.ow, layer.cross.ob, o_.data(), D);
+    residual(layer.cross.ow, layer.cross.oh, layer.cross.ob, o_.data(), D);
 
     layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, n, D);
-    matmulT(h_.data(), layer.fc1w, f_.data(), n, d_.textFfn, D);
+    linear(h_.data(), layer.fc1w, layer.fc1h, f_.data(), d_.textFfn, D);
     addBias(f_.data(), layer.fc1b, n, d_.textFfn);
     gelu(f_.data(), rows * size_t(d_.textFfn));
-    residual(layer.fc2w, layer.fc2b, f_.data(), d_.textFfn);
+    residual(layer.fc2w, layer.fc2h, layer.fc2b, f_.data(), d_.textFfn);
   }
   position_ += n;
   if (!logits) return;
   const float* last = x_.data() + (rows - 1) * width;
   layerNorm(last, h_.data(), t("model.decoder.layer_norm.weight"), t("model.decoder.layer_norm.bias"), 1, D);
   logits->resize(size_t(d_.vocab));
-  whisper::halfMatvec(pack_.halfTensor(kWhisperHalfEmbedding), h_.data(), logits->data(), d_.vocab, D);
+  whisper::halfMatvec(pack_.halfTensor("model.decoder.embed_tokens.weight"), h_.data(), logits->data(), d_.vocab, D);
 }
 
 }  // namespace pellavo

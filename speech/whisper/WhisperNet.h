@@ -13,24 +13,25 @@ namespace pellavo {
 inline constexpr int kWhisperWindowSamples = 480000;  // 30 s at 16 kHz
 inline constexpr int kWhisperWindowFrames = 3000;     // 10 ms mel frames
 
-// The log-mel spectrogram of one window: frames × mels, frame after frame,
+// The log-mel spectrogram of a stretch of samples: frames × mels, frame
+// after frame, one frame a hop of `count` and then a window's worth of
+// silence (so that a window from any frame of the stretch is whole),
 // scaled as the model was trained (log10, floor 8 below the peak, (x + 4) / 4).
-// `samples` shorter than a window are padded with silence.
 std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count);
 
 class WhisperNet {
  public:
-  // `threads` for the matrix products of many rows; one row's products
+  // `threads` for the matrix products of many rows; a few rows' products
   // run on the calling thread alone, as waking helpers costs more than
   // they give there.
   WhisperNet(const WhisperPack& pack, int threads);
   const WhisperPack& pack() const { return pack_; }
 
-  // Encodes a window's log-mel (frames × mels) and derives every decoder
+  // Encodes a window's log-mel (its frames × mels) and derives every decoder
   // layer's cross-attention keys and values from it. `context` encoder
   // positions (two mel frames each) are encoded, the model's whole window
   // when 0 or larger.
-  void encode(const std::vector<float>& mel, int context = 0);
+  void encode(const float* mel, int context = 0);
   // The positions the last window was encoded with.
   int audioContext() const { return ctx_; }
 
@@ -54,10 +55,13 @@ class WhisperNet {
  private:
   struct Layer {
     const float *qw, *qb, *kw, *vw, *vb, *ow, *ob, *lnw, *lnb;
+    // The half copies of the weights (the decoder's; null in the encoder).
+    const uint16_t *qh = nullptr, *kh = nullptr, *vh = nullptr, *oh = nullptr;
   };
   struct DecoderLayer {
     Layer self, cross;
     const float *ln3w, *ln3b, *fc1w, *fc1b, *fc2w, *fc2b;
+    const uint16_t *fc1h, *fc2h;
   };
   const float* t(const std::string& name) const;
   Layer attention(const std::string& prefix, const std::string& norm) const;
@@ -67,6 +71,9 @@ class WhisperNet {
   std::vector<DecoderLayer> layers_;
   std::vector<std::vector<float>> selfK_, selfV_;    // per layer: textCtx × state
   std::vector<std::vector<float>> crossK_, crossV_;  // per layer: audioCtx × state
+  // The same in half precision, head after head (audioCtx × head width
+  // each), for the single-token steps that read them whole every token.
+  std::vector<std::vector<uint16_t>> crossKh_, crossVh_;
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
   int threads_ = 1;
   int position_ = 0;

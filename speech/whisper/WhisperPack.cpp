@@ -117,6 +117,19 @@ std::vector<TensorSpec> expectedTensors(const WhisperDims& d) {
   return out;
 }
 
+// The tensors kept in half precision too: those a decoded token's products
+// read whole, one row at a time (the float copies serve the products of many).
+std::vector<std::string> halfCopied(const WhisperDims& d) {
+  std::vector<std::string> out{"model.decoder.embed_tokens.weight"};
+  for (int l = 0; l < d.textLayers; ++l) {
+    const std::string p = "model.decoder.layers." + std::to_string(l);
+    for (const char* part : {".self_attn.q_proj", ".self_attn.k_proj", ".self_attn.v_proj", ".self_attn.out_proj",
+                             ".encoder_attn.q_proj", ".encoder_attn.out_proj", ".fc1", ".fc2"})
+      out.push_back(p + part + ".weight");
+  }
+  return out;
+}
+
 int dtypeSize(const QString& dtype) {
   if (dtype == QLatin1String("F32")) return 4;
   if (dtype == QLatin1String("F16") || dtype == QLatin1String("BF16")) return 2;
@@ -417,7 +430,7 @@ const float* WhisperPack::tensor(const std::string& name) const {
 }
 
 const uint16_t* WhisperPack::halfTensor(const std::string& name) const {
-  const auto it = tensors_.find(name);
+  const auto it = tensors_.find(name + kWhisperHalfSuffix);
   if (it == tensors_.end()) return nullptr;
   return reinterpret_cast<const uint16_t*>(static_cast<const uchar*>(map_) + it->second.first);
 }
@@ -463,7 +476,10 @@ Result<std::unique_ptr<WhisperPack>> WhisperPack::open(const QString& folder) {
   const QJsonObject tensors = meta->value(QStringLiteral("tensors")).toObject();
   std::vector<TensorSpec> wanted = expectedTensors(pack->dims_);
   wanted.push_back({"mel_filters", {pack->dims_.mels, 201}});
-  wanted.push_back({kWhisperHalfEmbedding, {pack->dims_.vocab, pack->dims_.textState}, 2});
+  const std::vector<std::string> halves = halfCopied(pack->dims_);
+  for (const TensorSpec& spec : expectedTensors(pack->dims_))
+    if (std::find(halves.begin(), halves.end(), spec.name) != halves.end())
+      wanted.push_back({spec.name + kWhisperHalfSuffix, spec.shape, 2});
   for (const TensorSpec& spec : wanted) {
     const QJsonArray at = tensors.value(QString::fromStdString(spec.name)).toArray();
     const double offset = at.at(0).toDouble(-1);
@@ -544,10 +560,17 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   }
   const int64_t filtersAt = at;
   placed.insert(QStringLiteral("mel_filters"), QJsonArray{double(filtersAt), double(filters->size())});
-  const int64_t embeddingCount = int64_t(contents->dims.vocab) * contents->dims.textState;
-  const int64_t halfAt = aligned(filtersAt + int64_t(filters->size()) * 4);
-  placed.insert(QString::fromLatin1(kWhisperHalfEmbedding), QJsonArray{double(halfAt), double(embeddingCount)});
-  std::vector<uint16_t> halfEmbedding;
+  // The half copies follow, in the order of their float tensors.
+  const std::vector<std::string> halves = halfCopied(contents->dims);
+  std::map<std::string, std::pair<int64_t, std::vector<uint16_t>>> halfOf;  // name → offset, values once read
+  at = aligned(filtersAt + int64_t(filters->size()) * 4);
+  for (const TensorSpec& spec : specs)
+    if (std::find(halves.begin(), halves.end(), spec.name) != halves.end()) {
+      placed.insert(QString::fromStdString(spec.name + kWhisperHalfSuffix),
+                    QJsonArray{double(at), double(spec.count())});
+      halfOf[spec.name].first = at;
+      at = aligned(at + spec.count() * 2);
+    }
 
   QJsonObject metaObject{{QStringLiteral("sources"), stamps}, {QStringLiteral("files"), files},
                          {QStringLiteral("tensors"), placed}};
@@ -580,9 +603,9 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
     const int64_t count = specs[i].count();
     buffer.resize(size_t(count));
     toFloats(mapped + header->dataStart + e.begin, e.dtype, count, buffer.data());
-    if (specs[i].name == "model.decoder.embed_tokens.weight") {
-      halfEmbedding.resize(buffer.size());
-      std::transform(buffer.begin(), buffer.end(), halfEmbedding.begin(), whisperHalf);
+    if (const auto half = halfOf.find(specs[i].name); half != halfOf.end()) {
+      half->second.second.resize(buffer.size());
+      std::transform(buffer.begin(), buffer.end(), half->second.second.begin(), whisperHalf);
     }
     if (!padTo(offsets[i]) ||
         out.write(reinterpret_cast<const char*>(buffer.data()), qint64(count * 4)) != qint64(count * 4))
@@ -593,9 +616,13 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   if (!padTo(filtersAt) || out.write(reinterpret_cast<const char*>(filters->data()), qint64(filters->size() * 4)) !=
                                qint64(filters->size() * 4))
     return writeFailed();
-  if (!padTo(halfAt) || out.write(reinterpret_cast<const char*>(halfEmbedding.data()), qint64(embeddingCount * 2)) !=
-                            qint64(embeddingCount * 2))
-    return writeFailed();
+  std::vector<std::pair<int64_t, const std::vector<uint16_t>*>> halfOrder;
+  for (const auto& [name, half] : halfOf) halfOrder.emplace_back(half.first, &half.second);
+  std::sort(halfOrder.begin(), halfOrder.end());
+  for (const auto& [offset, values] : halfOrder) {
+    const qint64 bytes = qint64(values->size() * 2);
+    if (!padTo(offset) || out.write(reinterpret_cast<const char*>(values->data()), bytes) != bytes) return writeFailed();
+  }
   if (!out.commit())
     return makeFailure(localized("Model klasörü oluşturulamadı"), QStringLiteral("whisper"), out.errorString());
   return {};

@@ -90,8 +90,9 @@ class WhisperPack {
   const WhisperTokens& tokens() const { return tokens_; }
   // The tensor's floats, null when the pack lacks it.
   const float* tensor(const std::string& name) const;
-  // A half-precision copy (IEEE binary16), kept of the token embedding whose
-  // product with every decoded token reads it whole.
+  // The half-precision copy (IEEE binary16) of a tensor, named without the
+  // suffix; kept of the token embedding and the decoder's weights, which
+  // every decoded token reads whole. Null when the pack keeps none.
   const uint16_t* halfTensor(const std::string& name) const;
   const std::vector<QByteArray>& vocab() const { return vocab_; }
   const float* melFilters() const { return tensor("mel_filters"); }
@@ -110,7 +111,7 @@ class WhisperPack {
 };
 
 inline constexpr const char* kWhisperPackName = "whisper.pack";
-inline constexpr const char* kWhisperHalfEmbedding = "model.decoder.embed_tokens.weight.f16";
+inline constexpr const char* kWhisperHalfSuffix = ".f16";
 
 // IEEE binary16 to float and back (rounded to the nearest, ties to even).
 float whisperFloat(uint16_t half);

@@ -5,6 +5,7 @@
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperWords.h"
@@ -24,8 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <random>
 
 namespace pellavo {
@@ -60,23 +65,40 @@ std::vector<float> operator+(std::vector<float> a, const std::vector<float>& b) 
   return a;
 }
 
-// The normalised words of a transcription, joined as the word assembly joins them.
-QStringList heard(const std::vector<WhisperWord>& words) {
+// A transcription's words joined as the word assembly joins them.
+std::vector<SilenceCut::Span> joined(const std::vector<WhisperWord>& words) {
   std::vector<SilenceCut::Span> raw;
   for (const WhisperWord& w : words) raw.push_back({w.start, w.end, w.text, {}, {}});
+  return joinPieces(raw);
+}
+
+// The normalised words of a transcription, joined as the word assembly joins them.
+QStringList heard(const std::vector<WhisperWord>& words) {
   QStringList out;
-  for (const SilenceCut::Span& s : joinPieces(raw)) out << normalizedWord(s.text.value_or(QString()));
+  for (const SilenceCut::Span& s : joined(words)) out << normalizedWord(s.text.value_or(QString()));
   return out;
 }
 
-// How many of `expected` are missing from `got` in order (a longest common subsequence).
-int missing(const QStringList& expected, const QStringList& got) {
+// Index pairs of a longest common subsequence of `expected` and `got`.
+std::vector<std::pair<qsizetype, qsizetype>> common(const QStringList& expected, const QStringList& got) {
   std::vector<std::vector<int>> l(size_t(expected.size() + 1), std::vector<int>(size_t(got.size() + 1), 0));
   for (qsizetype i = 1; i <= expected.size(); ++i)
     for (qsizetype j = 1; j <= got.size(); ++j)
       l[size_t(i)][size_t(j)] = expected[i - 1] == got[j - 1] ? l[size_t(i - 1)][size_t(j - 1)] + 1
                                                               : std::max(l[size_t(i - 1)][size_t(j)], l[size_t(i)][size_t(j - 1)]);
-  return int(expected.size()) - l[size_t(expected.size())][size_t(got.size())];
+  std::vector<std::pair<qsizetype, qsizetype>> pairs;
+  for (qsizetype i = expected.size(), j = got.size(); i > 0 && j > 0;) {
+    if (expected[i - 1] == got[j - 1]) pairs.emplace_back(--i, --j);
+    else if (l[size_t(i - 1)][size_t(j)] >= l[size_t(i)][size_t(j - 1)]) --i;
+    else --j;
+  }
+  std::reverse(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+// How many of `expected` are missing from `got` in order.
+int missing(const QStringList& expected, const QStringList& got) {
+  return int(expected.size() - qsizetype(common(expected, got).size()));
 }
 
 class WhisperEngineTest : public ::testing::Test {
@@ -158,6 +180,72 @@ TEST_F(WhisperEngineTest, AWordAfterAPauseStartsAfterIt) {
                                  [](const WhisperWord& w) { return normalizedWord(w.text) == QLatin1String("john"); });
   ASSERT_NE(john, words->end());
   EXPECT_LE(john->end, pauseEnd - 1.5);
+}
+
+// A take longer than a window, spoken without a pause, is decoded window
+// after window, each one starting where the one before ended its last whole
+// segment, not at a guessed quiet point inside a word: no sentence is lost
+// or heard twice at a window's edge, and each keeps its place in the take.
+TEST_F(WhisperEngineTest, ALongTakeKeepsEveryWordAndItsPlaceAcrossWindows) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  auto model = engine.load(modelCopy(cache, dir), {});
+  ASSERT_TRUE(model) << model.failure().detail.toStdString();
+  QStringList sentences = {
+      QStringLiteral("Good morning and welcome to the workshop."),
+      QStringLiteral("Yesterday we opened a box of old radios."),
+      QStringLiteral("Inside each one there was a small speaker and a battery."),
+      QStringLiteral("Maria cleaned the parts with a soft brush."),
+      QStringLiteral("Then she tested every speaker with a tone."),
+      QStringLiteral("Seven of them still worked very well."),
+      QStringLiteral("Peter wrote the results on a large board."),
+      QStringLiteral("After lunch we built a new cabinet from wood."),
+      QStringLiteral("Nobody expected it to sound so warm."),
+      QStringLiteral("Tomorrow we will paint the cabinet green."),
+      QStringLiteral("Please bring your own gloves and glasses."),
+      QStringLiteral("Finally we will record a short song together."),
+  };
+  sentences += sentences;
+  std::vector<float> audio = silence(0.5);
+  std::map<qsizetype, double> placed;  // a sentence's first word → where the sentence was put
+  QStringList expected;
+  for (const QString& sentence : sentences) {
+    placed[expected.size()] = double(audio.size()) / 16000;
+    // Spoken without its full stop and without a pause after it: nowhere quiet to cut at.
+    QString bare = sentence;
+    bare.chop(1);
+    std::vector<float> said = spoken(dir, "en-us", bare);
+    // espeak-ng's own quiet before and after an utterance taken off.
+    auto loud = [](float v) { return std::fabs(v) > 0.01f; };
+    const auto first = std::find_if(said.begin(), said.end(), loud);
+    const auto last = std::find_if(said.rbegin(), said.rend(), loud).base();
+    audio.insert(audio.end(), first, std::max(first, last));
+    for (const QString& w : sentence.split(QLatin1Char(' '))) expected << normalizedWord(w);
+  }
+  ASSERT_GT(audio.size(), size_t(65 * 16000));
+  WhisperOptions options = WhisperOptions::forCutting(QStringLiteral("en"));
+  options.threads = 2;
+  auto words = engine.transcribe(**model, audio, options, {});
+  ASSERT_TRUE(words) << words.failure().detail.toStdString();
+  const std::vector<SilenceCut::Span> spans = joined(*words);
+  const QStringList got = heard(*words);
+  std::cout << "heard: " << got.join(QLatin1Char(' ')).toStdString() << "\n";
+  const auto pairs = common(expected, got);
+  // whisper-tiny mishears words of synthesised speech, a few in a sentence
+  // at times; a lost sentence keeps none of its words, a doubled one adds its all.
+  std::map<double, int> kept;  // sentence start → its words heard
+  size_t timed = 0;
+  for (const auto& [e, g] : pairs) {
+    const auto sentence = std::prev(placed.upper_bound(e));
+    ++kept[sentence->second];
+    if (sentence->first != e) continue;
+    EXPECT_NEAR(spans[size_t(g)].start, sentence->second, 0.5)
+        << expected[e].toStdString() << " at " << sentence->second;
+    ++timed;
+  }
+  for (const auto& [e, start] : placed) EXPECT_GE(kept[start], 2) << "the sentence at " << start << " s";
+  EXPECT_LE(got.size(), expected.size() + 3);
+  EXPECT_GE(timed, placed.size() * 2 / 3);
 }
 
 // A window that loops on one phrase at temperature 0 is decoded again
@@ -317,29 +405,30 @@ TEST_F(WhisperEngineTest, TheSelfTestPassesOnTheRealModel) {
   EXPECT_TRUE(words->empty()) << words->front().text.toStdString();
 }
 
-// A long recording is cut at its pauses into pieces of at most 30 s that
-// follow each other without a gap.
-TEST(WhisperVoiceChunks, CutLongRecordingsAtTheirPauses) {
-  // Tones with a quiet half-second at 22 s, 47 s and 71 s, 80 s in all.
+// A recording is cut only where its voice pauses long: short pauses stay
+// inside a stretch, long ones and the quiet at either end are left out, a
+// little kept around the voice; a noise floor counts as quiet.
+TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
+  constexpr double rate = 16000;
   std::vector<float> audio(80 * 16000);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> floor(-1e-3f, 1e-3f);
   for (size_t i = 0; i < audio.size(); ++i) audio[i] = 0.3f * float(std::sin(double(i) * 0.05));
-  const std::vector<double> pauses = {22, 47, 71};
-  for (double p : pauses)
-    std::fill(audio.begin() + ptrdiff_t(p * 16000), audio.begin() + ptrdiff_t((p + 0.5) * 16000), 0.0f);
+  auto quiet = [&](double from, double to) {
+    for (size_t i = size_t(from * rate); i < size_t(to * rate); ++i) audio[i] = floor(random);
+  };
+  quiet(0, 1);     // before the talk
+  quiet(22, 22.5); // a breath: stays inside
+  quiet(40, 43);   // a long pause: cut out
+  quiet(78, 80);   // after the talk
   const auto chunks = whisperVoiceChunks(audio);
-  ASSERT_EQ(chunks.size(), 4u);
-  size_t at = 0;
+  ASSERT_EQ(chunks.size(), 2u);
+  const std::pair<double, double> expected[] = {{0.7, 40.3}, {42.7, 78.3}};
   for (size_t c = 0; c < chunks.size(); ++c) {
-    EXPECT_EQ(chunks[c].first, at);
-    EXPECT_LE(chunks[c].second - chunks[c].first, size_t(30 * 16000));
-    if (c < pauses.size()) {
-      EXPECT_GE(double(chunks[c].second) / 16000, pauses[c]);
-      EXPECT_LE(double(chunks[c].second) / 16000, pauses[c] + 0.5);
-    }
-    at = chunks[c].second;
+    EXPECT_NEAR(double(chunks[c].first) / rate, expected[c].first, 0.03) << c;
+    EXPECT_NEAR(double(chunks[c].second) / rate, expected[c].second, 0.03) << c;
   }
-  EXPECT_EQ(at, audio.size());
-  EXPECT_EQ(whisperVoiceChunks(std::vector<float>(16000)).size(), 1u);
+  EXPECT_TRUE(whisperVoiceChunks(std::vector<float>(16000)).empty());
   EXPECT_TRUE(whisperVoiceChunks({}).empty());
 }
 
@@ -360,6 +449,41 @@ TEST(WhisperHalf, ConvertsBothWays) {
   EXPECT_EQ(whisperHalf(1.0f + 1.0f / 1500), 0x3c01);           // nearer the one above
   EXPECT_EQ(whisperHalf(70000.0f), 0x7c00);                     // past the largest: infinity
   EXPECT_EQ(whisperHalf(-3e-8f), 0x8001);                       // the smallest subnormal
+}
+
+// The half-precision products of a decoded token add in a fixed order, so
+// the vector path gives the bits of the plain sum written out here; the log
+// softmax keeps suppressed entries at −∞ and sums to one.
+TEST(WhisperKernels, HalfProductsAddInOrderAndLogSoftmaxNormalises) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+  for (const auto& [rows, k] : {std::pair{1500, 64}, std::pair{7, 72}, std::pair{3, 5}}) {
+    std::vector<uint16_t> w(size_t(rows) * size_t(k));
+    std::vector<float> s(static_cast<size_t>(rows));
+    for (uint16_t& h : w) h = whisperHalf(value(random));
+    for (float& v : s) v = value(random);
+    std::vector<float> got(static_cast<size_t>(k)), expected(static_cast<size_t>(k), 0.0f);
+    whisper::halfRowSum(s.data(), w.data(), got.data(), rows, k);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < k; ++c) {
+        const float product = s[size_t(r)] * whisperFloat(w[size_t(r) * size_t(k) + size_t(c)]);
+        expected[size_t(c)] += product;
+      }
+    for (int c = 0; c < k; ++c)
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[size_t(c)]), std::bit_cast<uint32_t>(expected[size_t(c)]))
+          << rows << "×" << k << " column " << c;
+  }
+  std::vector<float> logits(51865);
+  for (float& v : logits) v = 10 * value(random);
+  for (size_t i = 0; i < logits.size(); i += 3) logits[i] = -std::numeric_limits<float>::infinity();
+  std::vector<float> lp(logits.size());
+  whisper::logSoftmax(logits.data(), lp.data(), int(logits.size()));
+  double total = 0;
+  for (size_t i = 0; i < lp.size(); ++i) {
+    if (i % 3 == 0) EXPECT_EQ(lp[i], -std::numeric_limits<float>::infinity());
+    total += std::exp(double(lp[i]));
+  }
+  EXPECT_NEAR(total, 1.0, 1e-5);
 }
 
 // The hub ships larger models in half precision: the same model so stored hears the same.

@@ -69,7 +69,12 @@ QString defaultIngestServer(Platform platform) {
     case Platform::x:
     case Platform::custom:
       return {};
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
       if (const auto guide = keyGuide(platform); guide && guide->server) return *guide->server;
       return {};
   }

@@ -2,6 +2,8 @@
 
 #include "support/Localized.h"
 
+#include <iterator>
+
 namespace pellavo {
 
 namespace {
@@ -10,25 +12,28 @@ struct Row {
   Platform platform;
   const char* id;
   const char* name;
+  const char* brandColour;
   bool keyOnly;
   int maxHeight;
   bool vertical;
   bool verticalDefault;
 };
 
+// In the enum's order: `row` indexes by it.
 constexpr Row kRows[] = {
-    {Platform::youtube, "youtube", "YouTube", false, 2160, true, false},
-    {Platform::twitch, "twitch", "Twitch", false, 1080, false, false},
-    {Platform::kick, "kick", "Kick", false, 1080, true, false},
-    {Platform::x, "x", "X", false, 1080, true, false},
-    {Platform::tiktok, "tiktok", "TikTok", true, 1080, true, true},
-    {Platform::instagram, "instagram", "Instagram", true, 1080, true, true},
-    {Platform::facebook, "facebook", "Facebook", true, 1080, true, false},
-    {Platform::linkedin, "linkedin", "LinkedIn", true, 1080, false, false},
-    {Platform::telegram, "telegram", "Telegram", true, 1080, true, false},
-    {Platform::rumble, "rumble", "Rumble", true, 1080, true, false},
-    {Platform::custom, "custom", nullptr, true, 2160, true, false},
+    {Platform::youtube, "youtube", "YouTube", "#FF0033", false, 2160, true, false},
+    {Platform::twitch, "twitch", "Twitch", "#9146FF", false, 1080, false, false},
+    {Platform::kick, "kick", "Kick", "#53FC18", false, 1080, true, false},
+    {Platform::x, "x", "X", "#000000", false, 1080, true, false},
+    {Platform::tiktok, "tiktok", "TikTok", "#000000", true, 1080, true, true},
+    {Platform::instagram, "instagram", "Instagram", "#D62975", true, 1080, true, true},
+    {Platform::facebook, "facebook", "Facebook", "#0866FF", true, 1080, true, false},
+    {Platform::linkedin, "linkedin", "LinkedIn", "#0A66C2", true, 1080, false, false},
+    {Platform::telegram, "telegram", "Telegram", "#26A6E6", true, 1080, true, false},
+    {Platform::rumble, "rumble", "Rumble", "#85C742", true, 1080, true, false},
+    {Platform::custom, "custom", nullptr, "#99999E", true, 2160, true, false},
 };
+static_assert(std::size(kRows) == kAllPlatforms.size());
 
 const Row& row(Platform p) { return kRows[static_cast<int>(p)]; }
 
@@ -52,6 +57,7 @@ QString displayName(Platform platform) {
   return QString::fromLatin1(row(platform).name);
 }
 
+QString brandColour(Platform platform) { return QString::fromLatin1(row(platform).brandColour); }
 bool isKeyOnly(Platform platform) { return row(platform).keyOnly; }
 int maxHeight(Platform platform) { return row(platform).maxHeight; }
 bool allowsVertical(Platform platform) { return row(platform).vertical; }

@@ -10,7 +10,7 @@ namespace pellavo {
 
 const SetupAddresses& SetupAddresses::standard() {
   static const SetupAddresses addresses{
-      QStringLiteral("rtmps://a.rtmps.youtube.com/live2"),
+      *builtInIngest(Platform::youtube),
       QStringLiteral("rtmps://ingest.global-contribute.live-video.net/app"),
       QStringLiteral("rtmps://…global-contribute.live-video.net:443/app/"),
       QStringLiteral("rtmps://…pscp.tv:443/x"),

@@ -30,6 +30,9 @@ inline QJsonValue toJson(Platform platform) { return toString(platform); }
 QString displayName(Platform platform);
 // "#9146FF": the tile behind the platform's mark, wherever the studio draws one.
 QString brandColour(Platform platform);
+// The ingest address a platform with one fixed address streams to unless a
+// setting moves it; none where the address comes from its API or the user.
+std::optional<QString> builtInIngest(Platform platform);
 bool isKeyOnly(Platform platform);
 int maxHeight(Platform platform);
 bool allowsVertical(Platform platform);

@@ -4,13 +4,10 @@
 
 #include "app/AccountLink.h"
 #include "app/CommandLineModes.h"
-#include "app/StudioCaptions.h"
 #include "app/ThreeBenchMode.h"
 #include "app/ThreeSceneMode.h"
 #include "app/content/AudioPage.h"
-#include "app/content/CamerasPage.h"
 #include "app/content/DataPage.h"
-#include "app/content/EditorPanels.h"
 #include "app/content/LivePage.h"
 #include "app/content/SectionPages.h"
 #include "app/content/StudioContent.h"
@@ -24,7 +21,6 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StudioMenus.h"
 #include "app/wiring/AgentWiring.h"
-#include "app/wiring/CamerasWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ShellWiring.h"
 #include "app/wiring/StoreWiring.h"
@@ -182,12 +178,6 @@ int main(int argc, char** argv) {
   // Editing shows the scene editor inside the studio window.
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installDataSourcesPage();
-  // The layer inspector shows the chat, 3D and caption layers' editors as their content.
-  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
-    if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
-    return makeCaptionLayerPanel(sw, id, parent);
-  });
   // With no layer selected the scene inspector edits the scene's background.
   InspectorColumn::registerBackgroundEditor([&moments = models.moments](std::function<Background()> get,
                                                std::function<void(const Background&)> set) {
@@ -200,7 +190,6 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
   });
   registerAudioPage(models.audio);
-  registerCamerasPage(studioCameraPageHooks());
   registerLivePage(*models.live);
   registerAgentPage();
   registerStorePage();

@@ -3,17 +3,73 @@
 # a drawn face, finds and makes one short on the device and exports it
 # 1080 × 1920, printing the set-up and frame seconds; then `--shortvideo`
 # turns the same talk into one short the way a user does, timed whole.
+# Beside the export, the ffmpeg tool makes the same short from the same talk:
+# the upright crop scaled to 1080 × 1920, a caption drawn on every frame, and
+# x264 and AAC at the export's own settings (veryfast, high profile, the
+# export's bit rate, a keyframe every two seconds, B-frames as the preset
+# likes them). Each side's CPU and peak memory are measured in rounds that
+# alternate which goes first, and the medians printed with their ratio.
 #
-#   bench/shorts-export.sh [build folder, default build/]
+#   bench/shorts-export.sh [build folder, default build/] [rounds, default 3]
+#
+# Environment: PELLAVO_BENCH_CPUS, the cores both sides are pinned to
+# (taskset -c list); default the last two cores of the machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+rounds=${2:-3}
+for tool in ffmpeg ffprobe fc-match taskset /usr/bin/time; do
+  command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+n=$(nproc)
+cpus=${PELLAVO_BENCH_CPUS:-$((n > 2 ? n - 2 : 0)),$((n > 1 ? n - 1 : 0))}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); both sides pinned to cores $cpus"
+# The first run makes the talk and the short; the rounds time the export of that short again.
 "$build/bin/pellavo" --shortperf "$work/perf" 2>/dev/null
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/perf/kisa-perf.mp4")
+kbps=$(awk 'BEGIN { printf "%d", 1080 * 1920 * 30 * 0.25 / 1000 }')
+font=$(fc-match -f '%{file}' 'DejaVu Sans:bold')
+tool_args=(-hide_banner -nostdin -v error -y -i "$work/perf/konusma.mp4" -t "$duration"
+  -vf "crop=ih*9/16:ih,scale=1080:1920:flags=bilinear,drawtext=fontfile=$font:text='BU BİR DENEME CÜMLESİ':fontsize=72:fontcolor=white:borderw=4:box=1:boxcolor=black@0.6:x=(w-tw)/2:y=h*0.7"
+  -c:v libx264 -preset veryfast -profile:v high -b:v "${kbps}k" -maxrate "$((kbps * 3 / 2))k"
+  -bufsize "$((kbps * 2))k" -g 60 -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709
+  -c:a aac -b:a 192k -movflags +faststart "$work/theirs.mp4")
+echo "ffmpeg command: ffmpeg ${tool_args[*]}"
+measure() {
+  /usr/bin/time -f "%U %S %e %M" -o "$work/time" taskset -c "$cpus" "$@" > "$work/last.log" 2>&1 || true
+  read -r user sys wall peak < <(tail -1 "$work/time")
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  mb=$((peak / 1024))
+}
+cpu_ours="" cpu_theirs="" mb_ours="" mb_theirs=""
+for round in $(seq 1 "$rounds"); do
+  sides=(ours theirs)
+  [ $((round % 2)) = 0 ] && sides=(theirs ours)
+  for side in "${sides[@]}"; do
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    if [ "$side" = ours ]; then
+      measure "$build/bin/pellavo" --shortperf "$work/perf"
+      frames=$(grep -Eo 'kareler [0-9.,]+ sn' "$work/last.log" | tail -1)
+      echo "round $round ours:   ${cpu} s CPU, ${wall} s wall, peak ${mb} MB (load $load; $frames)"
+      cpu_ours+="$cpu " mb_ours+="$mb "
+    else
+      measure ffmpeg "${tool_args[@]}"
+      echo "round $round ffmpeg: ${cpu} s CPU, ${wall} s wall, peak ${mb} MB (load $load)"
+      cpu_theirs+="$cpu " mb_theirs+="$mb "
+    fi
+  done
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck disable=SC2086
+awk -v co="$(median $cpu_ours)" -v ct="$(median $cpu_theirs)" -v mo="$(median $mb_ours)" -v mt="$(median $mb_theirs)" \
+  -v d="$duration" 'BEGIN {
+  printf "median CPU for a %.1f s short: ours %.2f s, ffmpeg %.2f s, ratio %.2fx (target <= 1.0)\n", d, co, ct, co / ct
+  printf "median peak memory: ours %d MB, ffmpeg %d MB, ratio %.2fx (target <= 1.3)\n", mo, mt, mo / mt }'
 start=$(date +%s.%N)
 "$build/bin/pellavo" --shortvideo "$work/perf/konusma.mp4" "$work/out" 1 2>/dev/null
 end=$(date +%s.%N)
 awk -v a="$start" -v b="$end" 'BEGIN { printf "  --shortvideo, 60 s talk, one short: %.1f s\n", b - a }'
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

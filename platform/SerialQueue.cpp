@@ -1,5 +1,6 @@
 #include "platform/SerialQueue.h"
 
+#include "platform/DrawingTicks.h"
 #include "platform/MediaClock.h"
 
 #include <pthread.h>
@@ -20,6 +21,8 @@ double validDelay(double seconds) {
   return std::min(seconds, 1e9);
 }
 
+thread_local double yieldedSeconds = 0;
+
 }  // namespace
 
 void lowerThreadPriority(QueuePriority priority) {
@@ -37,9 +40,11 @@ void lowerThreadPriority(QueuePriority priority) {
   setpriority(PRIO_PROCESS, thread, std::min(now + steps, 19));
 }
 
-SerialQueue::SerialQueue(std::string name, QueuePriority priority) : state_(std::make_shared<State>()) {
+SerialQueue::SerialQueue(std::string name, QueuePriority priority, DrawingTicks* drawing)
+    : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
   state_->priority = priority;
+  if (priority == QueuePriority::userInitiated) state_->drawing = drawing ? drawing : &DrawingTicks::shared();
   thread_ = std::thread(&SerialQueue::run, state_);
 }
 
@@ -55,14 +60,18 @@ SerialQueue::~SerialQueue() {
   }
 }
 
-void SerialQueue::async(std::function<void()> work) {
+void SerialQueue::async(std::function<void()> work) { push(std::move(work), true); }
+
+double SerialQueue::yieldedBeforeThisWork() { return yieldedSeconds; }
+
+void SerialQueue::push(std::function<void()> work, bool yields) {
   const double queued = MediaClock::timeline();
   // Once the work is queued it may destroy this queue (and the worker may
   // end): only the local reference is touched after that.
   const std::shared_ptr<State> state = state_;
   {
     std::lock_guard guard(state->lock);
-    state->work.push_back({queued, std::move(work)});
+    state->work.push_back({queued, std::move(work), yields});
   }
   state->wake.notify_one();
 }
@@ -114,10 +123,10 @@ void SerialQueue::loop(State& state) {
     const bool haveWork = !state.work.empty();
     if (haveWork && (state.timers.empty() || state.timers.begin()->first > state.work.front().queued)) {
       auto work = std::move(state.work.front().run);
+      const bool yields = state.work.front().yields;
       state.work.pop_front();
       guard.unlock();
-      work();
-      work = nullptr;  // captures are released on the queue, not under the lock
+      runWork(state, work, yields);
       guard.lock();
       continue;
     }
@@ -142,10 +151,16 @@ void SerialQueue::loop(State& state) {
       state.timers.emplace(nextDue, Timer{timer.id, timer.interval, timer.work});
     }
     guard.unlock();
-    timer.work();
-    timer.work = nullptr;
+    runWork(state, timer.work, true);
     guard.lock();
   }
+}
+
+void SerialQueue::runWork(State& state, std::function<void()>& work, bool yields) {
+  yieldedSeconds = yields && state.drawing ? state.drawing->yield() : 0;
+  work();
+  work = nullptr;  // captures are released on the queue, not under the lock
+  yieldedSeconds = 0;
 }
 
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -32,6 +33,15 @@ template <typename R, typename... A>
 bool filledCall(const std::function<R(A...)>& call, R (*nullForm)(A...)) {
   const auto* target = call.template target<R (*)(A...)>();
   return call && !(target && *target == nullForm);
+}
+
+// For a seam that is an interface of virtual methods with quiet defaults:
+// whether a class overrides the method the seam gives a default for, from
+// `&Filled::method` and `&Seam::method`. A method a class declares takes that
+// class into its member pointer's type; one it inherits keeps the seam's.
+template <class FilledMethod, class SeamMethod>
+constexpr bool overrides(FilledMethod, SeamMethod) {
+  return !std::is_same_v<FilledMethod, SeamMethod>;
 }
 
 }  // namespace pellavo

@@ -269,7 +269,7 @@ void AgentChatHistory::rebuildEmpty() {
   column->addSpacing(6);
   auto* explain = new AgentLabel(
       localized("%@ Pellavo'nın araçlarıyla an, sahne, geçiş, filtre, mercek ve daha fazlasını hazırlar; kaydettikleri "
-                "soldaki Taslaklar'da hemen belirir.",
+                "soldaki Ürettiklerim'de hemen belirir.",
                 name),
       12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, empty_);
   explain->setObjectName(QStringLiteral("emptyExplanation"));

@@ -92,15 +92,15 @@ AgentSmallButton::AgentSmallButton(const QString& title, QWidget* parent) : Pres
 }
 
 QSize AgentSmallButton::sizeHint() const {
-  return {fontMetrics().horizontalAdvance(text()) + 22, 22};
+  // The studio's capsule with room around its word, as the header buttons have.
+  return {fontMetrics().horizontalAdvance(text()) + 28, 26};
 }
 
 void AgentSmallButton::paintLabel(QPainter& painter, const QRectF& box) {
   const Appearance a = appearanceOf(this);
   painter.setOpacity(isEnabled() ? 1.0 : 0.4);
   const QRectF capsule = box.adjusted(0.5, 0.5, -0.5, -0.5);
-  look::fillRounded(painter, capsule, 6, Palette::primary(a, 0.085));
-  look::strokeInside(painter, capsule, 6, Palette::primary(a, 0.12), 1);
+  look::fillRounded(painter, capsule, look::capsuleRadius(capsule), Palette::primary(a, 0.1));
   painter.setPen(Palette::primary(a));
   painter.setFont(font());
   painter.drawText(box, Qt::AlignCenter, text());

@@ -1,13 +1,9 @@
 #include "app/content/EditorPanels.h"
 
-#include "chat/hub/ChatDemo.h"
-#include "chat/hub/ChatHub.h"
 #include "onair/chat/ChatOnAir.h"
 #include "onair/three/ThreeHost.h"
 #include "onair/three/views/ThreeLayerEditor.h"
 #include "store/marketplace/views/MarketplaceView.h"
-#include "studio/sceneeditor/canvas/EditorCanvas.h"
-#include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "engine/switcher/Switcher.h"
 
@@ -95,16 +91,6 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
 void openThreeStore(Switcher& sw) {
   // 3D packages are sold among the store's interactions.
   openMarketCategory(sw, QStringLiteral("etkilesimler"));
-}
-
-void installEditorPanels(ChatHub& hub) {
-  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& layerID, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, layerID, parent)) return chat;
-    return makeThreeLayerPanel(sw, layerID, parent);
-  });
-  EditorCanvas::ContentServices::shared().chat = [&hub] {
-    return ChatDemo::shared().running() || !hub.messages().isEmpty();
-  };
 }
 
 }  // namespace pellavo

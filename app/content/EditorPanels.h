@@ -1,7 +1,6 @@
 #pragma once
 // What the scene editor shows of subsystems above it: a chat layer's settings
-// panel and a 3D layer's inspector in the inspector column, and whether chat
-// layers have messages to show on the canvas.
+// panel and a 3D layer's inspector in the inspector column.
 
 #include <QUuid>
 
@@ -9,7 +8,6 @@ class QWidget;
 
 namespace pellavo {
 
-class ChatHub;
 class Switcher;
 
 // The chat layer's settings panel for that layer of the edited scene, writing
@@ -22,9 +20,5 @@ QWidget* makeThreeLayerPanel(Switcher& sw, const QUuid& layerID, QWidget* parent
 void openThreeStore(Switcher& sw);
 // Leaves editing for the store section, which opens on that category when it shows.
 void openMarketCategory(Switcher& sw, const QString& category);
-
-// Registers the chat and 3D panels with the layer inspector, and the chat's content
-// test over `hub` with the canvas.
-void installEditorPanels(ChatHub& hub);
 
 }  // namespace pellavo

@@ -2,16 +2,10 @@
 
 #include "platform/gfx/Symbols.h"
 #include "engine/switcher/CameraInfo.h"
+#include "live/golive/LiveFormatting.h"
 #include "support/Localized.h"
 
 namespace pellavo {
-
-QString elapsedClock(int64_t seconds) {
-  if (seconds < 0) seconds = 0;
-  const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  if (h > 0) return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'));
-  return QStringLiteral("%1:%2").arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'));
-}
 
 int liveCameraCount(const std::vector<CameraInfo>& cameras) {
   int n = 0;
@@ -42,7 +36,8 @@ RailCellLook railCellLook(const RailInputs& in) {
     case AppSection::settings: look.symbol = gfx::symbol("gearshape.fill"); break;
   }
   if (look.onAir)
-    look.caption = in.startedAt ? elapsedClock(in.startedAt->secsTo(in.now)) : QStringLiteral("00:00");
+    // The go-live window's clock text, from the same start and clock.
+    look.caption = formatClock(in.startedAt ? double(in.startedAt->msecsTo(in.now)) / 1000.0 : 0.0);
   else if (audioCell && in.muted)
     look.caption = localized("Sessiz");
   else

@@ -40,10 +40,6 @@ struct RailCellLook {
 
 RailCellLook railCellLook(const RailInputs& in);
 
-// "MM:SS", or "H:MM:SS" from an hour on. Negative seconds (a start in the
-// future, a clock that moved back) show "00:00".
-QString elapsedClock(int64_t seconds);
-
 // Cameras that deliver pictures, simulated ones aside.
 int liveCameraCount(const std::vector<CameraInfo>& cameras);
 

@@ -20,6 +20,9 @@ class RailSources : public QObject {
   using QObject::QObject;
   virtual RailPhase phase() const { return RailPhase::idle; }
   virtual std::optional<QDateTime> startedAt() const { return std::nullopt; }
+  // The clock the start is read against, the one the go-live window's own
+  // on-air clock reads, so that both show the same second.
+  virtual QDateTime now() const { return QDateTime::currentDateTimeUtc(); }
   virtual bool masterMuted() const { return false; }
   virtual float masterPeakDb() const { return -90; }
   // The first settings pane, in pane order, that carries an attention text.

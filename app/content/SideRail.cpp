@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/MeterBar.h"
 #include "studio/widgets/Palette.h"
@@ -11,6 +12,7 @@
 #include "studio/widgets/WindowDragRegion.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
+#include "live/golive/LiveFormatting.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -70,7 +72,7 @@ RailCellLook RailCell::look() const {
   in.editing = Navigation::of(sw_).isEditing();
   in.phase = sources_.phase();
   in.startedAt = sources_.startedAt();
-  in.now = QDateTime::currentDateTimeUtc();
+  in.now = sources_.now();
   in.muted = sources_.masterMuted();
   in.liveCameras = liveCameraCount(sw_.cameraList().cameras());
   if (const auto attention = sources_.settingsAttention()) in.attention = attention->text;
@@ -121,8 +123,9 @@ void RailCell::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(6, 0, -6, 0);
   if (pressAmount_ > 0) p.setOpacity(1 - 0.4 * pressAmount_);
   const double h = hoverAmount_;  // the hover fades in and out
+  const QColor alertFill = withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h);
   if (l.alert)
-    look::fillRounded(p, box, 9, withOpacity(Palette::live(), l.selected ? 0.18 : 0.09 + 0.04 * h));
+    look::fillRounded(p, box, 9, alertFill);
   else if (h > 0 && !l.selected)  // the selected one's marker is the rail's: it glides between cells
     look::fillRounded(p, box, 9, Palette::primary(a, 0.05 / 0.85 * h));
 
@@ -134,7 +137,9 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double top = (height() - blockHeight - bottomPad) / 2;
   if (!l.spinner) symbol_.draw(p, QRectF(width() / 2.0 - 9, top, 18, 18), tint, gfx::UiWeight::medium);
   p.setFont(captionFont);
-  QColor captionColor = l.alert ? Palette::live() : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
+  // The alert's red caption (the on-air clock, "Muted") darkened or lightened to read on its tinted cell.
+  const QColor captionColor = l.alert ? readableOn(Palette::live(), paintedOver(alertFill, Palette::panel.in(a)))
+                                      : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
   p.setPen(captionColor);
   p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
              fm.elidedText(l.caption, Qt::ElideRight, box.width()));
@@ -191,13 +196,22 @@ SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
   marked_ = markerCell();
   connect(&sw.cameraList(), &CameraList::camerasChanged, this, &SideRail::refresh);
   connect(&sources, &RailSources::changed, this, &SideRail::refresh);
-  // The on-air clock counts every second while the broadcast runs.
-  auto* second = new QTimer(this);
-  second->setInterval(1000);
-  connect(second, &QTimer::timeout, this, [this] {
-    if (sources_.phase() == RailPhase::live) cell(AppSection::live)->update();
-  });
-  second->start();
+  // The on-air clock turns as the stream's second does, as the go-live
+  // window's clock does, so that the two never show different seconds.
+  clock_.setSingleShot(true);
+  clock_.setTimerType(Qt::PreciseTimer);
+  connect(&clock_, &QTimer::timeout, this, &SideRail::tickClock);
+  tickClock();
+}
+
+int SideRail::msToNextTick() const {
+  const std::optional<QDateTime> started = sources_.startedAt();
+  return sources_.phase() == RailPhase::live && started ? msToNextClockSecond(*started, sources_.now()) : 1000;
+}
+
+void SideRail::tickClock() {
+  if (sources_.phase() == RailPhase::live) cell(AppSection::live)->update();
+  clock_.start(msToNextTick());
 }
 
 RailCell* SideRail::cell(AppSection section) const {

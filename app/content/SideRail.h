@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -75,6 +76,8 @@ class SideRail : public QWidget {
   // Where the selection marker is drawn (rail coordinates); empty while no
   // cell carries it (none selected, or the selected one alerts).
   QRectF marker() const;
+  // How long until the on-air clock shows its next second.
+  int msToNextTick() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -85,6 +88,7 @@ class SideRail : public QWidget {
   // The marker glides from the cell that had it to the newly selected one.
   void moveMarker();
   std::optional<AppSection> markerCell() const;
+  void tickClock();
   Switcher& sw_;
   RailSources& sources_;
   QWidget* drag_;
@@ -92,6 +96,7 @@ class SideRail : public QWidget {
   QWidget* deck_ = nullptr;
   std::optional<AppSection> marked_;
   std::optional<QRectF> gliding_;  // while the marker moves
+  QTimer clock_;
 };
 
 }  // namespace pellavo

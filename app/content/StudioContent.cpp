@@ -57,7 +57,7 @@ class StudioRailSources final : public RailSources {
   StudioRailSources(LiveCenter& live, AudioCenter& audio) : live_(live), audio_(audio) {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
-    connect(settingsServices().camera.get(), &VirtualCameraLink::stateChanged, this, &RailSources::changed);
+    connect(settingsServices().camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::phaseChanged, this, &RailSources::changed);
     connect(&live.broadcast(), &LiveBroadcast::startedAtChanged, this, &RailSources::changed);
   }
@@ -71,6 +71,7 @@ class StudioRailSources final : public RailSources {
     return RailPhase::idle;
   }
   std::optional<QDateTime> startedAt() const override { return live_.broadcast().startedAt(); }
+  QDateTime now() const override { return live_.environment().now(); }
   bool masterMuted() const override { return audio_.masterMuted(); }
   float masterPeakDb() const override { return audio_.masterPeakDb(); }
   std::optional<Attention> settingsAttention() const override {

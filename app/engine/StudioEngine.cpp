@@ -14,7 +14,7 @@
 #include "vision/faces/BlazeFaceDetector.h"
 #include "vision/faces/FaceTracker.h"
 #include "engine/frames/FrameStore.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
 #include "engine/vertical/VerticalOutput.h"

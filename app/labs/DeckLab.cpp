@@ -10,6 +10,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace pellavo {
 
@@ -25,7 +27,8 @@ namespace {
 
 // The code the lab's pictures carry: never the user's own.
 const QString kDeckLabCode = QStringLiteral("DECKDEMX42");
-const QString kDeckLabPhone = QStringLiteral("Yayıncının iPhone'u");
+// The sample phone's name, as the interface language would show a phone's own.
+QString deckLabPhone() { return localized("Yayıncının iPhone'u"); }
 
 // The lab's server announces nothing and binds the loopback address only.
 class DeckLabAdvertiser final : public net::ServiceAdvertiser {
@@ -58,13 +61,16 @@ struct DeckLabState {
   DeckPhase phase;
 };
 
-const DeckLabState kDeckLabStates[] = {
-    {"indir", DeckFlowStep::get, {}},
-    {"eslestir", DeckFlowStep::pair, {}},
-    {"baglaniyor", DeckFlowStep::pair, {DeckPhase::Kind::connecting, {}}},
-    {"baglandi", DeckFlowStep::pair, {DeckPhase::Kind::done, kDeckLabPhone}},
-    {"olmadi", DeckFlowStep::pair, {DeckPhase::Kind::failed, {}}},
-};
+// Built when drawn, after the interface language is fixed.
+std::vector<DeckLabState> deckLabStates() {
+  return {
+      {"indir", DeckFlowStep::get, {}},
+      {"eslestir", DeckFlowStep::pair, {}},
+      {"baglaniyor", DeckFlowStep::pair, {DeckPhase::Kind::connecting, {}}},
+      {"baglandi", DeckFlowStep::pair, {DeckPhase::Kind::done, deckLabPhone()}},
+      {"olmadi", DeckFlowStep::pair, {DeckPhase::Kind::failed, {}}},
+  };
+}
 
 QColor popoverGround(bool dark) {
   const float level = dark ? 0.17f : 0.97f;
@@ -125,7 +131,7 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
     std::function<void()> then;
   };
   const auto connecting = [&server](bool on) { return [&server, on] { server.noteConnecting(on); }; };
-  const auto joins = [&server] { server.noteJoin(kDeckLabPhone); };
+  const auto joins = [&server] { server.noteJoin(deckLabPhone()); };
   std::vector<Step> script;
   if (settings) {
     script = {{0.6, connecting(true)},
@@ -134,7 +140,7 @@ int deckLabLive(const QString& folder, bool settings, bool light) {
               {0.15, [&server] { server.noteRefusal(); }},
               {2.6, connecting(true)},
               {0.3, joins},
-              {5, [&server] { server.noteLeave(kDeckLabPhone); }},
+              {5, [&server] { server.noteLeave(deckLabPhone()); }},
               {2, connecting(true)},
               {0.3, joins},
               {2, [] {}}};
@@ -180,18 +186,19 @@ int UpdateLab::deckLab(const QString& folder) {
   server.stopListening();
   int written = 0;
   const QDateTime now = QDateTime::currentDateTimeUtc();
+  const std::vector<DeckLabState> states = deckLabStates();
   for (bool dark : {true, false}) {
     StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
     const QString look = dark ? QStringLiteral("koyu") : QStringLiteral("acik");
     const QColor ground = Palette::window.in(dark ? Appearance::dark : Appearance::light);
-    for (const DeckLabState& state : kDeckLabStates) {
+    for (const DeckLabState& state : states) {
       const DeckConnect::Demo demo{state.step, state.phase};
       const QString name = QLatin1String(state.name) + QLatin1Char('-') + look;
       written += deckPopoverPNG(QStringLiteral("pencere-") + name,
                                 new DeckConnect(DeckPlace::popover, server, state.step, [] {}, demo), dark,
                                 popoverGround(dark), folder);
     }
-    for (const DeckLabState& state : kDeckLabStates) {
+    for (const DeckLabState& state : states) {
       if (state.phase.kind == DeckPhase::Kind::failed) continue;
       const DeckConnect::Demo demo{state.step, state.phase};
       const QString name = QLatin1String(state.name) + QLatin1Char('-') + look;

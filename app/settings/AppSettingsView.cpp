@@ -145,7 +145,7 @@ AppSettingsView::AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsSer
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  VirtualCameraLink* camera = n.camera.get();
+  VirtualCameraSetupServices* camera = n.camera.get();
   sidebar_ = new SettingsSidebar(
       route, [camera](SettingsPane pane) { return settingsAttention(pane, camera->state()); }, this);
   row->addWidget(sidebar_);
@@ -161,7 +161,7 @@ AppSettingsView::AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsSer
   account_->setAttribute(Qt::WA_TranslucentBackground);
 
   connect(&route, &SettingsRoute::paneChanged, this, &AppSettingsView::showPane);
-  connect(camera, &VirtualCameraLink::stateChanged, sidebar_->model(), &SettingsPaneList::refreshMarks);
+  connect(camera, &VirtualCameraSetupServices::stateChanged, sidebar_->model(), &SettingsPaneList::refreshMarks);
   page_ = pageFor(shownPane_, makeSettingsPage(shownPane_, sw_, n_, nullptr), host_);
   hostLayout->addWidget(page_);
   applyAttention();

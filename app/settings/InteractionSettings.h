@@ -93,6 +93,7 @@ class InteractionSettings : public QWidget {
                       InteractionSettingsServices links, QWidget* parent = nullptr);
   QList<InteractionItemBlock*> blocks() const;
   bool showsEmptyCard() const { return empty_ != nullptr; }
+  const InteractionSettingsServices& services() const { return links_; }
 
  private:
   void rebuild();

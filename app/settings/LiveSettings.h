@@ -107,6 +107,7 @@ class LiveSettings : public QWidget {
   AlertPickerRow* alertPicker() const { return alerts_; }
   SettingsToggle* windowToggle() const { return window_; }
   SettingsToggle* alertsToggle() const { return alertsOn_; }
+  const LiveSettingsServices& services() const { return links_; }
   static QString tryHelp(StreamEvent event);
 
  private:

@@ -101,13 +101,13 @@ OutputPane::OutputPane(Switcher& sw, SettingsServices& n, QWidget* parent)
     if (index >= 0 && index < int(kAllOutputResolutions.size())) sw_.program().setOutputResolution(kAllOutputResolutions[index]);
   });
   connect(&sw.program(), &ProgramPreview::outputResolutionChanged, this, &OutputPane::refreshResolution);
-  connect(n.camera.get(), &VirtualCameraLink::stateChanged, this, &OutputPane::refreshCamera);
+  connect(n.camera.get(), &VirtualCameraSetupServices::stateChanged, this, &OutputPane::refreshCamera);
   // The relaunch button follows the broadcast.
   connect(n.activity.get(), &StudioActivity::changed, this, [this] {
     shownCamera_.reset();
     refreshCamera();
   });
-  connect(n.microphone.get(), &VirtualMicLink::readyChanged, this, &OutputPane::refreshMicrophone);
+  connect(n.microphone.get(), &VirtualMicServices::readyChanged, this, &OutputPane::refreshMicrophone);
   refreshResolution();
   refreshCamera();
   refreshMicrophone();
@@ -125,7 +125,7 @@ void OutputPane::refreshCamera() {
   // The same state keeps its button, so a press in flight is not torn down.
   if (shownCamera_ == state) return;
   shownCamera_ = state;
-  VirtualCameraLink* camera = n_.camera.get();
+  VirtualCameraSetupServices* camera = n_.camera.get();
   const bool can = camera->actionsAvailable();
   QString detail;
   QWidget* action = nullptr;
@@ -203,7 +203,7 @@ void OutputPane::refreshMicrophone() {
     return;
   }
   auto* button = new SolidButton(localized("Kur"), ControlSize::small);
-  VirtualMicLink* mic = n_.microphone.get();
+  VirtualMicServices* mic = n_.microphone.get();
   offerAction(button, mic->canInstall(), [mic] { mic->install(); });
   microphone_->setAction(button);
 }

@@ -126,7 +126,7 @@ PrivacySettings::PrivacySettings(Switcher& sw, SettingsServices& n, QWidget* par
     n_.secretGuard->setStrict(on);
   });
   connect(words_, &SettingsField::committed, this, &PrivacySettings::commitWords);
-  connect(n.secretGuard.get(), &SecretGuardLink::changed, this, [this] {
+  connect(n.secretGuard.get(), &SecretGuardServices::changed, this, [this] {
     enabled_ = n_.secretGuard->on();
     strictOn_ = n_.secretGuard->hard();
     refreshGuard();

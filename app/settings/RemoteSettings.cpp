@@ -11,7 +11,7 @@ DeckStep deckOpeningStep(bool everPaired, bool enabled) {
   return everPaired || enabled ? DeckStep::pair : DeckStep::get;
 }
 
-RemoteSettings::RemoteSettings(RemoteServerLink& server, QWidget* parent)
+RemoteSettings::RemoteSettings(RemoteServerServices& server, QWidget* parent)
     : QWidget(parent), server_(server), step_(deckOpeningStep(server.everPaired(), server.enabled())) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -27,7 +27,7 @@ RemoteSettings::RemoteSettings(RemoteServerLink& server, QWidget* parent)
   if (QWidget* block = server.makePairingBlock(step_, pairing)) pairing->addRow(block);
   column->addWidget(pairing);
   connect(allow_, &SettingsToggle::toggled, this, [this](bool on) { server_.setEnabled(on); });
-  connect(&server, &RemoteServerLink::enabledChanged, this, [this] { allow_->setOn(server_.enabled()); });
+  connect(&server, &RemoteServerServices::enabledChanged, this, [this] { allow_->setOn(server_.enabled()); });
 }
 
 }  // namespace pellavo

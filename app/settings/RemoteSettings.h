@@ -16,12 +16,12 @@ DeckStep deckOpeningStep(bool everPaired, bool enabled);
 class RemoteSettings : public QWidget {
   Q_OBJECT
  public:
-  RemoteSettings(RemoteServerLink& server, QWidget* parent = nullptr);
+  RemoteSettings(RemoteServerServices& server, QWidget* parent = nullptr);
   SettingsToggle* allowToggle() const { return allow_; }
   DeckStep openedOn() const { return step_; }
 
  private:
-  RemoteServerLink& server_;
+  RemoteServerServices& server_;
   SettingsToggle* allow_;
   DeckStep step_;
 };

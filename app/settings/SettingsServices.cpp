@@ -18,20 +18,20 @@ bool repairedRecently(const Defaults& defaults, const QDateTime& now) {
   return age >= 0 && age < 1'800'000;
 }
 
-SecretGuardLink::SecretGuardLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-bool SecretGuardLink::on() const { return defaults_.boolean(QStringLiteral("secretGuard.enabled")).value_or(false); }
-bool SecretGuardLink::hard() const { return defaults_.boolean(QStringLiteral("secretGuard.strict")).value_or(false); }
-QStringList SecretGuardLink::words() const {
+SecretGuardServices::SecretGuardServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+bool SecretGuardServices::on() const { return defaults_.boolean(QStringLiteral("secretGuard.enabled")).value_or(false); }
+bool SecretGuardServices::hard() const { return defaults_.boolean(QStringLiteral("secretGuard.strict")).value_or(false); }
+QStringList SecretGuardServices::words() const {
   return defaults_.stringList(QStringLiteral("secretGuard.words")).value_or(QStringList{});
 }
 
-ScreenShareLink::ScreenShareLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-bool ScreenShareLink::includeSelf() const {
+ScreenShareServices::ScreenShareServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+bool ScreenShareServices::includeSelf() const {
   return defaults_.boolean(QStringLiteral("screen.includeSelf")).value_or(false);
 }
 
-CrashReportsLink::CrashReportsLink(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-QString CrashReportsLink::mode() const {
+CrashReportsServices::CrashReportsServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
+QString CrashReportsServices::mode() const {
   const QString stored = defaults_.string(QStringLiteral("diagnostics.mode")).value_or(QString());
   if (stored == QLatin1String("always") || stored == QLatin1String("never")) return stored;
   return QStringLiteral("ask");
@@ -39,13 +39,13 @@ QString CrashReportsLink::mode() const {
 
 SettingsServices::SettingsServices(Defaults& store)
     : defaults(&store),
-      camera(std::make_shared<VirtualCameraLink>()),
-      microphone(std::make_shared<VirtualMicLink>()),
+      camera(std::make_shared<VirtualCameraSetupServices>()),
+      microphone(std::make_shared<VirtualMicServices>()),
       activity(std::make_shared<StudioActivity>()),
-      secretGuard(std::make_shared<SecretGuardLink>(store)),
-      screenShare(std::make_shared<ScreenShareLink>(store)),
-      crashReports(std::make_shared<CrashReportsLink>(store)),
-      transitionKits(std::make_shared<TransitionKitLink>()),
+      secretGuard(std::make_shared<SecretGuardServices>(store)),
+      screenShare(std::make_shared<ScreenShareServices>(store)),
+      crashReports(std::make_shared<CrashReportsServices>(store)),
+      transitionKits(std::make_shared<TransitionKitServices>()),
       relaunch([] {
         if (const auto done = relaunchApp(); !done.ok())
           logLine(QStringLiteral("[ayarlar] yeniden başlatılamadı: ") + done.failure().message);

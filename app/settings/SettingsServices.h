@@ -34,7 +34,7 @@ struct VirtualCameraState {
   bool operator==(const VirtualCameraState&) const = default;
 };
 
-class VirtualCameraLink : public QObject {
+class VirtualCameraSetupServices : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
@@ -53,7 +53,7 @@ class VirtualCameraLink : public QObject {
 // clock or a bad value, not a recent repair.
 bool repairedRecently(const Defaults& defaults, const QDateTime& now);
 
-class VirtualMicLink : public QObject {
+class VirtualMicServices : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
@@ -76,10 +76,10 @@ class StudioActivity : public QObject {
 };
 
 // The secret guard. The base form reads the stored values and changes nothing.
-class SecretGuardLink : public QObject {
+class SecretGuardServices : public QObject {
   Q_OBJECT
  public:
-  explicit SecretGuardLink(Defaults& defaults, QObject* parent = nullptr);
+  explicit SecretGuardServices(Defaults& defaults, QObject* parent = nullptr);
   virtual bool available() const { return false; }
   virtual bool on() const;
   virtual bool hard() const;
@@ -96,10 +96,10 @@ class SecretGuardLink : public QObject {
 };
 
 // Whether the studio's own windows appear in screen shares.
-class ScreenShareLink : public QObject {
+class ScreenShareServices : public QObject {
   Q_OBJECT
  public:
-  explicit ScreenShareLink(Defaults& defaults, QObject* parent = nullptr);
+  explicit ScreenShareServices(Defaults& defaults, QObject* parent = nullptr);
   virtual bool available() const { return false; }
   virtual bool includeSelf() const;
   virtual void setIncludeSelf(bool) {}
@@ -109,10 +109,10 @@ class ScreenShareLink : public QObject {
 };
 
 // What happens to crash reports: "ask", "always" or "never".
-class CrashReportsLink : public QObject {
+class CrashReportsServices : public QObject {
   Q_OBJECT
  public:
-  explicit CrashReportsLink(Defaults& defaults, QObject* parent = nullptr);
+  explicit CrashReportsServices(Defaults& defaults, QObject* parent = nullptr);
   virtual bool available() const { return false; }
   virtual QString mode() const;
   virtual void setMode(const QString&) {}
@@ -135,9 +135,9 @@ struct StoreCreator {
   bool official = false;
 };
 
-class TransitionKitLink {
+class TransitionKitServices {
  public:
-  virtual ~TransitionKitLink() = default;
+  virtual ~TransitionKitServices() = default;
   // In the library's cache order.
   virtual std::vector<InstalledTransition> installed() const { return {}; }
   virtual std::optional<StoreCreator> creator(const QString& /*origin*/) const { return std::nullopt; }
@@ -151,7 +151,7 @@ class TransitionKitLink {
 // The pairing block's first step: get the phone app, or pair.
 enum class DeckStep { get, pair };
 
-class RemoteServerLink : public QObject {
+class RemoteServerServices : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
@@ -168,14 +168,14 @@ struct SettingsServices {
   explicit SettingsServices(Defaults& defaults);
 
   Defaults* defaults;
-  std::shared_ptr<VirtualCameraLink> camera;
-  std::shared_ptr<VirtualMicLink> microphone;
+  std::shared_ptr<VirtualCameraSetupServices> camera;
+  std::shared_ptr<VirtualMicServices> microphone;
   std::shared_ptr<StudioActivity> activity;
-  std::shared_ptr<SecretGuardLink> secretGuard;
-  std::shared_ptr<ScreenShareLink> screenShare;
-  std::shared_ptr<CrashReportsLink> crashReports;
-  std::shared_ptr<TransitionKitLink> transitionKits;
-  std::shared_ptr<RemoteServerLink> remote;  // none: the remote pane is not in this build
+  std::shared_ptr<SecretGuardServices> secretGuard;
+  std::shared_ptr<ScreenShareServices> screenShare;
+  std::shared_ptr<CrashReportsServices> crashReports;
+  std::shared_ptr<TransitionKitServices> transitionKits;
+  std::shared_ptr<RemoteServerServices> remote;  // none: the remote pane is not in this build
   // Plays the launch film again at once; empty while the film has no player.
   std::function<void()> playLaunchFilm;
   // The account button at the page's top trailing corner; empty: nothing there.

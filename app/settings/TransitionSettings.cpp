@@ -18,7 +18,7 @@
 
 namespace pellavo {
 
-QString transitionOriginLine(const InstalledTransition& item, const TransitionKitLink& kits) {
+QString transitionOriginLine(const InstalledTransition& item, const TransitionKitServices& kits) {
   if (!item.origin) return {};
   if (const auto creator = kits.creator(*item.origin))
     return creator->official ? localized("Pellavo'nın resmî paketi") : localized("Mağazadan: %@", creator->displayName);
@@ -46,7 +46,7 @@ class DurationLabel : public QLabel {
 
 }  // namespace
 
-TransitionSettings::TransitionSettings(Switcher& sw, TransitionKitLink& kits, QWidget* parent)
+TransitionSettings::TransitionSettings(Switcher& sw, TransitionKitServices& kits, QWidget* parent)
     : QWidget(parent), sw_(sw), kits_(kits) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

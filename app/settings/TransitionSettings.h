@@ -14,17 +14,17 @@ namespace pellavo {
 class SettingsCard;
 class SettingsRow;
 class Switcher;
-class TransitionKitLink;
+class TransitionKitServices;
 struct InstalledTransition;
 
 // Where an installed transition came from: the official package, a store
 // creator, the store, or the user's own creations; empty without an index entry.
-QString transitionOriginLine(const InstalledTransition& item, const TransitionKitLink& kits);
+QString transitionOriginLine(const InstalledTransition& item, const TransitionKitServices& kits);
 
 class TransitionSettings : public QWidget {
   Q_OBJECT
  public:
-  TransitionSettings(Switcher& sw, TransitionKitLink& kits, QWidget* parent = nullptr);
+  TransitionSettings(Switcher& sw, TransitionKitServices& kits, QWidget* parent = nullptr);
 
   // The id the picker shows: the chosen style when it exists, else "fade".
   QString pickerValue() const;
@@ -47,7 +47,7 @@ class TransitionSettings : public QWidget {
   void rebuildKitPart();
 
   Switcher& sw_;
-  TransitionKitLink& kits_;
+  TransitionKitServices& kits_;
   SettingsCard* styleCard_;
   SettingsRow* styleRow_;
   QComboBox* picker_;

@@ -5,10 +5,14 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pellavo {
 
@@ -92,6 +96,11 @@ MainWindow::MainWindow(SwitcherModel& sw, const ShellServices& neighbours, Windo
   setLocale(locale);
   setMinimumSize(1040, 700);
   resize(1400, 880);
+  // Centred on the screen, so each start opens it in the same place rather than where the window manager finds room.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.x() + std::max(0, (area.width() - width()) / 2), area.y() + std::max(0, (area.height() - height()) / 2));
+  }
   root_ = new RootView(sw, neighbours, contents, opener, this);
   setCentralWidget(root_);
   menus_ = new StudioMenus(menuBar(), sw, neighbours, this);

@@ -1,6 +1,8 @@
 #include "app/shell/StudioMenus.h"
 
+#include "app/shell/AppIdentity.h"
 #include "app/shell/KeyCommands.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "support/Localized.h"
 #include "support/QuitSequence.h"
 #include "support/Paths.h"
@@ -134,6 +136,12 @@ void StudioMenus::leaveEditing() {
 }
 
 void StudioMenus::fillPellavo(QMenu* m) {
+  // The application menu begins with the program's name and build, as the desktop's own "about" does elsewhere.
+  add(m, localized("Pellavo Hakkında"), {}, [this] {
+    QWidget* host = bar_ ? bar_->window() : QApplication::activeWindow();
+    if (host) InWindowSheet::confirm(host, QStringLiteral("Pellavo"), localized("Sürüm %@ (%@)", appVersion(), appBuild()),
+                                     localized("Tamam"), nullptr);
+  });
   const QString licences = Paths::resourcesDir() + QStringLiteral("/Acknowledgements.txt");
   add(m, localized("Üçüncü Taraf Lisansları"), {}, [this, licences] {
     if (QFileInfo(licences).isFile()) openFile(licences);

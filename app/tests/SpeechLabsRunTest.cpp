@@ -2,10 +2,13 @@
 // their exit statuses, the file analysis, the model test, the sound events,
 // and the silence and filler labs on real synthesised speech.
 
+#include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/silencecut/SilenceCutJson.h"
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/testing/HubStandIn.h"
+#include "speech/whisper/testing/TestModel.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +54,71 @@ ModeRun runStudio(const QStringList& args, int timeoutMs = 240'000, const std::m
   return run;
 }
 
+// The lines of a caption lab run: "[altyazı] sonuç SON …: text" results
+// (standard error) and its status lines (standard output).
+QStringList finalResults(const ModeRun& run) {
+  QStringList out;
+  for (const QString& line : run.err.split('\n'))
+    if (const qsizetype at = line.indexOf(QStringLiteral("[altyazı] sonuç SON ")); at >= 0)
+      out << line.mid(line.indexOf(QStringLiteral(": "), at) + 2);
+  return out;
+}
+
 // ---- The modes as the studio runs them
+
+// The caption lab's audio run on the whole chain in both spoken languages:
+// Turkish through Whisper with English lines translated from its sound,
+// US English through pocketsphinx without translation; each run draws the
+// program frames with the caption layer on them.
+TEST(SpeechLabsRun, TheCaptionLabHearsBothLanguagesAndTranslatesTurkishIntoEnglish) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  test::markWhisperReady(cache, defaults, QDir(data).filePath(QStringLiteral("Pellavo/Whisper")));
+  const std::map<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data}};
+  const QStringList model{"-transcribe.whisper.model", "openai/whisper-tiny"};
+  auto speak = [&](const QString& voice, const QString& text) {
+    const QString wav = dir.filePath(voice + QStringLiteral(".wav"));
+    QProcess say;
+    say.start(QStringLiteral("espeak-ng"), {"-v", voice, "-s", "140", "-w", wav, text});
+    EXPECT_TRUE(say.waitForFinished(60'000) && say.exitCode() == 0);
+    return wav;
+  };
+
+  const QString tr = speak("tr", "merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım. "
+                                 "söylediğim her şey ekranda anında yazıya dönüşüyor.");
+  const ModeRun turkish = runStudio(QStringList{"--captionlab", dir.filePath("tr"), tr, "en", "tr_TR"} + model, 300'000, env);
+  EXPECT_EQ(turkish.status, 0);
+  EXPECT_TRUE(turkish.out.contains(QStringLiteral("[listening]"))) << turkish.out.toStdString();
+  EXPECT_FALSE(finalResults(turkish).isEmpty()) << turkish.err.toStdString();
+  // The last status line: as many translations as chunks, the last in English.
+  const QRegularExpression status(QStringLiteral(R"(\| parça (\d+)/çeviri (\d+) \| son parça: (.*) ⇒ (.*)$)"));
+  QRegularExpressionMatch last;
+  for (const QString& line : turkish.out.split('\n'))
+    if (const auto m = status.match(line); m.hasMatch()) last = m;
+  ASSERT_TRUE(last.hasMatch()) << turkish.out.toStdString();
+  EXPECT_GE(last.captured(1).toInt(), 1);
+  EXPECT_EQ(last.captured(1), last.captured(2)) << turkish.out.toStdString();
+  EXPECT_NE(last.captured(4), QStringLiteral("-"));
+  EXPECT_FALSE(last.captured(4).contains(QRegularExpression(QStringLiteral("[ğüşıöçĞÜŞİÖÇ]")))) << last.captured(4).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("tr/canli-01.png")));
+
+  const QString en = speak("en", "good morning everyone and welcome to the stream. "
+                                 "everything I say turns into text on the screen right away.");
+  const ModeRun english = runStudio(QStringList{"--captionlab", dir.filePath("en"), en, "off", "en_US"} + model, 300'000, env);
+  EXPECT_EQ(english.status, 0);
+  const QString heard = finalResults(english).join(' ').toLower();
+  int known = 0;
+  for (const QString& w : {"good", "morning", "everyone", "welcome", "stream", "everything", "say", "text", "screen",
+                           "right", "away"})
+    known += heard.contains(w) ? 1 : 0;
+  // pocketsphinx hears a synthetic voice poorly, but in English words.
+  EXPECT_GE(known, 1) << heard.toStdString();
+  EXPECT_GE(heard.split(' ', Qt::SkipEmptyParts).size(), 6) << heard.toStdString();
+  EXPECT_TRUE(english.out.contains(QStringLiteral("| parça 0/çeviri 0 |"))) << english.out.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("en/canli-01.png")));
+}
 
 TEST(SpeechLabsRun, WhisperChecksExitWithTheirStatus) {
   QTemporaryDir dir;

@@ -214,9 +214,9 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   EXPECT_EQ(editor.document(), doc);
 }
 
-// The recording's pauses cut in its editor window: "Sessizlikleri Kes" over the
-// viewer analyses the microphone lane, the bar says what was cut, "Geri Al"
-// takes it back.
+// The recording's pauses cut in its editor window: the timeline's "Sessizlikleri
+// Kes" analyses the microphone lane, the bar over the viewer says what was
+// cut, "Geri Al" takes it back.
 TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   forTesting::setRunningLanguage(QStringLiteral("tr"));
   QTemporaryDir dir;
@@ -234,7 +234,7 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   ASSERT_TRUE(window);
   SilenceCutter& cutter = window->silence();
   QWidget* viewer = &window->view().viewer();
-  auto* start = viewer->findChild<QAbstractButton*>(QStringLiteral("silenceStart"));
+  auto* start = window->findChild<QAbstractButton*>(QStringLiteral("silence"));  // the timeline's
   auto* bar = viewer->findChild<SilenceResultBar*>(QStringLiteral("silenceResultBar"));
   ASSERT_TRUE(start && bar);
   ASSERT_TRUE(test::waitUntil([&] { return start->isVisible(); }, 5));

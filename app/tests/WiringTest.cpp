@@ -2,14 +2,23 @@
 // the few that no service on this machine can fill.
 
 #include "app/CommandLineModes.h"
+#include "app/content/SectionPages.h"
+#include "app/settings/AppSettingsView.h"
+#include "app/settings/InteractionSettings.h"
+#include "app/settings/LiveSettings.h"
+#include "app/wiring/ShellWiring.h"
+#include "control/api/ControlServer.h"
+#include "control/remote/RemoteServer.h"
+#include "store/review/ReviewCenter.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "live/planning/PlanningParts.h"
+#include "sources/cameras/page/CamerasView.h"
+#include "sources/screen/picker/ScreenPickerView.h"
 #include "app/engine/StudioEngine.h"
 #include "app/labs/SettingsLab.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
-#include "app/wiring/CamerasWiring.h"
-#include "app/wiring/InteractionWiring.h"
-#include "app/wiring/LiveSettingsLinks.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
@@ -44,6 +53,7 @@
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/renderer/RendererServices.h"
@@ -63,15 +73,12 @@ namespace {
 // Members that stay empty after the studio's wiring, each with why.
 const std::map<QString, QString>& unfillable() {
   static const std::map<QString, QString> reasons = {
-      {"LiveCenter.guestValues", "filled as the studio's switcher is made, which needs the cameras"},
-      {"KitLibraryServices.sceneOrigins", "filled as the studio's switcher is made, which needs the cameras"},
       {"VerticalPass.Services.tracking", "the tall picture runs no trackers of its own: the wide picture's serve both"},
       {"ScreenStreams.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
       {"ScreenPickerView.capture", "the test's offscreen platform has no display server to capture (X11 and Wayland have)"},
       {"ScreenPickerView.choose", "the desktop's own chooser exists under Wayland only"},
       {"VideoEditorWindows.Services.alert", "empty is the standard message box that says why a folder did not open"},
       {"LiveWindowServices.pushChat", "the on-air card follows the hub's highlighted message, which the window sets just before"},
-      {"LiveWindowServices.pushAlert", "the go-live page adds it to the standard links as it makes its window"},
       {"KitPreviewRows.page.sheet", "a page shows itself moving: its store previews are the shot and the clip"},
       {"KitPreviewRows.scene.sheet", "a scene shows itself moving: its store previews are the shot and the clip"},
   };
@@ -106,15 +113,30 @@ QStringList documentRowsUnset() {
   return names;
 }
 
-// The engine's neighbours as the studio's switcher hands them over.
-StudioEngineServices studioEngineServices() {
-  StudioEngineServices services;
-  services.live = test::wiredModels().live.get();
-  return services;
+// What the engine the studio's switcher makes is handed.
+Compositor::Options studioEngine() {
+  StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
+  return studioEngineOptions(std::move(setup.engine), setup.services);
 }
 
-// Every seam the studio fills at start-up, read where its part keeps it.
-std::vector<Seam> seams() {
+// The services a view the studio opens holds: `page` as the studio makes it,
+// the view it or one of its children.
+template <class View>
+QStringList viewServicesUnset(QWidget* page) {
+  View* view = qobject_cast<View*>(page);
+  if (!view && page) view = page->findChild<View*>();
+  return view ? view->services().unset() : QStringList{QStringLiteral("*")};
+}
+
+// The screen picker the scene editor opens to add a screen.
+QStringList screenPickerUnset(QWidget& parent) {
+  EditorViews::shared().screens->pick(&parent, {});
+  return viewServicesUnset<screen::ScreenPickerView>(&parent);
+}
+
+// Every seam the studio fills at start-up, read where its part keeps it;
+// `sw` is the switcher the studio's pages open over, `parent` holds them.
+std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
   return {
       {"ChatHub", [] { return test::wiredModels().chat.services().unset(); }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
@@ -137,27 +159,38 @@ std::vector<Seam> seams() {
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
       {"EditorLibraries", [] { return EditorLibraries::shared().unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
+      {"EditorViews", [] { return EditorViews::shared().unset(); }},
       {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
       {"SettingsServices", [] { return settingsServices().unset(); }},
       {"SceneTemplateServices", [] { return SceneTemplateServices::shared().unset(); }},
-      {"PlanningServices", [] { return studioPlanningServices(test::wiredModels().guests.get()).unset(); }},
-      {"PlanSheet.Services", [] { return studioPlanningServices(test::wiredModels().guests.get()).sheet().unset(); }},
+      {"PlanningServices", [] { return planningServices().unset(); }},
+      {"PlanSheet.Services", [] { return planningServices().sheet ? planningServices().sheet().unset() : QStringList{"*"}; }},
       {"ShellServices", [] { return test::wiredParts().neighbours.unset(); }},
-      {"CompositorServices", [] { return studioEngineOptions({}, studioEngineServices()).neighbours.unset(); }},
-      {"ProgramPass.Services", [] { return studioEngineOptions({}, studioEngineServices()).programPass.unset(); }},
-      {"VerticalPass.Services", [] { return studioEngineOptions({}, studioEngineServices()).verticalPass.unset(); }},
+      {"CompositorServices", [] { return studioEngine().neighbours.unset(); }},
+      {"ProgramPass.Services", [] { return studioEngine().programPass.unset(); }},
+      {"VerticalPass.Services", [] { return studioEngine().verticalPass.unset(); }},
       {"ScreenSources", [] { return studioScreenSources() ? studioScreenSources()->services().unset() : QStringList{"*"}; }},
       {"ScreenStreams", [] { return studioScreenStreams() ? studioScreenStreams()->services().unset() : QStringList{"*"}; }},
-      {"ScreenPickerView", [] { return screenPickerServices().unset(); }},
+      {"ScreenPickerView", [&parent] { return screenPickerUnset(parent); }},
       {"SecretGuard", [] { return SecretGuard::shared().services().unset(); }},
       {"LabBackgroundServices", [] { return LabBackgroundServices::shared().unset(); }},
       {"VideoEditorWindows.Services", [] { return VideoEditorWindows::services().unset(); }},
-      {"CameraPageServices", [] { return studioCameraPageHooks().unset(); }},
-      {"LiveSettingsServices", [] { return liveSettingsLinks(test::wiredModels().chat, &test::wiredModels().overlay, [] {}, nullptr).unset(); }},
-      {"InteractionSettingsServices", [] { return interactionSettingsLinks(*test::wiredModels().live, [] {}).unset(); }},
-      {"LiveWindowServices", [] { return LiveWindowServices::standard(*test::wiredModels().live, &test::wiredModels().chat).unset(); }},
+      {"CameraPageServices", [&] { return viewServicesUnset<CamerasView>(makeSectionPage(AppSection::cameras, sw, &parent)); }},
+      {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
+      {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, settingsServices(), &parent)); }},
+      {"LiveWindowServices", [&sw] {
+         const std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*test::wiredModels().live, &sw, {}, true, nullptr));
+         return view->services().unset();
+       }},
       {"Store", storeSeamsUnset},
+      {"SwitcherServices", [] {
+         const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
+         return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};
+       }},
+      {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
+      {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
+      {"ReviewCenter.Services", [] { return ReviewCenter::shared().services().unset(); }},
       {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
       {"RunTakeLab", [] { return RunTakeLab::recordCenter() ? QStringList{} : QStringList{"recordCenter"}; }},
       {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
@@ -166,13 +199,12 @@ std::vector<Seam> seams() {
       {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
       {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
       {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
-      {"LivePage", [] { return liveAlertQueue() ? QStringList{} : QStringList{"liveAlertQueue"}; }},
       {"LivePage", [] { return liveRecords() ? QStringList{} : QStringList{"liveRecords"}; }},
       {"LiveRunHooks", [] { return studioRunRecords() ? QStringList{} : QStringList{"studioRunRecords"}; }},
   };
 }
 
-class WiringTest : public ::testing::Test {
+class WiringTest : public test::SwitcherTest {
  protected:
   static void SetUpTestSuite() { test::wireStudioOnce(); }
 };
@@ -182,6 +214,7 @@ class WiringTest : public ::testing::Test {
 const std::map<QString, QString>& unfillableWithoutTheMakersService() {
   static const std::map<QString, QString> reasons = {
       {"GuestCenter.*", "guests come with the maker's account service"},
+      {"LiveCenter.guestValues", "guests come with the maker's account service"},
       {"Captions.liveGuests", "caption names follow the guests, which come with the maker's service"},
       {"Captions.captionNames", "caption names follow the guests, which come with the maker's service"},
       {"Captions.speakerName", "caption names follow the guests, which come with the maker's service"},
@@ -207,7 +240,8 @@ TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
   for (const auto& [member, reason] : unfillable()) listedStillEmpty[member] = false;
   if (test::wiredAsDefaultInstall())
     for (const auto& [member, reason] : unfillableWithoutTheMakersService()) listedStillEmpty[member] = false;
-  for (const Seam& seam : seams()) {
+  QWidget parent;
+  for (const Seam& seam : seams(start(), parent)) {
     for (const QString& member : seam.unset()) {
       const QString key = QString::fromLatin1(seam.name) + QLatin1Char('.') + member;
       const auto listed = listedStillEmpty.find(key);

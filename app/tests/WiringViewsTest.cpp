@@ -88,7 +88,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
 
 TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
   PlanSheet sheet(std::nullopt, StreamPlans::shared(), *wiredModels().live, [] {},
-                  studioPlanningServices(wiredModels().guests.get()).sheet());
+                  planningServices().sheet());
   EXPECT_TRUE(sheet.guestBoxShown());
 }
 

@@ -1,15 +1,17 @@
 #include "app/wiring/CamerasWiring.h"
 
+#include "app/content/CamerasPage.h"
+#include "sources/cameras/page/CameraCard.h"
 #include "net/address/LocalAddress.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 
 namespace pellavo {
 
-CameraPageServices studioCameraPageHooks() {
+void wireCamerasPage() {
   CameraPageServices hooks;
   hooks.localAddress = [] { return net::localAddress(); };
   hooks.streamKey = [](const QString& name) { return RTMPServer::streamKey(name); };
-  return hooks;
+  registerCamerasPage(std::move(hooks));
 }
 
 }  // namespace pellavo

@@ -2,10 +2,9 @@
 // The cameras page's reach into the network: the address phones and action
 // cameras send to, and the stream keys of the studio's own ingest.
 
-#include "sources/cameras/page/CameraCard.h"
-
 namespace pellavo {
 
-CameraPageServices studioCameraPageHooks();
+// The cameras section's page over those.
+void wireCamerasPage();
 
 }  // namespace pellavo

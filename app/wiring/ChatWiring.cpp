@@ -5,6 +5,7 @@
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
+#include "chat/overlay/ChatLayerDrawing.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "live/desk/LiveMeter.h"
 #include "live/window/StudioLiveWindow.h"
@@ -36,12 +37,19 @@ void wireChat(StudioModels& models) {
 }
 
 void wireChatOnAir(StudioModels& models) {
+  // Chat layers draw what installChatOnAir pointed their sources at.
+  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   ChatHub::Services& n = models.chat.services();
   // The broadcast report counts every new message.
   n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
-  // The go-live window's sample alerts too.
-  liveAlertQueue() = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+  // The go-live window's sample alerts too (the hub's highlighted message
+  // already drives the on-air chat card).
+  liveWindowServices() = [&overlay = models.overlay, &hub = models.chat](LiveCenter& lc) {
+    LiveWindowServices links = LiveWindowServices::standard(lc, &hub);
+    links.pushAlert = [&overlay](const ChatMessage& m) { overlay.pushAlert(m); };
+    return links;
+  };
 }
 
 }  // namespace pellavo

@@ -24,6 +24,7 @@ class StudioControlServices final : public ControlServices {
  public:
   StudioControlServices(ChatHub& chat, interaction::InteractionCenter& interactions)
       : chat_(chat), interactions_(interactions) {}
+  QStringList unset() const override { return unsetMethods<StudioControlServices>(); }
   QList<ChatMessage> chatMessages() override { return chat_.messages(); }
   QList<int> guestSeats() override {
     QList<int> seats;

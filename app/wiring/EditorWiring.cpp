@@ -1,5 +1,10 @@
 #include "app/wiring/EditorWiring.h"
 
+#include "app/StudioCaptions.h"
+#include "app/content/EditorPanels.h"
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatHub.h"
+#include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "app/wiring/PageWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/EditorInspectorParts.h"
@@ -184,6 +189,18 @@ void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guest
     if (CaptionDemo::shared().running()) return true;
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
     return !s.segments.isEmpty() || !s.live.isEmpty();
+  };
+}
+
+void wireEditorPanels(ChatHub& hub) {
+  // The layer inspector shows the chat, 3D and caption layers' editors as their content.
+  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+    if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
+    return makeCaptionLayerPanel(sw, id, parent);
+  });
+  EditorCanvas::ContentServices::shared().chat = [&hub] {
+    return ChatDemo::shared().running() || !hub.messages().isEmpty();
   };
 }
 

@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class ChatHub;
 class GuestCenter;
 class MomentCenter;
 
@@ -16,5 +17,8 @@ class MomentCenter;
 // follows. `guests`: the guest centre once made (it stays empty without the
 // maker's guest service).
 void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guests);
+// The layer inspector's chat, 3D and caption panels, and whether the canvas's
+// chat layers have messages of `hub` to show.
+void wireEditorPanels(ChatHub& hub);
 
 }  // namespace pellavo

@@ -46,9 +46,9 @@ class StudioBlurAll final : public SecretGuardModel {
   std::once_flag connected_;
 };
 
-class StudioGuardLink final : public SecretGuardLink {
+class StudioGuardLink final : public SecretGuardServices {
  public:
-  StudioGuardLink() : SecretGuardLink(Defaults::shared()) {}
+  StudioGuardLink() : SecretGuardServices(Defaults::shared()) {}
   bool available() const override { return true; }
   bool on() const override {
     SecretGuard& g = guard();
@@ -74,7 +74,7 @@ class StudioGuardLink final : public SecretGuardLink {
     SecretGuard& g = SecretGuard::shared();
     std::call_once(connected_, [this, &g] {
       auto* self = const_cast<StudioGuardLink*>(this);
-      connect(&g, &SecretGuard::changed, self, &SecretGuardLink::changed);
+      connect(&g, &SecretGuard::changed, self, &SecretGuardServices::changed);
     });
     return g;
   }

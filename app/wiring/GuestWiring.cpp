@@ -59,6 +59,16 @@ void wireGuests(StudioModels& models) {
   models.guests = std::make_unique<GuestCenter>(std::move(setup));
   GuestCenter& guests = *models.guests;
   GuestDoorPanel::useCenter(guests);
+  // The guests' names and count join the stream's own live values.
+  models.live->services().guestValues = [&guests] {
+    LiveValues values;
+    const QMap<QString, QVariant> names = guests.nameValues();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+      if (it.value().typeId() == QMetaType::Double) values.insert(it.key(), it.value().toDouble());
+      else values.insert(it.key(), it.value().toString());
+    }
+    return values;
+  };
   // The side panel's guests: "Tümü" leads to the live section's guest options.
   registerSideSection(SideSection::guests, [&guests](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     GuestSectionParts parts;
@@ -75,16 +85,6 @@ void wireGuests(StudioModels& models) {
 
 void attachStudioGuests(StudioModels& models, Switcher& switcher) {
   GuestCenter& guests = *models.guests;
-  // The guests' names and count join the stream's own live values.
-  models.live->services().guestValues = [&guests] {
-    LiveValues values;
-    const QMap<QString, QVariant> names = guests.nameValues();
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-      if (it.value().typeId() == QMetaType::Double) values.insert(it.key(), it.value().toDouble());
-      else values.insert(it.key(), it.value().toString());
-    }
-    return values;
-  };
   GuestDoorPanel::shared().liveWindowOpen = [] { return LiveWidget::shared().isOpen(); };
   guests.attach(&switcher);
   // The guests' pipelines and the return feed stop while the frame store,

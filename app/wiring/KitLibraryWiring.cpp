@@ -38,6 +38,12 @@ namespace {
 using Port = KitLibraryServices::Port;
 using Installed = KitLibraryServices::Installed;
 
+// The studio's switcher once the shell has made it.
+QPointer<Switcher>& attachedSwitcher() {
+  static QPointer<Switcher> sw;
+  return sw;
+}
+
 // What every removal ends with once its library let the entry go.
 // `raise`: the moment centre whose revision the removal raises, if any.
 void afterRemoval(const KitLibraryEntry& removed, const char* logPrefix, MomentCenter* raise) {
@@ -129,6 +135,16 @@ void installAssetChecks(KitLibraryServices& s) {
 
 void wireKitLibrary(MomentCenter& moments) {
   KitLibraryServices& s = KitLibraryServices::shared();
+  // The kit scenes in use, from the studio's scene list; none (nothing known)
+  // until the switcher is made.
+  s.sceneOrigins = []() -> std::optional<std::vector<SceneOrigin>> {
+    const QPointer<Switcher>& sw = attachedSwitcher();
+    if (!sw) return std::nullopt;
+    std::vector<SceneOrigin> origins;
+    for (const StudioScene& scene : sw->sceneList().scenes())
+      if (scene.origin) origins.push_back(*scene.origin);
+    return origins;
+  };
   s.ports[QStringLiteral("moment")] = momentPort(moments);
   s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
@@ -165,14 +181,7 @@ void wireKitLibrary(MomentCenter& moments) {
 }
 
 void attachKitLibrary(Switcher& switcher) {
-  QPointer<Switcher> guard(&switcher);
-  KitLibraryServices::shared().sceneOrigins = [guard]() -> std::optional<std::vector<SceneOrigin>> {
-    if (!guard) return std::nullopt;
-    std::vector<SceneOrigin> origins;
-    for (const StudioScene& scene : guard->sceneList().scenes())
-      if (scene.origin) origins.push_back(*scene.origin);
-    return origins;
-  };
+  attachedSwitcher() = &switcher;
   // Once the studio runs: the drafts listed, and the items of drafts that are gone taken out.
   QTimer::singleShot(0, &switcher, [] { KitLibrary::shared().reload(); });
 }

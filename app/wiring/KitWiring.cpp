@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsServices.h"
 #include "audio/sfx/SFX.h"
+#include "chat/hub/ChatDemo.h"
 #include "onair/kitpreviews/KitChatPreview.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -32,7 +33,7 @@ namespace pellavo {
 
 namespace {
 
-class StudioTransitionKitLink final : public TransitionKitLink {
+class StudioTransitionKitLink final : public TransitionKitServices {
  public:
   std::vector<InstalledTransition> installed() const override {
     TransitionLibrary& library = TransitionLibrary::shared();
@@ -133,6 +134,12 @@ void wireTransitionKits() {
   installTransitionPreviewKind();
   installScenePreviewKind();
   installChatPreviewKinds();
+  KitPreviewServices& services = KitPreviewServices::shared();
+  services.momentSheet = [](const Moment& moment) { return KitChatPreview::momentSheet(moment); };
+  services.chatSamples = [] { return ChatDemo::samples(); };
+  services.chatSheet = [](const ChatLookItem& look) { return KitChatPreview::chatSheet(look); };
+  services.alertSheet = [](const AlertItem& alert) { return KitChatPreview::alertSheet(alert); };
+  services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
 }
 
 

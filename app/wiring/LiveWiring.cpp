@@ -162,8 +162,6 @@ void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& a
   };
 }
 
-}  // namespace
-
 PlanningServices studioPlanningServices(GuestCenter* guests) {
   PlanningServices services;
   services.sheet = [guests] {
@@ -191,11 +189,14 @@ PlanningServices studioPlanningServices(GuestCenter* guests) {
   return services;
 }
 
+}  // namespace
+
 void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests) {
+  planningServices() = studioPlanningServices(guests);
   setLivePartsHook([&center, &audio, guests](LiveCenterView::Parts& parts, Switcher* sw,
                                              std::function<LiveCenterView*()> view) {
     addDeskParts(parts, center, audio, sw, std::move(view));
-    addPlanningParts(parts, center, studioPlanningServices(guests));
+    addPlanningParts(parts, center, planningServices());
     if (guests) addGuestParts(parts, *guests, audio);
   });
   if (guests)

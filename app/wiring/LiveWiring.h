@@ -33,7 +33,6 @@ class StudioPlans final : public StreamPlansModel {
 };
 
 // `guests`: the maker's guest service is configured (its centre; null: not).
-PlanningServices studioPlanningServices(GuestCenter* guests);
 void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests);
 
 }  // namespace pellavo

@@ -60,6 +60,7 @@ class StudioRemoteServices final : public RemoteServices {
                        MomentCenter& moments, interaction::InteractionCenter& interactions)
       : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), moments_(moments),
         interactions_(interactions) {}
+  QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
@@ -419,10 +420,10 @@ class StudioRemoteServices final : public RemoteServices {
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
-class StudioRemoteLink final : public RemoteServerLink {
+class StudioRemoteLink final : public RemoteServerServices {
  public:
   StudioRemoteLink() {
-    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerLink::enabledChanged);
+    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerServices::enabledChanged);
   }
   bool enabled() const override { return RemoteServer::shared().enabled(); }
   void setEnabled(bool on) override { RemoteServer::shared().setEnabled(on); }

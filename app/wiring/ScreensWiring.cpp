@@ -107,12 +107,12 @@ class EditorScreenViews final : public ScreenViews {
   }
 };
 
-class StudioScreenShare final : public ScreenShareLink {
+class StudioScreenShare final : public ScreenShareServices {
  public:
-  StudioScreenShare() : ScreenShareLink(Defaults::shared()) {}
+  StudioScreenShare() : ScreenShareServices(Defaults::shared()) {}
   bool available() const override { return screens().sources != nullptr; }
   bool includeSelf() const override {
-    return screens().sources ? screens().sources->includeSelf() : ScreenShareLink::includeSelf();
+    return screens().sources ? screens().sources->includeSelf() : ScreenShareServices::includeSelf();
   }
   void setIncludeSelf(bool value) override {
     if (screens().sources) screens().sources->setIncludeSelf(value);

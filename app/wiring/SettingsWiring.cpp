@@ -18,9 +18,9 @@ namespace pellavo {
 namespace {
 
 // The privacy pane's crash-report choice, over the crash reports' own model.
-class CrashReportsChoice final : public CrashReportsLink {
+class CrashReportsChoice final : public CrashReportsServices {
  public:
-  CrashReportsChoice() : CrashReportsLink(Defaults::shared()) {}
+  CrashReportsChoice() : CrashReportsServices(Defaults::shared()) {}
   bool available() const override { return true; }
   QString mode() const override { return toString(CrashReports::shared().mode()); }
   void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
@@ -39,10 +39,10 @@ class RecordingActivity final : public StudioActivity {
 };
 
 // The output pane's camera row over the virtual camera itself.
-class VirtualCameraRow final : public VirtualCameraLink {
+class VirtualCameraRow final : public VirtualCameraSetupServices {
  public:
   VirtualCameraRow() {
-    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraLink::stateChanged);
+    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraSetupServices::stateChanged);
   }
   VirtualCameraState state() const override {
     VirtualCamera& camera = VirtualCamera::shared();
@@ -75,10 +75,10 @@ class VirtualCameraRow final : public VirtualCameraLink {
 
 // The settings' microphone row over the audio engine's virtual microphone,
 // which the engine sets up itself (no administrator rights on Linux).
-class AudioCenterMicrophone final : public VirtualMicLink {
+class AudioCenterMicrophone final : public VirtualMicServices {
  public:
   explicit AudioCenterMicrophone(AudioCenter& audio) : audio_(audio) {
-    connect(&audio_, &AudioCenter::virtualMicReadyChanged, this, &VirtualMicLink::readyChanged);
+    connect(&audio_, &AudioCenter::virtualMicReadyChanged, this, &VirtualMicServices::readyChanged);
   }
   bool ready() const override { return audio_.virtualMicReady(); }
   bool canInstall() const override { return true; }

@@ -34,6 +34,7 @@
 #include "live/golive/LiveCenter.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "sources/actioncams/ActionCameraServices.h"
+#include "sources/screen/capture/ScreenStreams.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "vision/tracking/FrameHistory.h"
 #include "sources/wifi/WiFiNetworks.h"
@@ -65,6 +66,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
+  QStringList unset() const override { return unsetMethods<StudioSwitcherServices>(); }
   // A running recording counts as use of the cameras it shows.
   bool isRecording() override { return record_.isRecording(); }
   // Guests watching their return feed need the program at its full rate.
@@ -184,7 +186,21 @@ class StudioLiveWidget final : public LiveWidgetModel {
   void close() override { LiveWidget::shared().close(); }
 };
 
+StudioSwitcherServices& switcherServices(StudioModels& models) {
+  static StudioSwitcherServices services(*models.live, models.record, models.guests);
+  return services;
+}
+
 }  // namespace
+
+StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
+  // The system cameras behind the camera list, the engine fed by the running services.
+  StudioSwitcherSetup setup;
+  setup.switcher.services = &switcherServices(models);
+  setup.cameraSound = &models.audio;
+  setup.services.live = models.live.get();
+  return setup;
+}
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
@@ -246,14 +262,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {
-    static StudioSwitcherServices services(*models.live, models.record, models.guests);
-    // The system cameras behind the camera list, the engine fed by the running services.
-    StudioSwitcherSetup setup;
-    setup.switcher.services = &services;
-    setup.cameraSound = &models.audio;
-    setup.services.live = models.live.get();
-    auto sw = makeStudioSwitcher(std::move(setup));
-    services.reportsTo(*sw);
+    auto sw = makeStudioSwitcher(studioSwitcherSetup(models));
+    switcherServices(models).reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
     attachKitLibrary(*sw);
     attachThreeStore(*sw);
@@ -291,6 +301,12 @@ void wireMainWindow(MainWindow& window) {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
+  };
+  LiveWidget::shared().capturedAreas = [] {
+    std::vector<QRect> areas;
+    if (const screen::ScreenStreams* streams = studioScreenStreams())
+      for (const QRectF& area : streams->capturedAreas()) areas.push_back(area.toAlignedRect());
+    return areas;
   };
 }
 

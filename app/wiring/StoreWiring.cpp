@@ -46,7 +46,10 @@ constexpr int kEffectsListLimit = 100;
 class StudioStoreSource final : public EditorStoreSource {
  public:
   QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
-    auto items = co_await StoreCenter::shared().listKind(EditorEffects::toString(kind), kEffectsListLimit);
+    StoreCenter& store = StoreCenter::shared();
+    const QString name = EditorEffects::toString(kind);
+    auto items = EditorEffects::shared().publicOnly ? co_await store.listPublicKind(name, kEffectsListLimit)
+                                                    : co_await store.listKind(name, kEffectsListLimit);
     if (!items) co_return std::nullopt;
     std::vector<EditorEffects::StoreItem> out;
     for (const StoreCenter::Item& item : *items) {

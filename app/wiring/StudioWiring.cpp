@@ -2,9 +2,9 @@
 
 #include "app/engine/StudioModels.h"
 
-#include "app/content/EditorPanels.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
+#include "app/wiring/CamerasWiring.h"
 #include "app/wiring/CaptionsWiring.h"
 #include "app/wiring/ChatWiring.h"
 #include "app/wiring/ControlWiring.h"
@@ -149,13 +149,14 @@ void wireStudioViews(StudioModels& models) {
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
-  installEditorPanels(models.chat);
+  wireEditorPanels(models.chat);
   // The go-live window's desk and plan parts.
   wireLiveParts(live, models.audio, guests);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, LiveMeter::shared());
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
+  wireCamerasPage();
 }
 
 }  // namespace pellavo

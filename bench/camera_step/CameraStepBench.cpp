@@ -11,12 +11,16 @@
 // the step's work is its band workers', and a step whose time is well above
 // its own thread's CPU waited for them).
 //
-//   camera_step_bench [--seconds N] [--cores N]
-//   (--cores pins the process to the first N cores it may use; the levels
-//   need the converted models of scripts/setup-models.sh)
+//   camera_step_bench [--seconds N] [--cores N] [--busy N] [--without-yield]
+//   (--cores pins the process to the first N cores it may use; --busy runs N
+//   threads that only spin at the drawing's priority beside it, as an encoder's
+//   would; --without-yield keeps the ticks from the analyses, so they never
+//   wait for the drawing; the levels need the converted models of
+//   scripts/setup-models.sh)
 
 #include "bench/BenchPictures.h"
 #include "bench/BenchFigures.h"
+#include "platform/DrawingTicks.h"
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "platform/vision/VisionCompute.h"
@@ -138,9 +142,14 @@ const char* levelName(std::optional<std::pair<matte::Level, double>> s) {
 int main(int argc, char** argv) {
   double seconds = 40;
   int cores = 0;
-  for (int i = 1; i + 1 < argc; ++i) {
+  int busyThreads = 0;
+  bool yieldToDrawing = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--without-yield") == 0) yieldToDrawing = false;
+    if (i + 1 >= argc) continue;
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(6.0, std::atof(argv[i + 1]));
     if (std::strcmp(argv[i], "--cores") == 0) cores = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--busy") == 0) busyThreads = std::max(0, std::atoi(argv[i + 1]));
   }
   // Pinned before any worker thread starts, so every pool sizes itself to it.
   pinToCores(cores);
@@ -166,8 +175,10 @@ int main(int argc, char** argv) {
   const double start = MediaClock::now();
   const double cpuAtStart = processCpuSeconds();
   LowPowerRule rule(start);
-  std::printf("camera step 1080p%d: backdrop blur + full look, %d cores, load average %.2f at start\n", kFps,
-              usableCores(), loadAverage());
+  std::printf("camera step 1080p%d: backdrop blur + full look, %d cores, %d busy threads, analyses %s, load "
+              "average %.2f at start\n",
+              kFps, usableCores(), busyThreads, yieldToDrawing ? "yield to the drawing" : "never wait",
+              loadAverage());
   std::printf("budget %.1f ms a frame; levels: segmentation auto (starts at best), look full until low power\n",
               kBudgetMs);
 
@@ -180,6 +191,13 @@ int main(int argc, char** argv) {
     camera = {cameraFrame(*still, 0), start};
   }
   std::atomic<bool> stopped{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < busyThreads; ++i)
+    busy.emplace_back([&] {
+      volatile uint64_t spin = 0;
+      while (!stopped.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  DrawingTicks& drawing = DrawingTicks::shared();
   std::thread delivery([&] {
     for (int64_t n = 1; !stopped.load(); ++n) {
       const double at = start + static_cast<double>(n) / kFps;
@@ -207,6 +225,7 @@ int main(int argc, char** argv) {
     if (now0 < tickAt) std::this_thread::sleep_for(std::chrono::duration<double>(tickAt - now0));
     if (MediaClock::now() - start >= seconds) break;
     const double t0 = MediaClock::now();
+    if (yieldToDrawing) drawing.began();
     PixelBufferRef newest;
     {
       std::lock_guard<std::mutex> guard(cameraLock);
@@ -256,12 +275,15 @@ int main(int argc, char** argv) {
     // over are frames the program did not hold.
     const int64_t next = std::max(slot + 1, static_cast<int64_t>((t1 - start) * kFps) + 1);
     missedSlots += next - slot - 1;
+    if (yieldToDrawing) drawing.ended(next - slot - 1);
     slot = next;
     if (t1 - windowStart >= 5) {
-      std::printf("  %5.1f s: %4.1f fps held, tick p50 %.1f ms p99 %.1f ms, segmentation %s (%.1f ms), look %s\n",
-                  t1 - start, window.ticks / (t1 - windowStart), percentile(window.ms, 0.5),
-                  percentile(window.ms, 0.99), levelName(service->status(source)), service->averageMs,
-                  window.lowPowerTicks * 2 > window.ticks ? "low power" : "full");
+      std::printf(
+          "  %5.1f s: %4.1f fps held, tick p50 %.1f ms p99 %.1f ms, segmentation %s (%.1f ms), look %s, analyses %s\n",
+          t1 - start, window.ticks / (t1 - windowStart), percentile(window.ms, 0.5), percentile(window.ms, 0.99),
+          levelName(service->status(source)), service->averageMs,
+          window.lowPowerTicks * 2 > window.ticks ? "low power" : "full",
+          drawing.armed() ? "yield" : "do not wait");
       std::fflush(stdout);
       window = Window{};
       windowStart = t1;
@@ -269,6 +291,7 @@ int main(int argc, char** argv) {
   }
   stopped = true;
   delivery.join();
+  for (auto& t : busy) t.join();
   const double cpuSeconds = processCpuSeconds() - cpuAtStart;
   const double wallSeconds = MediaClock::now() - start;
   service->drain();
@@ -278,14 +301,18 @@ int main(int argc, char** argv) {
               percentile(last10.ms, 0.5) / kBudgetMs);
   std::printf("levels chosen: segmentation %s (%.1f ms a picture), look %s\n", levelName(status),
               status ? status->second : 0.0, last10.lowPowerTicks * 2 > last10.ticks ? "low power" : "full");
+  const DrawingTicks::Yields yields = drawing.yields();
+  std::printf("analysis jobs that waited for a tick: %lld, %.1f ms on average\n",
+              static_cast<long long>(yields.jobs), yields.jobs ? yields.seconds * 1000 / yields.jobs : 0.0);
   std::printf("steps over the last 10 s:\n");
   refineStep.print("mask refinement");
   backdropStep.print("blurred backdrop");
   lookStep.print("look and program picture");
   std::printf(
-      "whole run: %zu ticks, %lld frame slots missed, %lld ticks with a mask, %lld mattes drawn, load average %.2f "
-      "at end\n",
+      "whole run: %zu ticks, %lld frame slots missed, %lld ticks with a mask (%.1f %%), %lld mattes drawn, load "
+      "average %.2f at end\n",
       all.size(), static_cast<long long>(missedSlots), static_cast<long long>(masked),
+      100.0 * static_cast<double>(masked) / static_cast<double>(std::max<size_t>(all.size(), 1)),
       static_cast<long long>(matteRenders), loadAverage());
   // On a machine that others load the wall figures above include the wait
   // for a core; the CPU time of all threads tells the work itself.

@@ -8,11 +8,13 @@
 //
 //   caption_recognition_bench --language tr_TR|en_US --recognizer whisper|sphinx
 //                             [--model FOLDER] [--minutes M] [--pause S] [--step S]
+//                             [--heard S] [--longest S]
 //
 // --pause sets the quiet that settles a Whisper window, --step the new sound
-// between its decodings; BENCH_SHOW=1 prints
-// every final text as it arrives. The bench runs the recogniser alone: the
-// studio's engine is not started beside it.
+// between its decodings, --heard the sound after a word that settles it,
+// --longest the window that settles without a pause; BENCH_SHOW=1 prints
+// every final text as it arrives. The bench runs the recogniser alone;
+// bench/captions/run.sh runs it beside the frame engine drawing 1080p30.
 //
 // Reference figures: latency p50 <= 1.5 s, p95 <= 3 s; CPU <= 60 % of one
 // core on average (run it under taskset on two cores).
@@ -25,6 +27,7 @@
 #include "support/EditDistance.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
   double minutes = 5;
   double pause = WhisperRecognizer::Config{}.pause;
   double step = WhisperRecognizer::Config{}.step;
+  double longest = WhisperRecognizer::Config{}.longest;
+  double context = WhisperRecognizer::Config{}.heard;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == u"--language") language = args[++i];
@@ -100,6 +105,8 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--minutes") minutes = args[++i].toDouble();
     else if (args[i] == u"--pause") pause = args[++i].toDouble();
     else if (args[i] == u"--step") step = args[++i].toDouble();
+    else if (args[i] == u"--longest") longest = args[++i].toDouble();
+    else if (args[i] == u"--heard") context = args[++i].toDouble();
   }
   const QStringList& sentences = language.startsWith(u"tr"_s) ? kTurkish : kEnglish;
   const QString voice = language.left(2);
@@ -138,6 +145,8 @@ int main(int argc, char** argv) {
     config.folder = [model]() -> std::optional<QString> { return model; };
     config.pause = pause;
     config.step = step;
+    config.longest = longest;
+    config.heard = context;
     whisper = std::make_unique<WhisperRecognizer>(std::move(config));
     recognizer = whisper.get();
     // The model is packed and loaded before the clock starts, as the captions find it ready.
@@ -190,5 +199,8 @@ int main(int argc, char** argv) {
   std::printf("recognition CPU: %.0f %% of one core on average   (reference: <= 60 %%)\n", 100 * cpu / took);
   std::printf("word error: %.1f %% (%d of %lld script words)\n", 100.0 * errors / double(std::max<qsizetype>(script.size(), 1)),
               errors, static_cast<long long>(script.size()));
+  // The recogniser yields to everything else: its figures mean little on a loaded machine.
+  QFile load(u"/proc/loadavg"_s);
+  if (load.open(QIODevice::ReadOnly)) std::printf("load average: %s\n", load.readLine().trimmed().constData());
   return 0;
 }

@@ -29,7 +29,7 @@ using namespace pellavo;
 namespace {
 
 // The switcher's engine seam doing nothing: the bench feeds the store itself.
-class NoEngine final : public CompositorLink {
+class NoEngine final : public FrameEngineServices {
  public:
   void setState(const CompositorState&) override {}
   void setDemand(const CompositorDemand&) override {}

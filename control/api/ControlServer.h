@@ -10,6 +10,7 @@
 
 #include "control/remote/RemoteRecords.h"
 #include "net/refusals/RefusalLog.h"
+#include "support/UnsetNames.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -60,6 +61,17 @@ class ControlServices {
     bool running = false;
   };
   virtual std::vector<Interaction> interactions() { return {}; }
+
+  // The methods still at the defaults above, for the start-up wiring check:
+  // the studio's class answers unsetMethods<itself>().
+  virtual QStringList unset() const { return unsetMethods<ControlServices>(); }
+  template <class Filled>
+  static QStringList unsetMethods() {
+    using S = ControlServices;
+    return unsetNames({{"chatMessages", overrides(&Filled::chatMessages, &S::chatMessages)},
+                       {"guestSeats", overrides(&Filled::guestSeats, &S::guestSeats)},
+                       {"interactions", overrides(&Filled::interactions, &S::interactions)}});
+  }
 };
 
 class ControlServer : public QObject {
@@ -106,6 +118,7 @@ class ControlServer : public QObject {
   static ControlServer& shared();
 
   void setServices(ControlServices* services) { services_ = services; }
+  ControlServices* services() const { return services_; }
   // The studio, attached by the start task; without it nothing starts.
   QPointer<Switcher> sw;
   // How long a client may take to say an accepted hello (tests that open many

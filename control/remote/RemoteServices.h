@@ -7,6 +7,7 @@
 
 #include "control/remote/RemoteMessage.h"
 #include "control/remote/RemoteRecords.h"
+#include "support/UnsetNames.h"
 
 #include <QString>
 #include <QStringList>
@@ -191,6 +192,41 @@ class RemoteServices {
   virtual int maskCount() { return 0; }
   virtual bool captionsOn() { return false; }
   virtual void setCaptionsOn(bool /*on*/) {}
+
+  // For the start-up wiring check, the neighbours above that answer "nothing
+  // installed" still; the studio's class answers unsetMethods<itself>().
+  virtual QStringList unset() const { return unsetMethods<RemoteServices>(); }
+  template <class F>
+  static QStringList unsetMethods() {
+    using S = RemoteServices;
+    return unsetNames({
+        {"masterPeakDb", overrides(&F::masterPeakDb, &S::masterPeakDb)},
+        {"guestAction", overrides(&F::guestAction, &S::guestAction)},
+        {"recentChat", overrides(&F::recentChat, &S::recentChat)},
+        {"pages", overrides(&F::pages, &S::pages)},
+        {"togglePage", overrides(&F::togglePage, &S::togglePage)},
+        {"installedMoments", overrides(&F::installedMoments, &S::installedMoments)},
+        {"fireMoment", overrides(&F::fireMoment, &S::fireMoment)},
+        {"holdMoment", overrides(&F::holdMoment, &S::holdMoment)},
+        {"releaseHolder", overrides(&F::releaseHolder, &S::releaseHolder)},
+        {"playingMoment", overrides(&F::playingMoment, &S::playingMoment)},
+        {"heldMoments", overrides(&F::heldMoments, &S::heldMoments)},
+        {"momentsVolume", overrides(&F::momentsVolume, &S::momentsVolume)},
+        {"setMomentsVolume", overrides(&F::setMomentsVolume, &S::setMomentsVolume)},
+        {"lenses", overrides(&F::lenses, &S::lenses)},
+        {"looks", overrides(&F::looks, &S::looks)},
+        {"interactions", overrides(&F::interactions, &S::interactions)},
+        {"runningInteractions", overrides(&F::runningInteractions, &S::runningInteractions)},
+        {"pressInteraction", overrides(&F::pressInteraction, &S::pressInteraction)},
+        {"blurAll", overrides(&F::blurAll, &S::blurAll)},
+        {"setBlurAll", overrides(&F::setBlurAll, &S::setBlurAll)},
+        {"guardOn", overrides(&F::guardOn, &S::guardOn)},
+        {"setGuardOn", overrides(&F::setGuardOn, &S::setGuardOn)},
+        {"maskCount", overrides(&F::maskCount, &S::maskCount)},
+        {"captionsOn", overrides(&F::captionsOn, &S::captionsOn)},
+        {"setCaptionsOn", overrides(&F::setCaptionsOn, &S::setCaptionsOn)},
+    });
+  }
 };
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 #include "diagnostics/editor/BrollLab.h"
 
 #include "onair/moments/engine/MomentLibrary.h"
+#include "editor/panels/EditorEffects.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
@@ -123,6 +124,8 @@ std::optional<int> brollLabFlags(const CommandLine& line) {
   run.languageLabel = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
   run.lookLabel = run.light ? QStringLiteral("acik") : QStringLiteral("koyu");
   StudioAppearance::shared().setAppearance(run.light ? Appearance::light : Appearance::dark);
+  // The effects library lists what the public sees, whoever is signed in.
+  EditorEffects::shared().publicOnly = true;
 
   if (qEnvironmentVariableIsSet("PELLAVO_MOMENTLIST")) {
     for (const QString& l : momentLines(MomentLibrary::shared().allMoments())) print(l);

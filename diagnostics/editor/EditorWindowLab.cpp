@@ -291,6 +291,8 @@ int editorWindow(const QString& folder, const QString& output) {
   const bool light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   const QString suffix = shotSuffix(light);
   setLook(light);
+  // The effects library lists what the public sees, whoever is signed in.
+  EditorEffects::shared().publicOnly = true;
 
   const QString saveTo = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
   VideoEditorWindows::Services hooks;

@@ -5,6 +5,7 @@
 #include "diagnostics/editor/EditorWindowLab.h"
 
 #include "diagnostics/editor/EditorLab.h"
+#include "editor/panels/EditorEffects.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/player/EditorPlayer.h"
@@ -84,6 +85,8 @@ int mediaLab(const QString& output, const QStringList& media) {
   const bool light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   const QString suffix = shotSuffix(light);
   StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
+  // The effects library lists what the public sees, whoever is signed in.
+  EditorEffects::shared().publicOnly = true;
 
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Deneme"), {});
   if (!folder) {

@@ -1,6 +1,7 @@
 #include "diagnostics/runtake/RunTakeLab.h"
 
 #include "chat/hub/ChatFeed.h"
+#include "chat/overlay/ChatLayerDrawing.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/chat/ChatOnAir.h"
 #include "onair/three/ThreeHost.h"
@@ -261,6 +262,7 @@ int run(const Arguments& a, const EngineMaker& makeEngine) {
   }
   // The chat layer draws the feed this run fills.
   installChatLayers(ChatFeed::shared());
+  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -88,6 +89,17 @@ std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) 
   } else if (!doc->openProject(folder)) {
     return nullptr;
   }
+  return doc;
+}
+
+std::unique_ptr<EditorDocument> EditorDocument::openUnsavedShort(const QString& takeFolder, const ShortInfo& info) {
+  std::unique_ptr<EditorDocument> doc(new EditorDocument());
+  const QString folder = QFileInfo(takeFolder).absoluteFilePath();
+  doc->unsaved_ = true;
+  doc->short_ = info;
+  doc->short_->project = false;
+  doc->short_->prepared = false;
+  if (!doc->openRecording(folder, folder)) return nullptr;
   return doc;
 }
 
@@ -309,6 +321,7 @@ std::vector<EditorEdit::LookItem> EditorDocument::buildBaseLooks(const std::vect
 }
 
 void EditorDocument::loadEdit() {
+  if (unsaved_) return;  // the folder holds the take's own edit, not this short's
   const QString path = QDir(folder_).filePath(kEditFile);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
@@ -362,6 +375,8 @@ void EditorDocument::setEdit(EditorEdit edit) {
 }
 
 void EditorDocument::setPlayhead(double t) {
+  // A seek past the end would show a time the edit does not have.
+  t = std::clamp(t, 0.0, std::max(duration(), 0.0));
   if (t == playhead_) return;
   playhead_ = t;
   if (onSeek) onSeek(t);
@@ -396,6 +411,7 @@ void EditorDocument::afterChange() {
 }
 
 void EditorDocument::scheduleSave() {
+  if (unsaved_) return;
   std::lock_guard guard(saveState_->lock);
   ++saveState_->generation;  // a write still waiting on the queue is now stale
   saveTimer_->start();
@@ -447,6 +463,7 @@ void EditorDocument::startSave() {
 }
 
 void EditorDocument::flushSave() {
+  if (unsaved_) return;  // nothing is ever saved, and it may go as the application does
   if (saveTimer_->isActive()) startSave();
   if (saveQueue_) saveQueue_->sync([] {});
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

@@ -105,6 +105,11 @@ class EditorDocument final : public QObject {
   // None when the folder is a recording whose take cannot be read or has no
   // frame lines, a project whose `proje.json` cannot be read, or neither.
   static std::unique_ptr<EditorDocument> open(const QString& folder);
+  // The short of the take in `takeFolder` that the record `info` describes,
+  // prepared in memory only: nothing is read from or written to a short's
+  // folder or the take's own edit, so it draws what that short's export
+  // would. None when the take cannot be read.
+  static std::unique_ptr<EditorDocument> openUnsavedShort(const QString& takeFolder, const ShortInfo& info);
   // Makes a plain project folder under `parent` (the projects folder when
   // none) holding `proje.json` and an `edit.json` that places `media`; none
   // when the folder or either file cannot be written.
@@ -113,6 +118,8 @@ class EditorDocument final : public QObject {
   ~EditorDocument() override;
 
   const QString& folder() const { return folder_; }
+  // Opened by `openUnsavedShort`: its edits and record stay in memory.
+  bool unsaved() const { return unsaved_; }
   const QString& takeFolder() const { return takeFolder_; }
   const TakeReader* reader() const { return reader_.get(); }
   const std::optional<EditorShortInfo>& shortInfo() const { return short_; }
@@ -298,6 +305,7 @@ class EditorDocument final : public QObject {
   std::vector<std::pair<double, TakeFormat::Show>> baseShows_;
   std::optional<QSizeF> formatSuggestion_;
   bool formatDecided_ = false;
+  bool unsaved_ = false;
 
   EditorEdit edit_;
   EditorTimeline timeline_;

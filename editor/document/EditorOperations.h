@@ -13,6 +13,7 @@
 #include "editor/model/TitlePreset.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -55,10 +56,14 @@ class EditorOperations final {
   // layouts, hook title; then the history is forgotten and `kisa.json` marks it
   // prepared. Does nothing for a prepared short or another project.
   void prepareShort();
-  // Frames every media clip of a project short for the output (the body of one transaction).
+  // A still of a media item at a time of its own, for framing; none when unreadable.
+  using Still = std::function<std::optional<QImage>(const EditorEdit::MediaItem& media, double time)>;
+  // Frames every media clip of a project short for the output (the body of
+  // one transaction); a clip without a face is framed on what `still` shows
+  // of it, in the middle without one.
   static void layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
                              const ShortInfo& info, const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
-                             double outputAspect);
+                             double outputAspect, const Still& still = {});
   // The silence cutter the preparation uses; none cuts nothing.
   void setSilence(EditorSilence* silence) { silence_ = silence; }
 

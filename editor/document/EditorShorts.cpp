@@ -8,6 +8,9 @@
 
 #include "editor/model/ProjectInfo.h"
 #include "editor/model/TitlePreset.h"
+#include "platform/media/FrameReader.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,19 @@ namespace pellavo {
 namespace {
 
 constexpr double kPunchIn = 1.1;
+
+// A small picture is enough to tell content from empty background.
+std::optional<QImage> mediaStill(const EditorEdit::MediaItem& media, double time) {
+  if (media.image.value_or(false)) {
+    QImage picture(media.path);
+    if (picture.isNull()) return std::nullopt;
+    return picture;
+  }
+  const Result<PixelBufferRef> frame = FrameReader::read(media.path, time, 384, 1);
+  if (!frame || !*frame || frame.value()->format() != PixelFormat::bgra) return std::nullopt;
+  const PixelBuffer& b = **frame;
+  return QImage(b.plane(0), b.width(), b.height(), b.bytesPerRow(0), QImage::Format_RGB32).copy();
+}
 
 NRect shrunk(const NRect& r) {
   const double w = r.w / kPunchIn, h = r.h / kPunchIn;
@@ -52,7 +68,7 @@ std::vector<Key> within(const QMap<QString, std::vector<Key>>& map, const QStrin
 void EditorOperations::layoutSpeakers(EditorEdit& e, const QMap<QString, std::vector<ShortInfo::FaceKey>>& faces,
                                       const ShortInfo& info,
                                       const QMap<QString, std::vector<ShortInfo::ActivityKey>>& activity,
-                                      double outputAspect) {
+                                      double outputAspect, const Still& still) {
   const double A = outputAspect;
   for (EditorEdit::Clip& clip : e.clips) {
     if (!clip.media) continue;
@@ -118,7 +134,13 @@ void EditorOperations::layoutSpeakers(EditorEdit& e, const QMap<QString, std::ve
       const ShortInfo::FaceKey c = interpolatedFaceBox({*M}, 0);
       clip.crop = NRect{std::clamp(c.x - cw / 2, 0.0, 1 - cw), std::clamp(c.y + (1.1 - 1) * ch - ch / 2, 0.0, 1 - ch), cw, ch};
     } else {
-      clip.crop = NRect{(1 - cw) / 2, (1 - ch) / 2, cw, ch};
+      // Without a face the window goes where the picture holds something, not
+      // on the empty black beside a shared window or across half a name tag.
+      std::optional<double> cx;
+      if (still)
+        if (const std::optional<QImage> picture = still(*item, (clip.a + clip.b) / 2))
+          cx = ShortMaker::contentCenterX(*picture, cw);
+      clip.crop = NRect{cx ? std::clamp(*cx - cw / 2, 0.0, 1 - cw) : (1 - cw) / 2, (1 - ch) / 2, cw, ch};
     }
   }
 
@@ -210,7 +232,7 @@ void EditorOperations::prepareShort() {
   if (info.project) {
     const double aspect = double(document_.output().width()) / std::max(double(document_.output().height()), 1.0);
     const auto activity = info.activity.value_or(QMap<QString, std::vector<ShortInfo::ActivityKey>>{});
-    history_.change([&](EditorEdit& e) { layoutSpeakers(e, info.faceKeys, info, activity, aspect); });
+    history_.change([&](EditorEdit& e) { layoutSpeakers(e, info.faceKeys, info, activity, aspect, mediaStill); });
   } else {
     history_.change([&](EditorEdit& e) {
       if (info.words.empty()) e.captions.reset();
@@ -241,7 +263,8 @@ void EditorOperations::prepareShort() {
 
   ShortInfo prepared = info;
   prepared.prepared = true;
-  (void)ShortMaker::saveInfo(document_.folder(), prepared);  // a failed write prepares again on the next opening
+  if (!document_.unsaved())
+    (void)ShortMaker::saveInfo(document_.folder(), prepared);  // a failed write prepares again on the next opening
   document_.short_ = prepared;
   emit document_.shortChanged();
 }

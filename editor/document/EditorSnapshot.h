@@ -71,6 +71,9 @@ struct EditorSnapshot {
   std::vector<SilenceCut::Span> captions;
   EditorEdit::CaptionStyle captionStyle;
   size_t captionKey = 0;
+  // The short draws its own word captions over its picture (here, or a
+  // preview over it): the take's live caption layer would be a second set.
+  bool ownCaptions = false;
   std::vector<OverlayShow> overlays;
   std::vector<TitleShow> titles;
   std::optional<MomentEngine::Config> momentConfig;

@@ -109,6 +109,7 @@ std::shared_ptr<const EditorSnapshot> EditorDocument::snapshot() const {
   s->captions = edit_.captions.value_or(std::vector<SilenceCut::Span>{});
   s->captionStyle = edit_.captionStyle.value_or(EditorEdit::CaptionStyle{});
   s->captionKey = captionKey(s->captions, s->captionStyle);
+  s->ownCaptions = !s->captions.empty() && !s->captionStyle.hidden;
 
   for (const EditorAttached& row : timeline_.overlayClips) {
     const auto it = std::find_if(edit_.overlays.begin(), edit_.overlays.end(), [&](const auto& o) { return o.id == row.item; });

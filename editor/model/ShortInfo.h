@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+class QImage;
+
 namespace pellavo {
 
 struct ShortGroup {
@@ -119,6 +121,13 @@ struct ShortMaker {
   // The split scene: the screen above, the face below.
   static StudioScene layoutScene(const ShortInfo::FaceKey& face, std::optional<double> screenX, double sourceAspect,
                                  double outputAspect);
+  // Without a face, where a window `width` wide (a fraction of the picture's
+  // width) shows most of what the picture holds without halving an element
+  // that would fit in it whole (a name tag, a camera): so that empty black and
+  // half a name tag lose to a shared window or a video. The window's centre
+  // as a fraction of the width; none for a window as wide as the picture or
+  // a picture with nothing lit.
+  static std::optional<double> contentCenterX(const QImage& picture, double width);
 };
 
 // A layer showing the clip's own picture, as the short layouts make them.

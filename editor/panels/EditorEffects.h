@@ -103,6 +103,9 @@ class EditorEffects final : public QObject {
   const std::optional<QString>& busy() const { return busy_; }
   const std::optional<QString>& problem() const { return problem_; }
   const QMap<Kind, std::vector<StoreItem>>& store() const { return storeLists_; }
+  // The store lists as the public sees them, without the user's account; set
+  // by the editor's diagnostic modes only, before the first load.
+  bool publicOnly = false;
   // For the load's age test: the clock the catalogue reads.
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 

@@ -394,9 +394,7 @@ std::optional<StudioScene> EditorRenderer::verticalScene(const std::optional<Stu
   StudioScene tall = *scene;
   if (snap_->hideChat)
     std::erase_if(tall.layers, [](const Layer& l) { return l.kind.is<LayerKind::Chat>(); });
-  // The short draws its own word captions: the take's live caption layer
-  // would be a second set under them.
-  if (!snap_->captions.empty() && !snap_->captionStyle.hidden)
+  if (snap_->ownCaptions)
     std::erase_if(tall.layers, [](const Layer& l) { return l.kind.is<LayerKind::Caption>(); });
   const auto style = *snap_->vertical == EditorSnapshot::Vertical::camera ? VerticalLayout::Style::camera
                                                                          : VerticalLayout::Style::automatic;

@@ -202,7 +202,7 @@ void SilenceResultBar::paintEvent(QPaintEvent*) {
   p.drawPath(capsule);
 }
 
-// ---- The stand-in host
+// ---- The bar's host: it slides the bar in over the viewer when a cut has a result
 
 namespace {
 
@@ -213,12 +213,6 @@ class SilenceHost final : public QObject {
     opacity_ = new QGraphicsOpacityEffect(bar_);
     bar_->setGraphicsEffect(opacity_);
     bar_->hide();
-    start_ = new QPushButton(localized("Sessizlikleri Kes"), host);
-    start_->setObjectName(QStringLiteral("silenceStart"));
-    start_->setToolTip(localized("Duraklamaları (istenirse dolgu seslerini de) zaman çizelgesinden keser"));
-    connect(start_, &QPushButton::clicked, this, [this] {
-      if (cutter_) cutter_->analyze();
-    });
     host->installEventFilter(this);
     connect(&cutter, &SilenceCutter::stateChanged, this, &SilenceHost::sync);
     connect(&cutter, &SilenceCutter::presetChanged, this, &SilenceHost::sync);
@@ -245,16 +239,10 @@ class SilenceHost final : public QObject {
     opacity_->setOpacity(amount);
     // Only while it fades: an effect at rest shifts the bar in grabs at a device pixel ratio above 1.
     opacity_->setEnabled(amount < 1.0);
-    start_->adjustSize();
-    start_->move(host_->width() - start_->width() - 12, 10);
   }
   void sync() {
     if (!cutter_) return;
     EditorDocument* doc = cutter_->document();
-    const bool canCut = doc && (cutter_->speechLane() || !SilenceCutter::mediaItems(*doc).empty());
-    const bool analysing = cutter_->state().kind == SilenceCutter::State::Kind::analyzing;
-    start_->setVisible(canCut);
-    start_->setEnabled(!analysing && !cutter_->running());
     const bool show = cutter_->showsResult() && !(doc && doc->formatSuggestion());
     place(shown_ ? 1.0 : 0.0);
     if (show == shown_) return;
@@ -273,7 +261,6 @@ class SilenceHost final : public QObject {
   QPointer<SilenceCutter> cutter_;
   SilenceResultBar* bar_ = nullptr;
   QGraphicsOpacityEffect* opacity_ = nullptr;
-  QPushButton* start_ = nullptr;
   bool shown_ = false;
 };
 

@@ -50,9 +50,8 @@ class SilenceResultBar final : public QWidget {
 };
 
 // Puts the bar over `host` (10 px below its top edge, sliding in and fading)
-// while the cutter wants it shown, and a "Sessizlikleri Kes" button at the
-// host's top right that starts the cutter while there is sound to cut. Until
-// the editor window hosts the bar, the player window does.
+// while the cutter wants it shown. The cutter is started from the timeline's
+// own "Sessizlikleri Kes" button.
 void attachSilenceCutter(QWidget* host, SilenceCutter& cutter);
 
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 
 #include "output/encoder/LiveEncoder.h"
 #include "output/settings/OutputSettings.h"
+#include "platform/DrawingTicks.h"
 #include "platform/MediaClock.h"
 #include "platform/gpu/GlQueue.h"
 #include "platform/picture/BandWorkers.h"
@@ -160,6 +161,7 @@ void Compositor::threadLoop() {
       std::lock_guard guard(countersLock_);
       counters_.lateTicks += 1;
     }
+    DrawingTicks::shared().began();
     tick(woke);
     afterTick();
     {
@@ -172,12 +174,14 @@ void Compositor::threadLoop() {
     const double now = MediaClock::now();
     const double due = nextDeadline_ + period;
     const double next = timerStart_ + (std::floor((now - timerStart_) / period) + 1) * period;
+    int64_t missed = 0;
     if (next > due + period / 2) {
-      const auto missed = static_cast<int64_t>(std::llround((next - due) / period));
+      missed = static_cast<int64_t>(std::llround((next - due) / period));
       perf_.lateTicks += missed;
       std::lock_guard guard(countersLock_);
       counters_.lateTicks += missed;
     }
+    DrawingTicks::shared().ended(missed);
     nextDeadline_ = std::max(due, next);
   }
 }

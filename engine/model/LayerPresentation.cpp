@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 
@@ -98,8 +99,12 @@ QString ChatBox::lookPackID() const {
 
 double luminance(double r, double g, double b) { return 0.2126 * r + 0.7152 * g + 0.0722 * b; }
 
+namespace {
+QString mediaFolderPath() { return Paths::supportDir() + QStringLiteral("/Media"); }
+}  // namespace
+
 QString mediaFolder() {
-  const QString folder = Paths::supportDir() + QStringLiteral("/Media");
+  const QString folder = mediaFolderPath();
   // A folder that cannot be made shows up as the failed copy that follows.
   Paths::ensureFolder(folder);
   return folder;
@@ -117,6 +122,15 @@ Result<QString> importMediaFile(const QString& path) {
     return makeFailure(localized("Dosya kopyalanamadı: %@", fileName), QStringLiteral("io"), reason);
   }
   return target;
+}
+
+QString pickedFileName(const QString& path) {
+  const QFileInfo file(path);
+  const QString name = file.fileName();
+  static const QRegularExpression prefix(QStringLiteral("^[0-9A-F]{8}-(.+)$"));
+  const QRegularExpressionMatch match = prefix.match(name);
+  if (!match.hasMatch() || file.absolutePath() != QFileInfo(mediaFolderPath()).absoluteFilePath()) return name;
+  return match.captured(1);
 }
 
 }  // namespace pellavo

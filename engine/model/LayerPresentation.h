@@ -19,5 +19,8 @@ QString mediaFolder();
 // returns the copy's path; the picked file stays where it was. A failed copy
 // is logged and returned as a failure the caller can show.
 Result<QString> importMediaFile(const QString& path);
+// The name of the file as the user picked it: a copy in the media folder
+// without the prefix its import gave it, any other path's own file name.
+QString pickedFileName(const QString& path);
 
 }  // namespace pellavo

@@ -56,7 +56,7 @@ double sleepDelay() {
 }  // namespace
 
 CameraList::CameraList(Switcher& switcher, Defaults& defaults, SwitcherServices& services, CameraProvider& provider,
-                       CompositorLink& compositor, FrameStore& frames)
+                       FrameEngineServices& compositor, FrameStore& frames)
     : QObject(nullptr),
       switcher_(switcher),
       defaults_(defaults),

@@ -6,7 +6,7 @@
 
 #include "engine/switcher/CameraInfo.h"
 #include "engine/switcher/CameraProvider.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 
 #include <QHash>
 #include <QObject>
@@ -42,7 +42,7 @@ class CameraList : public QObject {
 
   // Reads the stored camera settings; the list itself starts with start().
   CameraList(Switcher& switcher, Defaults& defaults, SwitcherServices& services, CameraProvider& provider,
-             CompositorLink& compositor, FrameStore& frames);
+             FrameEngineServices& compositor, FrameStore& frames);
   ~CameraList() override;
 
   // ---- The list.
@@ -123,7 +123,7 @@ class CameraList : public QObject {
   Defaults& defaults_;
   SwitcherServices& services_;
   CameraProvider& provider_;
-  CompositorLink& compositor_;
+  FrameEngineServices& compositor_;
   FrameStore& frames_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 

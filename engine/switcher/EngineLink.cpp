@@ -1,5 +1,5 @@
 #include "engine/compositor/Compositor.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 
 namespace pellavo {
 

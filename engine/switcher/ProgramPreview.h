@@ -4,7 +4,7 @@
 // settings. Owned by the switcher and reached through it; main thread only.
 
 #include "output/settings/OutputSettings.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 #include "engine/switcher/SwitcherTimers.h"
 #include "engine/switcher/Transitions.h"
 

@@ -48,7 +48,7 @@ Switcher::Switcher(SwitcherSetup setup, QObject* parent)
     : QObject(parent),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()),
       compositor_(pick(setup.compositor, ownCompositor_,
-                       [&]() -> std::shared_ptr<CompositorLink> {
+                       [&]() -> std::shared_ptr<FrameEngineServices> {
                          if (setup.ownedCompositor) return setup.ownedCompositor;
                          return std::make_shared<EngineLink>();
                        })),

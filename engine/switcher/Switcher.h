@@ -10,7 +10,7 @@
 #include "engine/switcher/CameraInfo.h"
 #include "engine/switcher/CameraList.h"
 #include "engine/switcher/CameraProvider.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 #include "engine/switcher/ProgramPreview.h"
 #include "engine/switcher/SceneList.h"
 #include "engine/switcher/SwitcherServices.h"
@@ -47,11 +47,11 @@ bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);
 // neighbours not built yet, an absent one).
 struct SwitcherSetup {
   Defaults* defaults = nullptr;
-  CompositorLink* compositor = nullptr;
+  FrameEngineServices* compositor = nullptr;
   SwitcherServices* services = nullptr;
   CameraProvider* cameras = nullptr;
   // Handed over for the switcher's lifetime; used where the pointer above is null.
-  std::shared_ptr<CompositorLink> ownedCompositor;
+  std::shared_ptr<FrameEngineServices> ownedCompositor;
   std::shared_ptr<CameraProvider> ownedCameras;
   SwitcherTimers* timers = nullptr;
   FrameStore* frames = nullptr;
@@ -225,11 +225,11 @@ class Switcher : public QObject {
   // Every callback handed out holds a weak copy and does nothing once the switcher is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Defaults& defaults_;
-  std::shared_ptr<CompositorLink> ownCompositor_;
+  std::shared_ptr<FrameEngineServices> ownCompositor_;
   std::unique_ptr<SwitcherServices> ownServices_;
   std::shared_ptr<CameraProvider> ownCameraProvider_;
   std::unique_ptr<SwitcherTimers> ownTimers_;
-  CompositorLink& compositor_;
+  FrameEngineServices& compositor_;
   SwitcherServices& services_;
   CameraProvider& cameraProvider_;
   SwitcherTimers& timers_;

@@ -6,6 +6,7 @@
 
 #include "engine/model/StudioScene.h"
 #include "engine/switcher/Transitions.h"
+#include "support/UnsetNames.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -75,6 +76,45 @@ class SwitcherServices {
   // Width, first-to-last baseline distance, cap height, descent of `text` in
   // canvas pixels, wrapped at `maxWidth`.
   virtual std::array<double, 4> measureText(const QString& text, const TextStyle& style, double maxWidth);
+
+  // The neighbours still absent, for the start-up wiring check (the studio's
+  // class answers unsetMethods<itself>()). The window watch and the text
+  // fitting have the studio's own bodies here and are not counted.
+  virtual QStringList unset() const { return unsetMethods<SwitcherServices>(); }
+  template <class F>
+  static QStringList unsetMethods() {
+    using S = SwitcherServices;
+    return unsetNames({
+        {"kitTransitionStyles", overrides(&F::kitTransitionStyles, &S::kitTransitionStyles)},
+        {"kitShaderValues", overrides(&F::kitShaderValues, &S::kitShaderValues)},
+        {"kitTextValue", overrides(&F::kitTextValue, &S::kitTextValue)},
+        {"itemSoundOn", overrides(&F::itemSoundOn, &S::itemSoundOn)},
+        {"itemLevel", overrides(&F::itemLevel, &S::itemLevel)},
+        {"playTransitionClip", overrides(&F::playTransitionClip, &S::playTransitionClip)},
+        {"setFrameHistoryArmedForTransition",
+         overrides(&F::setFrameHistoryArmedForTransition, &S::setFrameHistoryArmedForTransition)},
+        {"resetTransitionVideo", overrides(&F::resetTransitionVideo, &S::resetTransitionVideo)},
+        {"primeTransitionVideo", overrides(&F::primeTransitionVideo, &S::primeTransitionVideo)},
+        {"syncScreenStreams", overrides(&F::syncScreenStreams, &S::syncScreenStreams)},
+        {"setCaptionLayers", overrides(&F::setCaptionLayers, &S::setCaptionLayers)},
+        {"startAVSyncSuggestions", overrides(&F::startAVSyncSuggestions, &S::startAVSyncSuggestions)},
+        {"broadcastActive", overrides(&F::broadcastActive, &S::broadcastActive)},
+        {"virtualCameraSending", overrides(&F::virtualCameraSending, &S::virtualCameraSending)},
+        {"virtualCameraWatched", overrides(&F::virtualCameraWatched, &S::virtualCameraWatched)},
+        {"remoteLastThumb", overrides(&F::remoteLastThumb, &S::remoteLastThumb)},
+        {"isRecording", overrides(&F::isRecording, &S::isRecording)},
+        {"guestReturnBusy", overrides(&F::guestReturnBusy, &S::guestReturnBusy)},
+        {"startDriver", overrides(&F::startDriver, &S::startDriver)},
+        {"stopDriver", overrides(&F::stopDriver, &S::stopDriver)},
+        {"goProCredentialsStored", overrides(&F::goProCredentialsStored, &S::goProCredentialsStored)},
+        {"instaStateStored", overrides(&F::instaStateStored, &S::instaStateStored)},
+        {"saveWiFiNetwork", overrides(&F::saveWiFiNetwork, &S::saveWiFiNetwork)},
+        {"giveDriversWiFi", overrides(&F::giveDriversWiFi, &S::giveDriversWiFi)},
+        {"startTestPattern", overrides(&F::startTestPattern, &S::startTestPattern)},
+        {"stopTestPattern", overrides(&F::stopTestPattern, &S::stopTestPattern)},
+        {"fillDataTemplate", overrides(&F::fillDataTemplate, &S::fillDataTemplate)},
+    });
+  }
 };
 
 }  // namespace pellavo

@@ -96,6 +96,29 @@ QStringList sortedNames(QStringList names) {
   return names;
 }
 
+// A symbol font answers for the letters too, with its own pictures in their
+// place: its "a" is the very glyph of a Greek letter, an arrow, a
+// mathematical sign or a dingbat, which no font of letters shares.
+bool lettersAreSymbols(const QRawFont& raw) {
+  static const QString symbols = [] {
+    QString s;
+    for (const auto& [from, to] : {std::pair{0x0391, 0x03C9}, std::pair{0x2190, 0x22FF}, std::pair{0x2600, 0x27BF}})
+      for (char32_t c = char32_t(from); c <= char32_t(to); ++c) s += QChar(char16_t(c));
+    return s;
+  }();
+  const QList<quint32> letter = raw.glyphIndexesForString(QStringLiteral("a"));
+  if (letter.size() != 1 || letter[0] == 0) return false;
+  return raw.glyphIndexesForString(symbols).contains(letter[0]);
+}
+
+// The same family from two foundries is listed twice, as "C059 [urw]" and
+// "C059 [UKWN]"; a family is named alone everywhere else in the studio.
+QString withoutFoundry(const QString& name) {
+  if (!name.endsWith(QLatin1Char(']'))) return name;
+  const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));
+  return open > 0 ? name.left(open) : name;
+}
+
 }  // namespace
 
 QFont::Weight qtWeight(TextStyle::Weight weight) {
@@ -168,7 +191,7 @@ FontLibrary::Family FontLibrary::makeFamily(const QString& name) const {
   const QRawFont raw = QRawFont::fromFont(probe);
   if (!raw.isValid() || raw.familyName().compare(name, Qt::CaseInsensitive) != 0) return {name, std::nullopt, false};
   Family family{name, std::nullopt, false};
-  if (raw.supportsCharacter(QChar(u'A')) && raw.supportsCharacter(QChar(u'a'))) {
+  if (raw.supportsCharacter(QChar(u'A')) && raw.supportsCharacter(QChar(u'a')) && !lettersAreSymbols(raw)) {
     family.previewFont = faceText(raw.familyName(), raw.styleName());
   }
   family.turkish = std::all_of(kTurkish.begin(), kTurkish.end(), [&](QChar c) { return raw.supportsCharacter(c); });
@@ -178,8 +201,10 @@ FontLibrary::Family FontLibrary::makeFamily(const QString& name) const {
 void FontLibrary::reload() {
   QStringList added = files_.keys();
   QStringList installed;
-  for (const QString& name : QFontDatabase::families()) {
-    if (name.startsWith(QLatin1Char('.')) || added.contains(name) || QFontDatabase::isPrivateFamily(name)) continue;
+  for (const QString& listed : QFontDatabase::families()) {
+    if (QFontDatabase::isPrivateFamily(listed)) continue;
+    const QString name = withoutFoundry(listed);
+    if (name.startsWith(QLatin1Char('.')) || added.contains(name) || installed.contains(name)) continue;
     installed.append(name);
   }
   std::vector<Family> system;

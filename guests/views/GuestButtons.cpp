@@ -102,7 +102,7 @@ void StageButton::follow() {
 }
 
 GuestPillButton::Look StageButton::pillLook() const {
-  if (onStage()) return {title(), {}, Qt::white, Palette::live()};
+  if (onStage()) return {title(), {}, Qt::white, Palette::liveFill()};
   return {title(), {}, guestlook::contrastInk(this), guestlook::contrastFill(this)};
 }
 

@@ -191,7 +191,7 @@ void KnockRow::paintEvent(QPaintEvent*) {
   };
   line(nameFont, guestlook::primary(this), k->name, h1);
   line(joinFont, guestlook::secondary(this), knockJoinText(*k), h2);
-  line(waitFont, knockWaitIsWarning(gc_) ? guestlook::yellow(this) : guestlook::tertiary(this),
+  line(waitFont, knockWaitIsWarning(gc_) ? guestlook::yellow(this) : guestlook::secondary(this),
        knockWaitText(*k, gc_, now()()), h3);
 }
 

@@ -160,7 +160,7 @@ QColor LiveControl::dividerColor() const {
   return spec_.alarm ? withOpacity(Qt::white, 0.3) : Palette::primary(appearanceOf(this), 0.12);
 }
 
-QColor LiveControl::fillColor() const { return spec_.alarm ? Palette::live() : Palette::primary(appearanceOf(this), 0.07); }
+QColor LiveControl::fillColor() const { return spec_.alarm ? Palette::liveFill() : Palette::primary(appearanceOf(this), 0.07); }
 
 void LiveControl::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -83,7 +83,7 @@ void LiveWidget::open() {
     });
   }
   center_.chats().connectAccountChats();
-  panel_->present();
+  panel_->present(capturedAreas ? capturedAreas() : std::vector<QRect>{});
   setOpen(true);
   logLine("[yayın penceresi] açıldı");
 }

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
+#include <vector>
 
 namespace pellavo {
 
@@ -51,6 +53,9 @@ class LiveWidget : public QObject {
   void sync();
   // Brings the studio's main window forward.
   std::function<void()> showStudio;
+  // The desktop areas the studio's screen captures share now, which the
+  // window opens clear of; unset: none.
+  std::function<std::vector<QRect>()> capturedAreas;
 
  signals:
   void autoOpenChanged();

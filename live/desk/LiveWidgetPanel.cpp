@@ -75,6 +75,31 @@ QRect LiveWidgetPanel::inside(const QRect& frame, const QRect& available) {
   return {QPoint(x, y), size};
 }
 
+QRect LiveWidgetPanel::placeAway(const std::optional<QRect>& preferred, const std::vector<QRect>& screens,
+                                 const std::vector<QRect>& captured) {
+  const auto clear = [&captured](const QRect& frame) {
+    return std::none_of(captured.begin(), captured.end(), [&frame](const QRect& area) { return area.intersects(frame); });
+  };
+  if (preferred && clear(*preferred)) return *preferred;
+  std::vector<QRect> places;
+  for (const QRect& screen : screens) {
+    const QRect home = defaultFrame(screen);
+    const int right = screen.right() + 1 - kEdge - home.width(), top = screen.top() + kEdge;
+    places.insert(places.end(), {home, QRect(QPoint(right, home.top()), home.size()), QRect(QPoint(right, top), home.size()),
+                                 QRect(QPoint(home.left(), top), home.size())});
+  }
+  for (const QRect& area : captured)
+    for (const QRect& screen : screens) {
+      const QRect home = defaultFrame(screen);
+      for (const int x : {area.left() - kEdge - home.width(), area.right() + 1 + kEdge})
+        places.push_back(inside(QRect(QPoint(x, home.top()), home.size()), screen));
+    }
+  for (const QRect& place : places)
+    if (clear(place)) return place;
+  if (preferred) return *preferred;
+  return screens.empty() ? QRect(0, 0, kWidth, kHeight) : defaultFrame(screens.front());
+}
+
 std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {
   const auto o = defaults.object(kFrameKey);
   if (!o) return std::nullopt;
@@ -84,18 +109,25 @@ std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {
   return r;
 }
 
-void LiveWidgetPanel::present() {
-  if (!placed_) {
-    // The default place first; a frame kept from an earlier opening wins.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(defaultFrame(screen->availableGeometry()));
+void LiveWidgetPanel::present(const std::vector<QRect>& captured) {
+  // Its last place: where it was, or a frame kept from an earlier run.
+  std::optional<QRect> last = placed_ ? std::optional<QRect>(geometry()) : std::nullopt;
+  if (!placed_)
     if (const auto stored = storedFrame(defaults_)) {
       // A screen that went away or shrank since must not leave the window outside.
       QScreen* screen = QGuiApplication::screenAt(stored->center());
       if (!screen) screen = QGuiApplication::primaryScreen();
-      setGeometry(screen ? inside(*stored, screen->availableGeometry()) : *stored);
+      last = screen ? inside(*stored, screen->availableGeometry()) : *stored;
     }
-    placed_ = true;
+  std::vector<QRect> screens;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) screens.push_back(primary->availableGeometry());
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens.push_back(screen->availableGeometry());
+  if (!screens.empty() || last) {
+    const QRect frame = placeAway(last, screens, captured);
+    if (frame != geometry()) setGeometry(frame);
   }
+  placed_ = true;
   if (!isVisible()) {
     (void)winId();
     markOnAllDesktops(this);

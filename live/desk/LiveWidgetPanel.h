@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
@@ -22,13 +23,23 @@ class LiveWidgetPanel : public QWidget {
 
   // Creates the native window and, under X11, asks for every desktop and a
   // sticky state before the window is mapped; then shows it without activating.
-  void present();
+  // It opens clear of `captured` (the desktop areas that screen captures
+  // share, where the studio's own windows show black to the viewers).
+  void present(const std::vector<QRect>& captured = {});
   // The default place: the bottom-left corner of `available`, 24 points in,
   // away from the studio's header along the top and its chat column on the
   // right; no higher than the screen leaves room for.
   static QRect defaultFrame(const QRect& available);
   // `frame` moved, and shrunk where it is larger, so that it lies inside `available`.
   static QRect inside(const QRect& frame, const QRect& available);
+  // Where the window opens: `preferred` (its last place, or none) when that
+  // covers no captured area; else the first place that covers none, trying
+  // the default place and the other corners of each screen in turn (the
+  // first screen first), then beside each captured area; when every place
+  // covers one (a single screen that is shared whole), `preferred` or the
+  // default place of the first screen.
+  static QRect placeAway(const std::optional<QRect>& preferred, const std::vector<QRect>& screens,
+                         const std::vector<QRect>& captured);
   // A stored frame, when it reads as one at least the minimum size.
   static std::optional<QRect> storedFrame(const Defaults& defaults);
 

@@ -119,13 +119,15 @@ QSize EndButton::sizeHint() const {
 }
 
 void EndButton::paintLabel(QPainter& p, const QRectF& box) {
-  const QColor red = Palette::live();
   const double a = std::clamp(armAmount_, 0.0, 1.0);
-  look::fillRounded(p, box, box.height() / 2, withOpacity(red, 0.16 + 0.84 * a));
-  const QColor white(Qt::white);
-  const QColor fg = QColor::fromRgbF(red.redF() + (white.redF() - red.redF()) * float(a),
-                                     red.greenF() + (white.greenF() - red.greenF()) * float(a),
-                                     red.blueF() + (white.blueF() - red.blueF()) * float(a));
+  const auto towards = [a](const QColor& from, const QColor& to) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * float(a),
+                            from.greenF() + (to.greenF() - from.greenF()) * float(a),
+                            from.blueF() + (to.blueF() - from.blueF()) * float(a));
+  };
+  // Armed, the pill carries white text, so it fills with the darker red.
+  look::fillRounded(p, box, box.height() / 2, withOpacity(towards(Palette::live(), Palette::liveFill()), 0.16 + 0.84 * a));
+  const QColor fg = towards(Palette::live(), Qt::white);
   const double icon = gfx::symbolBoxForText(9);
   // The mark slides from the middle of the round button to the pill's leading edge.
   const double centred = box.center().x() - icon / 2;

@@ -158,7 +158,7 @@ PlanPanelView::PlanPanelView(QUuid id, StreamPlans& plans, LiveCenter& lc, Servi
   auto* showButton = new PlainButton(localized("Göster"), body_);
   connect(showButton, &QAbstractButton::clicked, this, &PlanPanelView::show);
   bottom->addWidget(showButton);
-  start_ = new TintButton(localized("Yayına Başla"), Palette::live(), body_);
+  start_ = new TintButton(localized("Yayına Başla"), Palette::liveFill(), body_);
   connect(start_, &QAbstractButton::clicked, this, &PlanPanelView::start);
   bottom->addWidget(start_);
   column->addLayout(bottom);

@@ -259,7 +259,7 @@ void PlanStrip::rebuild() {
     line->addLayout(glyphs);
     QWidget* start = nullptr;
     if (look.dueSoon) {
-      auto* button = new TintButton(localized("Yayına Başla"), Palette::live(), row);
+      auto* button = new TintButton(localized("Yayına Başla"), Palette::liveFill(), row);
       button->setEnabled(idle());
       connect(button, &QAbstractButton::clicked, this, [this, plan] { plans_.startPlan(plan); });
       line->addWidget(button);

@@ -483,6 +483,14 @@ QWidget* PlatformSetup::ownAppSection() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
+  // Why the user is sent to a developer console at all.
+  if (!hasBuiltInApp(a_)) {
+    auto* why = noteLabel(localized("Bu sürümün kendi uygulama kimliği yok; bu yüzden kendi geliştirici uygulamanla bağlanırsın."),
+                          12, box);
+    why->setObjectName(QStringLiteral("ownAppWhy"));
+    column->addWidget(why);
+    column->addSpacing(4);
+  }
   addLabelled(column, localized("İstemci kimliği (Client ID)"),
               boundField(QStringLiteral("clientID"), a_.clientID(), localized("Geliştirici uygulamandan"), false,
                          [this](QString t) { a_.setClientID(std::move(t)); }));

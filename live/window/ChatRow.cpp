@@ -97,6 +97,15 @@ QColor fillColour(RowFill fill, Appearance a) {
   return Qt::transparent;
 }
 
+QFont kindFont() { return gfx::uiFont(10.5, gfx::UiWeight::bold); }
+
+// An event's heading ("Super Chat · $100.00") wraps in a narrow list rather
+// than losing its amount to an ellipsis.
+QRectF kindBox(const QString& label, double x, double y, double width) {
+  const QRectF bound = QFontMetricsF(kindFont()).boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, label);
+  return {x, y, width, std::ceil(bound.height())};
+}
+
 }  // namespace
 
 QColor shownAuthorColor(const std::optional<QString>& color, RowFill fill, Appearance a) {
@@ -138,7 +147,7 @@ QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
   const double textWidth = width - 2 * kOuter - 2 * kInnerX - kGlyph - kGap - (buttonWidth(onAir) + kGap + 24 + kGap);
   QTextLayout layout(runOf(m, Appearance::dark, RowFill::none).text);
   double h = layoutRun(layout, textWidth);
-  if (m.isEvent()) h += QFontMetricsF(gfx::uiFont(10.5, gfx::UiWeight::bold)).height() + 2;
+  if (const auto label = m.kindLabel()) h += kindBox(*label, 0, 0, textWidth).height() + 2;
   h = std::max(h, 24.0);
   return {int(width), int(std::ceil(h + 2 * kInnerY + 2))};
 }
@@ -163,12 +172,11 @@ void ChatRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   double x = inner.left() + kGlyph + kGap, y = inner.top();
   const double textWidth = menu.left() - kGap - x;
   if (const auto label = m.kindLabel()) {
-    p->setFont(gfx::uiFont(10.5, gfx::UiWeight::bold));
+    p->setFont(kindFont());
     p->setPen(Palette::ink.in(a));
-    const double h = QFontMetricsF(p->font()).height();
-    p->drawText(QRectF(x, y, textWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(p->font()).elidedText(*label, Qt::ElideRight, textWidth));
-    y += h + 2;
+    const QRectF box = kindBox(*label, x, y, textWidth);
+    p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *label);
+    y += box.height() + 2;
   }
   const Run run = runOf(m, a, rowKind);
   QTextLayout layout(run.text);

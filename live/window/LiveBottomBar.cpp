@@ -11,6 +11,7 @@
 #include "studio/widgets/FirstFitting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -128,9 +129,14 @@ LiveBottomBar::LiveBottomBar(LiveCenter& lc, Actions actions, MakeControls contr
   goLive_->setObjectName(QStringLiteral("goLive"));
   goLive_->setMinimumSize(132, 32);
   goLive_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
-  goLive_->setStyleSheet(QStringLiteral(
-      "QPushButton#goLive { background: rgb(255,69,58); color: white; border: none; border-radius: 7px; padding: 0 12px; }"
-      "QPushButton#goLive:disabled { background: rgba(255,69,58,90); color: rgba(255,255,255,150); }"));
+  const QColor fill = Palette::liveFill();
+  goLive_->setStyleSheet(
+      QStringLiteral("QPushButton#goLive { background: %1; color: white; border: none; border-radius: 7px; padding: 0 12px; }"
+                     "QPushButton#goLive:disabled { background: rgba(%2,%3,%4,90); color: rgba(255,255,255,150); }")
+          .arg(fill.name())
+          .arg(fill.red())
+          .arg(fill.green())
+          .arg(fill.blue()));
   connect(goLive_, &QPushButton::clicked, this, [this] {
     if (actions_.goLive) actions_.goLive();
   });
@@ -139,8 +145,7 @@ LiveBottomBar::LiveBottomBar(LiveCenter& lc, Actions actions, MakeControls contr
   end_->setObjectName(QStringLiteral("endLive"));
   end_->setMinimumHeight(32);
   end_->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
-  end_->setStyleSheet(QStringLiteral(
-      "QPushButton#endLive { color: rgb(255,69,58); border: 1px solid rgba(255,69,58,140); border-radius: 7px; padding: 0 10px; }"));
+  markDestructive(end_);
   connect(end_, &QPushButton::clicked, this, [this] {
     if (actions_.end) actions_.end();
   });

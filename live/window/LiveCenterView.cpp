@@ -12,6 +12,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/PanelResizeHandle.h"
 #include "studio/widgets/PressButton.h"
@@ -66,7 +67,8 @@ class HealthButton : public PressButton {
     p.setBrush(c);
     p.drawEllipse(QRectF(box.left() + 10, box.center().y() - 3.5, 7, 7));
     p.setFont(gfx::uiFont(11.5, gfx::UiWeight::semibold));
-    p.setPen(c);
+    // The green and red of the light look are too pale for words on their own tint.
+    p.setPen(readableOn(c, paintedOver(withOpacity(c, 0.14), Palette::window.in(a))));
     gfx::drawDigitText(p, QRectF(box.left() + 23, box.top(), box.width() - 30, box.height()),
                        Qt::AlignLeft | Qt::AlignVCenter, summary_.text);
   }

@@ -38,9 +38,9 @@ RecordCenter*& liveRecords() {
   return records;
 }
 
-std::function<void(const ChatMessage&)>& liveAlertQueue() {
-  static std::function<void(const ChatMessage&)> push;
-  return push;
+std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices() {
+  static std::function<LiveWindowServices(LiveCenter&)> make;
+  return make;
 }
 
 LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
@@ -49,11 +49,8 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
   ChatHub& hub = *lc.services().chat;
   static HubChat* chat = new HubChat(hub);
   // The links live as long as the view: the panes it makes keep references to them.
-  auto links = std::make_shared<LiveWindowServices>(LiveWindowServices::standard(lc, &hub));
-  // The hub's highlighted message already drives the on-air chat card; alerts go to the overlay.
-  links->pushAlert = [](const ChatMessage& m) {
-    if (const auto& push = liveAlertQueue()) push(m);
-  };
+  const auto& make = liveWindowServices();
+  auto links = std::make_shared<LiveWindowServices>(make ? make(lc) : LiveWindowServices::standard(lc, &hub));
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
     return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {

@@ -15,7 +15,6 @@ namespace pellavo {
 
 class LiveCenter;
 class Switcher;
-struct ChatMessage;
 class RecordCenter;
 struct LiveWindowServices;
 
@@ -32,9 +31,9 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
 using LivePartsHook = std::function<void(LiveCenterView::Parts& parts, Switcher* sw, std::function<LiveCenterView*()> view)>;
 void setLivePartsHook(LivePartsHook hook);
 
-// Where the window's sample alerts go: the on-air alert queue, which the
-// studio's wiring joins (the hub's highlighted message already drives the card).
-std::function<void(const ChatMessage&)>& liveAlertQueue();
+// The links each window is made with; the studio's wiring fills it (the
+// standard links with the on-air alert queue). Empty: the standard links.
+std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices();
 // The studio's recording, for the window's recording rows; the studio's wiring fills it.
 RecordCenter*& liveRecords();
 

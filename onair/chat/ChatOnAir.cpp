@@ -93,7 +93,6 @@ void installChatLayers(ChatFeed& feed) {
   // The looks are read and test-run here, on the main thread, not on the first frame that needs them.
   (void)ChatLibrary::shared();
   ChatLayerSources::shared() = chatFeedSources(feed);
-  RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
 }
 
 TakeFeeds::ChatState chatTakeState(const ChatFeed& feed) {

@@ -1,9 +1,10 @@
 #pragma once
-// Puts the chat on air: chat layers draw the chat feed (and the sample chat
+// Puts the chat on air: chat layers read the chat feed (and the sample chat
 // where they have nothing), the hub's live events queue on-air alerts, its
 // featured message becomes the on-air chat card, and the program picture
-// gets the on-air overlay. Main thread, at start-up, before the engine and
-// any renderer are made.
+// gets the on-air overlay. The drawing that reads them (ChatLayerDrawing as
+// the renderers' makeChat) is the studio's wiring's to install. Main thread,
+// at start-up, before the engine and any renderer are made.
 
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/overlay/ChatLayerDrawing.h"
@@ -27,8 +28,8 @@ struct ChatMessage;
 ChatLayerSources chatFeedSources(ChatFeed& feed);
 
 void installChatOnAir(ChatHub& hub, ChatFeed& feed, LiveOverlay& overlay);
-// Only the chat layers over the feed, for headless runs that draw chat
-// without the hub's alerts and on-air card.
+// Only the chat layers' sources over the feed, for headless runs that draw
+// chat without the hub's alerts and on-air card.
 void installChatLayers(ChatFeed& feed);
 
 // The feed as a take logs it: every entry in feed order, with the time its

@@ -322,12 +322,6 @@ void installChatPreviewKinds() {
     const auto parsed = alertItem(item, folder, QStringLiteral("kit:onizleme/") + packageID);
     return parsed ? KitChatPreview::alertClip(*parsed, width, height) : std::vector<QImage>{};
   };
-  KitPreviewServices::shared().momentSheet = [](const Moment& moment) { return KitChatPreview::momentSheet(moment); };
-  KitPreviewServices& services = KitPreviewServices::shared();
-  services.chatSamples = [] { return ChatDemo::samples(); };
-  services.chatSheet = [](const ChatLookItem& look) { return KitChatPreview::chatSheet(look); };
-  services.alertSheet = [](const AlertItem& alert) { return KitChatPreview::alertSheet(alert); };
-  services.busyChatCost = [](const ChatLookItem& look) { return KitChatPreview::chatCost(look).milliseconds; };
 }
 
 }  // namespace pellavo

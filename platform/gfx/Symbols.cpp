@@ -285,7 +285,7 @@ constexpr SymbolRow kSymbols[] = {
     {"web.camera", "webcam.svg"},
     {"web.camera.fill", "webcam.svg"},
     {"wifi", "wifi.svg"},
-    {"wifi.exclamationmark", "wifi.svg"},
+    {"wifi.exclamationmark", "plug-connected-x.svg"},
     {"wifi.slash", "plug-connected-x.svg"},
     {"wrench.and.screwdriver", "pv-tools.svg"},
     {"xmark", "x.svg"},

@@ -345,10 +345,10 @@ void AccountCenter::dismissGate() {
 void AccountCenter::applySnapshotState(const QString& value) {
   if (value == QLatin1String("suspended")) {
     set(block_, std::optional<Gate>(gate::Suspended{
-                    QStringLiteral("Telif hakkı şikâyeti incelenirken mağaza ve stüdyo erişimin durduruldu."),
+                    localized("Telif hakkı şikâyeti incelenirken mağaza ve stüdyo erişimin durduruldu."),
                     clock().wallNow().addSecs(259'200)}));
   } else if (value == QLatin1String("deleted")) {
-    set(block_, std::optional<Gate>(gate::Deleted{QStringLiteral("Bu hesap Pellavo tarafından silindi. Kurallara aykırı içerik.")}));
+    set(block_, std::optional<Gate>(gate::Deleted{localized("Bu hesap Pellavo tarafından silindi. Kurallara aykırı içerik.")}));
   } else if (value == QLatin1String("unreachable")) {
     set(token_, std::optional<QString>(QStringLiteral("snapshot-placeholder")));
     set(offline_, true);
@@ -357,7 +357,7 @@ void AccountCenter::applySnapshotState(const QString& value) {
     Release r;
     r.version = QStringLiteral("0.3.0");
     r.build = QStringLiteral("214");
-    r.notes = QStringLiteral("Mağaza, inceleme penceresi ve hesapla açılış.\nDikey yayın için yeni yerleşim.");
+    r.notes = localized("Mağaza, inceleme penceresi ve hesapla açılış.\nDikey yayın için yeni yerleşim.");
     r.bytes = 48'200'000;
     r.minimumSystem = QStringLiteral("15.0");
     set(block_, std::optional<Gate>(gate::UpdateRequired{r}));

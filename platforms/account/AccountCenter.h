@@ -93,6 +93,8 @@ class AccountCenter : public QObject {
 
   // Identity and addresses.
   const QUrl& base() const { return base_; }
+  // `path` on the service's API root.
+  QUrl address(const QString& path) const;
   // Pointed at a service other than the built-in one (a test server): the
   // sign-in is kept in memory only, so the user's real token and records on
   // this machine are neither read nor replaced.
@@ -167,7 +169,6 @@ class AccountCenter : public QObject {
     field = std::move(value);
     emit changed();
   }
-  QUrl address(const QString& path) const;
   AccountClock& clock() const { return *clock_; }
   Defaults& defaults() const;
   void storeUser(const User& user);

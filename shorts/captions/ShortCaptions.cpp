@@ -316,7 +316,13 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   band.top = bandTop;
   band.width = W;
   band.height = H;
-  band.image = transparentImage(W, bandBottom - bandTop);
+  // Painted straight into the picture's own buffer: a cached phrase holds
+  // its pixels once, and an export walks through some seventy of them.
+  band.pixels = PixelBuffer::make(W, bandBottom - bandTop, PixelFormat::bgra);
+  if (!band.pixels) return std::nullopt;
+  band.pixels->clear();
+  band.image = QImage(band.pixels->row(0), W, bandBottom - bandTop, band.pixels->bytesPerRow(0),
+                      QImage::Format_ARGB32_Premultiplied);
   if (band.image.isNull()) return std::nullopt;
   const double top = rectTop - bandTop;  // in band rows
 
@@ -400,7 +406,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
     }
   }
   // Placed in the picture, whose rows count from the bottom.
-  band.picture = Picture::fromImage(band.image)
+  band.picture = Picture::fromBuffer(band.pixels)
                      .transformed(AffineTransform::translation(0, H - (bandTop + band.image.height())));
   if (band.picture.isEmpty()) return std::nullopt;
   return band;

@@ -52,10 +52,11 @@ class ShortCaptions {
   // The rows of the W x H picture that the caption covers: drawing, blurring
   // and copying only those keeps a render within a frame's time.
   struct Band {
-    QImage image;   // W wide, transparent around the caption
-    int top = 0;    // its first row in the W x H picture
+    PixelBufferRef pixels;  // W wide, transparent around the caption
+    QImage image;           // the same pixels, painted through Qt (not a copy)
+    int top = 0;            // its first row in the W x H picture
     int width = 0, height = 0;
-    Picture picture;  // the band placed in the W x H picture
+    Picture picture;        // the band's pixels placed in the W x H picture
   };
   struct Shown {
     size_t phrase = 0, spoken = 0;

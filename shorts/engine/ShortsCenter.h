@@ -310,6 +310,9 @@ class ShortsCenter final : public QObject {
   // The story times of a project candidate as pieces of its media files, a
   // cold-open piece first; none when no media clip lies under it.
   std::vector<ShortPiece> projectPieces(const ShortFinder::Candidate& candidate) const;
+  // What a take's short of the candidate is made from, as the settings stand
+  // (without its number and silence cutting); none without a take.
+  std::optional<TakeShort> takeShortRequest(const ShortFinder::Candidate& candidate) const;
 
   // ---- Seats of multi-camera talks: found ones per candidate (an id without
   // an entry is not known yet), and the detection run off the main thread

@@ -73,6 +73,22 @@ std::vector<ShortPiece> ShortsCenter::projectPieces(const ShortFinder::Candidate
   return pieces;
 }
 
+std::optional<TakeShort> ShortsCenter::takeShortRequest(const ShortFinder::Candidate& candidate) const {
+  const EditorDocument* doc = doc_.data();
+  if (!doc || !doc->reader()) return std::nullopt;
+  TakeShort request;
+  request.recordingFolder = doc->takeFolder();
+  request.clockStart = doc->clockStart();
+  request.candidate = candidate;
+  if (!openingTitle_) request.candidate.hookLine.clear();
+  request.words = ShortAI::applyFixes(fixes, words);
+  request.language = captionLanguage ? captionLanguage() : Captions::shared().language();
+  request.keepCase = keepCaseWords(fixes);
+  request.coldOpen = coldOpen_;
+  request.captionPreset = presetName(captionPreset_);
+  return request;
+}
+
 void ShortsCenter::openInEditor(const ShortFinder::Candidate& candidate) {
   if (const auto it = made.constFind(candidate.id); it != made.constEnd()) {
     if (openFolder)
@@ -104,24 +120,16 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
 
   std::optional<QString> folder;
   if (isTake()) {
-    if (!doc->reader()) co_return;
+    std::optional<TakeShort> request = takeShortRequest(candidate);
+    if (!request) co_return;
     making.insert(candidate.id);
     emit changed();
-    TakeShort request;
-    request.recordingFolder = base;
-    request.clockStart = doc->clockStart();
-    request.candidate = copy;
-    request.words = ShortAI::applyFixes(fixes, words);
-    request.number = number;
-    if (silence) request.silence = SilenceCut::rawValue(*silence);
-    request.language = language;
-    request.keepCase = keepCase;
-    request.coldOpen = coldOpen_;
-    request.captionPreset = preset;
+    request->number = number;
+    if (silence) request->silence = SilenceCut::rawValue(*silence);
     // The worker reads the take on its own: the document's reader may go
     // with its window while the short is written.
     const QString takeFolder = doc->reader()->folder();
-    QFuture<QString> written = QtConcurrent::run(QThreadPool::globalInstance(), [request, takeFolder, finder] {
+    QFuture<QString> written = QtConcurrent::run(QThreadPool::globalInstance(), [request = *request, takeFolder, finder] {
       auto reader = TakeReader::open(takeFolder, false);
       const std::unique_ptr<FaceFinder> faces = finder();
       return writeTakeShort(request, reader ? reader->get() : nullptr, faces.get());

@@ -5,7 +5,9 @@
 #include "shorts/making/ShortWriters.h"
 #include "shorts/engine/ShortsSeats.h"
 
+#include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
+#include "engine/vertical/AutoFramer.h"
 #include "editor/silence/SilenceCutter.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/preview/ShortPreviewModel.h"
@@ -62,9 +64,21 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
     if (const auto it = thumbs.constFind(candidate.id); it != thumbs.constEnd() && !it->isNull()) thumbnail = *it;
     const double aspect =
         thumbnail && thumbnail->height() > 0 ? double(thumbnail->width()) / double(thumbnail->height()) : kWideAspect;
+    // Shown as the export draws the made short: the take's scene redrawn
+    // from its sources, upright, with the preview's captions in place of
+    // the live ones the program file has burnt in.
+    std::optional<ShortPreviewModel::Redraw> redraw;
+    if (std::optional<TakeShort> request = takeShortRequest(candidate))
+      redraw = ShortPreviewModel::Redraw{
+          doc->takeFolder(), [request = std::move(*request), folder = doc->takeFolder(), finders = faceFinders] {
+            std::unique_ptr<FaceFinder> faces = finders ? finders() : nullptr;
+            auto reader = TakeReader::open(folder, false);
+            return takeShortInfo(request, reader ? reader->get() : nullptr, faces.get());
+          }};
     preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, words),
                   url, language, 0, keep, captionPreset_,
-                  std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}});
+                  std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}},
+                 std::move(redraw));
     return;
   }
 

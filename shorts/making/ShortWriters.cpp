@@ -173,11 +173,8 @@ std::optional<QString> writeProject(const ProjectShort& r, FaceFinder* finder) {
   return folder;
 }
 
-QString writeTakeShort(const TakeShort& r, const TakeReader* reader, FaceFinder* finder) {
+ShortInfo takeShortInfo(const TakeShort& r, const TakeReader* reader, FaceFinder* finder) {
   const ShortFinder::Candidate& c = r.candidate;
-  const QString folder = shortFolderPath(r.recordingFolder, r.number, c.title);
-  QDir().mkpath(folder);
-
   ShortInfo info;
   info.format = 1;
   info.title = c.title;
@@ -213,7 +210,13 @@ QString writeTakeShort(const TakeShort& r, const TakeReader* reader, FaceFinder*
     if (inside) info.words.push_back(w);
   }
   info.score = c.score;
-  (void)ShortMaker::saveInfo(folder, info);
+  return info;
+}
+
+QString writeTakeShort(const TakeShort& r, const TakeReader* reader, FaceFinder* finder) {
+  const QString folder = shortFolderPath(r.recordingFolder, r.number, r.candidate.title);
+  QDir().mkpath(folder);
+  (void)ShortMaker::saveInfo(folder, takeShortInfo(r, reader, finder));
   return folder;
 }
 

@@ -74,9 +74,12 @@ struct TakeShort {
   QString captionPreset;
 };
 
-// Writes the folder's "kisa.json", pointing back to the take two folders up,
-// with the face tracks of the take's cameras (none without a reader); the
-// folder is returned even when a write failed.
+// The record of a take's short, pointing back to the take two folders up,
+// with the face tracks of the take's cameras (none without a reader).
+ShortInfo takeShortInfo(const TakeShort& request, const TakeReader* reader, FaceFinder* finder = nullptr);
+
+// Writes the folder's "kisa.json" of `takeShortInfo`; the folder is returned
+// even when the write failed.
 QString writeTakeShort(const TakeShort& request, const TakeReader* reader, FaceFinder* finder = nullptr);
 
 }  // namespace shorts

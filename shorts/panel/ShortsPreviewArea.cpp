@@ -300,15 +300,31 @@ SpokenLines::SpokenLines(ShortPreviewModel& preview, const EditorPalette& palett
 
 void SpokenLines::relayoutLines() {
   lines_.clear();
+  words_.clear();
+  // The lines are caption phrases of a few words each: they run on as one
+  // text across the card's width, each still a place to click and the one
+  // being spoken marked, instead of a column of short rows.
   const double w = std::max(1, width() - (bar_->isHidden() ? 0 : bar_->sizeHint().width()));
-  double y = 0;
   const QFontMetricsF m(gfx::uiFont(13, gfx::UiWeight::semibold));
-  for (const auto& line : shown_) {
-    const double h = m.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap, line.text).height();
-    lines_.emplace_back(0, y, w, h);
-    y += h + 3;
+  const double row = m.height() + 3, space = m.horizontalAdvance(QLatin1Char(' '));
+  double x = 0, y = 0;
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    QRectF box;
+    for (const QString& word : shown_[i].text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const double advance = m.horizontalAdvance(word);
+      if (x > 0 && x + advance > w) {
+        x = 0;
+        y += row;
+      }
+      const QRectF piece(x, y, std::min(advance, w), m.height());
+      words_.push_back({int(i), piece, word});
+      box = box.isNull() ? piece : box.united(piece);
+      x += advance + space;
+    }
+    lines_.push_back(box.isNull() ? QRectF(x, y, 0, m.height()) : box);
   }
-  const int range = int(std::ceil(std::max(0.0, y - 3 - height())));
+  const double bottom = shown_.empty() ? 0 : y + m.height();
+  const int range = int(std::ceil(std::max(0.0, bottom - height())));
   bar_->setRange(0, range);
   bar_->setPageStep(height());
   const bool show = range > 0;
@@ -357,11 +373,11 @@ void SpokenLines::resizeEvent(QResizeEvent*) { relayoutLines(); }
 
 void SpokenLines::mousePressEvent(QMouseEvent* e) {
   const QPointF at(e->position().x(), e->position().y() + bar_->value());
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (at.y() >= lines_[i].top() && at.y() < lines_[i].bottom() + 3) {
-      seekToLine(int(i));
-      return;
-    }
+  // A click between two words of a row goes to the word before it.
+  const Word* hit = nullptr;
+  for (const Word& word : words_)
+    if (at.y() >= word.box.top() && at.y() < word.box.bottom() + 3 && at.x() >= word.box.left() - 4) hit = &word;
+  if (hit) seekToLine(hit->line);
 }
 
 void SpokenLines::wheelEvent(QWheelEvent* e) {
@@ -373,11 +389,12 @@ void SpokenLines::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.translate(0, -bar_->value());
-  for (size_t i = 0; i < shown_.size() && i < lines_.size(); ++i) {
-    const bool current = lastLine_ && size_t(*lastLine_) == i;
+  // Words are placed at their semibold width, so the spoken line's weight moves no word.
+  for (const Word& word : words_) {
+    const bool current = lastLine_ && *lastLine_ == word.line;
     p.setFont(gfx::uiFont(13, current ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
     p.setPen(current ? inkColor(p_) : secondaryColor(p_));
-    p.drawText(lines_[i], Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown_[i].text);
+    p.drawText(word.box, Qt::AlignLeft | Qt::AlignTop, word.text);
   }
 }
 

@@ -178,7 +178,13 @@ class SpokenLines final : public QWidget {
   QPointer<ShortPreviewModel> preview_;
   EditorPalette p_;
   QScrollBar* bar_;
-  std::vector<QRectF> lines_;
+  struct Word {
+    int line = 0;
+    QRectF box;  // in content coordinates
+    QString text;
+  };
+  std::vector<QRectF> lines_;  // each line's words together
+  std::vector<Word> words_;
   std::vector<ShortPreviewModel::Line> shown_;
   std::optional<int> lastLine_;
 };

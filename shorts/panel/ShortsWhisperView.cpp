@@ -249,10 +249,13 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
   }
   col->addLayout(steps);
 
-  if (!d.notes.isEmpty()) {
+  // The note a failure was logged with is the failure's own sentence, shown once below.
+  QStringList shownNotes = d.notes;
+  if (state.phase == Phase::failed) shownNotes.removeAll(state.text);
+  if (!shownNotes.isEmpty()) {
     auto* notes = new QVBoxLayout();
     notes->setSpacing(6);
-    for (const QString& note : d.notes)
+    for (const QString& note : shownNotes)
       notes->addWidget(new SymbolLabel(gfx::symbol("arrow.triangle.2.circlepath"), note, 12, standardOrange(p.dark), body,
                                        true));
     col->addLayout(notes);
@@ -284,18 +287,21 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
     buttons->addWidget(keepGoing);
     buttons->addWidget(stop);
   } else {
-    const QString text = state.phase == Phase::failed ? localized("Yeniden Dene") : localized("Kur (%@)", m.sizeText());
-    auto* install = new ShortsButton(ShortsButton::Look::filled, QString(), text, p, body);
-    install->setObjectName(QStringLiteral("install"));
-    install->setMetrics(13, gfx::UiWeight::semibold, 34, 18, 9);
-    install->setColors(p.dark ? Qt::black : Qt::white,
-                       p.dark ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
-    QObject::connect(install, &QAbstractButton::clicked, &m, [&m] { m.prepare(); });
+    // Without an engine a second try fails the same way; after that failure only the way on is offered.
+    if (state.phase != Phase::failed || m.engine().available()) {
+      const QString text = state.phase == Phase::failed ? localized("Yeniden Dene") : localized("Kur (%@)", m.sizeText());
+      auto* install = new ShortsButton(ShortsButton::Look::filled, QString(), text, p, body);
+      install->setObjectName(QStringLiteral("install"));
+      install->setMetrics(13, gfx::UiWeight::semibold, 34, 18, 9);
+      install->setColors(p.dark ? Qt::black : Qt::white,
+                         p.dark ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
+      QObject::connect(install, &QAbstractButton::clicked, &m, [&m] { m.prepare(); });
+      buttons->addWidget(install);
+    }
     auto* fallback = new ShortsButton(ShortsButton::Look::bordered, QString(), localized("Yerleşik Tanımayla Devam Et"), p, body);
     fallback->setObjectName(QStringLiteral("useBuiltIn"));
     fallback->setMetrics(12.5, gfx::UiWeight::medium, 28, 12, 7);
     QObject::connect(fallback, &QAbstractButton::clicked, &m, [&m] { m.setEnabled(false); });
-    buttons->addWidget(install);
     buttons->addWidget(fallback);
   }
   buttons->addStretch(1);

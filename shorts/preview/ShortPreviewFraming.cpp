@@ -64,7 +64,7 @@ void ShortPreviewModel::showGroup(const std::vector<ShortGroup::Seat>& seats, do
 }
 
 void ShortPreviewModel::reframe(const std::optional<QImage>& thumbnail) {
-  if (group_ || !crop_) return;
+  if (group_ || redrawn_ || !crop_) return;
   const auto face = shorts::faceBox(thumbnail);
   if (!face) return;
   bool moved = false;

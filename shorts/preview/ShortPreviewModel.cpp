@@ -1,5 +1,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 
+#include "editor/document/EditorDocument.h"
+#include "editor/document/EditorOperations.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/media/MediaProbe.h"
 #include "editor/model/CaptionPhrases.h"
@@ -69,7 +71,7 @@ PixelBufferRef ShortPreviewModel::frame() const {
   return nullptr;
 }
 
-void ShortPreviewModel::load(LoadArgs args) {
+void ShortPreviewModel::load(LoadArgs args, std::optional<Redraw> redraw) {
   loadID_ = QUuid::createUuid();
   player_->pause();
   playing_ = false;
@@ -112,12 +114,18 @@ void ShortPreviewModel::load(LoadArgs args) {
   splitTop_ = 0.6;
   group_ = false;
   crop_.reset();
-  if (args.vertical) {
+  redrawn_ = redraw && redraw->record;
+  if (redrawn_) {
+    // The short's own picture is upright already: shown whole.
+    crop_ = Crop{0.5, kOutputAspect};
+  } else if (args.vertical) {
     const double aspect = args.vertical->aspect;
     const auto face = shorts::faceBox(args.vertical->thumbnail);
     // Without a face the window goes where the picture holds something.
     const double window = std::min(kOutputAspect / aspect, 1.0);
-    crop_ = Crop{face ? face->x : shorts::contentCenterX(args.vertical->thumbnail, window).value_or(0.5), aspect};
+    std::optional<double> cx = face ? std::optional(face->x) : std::nullopt;
+    if (!cx && args.vertical->thumbnail) cx = ShortMaker::contentCenterX(*args.vertical->thumbnail, window);
+    crop_ = Crop{cx.value_or(0.5), aspect};
     if (!args.subjects.empty()) {
       const ShortMaker::Plan plan =
           ShortMaker::framingPlan(face, args.subjects, args.framingLength, aspect, kOutputAspect);
@@ -139,10 +147,10 @@ void ShortPreviewModel::load(LoadArgs args) {
   captionWords_ = std::move(words);
   captionLanguage_ = args.language;
   captionStyle_ = style;
-  captionSize_ = args.vertical ? QSize(720, 1280) : QSize(1280, 720);
+  captionSize_ = args.vertical || redrawn_ ? QSize(720, 1280) : QSize(1280, 720);
   rebuildCaptioner();
   emit changed();
-  buildItem(std::move(args.pieces), loadID_);
+  buildItem(std::move(args.pieces), std::move(redraw), loadID_);
 }
 
 void ShortPreviewModel::rebuildCaptioner() {
@@ -151,11 +159,33 @@ void ShortPreviewModel::rebuildCaptioner() {
                    : std::make_shared<ShortCaptions>(captionWords_, captionLanguage_, captionStyle_);
 }
 
-void ShortPreviewModel::buildItem(std::vector<Segment> pieces, QUuid id) {
-  // A plain project made by hand: one media item per file and one clip per
-  // piece; the editor's own playback composes and plays it.
+void ShortPreviewModel::buildItem(std::vector<Segment> pieces, std::optional<Redraw> redraw, QUuid id) {
   std::weak_ptr<int> alive = life_;
-  QThreadPool::globalInstance()->start([this, alive, pieces = std::move(pieces), id] {
+  QThreadPool::globalInstance()->start([this, alive, pieces = std::move(pieces), redraw = std::move(redraw), id] {
+    if (redraw && redraw->record) {
+      ShortInfo record = redraw->record();
+      // The document, its snapshot and the libraries they read live on the main thread.
+      onMain([this, alive, id, record = std::move(record), folder = redraw->takeFolder] {
+        if (alive.expired()) return;
+        if (id != loadID_) {
+          emit buildFinished(false);
+          return;
+        }
+        std::shared_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(folder, record);
+        if (!made) {
+          install(std::make_shared<EditorSnapshot>(), nullptr, nullptr, nullptr, QSize(720, 1280));
+          return;
+        }
+        made->operations().prepareShort();
+        auto snap = std::make_shared<EditorSnapshot>(*made->snapshot());
+        // The preview draws the captions over the picture itself.
+        snap->captions.clear();
+        install(snap, nullptr, made->reader(), made, QSize(720, 1280));
+      });
+      return;
+    }
+    // A plain project made by hand: one media item per file and one clip per
+    // piece; the editor's own playback composes and plays it.
     auto snap = std::make_shared<EditorSnapshot>();
     QHash<QString, std::optional<EditorEdit::MediaItem>> opened;  // every file once
     double cursor = 0;
@@ -191,29 +221,42 @@ void ShortPreviewModel::buildItem(std::vector<Segment> pieces, QUuid id) {
     const QSize size = first ? renderSizeFor(first->width, first->height) : QSize(1280, 720);
     std::shared_ptr<const EditorPlayback::Built> built;
     if (cursor > 0) built = std::make_shared<const EditorPlayback::Built>(EditorPlayback::build(*snap));
-    onMain([this, alive, id, snap, built, size, cursor] {
+    onMain([this, alive, id, snap, built, size] {
       if (alive.expired()) return;
       if (id != loadID_) {
         emit buildFinished(false);
         return;
       }
-      if (built && cursor >= 1.0 / snap->fps) {
-        engine_ = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, snap, true),
-                                                       &FrameStore::shared());
-        auto item = std::make_shared<CompositionPlayer::Item>(built);
-        item->videoComposition = CompositionPlayer::VideoComposition{engine_, size, snap->fps};
-        item->audioMix = built->mix;
-        player_->replaceCurrentItem(item);
-        player_->seek(0, {});
-      } else {
-        player_->replaceCurrentItem(nullptr);
-      }
-      duration_ = cursor;
-      ready_ = true;
-      emit changed();
-      emit buildFinished(true);
+      install(snap, built, nullptr, nullptr, size);
     });
   });
+}
+
+void ShortPreviewModel::install(const std::shared_ptr<EditorSnapshot>& snap,
+                                std::shared_ptr<const EditorPlayback::Built> built, const TakeReader* reader,
+                                std::shared_ptr<EditorDocument> owner, QSize size) {
+  const double length = snap->duration;
+  if (length >= 1.0 / snap->fps) {
+    if (!built) built = std::make_shared<const EditorPlayback::Built>(EditorPlayback::build(*snap));
+    auto* engine = new EditorRenderEngine(std::make_unique<EditorRenderer>(reader, snap, true), &FrameStore::shared());
+    // The take the renderer reads goes with the last holder of the engine,
+    // on the main thread where its document lives.
+    engine_ = std::shared_ptr<EditorRenderEngine>(engine, [owner = std::move(owner)](EditorRenderEngine* e) mutable {
+      delete e;
+      if (owner) onMain([owner = std::move(owner)] {});
+    });
+    auto item = std::make_shared<CompositionPlayer::Item>(built);
+    item->videoComposition = CompositionPlayer::VideoComposition{engine_, size, snap->fps};
+    item->audioMix = built->mix;
+    player_->replaceCurrentItem(item);
+    player_->seek(0, {});
+  } else {
+    player_->replaceCurrentItem(nullptr);
+  }
+  duration_ = length;
+  ready_ = true;
+  emit changed();
+  emit buildFinished(true);
 }
 
 void ShortPreviewModel::seek(double t) {

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +27,13 @@
 namespace pellavo {
 
 class CompositionPlayer;
+class EditorDocument;
 class EditorRenderEngine;
+struct EditorSnapshot;
+class TakeReader;
+namespace EditorPlayback {
+struct Built;
+}
 
 class ShortPreviewModel : public QObject {
   Q_OBJECT
@@ -71,12 +78,24 @@ class ShortPreviewModel : public QObject {
     std::vector<QString> emphasis;
     std::vector<ShortInfo::FaceKey> subjects;
   };
+  // The short of a take as its export draws it, redrawn from the take's
+  // sources: upright, and without the recorded caption layer under the
+  // preview's own captions. `record` gives the short's record on a worker
+  // (it may read the take's pictures); the short is prepared from it in
+  // memory on the main thread.
+  struct Redraw {
+    QString takeFolder;
+    std::function<ShortInfo()> record;
+  };
 
   // Without a device the preview is silent and runs on the media clock.
   explicit ShortPreviewModel(std::optional<AudioDevice> device = std::nullopt, QObject* parent = nullptr);
   ~ShortPreviewModel() override;
 
-  void load(LoadArgs args);
+  // With `redraw`, the picture is that short's (the pieces still place the
+  // captions, and a take that cannot be read shows nothing); without it the
+  // pieces' files play as they are.
+  void load(LoadArgs args, std::optional<Redraw> redraw = std::nullopt);
   void seek(double t);
   void togglePlay();
   // Pauses the player (the panel going away, or before moving it).
@@ -121,9 +140,12 @@ class ShortPreviewModel : public QObject {
   void buildFinished(bool installed);
 
  private:
-  void buildItem(std::vector<Segment> pieces, QUuid id);
+  void buildItem(std::vector<Segment> pieces, std::optional<Redraw> redraw, QUuid id);
+  // Puts `snap` into the player (built here when `built` is none); `owner`
+  // keeps alive what `reader` belongs to.
+  void install(const std::shared_ptr<EditorSnapshot>& snap, std::shared_ptr<const EditorPlayback::Built> built,
+               const TakeReader* reader, std::shared_ptr<EditorDocument> owner, QSize size);
   void rebuildCaptioner();
-  void redraw();
   void setPlaying(bool playing);
 
   std::unique_ptr<CompositionPlayer> player_;
@@ -137,6 +159,7 @@ class ShortPreviewModel : public QObject {
   std::optional<Split> split_;
   double splitTop_ = 0.6;
   bool group_ = false;
+  bool redrawn_ = false;  // the picture is the short's own, already upright
   std::optional<QImage> captionImage_;
   std::vector<Line> transcript_;
   std::optional<int> currentLine_;

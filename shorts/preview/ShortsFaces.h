@@ -14,11 +14,4 @@ namespace pellavo::shorts {
 std::optional<ShortInfo::FaceKey> faceBox(const std::optional<QImage>& picture);
 std::optional<double> faceCenterX(const std::optional<QImage>& picture);
 
-// Without a face, where a window `width` wide (a fraction of the picture's
-// width) shows most of what the picture holds without halving an element
-// that would fit in it whole (a name tag, a camera): so that empty black and
-// half a name tag lose to a shared window or a video. None without a picture,
-// for a window as wide as the picture, or a picture with nothing lit.
-std::optional<double> contentCenterX(const std::optional<QImage>& picture, double width);
-
 }  // namespace pellavo::shorts

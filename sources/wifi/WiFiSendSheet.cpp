@@ -4,7 +4,6 @@
 #include "support/Localized.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -13,6 +12,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pellavo {
 
@@ -54,11 +55,25 @@ QLineEdit* field(const QString& placeholder) {
   return edit;
 }
 
-QHBoxLayout* row(const QString& label, QWidget* a, QWidget* b) {
+QLabel* rowLabel(const QString& label) { return text(label, 11.5, true, QFont::Medium); }
+
+// The row labels' column: as wide as the wider of them, so that neither is cut
+// and the two fields start at the same place in every language.
+int labelColumn(const QStringList& labels) {
+  int width = 64;
+  for (const QString& label : labels) {
+    QLabel* l = rowLabel(label);
+    width = std::max(width, l->sizeHint().width());
+    delete l;
+  }
+  return width;
+}
+
+QHBoxLayout* row(const QString& label, int labelWidth, QWidget* a, QWidget* b) {
   auto* h = new QHBoxLayout;
   h->setSpacing(12);
-  QLabel* l = text(label, 11.5, true, QFont::Medium);
-  l->setFixedWidth(64);
+  QLabel* l = rowLabel(label);
+  l->setFixedWidth(labelWidth);
   h->addWidget(l);
   auto* content = new QHBoxLayout;
   content->setSpacing(8);
@@ -102,12 +117,13 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
   stack->addWidget(padded(header, 18, 16));
   stack->addWidget(divider());
 
+  const int labelWidth = labelColumn({localized("Ağ adı"), localized("Şifre")});
   ssid_ = field(localized("Ör. Ofis"));
   find_ = new QPushButton(localized("Bu bilgisayarın ağı"));
   find_->setIcon(QIcon::fromTheme(QStringLiteral("find-location")));
   find_->setToolTip(localized("Bu bilgisayarın bağlı olduğu Wi-Fi'nin adını yazar"));
   find_->setAutoDefault(false);
-  stack->addWidget(padded(row(localized("Ağ adı"), ssid_, find_), 18, 10));
+  stack->addWidget(padded(row(localized("Ağ adı"), labelWidth, ssid_, find_), 18, 10));
   stack->addWidget(divider(18));
 
   password_ = field(localized("Wi-Fi şifresi"));
@@ -117,7 +133,7 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
   eye_->setAutoRaise(true);
   eye_->setText(QStringLiteral("👁"));
   eye_->setToolTip(localized("Şifreyi göster"));
-  stack->addWidget(padded(row(localized("Şifre"), password_, eye_), 18, 10));
+  stack->addWidget(padded(row(localized("Şifre"), labelWidth, password_, eye_), 18, 10));
   stack->addWidget(divider());
 
   QLabel* hint = text(localized("Bilgisayar da aynı ağda olmalı. Tarayıcıda giriş sayfası açılan ya da şirket hesabıyla girilen ağlar kameralarda çalışmaz; bazı ofis ağları cihazların birbirini görmesine de izin vermez. O zaman kamerayı USB-C ile bağla."), 11, true);
@@ -143,7 +159,6 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
   cancel->setAutoDefault(false);
   send_ = new QPushButton(localized("Kameraya Gönder"));
   send_->setDefault(true);
-  send_->setGraphicsEffect(new QGraphicsOpacityEffect(send_));
   bar->addWidget(cancel);
   bar->addWidget(send_);
   stack->addWidget(padded(bar, 18, 12));
@@ -184,8 +199,8 @@ void WiFiSendSheet::ssidEdited() {
 
 void WiFiSendSheet::updateSend() {
   const bool ready = !ssid_->text().trimmed().isEmpty();
+  // The studio style fades a disabled default button itself.
   send_->setEnabled(ready);
-  static_cast<QGraphicsOpacityEffect*>(send_->graphicsEffect())->setOpacity(ready ? 1.0 : 0.45);
 }
 
 void WiFiSendSheet::setFocusTarget(QWidget* field) {

@@ -48,13 +48,6 @@ QStringList listed(const QString& program, const QStringList& arguments) {
   return names;
 }
 
-Failure translationFailure(const QString& detail) {
-  Failure f;
-  f.message = localized("Çeviri yapılamadı");
-  f.detail = detail;
-  return f;
-}
-
 }  // namespace
 
 ApertiumTranslator::ApertiumTranslator(QString apertium, QString packages)
@@ -99,7 +92,7 @@ Translator::Status ApertiumTranslator::status(const QString& from, const QString
   return package(from, to).isEmpty() ? Status::unsupported : Status::supported;
 }
 
-QCoro::Task<Result<QString>> ApertiumTranslator::translate(QString from, QString to, QString text) {
+QCoro::Task<Result<QString>> ApertiumTranslator::translate(QString from, QString to, QString text, CaptionSpan) {
   const std::optional<QString> pair = mode(from, to);
   if (!pair) co_return translationFailure(from + u" → "_s + to + u": no installed pair"_s);
   QProcess process;

@@ -21,7 +21,7 @@ class ApertiumTranslator final : public Translator {
 
   Status status(const QString& from, const QString& to) const override;
   QString package(const QString& from, const QString& to) const override;
-  QCoro::Task<Result<QString>> translate(QString from, QString to, QString text) override;
+  QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan) override;
 
   // The installed mode that translates `from` into `to` ("eng-spa"); none without one.
   std::optional<QString> mode(const QString& from, const QString& to) const;

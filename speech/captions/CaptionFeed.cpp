@@ -54,6 +54,20 @@ const QSet<QString>& endingWords(const QString& source) {
   return none;
 }
 
+// The times of `words`, matched from the end: a speaker's name put in front
+// of the recognised text has none.
+std::vector<CaptionSpan> timesOf(const QStringList& words, const CaptionWordTimes& times) {
+  std::vector<CaptionSpan> out(static_cast<size_t>(words.size()));
+  const auto known = static_cast<qsizetype>(times.words.size());
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    const qsizetype k = known - words.size() + i;
+    if (times.pass == 0 || k < 0) continue;
+    const auto& [start, end] = times.words[static_cast<size_t>(k)];
+    out[static_cast<size_t>(i)] = CaptionSpan{times.pass, start, end};
+  }
+  return out;
+}
+
 }  // namespace
 
 CaptionFeed& CaptionFeed::shared() {
@@ -61,7 +75,7 @@ CaptionFeed& CaptionFeed::shared() {
   return feed;
 }
 
-void CaptionFeed::update(const QString& raw, bool final, bool demo) {
+void CaptionFeed::update(const QString& raw, bool final, bool demo, const CaptionWordTimes& times) {
   const QString text = raw.trimmed();
   const double now = MediaClock::now();
   std::lock_guard guard(lock);
@@ -73,14 +87,19 @@ void CaptionFeed::update(const QString& raw, bool final, bool demo) {
   if (!final) {
     s.live = text;
     if (s.translating) {
-      followLive(captionWords(text), now);
+      const QStringList words = captionWords(text);
+      followLive(words, now);
+      liveTimes_ = timesOf(words, times);
       cutChunks(now);
     }
   } else {
     if (!text.isEmpty()) {
       s.segments << text;
       s.segWords += captionWords(text).size();
-      if (s.translating) cutFinal(captionWords(text), now);
+      if (s.translating) {
+        const QStringList words = captionWords(text);
+        cutFinal(words, timesOf(words, times), now);
+      }
     }
     resetLive();
     s.live.clear();
@@ -98,6 +117,7 @@ void CaptionFeed::newBlock(bool demo, double now) {
   const bool translating = s.translating;
   const int64_t block = s.block + 1;
   s = CaptionSnapshot{};
+  chunkSpans_.clear();
   s.block = block;
   s.started = now;
   s.demo = demo;
@@ -109,6 +129,7 @@ void CaptionFeed::newBlock(bool demo, double now) {
 void CaptionFeed::resetLive() {
   liveWords_.clear();
   stableSince_.clear();
+  liveTimes_.clear();
   liveCommitted_ = 0;
   committedLetters_ = 0;
 }
@@ -146,18 +167,36 @@ void CaptionFeed::cutChunks(double now) {
       --n;
     }
   }
-  s.chunks << QStringList(liveWords_.mid(liveCommitted_, n - liveCommitted_)).join(QLatin1Char(' '));
+  addChunk(liveWords_, liveCommitted_, n, liveTimes_, now);
   committedLetters_ += letters(liveWords_, liveCommitted_, n);
   liveCommitted_ = n;
+}
+
+void CaptionFeed::cutFinal(const QStringList& words, const std::vector<CaptionSpan>& times, double now) {
+  const int64_t u = liveCommitted_ == 0 ? 0 : reanchor(words, liveCommitted_, committedLetters_);
+  if (u < words.size()) addChunk(words, u, words.size(), times, now);
+}
+
+void CaptionFeed::addChunk(const QStringList& words, qsizetype from, qsizetype to,
+                           const std::vector<CaptionSpan>& times, double now) {
+  s.chunks << QStringList(words.mid(from, to - from)).join(QLatin1Char(' '));
+  // From the first word whose time is known to the last one, within one pass.
+  CaptionSpan span;
+  for (qsizetype i = from; i < to && i < qsizetype(times.size()); ++i) {
+    const CaptionSpan& t = times[size_t(i)];
+    if (t.pass == 0) continue;
+    if (span.pass == 0) span = t;
+    else if (t.pass == span.pass) span.end = std::max(span.end, t.end);
+  }
+  // Whoever emptied s.chunks directly left no spans to keep.
+  chunkSpans_.resize(size_t(s.chunks.size() - 1));
+  chunkSpans_.push_back(span);
   lastChunkAt_ = now;
 }
 
-void CaptionFeed::cutFinal(const QStringList& words, double now) {
-  const int64_t u = liveCommitted_ == 0 ? 0 : reanchor(words, liveCommitted_, committedLetters_);
-  if (u < words.size()) {
-    s.chunks << QStringList(words.mid(u)).join(QLatin1Char(' '));
-    lastChunkAt_ = now;
-  }
+CaptionSpan CaptionFeed::chunkSpan(qsizetype i) const {
+  if (chunkSpans_.size() != size_t(s.chunks.size()) || i < 0 || i >= qsizetype(chunkSpans_.size())) return {};
+  return chunkSpans_[size_t(i)];
 }
 
 void CaptionFeed::setTranslating(bool on, const QString& source) {
@@ -169,6 +208,7 @@ void CaptionFeed::setTranslating(bool on, const QString& source) {
     s.trHeadWords += captionWords(s.trChunks).size();
     s.chunks.clear();
     s.trChunks.clear();
+    chunkSpans_.clear();
   }
   resetLive();
 }
@@ -181,6 +221,7 @@ void CaptionFeed::addTranslation(int64_t block, int64_t chunk, const QString&, c
   while (s.trChunks.size() > kKeptTranslations) {
     s.trHeadWords += captionWords(s.trChunks.takeFirst()).size();
     s.chunks.removeFirst();
+    chunkSpans_.erase(chunkSpans_.begin());
     s.chunkHead += 1;
   }
 }
@@ -189,6 +230,7 @@ void CaptionFeed::clear(bool onlyDemo) {
   if (onlyDemo && !s.demo) return;
   const CaptionSnapshot old = s;
   s = CaptionSnapshot{};
+  chunkSpans_.clear();
   s.block = old.block + 1;
   s.demo = old.demo;
   s.visible = old.visible;

@@ -56,8 +56,9 @@ void CaptionResampler::convert(const float* in, int count, std::vector<float>& o
 
 double CaptionFeeder::nextDeadline(double previous, double now) { return previous < now - 1.0 ? now : previous; }
 
-CaptionFeeder::CaptionFeeder(CaptionRing& ring, std::unique_ptr<SpeechRecognizer::Session> session, Deliver deliver)
-    : ring_(ring), session_(std::move(session)), deliver_(std::move(deliver)) {
+CaptionFeeder::CaptionFeeder(CaptionRing& ring, std::unique_ptr<SpeechRecognizer::Session> session, Deliver deliver,
+                             Heard heard)
+    : ring_(ring), session_(std::move(session)), deliver_(std::move(deliver)), heard_(std::move(heard)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -80,6 +81,7 @@ void CaptionFeeder::run() {
     converted.clear();
     resampler.convert(chunk.data(), kChunk, converted);
     if (!converted.empty()) {
+      if (heard_) heard_(converted.data(), converted.size());
       Delivery d;
       if (auto r = session_->feed(converted.data(), converted.size(), d.results); !r) d.error = r.failure().message;
       fed += static_cast<double>(converted.size()) / 16000.0;

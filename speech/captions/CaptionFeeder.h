@@ -2,7 +2,8 @@
 // The recogniser's feeder: a thread that every 100 ms takes 4,800 samples
 // from the ring (silence where the ring runs short), resamples them to
 // 16 kHz and feeds them into the recognition session. Results and a failing
-// session are handed to `deliver` on the feeder thread.
+// session are handed to `deliver` on the feeder thread, and the resampled
+// sound, as the session gets it, to `heard`.
 
 #include "speech/engine/SpeechRecognizer.h"
 
@@ -30,8 +31,10 @@ class CaptionFeeder {
     std::optional<QString> error;  // the session failed; nothing follows
   };
   using Deliver = std::function<void(Delivery)>;
+  using Heard = std::function<void(const float* samples, size_t count)>;
 
-  CaptionFeeder(CaptionRing& ring, std::unique_ptr<SpeechRecognizer::Session> session, Deliver deliver);
+  CaptionFeeder(CaptionRing& ring, std::unique_ptr<SpeechRecognizer::Session> session, Deliver deliver,
+                Heard heard = {});
   // Stops and joins; the session ends with the thread.
   ~CaptionFeeder();
   CaptionFeeder(const CaptionFeeder&) = delete;
@@ -48,6 +51,7 @@ class CaptionFeeder {
   CaptionRing& ring_;
   std::unique_ptr<SpeechRecognizer::Session> session_;
   Deliver deliver_;
+  Heard heard_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

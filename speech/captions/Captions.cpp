@@ -5,6 +5,7 @@
 #include "platform/MediaClock.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/CaptionFeeder.h"
+#include "speech/captions/WhisperTranslator.h"
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
@@ -49,7 +50,14 @@ Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)
   if (const QJsonValue v = o.value(u"translateTo"_s); v.isString()) translateTo_ = v.toString();
   if (const QJsonValue v = o.value(u"source"_s); v.isString()) sourceID_ = v.toString();
   // What can be heard changes with the speech model.
-  if (!links_.recognizer) connect(&speechModel(), &WhisperModel::stateChanged, this, &Captions::changed);
+  if (!links_.recognizer) {
+    connect(&speechModel(), &WhisperModel::stateChanged, this, &Captions::changed);
+    // A translation that waited for the speech model starts once it is ready.
+    connect(&speechModel(), &WhisperModel::stateChanged, this, [this] {
+      if (translation_.is<TranslationState::Unavailable>() && speechModel().state().phase == WhisperModel::Phase::ready)
+        resetTranslation();
+    });
+  }
 }
 
 Captions::~Captions() {
@@ -297,11 +305,11 @@ void Captions::publishSoon() {
   if (links_.liveValues) links_.liveValues();
 }
 
-void Captions::takeResult(const QString& text, bool final, double from, double to) {
+void Captions::takeResult(const QString& text, bool final, double from, double to, const CaptionWordTimes& times) {
   if (labInput)
     logLine(u"[altyazı] sonuç "_s + (final ? u"SON "_s : u"anlık"_s) + u' ' + QString::number(from, 'g', 17) + u'-' +
             QString::number(to, 'g', 17) + u": "_s + text);
-  feed_.update(speakerLabel(text, final), final, false);
+  feed_.update(speakerLabel(text, final), final, false, times);
   if (links_.hearVoice) links_.hearVoice(text);
   publishSoon();
 }
@@ -309,6 +317,10 @@ void Captions::takeResult(const QString& text, bool final, double from, double t
 const SpeechRecognizer& Captions::recognizer(const QString& language) const {
   if (links_.recognizer) return *links_.recognizer;
   if (SpeechRecognizer::system().hasModel(language)) return SpeechRecognizer::system();
+  return *whisper();
+}
+
+const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
   if (!whisper_) {
     WhisperModel& model = speechModel();
     WhisperRecognizer::Config config;
@@ -318,9 +330,9 @@ const SpeechRecognizer& Captions::recognizer(const QString& language) const {
       if (!watched || watched->state().phase != WhisperModel::Phase::ready) return std::nullopt;
       return WhisperModel::modelFolder(watched->defaults(), watched->supportFolder());
     };
-    whisper_ = std::make_unique<WhisperRecognizer>(std::move(config));
+    whisper_ = std::make_shared<WhisperRecognizer>(std::move(config));
   }
-  return *whisper_;
+  return whisper_;
 }
 
 bool Captions::needsSpeechModel(const QString& language) const {
@@ -332,7 +344,14 @@ WhisperModel& Captions::speechModel() const {
 }
 
 Translator& Captions::translator() {
-  if (!links_.translator) links_.translator = Translator::system();
+  if (!links_.translator && links_.recognizer) links_.translator = Translator::system();
+  if (!links_.translator) {
+    WhisperTranslator::Config config;
+    config.whisper = whisper();
+    config.sound = sound_;
+    links_.translator = std::make_shared<TranslatorChoice>(std::vector<std::shared_ptr<Translator>>{
+        std::make_shared<WhisperTranslator>(std::move(config)), Translator::system()});
+  }
   return *links_.translator;
 }
 

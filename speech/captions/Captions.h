@@ -7,6 +7,7 @@
 
 #include "support/UnsetNames.h"
 #include "speech/captions/CaptionRing.h"
+#include "speech/captions/CaptionSound.h"
 #include "speech/captions/CaptionTasks.h"
 #include "speech/captions/Translator.h"
 
@@ -108,7 +109,9 @@ class Captions : public QObject {
     // model (US English), else Whisper over the speech model.
     const SpeechRecognizer* recognizer = nullptr;
     WhisperModel* speechModel = nullptr;  // none: the studio's
-    std::shared_ptr<Translator> translator;        // none: the system's
+    // None: Whisper into English from the sound where the speech model is
+    // the recogniser, else Apertium's installed pairs.
+    std::shared_ptr<Translator> translator;
     CaptionScheduler after;                        // none: Qt timers
     // The members still empty, for the start-up wiring check.
     QStringList unset() const {
@@ -186,8 +189,9 @@ class Captions : public QObject {
   void stopListening();
   void detach(int64_t token);
   int64_t sessionToken() const { return sessionToken_; }
-  // Handles one recognition result as the result reader does.
-  void takeResult(const QString& text, bool final, double from, double to);
+  // Handles one recognition result as the result reader does; `times`
+  // are its words' times in the sound of the pass.
+  void takeResult(const QString& text, bool final, double from, double to, const CaptionWordTimes& times = {});
 
   // --- Translation.
   void refreshTranslation();
@@ -213,6 +217,7 @@ class Captions : public QObject {
   const SpeechRecognizer& recognizer(const QString& language) const;
   bool needsSpeechModel(const QString& language) const;
   WhisperModel& speechModel() const;
+  const std::shared_ptr<WhisperRecognizer>& whisper() const;
   Translator& translator();
 
   CaptionFeed& feed_;
@@ -236,7 +241,9 @@ class Captions : public QObject {
   // be joined before the ring goes, and a pass resumes only after its owner
   // may already be gone.
   // Before the feeder: the feeder's session reads its recogniser.
-  mutable std::unique_ptr<WhisperRecognizer> whisper_;
+  // Shared with the translator, whose last chunk may outlive the controller.
+  mutable std::shared_ptr<WhisperRecognizer> whisper_;
+  std::shared_ptr<CaptionSound> sound_ = std::make_shared<CaptionSound>();
   std::unique_ptr<CaptionFeeder> feeder_;
   int64_t feederToken_ = 0;
   double lastPublish_ = 0;

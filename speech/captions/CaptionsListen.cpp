@@ -91,24 +91,29 @@ struct CaptionsRun {
     // The recogniser repeats its partial guess every chunk; only a changed one is a volatile result.
     auto lastGuess = std::make_shared<QString>();
     c.ring_.empty();
+    c.sound_->restart(token);
     c.feederToken_ = token;
     c.feeder_ = std::make_unique<CaptionFeeder>(
-        c.ring_, std::move(session).value(), [self, ended, endText, lastGuess](CaptionFeeder::Delivery d) {
-          onMain([self, ended, endText, lastGuess, d = std::move(d)] {
+        c.ring_, std::move(session).value(),
+        [self, ended, endText, lastGuess, token](CaptionFeeder::Delivery d) {
+          onMain([self, ended, endText, lastGuess, token, d = std::move(d)] {
             if (!self || ended->fired()) return;
             for (const RecognitionResult& r : d.results) {
               if (!r.final && r.text == *lastGuess) continue;
               *lastGuess = r.final ? QString() : r.text;
               const double from = r.words.empty() ? 0 : r.words.front().start;
               const double to = r.words.empty() ? d.fedSeconds : r.words.back().end;
-              self->takeResult(r.text, r.final, from, to);
+              CaptionWordTimes times{token, {}};
+              for (const RecognizedWord& w : r.words) times.words.emplace_back(w.start, w.end);
+              self->takeResult(r.text, r.final, from, to, times);
             }
             if (d.error) {
               *endText = *d.error;
               ended->fire();
             }
           });
-        });
+        },
+        [sound = c.sound_, token](const float* samples, size_t count) { sound->append(token, samples, count); });
     c.setState(Captions::State{Captions::State::Listening{}});
     logLine(u"[altyazı] dinliyor: "_s + c.sourceName_.value_or(u"?"_s) + u" · "_s + language);
     co_await CaptionWait{ended};

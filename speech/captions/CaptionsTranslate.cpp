@@ -31,6 +31,13 @@ QString toString(Translator::Status status) {
   return u"unsupported"_s;
 }
 
+Failure translationFailure(const QString& detail) {
+  Failure f;
+  f.message = localized("Çeviri yapılamadı");
+  f.detail = detail;
+  return f;
+}
+
 struct CaptionsTranslateRun {
   using TS = Captions::TranslationState;
 
@@ -47,8 +54,11 @@ struct CaptionsTranslateRun {
     }
     const Translator::Status status = translator->status(from, to);
     if (status == Translator::Status::supported) {
-      c.setTranslation(TS{TS::Unavailable{localized("Bu dil çifti için çeviri paketi kurulu değil: %@",
-                                                    translator->package(from, to))}});
+      const QString package = translator->package(from, to);
+      // Without a package to name, what is missing is the speech model.
+      c.setTranslation(TS{TS::Unavailable{
+          package.isEmpty() ? localized("Bu çeviri konuşma modeliyle yapılır; önce modeli indir")
+                            : localized("Bu dil çifti için çeviri paketi kurulu değil: %@", package)}});
       co_return;
     }
     if (status != Translator::Status::installed) {
@@ -56,7 +66,7 @@ struct CaptionsTranslateRun {
       co_return;
     }
     const QString warmUp = c.language_.startsWith(u"tr"_s) ? u"Merhaba"_s : u"Hello"_s;
-    (void)co_await translator->translate(from, to, warmUp);
+    (void)co_await translator->translate(from, to, warmUp, {});
     if (!self || cancel->cancelled()) co_return;
     feed.setTranslating(true, from);
     self->setTranslation(TS{TS::Ready{}});
@@ -72,21 +82,22 @@ struct CaptionsTranslateRun {
         stopped();
         co_return;
       }
-      std::optional<std::tuple<int64_t, int64_t, QString>> next;
+      std::optional<std::tuple<int64_t, int64_t, QString, CaptionSpan>> next;
       {
         std::lock_guard guard(feed.lock);
         feed.cutChunks(MediaClock::now());
         const CaptionSnapshot& s = feed.s;
         if (s.trChunks.size() < s.chunks.size())
-          next = {s.block, s.chunkHead + s.trChunks.size(), s.chunks[s.trChunks.size()]};
+          next = {s.block, s.chunkHead + s.trChunks.size(), s.chunks[s.trChunks.size()],
+                  feed.chunkSpan(s.trChunks.size())};
       }
       if (!next) {
         auto slept = captionSleep(after, 0.12, cancel);
         co_await CaptionWait{slept};
         continue;
       }
-      const auto& [block, number, text] = *next;
-      const Result<QString> r = co_await translator->translate(from, to, text);
+      const auto& [block, number, text, spoken] = *next;
+      const Result<QString> r = co_await translator->translate(from, to, text, spoken);
       if (!self || cancel->cancelled()) {
         stopped();
         co_return;

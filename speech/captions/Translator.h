@@ -3,6 +3,7 @@
 // ask it whether a pair can be translated here and then hand it one settled
 // chunk at a time.
 
+#include "speech/captions/CaptionSound.h"
 #include "support/Result.h"
 
 #include <QCoroTask>
@@ -19,13 +20,16 @@ class Translator {
   virtual Status status(const QString& from, const QString& to) const = 0;
   // What to install for a pair that is only supported; empty when unknown.
   virtual QString package(const QString& /*from*/, const QString& /*to*/) const { return {}; }
-  // Translates with the pair of the last status() that answered installed.
-  virtual QCoro::Task<Result<QString>> translate(QString from, QString to, QString text) = 0;
+  // Translates one chunk: its text, and where it was spoken (invalid when
+  // unknown) for a translator that listens to the sound instead.
+  virtual QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) = 0;
 
   // This system's translator: Apertium's installed pairs.
   static std::shared_ptr<Translator> system();
 };
 
 QString toString(Translator::Status status);
+// A chunk that could not be translated: the user's sentence, with `detail` for the log.
+Failure translationFailure(const QString& detail);
 
 }  // namespace pellavo

@@ -1,6 +1,7 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
 #include "speech/whisper/WhisperModel.h"
+#include "support/EditDistance.h"
 
 
 #include <sys/resource.h>
@@ -135,20 +136,32 @@ class WhisperSession final : public SpeechRecognizer::Session {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
-      // The words two decodings in a row agree on, all but the last, settle
-      // at once, so that a long sentence does not wait for its end.
+      // Words two decodings in a row agree on, and words followed by enough
+      // sound that the model heard them in context, settle at once, all but
+      // the last: a long sentence does not wait for its end.
+      const double offset = double(windowStart_) / kRate;
       qsizetype agreed = 0;
       while (agreed < qsizetype(r->words.size()) && agreed < previous_.size() &&
-             plain(r->words[size_t(agreed)].text) == previous_[agreed])
+             alike(plain(r->words[size_t(agreed)].text), previous_[agreed]))
         ++agreed;
-      previous_.clear();
-      for (const RecognizedWord& w : r->words) previous_ << plain(w.text);
-      if (agreed - 1 > committed_) {
-        out.push_back(part(*r, committed_, agreed - 1, true));
-        committed_ = agreed - 1;
+      qsizetype ripe = 0;
+      for (qsizetype i = 0; i + 1 < qsizetype(r->words.size()); ++i)
+        if (r->words[size_t(i)].end - offset <= seconds(window_.size()) - config.heard) ripe = i + 1;
+      const qsizetype settled =
+          std::max<qsizetype>(0, std::min(std::max(agreed - 1, ripe), qsizetype(r->words.size()) - 1));
+      if (settled > 0) {
+        out.push_back(part(*r, 0, settled, true));
+        // The settled words' sound leaves the window, so that no later
+        // decoding says them again; the cut falls in the quiet after them.
+        const size_t cut = quietNear(size_t(std::max(0.0, r->words[size_t(settled - 1)].end - offset) * kRate));
+        drop(cut);
+        decodedAt_ = decodedAt_ > cut ? decodedAt_ - cut : 0;
         shownText_.clear();
+        shown_ = false;
       }
-      RecognitionResult rest = part(*r, committed_, qsizetype(r->words.size()), false);
+      previous_.clear();
+      for (qsizetype i = settled; i < qsizetype(r->words.size()); ++i) previous_ << plain(r->words[size_t(i)].text);
+      RecognitionResult rest = part(*r, settled, qsizetype(r->words.size()), false);
       if (!rest.text.isEmpty() && rest.text != shownText_) {
         shown_ = true;
         shownText_ = rest.text;
@@ -162,14 +175,13 @@ class WhisperSession final : public SpeechRecognizer::Session {
   Result<void> settle(size_t cut, std::vector<RecognitionResult>& out) {
     auto r = decode(cut, true);
     if (!r) return r.failure();
-    RecognitionResult rest = part(*r, committed_, qsizetype(r->words.size()), true);
+    RecognitionResult rest = part(*r, 0, qsizetype(r->words.size()), true);
     // A final without words still ends the volatile text shown before it.
     if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
     drop(cut);
     shown_ = false;
     shownText_.clear();
     previous_.clear();
-    committed_ = 0;
     speech_ = speechEnd_ > 0;
     decodedAt_ = 0;
     return {};
@@ -185,16 +197,25 @@ class WhisperSession final : public SpeechRecognizer::Session {
     auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
     const double offset = double(windowStart_) / kRate;
-    for (const WhisperWord& segment : *words) {
-      const QStringList pieces = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const WhisperWord& word : *words) {
+      const QStringList pieces = word.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
       if (pieces.isEmpty()) continue;
-      // Segment times only: each word gets an equal share of its segment.
-      const double span = std::max(0.0, double(segment.end - segment.start)) / double(pieces.size());
+      // A piece of several words shares its time out evenly.
+      const double span = std::max(0.0, double(word.end - word.start)) / double(pieces.size());
       for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const double start = offset + word.start + span * double(i);
+        const double end = start + span;
+        // Punctuation goes with the word before it.
+        if (plain(pieces[i]).isEmpty() && !r.words.empty()) {
+          r.words.back().text += pieces[i];
+          r.words.back().end = std::max(r.words.back().end, end);
+          continue;
+        }
         // A decoder caught in a loop repeats a word; twice in a row is speech, more is the loop.
         const size_t n = r.words.size();
-        if (n >= 2 && r.words[n - 1].text == pieces[i] && r.words[n - 2].text == pieces[i]) continue;
-        r.words.push_back({pieces[i], offset + segment.start + span * double(i), offset + segment.start + span * double(i + 1)});
+        if (n >= 2 && plain(r.words[n - 1].text) == plain(pieces[i]) && plain(r.words[n - 2].text) == plain(pieces[i]))
+          continue;
+        r.words.push_back({pieces[i], start, end});
       }
     }
     return part(r, 0, qsizetype(r.words.size()), final);
@@ -213,12 +234,36 @@ class WhisperSession final : public SpeechRecognizer::Session {
     return out;
   }
 
+  // Two decodings' words as the same word: the model respells a word it is
+  // unsure of, a letter or two at a time.
+  static bool alike(const QString& a, const QString& b) {
+    if (a == b) return true;
+    const qsizetype longer = std::max(a.size(), b.size());
+    return longer >= 4 && editDistance(a, b) <= longer / 4;
+  }
+
   // A word as two decodings are compared: without case or punctuation.
   static QString plain(const QString& word) {
     QString out;
     for (const QChar c : word)
       if (c.isLetterOrNumber()) out += c.toLower();
     return out;
+  }
+
+  // The quietest 50 ms from 0.1 s before `at` to 0.2 s after it: where a
+  // word estimated to end at `at` is cut off the window.
+  size_t quietNear(size_t at) const {
+    constexpr size_t span = kRate / 20;
+    const size_t from = at > size_t(kRate / 10) ? at - kRate / 10 : 0;
+    const size_t to = std::min(window_.size(), at + kRate / 5);
+    size_t best = std::min(at, window_.size());
+    double quietest = std::numeric_limits<double>::infinity();
+    for (size_t i = from; i + span <= to; i += span / 2) {
+      double energy = 0;
+      for (size_t k = i; k < i + span; ++k) energy += double(window_[k]) * window_[k];
+      if (energy < quietest) quietest = energy, best = i + span / 2;
+    }
+    return best;
   }
 
   // Where a window that grew too long is cut: the quietest 0.2 s of its last half.
@@ -267,7 +312,6 @@ class WhisperSession final : public SpeechRecognizer::Session {
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared
-  qsizetype committed_ = 0;  // the window's leading words already reported final
   std::thread worker_;
 };
 
@@ -278,7 +322,9 @@ WhisperRecognizer::WhisperRecognizer(Config config) : config_(std::move(config))
 WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double seconds, int threads) {
   WhisperOptions o = WhisperOptions::forCutting(locale);
   o.chunkByVoice = false;
-  o.wordTimestamps = false;
+  // Word times from the alignment heads: a settled word's sound is cut off
+  // the window at its end, and a segment's even share cuts words in two.
+  o.wordTimestamps = true;
   // No warmer second tries: live windows come again a second later anyway.
   o.fallbackCount = 0;
   o.sampleLength = int(std::ceil(seconds * 10)) + 10;

@@ -26,7 +26,8 @@ class WhisperRecognizer final : public SpeechRecognizer {
     int threads = 1;         // the matrix products' threads of a session
     double step = 0.6;       // seconds of new sound before the window is decoded again
     double longest = 8.0;    // a window this long settles even without a pause
-    double pause = 0.5;      // seconds of quiet after speech that settle a window
+    double pause = 0.4;      // seconds of quiet after speech that settle a window
+    double heard = 0.8;      // seconds of sound after a word that settle it
   };
 
   explicit WhisperRecognizer(Config config);

@@ -39,7 +39,7 @@ StoreCenter::FailureText StoreCenter::failureText(const Failure& failure) {
   if (failure.code == kOtherCode || failure.code == AccountCenter::kCancelled ||
       failure.code == QLatin1String("too-large"))
     return {localized("Paket kurulamadı."), detail.isEmpty() ? failure.code : detail, false};
-  return {failure.message, detail, true};
+  return {store::refusalText(failure.code, failure.message), detail, true};
 }
 
 bool StoreCenter::hasUpdate(const Item& item) const {
@@ -73,7 +73,9 @@ QCoro::Task<> StoreCenter::acquireItem(Item item) {
   const auto fail = [this, id](const Failure& failure) {
     const FailureText text = failureText(failure);
     setProblem(id, text.text);
-    if (!text.fromService) logLine(QStringLiteral("[mağaza] kurulamadı: ") + text.logDetail);
+    // The service's own words stay in the log, beside its code.
+    logLine(text.fromService ? QStringLiteral("[mağaza] hizmet reddetti: ") + failure.code + QStringLiteral(" · ") + failure.message
+                             : QStringLiteral("[mağaza] kurulamadı: ") + text.logDetail);
     endBusy(id);
   };
   const auto path = itemPath(id, QStringLiteral("/acquire"));

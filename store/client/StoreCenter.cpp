@@ -3,6 +3,7 @@
 
 #include "store/client/StoreCenter.h"
 
+#include "net/api/Api.h"
 #include "platforms/account/AccountCenter.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -166,7 +168,12 @@ QCoro::Task<> StoreCenter::loadCatalogue() {
       set(items_, std::vector<Item>{});
       set(phase_, Phase(store::phase::Closed{}));
     } else if (items_.empty()) {
-      const QString message = service ? reply.failure().message : localized("Mağaza okunamadı. Biraz sonra yeniden dene.");
+      // The face's title already says the store was not reached; its line says what to do about it.
+      const QString code = reply ? QString() : reply.failure().code;
+      const bool unreached = code == QLatin1String("network") || code == QLatin1String("transport");
+      const QString message = unreached ? localized("İnternet bağlantını kontrol edip yeniden dene.")
+                              : service ? store::refusalText(code, reply.failure().message)
+                                        : localized("Mağaza okunamadı. Biraz sonra yeniden dene.");
       set(phase_, Phase(store::phase::Failed{message}));
     }
     co_return;
@@ -213,6 +220,22 @@ QCoro::Task<std::optional<std::vector<StoreCenter::Item>>> StoreCenter::listKind
   auto reply = co_await account().send(kGet, QStringLiteral("/v1/store/items"), query, std::nullopt, std::nullopt,
                                        kRequestSeconds);
   if (!self || !reply) co_return std::nullopt;
+  auto list = store::readListReply(reply->body);
+  if (!list) co_return std::nullopt;
+  co_return std::move(list->items);
+}
+
+QCoro::Task<std::optional<std::vector<StoreCenter::Item>>> StoreCenter::listPublicKind(QString kind, int limit) {
+  QPointer<StoreCenter> self(this);
+  QUrl url = account().address(QStringLiteral("/v1/store/items"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("kind"), kind);
+  query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+  url.setQuery(query);
+  const API::Headers headers{{QStringLiteral("X-Lang"), account().identity().language}};
+  auto reply = co_await API::exchange(QStringLiteral("GET"), url, headers, std::nullopt, int(kPublicListSeconds * 1000));
+  // A refusal or an error page is no list, whatever its body holds.
+  if (!self || !reply || reply->status < 200 || reply->status >= 300) co_return std::nullopt;
   auto list = store::readListReply(reply->body);
   if (!list) co_return std::nullopt;
   co_return std::move(list->items);

@@ -120,6 +120,10 @@ class StoreCenter : public QObject {
   // One list of a kind, outside the filters (the editor's effects library);
   // none when the request failed or the reply does not read.
   QCoro::Task<std::optional<std::vector<Item>>> listKind(QString kind, int limit);
+  // The same list as the public sees it: a plain request to the service
+  // without the user's account, in the account's language.
+  QCoro::Task<std::optional<std::vector<Item>>> listPublicKind(QString kind, int limit);
+  static constexpr double kPublicListSeconds = 60;
 
   // --- Creators of installed store kits, by source id "store." + item id.
   std::optional<Creator> creatorForSource(const QString& source);

@@ -175,7 +175,8 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
         needsTerms_ = true;
         emit changed();
       }
-      setProblem(key, failure.message);
+      setProblem(key, store::refusalText(failure.code, failure.message));
+      logLine(QStringLiteral("[mağaza] yayımlanamadı: ") + failure.code + QStringLiteral(" · ") + failure.message);
     }
     endBusy(key);
     return false;
@@ -320,7 +321,8 @@ QCoro::Task<> StoreCenter::unpublish(Item item) {
   if (!self) co_return;
   if (!reply) {
     const bool cancelled = reply.failure().code == AccountCenter::kCancelled;
-    setProblem(id, cancelled ? localized("Paket yayından kaldırılamadı.") : reply.failure().message);
+    setProblem(id, cancelled ? localized("Paket yayından kaldırılamadı.")
+                             : store::refusalText(reply.failure().code, reply.failure().message));
     endBusy(id);
     co_return;
   }
@@ -368,7 +370,11 @@ QCoro::Task<std::optional<QString>> StoreCenter::saveReview(Item item, int64_t r
   if (!self) co_return localized("Puan kaydedilemedi.");
   if (!reply) {
     if (reply.failure().code == AccountCenter::kCancelled) co_return localized("Puan kaydedilemedi.");
-    co_return reply.failure().message;
+    // A rating's two refusals have a sentence of their own.
+    const QString code = reply.failure().code;
+    if (code == QLatin1String("forbidden")) co_return localized("Puanlamak için önce paketi edinmelisin.");
+    if (code == QLatin1String("invalid")) co_return localized("Puan 1 ile 5 arasında olmalı.");
+    co_return store::refusalText(code, reply.failure().message);
   }
   // Saved on the service; a summary that does not read only means nothing new to show.
   auto read = store::readReviewsReply(reply->body);

@@ -272,4 +272,22 @@ QByteArray writePublished(const Published& p) {
 
 std::optional<Content> readContentOf(const QJsonValue& json) { return readContent(json); }
 
+QString refusalText(const QString& code, const QString& message) {
+  static const std::pair<QLatin1String, const char*> known[] = {
+      {QLatin1String("payment_required"), "Bu paketi edinmek için önce satın alman gerekiyor."},
+      {QLatin1String("forbidden"), "Hesabının bunu yapmaya izni yok."},
+      {QLatin1String("not_found"), "Mağaza bunu bulamadı; kaldırılmış olabilir."},
+      {QLatin1String("unauthorized"), "Oturumun kapanmış. Yeniden giriş yap."},
+      {QLatin1String("account_suspended"), "Hesabın askıya alınmış."},
+      {QLatin1String("terms_required"), "Yayımlamadan önce mağaza koşullarını kabul etmelisin."},
+      {QLatin1String("conflict"), "Bu arada durum değişti; bu artık yapılamıyor."},
+      {QLatin1String("bad_package"), "Mağaza paketi okuyamadı."},
+      {QLatin1String("bad_request"), "Mağaza isteği kabul etmedi. Biraz sonra yeniden dene."},
+      {QLatin1String("invalid"), "Mağaza isteği kabul etmedi. Biraz sonra yeniden dene."},
+  };
+  for (const auto& [knownCode, text] : known)
+    if (code == knownCode) return localized(text);
+  return message;
+}
+
 }  // namespace pellavo::store

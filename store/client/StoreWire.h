@@ -228,6 +228,11 @@ inline const QString kCreatorFile = QStringLiteral("/.creator.json");
 inline const QString kPublishedFile = QStringLiteral("/.store.json");
 std::optional<Published> readPublishedFile(const QByteArray& bytes);
 
+// The studio's own sentence for a refusal of the store service, by its error
+// code, in the interface's language; a code it does not know keeps the
+// service's message, whatever language that is written in.
+QString refusalText(const QString& code, const QString& message);
+
 // One compact object with the members in field order; absent optional fields
 // are left out.
 QByteArray writeCreator(const Creator& creator);

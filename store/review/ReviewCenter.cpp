@@ -3,6 +3,7 @@
 #include "kits/library/KitError.h"
 #include "kits/overlays/archive/KitArchive.h"
 #include "platforms/account/AccountCenter.h"
+#include "store/client/StoreWire.h"
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
@@ -45,7 +46,7 @@ std::optional<QString> submissionPath(const QString& id, const QString& tail = {
 QString failureText(const Failure& failure, const QString& fallback) {
   if (failure.code == QLatin1String(kKitErrorCode)) return failure.message;
   if (failure.code == AccountCenter::kCancelled || failure.code.isEmpty()) return fallback;
-  return failure.message;
+  return store::refusalText(failure.code, failure.message);
 }
 
 // Only a folder that really lies inside the review area is deleted: the held

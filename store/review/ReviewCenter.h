@@ -8,6 +8,7 @@
 #include "kits/library/KitLibrary.h"
 #include "store/review/ReviewRecords.h"
 #include "support/Result.h"
+#include "support/UnsetNames.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -73,6 +74,19 @@ class ReviewCenter : public QObject {
         nullptr;
     // After an approval was recorded: the store's lists now hold a new version.
     std::function<void()> approved = nullptr;
+    // The hooks still empty, for the start-up wiring check (the account and
+    // `add` have the studio's own forms when empty).
+    QStringList unset() const {
+      return unsetNames({{"confirmLink", bool(confirmLink)},
+                         {"raiseApplication", bool(raiseApplication)},
+                         {"raiseMainWindow", bool(raiseMainWindow)},
+                         {"isLive", bool(isLive)},
+                         {"momentId", bool(momentId)},
+                         {"fireMoment", bool(fireMoment)},
+                         {"removeMoment", bool(removeMoment)},
+                         {"startInteraction", bool(startInteraction)},
+                         {"approved", bool(approved)}});
+    }
   };
 
   static ReviewCenter& shared();
@@ -80,6 +94,7 @@ class ReviewCenter : public QObject {
   ~ReviewCenter() override;
   // The application's hooks, once at start-up (the shared instance is made before them).
   void setServices(Services services) { services_ = std::move(services); }
+  const Services& services() const { return services_; }
 
   const Phase& phase() const { return phase_; }
   const std::optional<Submission>& current() const { return current_; }

@@ -68,6 +68,9 @@ TEST_F(StoreAcquireTest, RefusalsLeaveTheirTextAndNoInstall) {
   const QString paid = listTransition("Ucretli", 4900);
   const QString refused = listTransition("Reddedilen");
   service.acquireReplies.insert(refused, {409, R"({"error":{"code":"conflict","message":"Bu paket artık satışta değil."}})"});
+  // A code the studio has no sentence of its own for keeps the service's.
+  const QString unknown = listTransition("Bilinmeyen");
+  service.acquireReplies.insert(unknown, {409, R"({"error":{"code":"sold_out","message":"Tükendi."}})"});
   const QString unreadable = listTransition("Bozuk");
   service.acquireReplies.insert(unreadable, {200, R"({"acquisition":{"id":"x"}})"});
 
@@ -79,21 +82,26 @@ TEST_F(StoreAcquireTest, RefusalsLeaveTheirTextAndNoInstall) {
   EXPECT_EQ(service.maker().requests().size(), 0);
 
   signIn();
+  // A refusal the service names by a known code is told in the studio's own
+  // words, whatever language the service wrote its message in; that message
+  // stays in the log.
   struct Case {
     QString id;
     QString text;
-    bool logged;
+    QString log;
   };
   const Case cases[] = {
-      {paid, "Bu paketi önce satın almalısın.", false},
-      {refused, "Bu paket artık satışta değil.", false},
-      {unreadable, "Paket kurulamadı.", true},
+      {paid, "Bu paketi edinmek için önce satın alman gerekiyor.",
+       "[mağaza] hizmet reddetti: payment_required · Bu paketi önce satın almalısın."},
+      {refused, "Bu arada durum değişti; bu artık yapılamıyor.", "conflict · Bu paket artık satışta değil."},
+      {unknown, "Tükendi.", "sold_out · Tükendi."},
+      {unreadable, "Paket kurulamadı.", "[mağaza] kurulamadı"},
   };
   for (const Case& c : cases) {
     LogCapture log;
     finish(s.acquireItem(listed(c.id)));
     EXPECT_EQ(s.problems().value(c.id), c.text);
-    EXPECT_EQ(log.contains("[mağaza] kurulamadı"), c.logged) << c.text.toStdString();
+    EXPECT_TRUE(log.contains(c.log)) << c.text.toStdString();
     EXPECT_EQ(s.installed().count(c.id), 0u);
     EXPECT_TRUE(s.busy().isEmpty());
   }

@@ -139,8 +139,8 @@ TEST_F(StoreCatalogueTest, AnUnreadableOrFailedListShowsWhyOnlyWhenNothingIsShow
   StoreCenter offline(StoreCenter::Settings{&nowhere, storeDefaults.get(), 4, 60, &storeClock});
   finish(offline.sync());
   ASSERT_TRUE(std::holds_alternative<store::phase::Failed>(offline.phase()));
-  EXPECT_EQ(std::get<store::phase::Failed>(offline.phase()).message,
-            "Sunucuya ulaşılamadı. İnternetini kontrol edip yeniden dene.");
+  // The face's title says the store was not reached; its line says what to do.
+  EXPECT_EQ(std::get<store::phase::Failed>(offline.phase()).message, "İnternet bağlantını kontrol edip yeniden dene.");
   EXPECT_EQ(offline.listedKey(), "-");
 
   // An unreadable list while nothing is shown.
@@ -158,6 +158,35 @@ TEST_F(StoreCatalogueTest, AnUnreadableOrFailedListShowsWhyOnlyWhenNothingIsShow
   finish(s.sync());
   EXPECT_TRUE(s.items().empty());
   EXPECT_EQ(s.phase(), Phase(store::phase::Closed{}));
+}
+
+// The public list of a kind, as the editor's diagnostic modes ask for it:
+// no bearer although the user is signed in, the account's language, and
+// only a successful reply read as a list.
+TEST_F(StoreCatalogueTest, ThePublicListOfAKindGoesWithoutTheAccount) {
+  signIn();
+  StoreCenter& s = makeStore();
+  const QString id = listTransition("Alfa");
+  const auto list = finish(s.listPublicKind(QStringLiteral("transition"), 100));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().id, id);
+  const testing::StandInRequest* sent = lastTo(service.maker(), "/v1/store/items");
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(queryOf(*sent), (QList<QPair<QString, QString>>{{"kind", "transition"}, {"limit", "100"}}));
+  EXPECT_FALSE(sent->hasHeader("Authorization"));
+  EXPECT_EQ(sent->header("X-Lang"), "tr");
+
+  // A refusal whose body reads as a list is still no list.
+  const struct {
+    int status;
+    QByteArray body;
+  } failures[] = {{500, R"({"items":[]})"}, {401, R"({"items":[]})"}, {200, "<html>"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.status);
+    service.listReply = testing::StandInReply{f.status, f.body};
+    EXPECT_FALSE(finish(s.listPublicKind(QStringLiteral("transition"), 100)));
+  }
 }
 
 TEST_F(StoreCatalogueTest, TwoCallersWaitForTheRunningRefreshAndThenForOneEach) {

@@ -264,7 +264,7 @@ TEST_F(StorePublishTest, RefusalsLeaveTheirTextAndTheDraftAsItWas) {
          StoreFixture::write(folder + "/.store.json",
                              store::writePublished({theirs, "baskasi", "1.0.0", "eski", t.userId(), ""}));
        },
-       "Bu paket senin değil.", true, false},
+       "Hesabının bunu yapmaya izni yok.", true, false},
       {"unreadable manifest",
        [](StorePublishTest&, const QString& folder) { StoreFixture::write(folder + "/manifest.json", "{"); },
        "Taslağın manifest'i okunamadı.", false, false},
@@ -372,7 +372,7 @@ TEST_F(StorePublishTest, WithdrawalAndUnpublishing) {
   service.listing(otherId)->item["creator"] = QJsonObject{{"id", "baska"}, {"name", "Başka"}};
   gone.mine = true;
   finish(s.unpublish(gone));
-  EXPECT_EQ(s.problems().value(otherId), "Bu paket senin değil.");
+  EXPECT_EQ(s.problems().value(otherId), "Hesabının bunu yapmaya izni yok.");
   EXPECT_TRUE(s.busy().isEmpty());
   EXPECT_EQ(s.published().count("local.diger"), 1u);
 }

@@ -70,6 +70,27 @@ void StorePictureView::paintPicture(QPainter& p, const QRectF& box) const {
   p.restore();
 }
 
+void StorePictureView::paintPictureWell(QPainter& p, const QRectF& box) const {
+  if (picture_ && !picture_->isNull()) {
+    p.fillRect(box, grey(0.12));
+    paintPicture(p, box);
+    return;
+  }
+  const Appearance a = appearanceOf(this);
+  if (answered_ == 0 && key_) {
+    p.fillRect(box, Palette::primary(a, 0.1 / 0.85));
+    return;
+  }
+  paintMissingPicture(p, box, a);
+}
+
+void paintMissingPicture(QPainter& p, const QRectF& box, Appearance a) {
+  p.fillRect(box, Palette::primary(a, 0.1 / 0.85));
+  const double side = std::min(std::min(box.width(), box.height()) * 0.3, 40.0);
+  gfx::drawSymbol(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), gfx::symbol("photo"),
+                  Palette::secondary(a));
+}
+
 // --- Icon
 
 std::optional<QString> storePreviewAddress(const StoreCenter::Item& item) {
@@ -116,8 +137,7 @@ void StoreIcon::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   clip.addRoundedRect(box, radius, radius);
   p.setClipPath(clip);
-  p.fillRect(box, grey(0.12));
-  paintPicture(p, box);
+  paintPictureWell(p, box);
   p.setClipping(false);
   look::strokeInside(p, box, radius, Palette::primary(appearanceOf(this), (round_ ? 0.08 : 0.1) / 0.85), 1);
 }
@@ -277,8 +297,7 @@ void StoreMedia::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRectF box = rect();
   p.setClipRect(box);
-  p.fillRect(box, grey(0.09));
-  paintPicture(p, box);
+  paintPictureWell(p, box);
 }
 
 }  // namespace pellavo

@@ -5,13 +5,17 @@
 // picture until a newer load answers, and a failed load leaves its backdrop.
 
 #include "store/client/StoreCenter.h"
+#include "studio/widgets/Appearance.h"
 
 #include <QCoroTask>
 #include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace pellavo {
 
@@ -29,6 +33,9 @@ std::optional<QString> storePreviewAddress(const StoreCenter::Item& item);
 class StoreLiveVideo;
 
 // A view that holds one loaded picture, keyed by its address.
+// A picture's place without its picture: the look's quiet fill and the picture sign.
+void paintMissingPicture(QPainter& p, const QRectF& box, Appearance a);
+
 class StorePictureView : public QWidget {
   Q_OBJECT
  public:
@@ -44,6 +51,9 @@ class StorePictureView : public QWidget {
   void load(const std::optional<QString>& address, bool sheet, bool square);
   // Draws the picture scaled to fill `box`, its aspect kept.
   void paintPicture(QPainter& p, const QRectF& box) const;
+  // The picture on its dark well; without one, the look's quiet fill, and
+  // once the load has answered with nothing, the picture sign on it.
+  void paintPictureWell(QPainter& p, const QRectF& box) const;
 
  private:
   std::optional<QString> key_;

@@ -193,7 +193,7 @@ class SidebarRow final : public PressButton {
     p.setRenderHint(QPainter::Antialiasing);
     if (row_.section) {
       p.setFont(gfx::uiFont(11, gfx::UiWeight::semibold));
-      p.setPen(Palette::tertiary(a, 2.0));
+      p.setPen(Palette::secondary(a));
       p.drawText(box.adjusted(18, 6, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, row_.title);
       return;
     }

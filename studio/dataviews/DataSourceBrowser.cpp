@@ -6,6 +6,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QFontDatabase>
@@ -73,9 +74,7 @@ DataSourceBrowser::DataSourceBrowser(DataSource source, DataSources& ds, QWidget
   auto* buttons = new QHBoxLayout;
   delete_ = new QPushButton(localized("Kaynağı Sil"), this);
   delete_->setObjectName(QStringLiteral("destructive"));
-  QPalette destructive = delete_->palette();
-  destructive.setColor(QPalette::ButtonText, Palette::live());
-  delete_->setPalette(destructive);
+  markDestructive(delete_);
   edit_ = new QPushButton(localized("Düzenle"), this);
   close_ = new QPushButton(localized("Kapat"), this);
   close_->setDefault(true);

@@ -71,12 +71,13 @@ QString ImageSourceEditor::summary(const QString& path) {
   if (path.isEmpty()) return {};
   QString trimmed = path;
   while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
-  return QFileInfo(trimmed).fileName();
+  return pickedFileName(trimmed);
 }
 
 ImageSourceEditor::ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, std::function<QString()> chooseFile,
-                                     QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), ds_(ds), chooser_(std::move(chooseFile)) {
+                                     QWidget* parent, std::function<bool(const QString&)> playsAsVideo)
+    : QWidget(parent), path_(std::move(path)), ds_(ds), chooser_(std::move(chooseFile)),
+      playsAsVideo_(std::move(playsAsVideo)) {
   setObjectName(QStringLiteral("imageSourceEditor"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +122,8 @@ ImageSourceEditor::ImageSourceEditor(ValueBinding<QString> path, DataSources& ds
     refresh();
   });
   column->addWidget(url_);
-  outer->addWidget(new PanelSection(localized("Görsel Kaynağı"), body, this));
+  section_ = new PanelSection(localized("Görsel Kaynağı"), body, this);
+  outer->addWidget(section_);
   const QString now = path_.get();
   if (now.startsWith(QLatin1String("http"))) url_->setText(now);
   refresh();
@@ -132,6 +134,7 @@ void ImageSourceEditor::refresh() {
   symbol_ = symbolName(path);
   icon_->setPixmap(symbolIcon(symbol_, Palette::ink.of(this), 14).pixmap(QSize(14, 14)));
   static_cast<MiddleLabel*>(summary_)->setFullText(summary(path));
+  section_->setTitle(playsAsVideo_ && playsAsVideo_(path) ? localized("Video Kaynağı") : localized("Görsel Kaynağı"));
 }
 
 void ImageSourceEditor::chooseFile() {

@@ -22,14 +22,17 @@ namespace pellavo {
 
 class DataSources;
 class LiveDataPicker;
+class PanelSection;
 
 
 class ImageSourceEditor : public QWidget {
   Q_OBJECT
  public:
   // `chooseFile` asks the user for one picture file; empty when cancelled.
+  // `playsAsVideo` tells a path the layer plays as a video, whose section is
+  // titled for a video.
   ImageSourceEditor(ValueBinding<QString> path, DataSources& ds, std::function<QString()> chooseFile,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, std::function<bool(const QString&)> playsAsVideo = {});
 
   static QString symbolName(const QString& path);
   static QString summary(const QString& path);
@@ -54,6 +57,8 @@ class ImageSourceEditor : public QWidget {
   ValueBinding<QString> path_;
   DataSources& ds_;
   std::function<QString()> chooser_;
+  std::function<bool(const QString&)> playsAsVideo_;
+  PanelSection* section_;
   QLabel* icon_;
   QLabel* summary_;
   QString symbol_;

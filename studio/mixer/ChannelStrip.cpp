@@ -206,7 +206,7 @@ ChannelStrip::ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& ti
   auto* padRow = new QHBoxLayout(pads);
   padRow->setContentsMargins(12, 0, 12, 0);
   padRow->setSpacing(6);
-  mute_ = new PadButton(localized("SESSİZ"), gfx::symbol("speaker.slash.fill"), Palette::live(), false, pads);
+  mute_ = new PadButton(localized("SESSİZ"), gfx::symbol("speaker.slash.fill"), Palette::liveFill(), false, pads);
   mute_->setToolTip(localized("Bu kaynağı yayında sustur (kaynak açık kalır)"));
   connect(mute_, &QAbstractButton::clicked, this, [this] { commit([](ChannelSettings& s) { s.muted = !s.muted; }); });
   padRow->addWidget(mute_);
@@ -524,7 +524,7 @@ void ChannelStrip::refresh() {
                              : localized("Bütün uygulamaların sesi yayına gider"));
   }
   panKnob_->setValue(mixer::panKnob(s.pan));
-  panCell_->setValueText(mixer::panLabel(s.pan, appLanguage()));
+  panCell_->setValueText(mixer::panLabel(s.pan));
   delayKnob_->setValue(mixer::delayKnob(s.delayMs));
   delayCell_->setValueText(mixer::delayLabel(s.delayMs));
   dim(sections_[0], ch_.available() ? 1 : 0.5, true);

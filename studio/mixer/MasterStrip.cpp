@@ -125,7 +125,7 @@ MasterStrip::MasterStrip(AudioCenter& ac, SwitcherTimers& timers, QWidget* paren
   QWidget* muteSection = fixedSection(this, 46);
   auto* muteRow = new QHBoxLayout(muteSection);
   muteRow->setContentsMargins(12, 0, 12, 0);
-  mute_ = new PadButton(QString(), gfx::symbol("mic.slash.fill"), Palette::live(), false, muteSection);
+  mute_ = new PadButton(QString(), gfx::symbol("mic.slash.fill"), Palette::liveFill(), false, muteSection);
   mute_->setMotion(StudioMotion::snappy);  // the mute-all flips on the studio's spring
   mute_->setToolTip(localized("Tüm yayın sesini kapat / aç (%@)", linuxShortcutText(QStringLiteral("⇧⌘M"))));
   connect(mute_, &QAbstractButton::clicked, this, [&ac] { ac.toggleMasterMute(); });

@@ -62,8 +62,8 @@ QString gainText(float db) {
   return sign + QString::number(std::abs(double(db)), 'f', 1) + QStringLiteral(" dB");
 }
 
-QString panLabel(float pan, const QString& language) {
-  if (std::abs(pan) < 0.03f) return language == QLatin1String("en") ? QStringLiteral("Center") : QStringLiteral("Orta");
+QString panLabel(float pan) {
+  if (std::abs(pan) < 0.03f) return localized("Orta");
   const int amount = int(std::abs(double(pan)) * 100.0);
   return pan < 0 ? localized("Sol %lld", amount) : localized("Sağ %lld", amount);
 }

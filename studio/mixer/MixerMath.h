@@ -47,7 +47,7 @@ double delayFromKnob(double knob);
 // "Normal" within 0.05 dB of zero, else a sign (U+2212 for minus) and one decimal.
 QString gainText(float db);
 bool gainIsNormal(float db);
-QString panLabel(float pan, const QString& language);
+QString panLabel(float pan);
 QString delayLabel(double ms);
 // "Giriş 1+2", "Giriş 1" or "Giriş 2" for a mode clamped to 0…2.
 QString inputModeLabel(int mode);

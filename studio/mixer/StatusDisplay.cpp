@@ -3,6 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "studio/mixer/MixerMath.h"
 #include "studio/mixer/MixerPaint.h"
+#include "studio/widgets/Contrast.h"
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Localized.h"
 
@@ -116,7 +117,9 @@ void StatusDisplay::paintEvent(QPaintEvent*) {
   double x = box.center().x() - total / 2;
   look::fillRounded(p, QRectF(x, box.center().y() - 3, 6, 6), 3, c);
   p.setFont(f);
-  p.setPen(c);
+  // The face is darker than the page in the light look: the word is moved as
+  // far as it must be to read on it, the lamp keeps the status colour.
+  p.setPen(readableOn(c, Palette::slot.in(a)));
   p.drawText(QRectF(x + 12, 0, w + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, s.label);
 }
 

@@ -75,6 +75,7 @@ class Navigation : public QObject {
   void inlineTextLayerIDChanged();
   void canvasZoomChanged();
   void canvasPanChanged();
+  void canvasBaseChanged();  // emitted by the canvas that lays `canvasBase` out
   void spacePanningChanged();
 
  private:

@@ -4,16 +4,21 @@
 #include "support/Localized.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace pellavo {
 
 namespace {
 
 QStringList choose(QFileDialog::FileMode mode, const QString& accept) {
-  QFileDialog dialog(QApplication::activeWindow());
+  // Pictures first, never the folder the studio was started from.
+  QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (start.isEmpty() || !QDir(start).exists()) start = QDir::homePath();
+  QFileDialog dialog(QApplication::activeWindow(), QString(), start);
   dialog.setFileMode(mode);
   dialog.setNameFilter(ImageFileDialog::nameFilter());
   dialog.setLabelText(QFileDialog::Accept, accept);

@@ -15,6 +15,7 @@
 #include "studio/sceneslibrary/SearchField.h"
 #include "studio/sceneslibrary/TemplateGallery.h"
 #include "engine/switcher/Switcher.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -566,9 +567,7 @@ void ScenesView::requestDelete(const StudioScene& scene) {
   panel->column()->addWidget(message);
   auto* cancel = new QPushButton(localized("Vazgeç"), panel);
   auto* remove = new QPushButton(localized("Sahneyi Sil"), panel);
-  QPalette red = remove->palette();
-  red.setColor(QPalette::ButtonText, Palette::live());
-  remove->setPalette(red);
+  markDestructive(remove);
   panel->buttons->addWidget(cancel);
   panel->buttons->addWidget(remove);
   panel->column()->addLayout(panel->buttons);

@@ -4,6 +4,7 @@
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SolidButton.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QEvent>
@@ -96,9 +97,7 @@ InWindowSheet* InWindowSheet::confirm(QWidget* host, const QString& title, const
   if (!onAction) {
     cancel->hide();
   } else {
-    QPalette red = act->palette();
-    red.setColor(QPalette::ButtonText, Palette::live());
-    act->setPalette(red);
+    markDestructive(act);
     act->setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
   }
   column->addSpacing(6);

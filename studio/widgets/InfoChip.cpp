@@ -28,7 +28,7 @@ InfoChip::Colors InfoChip::colors(Tone tone, Appearance a) {
     case Tone::normal: return {Palette::primary(a, 0.82), Palette::primary(a, 0.06), Palette::primary(a, 0.08)};
     case Tone::good: return {Palette::on(), withOpacity(Palette::on(), 0.14), withOpacity(Palette::on(), 0.3)};
     case Tone::warn: return {Palette::warning.in(a), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)};
-    case Tone::bad: return {QColor(Qt::white), withOpacity(Palette::live(), 0.85), Palette::live()};
+    case Tone::bad: return {QColor(Qt::white), Palette::liveFill(), Palette::live()};
     case Tone::accent: return {Palette::primary(a, 0.8), Palette::idle.in(a, 0.22), Palette::idle.in(a, 0.42)};
   }
   return colors(Tone::normal, a);

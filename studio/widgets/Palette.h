@@ -64,6 +64,10 @@ struct Palette {
   static QColor live() { return QColor::fromRgbF(1.0f, 0.271f, 0.227f); }
   static QColor on() { return QColor::fromRgbF(0.196f, 0.843f, 0.294f); }
   static QColor gate() { return QColor::fromRgbF(0.047f, 0.047f, 0.051f); }
+  // The fill of a red control that carries white text: the live red darkened
+  // until white on it reads at 4.5:1 (on `live` itself it is 3.4:1). The red
+  // as a signal (dots, borders, the on-air light) stays `live`.
+  static QColor liveFill() { return QColor(0xD1, 0x39, 0x30); }
 
   // The label styles: white (dark) or black (light) at 0.85, 0.62, 0.25. The
   // secondary one carries sentences on raised surfaces and tracks too, where

@@ -3,6 +3,7 @@
 #include "platform/gfx/LookCheck.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioStyleParts.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
@@ -22,6 +24,8 @@
 
 namespace pellavo {
 namespace {
+
+constexpr char kDestructive[] = "pellavoDestructive";
 
 constexpr double kButtonRadius = 7;
 constexpr double kFieldRadius = stylepart::kFieldRadius;
@@ -237,6 +241,18 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
       break;
     default: break;
   }
+  if (element == CE_PushButtonLabel && !isDefaultButton(option) && widget && widget->property(kDestructive).toBool()) {
+    QStyleOptionButton label = *qstyleoption_cast<const QStyleOptionButton*>(option);
+    // The plain panel's tint (paintButtonPanel) over any of the studio's grounds:
+    // a window, a side panel or a popover's raised surface.
+    const QColor tint = Palette::primary(a, 0.07);
+    QColor red = Palette::live();
+    for (const AdaptiveColor& ground : {Palette::window, Palette::panel, Palette::elevated})
+      red = readableOn(red, paintedOver(tint, ground.in(a)));
+    label.palette.setColor(QPalette::ButtonText, red);
+    QProxyStyle::drawControl(element, &label, painter, widget);
+    return;
+  }
   if (element == CE_PushButtonLabel && isDefaultButton(option)) {
     QStyleOptionButton label = *qstyleoption_cast<const QStyleOptionButton*>(option);
     label.palette.setColor(QPalette::ButtonText, Palette::inkInverse.in(a));
@@ -360,7 +376,19 @@ QSize StudioStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
       return stylepart::menuItemSize(item, contents);
   if (type == CT_MenuBarItem) return contents + QSize(16, 8);
+  // A tool button that opens its menu at once draws the menu's small arrow in
+  // its corner; the platform's size leaves it no room beside the text.
+  if (type == CT_ToolButton)
+    if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option))
+      if ((tool->features & QStyleOptionToolButton::HasMenu) && !(tool->features & QStyleOptionToolButton::MenuButtonPopup))
+        return QProxyStyle::sizeFromContents(type, option, contents, widget) +
+               QSize(pixelMetric(PM_MenuButtonIndicator, option, widget), 0);
   return QProxyStyle::sizeFromContents(type, option, contents, widget);
+}
+
+void markDestructive(QPushButton* button) {
+  button->setProperty(kDestructive, true);
+  button->update();
 }
 
 void applyStudioLook(QApplication& app) {

@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 
 class QApplication;
+class QPushButton;
 
 namespace pellavo {
 
@@ -36,6 +37,10 @@ class StudioStyle : public QProxyStyle {
   QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                          const QWidget* widget) const override;
 };
+
+// A push button whose action destroys or ends something: the studio style
+// draws its words in the live red, moved as far as its ground needs to read.
+void markDestructive(QPushButton* button);
 
 // Installs the style and the interface font on the application, and follows
 // the desktop's appearance from then on.

@@ -253,7 +253,9 @@ Level PersonMatte::levelFor(const std::shared_ptr<Worker>& worker, const Options
 
 void PersonMatte::process(const QString& source, const PixelBufferRef& picture, double frameTime,
                           const Options& options) {
-  const double t0 = MediaClock::now();
+  // From when the job came up: a wait for the drawing is time the picture
+  // lost to a machine that cannot keep both, which the automatic level weighs.
+  const double t0 = MediaClock::now() - SerialQueue::yieldedBeforeThisWork();
   std::shared_ptr<Worker> worker;
   {
     std::lock_guard<std::mutex> guard(lock);

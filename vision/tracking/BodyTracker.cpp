@@ -108,7 +108,7 @@ void BodyTracker::feed(const Picture& picture, const RectF& rect, double time) {
 }
 
 void BodyTracker::runAnalysis(PixelBufferRef copy, bool face, bool hands, double time) {
-  const double start = MediaClock::now();
+  const double start = MediaClock::now() - SerialQueue::yieldedBeforeThisWork();  // as the person matte counts it
   const Found found = analyze(*copy, face, hands);
   const double ms = (MediaClock::now() - start) * 1000;
   std::lock_guard guard(lock_);

@@ -7,6 +7,7 @@
 #include "audio/analysis/AudioAnalyzer.h"
 #include "app/content/RailCellLook.h"
 #include "app/content/SideRail.h"
+#include "live/golive/LiveFormatting.h"
 #include "app/content/StudioContent.h"
 #include "app/content/tests/SteppedActions.h"
 #include "studio/navigation/Navigation.h"
@@ -144,6 +145,15 @@ class SettingsSources final : public RailSources {
   int sets = 0;
 };
 
+// A broadcast 1:24:04.4 in, on a clock of its own (the go-live engine's), far from the wall clock.
+class OnAirSources final : public RailSources {
+ public:
+  RailPhase phase() const override { return RailPhase::live; }
+  std::optional<QDateTime> startedAt() const override { return started; }
+  QDateTime now() const override { return started.addMSecs(5044400); }
+  QDateTime started = QDateTime::fromSecsSinceEpoch(1772395200, Qt::UTC);
+};
+
 // The sync banner follows the studio's sync measurement, over an engine of the test's own.
 class ContentTest : public test::SwitcherTest {
  protected:
@@ -186,6 +196,18 @@ TEST_F(ContentTest, PagesFollowEditingAndSection) {
   Navigation::of(sw).setIsEditing(false);
   EXPECT_FALSE(view.showsEditor());
   EXPECT_EQ(view.rail()->cell(AppSection::market)->look().selected, true);
+}
+
+// The rail's on-air clock is the go-live window's: the same start against the
+// same clock, turning at the stream's second rather than a second of its own.
+TEST_F(ContentTest, RailClockReadsTheBroadcastsClock) {
+  Switcher& sw = start();
+  OnAirSources sources;
+  SideRail rail(sw, sources);
+  EXPECT_EQ(rail.cell(AppSection::live)->look().caption, formatClock(5044.4));
+  EXPECT_EQ(rail.cell(AppSection::live)->look().caption, "1:24:04");
+  EXPECT_EQ(rail.msToNextTick(), msToNextClockSecond(sources.started, sources.now()));
+  EXPECT_EQ(rail.msToNextTick(), 601);
 }
 
 // The sync banner's row stays in the studio while the banner slides away,

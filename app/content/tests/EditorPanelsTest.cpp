@@ -65,6 +65,16 @@ ChatHub& sampleHub() {
   return *hub;
 }
 
+// The inspector's chat and 3D panels as the studio's wiring registers them,
+// with the sample chat's hub made.
+void registerPanels() {
+  (void)sampleHub();
+  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+    return makeThreeLayerPanel(sw, id, parent);
+  });
+}
+
 }  // namespace
 
 TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLive) {
@@ -86,7 +96,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  installEditorPanels(sampleHub());
+  registerPanels();
   view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -156,7 +166,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  installEditorPanels(sampleHub());
+  registerPanels();
   view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
@@ -223,7 +233,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   writeScenes({scene});
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
-  installEditorPanels(sampleHub());
+  registerPanels();
   view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();

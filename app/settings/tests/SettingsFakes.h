@@ -11,7 +11,7 @@
 
 namespace pellavo::test {
 
-class FakeCamera final : public VirtualCameraLink {
+class FakeCamera final : public VirtualCameraSetupServices {
  public:
   VirtualCameraState state() const override { return current; }
   bool actionsAvailable() const override { return true; }
@@ -26,7 +26,7 @@ class FakeCamera final : public VirtualCameraLink {
   int installs = 0, repairs = 0, relaunches = 0;
 };
 
-class FakeMic final : public VirtualMicLink {
+class FakeMic final : public VirtualMicServices {
  public:
   bool ready() const override { return isReady; }
   bool canInstall() const override { return true; }
@@ -52,9 +52,9 @@ class FakeActivity final : public StudioActivity {
 };
 
 // Keeps the guard's word rule: trimmed, longer than three characters.
-class FakeGuard final : public SecretGuardLink {
+class FakeGuard final : public SecretGuardServices {
  public:
-  explicit FakeGuard(Defaults& d) : SecretGuardLink(d) {}
+  explicit FakeGuard(Defaults& d) : SecretGuardServices(d) {}
   bool available() const override { return true; }
   bool on() const override { return enabled; }
   bool hard() const override { return strict; }
@@ -78,7 +78,7 @@ class FakeGuard final : public SecretGuardLink {
   int wordSets = 0;
 };
 
-class FakeRemote final : public RemoteServerLink {
+class FakeRemote final : public RemoteServerServices {
  public:
   bool enabled() const override { return on; }
   void setEnabled(bool value) override {
@@ -97,7 +97,7 @@ class FakeRemote final : public RemoteServerLink {
   std::vector<DeckStep> steps;
 };
 
-class FakeKits final : public TransitionKitLink {
+class FakeKits final : public TransitionKitServices {
  public:
   std::vector<InstalledTransition> installed() const override { return items; }
   std::optional<StoreCreator> creator(const QString& origin) const override {

@@ -1,6 +1,11 @@
+#include "app/shell/AppIdentity.h"
 #include "app/shell/KeyCommands.h"
 #include "app/shell/StudioMenus.h"
 #include "app/shell/tests/Fakes.h"
+#include "platform/gfx/WindowPng.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,6 +93,7 @@ TEST(Menus, TitlesSequencesAndEnabledStatesFromOneTable) {
     bool enabled;
   };
   const Row rows[] = {
+      {"pellavo", "Pellavo Hakkında", "", true},
       {"pellavo", "Üçüncü Taraf Lisansları", "", true},
       {"pellavo", "Ayarlar…", "Ctrl+,", true},
       {"pellavo", "Pellavo'dan Çık", "Ctrl+Q", true},
@@ -196,6 +203,44 @@ TEST(Menus, ShotsAndMomentsStopAtNineShortcuts) {
 
   f.item("moments", QStringLiteral("An 12"))->trigger();
   EXPECT_TRUE(contains(f.world.journal, "fire:t12"));
+}
+
+// The application menu's first item tells the version and build, in a sheet over the window.
+TEST(Menus, AboutShowsTheVersionAndBuildOverTheWindow) {
+  MenuFixture f;
+  QWidget window;
+  window.resize(800, 600);
+  f.bar.setParent(&window);
+  f.build();
+  window.show();
+  ASSERT_EQ(f.items("pellavo").first(), f.item("pellavo", QStringLiteral("Pellavo Hakkında")));
+  f.item("pellavo", QStringLiteral("Pellavo Hakkında"))->trigger();
+  auto* sheet = window.findChild<InWindowSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  QStringList texts;
+  for (const QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Sürüm %1 (%2)").arg(appVersion(), appBuild()))) << texts.join('|').toStdString();
+  sheet->dismiss();
+  // For looking at: the sheet in both languages and looks.
+  if (const QString dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !dir.isEmpty()) {
+    QApplication::setStyle(new StudioStyle);
+    for (const char* language : {"en", "tr"})
+      for (const Appearance look : {Appearance::dark, Appearance::light}) {
+        forTesting::setRunningLanguage(QString::fromLatin1(language));
+        StudioAppearance::shared().setAppearance(look);
+        f.menus.reset();
+        f.bar.clear();
+        f.build();
+        f.item("pellavo", localized("Pellavo Hakkında"))->trigger();
+        QApplication::processEvents();
+        const QString name = QStringLiteral("/hakkinda-%1-%2.png").arg(QString::fromLatin1(language), look == Appearance::dark ? "koyu" : "acik");
+        EXPECT_TRUE(gfx::writeWindowPng(&window, dir + name).ok());
+        for (InWindowSheet* open : window.findChildren<InWindowSheet*>()) open->dismiss();
+        QApplication::processEvents();
+      }
+    forTesting::setRunningLanguage(QStringLiteral("tr"));
+  }
+  f.bar.setParent(nullptr);  // the fixture owns it
 }
 
 TEST(Menus, ActionsCallTheirModels) {

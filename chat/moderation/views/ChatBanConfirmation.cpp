@@ -2,6 +2,7 @@
 
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -37,9 +38,7 @@ ChatBanDialog::ChatBanDialog(const ChatMessage& asked, QWidget* parent) : QDialo
   buttons->setSpacing(8);
   cancel_ = new QPushButton(localized("Vazgeç"), this);
   ban_ = new QPushButton(localized("Yasakla"), this);
-  QPalette red = ban_->palette();
-  red.setColor(QPalette::ButtonText, Palette::live());
-  ban_->setPalette(red);
+  markDestructive(ban_);
   cancel_->setDefault(true);
   buttons->addWidget(cancel_);
   buttons->addWidget(ban_);

@@ -166,18 +166,6 @@ double meanDifference(const QImage& a, const QImage& b, const NRect& r) {
   return n ? sum / n : 0;
 }
 
-double meanGrey(const QImage& image, double x0, double x1) {
-  const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
-  double sum = 0;
-  int n = 0;
-  for (int y = 0; y < g.height(); y += 2)
-    for (int x = std::max(0, int(x0 * g.width())); x < std::min(g.width(), int(x1 * g.width())); x += 2) {
-      sum += g.constScanLine(y)[x];
-      ++n;
-    }
-  return n ? sum / n : 0;
-}
-
 std::optional<QImage> frameOf(const QString& video, double t) {
   const QString png = video + QStringLiteral(".kare.png");
   QProcess ffmpeg;
@@ -230,29 +218,26 @@ void checkCaptionedTake(Report& report, const QString& folder) {
   const ShortFinder::Candidate first = center->results.front();
   ShortPreviewModel preview;
   center->loadPreview(preview, first);
-  report.check(bool(preview.crop()), QStringLiteral("kaydın önizlemesi dikey 9:16"), QStringLiteral("yatay gösterildi"));
-  const QImage thumb = center->thumbs.value(first.id);
-  if (preview.crop() && !thumb.isNull()) {
-    const double w = 0.5625 / preview.crop()->aspect, x0 = preview.crop()->cx - w / 2, x1 = x0 + w;
-    // The name tag's plate, as the scene of the take places it.
-    std::optional<NRect> plate;
-    if (const auto& states = document->reader()->states(); !states.empty() && states.front().program)
-      if (const auto scene = fromJson<StudioScene>(*states.front().program); scene.ok())
-        for (const Layer& l : scene.value().layers)
-          if (l.kind.is<LayerKind::Shape>() && l.group) plate = l.frame;
-    // Cut means an edge inside the plate, not one that only meets its side.
-    const auto cuts = [&](double edge) { return plate->x + 0.004 < edge && edge < plate->x + plate->w - 0.004; };
-    const bool whole = plate && !cuts(x0) && !cuts(x1);
-    report.check(meanGrey(thumb, x0, x1) > 40 && whole,
-                 QStringLiteral("dikey kadraj içerik gösteriyor, isimliği kesmiyor (%1–%2)").arg(x0, 0, 'f', 2).arg(x1, 0, 'f', 2),
-                 QStringLiteral("ortalama parlaklık %1").arg(meanGrey(thumb, x0, x1), 0, 'f', 0));
-  }
+  (void)lab::awaitUntil(&preview, &ShortPreviewModel::changed, [&] { return preview.ready(); }, 120);
+  const auto shownFrame = [&](double t) -> std::optional<QImage> {
+    int arrived = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&preview, &ShortPreviewModel::frameChanged, [&arrived] { ++arrived; });
+    preview.scrub(t);
+    const bool got = lab::awaitUntil(&preview, &ShortPreviewModel::frameChanged, [&] { return arrived > 0; }, 30);
+    QObject::disconnect(counting);
+    const PixelBufferRef frame = preview.frame();
+    if (!got || !frame) return std::nullopt;
+    PictureRenderer ctx(WorkingSpace::srgb);
+    return ctx.renderImage(Picture::fromBuffer(frame), RectF{0, 0, double(frame->width()), double(frame->height())});
+  };
+  const std::optional<QImage> upright = shownFrame(0.5);
+  report.check(preview.ready() && upright && upright->height() > 1.7 * upright->width(),
+               QStringLiteral("kaydın önizlemesi dikey 9:16"),
+               upright ? QStringLiteral("%1×%2").arg(upright->width()).arg(upright->height()) : QStringLiteral("kare yok"));
 
   // The panel as the user sees it on this take, its preview standing on a spoken line.
-  (void)lab::awaitUntil(&preview, &ShortPreviewModel::changed, [&] { return preview.ready(); }, 120);
-  if (!preview.transcript().empty()) preview.scrub(preview.transcript().front().start + 0.2);
-  (void)lab::awaitUntil(&preview, &ShortPreviewModel::changed,
-                        [&] { return bool(preview.captionImage()) && bool(preview.frame()); }, 30);
+  if (!preview.transcript().empty()) (void)shownFrame(preview.transcript().front().start + 0.2);
   drawPanels(report, *center, preview, folder, QStringLiteral("panel-kayit"));
 
   const std::optional<QString> made = lab::makeShort(*center, first);
@@ -272,7 +257,12 @@ void checkCaptionedTake(Report& report, const QString& folder) {
   if (!shortDoc || !reader) return;
   auto bare = std::make_shared<EditorSnapshot>(*shortDoc->snapshot());
   bare->captionStyle.hidden = true;
+  bare->ownCaptions = false;
   EditorRenderer renderer(reader.get(), bare, false);
+  // What the short draws under its own captions: the preview's picture.
+  auto under = std::make_shared<EditorSnapshot>(*shortDoc->snapshot());
+  under->captions.clear();
+  EditorRenderer underRenderer(reader.get(), under, false);
   std::optional<NRect> layer;
   if (!reader->states().empty() && reader->states().front().program)
     if (const auto scene = fromJson<StudioScene>(*reader->states().front().program); scene.ok())
@@ -281,21 +271,40 @@ void checkCaptionedTake(Report& report, const QString& folder) {
           if (l.kind.is<LayerKind::Caption>()) layer = l.frame;
   const double duration = shortDoc->snapshot()->duration;
   int shown = 0;
-  double least = 1e9;
+  double least = 1e9, previewLeast = 1e9, previewApart = 0;
+  const auto drawnAt = [](EditorRenderer& r, double t, int w, int h) -> std::optional<QImage> {
+    const PixelBufferRef drawn = r.renderFrame(t, w, h);
+    if (!drawn) return std::nullopt;
+    PictureRenderer ctx(WorkingSpace::srgb);
+    return ctx.renderImage(Picture::fromBuffer(drawn), RectF{0, 0, double(w), double(h)});
+  };
   for (int k = 0; k < 3; ++k) {
     const double t = duration * (0.25 + 0.25 * k);
     const auto frame = frameOf(video, t);
     if (!frame) continue;
     if (frame->save(QDir(folder).filePath(QStringLiteral("kisa-kare-%1.png").arg(k + 1)))) ++shown;
-    const PixelBufferRef drawn = renderer.renderFrame(t, 1080, 1920);
-    if (!layer || !drawn) continue;
-    PictureRenderer ctx(WorkingSpace::srgb);
-    const QImage without = ctx.renderImage(Picture::fromBuffer(drawn), RectF{0, 0, 1080, 1920});
-    least = std::min(least, meanDifference(*frame, without, *layer));
+    const auto without = drawnAt(renderer, t, 1080, 1920);
+    if (!layer || !without) continue;
+    least = std::min(least, meanDifference(*frame, *without, *layer));
+    // The preview at that time: the short's own picture, not the program
+    // with its burnt-in captions.
+    const auto seen = shownFrame(t);
+    if (!seen) continue;
+    (void)seen->save(QDir(folder).filePath(QStringLiteral("onizleme-kare-%1.png").arg(k + 1)));
+    const auto recorded = drawnAt(renderer, t, seen->width(), seen->height());
+    const auto own = drawnAt(underRenderer, t, seen->width(), seen->height());
+    if (!recorded || !own) continue;
+    previewLeast = std::min(previewLeast, meanDifference(*seen, *recorded, *layer));
+    previewApart = std::max(previewApart, meanDifference(*seen, *own, NRect{0, 0, 1, 1}));
   }
   report.check(shown == 3, QStringLiteral("kısa videodan üç kare: kisa-kare-1…3.png"), QStringLiteral("%1 kare").arg(shown));
   report.check(layer && least > 12, QStringLiteral("kısa videoda tek altyazı: kaydın altyazı katmanı çizilmedi"),
                layer ? QStringLiteral("fark %1").arg(least, 0, 'f', 1) : QStringLiteral("altyazı katmanı yerleşmedi"));
+  report.check(layer && previewLeast > 12 && previewApart < 20,
+               QStringLiteral("önizleme dışa aktarılanı çiziyor, kaydın altyazısı olmadan"),
+               QStringLiteral("altyazı bandında fark %1, kısanın resminden fark %2")
+                   .arg(previewLeast, 0, 'f', 1)
+                   .arg(previewApart, 0, 'f', 1));
 }
 
 int runLab(const QString& folder) {

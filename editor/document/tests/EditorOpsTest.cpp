@@ -37,6 +37,18 @@ TEST(EditorOps, BladeCutsOnlyWhereTheTimeLiesMoreThanHalfAFrameInside) {
   }
 }
 
+// The transport shows the playhead against the length: a seek past either end
+// stops at it, so it never reads "10:09 / 8:00".
+TEST(EditorOps, ASeekOutsideTheEditStopsAtItsEnds) {
+  Project p;
+  ASSERT_NEAR(p->duration(), 20, 1e-9);
+  const std::pair<double, double> cases[] = {{25, 20}, {-3, 0}, {7.5, 7.5}};
+  for (const auto& [asked, got] : cases) {
+    p->setPlayhead(asked);
+    EXPECT_NEAR(p->playhead(), got, 1e-9) << asked;
+  }
+}
+
 TEST(EditorOps, SplittingAClipKeepsTheFirstHalfAndStartsTheSecondWithACut) {
   Project p({{0, 10}, {10, 30}});
   p->history().change([](EditorEdit& e) {

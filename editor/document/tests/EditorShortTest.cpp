@@ -4,10 +4,13 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "support/JsonFile.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,14 +43,31 @@ EditorEdit wideMediaEdit(const std::vector<std::pair<double, double>>& ranges, Q
   return e;
 }
 
+// The project file of a short, 1080 × 1920.
+bool writeShortProjectInfo(const QString& folder) {
+  ProjectInfo p;
+  p.title = "Kısa";
+  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+  p.output = {1080, 1920};
+  return writeJsonFile(QDir(folder).filePath(kProjectInfoFile), toJson(p)).ok();
+}
+
+// A take of one minute in "kayit" and an empty folder "kisa" for its short.
+struct TakeBeside {
+  QTemporaryDir root;
+  QString take = root.filePath("kayit"), folder = root.filePath("kisa");
+  TakeBeside() {
+    QDir().mkpath(take);
+    QDir().mkpath(folder);
+    writeTake(take, {stateLine(0, QUuid::createUuid())}, {{0, 0}, {30, 0}, {60, 0}});
+  }
+};
+
 }  // namespace
 
 TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
-  QTemporaryDir root;
-  const QString take = root.filePath("kayit"), folder = root.filePath("kisa");
-  QDir().mkpath(take);
-  QDir().mkpath(folder);
-  writeTake(take, {stateLine(0, QUuid::createUuid())}, {{0, 0}, {30, 0}, {60, 0}});
+  const TakeBeside dirs;
+  const QString& folder = dirs.folder;
   QJsonObject info{{"take", "../kayit"},
                    {"a", 10},
                    {"b", 30},
@@ -94,11 +114,7 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
 
 TEST(EditorShort, AProjectShortWithTwoSmallSeatsGetsTheStackedScene) {
   QTemporaryDir dir;
-  ProjectInfo p;
-  p.title = "Kısa";
-  p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
-  p.output = {1080, 1920};
-  ASSERT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
+  ASSERT_TRUE(writeShortProjectInfo(dir.path()));
   QUuid media;
   const EditorEdit e = wideMediaEdit({{0, 10}}, media);
   ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
@@ -148,4 +164,138 @@ TEST(EditorShort, LayoutsCropSplitAndPushInOnEveryOtherJumpCut) {
   EXPECT_FALSE(split.clips[0].crop);
   ASSERT_TRUE(split.captionStyle);
   EXPECT_DOUBLE_EQ(split.captionStyle->y, 0.6);
+}
+
+// The shorts panel's preview draws a take's short from a record held in
+// memory: prepared as the written short is, while the take's own edit (the
+// user's cuts of the long recording) is neither read nor overwritten.
+TEST(EditorShort, AnUnsavedShortIsPreparedAsItsWrittenTwinAndWritesNothing) {
+  const TakeBeside dirs;
+  const QString &take = dirs.take, &folder = dirs.folder;
+  // The user's own cut of the long recording, which a short does not start from.
+  {
+    auto whole = EditorDocument::open(take);
+    ASSERT_TRUE(whole);
+    whole->operations().removeRange(2, 8);
+    whole->flushSave();
+  }
+  const auto bytesOf = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray takeEdit = bytesOf(QDir(take).filePath(kEditFile));
+  ASSERT_FALSE(takeEdit.isEmpty());
+  const QStringList before = QDir(take).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+
+  ShortInfo info;
+  info.take = "../kayit";
+  info.a = 10;
+  info.b = 30;
+  info.segments = std::vector<std::vector<double>>{{10, 20}, {25, 30}};
+  info.coldA = 12;
+  info.coldB = 15;
+  info.hookLine = "Bunu izle";
+  info.words = {{11, 11.4, QString("merhaba"), {}, {}}};
+  ASSERT_TRUE(ShortMaker::saveInfo(folder, info));
+  auto written = EditorDocument::open(folder);
+  ASSERT_TRUE(written);
+  written->operations().prepareShort();
+
+  auto unsaved = EditorDocument::openUnsavedShort(take, info);
+  ASSERT_TRUE(unsaved);
+  unsaved->operations().prepareShort();
+  EXPECT_TRUE(unsaved->unsaved());
+  EXPECT_TRUE(unsaved->shortInfo()->prepared);
+  const auto spans = [](const EditorDocument& d) {
+    std::vector<std::pair<double, double>> out;
+    for (const EditorClip& c : d.timeline().clips) out.emplace_back(c.a, c.b);
+    return out;
+  };
+  EXPECT_EQ(spans(*unsaved), spans(*written));
+  EXPECT_NEAR(unsaved->duration(), written->duration(), 1e-9);
+  EXPECT_EQ(unsaved->edit().captions, written->edit().captions);
+  ASSERT_EQ(unsaved->edit().titles.size(), 1u);
+  EXPECT_EQ(unsaved->edit().titles[0].text, "Bunu izle");
+  const auto snap = unsaved->snapshot();
+  EXPECT_EQ(snap->output, QSizeF(1080, 1920));
+  EXPECT_EQ(snap->vertical, EditorSnapshot::Vertical::automatic);
+  EXPECT_TRUE(snap->ownCaptions);
+
+  unsaved->flushSave();
+  unsaved.reset();
+  EXPECT_EQ(bytesOf(QDir(take).filePath(kEditFile)), takeEdit);
+  EXPECT_EQ(QDir(take).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+}
+
+// Whether a short's picture leaves the take's live caption layer out: only
+// while the short itself draws words over it.
+TEST(EditorShort, OwnCaptionsOnlyWithShownWords) {
+  QTemporaryDir root;
+  const QString take = root.filePath("kayit");
+  QDir().mkpath(take);
+  writeTake(take, {stateLine(0, QUuid::createUuid())}, {{0, 0}, {30, 0}});
+  struct Case {
+    const char* what;
+    bool words, hidden, own;
+  };
+  const Case cases[] = {{"shown words", true, false, true},
+                        {"hidden words", true, true, false},
+                        {"no words", false, false, false}};
+  for (const Case& c : cases) {
+    ShortInfo info;
+    info.a = 0;
+    info.b = 20;
+    if (c.words) info.words = {{1, 1.4, QString("merhaba"), {}, {}}};
+    auto doc = EditorDocument::openUnsavedShort(take, info);
+    ASSERT_TRUE(doc) << c.what;
+    doc->operations().prepareShort();
+    if (c.hidden) doc->operations().updateCaptionStyle(std::nullopt, [](EditorEdit::CaptionStyle& s) { s.hidden = true; });
+    EXPECT_EQ(doc->snapshot()->ownCaptions, c.own) << c.what;
+  }
+}
+
+// A project short of a screen recording without a face: black on the left
+// but for a name tag low down, a shared window on the right. Its crop must
+// show the content, not the black, and take the name tag whole or not at all.
+TEST(EditorShort, WithoutAFaceTheCropFramesWhatTheVideoHolds) {
+  QTemporaryDir dir;
+  QImage picture(1280, 720, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  const QRectF tag{0.24, 0.78, 0.22, 0.12}, window{0.58, 0.08, 0.39, 0.6};
+  const auto px = [&](const QRectF& r) {
+    return QRectF(r.x() * 1280, r.y() * 720, r.width() * 1280, r.height() * 720);
+  };
+  {
+    QPainter p(&picture);
+    p.fillRect(px(window), QColor(236, 236, 240));
+    p.fillRect(px(tag), QColor(250, 250, 250));
+  }
+  const QString still = dir.filePath("kare.png"), video = dir.filePath("ekran.mp4");
+  ASSERT_TRUE(picture.save(still));
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-loop", "1", "-i", still, "-t", "2", "-r", "30",
+                                            "-pix_fmt", "yuv420p", "-c:v", "libx264", video}))
+      << "ffmpeg";
+
+  ASSERT_TRUE(writeShortProjectInfo(dir.path()));
+  QUuid media;
+  EditorEdit e = wideMediaEdit({{0, 2}}, media);
+  e.media[0].path = video;
+  e.media[0].width = 1280;
+  e.media[0].height = 720;
+  e.media[0].duration = 2;
+  ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
+  ASSERT_TRUE(writeJsonFile(dir.filePath(kShortInfoFile), QJsonObject{{"project", true}}).ok());
+  auto doc = EditorDocument::open(dir.path());
+  ASSERT_TRUE(doc);
+  doc->operations().prepareShort();
+  ASSERT_TRUE(doc->edit().clips.at(0).crop);
+  const NRect crop = *doc->edit().clips.at(0).crop;
+  const double x0 = crop.x, x1 = crop.x + crop.w;
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < picture.height(); y += 4)
+    for (int x = int(x0 * picture.width()); x < int(x1 * picture.width()); x += 4, ++n) sum += qGray(picture.pixel(x, y));
+  EXPECT_GT(sum / std::max(n, 1), 60) << "the crop shows content, not the empty black: " << x0 << "–" << x1;
+  for (double edge : {x0, x1})
+    EXPECT_FALSE(tag.left() < edge && edge < tag.right()) << "the name tag is cut at " << edge;
 }

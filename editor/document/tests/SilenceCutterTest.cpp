@@ -468,7 +468,7 @@ TEST(SilenceResultBar, Snapshots) {
       EXPECT_TRUE(host.grab().save(QDir(folder).filePath(QStringLiteral("silence-%1-%2.png").arg(name, dark ? "dark" : "light"))));
     }
   }
-  // The stand-in host: the start button and the bar over a window once cut.
+  // The bar over a window once cut.
   StudioMotion::setInstant(true);
   for (const bool dark : {true, false}) {
     StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);

@@ -340,10 +340,8 @@ TEST_F(StageProject, APinchZoomsFromWhereItStartedAndTheEnlargedPictureScrolls) 
   EXPECT_NEAR(viewer.pictureBox().bottom(), viewer.height() - 60, 1);
   viewerSnapshot(w, "editor-viewer-zoomed-dark");
   // The floating controls stay above the enlarged picture and its handles.
-  auto* cut = viewer.findChild<QWidget*>("silenceStart");
-  ASSERT_NE(cut, nullptr);
-  ASSERT_TRUE(cut->isVisible());
-  EXPECT_EQ(viewer.childAt(cut->geometry().center()), cut);
+  // The viewer holds no button of the cutter's: the timeline's is the one.
+  EXPECT_EQ(viewer.findChild<QAbstractButton*>("silenceStart"), nullptr);
   EXPECT_EQ(viewer.childAt(viewer.findChild<QWidget*>("transport")->geometry().center())->window(), w);
   EXPECT_NE(viewer.childAt(viewer.findChild<QWidget*>("transport")->geometry().center()), &viewer.handles());
   viewer.setZoom(1);

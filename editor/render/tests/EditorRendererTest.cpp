@@ -488,20 +488,18 @@ TEST(EditorRendererVertical, AShortDrawingItsOwnCaptionsLeavesTheRecordedOnesOut
   };
   struct Case {
     const char* what;
-    bool tall, words, hidden;
+    bool tall, own;
     long kept;
   };
   const Case cases[] = {
-      {"a short with its own captions", true, true, false, 0},
-      {"a short whose captions are hidden", true, true, true, 1},
-      {"a short without words", true, false, false, 1},
-      {"the 16:9 edit keeps what was recorded", false, true, false, 1},
+      {"a short with its own captions", true, true, 0},
+      {"a short without its own captions", true, false, 1},
+      {"the 16:9 edit keeps what was recorded", false, true, 1},
   };
   for (const Case& c : cases) {
     auto snap = emptySnap();
     if (c.tall) snap->vertical = EditorSnapshot::Vertical::automatic;
-    if (c.words) snap->captions = {{0.2, 0.6, QStringLiteral("merhaba"), std::nullopt, std::nullopt}};
-    snap->captionStyle.hidden = c.hidden;
+    snap->ownCaptions = c.own;
     EditorRenderer r(nullptr, snap, true);
     const auto laid = r.verticalScene(scene, 0);
     ASSERT_TRUE(laid) << c.what;

@@ -3,7 +3,7 @@
 // clock (its thread never starts), and process activity that does nothing.
 
 #include "engine/compositor/Compositor.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ class NoActivity final : public ProcessActivity {
   void end() override {}
 };
 
-class SteppedEngine final : public CompositorLink {
+class SteppedEngine final : public FrameEngineServices {
  public:
   explicit SteppedEngine(Compositor& engine) : engine_(engine) {}
   void setState(const CompositorState& state) override { engine_.setState(state); }

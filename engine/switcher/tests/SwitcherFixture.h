@@ -23,7 +23,7 @@
 
 namespace pellavo::test {
 
-class FakeCompositor final : public CompositorLink {
+class FakeCompositor final : public FrameEngineServices {
  public:
   void setState(const CompositorState& state) override { states.push_back(state); }
   void setDemand(const CompositorDemand& demand) override { demands.push_back(demand); }
@@ -160,7 +160,7 @@ class SwitcherTest : public ::testing::Test {
   FakeMediaClock clock{1000};
   std::unique_ptr<Defaults> defaults;
   FakeCompositor compositor;
-  CompositorLink* compositorLink = nullptr;  // the engine instead of the fake
+  FrameEngineServices* compositorLink = nullptr;  // the engine instead of the fake
   FakeServices services;
   FakeCameras cameras;
   ManualTimers timers;

@@ -200,5 +200,35 @@ TEST_F(LibraryFixture, StartRegistersTheFolderButNotHiddenFiles) {
   EXPECT_TRUE(FontLibrary::familyNames(QStringLiteral("/nonexistent.ttf")).isEmpty());
 }
 
+// The installed list names each family once, without its foundry, and a
+// symbol font, which answers for "a" with a picture, draws its name in the
+// interface font instead of in its own glyphs.
+TEST_F(LibraryFixture, InstalledFamiliesAreNamedOnceAndSymbolFontsNotDrawnInThemselves) {
+  library->reload();
+  QStringList names;
+  for (const FontLibrary::Family& f : library->system()) names << f.name;
+  EXPECT_FALSE(names.isEmpty());
+  for (const QString& name : names) {
+    EXPECT_FALSE(name.endsWith(QLatin1Char(']'))) << name.toStdString();
+    EXPECT_EQ(names.count(name), 1) << name.toStdString();
+  }
+  const auto family = [&](const QString& name) -> const FontLibrary::Family* {
+    for (const FontLibrary::Family& f : library->system())
+      if (f.name == name) return &f;
+    return nullptr;
+  };
+  const FontLibrary::Family* letters = family(QStringLiteral("DejaVu Sans"));
+  ASSERT_NE(letters, nullptr);
+  EXPECT_TRUE(letters->previewFont.has_value());
+  EXPECT_TRUE(letters->turkish);
+  int symbolFonts = 0;
+  for (const char* name : {"D050000L", "Standard Symbols PS"})
+    if (const FontLibrary::Family* symbols = family(QString::fromLatin1(name))) {
+      ++symbolFonts;
+      EXPECT_FALSE(symbols->previewFont.has_value()) << name;
+    }
+  if (symbolFonts == 0) GTEST_SKIP() << "no symbol font of the URW set is installed";
+}
+
 }  // namespace
 }  // namespace pellavo

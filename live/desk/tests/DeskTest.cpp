@@ -56,7 +56,7 @@ TEST(ControlFacesTest, MeterAlarmAndCompactForms) {
       EXPECT_EQ(meter->size(), *c.meter);
     }
     EXPECT_EQ(control.borderShown(), !c.alarm);
-    EXPECT_EQ(control.fillColor() == Palette::live(), c.alarm);
+    EXPECT_EQ(control.fillColor() == Palette::liveFill(), c.alarm);
     EXPECT_EQ(control.dividerColor() == withOpacity(Qt::white, 0.3), c.alarm);
     EXPECT_EQ(control.chevron()->accessibleName(), "Mikrofon ayrıntıları");
     EXPECT_EQ(control.face()->accessibleName(), "Mikrofon");

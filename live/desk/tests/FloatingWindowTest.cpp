@@ -422,6 +422,37 @@ TEST(FloatingPanelTest, AStoredFrameIsBroughtInsideTheScreen) {
   for (const Case& c : cases) EXPECT_EQ(LiveWidgetPanel::inside(c.stored, screen), c.placed) << c.stored.x();
 }
 
+// Viewers of a shared window or screen see the studio's own windows as black
+// boxes, so the window opens where it covers no captured area.
+TEST(FloatingPanelTest, OpensClearOfWhatTheCapturesShare) {
+  const QRect main(0, 0, 1440, 900), second(1440, 0, 1280, 800);
+  const QRect home = LiveWidgetPanel::defaultFrame(main);  // bottom-left: 24, 316
+  struct Case {
+    const char* name;
+    std::optional<QRect> preferred;
+    std::vector<QRect> screens, captured;
+    QRect placed;
+  } cases[] = {
+      {"nothing shared: the default place", std::nullopt, {main}, {}, home},
+      {"nothing shared: its last place", QRect(500, 100, 360, 560), {main}, {}, QRect(500, 100, 360, 560)},
+      {"a window shared at the bottom left: the bottom-right corner", std::nullopt, {main}, {{0, 300, 800, 600}},
+       QRect(1440 - 24 - 360, 316, 360, 560)},
+      {"its last place over the shared window: moved away", QRect(100, 100, 360, 560), {main}, {{0, 0, 800, 900}},
+       QRect(1440 - 24 - 360, 316, 360, 560)},
+      {"two shared windows over all four corners: between them", std::nullopt, {main},
+       {{0, 0, 900, 900}, {1300, 0, 140, 900}}, QRect(900 + 24, 316, 360, 560)},
+      {"the whole main screen shared: on the second one", std::nullopt, {main, second}, {main},
+       LiveWidgetPanel::defaultFrame(second)},
+      {"a single screen shared whole: nothing is clear, the default place", std::nullopt, {main}, {main}, home},
+  };
+  for (const Case& c : cases) {
+    const QRect placed = LiveWidgetPanel::placeAway(c.preferred, c.screens, c.captured);
+    EXPECT_EQ(placed, c.placed) << c.name;
+    if (c.placed != home || c.captured.empty())
+      for (const QRect& area : c.captured) EXPECT_FALSE(area.intersects(placed)) << c.name;
+  }
+}
+
 TEST(FloatingPanelTest, FrameIsKept) {
   test::WidgetWorld w;
   EXPECT_FALSE(LiveWidgetPanel::storedFrame(*w.defaults));

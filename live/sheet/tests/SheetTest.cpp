@@ -246,6 +246,9 @@ TEST(PlatformSetup, SignInSectionAndOwnAppFields) {
 
   setup->chooseMethod(ConnectionMethod::developerApp);
   EXPECT_NE(part(setup.get(), "ownApp"), nullptr);
+  // Chosen over the build's own app: no reason is owed.
+  ASSERT_TRUE(hasBuiltInApp(yt));
+  EXPECT_EQ(part(setup.get(), "ownAppWhy"), nullptr);
   EXPECT_NE(part(setup.get(), "clientSecret"), nullptr);
   EXPECT_FALSE(part<QAbstractButton>(setup.get(), "connect")->isEnabled()) << "no client id yet";
   type(part<QLineEdit>(setup.get(), "clientID"), QStringLiteral("kimlik"));
@@ -258,6 +261,22 @@ TEST(PlatformSetup, SignInSectionAndOwnAppFields) {
   auto twitch = g.setup(Platform::twitch);
   EXPECT_EQ(part(twitch.get(), "clientSecret"), nullptr);
   EXPECT_EQ(part(twitch.get(), "googleNote"), nullptr);
+  EXPECT_EQ(part(twitch.get(), "ownAppWhy"), nullptr);
+
+  // A build without apps of its own says why it asks for the user's.
+  SheetFixture bare;
+  LiveEnvironment none = bare.environment();
+  none.platformEndpoints = [] { return PlatformEndpoints::current(); };
+  none.feedEndpoints = [] {
+    FeedEndpoints e = FeedEndpoints::fromSettings();
+    e.twitchClientID.clear();
+    return e;
+  };
+  bare.restartEngine(none);
+  ASSERT_FALSE(hasBuiltInApp(bare.a(Platform::twitch)));
+  bare.a(Platform::twitch).setUseAccount(true);
+  auto own = bare.setup(Platform::twitch);
+  EXPECT_NE(part(own.get(), "ownAppWhy"), nullptr);
 }
 
 TEST(PlatformSetup, ConnectedAccountSection) {

@@ -71,12 +71,16 @@ TEST_F(OnAirFixture, DemoChatFillsTheHubOnceAndSetsItsCardAlertAndStatusesEachTi
   EXPECT_EQ(ids, QStringList({"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}));
   // Posted as not live: the five events raise no alert; only the Super Chat is queued.
   EXPECT_EQ(overlay.queuedAlerts(), queued + 1);
-  const QMap<Platform, QString> status{{Platform::youtube, "Bağlı"}, {Platform::kick, "Bağlanıyor…"},
-                                       {Platform::twitch, "Bağlantı koptu"}};
+  // The sample speaks the interface language (English here): statuses, names, words and amounts.
+  const QMap<Platform, QString> status{{Platform::youtube, "Connected"}, {Platform::kick, "Connecting…"},
+                                       {Platform::twitch, "Connection lost"}};
   EXPECT_EQ(hub.status(), status);
   ASSERT_TRUE(hub.highlighted());
   EXPECT_EQ(hub.highlighted()->id, "d2");
-  EXPECT_EQ(hub.message("d4")->kind, ChatMessage::Kind(ChatMessage::SuperChat{"₺100,00"}));
+  EXPECT_EQ(hub.message("d4")->author, "Sample Supporter");
+  EXPECT_EQ(hub.message("d4")->text, "Great stream, thanks for all the work!");
+  EXPECT_EQ(hub.message("d4")->kind, ChatMessage::Kind(ChatMessage::SuperChat{"$100.00"}));
+  EXPECT_EQ(hub.message("d8")->kind, ChatMessage::Kind(ChatMessage::Tip{"Raid · 42 viewers"}));
 
   // Again: the ids are seen, the rest is set once more.
   postDemoChat(hub, overlay);

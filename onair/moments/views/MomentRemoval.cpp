@@ -3,6 +3,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -48,9 +49,7 @@ MomentRemoval::MomentRemoval(Moment moment, bool fromStore, MomentCenter& mc, QW
   buttons->setSpacing(8);
   cancel_ = new QPushButton(localized("Vazgeç"), this);
   remove_ = new QPushButton(localized("Kaldır"), this);
-  QPalette red = remove_->palette();
-  red.setColor(QPalette::ButtonText, Palette::live());
-  remove_->setPalette(red);
+  markDestructive(remove_);
   cancel_->setDefault(true);
   buttons->addWidget(cancel_);
   buttons->addWidget(remove_);

@@ -346,6 +346,32 @@ bool Session::coversOpaque(const PictureNode& node, const IRect& region) const {
   return false;
 }
 
+const pictureop::Color* Session::opaqueColourUnder(const PictureNode& node, const RasterView& dst) const {
+  if (dst.format != RasterFormat::bgra8) return nullptr;
+  if (const auto* crop = node.as<pictureop::Crop>())
+    return IRect::centres(crop->rect).contains(dst.rect) ? opaqueColourUnder(node.input(0), dst) : nullptr;
+  const auto* c = node.as<pictureop::Color>();
+  return c && c->color.a >= 1 ? c : nullptr;
+}
+
+void Session::putColourUnder(const pictureop::Color& colour, const RasterView& dst) const {
+  // The colour's bytes as a fill writes them, so that an uncovered pixel
+  // reads as it did when the colour was filled first.
+  uint32_t pixel = 0;
+  fillView(RasterView{reinterpret_cast<uint8_t*>(&pixel), 4, IRect{0, 0, 1, 1}, RasterFormat::bgra8}, working(colour.color));
+  uint8_t b[4];
+  std::memcpy(b, &pixel, 4);
+  const pixman_color_t pc{static_cast<uint16_t>(b[2] * 257), static_cast<uint16_t>(b[1] * 257),
+                          static_cast<uint16_t>(b[0] * 257), static_cast<uint16_t>(b[3] * 257)};
+  RasterView below = dst;
+  below.opaque = false;  // its alpha is what says where the colour shows
+  Images images;
+  images.list[0] = pixman_image_create_solid_fill(&pc);
+  images.list[2] = pixmanImage(below);
+  pixman_image_composite32(PIXMAN_OP_OVER_REVERSE, images.list[0], nullptr, images.list[2], 0, 0, 0, 0, 0, 0,
+                           dst.rect.width(), dst.rect.height());
+}
+
 std::optional<RasterView> Session::repeatedPixel(const PictureNode& node) const {
   const auto* cl = node.as<pictureop::Clamp>();
   if (!cl) return std::nullopt;
@@ -691,6 +717,17 @@ void Session::drawKind(const PictureNode& node, const RasterView& dst, Mode mode
       draw(node.input(1), dst, Mode::src, 1);
       const IRect part = dst.rect.intersected(top);
       if (!part.empty()) draw(node.input(0), dst.sub(part), Mode::src, 1);
+    } else if (const auto under = mode == Mode::src && opacity >= 1 ? opaqueColourUnder(node.input(1), dst) : nullptr) {
+      // A picture over a plain colour that it nearly covers (a scaled camera
+      // over the scene's backdrop, the edge rows half its): drawn as it is,
+      // it takes the ways only plain drawing has, and the colour goes under
+      // what it leaves uncovered after. Source-over and its reverse with the
+      // colour make the same bytes; filling first, then blending the picture
+      // over it, took pixman's slowest path for the whole frame.
+      RasterView top = dst;
+      top.opaque = false;
+      draw(node.input(0), top, Mode::src, 1);
+      putColourUnder(*under, dst);
     } else if (mode == Mode::src) {
       draw(node.input(1), dst, Mode::src, 1);
       draw(node.input(0), dst, Mode::over, 1);

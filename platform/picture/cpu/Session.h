@@ -119,6 +119,10 @@ class Session {
   std::optional<RasterView> repeatedPixel(const PictureNode& node) const;
   // Whether the node's pixels are all opaque over `region` (so nothing under it shows).
   bool coversOpaque(const PictureNode& node, const IRect& region) const;
+  // The opaque colour the node is all over dst (on byte rows), if it is one.
+  const pictureop::Color* opaqueColourUnder(const PictureNode& node, const RasterView& dst) const;
+  // Puts the colour under dst's pixels, as if they had been drawn over it.
+  void putColourUnder(const pictureop::Color& colour, const RasterView& dst) const;
 
   void draw(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);
   void drawKind(const PictureNode& node, const RasterView& dst, Mode mode, float opacity);

@@ -369,6 +369,44 @@ TEST(PictureRenderer, ThreadCountDoesNotChangeThePicture) {
   }
 }
 
+// A picture over a plain colour is drawn first and the colour put under what
+// it leaves uncovered; the bytes must be those of the colour filled first and
+// the picture blended over it, which is how a backdrop that does not read as
+// a plain colour (a buffer of it) is still drawn. The camera is cropped and
+// enlarged as the upright picture shows a landscape one, with edge rows it
+// half covers, a band of its own transparency and the colour bare above and
+// below it; one channel of the colour is where a 16-bit conversion would
+// round to another byte.
+TEST(PictureRenderer, APictureOverAPlainColourMakesTheBytesOfOneOverItsFill) {
+  const RectF bounds(0, 0, 108, 192);
+  const PictureRenderer renderer(WorkingSpace::srgb);
+  auto cameraBuffer = renderer.renderBuffer(
+      Picture::linearGradient({0, 0}, kRed, {96, 54}, {0.1, 0.9, 0.3, 1}).cropped(RectF(0, 0, 96, 54)),
+      RectF(0, 0, 96, 54));
+  ASSERT_TRUE(cameraBuffer);
+  cameraBuffer->setOpaque(true);
+  const double scale = 192.0 / 54 * 0.8;
+  const Picture camera = Picture::fromBuffer(cameraBuffer)
+                             .cropped(RectF(27, 0, 42, 54))
+                             .transformed(AffineTransform::translation(-27, 0)
+                                              .then(AffineTransform::scale(scale, scale))
+                                              .then(AffineTransform::translation(-4, 19.2)))
+                             .cropped(bounds);
+  const Picture top = Picture::color({0, 0, 0.5, 0.5}).cropped(RectF(0, 80, 108, 30)).compositedOver(camera);
+  const PictureColor backdrop{0.2, 0.998, 0.7, 1};
+  const Picture plain = Picture::color(backdrop).cropped(bounds);
+  auto fill = renderer.renderBuffer(plain, bounds);
+  ASSERT_TRUE(fill);
+  fill->setOpaque(true);
+  const auto drawn = renderer.renderBuffer(top.compositedOver(plain), bounds);
+  const auto reference = renderer.renderBuffer(top.compositedOver(Picture::fromBuffer(fill)), bounds);
+  ASSERT_TRUE(drawn && reference);
+  for (int y = 0; y < 192; ++y) ASSERT_EQ(std::memcmp(drawn->row(y), reference->row(y), 108 * 4), 0) << "row " << y;
+  // Both show the colour where the camera is not, and the camera where it is.
+  EXPECT_EQ(drawn->row(1)[1], 254);
+  EXPECT_NE(drawn->row(96)[1], 254);
+}
+
 // A buffer marked grey is blurred as one channel where that is exact; the
 // bytes must be those of the four-channel blur, whatever the region.
 TEST(PictureRenderer, GreyBuffersBlurToTheSameBytes) {

@@ -343,7 +343,7 @@ void AccountGateView::rebuild() {
             auto* line = new RollingLabel(RollDirection::down, content_);
             line->setFont(gfx::uiFont(11.5));
             line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-            colourLabel(line, white(0.25));
+            colourLabel(line, white(0.55));
             line->roll(localized("%lld sn sonra yeniden denenecek", static_cast<int64_t>(*n)));
             line->setObjectName(QStringLiteral("countdown"));
             contentLayout_->addSpacing(10);
@@ -435,7 +435,7 @@ void AccountGateView::rebuild() {
 }
 
 void AccountGateView::buildNotice(const QString& eyebrow, const QString& title, const QString& message) {
-  QLabel* brow = addLabel(contentLayout_, appLocale().toUpper(eyebrow), 10.5, static_cast<int>(gfx::UiWeight::semibold), 0.25, 0);
+  QLabel* brow = addLabel(contentLayout_, appLocale().toUpper(eyebrow), 10.5, static_cast<int>(gfx::UiWeight::semibold), 0.55, 0);
   QFont f = brow->font();
   f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
   brow->setFont(f);
@@ -534,7 +534,7 @@ void AccountGateView::buildFooter() {
   });
   auto* version = new QLabel(localized("Sürüm %@", account_->appVersion()), footer_);
   version->setFont(gfx::uiFont(11));
-  colourLabel(version, white(0.25));
+  colourLabel(version, white(0.55));
   row->addWidget(site);
   row->addWidget(dot());
   row->addWidget(privacy);

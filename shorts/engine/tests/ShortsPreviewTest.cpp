@@ -107,10 +107,10 @@ TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
     ShortPreviewModel preview;
     center.loadPreview(preview, row.candidate);
     expectSegments(preview.segments(), row.segments, row.what);
-    // Upright, as the short will be: without a thumbnail a centred window of the 16:9 program.
+    // Upright, as the short will be: its own 9:16 picture, shown whole.
     ASSERT_TRUE(preview.crop()) << row.what;
     EXPECT_DOUBLE_EQ(preview.crop()->cx, 0.5) << row.what;
-    EXPECT_NEAR(preview.crop()->aspect, 16.0 / 9.0, 1e-12) << row.what;
+    EXPECT_NEAR(preview.crop()->aspect, 9.0 / 16.0, 1e-12) << row.what;
   }
   // The caption words with the fixes applied, in short time; the fixes' marked words keep their case.
   ShortPreviewModel preview;
@@ -195,8 +195,8 @@ TEST_F(ShortsPreviewTest, AProjectPreviewSpeaksTheWordsOfTheFindRun) {
 
 namespace {
 
-// A program as recorded: a name tag low on the left, black beside it, a
-// shared window on the right with a video below it.
+// A recorded program: a name tag low on the left, black beside it, a shared
+// window on the right with a video below it.
 struct ProgramPicture {
   QImage image{1280, 720, QImage::Format_RGB32};
   QRectF tag{0.24, 0.78, 0.22, 0.12}, window{0.58, 0.08, 0.39, 0.6}, video{0.62, 0.72, 0.3, 0.24};
@@ -230,13 +230,14 @@ struct ProgramPicture {
 
 }  // namespace
 
-TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheProgramHolds) {
+TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheVideoHolds) {
   QTemporaryDir dir;
-  auto doc = micTake(dir, 160);
+  const QUuid media = QUuid::createUuid();
+  auto doc = project(dir, {media}, {{media, 10, 60}});
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
   const ProgramPicture program;
-  const ShortFinder::Candidate c = candidate({{10, 40}});
+  const ShortFinder::Candidate c = candidate({{5, 35}});
   center.thumbs.insert(c.id, program.image);
   ShortPreviewModel preview;
   center.loadPreview(preview, c);

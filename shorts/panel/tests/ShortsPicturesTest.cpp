@@ -13,6 +13,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ class ShortsPictures : public ::testing::Test {
   void SetUp() override {
     dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
     if (dir.isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS names no folder";
+    // Drawn in the style the studio runs: its menus, scroll bars and buttons are the studio's.
+    QApplication::setStyle(new StudioStyle);
     StudioMotion::setInstant(true);
     StudioMotion::setFrozenClock(0.35);
     forTesting::setRunningLanguage(QStringLiteral("en"));

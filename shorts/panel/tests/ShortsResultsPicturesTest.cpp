@@ -12,6 +12,7 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -33,6 +34,8 @@ class ShortsResultsPictures : public ::testing::Test {
   void SetUp() override {
     dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
     if (dir.isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS names no folder";
+    // Drawn in the style the studio runs: its menus, scroll bars and buttons are the studio's.
+    QApplication::setStyle(new StudioStyle);
     StudioMotion::setInstant(true);
     StudioMotion::setFrozenClock(0.35);
     forTesting::setRunningLanguage(QStringLiteral("en"));
@@ -205,6 +208,8 @@ TEST_F(ShortsResultsPictures, CardWithALongTalk) {
   ShortPreviewModel preview;
   loadPreview(preview, true);
   cards(preview, "shorts-card-long-talk");
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  cards(preview, "shorts-card-long-talk-tr");
 }
 
 TEST_F(ShortsResultsPictures, GroupPreview) {

@@ -419,16 +419,19 @@ TEST_F(ShortsSections, SpeechModelSetUpShowsItsFailure) {
     EXPECT_EQ(content()->findChild<QWidget*>(QStringLiteral("whisperStep%1").arg(i))->property("mark").toInt(),
               int(WhisperStepMark::pending));
 
-  install->click();  // no download source here: the set-up fails at once
+  install->click();  // no engine here: the set-up fails at once
   QApplication::processEvents();
   ASSERT_EQ(m.state().phase, WhisperModel::Phase::failed);
   EXPECT_EQ(labelText("whisperTitle"), "Whisper kurulamadı");
   EXPECT_EQ(labelText("whisperFailure"), m.state().text);
   EXPECT_FALSE(m.state().text.isEmpty());
+  // The failure's sentence once, though the set-up also noted it; and no second
+  // try, which would fail the same way without an engine.
+  int told = 0;
+  for (const QLabel* label : content()->findChildren<QLabel*>()) told += label->text() == m.state().text;
+  EXPECT_EQ(told, 1);
   EXPECT_EQ(content()->findChild<QWidget*>("whisperStep0")->property("mark").toInt(), int(WhisperStepMark::failed));
-  auto* retry = content()->findChild<QAbstractButton*>("install");
-  ASSERT_TRUE(retry);
-  EXPECT_EQ(retry->text(), "Yeniden Dene");
+  EXPECT_EQ(content()->findChild<QAbstractButton*>("install"), nullptr);
 
   content()->findChild<QAbstractButton*>("useBuiltIn")->click();
   QApplication::processEvents();

@@ -45,6 +45,7 @@ class CamerasView : public QScrollArea {
   QLabel* hint() const { return hint_; }
   // Lays the grid out now (it otherwise follows on the next turn of the event loop).
   void relayout();
+  const CameraPageServices& services() const { return hooks_; }
 
  signals:
   void subtitleChanged();

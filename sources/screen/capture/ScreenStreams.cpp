@@ -106,6 +106,23 @@ const ScreenStream* ScreenStreams::stream(const QString& id) const {
   return it == streams_.end() ? nullptr : &it->second;
 }
 
+std::vector<QRectF> ScreenStreams::capturedAreas() const {
+  std::vector<QRectF> areas;
+  std::optional<ShareableContent> content;  // asked once, and only for a display capture
+  for (const auto& [id, stream] : streams_) {
+    if (stream.plan.windowID) {
+      if (const std::optional<QRectF> frame = services_.capture->windowFrame(*stream.plan.windowID); frame && !frame->isEmpty())
+        areas.push_back(*frame);
+    } else if (stream.plan.displayID) {
+      if (!content) content = services_.capture->content();
+      if (!content) continue;
+      for (const ContentDisplay& d : content->displays)
+        if (d.id == *stream.plan.displayID) areas.push_back(d.frame);
+    }
+  }
+  return areas;
+}
+
 void ScreenStreams::sync(const QSet<QString>& wanted) {
   if (!services_.sources) return;
   for (const ScreenSource& s : services_.sources->sources()) {

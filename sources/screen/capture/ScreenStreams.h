@@ -109,6 +109,10 @@ class ScreenStreams : public QObject {
   bool running(const QString& id) const { return streams_.count(id) > 0; }
   bool startPending(const QString& id) const { return starting_.contains(id); }
   const ScreenStream* stream(const QString& id) const;
+  // Where on the desktop the running captures look now (points): each shared
+  // window's frame and each shared display's bounds. The studio's own windows
+  // show black in them, so its floating windows keep out of these.
+  std::vector<QRectF> capturedAreas() const;
 
  signals:
   void started(const QString& id);

@@ -99,6 +99,7 @@ class ScreenPickerView : public QDialog {
   void chooseOnDesktop();
   // The lists follow the studio's own-window setting.
   void refreshLists();
+  const Services& services() const { return services_; }
 
   // For snapshots and tests: the state without a back-end.
   void showContent(const ShareableContent& content);

@@ -281,6 +281,47 @@ TEST_F(Desktop, IncludeSelfRestartsDisplayCapturesAndRefusesTheStudioItself) {
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(self.id); }));
 }
 
+// What the running captures look at: a shared window's frame where it is now,
+// a shared display's bounds; a stopped capture no longer counts.
+TEST_F(Desktop, CapturedAreasAreTheSharedWindowsAndDisplays) {
+  const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
+  settle();
+  QTemporaryDir dir;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ScreenSources sources(ss);
+  ScreenSource whole;
+  whole.id = QStringLiteral("screen:D");
+  whole.name = QStringLiteral("Ekran 1");
+  ScreenSource window;
+  window.id = QStringLiteral("screen:W");
+  window.name = QStringLiteral("bash");
+  window.kind = ScreenSource::Kind::window;
+  window.bundleID = QStringLiteral("xterm");
+  window.windowTitle = QStringLiteral("bash");
+  sources.add(whole);
+  sources.add(window);
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [](const QString&, PixelBufferRef) {};
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  EXPECT_TRUE(streams.capturedAreas().empty());
+
+  streams.sync({window.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(window.id); }));
+  EXPECT_EQ(streams.capturedAreas(), std::vector<QRectF>{QRectF(100, 50, 300, 200)});
+  const uint32_t values[] = {400, 300};
+  xcb_configure_window(c, term, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+  settle();
+  EXPECT_EQ(streams.capturedAreas(), std::vector<QRectF>{QRectF(400, 300, 300, 200)});
+
+  streams.sync({whole.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id) && !streams.running(window.id); }));
+  EXPECT_EQ(streams.capturedAreas(), std::vector<QRectF>{QRectF(0, 0, 800, 600)});
+}
+
 // A capture that starts before the studio shows any window (the launch film
 // of a restart with a saved screen layer) never shows one of its windows
 // later: they are known by the studio's process as well as its program, on the

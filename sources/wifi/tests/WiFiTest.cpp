@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,7 +33,6 @@ class WiFi : public ::testing::Test {
   WiFiNetworks networks{&defaults};
 };
 
-double opacity(QPushButton* b) { return static_cast<QGraphicsOpacityEffect*>(b->graphicsEffect())->opacity(); }
 
 }  // namespace
 
@@ -111,7 +109,6 @@ TEST_F(WiFi, SheetWithNothingKnownWaitsForAName) {
   EXPECT_TRUE(sheet.ssidField()->text().isEmpty());
   EXPECT_EQ(sheet.focusTarget(), sheet.ssidField());
   EXPECT_FALSE(sheet.sendButton()->isEnabled());
-  EXPECT_DOUBLE_EQ(opacity(sheet.sendButton()), 0.45);
   sheet.ssidField()->setText("   ");
   sheet.sendNow();
   EXPECT_EQ(sends, 0);

@@ -153,6 +153,55 @@ TEST_F(CaptionFeedTest, FinalTextClosesTheUtteranceAfterCommittedWords) {
   EXPECT_EQ(feed.s.chunks, (QStringList{u"bir iki üç"_s, u"dört beş"_s}));
 }
 
+// A translator that listens to the sound needs each chunk's place in it:
+// live cuts and final rests keep the span of their own words, a speaker's
+// name in front of the text takes nothing from it, and the spans go with
+// the chunks they belong to.
+TEST_F(CaptionFeedTest, ChunksKeepWhereTheyWereSpoken) {
+  feed.setTranslating(true, u"tr"_s);
+  const CaptionWordTimes live{7, {{1.0, 1.4}, {1.4, 1.9}, {1.9, 2.3}}};
+  feed.update(u"bir iki üç"_s, false, false, live);
+  clock.advance(1.5);
+  feed.update(u"bir iki üç"_s, false, false, live);
+  ASSERT_EQ(feed.s.chunks, QStringList{u"bir iki üç"_s});
+  EXPECT_EQ(feed.chunkSpan(0), (CaptionSpan{7, 1.0, 2.3}));
+  // The final text repeats the cut words; its rest starts at "dört".
+  feed.update(u"bir iki üç dört beş"_s, true, false,
+              CaptionWordTimes{7, {{1.0, 1.4}, {1.4, 1.9}, {1.9, 2.3}, {2.5, 2.9}, {2.9, 3.6}}});
+  ASSERT_EQ(feed.s.chunks.size(), 2);
+  EXPECT_EQ(feed.chunkSpan(1), (CaptionSpan{7, 2.5, 3.6}));
+  feed.update(u"Ali: altı yedi"_s, true, false, CaptionWordTimes{7, {{4.0, 4.4}, {4.4, 5.0}}});
+  ASSERT_EQ(feed.s.chunks.size(), 3);
+  EXPECT_EQ(feed.chunkSpan(2), (CaptionSpan{7, 4.0, 5.0}));
+  // Without times (a demo, a recogniser that gives none) the span is unknown.
+  feed.update(u"sekiz dokuz"_s, true, false);
+  EXPECT_FALSE(feed.chunkSpan(3).valid());
+  for (int i = 0; i < 30; ++i) {
+    feed.addTranslation(feed.s.block, feed.s.chunkHead + feed.s.trChunks.size(), {}, u"t"_s);
+    feed.update(u"parça"_s, true, false, CaptionWordTimes{7, {{10.0 + i, 10.5 + i}}});
+  }
+  // The 24 translations kept took their chunks' spans with them.
+  EXPECT_EQ(feed.chunkSpan(feed.s.chunks.size() - 1), (CaptionSpan{7, 39.0, 39.5}));
+  feed.setTranslating(false, u"tr"_s);
+  EXPECT_FALSE(feed.chunkSpan(0).valid());
+}
+
+TEST(CaptionSoundTest, GivesTheSoundOfItsOwnPassWhileItIsKept) {
+  CaptionSound sound;
+  sound.restart(3);
+  const std::vector<float> second(CaptionSound::kRate, 0.5f);
+  sound.append(3, second.data(), second.size());
+  sound.append(2, second.data(), second.size());  // a pass that ended: dropped
+  EXPECT_EQ(sound.take({3, 0.25, 0.5}, 0.1).size(), size_t(0.45 * CaptionSound::kRate));
+  EXPECT_EQ(sound.take({3, 0.5, 3.0}, 0.1).size(), size_t(0.6 * CaptionSound::kRate));  // cut at what was heard
+  EXPECT_TRUE(sound.take({2, 0.25, 0.5}, 0.1).empty());
+  for (int i = 0; i < 60; ++i) sound.append(3, second.data(), second.size());
+  EXPECT_TRUE(sound.take({3, 0.25, 0.5}, 0.1).empty());  // too old
+  EXPECT_EQ(sound.take({3, 60.0, 60.5}, 0).size(), size_t(CaptionSound::kRate / 2));
+  sound.restart(4);
+  EXPECT_TRUE(sound.take({3, 60.0, 60.5}, 0).empty());
+}
+
 TEST_F(CaptionFeedTest, TranslationsAttachInOrderAndKeepTwentyFour) {
   feed.setTranslating(true, u"tr"_s);
   for (int i = 0; i < 30; ++i) feed.update(u"parça %1"_s.arg(i), true, false);

@@ -38,7 +38,7 @@ class TableTranslator final : public Translator {
   QString package(const QString& from, const QString& to) const override {
     return status(from, to) == Status::supported ? u"apertium-"_s + from + u'-' + to : QString();
   }
-  QCoro::Task<Result<QString>> translate(QString, QString, QString text) override {
+  QCoro::Task<Result<QString>> translate(QString, QString, QString text, CaptionSpan) override {
     asked << text;
     const auto it = texts.find(text);
     if (it != texts.end()) co_return QString(it->second);  // a copy: the table stays whole

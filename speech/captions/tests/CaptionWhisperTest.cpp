@@ -1,11 +1,12 @@
 // Captions in a language pocketsphinx lacks, on the real whisper-tiny: the
 // model is fetched from a hub stand-in by the model manager while the state
 // shows the download, then Turkish speech played into the caption ring at
-// the microphone's pace comes out of the feed as its words, in order.
+// the microphone's pace comes out of the feed as its words, in order; and,
+// with English as the target, as English lines translated from its sound.
 
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
-#include "speech/silencecut/SilenceCut.h"
+#include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/HubStandIn.h"
 #include "speech/whisper/testing/TestModel.h"
@@ -15,15 +16,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using pellavo::test::waitUntil;
@@ -63,22 +61,8 @@ int inOrder(const QStringList& script, const QStringList& heard) {
   return found;
 }
 
-// espeak-ng's Turkish at 16 kHz, sentence by sentence with the pause of a
-// speaker between them, and a second of quiet after the last.
 std::vector<float> spokenTurkish(const QTemporaryDir& dir) {
-  std::vector<float> out;
-  int n = 0;
-  for (const QString& sentence : kScript.split(u". "_s)) {
-    const QString wav = dir.filePath(u"tr-%1.wav"_s.arg(++n));
-    QProcess say;
-    say.start(u"espeak-ng"_s, {u"-v"_s, u"tr"_s, u"-s"_s, u"140"_s, u"-w"_s, wav, sentence});
-    say.waitForFinished(60000);
-    auto samples = SilenceCut::readMono16k(wav);
-    if (!samples || samples->empty()) return {};
-    out.insert(out.end(), samples->begin(), samples->end());
-    out.resize(out.size() + 16000, 0.0f);
-  }
-  return out;
+  return test::spokenSentences(kScript.split(u". "_s), u"tr"_s, dir.path());
 }
 
 TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
@@ -114,6 +98,11 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   Captions captions(feed, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
+  // Into English once the model is there: until then it is to be downloaded,
+  // and a translation asked for waits for it.
+  (void)captions.refreshTargetStatus();
+  EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"supported"_s);
+  captions.setTranslateTo(u"en"_s);
   std::vector<Captions::State> states{captions.state()};
   QObject::connect(&captions, &Captions::changed, [&] {
     if (states.empty() || !(states.back() == captions.state())) states.push_back(captions.state());
@@ -131,30 +120,70 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_TRUE(states[1].is<Captions::State::Preparing>()) << seen.join(u' ').toStdString();
   EXPECT_TRUE(states[2].is<Captions::State::Downloading>()) << seen.join(u' ').toStdString();
   EXPECT_EQ(model.state().phase, WhisperModel::Phase::ready);
+  EXPECT_TRUE(waitUntil([&] { return captions.translation().is<Captions::TranslationState::Ready>(); }, 30));
 
-  // The microphone's pace: 50 ms of 48 kHz stereo at a time.
-  std::atomic<bool> played{false};
-  std::thread mic([&] {
-    std::vector<float> block;
-    for (size_t at = 0; at < speech.size(); at += 800) {
-      block.clear();
-      for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
-        for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
-      captions.ring().write(block.data(), int64_t(block.size() / 2));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    played = true;
-  });
+  test::playIntoRing(captions, speech);
   const QStringList script = plainWords(kScript);
   auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
-  waitUntil([&] { return played.load(); }, 60);
-  mic.join();
   // The quiet after the speech settles the last window.
   waitUntil([&] { return feed.snapshot().live.isEmpty() && !finalWords().isEmpty(); }, 15);
   const QStringList heard = finalWords();
   // The tiny model mishears much of a synthetic Turkish voice; a third of the words must come, in order.
   EXPECT_GE(inOrder(script, heard), script.size() / 3) << heard.join(u' ').toStdString();
   EXPECT_FALSE(voices.isEmpty());
+  captions.setHasLayers(false);
+}
+
+TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const std::vector<float> speech = spokenTurkish(dir);
+  ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  // The model already prepared: its marker names the test cache's folder.
+  Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
+  ASSERT_EQ(model->state().phase, WhisperModel::Phase::ready);
+
+  CaptionFeed feed;
+  Captions::Services links;
+  links.speechModel = model.get();
+  Captions captions(feed, std::move(links));
+  captions.labInput = true;
+  captions.setLanguage(u"tr_TR"_s);
+  captions.setTranslateTo(u"en"_s);
+  (void)captions.refreshTargetStatus();
+  EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"installed"_s);
+  EXPECT_EQ(captions.targetStatus().value(u"ja"_s), u"unsupported"_s);
+  captions.setHasLayers(true);
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>() &&
+                                     captions.translation().is<Captions::TranslationState::Ready>(); },
+                        120))
+      << captions.state().describe().toStdString();
+
+  test::playIntoRing(captions, speech);
+  auto translated = [&] {
+    const CaptionSnapshot s = feed.snapshot();
+    return s.live.isEmpty() && !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();
+  };
+  ASSERT_TRUE(waitUntil(translated, 30)) << feed.snapshot().chunks.join(u" | "_s).toStdString();
+  const CaptionSnapshot s = feed.snapshot();
+  const QString lines = s.trChunks.join(u" | "_s);
+  // The tiny model translates a synthetic voice loosely, but into English:
+  // no letter of Turkish's own, and most lines hold one of English's
+  // commonest words. A chunk that got the recognised Turkish back, or
+  // nothing, was not translated from its sound.
+  const QStringList common = {u"i"_s,  u"i'm"_s, u"a"_s,    u"the"_s, u"to"_s,  u"is"_s, u"it"_s,  u"you"_s,
+                              u"we"_s, u"of"_s,  u"and"_s,  u"in"_s,  u"this"_s, u"that"_s, u"let's"_s, u"go"_s,
+                              u"so"_s, u"my"_s,  u"be"_s,   u"are"_s, u"not"_s, u"on"_s, u"for"_s, u"what"_s};
+  EXPECT_FALSE(lines.contains(QRegularExpression(u"[ğüşıöçĞÜŞİÖÇ]"_s))) << lines.toStdString();
+  int english = 0;
+  for (qsizetype i = 0; i < s.trChunks.size(); ++i) {
+    EXPECT_FALSE(s.trChunks[i].isEmpty()) << "chunk " << i << " " << s.chunks[i].toStdString();
+    EXPECT_NE(plainWords(s.trChunks[i]), plainWords(s.chunks[i])) << s.chunks[i].toStdString();
+    const QStringList w = plainWords(s.trChunks[i]);
+    if (std::any_of(w.begin(), w.end(), [&](const QString& x) { return common.contains(x); })) ++english;
+  }
+  EXPECT_GE(english * 2, int(s.trChunks.size())) << lines.toStdString();
   captions.setHasLayers(false);
 }
 

@@ -214,7 +214,7 @@ void DraftRow::paintEvent(QPaintEvent*) {
 
 // --- Detail
 
-DraftDetail::DraftDetail(QString id, Hooks hooks, KitLibrary& lib, StoreCenter& shop, QWidget* parent)
+DraftDetail::DraftDetail(QString id, Services hooks, KitLibrary& lib, StoreCenter& shop, QWidget* parent)
     : QWidget(parent), id_(std::move(id)), hooks_(std::move(hooks)), lib_(lib), shop_(shop) {
   setObjectName(QStringLiteral("draftDetail"));
   auto* layout = new QVBoxLayout(this);

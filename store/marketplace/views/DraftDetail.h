@@ -48,13 +48,13 @@ class DraftRow : public QWidget {
 class DraftDetail : public QWidget {
   Q_OBJECT
  public:
-  struct Hooks {
+  struct Services {
     std::function<KitLibrary::Status(const KitLibrary::Scene&, const KitLibrary::Package&)> status;
     std::function<void(const KitLibrary::Scene&, const KitLibrary::Package&)> add;
     std::function<std::optional<DraftStoreStatus>(const KitLibrary::Package&)> store;
     std::function<void()> publish, openListing, close;
   };
-  DraftDetail(QString id, Hooks hooks, KitLibrary& lib, StoreCenter& shop, QWidget* parent = nullptr);
+  DraftDetail(QString id, Services hooks, KitLibrary& lib, StoreCenter& shop, QWidget* parent = nullptr);
 
   const QString& id() const { return id_; }
   // For tests: what the sheet shows now.
@@ -79,7 +79,7 @@ class DraftDetail : public QWidget {
   void buildNotFound();
 
   QString id_;
-  Hooks hooks_;
+  Services hooks_;
   KitLibrary& lib_;
   StoreCenter& shop_;
   bool found_ = false;

@@ -86,7 +86,7 @@ MarketplaceView::~MarketplaceView() {
 MyCreationsView* MarketplaceView::mine() const { return mine_; }
 
 QWidget* MarketplaceView::makeMine(QWidget* parent) {
-  MyCreationsView::Hooks h;
+  MyCreationsView::Services h;
   QPointer<Switcher> sw = sw_;
   KitLibrary* lib = &lib_;
   h.status = [lib, sw](const KitLibrary::Scene& s, const KitLibrary::Package& p) {

@@ -138,7 +138,7 @@ class LineColumn : public QWidget {
 
 }  // namespace
 
-MyCreationsView::MyCreationsView(Hooks hooks, KitLibrary& lib, StoreCenter& shop, Defaults& defaults,
+MyCreationsView::MyCreationsView(Services hooks, KitLibrary& lib, StoreCenter& shop, Defaults& defaults,
                                  QWidget* parent)
     : QWidget(parent), hooks_(std::move(hooks)), lib_(lib), shop_(shop), defaults_(defaults) {
   setObjectName(QStringLiteral("myCreations"));
@@ -550,7 +550,7 @@ QMenu* MyCreationsView::menuFor(const QString& id, QWidget* parent) {
 
 void MyCreationsView::openDetail(const QString& id) {
   if (detail_) detail_->dismiss();
-  DraftDetail::Hooks h;
+  DraftDetail::Services h;
   h.status = hooks_.status;
   h.add = hooks_.add;
   h.store = [this](const KitLibrary::Package& p) { return storeState(p); };

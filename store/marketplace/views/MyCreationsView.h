@@ -33,7 +33,7 @@ class MyCreationsView : public QWidget {
   Q_OBJECT
  public:
   static constexpr double kChatLowest = 300, kChatHighest = 560, kChatNormal = 360;
-  struct Hooks {
+  struct Services {
     std::function<KitLibrary::Status(const KitLibrary::Scene&, const KitLibrary::Package&)> status;
     std::function<void(const KitLibrary::Scene&, const KitLibrary::Package&)> add;
     std::function<void(const QString& id)> publish;
@@ -46,7 +46,7 @@ class MyCreationsView : public QWidget {
     std::function<QWidget*(QWidget* parent)> accountButton;
     std::optional<QString> initialDetail;
   };
-  MyCreationsView(Hooks hooks, KitLibrary& lib, StoreCenter& shop, Defaults& defaults, QWidget* parent = nullptr);
+  MyCreationsView(Services hooks, KitLibrary& lib, StoreCenter& shop, Defaults& defaults, QWidget* parent = nullptr);
 
   // Draws again what changed (an item's library state after an add).
   void refresh() { rebuild(); }
@@ -107,7 +107,7 @@ class MyCreationsView : public QWidget {
   QStringList keys() const;
   QString signature() const;
 
-  Hooks hooks_;
+  Services hooks_;
   KitLibrary& lib_;
   StoreCenter& shop_;
   Defaults& defaults_;

@@ -125,7 +125,7 @@ TEST_F(ReviewCenterTest, AReviewerOpensTriesAndApproves) {
   EXPECT_TRUE(log.contains("[inceleme] karar: onay · Sahne 1.0.0"));
   // A decided submission takes no second decision.
   EXPECT_FALSE(finish(r.decide(false, "x", "")));
-  EXPECT_EQ(r.problem(), "Bu gönderim için karar verilmiş.");
+  EXPECT_EQ(r.problem(), "Bu arada durum değişti; bu artık yapılamıyor.");
 
   // The author's store now shows the kit live.
   finish(store->sync());

@@ -131,8 +131,11 @@ class Thumb : public QWidget {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 6, 6);
     p.setClipPath(clip);
+    if (picture_.isNull()) {
+      paintMissingPicture(p, rect(), appearanceOf(this));
+      return;
+    }
     p.fillRect(rect(), QColor::fromRgbF(0.09f, 0.09f, 0.09f));
-    if (picture_.isNull()) return;
     const QSizeF s = QSizeF(picture_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
     p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), picture_);
   }
@@ -201,7 +204,7 @@ QWidget* makeHeader(const ReviewCenter::Submission& s, QWidget* parent) {
   titleRow->addWidget(version);
   if (s.liveVersion)
     titleRow->addWidget(new Text(localized("yayında %@", *s.liveVersion), 11,
-                                 UiWeight::regular, Tone::tertiary, header));
+                                 UiWeight::regular, Tone::secondary, header));
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
   auto* meta = new QWidget(header);
@@ -345,8 +348,10 @@ void ReviewCover::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), 8, 8);
   p.setClipPath(clip);
-  p.fillRect(rect(), QColor::fromRgbF(0.09f, 0.09f, 0.09f));
-  if (!image_.isNull()) {
+  if (image_.isNull()) {
+    paintMissingPicture(p, rect(), appearanceOf(this));
+  } else {
+    p.fillRect(rect(), QColor::fromRgbF(0.09f, 0.09f, 0.09f));
     const QSizeF s = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
     p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), image_);
   }

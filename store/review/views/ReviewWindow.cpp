@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -140,7 +141,8 @@ class WellField : public QPlainTextEdit {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; padding: 7px; }"));
+    // The text keeps its inset inside the well; the well itself lines up with the caption above it.
+    document()->setDocumentMargin(7);
     const int line = QFontMetrics(font()).lineSpacing();
     setMinimumHeight(line * 2 + 18);
     setMaximumHeight(line * 3 + 18);
@@ -331,7 +333,7 @@ void ReviewWindow::rebuildQueue() {
     delete item;
   }
   if (center_.queue().empty()) {
-    auto* none = new Text(localized("Bekleyen gönderim yok."), 11.5, UiWeight::regular, Tone::tertiary, rows_);
+    auto* none = new Text(localized("Bekleyen gönderim yok."), 11.5, UiWeight::regular, Tone::secondary, rows_);
     none->setObjectName(QStringLiteral("queueEmpty"));
     none->setAlignment(Qt::AlignHCenter);
     none->setContentsMargins(0, 20, 0, 0);
@@ -452,7 +454,7 @@ QWidget* ReviewWindow::makeDecisionPane() {
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
   auto* foot = new Text(localized("Karar yönetim panelindeki kayda düşer; geliştiriciye e-posta gider."), 11,
-                        UiWeight::regular, Tone::tertiary, pane);
+                        UiWeight::regular, Tone::secondary, pane);
   actions->addWidget(foot);
   actions->addStretch(1);
   auto* spin = new SpinRing(Palette::ink, pane);
@@ -460,7 +462,8 @@ QWidget* ReviewWindow::makeDecisionPane() {
   spin->hide();
   decidingSpinner_ = spin;
   actions->addWidget(spin);
-  reject_ = new HeaderButton(localized("Reddet"), {}, false, pane);
+  // "Reddet" alone is the guests' "Decline" in the table; a review rejects.
+  reject_ = new HeaderButton(localized("Reddet@@inceleme"), {}, false, pane);
   reject_->setObjectName(QStringLiteral("reviewReject"));
   reject_->setEnabled(false);
   connect(reject_, &QAbstractButton::clicked, this, &ReviewWindow::askReject);
@@ -533,7 +536,7 @@ void ReviewWindow::askReject() {
   if (center_.deciding() || reason().trimmed().isEmpty() || confirm_) return;
   QPointer<ReviewWindow> self(this);
   confirm_ = InWindowSheet::confirm(this, localized("Gönderimi reddet?"), localized("Gerekçe geliştiriciye e-postayla gider."),
-                                    localized("Reddet"), [self] {
+                                    localized("Reddet@@inceleme"), [self] {
                                       if (self) (void)self->decide(false);
                                     });
 }

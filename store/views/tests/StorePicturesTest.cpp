@@ -7,8 +7,11 @@
 #include "store/views/tests/StoreViewsFixture.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "test/support/SnapshotChecks.h"
 
+#include <QApplication>
 #include <QDir>
 
 namespace pellavo::test {
@@ -17,8 +20,14 @@ namespace {
 
 class StorePicturesTest : public StoreViewsFixture {
  protected:
-  StorePicturesTest() : language_(runningLanguage()) { forTesting::setRunningLanguage("en"); }
+  StorePicturesTest() : language_(runningLanguage()) {
+    forTesting::setRunningLanguage("en");
+    // In the studio's style, and each page as it stands once the one before has faded out.
+    QApplication::setStyle(new StudioStyle);
+    StudioMotion::setInstant(true);
+  }
   ~StorePicturesTest() override {
+    StudioMotion::setInstant(false);
     forTesting::setRunningLanguage(language_);
     StudioAppearance::shared().setAppearance(Appearance::dark);
   }

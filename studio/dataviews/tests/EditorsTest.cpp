@@ -1,6 +1,7 @@
 #include "studio/sceneeditor/inspector/TextBox.h"
 #include "studio/sceneeditor/inspector/TextStyleEditor.h"
 #include "engine/livedata/LiveSnapshot.h"
+#include "engine/model/LayerPresentation.h"
 #include "studio/dataviews/ImageSourceEditor.h"
 #include "studio/dataviews/ListEditor.h"
 #include "studio/dataviews/LiveDataPicker.h"
@@ -267,7 +268,7 @@ TEST_F(EditorsTest, ListSteppersLayoutsAndRowBackground) {
 
 TEST_F(EditorsTest, ImageSourceSummariesAndWrites) {
   struct Case {
-    const char* path;
+    QString path;
     const char* symbol;
     QString summary;
   };
@@ -277,11 +278,14 @@ TEST_F(EditorsTest, ImageSourceSummariesAndWrites) {
       {"https://x.com/{{a.b}}", "bolt.horizontal", localized("Canlı veri: %@", QStringLiteral("https://x › com/a › b"))},
       {"", "photo", QString()},
       {"/home/u/Media/1234abcd-logo.png", "photo", QStringLiteral("1234abcd-logo.png")},
+      // A copy the studio made shows the name the user picked, not the copy's prefix.
+      {mediaFolder() + "/1A2B3C4D-klip.mp4", "photo", QStringLiteral("klip.mp4")},
+      {mediaFolder() + "/1A2B3C4D", "photo", QStringLiteral("1A2B3C4D")},
       {"http://", "globe", QStringLiteral("http://")},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ImageSourceEditor::symbolName(QString::fromUtf8(c.path)), QString::fromUtf8(c.symbol)) << c.path;
-    EXPECT_EQ(ImageSourceEditor::summary(QString::fromUtf8(c.path)), c.summary) << c.path;
+    EXPECT_EQ(ImageSourceEditor::symbolName(c.path), QString::fromUtf8(c.symbol)) << c.path.toStdString();
+    EXPECT_EQ(ImageSourceEditor::summary(c.path), c.summary) << c.path.toStdString();
   }
 
   QFile file(folder.filePath(QStringLiteral("logo.png")));
@@ -317,7 +321,7 @@ TEST_F(EditorsTest, ImageSourceSummariesAndWrites) {
     EXPECT_TRUE(QFile::exists(copy));
   }
   EXPECT_NE(first, second);
-  EXPECT_EQ(editor->summaryLabel()->toolTip(), QFileInfo(second).fileName());
+  EXPECT_EQ(editor->summaryLabel()->toolTip(), QStringLiteral("logo.png"));
   chosen.clear();
   editor->chooseFile();
   EXPECT_EQ(path.value, second);

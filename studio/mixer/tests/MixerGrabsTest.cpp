@@ -64,7 +64,7 @@ TEST_F(MixerPulse, MasterStripStatesAndThePopoversAsPictures) {
     ASSERT_FALSE(muted.isNull());
     // The lit mute pad: red at its left edge, 2x.
     const QPoint pad = master->mutePad()->mapTo(&frame, QPoint(4, 13)) * 2;
-    EXPECT_EQ(muted.pixelColor(pad).red(), Palette::live().red());
+    EXPECT_EQ(muted.pixelColor(pad).red(), Palette::liveFill().red());
     bare.setMasterMuted(false);
     bare.master().reductionDb.store(-4.2f);
     bare.tickMeters();

@@ -106,14 +106,9 @@ TEST_F(MixerMath, Texts) {
   }
   struct Pan {
     float pan;
-    const char* tr;
-    const char* en;
-  } pans[] = {{-0.02f, "Orta", "Center"}, {-0.25f, "Sol 25", nullptr}, {0.999f, "Sağ 99", nullptr},
-              {-0.5f, "Sol 50", nullptr}, {0.256f, "Sağ 25", nullptr}};
-  for (const Pan& p : pans) {
-    EXPECT_EQ(panLabel(p.pan, QStringLiteral("tr")), QString::fromUtf8(p.tr)) << p.pan;
-    if (p.en) { EXPECT_EQ(panLabel(p.pan, QStringLiteral("en")), QString::fromUtf8(p.en)) << p.pan; }
-  }
+    const char* text;
+  } pans[] = {{-0.02f, "Orta"}, {-0.25f, "Sol 25"}, {0.999f, "Sağ 99"}, {-0.5f, "Sol 50"}, {0.256f, "Sağ 25"}};
+  for (const Pan& p : pans) EXPECT_EQ(panLabel(p.pan), QString::fromUtf8(p.text)) << p.pan;
   struct Delay {
     double ms;
     const char* text;

@@ -106,7 +106,10 @@ void EditorCanvas::publishGeometry() {
   Navigation::of(sw_).canvasAreaRect = QRectF(origin, QSizeF(size()));
   Navigation::of(sw_).canvasFitCenter = origin + canvasrules::fitCenter(size());
   const QSizeF fitted = fittedSize();
-  if (Navigation::of(sw_).canvasBase != fitted) Navigation::of(sw_).canvasBase = fitted;
+  if (Navigation::of(sw_).canvasBase == fitted) return;
+  Navigation::of(sw_).canvasBase = fitted;
+  // What "100 %" means follows the fitted size, so the shown zoom changes with it.
+  emit Navigation::of(sw_).canvasBaseChanged();
 }
 
 std::optional<StudioScene> EditorCanvas::scene() const { return scene_.get ? scene_.get() : std::nullopt; }

@@ -171,10 +171,13 @@ PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 13, 16, 15);
   column->setSpacing(10);
-  column->addWidget(new InspectorLabel(title, 11, gfx::UiWeight::semibold, false, this));
+  title_ = new InspectorLabel(title, 11, gfx::UiWeight::semibold, false, this);
+  column->addWidget(title_);
   if (content_) column->addWidget(content_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
+
+void PanelSection::setTitle(const QString& title) { title_->setText(title); }
 
 void PanelSection::paintEvent(QPaintEvent*) {
   QPainter p(this);

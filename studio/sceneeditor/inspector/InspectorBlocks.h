@@ -67,12 +67,14 @@ class PanelSection : public QWidget {
  public:
   PanelSection(const QString& title, QWidget* content, QWidget* parent = nullptr);
   QWidget* content() const { return content_; }
+  void setTitle(const QString& title);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* content_;
+  QLabel* title_;
 };
 
 // A chevron row that opens and closes its content with the quick spring. Always starts closed.

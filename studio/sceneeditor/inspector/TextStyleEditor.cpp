@@ -85,7 +85,7 @@ TextStyleEditor::TextStyleEditor(ValueBinding<TextStyle> style, bool compact, QW
     if (style_.get().font == family) return;
     style_.edit([&family](TextStyle& s) { s.font = family; });
   });
-  column->addWidget(font_, 0, Qt::AlignLeft);
+  column->addWidget(font_);
 
   auto* switches = new QWidget(this);
   auto* switchColumn = new QVBoxLayout(switches);

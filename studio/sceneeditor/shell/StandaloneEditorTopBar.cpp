@@ -32,7 +32,7 @@ class GoButton : public PressButton {
   void paintLabel(QPainter& p, const QRectF& box) override {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Palette::live());
+    p.setBrush(Palette::liveFill());
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     p.setFont(gfx::uiFont(12, gfx::UiWeight::bold));
     p.setPen(Qt::white);

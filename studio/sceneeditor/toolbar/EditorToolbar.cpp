@@ -181,6 +181,7 @@ EditorToolbar::EditorToolbar(Switcher& sw, Defaults* defaults, QWidget* parent)
   connect(&sw_.cameraList(), &CameraList::camerasChanged, this, &EditorToolbar::sync);
   connect(&Navigation::of(sw_), &Navigation::canvasZoomChanged, this, &EditorToolbar::sync);
   connect(&Navigation::of(sw_), &Navigation::canvasPanChanged, this, &EditorToolbar::sync);
+  connect(&Navigation::of(sw_), &Navigation::canvasBaseChanged, this, &EditorToolbar::sync);
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
     if (key.startsWith(QLatin1String("tool."))) sync();
   });

@@ -117,6 +117,8 @@ void ToolSlot::paintEvent(QPaintEvent*) {
   const QRectF chevron = chevronRect();
   const bool lit = hoverChevron_ || pressed_;
   if (lit) {
+    // The glyph left its pen set; the lit half is a fill only.
+    p.setPen(Qt::NoPen);
     p.setBrush(primaryAt(a, 0.08));
     p.drawRoundedRect(chevron, 6, 6);
   }

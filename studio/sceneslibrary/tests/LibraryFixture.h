@@ -5,7 +5,7 @@
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/switcher/CameraProvider.h"
-#include "engine/switcher/CompositorLink.h"
+#include "engine/switcher/FrameEngineServices.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/switcher/SwitcherServices.h"
 #include "engine/switcher/SwitcherTimers.h"
@@ -26,7 +26,7 @@ class SceneLibraryCard;
 
 namespace pellavo::test {
 
-class NullCompositor final : public CompositorLink {
+class NullCompositor final : public FrameEngineServices {
  public:
   void setState(const CompositorState&) override {}
   void setDemand(const CompositorDemand&) override {}

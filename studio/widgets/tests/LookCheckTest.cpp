@@ -87,6 +87,16 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
          new QPushButton(QStringLiteral("Studio"), &w);
        },
        ""},
+      {"a destructive button's red words, in both looks",
+       [](QWidget& w, Appearance) { markDestructive(new QPushButton(QStringLiteral("End Stream"), &w)); }, ""},
+      {"the live red as a plain button's words",
+       [](QWidget& w, Appearance) {
+         auto* button = new QPushButton(QStringLiteral("End Stream"), &w);
+         QPalette red = button->palette();
+         red.setColor(QPalette::ButtonText, Palette::live());
+         button->setPalette(red);
+       },
+       "contrast"},
       {"a sentence at a quarter of the label's opacity",
        [](QWidget& w, Appearance a) { new Words(QStringLiteral("Faint note"), Palette::tertiary(a), &w); },
        "contrast"},

@@ -60,6 +60,9 @@ TEST(Palette, EntriesResolveByTheWindowsAppearance) {
   // Fixed colours are the same wherever they are drawn.
   EXPECT_EQ(Palette::live(), QColor::fromRgbF(1.0f, 0.271f, 0.227f));
   EXPECT_EQ(Palette::on(), QColor::fromRgbF(0.196f, 0.843f, 0.294f));
+  // White text on a filled red control reads; the signal red alone would not.
+  EXPECT_GE(contrastRatio(Qt::white, Palette::liveFill()), 4.5);
+  EXPECT_LT(contrastRatio(Qt::white, Palette::live()), 4.5);
   // Labels: white or black at 0.85, 0.62, 0.25.
   EXPECT_EQ(Palette::primary(appearanceOf(&darkChild)), QColor::fromRgbF(1, 1, 1, 0.85f));
   EXPECT_EQ(Palette::secondary(appearanceOf(&lightChild)), QColor::fromRgbF(0, 0, 0, 0.62f));

@@ -126,7 +126,7 @@ TEST(InfoChip, ToneColours) {
       {Tone::normal, Palette::primary(a, 0.82), Palette::primary(a, 0.06), Palette::primary(a, 0.08)},
       {Tone::good, Palette::on(), withOpacity(Palette::on(), 0.14), withOpacity(Palette::on(), 0.3)},
       {Tone::warn, rgba(0xFF735400), Palette::warning.in(a, 0.16), Palette::warning.in(a, 0.35)},
-      {Tone::bad, QColor(Qt::white), withOpacity(Palette::live(), 0.85), Palette::live()},
+      {Tone::bad, QColor(Qt::white), Palette::liveFill(), Palette::live()},
       {Tone::accent, Palette::primary(a, 0.8), Palette::idle.in(a, 0.22), Palette::idle.in(a, 0.42)},
   };
   for (const Case& c : cases) {

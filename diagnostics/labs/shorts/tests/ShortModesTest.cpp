@@ -79,8 +79,9 @@ TEST_F(ShortModes, TheLabRunsTheShortsRoadAndDrawsThePanel) {
                                "✓ edit.json okundu", "✓ beğeni geçmişi değişmedi", "✓ durum eşitliği",
                                // The take with burnt-in captions, a shared window and a name tag.
                                "✓ kayıtta arama bitti: ", "✓ adaylar uzunluk kuralına uyuyor: ",
-                               "✓ kaydın önizlemesi dikey 9:16", "✓ dikey kadraj içerik gösteriyor, isimliği kesmiyor",
-                               "✓ kısa videoda tek altyazı: kaydın altyazı katmanı çizilmedi"})
+                               "✓ kaydın önizlemesi dikey 9:16",
+                               "✓ kısa videoda tek altyazı: kaydın altyazı katmanı çizilmedi",
+                               "✓ önizleme dışa aktarılanı çiziyor, kaydın altyazısı olmadan"})
     EXPECT_TRUE(r.out.contains(QString::fromUtf8(expected))) << expected;
   for (int k = 1; k <= 3; ++k) {
     const QImage frame(QDir(folder).filePath(QStringLiteral("kisa-kare-%1.png").arg(k)));

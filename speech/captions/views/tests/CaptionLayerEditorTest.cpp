@@ -17,7 +17,10 @@
 
 #include "support/Localized.h"
 
+#include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/TestModel.h"
+#include "test/support/WaitUntil.h"
 
 #include <QTemporaryDir>
 
@@ -85,6 +88,10 @@ TEST(CaptionInspectorTest, StatusLines) {
 class CaptionEditorTest : public ::testing::Test {
  protected:
   CaptionEditorTest() {
+    // The pictures in the language the snapshot run asks for, before any
+    // language title is looked up.
+    if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOT_LANGUAGE"))
+      forTesting::setRunningLanguage(qEnvironmentVariable("PELLAVO_SNAPSHOT_LANGUAGE"));
     Defaults::shared().remove(u"captions"_s);
     channels.push_back(test::fakeChannel(u"mic"_s, u"USB Mikrofon"_s, true, true));
     auto system = test::fakeChannel(u"sys"_s, u"Sistem Sesi"_s, true, true);
@@ -94,8 +101,9 @@ class CaptionEditorTest : public ::testing::Test {
     demo.after = scheduler.get();
   }
   // The controller over the stand-in recogniser, or over this system's
-  // recognisers with a speech model that is not downloaded.
-  void remake(bool speechModel) {
+  // recognisers with a speech model that is not downloaded (or, given its
+  // folder, one that is ready).
+  void remake(bool speechModel, const QString& readyFolder = {}) {
     Captions::Services links;
     links.channels = [this] {
       QList<AudioChannel*> out;
@@ -104,6 +112,7 @@ class CaptionEditorTest : public ::testing::Test {
     };
     links.after = scheduler.get();
     if (speechModel) {
+      if (!readyFolder.isEmpty()) test::markWhisperReady(readyFolder, Defaults::shared(), modelDir.path());
       WhisperModel::Options o;
       o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
       o.supportFolder = modelDir.path();
@@ -214,14 +223,23 @@ TEST_F(CaptionEditorTest, Pictures) {
     QString language;
     QString target;
     bool speechModel = false;  // Turkish heard once the speech model is downloaded
+    bool ready = false;        // the model is there: Turkish heard, English by Whisper
   };
+  QString why;
+  const QString tiny = hubtest::tinyModel(&why);
   for (const Shot& shot : {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
-                           Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true}}) {
-    if (shot.speechModel) remake(true);
+                           Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
+                           Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true}}) {
+    if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
+    if (shot.speechModel) remake(true, shot.ready ? tiny : QString());
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);
     // Listening would start the download; the picture shows the offer.
-    captions->setHasLayers(!shot.speechModel);
+    captions->setHasLayers(!shot.speechModel || shot.ready);
+    if (shot.ready) {
+      (void)captions->refreshTargetStatus();
+      ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }, 60));
+    }
     FakeScheduler::settle();
     for (const Appearance a : {Appearance::dark, Appearance::light}) {
       QWidget window;
@@ -237,8 +255,8 @@ TEST_F(CaptionEditorTest, Pictures) {
       window.show();
       window.resize(300, window.heightForWidth(300) > 0 ? window.heightForWidth(300) : window.sizeHint().height());
       QApplication::processEvents();
-      const QString file = dir + u"/altyazi-denetci-%1-%2.png"_s.arg(QLatin1String(shot.name),
-                                                                       a == Appearance::dark ? u"koyu"_s : u"acik"_s);
+      const QString file = dir + u"/altyazi-denetci-%1-%2-%3.png"_s.arg(QLatin1String(shot.name), runningLanguage(),
+                                                                          a == Appearance::dark ? u"koyu"_s : u"acik"_s);
       const auto written = gfx::writeWidgetPng(&window, file);
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
     }

@@ -46,7 +46,7 @@ class DraftViewsTest : public MarketplaceFixture {
   // A page whose store states are the test's, by draft id.
   MyCreationsView& page(std::map<QString, DraftStoreStatus> states = {}) {
     states_ = std::move(states);
-    MyCreationsView::Hooks h;
+    MyCreationsView::Services h;
     h.status = [this](const KitLibrary::Scene& s, const KitLibrary::Package& p) {
       return lib.itemStatus(s, p, *sw);
     };
@@ -301,7 +301,7 @@ TEST_F(DraftViewsTest, DetailStoreActionPerState) {
                          Row{Case::liveChanged, false, "Güncellemeyi Gönder"}, Row{Case::live, false, "Mağazada Gör"},
                          Row{Case::waiting, false, ""}, Row{Case::sending, false, ""}}) {
     int publishes = 0, listings = 0;
-    DraftDetail::Hooks h;
+    DraftDetail::Services h;
     h.status = [this](const KitLibrary::Scene& s, const KitLibrary::Package& p) { return lib.itemStatus(s, p, *sw); };
     const DraftStoreStatus state = row.state == Case::rejected
                                        ? DraftStoreStatus::rejected("1.0.0", QStringLiteral("Kalite"), row.update)
@@ -317,7 +317,7 @@ TEST_F(DraftViewsTest, DetailStoreActionPerState) {
     EXPECT_EQ(publishes, row.action.isEmpty() || row.state == Case::live ? 0 : 1);
   }
   // Without a store state there is no store section at all.
-  DraftDetail::Hooks none;
+  DraftDetail::Services none;
   DraftDetail d(neon, none, lib, *store);
   EXPECT_FALSE(d.band());
   EXPECT_EQ(d.kindLine(), "2 öğe");
@@ -329,7 +329,7 @@ TEST_F(DraftViewsTest, DetailStoreActionPerState) {
 
 TEST_F(DraftViewsTest, DetailRowsAddForGoodAndMissingDraftShowsNotFound) {
   SetUpSwitcher();
-  DraftDetail::Hooks h;
+  DraftDetail::Services h;
   h.status = [this](const KitLibrary::Scene& s, const KitLibrary::Package& p) { return lib.itemStatus(s, p, *sw); };
   h.add = [this](const KitLibrary::Scene& s, const KitLibrary::Package& p) { (void)lib.add(s, p, *sw, false); };
   int closes = 0;

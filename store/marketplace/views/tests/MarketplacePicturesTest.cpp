@@ -52,7 +52,7 @@ TEST_F(MarketplacePicturesTest, DraftsDetailAndStoreTab) {
   for (Appearance a : {Appearance::dark, Appearance::light}) {
     StudioAppearance::shared().setAppearance(a);
     const QString tone = a == Appearance::dark ? "-koyu" : "-acik";
-    MyCreationsView::Hooks h;
+    MyCreationsView::Services h;
     h.status = [&](const KitLibrary::Scene& s, const KitLibrary::Package& p) { return lib.itemStatus(s, p, sw); };
     h.storeStatus = [&](const KitLibrary::Package& p) -> std::optional<DraftStoreStatus> {
       for (const auto& [id, state] : states)

@@ -152,6 +152,13 @@ TEST_F(ReviewWindowTest, PresetsAndTheRejectButton) {
   ASSERT_EQ(ReviewWindow::reasonPresets().size(), 7u);
   EXPECT_EQ(ReviewWindow::reasonPresets()[2].title, "Işık güvenliği");
   EXPECT_FALSE(w.rejectButton()->isEnabled());
+  // The Turkish word is the guests' "Decline" too; a review's reads "Reject".
+  EXPECT_EQ(w.rejectButton()->text(), "Reddet");
+  const QString language = runningLanguage();
+  forTesting::setRunningLanguage(QStringLiteral("en"));
+  EXPECT_EQ(localized("Reddet@@inceleme"), "Reject");
+  EXPECT_EQ(localized("Reddet"), "Decline");
+  forTesting::setRunningLanguage(language);
   w.setReason(" \n ");
   EXPECT_FALSE(w.rejectButton()->isEnabled()) << "white space is no reason";
   EXPECT_TRUE(w.approveButton()->isEnabled());
@@ -261,7 +268,7 @@ TEST_F(ReviewWindowTest, AnApprovedDraftsCardTurnsLive) {
   lib.reload();
   ASSERT_EQ(lib.packages().size(), 1u);
   finish(store->sync());
-  MyCreationsView::Hooks h;
+  MyCreationsView::Services h;
   h.status = [&](const KitLibrary::Scene& s, const KitLibrary::Package& p) { return lib.itemStatus(s, p, *sw); };
   MyCreationsView mine(h, lib, *store, *storeDefaults);
   mine.resize(1200, 800);

@@ -10,8 +10,10 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/StudioStyle.h"
 #include "test/support/SnapshotChecks.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,7 +24,11 @@ namespace {
 
 class StoreDetailPicturesTest : public StoreViewsFixture {
  protected:
-  StoreDetailPicturesTest() : language_(runningLanguage()) { forTesting::setRunningLanguage("en"); }
+  StoreDetailPicturesTest() : language_(runningLanguage()) {
+    forTesting::setRunningLanguage("en");
+    // Drawn in the style the studio runs, so the sheet's stock buttons look as they do there.
+    QApplication::setStyle(new StudioStyle);
+  }
   ~StoreDetailPicturesTest() override {
     forTesting::setRunningLanguage(language_);
     StudioAppearance::shared().setAppearance(Appearance::dark);

@@ -105,7 +105,7 @@ TEST_F(StoreRatingsTest, ARefusalShowsItsTextAndKeepsTheForm) {
   auto* problem = r.findChild<QLabel*>(QStringLiteral("storeRatingProblem"));
   ASSERT_TRUE(waitUntil([&] { return !r.sending(); }));
   EXPECT_TRUE(r.composing());
-  EXPECT_EQ(problem->text(), "Puan veremezsin.");
+  EXPECT_EQ(problem->text(), "Puanlamak için önce paketi edinmelisin.");
   EXPECT_FALSE(problem->isHidden());
   EXPECT_TRUE(r.findChild<HeaderButton*>(QStringLiteral("storeRatingSend"))->isEnabled());
 }

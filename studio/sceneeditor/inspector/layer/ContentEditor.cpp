@@ -1,6 +1,7 @@
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 
 #include "studio/color/ColorField.h"
+#include "engine/animated/AnimatedMedia.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
@@ -317,7 +318,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (layer.kind.is<K::Image>()) {
     auto* editor = new ImageSourceEditor(payload<K::Image, QString>([](const K::Image& i) { return i.path; },
                                                                     [](K::Image& i, const QString& v) { i.path = v; }),
-                                         ds, oneImageFile);
+                                         ds, oneImageFile, nullptr, AnimatedMedia::isVideoFile);
     kind_ = editor;
     column->addWidget(editor);
     onRefresh([editor](const Layer&) { editor->refresh(); });

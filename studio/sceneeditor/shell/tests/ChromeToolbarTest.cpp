@@ -210,6 +210,17 @@ TEST_F(ChromeToolbar, MenusOpenSwitchAndCloseAsTheUserExpects) {
   qApp->removeEventFilter(&watch);
 }
 
+// The chip is made before the canvas is laid out; once the canvas has its
+// fitted size, the chip says what the fit is, not the 100 % it began with.
+TEST_F(ChromeToolbar, TheZoomChipFollowsTheCanvasOnceItIsLaidOut) {
+  Switcher& s = open();
+  EditorToolbar& t = show();
+  Navigation::of(s).resetCanvasView();
+  Navigation::of(s).canvasBase = QSizeF(960, 540);  // half the output's width
+  emit Navigation::of(s).canvasBaseChanged();
+  EXPECT_EQ(t.zoomSlot()->percent(), 50);
+}
+
 TEST_F(ChromeToolbar, ZoomRowsFollowTheDisplayedPercentage) {
   Switcher& s = open();
   EditorToolbar& t = show();

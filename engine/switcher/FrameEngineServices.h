@@ -10,9 +10,9 @@ namespace pellavo {
 
 class Compositor;
 
-class CompositorLink {
+class FrameEngineServices {
  public:
-  virtual ~CompositorLink() = default;
+  virtual ~FrameEngineServices() = default;
   // Replaces the engine's state; the engine copies it under its own lock.
   virtual void setState(const CompositorState& state) = 0;
   virtual void setDemand(const CompositorDemand& demand) = 0;
@@ -23,7 +23,7 @@ class CompositorLink {
 };
 
 // The studio's one frame engine behind the seam.
-class EngineLink final : public CompositorLink {
+class EngineLink final : public FrameEngineServices {
  public:
   EngineLink();
   explicit EngineLink(std::unique_ptr<Compositor> engine);

@@ -1,0 +1,50 @@
+#pragma once
+// The recent sound of the recognition pass, as the recogniser was fed it
+// (16 kHz mono), on the pass's own clock: the times of the words it heard.
+// A chunk's words are heard again from here when the translation works from
+// the sound rather than from the words.
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace pellavo {
+
+// Where a stretch of speech lies: seconds of the sound of one pass.
+struct CaptionSpan {
+  int64_t pass = 0;
+  double start = 0;
+  double end = 0;
+  bool valid() const { return pass != 0 && end > start; }
+  bool operator==(const CaptionSpan&) const = default;
+};
+
+// The times of a result's words, one entry each, in the pass's seconds.
+struct CaptionWordTimes {
+  int64_t pass = 0;
+  std::vector<std::pair<double, double>> words;
+};
+
+class CaptionSound {
+ public:
+  static constexpr int kRate = 16000;
+  // A chunk is translated within seconds of being cut; this is ample.
+  static constexpr double kKeptSeconds = 40;
+
+  // A new pass begins: its sound starts at 0 s.
+  void restart(int64_t pass);
+  // Appends sound of `pass`; ignored when another pass has begun since.
+  void append(int64_t pass, const float* samples, size_t count);
+  // The samples of `span`, widened by `margin` seconds on each side;
+  // empty when its pass is over or its sound was already dropped.
+  std::vector<float> take(const CaptionSpan& span, double margin) const;
+
+ private:
+  mutable std::mutex lock_;
+  int64_t pass_ = 0;
+  int64_t first_ = 0;  // the pass's sample index of samples_[0]
+  std::vector<float> samples_;
+};
+
+}  // namespace pellavo

@@ -1,0 +1,56 @@
+#pragma once
+// Any spoken language into English with Whisper's translate task, run on the
+// sound of each chunk rather than on its recognised words, so that what the
+// recogniser misheard is not carried into the translation. And the choice
+// between translators: the first that can translate a pair now does.
+
+#include "speech/captions/Translator.h"
+
+#include <QThreadPool>
+
+#include <memory>
+#include <vector>
+
+namespace pellavo {
+
+class WhisperRecognizer;
+
+class WhisperTranslator final : public Translator {
+ public:
+  struct Config {
+    // The captions' recogniser: its model, loaded once for both.
+    std::shared_ptr<const WhisperRecognizer> whisper;
+    std::shared_ptr<const CaptionSound> sound;
+    // Word times are estimates; a little sound either side keeps a chunk's
+    // first and last words whole.
+    double margin = 0.2;
+  };
+
+  explicit WhisperTranslator(Config config);
+  ~WhisperTranslator() override;
+
+  // Into English from any other language: installed once the model is
+  // ready, to be downloaded before.
+  Status status(const QString& from, const QString& to) const override;
+  QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) override;
+
+ private:
+  Config config_;
+  // One chunk at a time, off the main thread.
+  QThreadPool pool_;
+};
+
+class TranslatorChoice final : public Translator {
+ public:
+  explicit TranslatorChoice(std::vector<std::shared_ptr<Translator>> translators);
+
+  // Installed when one of them has the pair installed, else supported when one has it supported.
+  Status status(const QString& from, const QString& to) const override;
+  QString package(const QString& from, const QString& to) const override;
+  QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) override;
+
+ private:
+  std::vector<std::shared_ptr<Translator>> translators_;
+};
+
+}  // namespace pellavo

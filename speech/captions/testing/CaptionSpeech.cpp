@@ -1,0 +1,77 @@
+#include "speech/captions/testing/CaptionSpeech.h"
+
+#include "speech/captions/Captions.h"
+#include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperModel.h"
+#include "support/Defaults.h"
+#include "test/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace pellavo::test {
+
+std::vector<float> spokenSentences(const QStringList& sentences, const QString& voice, const QString& folder) {
+  std::vector<float> out;
+  int n = 0;
+  for (const QString& sentence : sentences) {
+    const QString wav = QDir(folder).filePath(u"%1-%2.wav"_s.arg(voice).arg(++n));
+    QProcess say;
+    say.start(u"espeak-ng"_s, {u"-v"_s, voice, u"-s"_s, u"140"_s, u"-w"_s, wav, sentence});
+    say.waitForFinished(60000);
+    auto samples = SilenceCut::readMono16k(wav);
+    if (!samples || samples->empty()) return {};
+    out.insert(out.end(), samples->begin(), samples->end());
+    out.resize(out.size() + 16000, 0.0f);
+  }
+  return out;
+}
+
+void playIntoRing(Captions& captions, const std::vector<float>& speech) {
+  std::atomic<bool> played{false};
+  std::thread mic([&] {
+    std::vector<float> block;
+    for (size_t at = 0; at < speech.size(); at += 800) {
+      block.clear();
+      for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
+        for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
+      captions.ring().write(block.data(), int64_t(block.size() / 2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    played = true;
+  });
+  waitUntil([&] { return played.load(); }, 120);
+  mic.join();
+}
+
+void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder) {
+  (void)defaults.set(u"transcribe.whisper.model"_s, u"openai/whisper-tiny"_s);
+  const QString marker = WhisperModel::markerURL(defaults, supportFolder);
+  QDir().mkpath(QFileInfo(marker).path());
+  QFile m(marker);
+  if (m.open(QIODevice::WriteOnly))
+    m.write(QJsonDocument(QJsonObject{{u"folder"_s, modelFolder}, {u"gpu"_s, false}}).toJson(QJsonDocument::Compact));
+}
+
+std::unique_ptr<WhisperModel> readyWhisperModel(const QString& modelFolder, Defaults& defaults,
+                                                const QString& supportFolder) {
+  markWhisperReady(modelFolder, defaults, supportFolder);
+  WhisperModel::Options o;
+  o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+  o.supportFolder = supportFolder;
+  o.defaults = &defaults;
+  return std::make_unique<WhisperModel>(std::move(o));
+}
+
+}  // namespace pellavo::test

@@ -1,0 +1,35 @@
+#pragma once
+// Spoken fixtures for the captions' tests on the real recogniser: sentences
+// spoken by espeak-ng, played into the caption ring at a microphone's pace,
+// and the speech model manager's marker saying a model folder is ready.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace pellavo {
+class Captions;
+class Defaults;
+class WhisperModel;
+}  // namespace pellavo
+
+namespace pellavo::test {
+
+// espeak-ng's voice `voice` ("tr", "en") at 16 kHz, sentence by sentence
+// with a second of quiet after each; empty when espeak-ng gave no sound.
+std::vector<float> spokenSentences(const QStringList& sentences, const QString& voice, const QString& folder);
+
+// Plays 16 kHz sound into the controller's ring at the microphone's pace:
+// 50 ms of 48 kHz stereo at a time. Returns once all of it is written.
+void playIntoRing(Captions& captions, const std::vector<float>& speech);
+
+// The Whisper model of `modelFolder` counts as downloaded, prepared and
+// tested for a manager over `defaults` and `supportFolder`.
+void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder);
+// A manager of the studio's engine over that ready model.
+std::unique_ptr<WhisperModel> readyWhisperModel(const QString& modelFolder, Defaults& defaults,
+                                                const QString& supportFolder);
+
+}  // namespace pellavo::test

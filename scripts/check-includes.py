@@ -25,6 +25,8 @@ SOURCE_EXT = ('.cpp', '.cc', '.c')
 HEADER_EXT = ('.h', '.hpp')
 OUTSIDE_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 WIDGETS_DIR = re.compile(r'-isystem\s+(\S*/QtWidgets)\b')
+# `class QWidget;` or Qt's macro for it: a widget type named without its header.
+FORWARD_CLASS = re.compile(r'^\s*(?:class\s+(\w+)\s*;|QT_FORWARD_DECLARE_CLASS\(\s*(\w+)\s*\))', re.M)
 
 
 # Executables of the tree: a test that runs the studio's program waits for it
@@ -191,12 +193,18 @@ def widget_headers(build):
 
 
 def widget_includes(path, names):
+    """What of Qt Widgets a file names: the headers it includes and the classes it declares."""
     try:
         text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
     except OSError:
         return []
-    return [inc for inc in OUTSIDE_INCLUDE.findall(text)
-            if inc.startswith('QtWidgets/') or inc in names]
+    found = [f'includes <{inc}>, a Qt Widgets header' for inc in OUTSIDE_INCLUDE.findall(text)
+             if inc.startswith('QtWidgets/') or inc in names]
+    # A forward declaration passes widget pointers through the area as surely
+    # as the header would.
+    found += [f'declares class {a or b}, a Qt Widgets type' for a, b in FORWARD_CLASS.findall(text)
+              if (a or b) in names]
+    return found
 
 
 def main():
@@ -295,8 +303,8 @@ def main():
             for path in sorted(paths):
                 if '/tests/' in '/' + path or area_of(path, rules) not in barred:
                     continue
-                for inc in widget_includes(path, names):
-                    problems.append(f'{path}: includes <{inc}>, a Qt Widgets header its area bars')
+                for what in widget_includes(path, names):
+                    problems.append(f'{path}: {what} its area bars')
 
     for p in problems:
         print(p)

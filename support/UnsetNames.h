@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace pellavo {
@@ -17,6 +20,19 @@ inline QStringList unsetNames(std::initializer_list<std::pair<const char*, bool>
   for (const auto& [name, filled] : members)
     if (!filled) names.append(QString::fromLatin1(name));
   return names;
+}
+
+// A service is filled when it is something other than its null form, the base class itself.
+template <typename Base>
+bool filledService(const std::shared_ptr<Base>& service) {
+  return service && typeid(*service) != typeid(Base);
+}
+
+// A call is filled when it is set and is not its named null form.
+template <typename R, typename... A>
+bool filledCall(const std::function<R(A...)>& call, R (*nullForm)(A...)) {
+  const auto* target = call.template target<R (*)(A...)>();
+  return call && !(target && *target == nullForm);
 }
 
 // For a seam that is an interface of virtual methods with quiet defaults:

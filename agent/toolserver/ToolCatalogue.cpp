@@ -510,6 +510,27 @@ QJsonObject saveLensEntry() {
 
 }  // namespace
 
+QJsonArray momentEntries() { return {validateMomentEntry(), previewMomentEntry(), saveMomentEntry()}; }
+QJsonArray transitionEntries() { return {validateTransitionEntry(), previewTransitionEntry(), saveTransitionEntry()}; }
+QJsonArray lookEntries() { return {validateLookEntry(), previewLookEntry(), saveLookEntry()}; }
+QJsonArray lensEntries() { return {validateLensEntry(), previewLensEntry(), saveLensEntry()}; }
+
+namespace {
+
+// A kind's script tool stands before its validate_, preview_ and save_.
+QJsonArray withScript(const QJsonObject& script, const QJsonArray& entries) {
+  QJsonArray out{script};
+  for (const QJsonValue& entry : entries) out.append(entry);
+  return out;
+}
+
+}  // namespace
+
+QJsonArray pageTools() { return withScript(addScriptEntry(), pageEntries()); }
+QJsonArray interactionTools() { return withScript(addInteractionScriptEntry(), interactionEntries()); }
+QJsonArray chatTools() { return withScript(addChatScriptEntry(), chatEntries()); }
+QJsonArray alertTools() { return withScript(addAlertScriptEntry(), alertEntries()); }
+
 QJsonObject objectSchema(const QJsonObject& properties, const QStringList& required) {
   return QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
                      {QStringLiteral("properties"), properties},
@@ -573,18 +594,9 @@ const QJsonArray& toolCatalogue() {
       for (const QJsonValue& entry : entries) all.append(entry);
     };
     add({getGuideEntry(), validateSceneEntry(), previewSceneEntry(), createDraftEntry(), addAssetEntry(),
-         saveSceneEntry(), validateMomentEntry(), previewMomentEntry(), saveMomentEntry(), validateTransitionEntry(),
-         previewTransitionEntry(), saveTransitionEntry(), validateLookEntry(), previewLookEntry(), saveLookEntry(),
-         validateLensEntry(), previewLensEntry(), saveLensEntry()});
-    add(backgroundEntries());
-    add({addScriptEntry()});
-    add(pageEntries());
-    add({addInteractionScriptEntry()});
-    add(interactionEntries());
-    add({addChatScriptEntry()});
-    add(chatEntries());
-    add({addAlertScriptEntry()});
-    add(alertEntries());
+         saveSceneEntry()});
+    for (const KitKind& kind : kitKinds())
+      if (const KindTools* tools = kindTools(kind.id)) add(tools->catalogue());
     add({addShaderEntry(), listInteractionsEntry(), setInteractionSettingsEntry(), listDraftsEntry(),
          getDraftEntry()});
     return all;

@@ -20,10 +20,19 @@ QJsonObject pointListSchema(const QString& description);
 QJsonObject openObjectSchema(const QString& description);
 
 // validate_, preview_ and save_ of each kind, in that order.
+QJsonArray momentEntries();
+QJsonArray transitionEntries();
+QJsonArray lookEntries();
+QJsonArray lensEntries();
 QJsonArray backgroundEntries();
 QJsonArray pageEntries();
 QJsonArray interactionEntries();
 QJsonArray chatEntries();
 QJsonArray alertEntries();
+// The same after the kind's script tool.
+QJsonArray pageTools();
+QJsonArray interactionTools();
+QJsonArray chatTools();
+QJsonArray alertTools();
 
 }  // namespace pellavo

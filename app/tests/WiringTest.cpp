@@ -53,6 +53,7 @@
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "engine/recording/RecordCenter.h"
 #include "engine/renderer/RendererServices.h"
@@ -129,7 +130,7 @@ QStringList viewServicesUnset(QWidget* page) {
 
 // The screen picker the scene editor opens to add a screen.
 QStringList screenPickerUnset(QWidget& parent) {
-  EditorServices::shared().screens->pick(&parent, {});
+  EditorViews::shared().screens->pick(&parent, {});
   return viewServicesUnset<screen::ScreenPickerView>(&parent);
 }
 
@@ -158,6 +159,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
       {"EditorLibraries", [] { return EditorLibraries::shared().unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
+      {"EditorViews", [] { return EditorViews::shared().unset(); }},
       {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
       {"SidePanelServices", [] { return sidePanelServices().unset(); }},
       {"SettingsServices", [] { return settingsServices().unset(); }},

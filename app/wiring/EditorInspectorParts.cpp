@@ -8,6 +8,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "vision/looks/Look.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "support/DiagnosticOptions.h"
 
 #include <QCoreApplication>
@@ -133,6 +134,11 @@ class InstalledLenses final : public EditorLenses {
   std::optional<QString> legacyTitle(const QString& reference) const override {
     return LensLibrary::legacyLensTitle(reference);
   }
+};
+
+// An installed lens's settings, as the kit settings card shows them.
+class InstalledLensCards final : public LensCards {
+ public:
   QWidget* settingsCard(const QString& lensID, QWidget* parent) override {
     const auto item = LensLibrary::shared().item(lensID);
     if (!item || item->settings.empty()) return nullptr;
@@ -153,5 +159,7 @@ class InstalledLenses final : public EditorLenses {
 std::shared_ptr<EditorLooks> installedEditorLooks() { return std::make_shared<InstalledLooks>(); }
 
 std::shared_ptr<EditorLenses> installedEditorLenses() { return std::make_shared<InstalledLenses>(); }
+
+std::shared_ptr<LensCards> installedLensCards() { return std::make_shared<InstalledLensCards>(); }
 
 }  // namespace pellavo

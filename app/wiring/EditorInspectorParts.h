@@ -8,8 +8,10 @@ namespace pellavo {
 
 class EditorLenses;
 class EditorLooks;
+class LensCards;
 
 std::shared_ptr<EditorLooks> installedEditorLooks();
 std::shared_ptr<EditorLenses> installedEditorLenses();
+std::shared_ptr<LensCards> installedLensCards();
 
 }  // namespace pellavo

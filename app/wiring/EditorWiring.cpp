@@ -29,6 +29,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "studio/sceneeditor/ImageFileDialog.h"
 #include "engine/vertical/VerticalOutput.h"
@@ -172,8 +173,11 @@ void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guest
       if (g->slot == slot) return g->name();
     return std::nullopt;
   };
+  EditorViews& views = EditorViews::shared();
+  views.screens = editorScreenViews();
+  views.lenses = installedLensCards();
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
-  scene.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
+  views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {
       if (pick) pick(InteractionItem{item.id, item.title, item.place});
     });

@@ -9,6 +9,7 @@
 #include "sources/screen/guard/SecretGuard.h"
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
@@ -67,6 +68,18 @@ class EditorScreens final : public ScreenSources {
     screens().sources->add(s);
   }
 
+  std::vector<ScreenSource> sources() const override {
+    std::vector<ScreenSource> out;
+    if (!screens().sources) return out;
+    for (const screen::ScreenSource& s : screens().sources->sources())
+      out.push_back(ScreenSource{s.id, s.name, s.contentSize, s.displaySize});
+    return out;
+  }
+};
+
+// The picker sheet and a screen layer's cards, over the same shared model.
+class EditorScreenViews final : public ScreenViews {
+ public:
   void pick(QWidget* parent, std::function<void(const ScreenSource&)> onPick) override {
     auto* sheet = new screen::ScreenPickerView(
         screenPickerServices(),
@@ -80,14 +93,6 @@ class EditorScreens final : public ScreenSources {
       QObject::connect(screens().sources.get(), &screen::ScreenSources::includeSelfChanged, sheet,
                        &screen::ScreenPickerView::refreshLists);
     sheet->open();
-  }
-
-  std::vector<ScreenSource> sources() const override {
-    std::vector<ScreenSource> out;
-    if (!screens().sources) return out;
-    for (const screen::ScreenSource& s : screens().sources->sources())
-      out.push_back(ScreenSource{s.id, s.name, s.contentSize, s.displaySize});
-    return out;
   }
 
   QWidget* cards(const QString& sourceID, QWidget* parent) override {
@@ -183,6 +188,8 @@ const screen::ScreenSources* studioScreenSources() { return screens().sources.ge
 const screen::ScreenStreams* studioScreenStreams() { return screens().streams.get(); }
 
 std::shared_ptr<ScreenSources> editorScreenSources() { return std::make_shared<EditorScreens>(); }
+
+std::shared_ptr<ScreenViews> editorScreenViews() { return std::make_shared<EditorScreenViews>(); }
 
 void syncScreenStreams(const QSet<QString>& ids) {
   if (screens().streams) screens().streams->sync(ids);

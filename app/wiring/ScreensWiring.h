@@ -14,6 +14,7 @@
 namespace pellavo {
 
 class ScreenSources;
+class ScreenViews;
 namespace screen {
 class ScreenSources;
 class ScreenStreams;
@@ -31,8 +32,10 @@ const screen::ScreenStreams* studioScreenStreams();
 // switch and, under Wayland, the desktop's own chooser.
 screen::ScreenPickerView::Services screenPickerServices();
 
-// The scene editor's screen sources: the picker over the running captures.
+// The scene editor's screen sources: what the picker picked joins the running captures.
 std::shared_ptr<ScreenSources> editorScreenSources();
+// The scene editor's screen picker and a screen layer's cards.
+std::shared_ptr<ScreenViews> editorScreenViews();
 
 // The switcher's wanted set: every "screen:" source some scene uses.
 void syncScreenStreams(const QSet<QString>& ids);

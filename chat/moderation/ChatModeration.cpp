@@ -98,7 +98,13 @@ ChatModeration::Ability ChatModeration::ability(Platform platform) const {
     case Platform::x:
       if (!a.hasToken || !a.useAccount) return Ability::reconnect;
       return accounts_.xBroadcast() ? Ability::ready : Ability::unsupported;
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       return Ability::unsupported;
   }
 }

@@ -73,7 +73,13 @@ ChatModeration::Ability ChatSender::canWrite(Platform platform) const {
     case Platform::x:
       if (!a.hasToken || !a.useAccount) return Ability::reconnect;
       return moderation_.accounts().xBroadcast() ? Ability::ready : Ability::unsupported;
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       return Ability::unsupported;
   }
 }

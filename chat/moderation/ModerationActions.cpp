@@ -178,7 +178,14 @@ bool ChatModeration::canSetModerator(const ChatMessage& message) const {
       return ability(message.platform) == Ability::ready;
     case Platform::twitch:
       return hasScope(Platform::twitch, QStringLiteral("channel:manage:moderators")).value_or(false);
-    default:
+    case Platform::kick:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       return false;
   }
 }

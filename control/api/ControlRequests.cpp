@@ -88,9 +88,14 @@ void ControlServer::handleMessage(const QByteArray& bytes, const PeerRef& peer) 
   }
   if (!sw) return;
 
-  bool replied = false;
-  const Result r = operation(op, request, peer, replied, base);
-  if (replied) return;
+  const Answer answer = operation(op, request, *peer);
+  if (const auto* own = std::get_if<QJsonObject>(&answer)) {
+    QJsonObject reply = *own;
+    if (base.contains(QLatin1String("id"))) reply.insert(QStringLiteral("id"), base.value(QLatin1String("id")));
+    send(reply, *peer);
+    return;
+  }
+  const Result& r = std::get<Result>(answer);
   QJsonObject reply = base;
   reply.insert(QStringLiteral("ok"), r.ok);
   if (!r.ok) {
@@ -164,72 +169,91 @@ void ControlServer::refuseLater(const PeerRef& peer, const QString& reason) {
   });
 }
 
-ControlServer::Result ControlServer::operation(const QString& op, const QJsonObject& request, const PeerRef& peer,
-                                               bool& replied, const QJsonObject& base) {
-  const auto withId = [&](QJsonObject reply) {
-    if (base.contains(QLatin1String("id"))) reply.insert(QStringLiteral("id"), base.value(QLatin1String("id")));
-    send(reply, *peer);
-    replied = true;
-    return Result::okay();
+// One row per operation a ready client may send; "hello" is answered before
+// readiness is known and is not among them. A new operation is a new row.
+struct ControlServer::Command {
+  const char* op;
+  Answer (*run)(ControlServer& server, const QJsonObject& request, Peer& peer);
+};
+
+const std::vector<ControlServer::Command>& ControlServer::commands() {
+  static const std::vector<Command> table{
+      {"ping", [](ControlServer&, const QJsonObject&, Peer&) -> Answer { return Result::okay(); }},
+      {"subscribe",
+       [](ControlServer&, const QJsonObject& request, Peer& peer) -> Answer {
+         const auto events = stringSet(request.value(QLatin1String("events")));
+         if (!events)
+           return Result::fail(QStringLiteral("bad_request"),
+                               QStringLiteral("events must be a list: state, catalog, chat, levels."));
+         peer.events = *events;
+         peer.state.reset();
+         peer.catalog.reset();
+         peer.chat.reset();
+         peer.levels.clear();
+         return Result::okay();
+       }},
+      {"state",
+       [](ControlServer& server, const QJsonObject&, Peer&) -> Answer {
+         return QJsonObject{{QStringLiteral("op"), QStringLiteral("state")},
+                            {QStringLiteral("state"), toJson(server.remote_->snapshotState())}};
+       }},
+      {"catalog",
+       [](ControlServer& server, const QJsonObject&, Peer&) -> Answer {
+         server.catalog_ = server.remote_->buildCatalog();
+         server.catalogAt_ = MediaClock::now();
+         return QJsonObject{{QStringLiteral("op"), QStringLiteral("catalog")},
+                            {QStringLiteral("catalog"), toJson(server.catalog_)}};
+       }},
+      {"thumb",
+       [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
+         const QString target = textMember(request.value(QLatin1String("target"))).value_or(QStringLiteral("program"));
+         const QJsonValue wake = request.value(QLatin1String("wake"));
+         const auto jpeg = server.remote_->thumbnail(target, wake.isBool() ? wake.toBool() : true);
+         if (!jpeg) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No picture for that target yet."));
+         return QJsonObject{{QStringLiteral("op"), QStringLiteral("thumb")},
+                            {QStringLiteral("target"), target},
+                            {QStringLiteral("jpeg"), QString::fromLatin1(jpeg->toBase64())}};
+       }},
+      {"run", [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.runAction(request); }},
+      {"hold",
+       [](ControlServer& server, const QJsonObject& request, Peer& peer) -> Answer { return server.hold(request, peer); }},
+      {"dial", [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applyDial(request); }},
+      {"set", [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applySetting(request); }},
+      {"platform",
+       [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
+         if (!server.allowLive_) return notAllowed();
+         const auto target = textMember(request.value(QLatin1String("target")));
+         RemoteServices* s = server.remote_->services();
+         if (!target || !s || !s->isPlatform(*target))
+           return Result::fail(QStringLiteral("unknown_target"), QStringLiteral("No such platform."));
+         const QJsonValue on = request.value(QLatin1String("on"));
+         if (!on.isBool())
+           return Result::fail(QStringLiteral("bad_request"), QStringLiteral("platform needs on (true or false)."));
+         server.remote_->setPlatform(*target, on.toBool());
+         return Result::okay();
+       }},
+      {"say",
+       [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
+         if (!server.allowLive_) return notAllowed();
+         const QString text = request.value(QLatin1String("text")).toString().trimmed();
+         if (text.isEmpty()) return Result::fail(QStringLiteral("bad_request"), QStringLiteral("say needs text."));
+         RemoteServices* s = server.remote_->services();
+         const RemoteServices::Moderation mod = s ? s->moderation() : RemoteServices::Moderation{};
+         if (!s) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("Chat cannot be sent now."));
+         if (mod.sayBlocked) return Result::fail(QStringLiteral("not_ready"), *mod.sayBlocked);
+         // Without a chat to write to the text would go nowhere; never answer ok for that.
+         if (mod.say.isEmpty())
+           return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No chat can be written to now."));
+         s->send(text.left(int(std::max<int64_t>(1, mod.sayMax))));
+         return Result::okay();
+       }},
   };
-  if (op == QLatin1String("ping")) return Result::okay();
-  if (op == QLatin1String("subscribe")) {
-    const auto events = stringSet(request.value(QLatin1String("events")));
-    if (!events)
-      return Result::fail(QStringLiteral("bad_request"), QStringLiteral("events must be a list: state, catalog, chat, levels."));
-    peer->events = *events;
-    peer->state.reset();
-    peer->catalog.reset();
-    peer->chat.reset();
-    peer->levels.clear();
-    return Result::okay();
-  }
-  if (op == QLatin1String("state"))
-    return withId({{QStringLiteral("op"), QStringLiteral("state")},
-                   {QStringLiteral("state"), toJson(remote_->snapshotState())}});
-  if (op == QLatin1String("catalog")) {
-    catalog_ = remote_->buildCatalog();
-    catalogAt_ = MediaClock::now();
-    return withId({{QStringLiteral("op"), QStringLiteral("catalog")}, {QStringLiteral("catalog"), toJson(catalog_)}});
-  }
-  if (op == QLatin1String("thumb")) {
-    const QString target = textMember(request.value(QLatin1String("target"))).value_or(QStringLiteral("program"));
-    const QJsonValue wake = request.value(QLatin1String("wake"));
-    const auto jpeg = remote_->thumbnail(target, wake.isBool() ? wake.toBool() : true);
-    if (!jpeg) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No picture for that target yet."));
-    return withId({{QStringLiteral("op"), QStringLiteral("thumb")},
-                   {QStringLiteral("target"), target},
-                   {QStringLiteral("jpeg"), QString::fromLatin1(jpeg->toBase64())}});
-  }
-  if (op == QLatin1String("run")) return runAction(request);
-  if (op == QLatin1String("hold")) return hold(request, *peer);
-  if (op == QLatin1String("dial")) return applyDial(request);
-  if (op == QLatin1String("set")) return applySetting(request);
-  if (op == QLatin1String("platform")) {
-    if (!allowLive_) return notAllowed();
-    const auto target = textMember(request.value(QLatin1String("target")));
-    RemoteServices* s = remote_->services();
-    if (!target || !s || !s->isPlatform(*target))
-      return Result::fail(QStringLiteral("unknown_target"), QStringLiteral("No such platform."));
-    const QJsonValue on = request.value(QLatin1String("on"));
-    if (!on.isBool())
-      return Result::fail(QStringLiteral("bad_request"), QStringLiteral("platform needs on (true or false)."));
-    remote_->setPlatform(*target, on.toBool());
-    return Result::okay();
-  }
-  if (op == QLatin1String("say")) {
-    if (!allowLive_) return notAllowed();
-    const QString text = request.value(QLatin1String("text")).toString().trimmed();
-    if (text.isEmpty()) return Result::fail(QStringLiteral("bad_request"), QStringLiteral("say needs text."));
-    RemoteServices* s = remote_->services();
-    const RemoteServices::Moderation mod = s ? s->moderation() : RemoteServices::Moderation{};
-    if (!s) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("Chat cannot be sent now."));
-    if (mod.sayBlocked) return Result::fail(QStringLiteral("not_ready"), *mod.sayBlocked);
-    // Without a chat to write to the text would go nowhere; never answer ok for that.
-    if (mod.say.isEmpty()) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No chat can be written to now."));
-    s->send(text.left(int(std::max<int64_t>(1, mod.sayMax))));
-    return Result::okay();
-  }
+  return table;
+}
+
+ControlServer::Answer ControlServer::operation(const QString& op, const QJsonObject& request, Peer& peer) {
+  for (const Command& command : commands())
+    if (op == QLatin1String(command.op)) return command.run(*this, request, peer);
   return Result::fail(QStringLiteral("unknown_op"), QStringLiteral("Unknown op ") + quoted(op) + QLatin1Char('.'));
 }
 

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class QTcpServer;
@@ -200,8 +201,12 @@ class ControlServer : public QObject {
   void refuse(PeerRef peer, const QString& reason);
   void hello(const QJsonObject& request, QJsonObject base, const PeerRef& peer);
   void refuseLater(const PeerRef& peer, const QString& reason);
-  Result operation(const QString& op, const QJsonObject& request, const PeerRef& peer, bool& replied,
-                   const QJsonObject& base);
+  // What an operation answers: a result record, or a reply of its own
+  // (state, catalog, thumb) that is sent as it stands and pushes nothing.
+  using Answer = std::variant<Result, QJsonObject>;
+  struct Command;
+  static const std::vector<Command>& commands();
+  Answer operation(const QString& op, const QJsonObject& request, Peer& peer);
   void pushChat(Peer& peer, const QList<ChatMessage>& window);
   void setListening(bool on);
   void setError(const std::optional<QString>& text);

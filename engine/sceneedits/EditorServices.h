@@ -3,7 +3,8 @@
 // link: the image file panel, the vertical output's style, live captions,
 // screen sources and the interaction library. Each has a null form that
 // offers nothing; the application fills in the real ones at start-up, and
-// tests fake them.
+// tests fake them. The views of those subsystems that the editor shows are
+// the studio's (studio/sceneeditor/EditorViews.h): this area holds no widget.
 
 #include "engine/sceneedits/InteractionPlace.h"
 #include "support/UnsetNames.h"
@@ -20,10 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <typeinfo>
 #include <vector>
-
-class QWidget;
 
 namespace pellavo {
 
@@ -50,12 +48,6 @@ class ScreenSources {
  public:
   virtual ~ScreenSources() = default;
   virtual void add(const ScreenSource&) {}
-  // Opens the screen picker over `parent`; `onPick` receives the picked
-  // source, not yet added. The null form offers nothing to pick.
-  virtual void pick(QWidget* /*parent*/, std::function<void(const ScreenSource&)> /*onPick*/) {}
-  // The inspector's cards for a layer that shows `sourceID` (the studio's own
-  // windows, the secret guard); null when there are none.
-  virtual QWidget* cards(const QString& /*sourceID*/, QWidget* /*parent*/) { return nullptr; }
   // The picked sources, in the model's order.
   virtual std::vector<ScreenSource> sources() const { return {}; }
 };
@@ -102,10 +94,6 @@ class EditorLenses {
   // The installed lens a reference stands for (an older name resolves to its replacement).
   virtual std::optional<EditorLens> resolve(const QString& /*reference*/) const { return std::nullopt; }
   virtual std::optional<QString> legacyTitle(const QString& /*reference*/) const { return std::nullopt; }
-  // The compact settings card of an installed lens; null when there is none.
-  virtual QWidget* settingsCard(const QString& /*lensID*/, QWidget* /*parent*/) { return nullptr; }
-  // The snapshot harness's demonstration card ("lenssettings"); null without one.
-  virtual QWidget* settingsDemo(QWidget* /*parent*/) { return nullptr; }
 };
 
 // The background plate of a camera and the person segmentation's state.
@@ -167,7 +155,6 @@ struct EditorServices {
   // The null forms, named so that `unset` can tell them from the studio's.
   static QMetaObject::Connection watchNothing(QObject*, std::function<void()>) { return {}; }
   static std::optional<QString> noGuest(int) { return std::nullopt; }
-  static QWidget* noThreePicker(std::function<void(const InteractionItem&)>) { return nullptr; }
   static VerticalLayout::Style automaticStyle() { return VerticalLayout::Style::automatic; }
 
   std::shared_ptr<ImageFileChooser> images = std::make_shared<ImageFileChooser>();
@@ -182,38 +169,24 @@ struct EditorServices {
   std::function<QMetaObject::Connection(QObject* context, std::function<void()> changed)> watchKits = &watchNothing;
   // The name of the remote guest holding a slot (1-4); none without one.
   std::function<std::optional<QString>(int slot)> guestName = &noGuest;
-  // The 3D picker, handing the chosen item to `pick`; null until the studio has one.
-  std::function<QWidget*(std::function<void(const InteractionItem&)> pick)> threePicker = &noThreePicker;
   // The style the vertical output derives the tall layout with.
   std::function<VerticalLayout::Style()> verticalStyle = &automaticStyle;
 
   // The members still at their null forms, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames({{"images", filled<ImageFileChooser>(images)},
-                       {"captions", filled<CaptionsSwitch>(captions)},
-                       {"screens", filled<ScreenSources>(screens)},
-                       {"interactions", filled<InteractionLibrary>(interactions)},
-                       {"looks", filled<EditorLooks>(looks)},
-                       {"lenses", filled<EditorLenses>(lenses)},
-                       {"matte", filled<EditorMatte>(matte)},
-                       {"watchKits", filled(watchKits, &watchNothing)},
-                       {"guestName", filled(guestName, &noGuest)},
-                       {"threePicker", filled(threePicker, &noThreePicker)},
-                       {"verticalStyle", filled(verticalStyle, &automaticStyle)}});
+    return unsetNames({{"images", filledService(images)},
+                       {"captions", filledService(captions)},
+                       {"screens", filledService(screens)},
+                       {"interactions", filledService(interactions)},
+                       {"looks", filledService(looks)},
+                       {"lenses", filledService(lenses)},
+                       {"matte", filledService(matte)},
+                       {"watchKits", filledCall(watchKits, &watchNothing)},
+                       {"guestName", filledCall(guestName, &noGuest)},
+                       {"verticalStyle", filledCall(verticalStyle, &automaticStyle)}});
   }
 
   static EditorServices& shared();
-
- private:
-  template <typename Base>
-  static bool filled(const std::shared_ptr<Base>& service) {
-    return service && typeid(*service) != typeid(Base);
-  }
-  template <typename R, typename... A>
-  static bool filled(const std::function<R(A...)>& call, R (*nullForm)(A...)) {
-    const auto* target = call.template target<R (*)(A...)>();
-    return call && !(target && *target == nullForm);
-  }
 };
 
 }  // namespace pellavo

@@ -109,22 +109,30 @@ void ProgramPreview::setOutputResolution(OutputResolution value) {
 }
 
 void ProgramPreview::setTransition(TransitionKind value) {
+  storeTransition(value);
+  switcher_.updateCompositor();
+}
+
+void ProgramPreview::storeTransition(TransitionKind value) {
   if (value != transition_) {
     transition_ = value;
     emit transitionChanged();
   }
   (void)defaults_.set(QStringLiteral("transition"), toString(value));
-  switcher_.updateCompositor();
 }
 
 void ProgramPreview::setDuration(double value) {
-  if (!std::isfinite(value)) return;  // would not store and would stall every take
+  if (storeDuration(value)) switcher_.updateCompositor();
+}
+
+bool ProgramPreview::storeDuration(double value) {
+  if (!std::isfinite(value)) return false;  // would not store and would stall every take
   if (value != duration_) {
     duration_ = value;
     emit durationChanged();
   }
   (void)defaults_.set(QStringLiteral("transitionDuration"), value);
-  switcher_.updateCompositor();
+  return true;
 }
 
 void ProgramPreview::setTransitionStyle(const QString& value) {
@@ -133,8 +141,9 @@ void ProgramPreview::setTransitionStyle(const QString& value) {
   emit transitionStyleChanged();
   (void)defaults_.set(QStringLiteral("transition.style"), value);
   const TransitionStyle style = namedTransitionStyle(value, services_.kitTransitionStyles());
-  if (style.seconds > 0) setDuration(style.seconds);
-  setTransition(style.id == QLatin1String("cut") ? TransitionKind::cut : TransitionKind::fade);
+  if (style.seconds > 0) storeDuration(style.seconds);
+  storeTransition(style.id == QLatin1String("cut") ? TransitionKind::cut : TransitionKind::fade);
+  // The length and the kind the style brings reach the compositor together.
   switcher_.updateCompositor();
 }
 

@@ -75,6 +75,10 @@ class ProgramPreview : public QObject {
  private:
   void setIsTransitioning(bool value);
   void endTransition(uint64_t token);
+  // Keep and store a setting without telling the compositor, so that a style
+  // pick that changes several tells it once.
+  void storeTransition(TransitionKind value);
+  bool storeDuration(double value);  // false for a length that is not finite
 
   Switcher& switcher_;
   Defaults& defaults_;

@@ -149,7 +149,13 @@ QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
       (void)co_await XAPI::setBroadcastState(*token, *broadcast);
       co_return;
     }
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       co_return;
   }
 }

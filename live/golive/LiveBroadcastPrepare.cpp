@@ -81,7 +81,13 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareIngest(PlatformAccount& 
       if (acc) acc->setSavedID(source->id);
       co_return IngestTarget{source->url, source->key};
     }
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       co_return IngestTarget{acc->server(), acc->key()};
   }
 }

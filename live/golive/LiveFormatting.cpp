@@ -62,14 +62,19 @@ QString defaultIngestServer(Platform platform) {
   switch (platform) {
     // The ingest hosts are settings, so staging and tests can move them.
     case Platform::youtube:
-      return Defaults::shared().string(u"live.ingest.youtube"_s).value_or(u"rtmps://a.rtmps.youtube.com/live2"_s);
+      return Defaults::shared().string(u"live.ingest.youtube"_s).value_or(*builtInIngest(platform));
     case Platform::twitch:
-      return Defaults::shared().string(u"live.ingest.twitch"_s).value_or(u"rtmps://live.twitch.tv/app"_s);
+      return Defaults::shared().string(u"live.ingest.twitch"_s).value_or(*builtInIngest(platform));
     case Platform::kick:
     case Platform::x:
     case Platform::custom:
       return {};
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
       if (const auto guide = keyGuide(platform); guide && guide->server) return *guide->server;
       return {};
   }

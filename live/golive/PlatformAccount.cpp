@@ -259,7 +259,13 @@ std::optional<OAuthConfig> PlatformAccount::builtInOAuthConfig() const {
     case Platform::x:
       if (platforms.xClientID.isEmpty()) return std::nullopt;
       return XAPI::oauthConfig(platforms.xClientID, std::nullopt, platforms);
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       return std::nullopt;
   }
 }
@@ -282,7 +288,13 @@ std::optional<OAuthConfig> PlatformAccount::oauthConfig() const {
       return KickAPI::oauthConfig(id, secret, platforms);
     case Platform::x:
       return XAPI::oauthConfig(id, secret, platforms);
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       return std::nullopt;
   }
 }

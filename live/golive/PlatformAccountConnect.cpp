@@ -213,7 +213,13 @@ void PlatformAccount::disconnect() {
       if (held) (void)revokeAccess(platform_, *held, clientIDInUse(), own ? clientSecret_.trimmed() : QString());
       break;
     }
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       break;
   }
   setToken(std::nullopt);

@@ -180,7 +180,13 @@ QList<Feature> features(Platform platform) {
       return {{"dot.radiowaves.left.and.right", localized("Yayın X'te kendiliğinden başlar ve biter")},
               {"text.bubble", localized("Yayın sohbeti ve silinen mesajlar")},
               {"person.badge.plus", localized("Yeni takipçiler ve izleyici sayısı")}};
-    default: return {};
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom: return {};
   }
 }
 

@@ -10,7 +10,7 @@ namespace pellavo {
 
 const SetupAddresses& SetupAddresses::standard() {
   static const SetupAddresses addresses{
-      QStringLiteral("rtmps://a.rtmps.youtube.com/live2"),
+      *builtInIngest(Platform::youtube),
       QStringLiteral("rtmps://ingest.global-contribute.live-video.net/app"),
       QStringLiteral("rtmps://…global-contribute.live-video.net:443/app/"),
       QStringLiteral("rtmps://…pscp.tv:443/x"),
@@ -129,7 +129,11 @@ std::optional<QString> pictureNote(const PlatformAccount& a, bool dual) {
     case Platform::instagram: return localized("Telefonda tam ekran, 720 × 1280 (Instagram'ın istediği ölçü).");
     case Platform::twitch:
     case Platform::linkedin: return QString();
-    default: return localized("Telefonda tam ekran, 1080 × 1920.");
+    case Platform::tiktok:
+    case Platform::facebook:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom: return localized("Telefonda tam ekran, 1080 × 1920.");
   }
 }
 
@@ -182,7 +186,12 @@ QString platformSummary(Platform platform) {
     case Platform::x: return localized("Yayın X'te kendiliğinden başlar ve biter. Sohbet ve yeni takipçiler buraya gelir.");
     case Platform::custom:
       return localized("Kendi RTMP sunucun ya da listede olmayan bir platform: sunucu adresi ve yayın anahtarıyla.");
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
       return localized("Yayın anahtarıyla bağlanır: görüntü ve ses gider. Başlığı orada girersin; sohbet ve izleyici "
                        "sayısı buraya gelmez.");
   }
@@ -196,7 +205,12 @@ QString serverPlaceholder(Platform platform) {
     case Platform::kick: return s.kickIngestPattern;
     case Platform::x: return s.xIngestPattern;
     case Platform::custom: return localized("rtmp://sunucu/uygulama");
-    default: {
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble: {
       const auto guide = keyGuide(platform);
       return guide ? guide->serverHint : QString();
     }
@@ -216,7 +230,12 @@ QString keyHint(Platform platform) {
     case Platform::custom:
       return localized("Kendi RTMP sunucun ya da listede olmayan bir platform (CHZZK, SOOP, Picarto, Odysee, Steam, "
                        "Substack gibi). Adresi ve anahtarı o platformun yayın ayarlarından alırsın.");
-    default: {
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble: {
       const auto guide = keyGuide(platform);
       return guide ? guide->keyNote : QString();
     }
@@ -266,7 +285,13 @@ QString consentLine(Platform platform) {
     case Platform::x:
       return localized("Bağlanarak X [Hizmet Şartları](https://x.com/tos)'nı ve Pellavo [Gizlilik Politikası](%@)'nı "
                        "kabul etmiş olursun.", privacyAddress());
-    default: return QString();
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom: return QString();
   }
 }
 
@@ -288,7 +313,13 @@ QString ownAppHint(Platform platform) {
     case Platform::x:
       return localized("%@'da uygulama oluştur, OAuth 2.0'ı aç (Native App), geri dönüş adresi: %@", s.xDeveloperHost,
                        OAuth::redirectURI());
-    default: return QString();
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom: return QString();
   }
 }
 
@@ -297,7 +328,14 @@ QString secretLabel(Platform platform) {
     case Platform::youtube: return localized("Gizli anahtar (isteğe bağlı)");
     case Platform::kick: return localized("Gizli anahtar (Client Secret)");
     case Platform::x: return localized("Gizli anahtar (yalnız gizli istemcide)");
-    default: return QString();
+    case Platform::twitch:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom: return QString();
   }
 }
 

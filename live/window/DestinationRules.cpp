@@ -82,7 +82,11 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
       case Platform::telegram:
       case Platform::rumble:
         return {a.enabled() ? localized("Yayın anahtarıyla") : localized("Kapalı"), CardTint::none};
-      default: break;
+      case Platform::youtube:
+      case Platform::twitch:
+      case Platform::kick:
+      case Platform::x:
+      case Platform::custom: break;
     }
     if (!a.enabled()) return {localized("%@ · Kapalı", name), CardTint::none};
     switch (p) {
@@ -104,7 +108,12 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
         const QString host = QUrl(a.server().trimmed()).host();
         return {host.isEmpty() ? name : joined(name, host), CardTint::none};
       }
-      default: break;
+      case Platform::tiktok:
+      case Platform::instagram:
+      case Platform::facebook:
+      case Platform::linkedin:
+      case Platform::telegram:
+      case Platform::rumble: break;
     }
     return {name, CardTint::none};
   }

@@ -40,22 +40,7 @@ void drawBrandMark(QPainter& p, const QRectF& box, const char* id, QRectF fracti
 
 }  // namespace
 
-QColor platformTileColor(Platform platform) {
-  switch (platform) {
-    case Platform::youtube: return rgb(1.0, 0.0, 0.2);
-    case Platform::twitch: return rgb(0.57, 0.275, 1.0);
-    case Platform::kick: return rgb(0.33, 0.99, 0.09);
-    case Platform::x:
-    case Platform::tiktok: return QColor(Qt::black);
-    case Platform::instagram: return rgb(0.84, 0.16, 0.46);
-    case Platform::facebook: return rgb(0.03, 0.4, 1.0);
-    case Platform::linkedin: return rgb(0.04, 0.4, 0.76);
-    case Platform::telegram: return rgb(0.15, 0.65, 0.9);
-    case Platform::rumble: return rgb(0.52, 0.78, 0.26);
-    case Platform::custom: return rgb(0.6, 0.6, 0.62);
-  }
-  return rgb(0.6, 0.6, 0.62);
-}
+QColor platformTileColor(Platform platform) { return QColor(brandColour(platform)); }
 
 bool platformTileHasEdge(Platform platform) { return platform == Platform::x || platform == Platform::tiktok; }
 

@@ -101,16 +101,16 @@ QString OAuthPage::icon() const {
   QString colour = QStringLiteral("#8e8e93"), glyph, outline;
   switch (platform) {
     case Platform::youtube:
-      colour = QStringLiteral("#FF0033");
+      colour = brandColour(platform);
       glyph = QStringLiteral("<path fill=\"#fff\" d=\"M9.6 7.6v8.8l7-4.4z\"/>");
       break;
     case Platform::twitch:
-      colour = QStringLiteral("#9146FF");
+      colour = brandColour(platform);
       glyph = QStringLiteral("<path fill=\"#fff\" transform=\"translate(4.8 4.8) scale(.6)\" "
                              "d=\"M4 1 1.5 5v15h5v3h3l3-3h4l5-5V1zm16 13-3 3h-5l-3 3v-3H5V3h15zM15 6h2v6h-2zm-5 0h2v6h-2z\"/>");
       break;
     case Platform::kick:
-      colour = QStringLiteral("#53FC18");
+      colour = brandColour(platform);
       glyph = QStringLiteral("<path fill=\"#000\" transform=\"translate(4.8 4.8) scale(.6)\" "
                              "d=\"M2 2h6v5h2V5h2V3h2V2h6v6h-2v2h-2v4h2v2h2v6h-6v-1h-2v-2h-2v-2H8v5H2z\"/>");
       break;
@@ -121,7 +121,13 @@ QString OAuthPage::icon() const {
       outline = QStringLiteral("<rect x=\".1\" y=\".1\" width=\"23.8\" height=\"23.8\" rx=\"6.1\" fill=\"none\" "
                                "stroke=\"#fff\" stroke-opacity=\".18\" stroke-width=\".2\"/>");
       break;
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       break;
   }
   return QStringLiteral("<svg viewBox=\"0 0 24 24\" aria-hidden=\"true\"><rect width=\"24\" height=\"24\" rx=\"6.2\" "

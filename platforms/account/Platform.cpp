@@ -2,6 +2,8 @@
 
 #include "support/Localized.h"
 
+#include <iterator>
+
 namespace pellavo {
 
 namespace {
@@ -10,25 +12,29 @@ struct Row {
   Platform platform;
   const char* id;
   const char* name;
+  const char* brandColour;
+  const char* ingest;  // a fixed ingest address that needs no lookup, or none
   bool keyOnly;
   int maxHeight;
   bool vertical;
   bool verticalDefault;
 };
 
+// In the enum's order: `row` indexes by it.
 constexpr Row kRows[] = {
-    {Platform::youtube, "youtube", "YouTube", false, 2160, true, false},
-    {Platform::twitch, "twitch", "Twitch", false, 1080, false, false},
-    {Platform::kick, "kick", "Kick", false, 1080, true, false},
-    {Platform::x, "x", "X", false, 1080, true, false},
-    {Platform::tiktok, "tiktok", "TikTok", true, 1080, true, true},
-    {Platform::instagram, "instagram", "Instagram", true, 1080, true, true},
-    {Platform::facebook, "facebook", "Facebook", true, 1080, true, false},
-    {Platform::linkedin, "linkedin", "LinkedIn", true, 1080, false, false},
-    {Platform::telegram, "telegram", "Telegram", true, 1080, true, false},
-    {Platform::rumble, "rumble", "Rumble", true, 1080, true, false},
-    {Platform::custom, "custom", nullptr, true, 2160, true, false},
+    {Platform::youtube, "youtube", "YouTube", "#FF0033", "rtmps://a.rtmps.youtube.com/live2", false, 2160, true, false},
+    {Platform::twitch, "twitch", "Twitch", "#9146FF", "rtmps://live.twitch.tv/app", false, 1080, false, false},
+    {Platform::kick, "kick", "Kick", "#53FC18", nullptr, false, 1080, true, false},
+    {Platform::x, "x", "X", "#000000", nullptr, false, 1080, true, false},
+    {Platform::tiktok, "tiktok", "TikTok", "#000000", nullptr, true, 1080, true, true},
+    {Platform::instagram, "instagram", "Instagram", "#D62975", nullptr, true, 1080, true, true},
+    {Platform::facebook, "facebook", "Facebook", "#0866FF", nullptr, true, 1080, true, false},
+    {Platform::linkedin, "linkedin", "LinkedIn", "#0A66C2", nullptr, true, 1080, false, false},
+    {Platform::telegram, "telegram", "Telegram", "#26A6E6", nullptr, true, 1080, true, false},
+    {Platform::rumble, "rumble", "Rumble", "#85C742", nullptr, true, 1080, true, false},
+    {Platform::custom, "custom", nullptr, "#99999E", nullptr, true, 2160, true, false},
 };
+static_assert(std::size(kRows) == kAllPlatforms.size());
 
 const Row& row(Platform p) { return kRows[static_cast<int>(p)]; }
 
@@ -52,6 +58,11 @@ QString displayName(Platform platform) {
   return QString::fromLatin1(row(platform).name);
 }
 
+QString brandColour(Platform platform) { return QString::fromLatin1(row(platform).brandColour); }
+std::optional<QString> builtInIngest(Platform platform) {
+  if (!row(platform).ingest) return std::nullopt;
+  return QString::fromLatin1(row(platform).ingest);
+}
 bool isKeyOnly(Platform platform) { return row(platform).keyOnly; }
 int maxHeight(Platform platform) { return row(platform).maxHeight; }
 bool allowsVertical(Platform platform) { return row(platform).vertical; }

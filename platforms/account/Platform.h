@@ -1,6 +1,9 @@
 #pragma once
 // The streaming destinations the studio can publish to, and the rules that
-// depend only on which one it is. Stored and coded as the identifier text.
+// depend only on which one it is: one row each in Platform.cpp. Stored and
+// coded as the identifier text. What a platform does beyond its row (its
+// web API, its chat, its setup texts) is a switch without a default, so a
+// new platform does not build until every such place has said what it does.
 
 #include <QJsonValue>
 #include <QString>
@@ -25,6 +28,11 @@ inline QJsonValue toJson(Platform platform) { return toString(platform); }
 
 // Brand names as they are; the custom server's name follows the interface language.
 QString displayName(Platform platform);
+// "#9146FF": the tile behind the platform's mark, wherever the studio draws one.
+QString brandColour(Platform platform);
+// The ingest address a platform with one fixed address streams to unless a
+// setting moves it; none where the address comes from its API or the user.
+std::optional<QString> builtInIngest(Platform platform);
 bool isKeyOnly(Platform platform);
 int maxHeight(Platform platform);
 bool allowsVertical(Platform platform);

@@ -13,7 +13,6 @@ namespace pellavo {
 
 namespace {
 
-QColor srgb(double r, double g, double b, double a = 1) { return QColor::fromRgbF(r, g, b, a); }
 QColor grey(double level, double a = 1) { return QColor::fromRgbF(level, level, level, a); }
 
 // A rounded rectangle whose radii never exceed half the shorter side, so far
@@ -87,7 +86,7 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
         cx = midX + 0.03 * w;
         t = 0.46 * band;
       }
-      painter.fillPath(bg, srgb(1.0, 0.0, 0.2));
+      painter.fillPath(bg, QColor(brandColour(Platform::youtube)));
       QPainterPath play;
       play.addPolygon(QPolygonF({QPointF(cx - 0.45 * t, cy + t / 2), QPointF(cx + 0.45 * t, cy),
                                  QPointF(cx - 0.45 * t, cy - t / 2)}));
@@ -96,7 +95,7 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       break;
     }
     case Platform::twitch: {
-      painter.fillPath(backgroundPath(circular, r), srgb(0.57, 0.275, 1.0));
+      painter.fillPath(backgroundPath(circular, r), QColor(brandColour(Platform::twitch)));
       const double gh = (circular ? 0.5 : 0.6) * h;
       const double gw = gh * 2400 / 2800;
       QPainterPath mark = twitchGlyphPath(true, QRectF(midX - gw / 2, midY - gh / 2 - 0.02 * gh, gw, gh));
@@ -105,7 +104,7 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       break;
     }
     case Platform::kick: {
-      painter.fillPath(backgroundPath(circular, r), srgb(0.33, 0.99, 0.09));
+      painter.fillPath(backgroundPath(circular, r), QColor(brandColour(Platform::kick)));
       const double s = (circular ? 0.46 : 0.56) * w;
       auto map = [&](double fx, double fy) { return QPointF(midX - s / 2 + fx * s, midY - s / 2 + fy * s); };
       QPainterPath mark;
@@ -148,7 +147,13 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       painter.fillPath(cut, ground);
       break;
     }
-    default:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       painter.fillPath(backgroundPath(circular, r), grey(0.45));
       break;
   }

@@ -33,7 +33,14 @@ QCoro::Task<Result<Identity>> readIdentity(Platform platform, QString access) {
       if (!handle) co_return handle.failure();
       co_return Identity{*handle, std::nullopt};
     }
-    default:
+    case Platform::twitch:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       break;
   }
   co_return makeFailure(localized("Önce istemci kimliğini gir"), u"platform"_s);
@@ -72,7 +79,14 @@ QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QStrin
       p.handle = u"@"_s + profile->handle;
       co_return p;
     }
-    default:
+    case Platform::twitch:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       break;
   }
   co_return std::nullopt;
@@ -123,7 +137,14 @@ QCoro::Task<void> revokeAccess(Platform platform, OAuthToken token, QString clie
     case Platform::x:
       co_await XAPI::revokeToken(text, refresh, clientID, clientSecret);
       break;
-    default:
+    case Platform::twitch:
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom:
       break;
   }
 }

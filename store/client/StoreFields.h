@@ -1,6 +1,9 @@
 #pragma once
 // The strict reading of the maker's service replies, one field table per
 // type: the store's wire values and the review service's records read alike.
+// A record's table names each member once, with its key; `readRecord` reads
+// the members by their types (a nested record or a list of them with its
+// own reader).
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,6 +47,29 @@ class Fields {
   template <class T, class Read>
   std::vector<T> list(const char* key, Read read) {
     return required<std::vector<T>>(key, [&](const QJsonValue& v) { return readList<T>(v, read); });
+  }
+
+  // A member read by its type: a missing or null one fails unless it is optional.
+  void into(const char* key, QString& out) { out = text(key); }
+  void into(const char* key, std::optional<QString>& out) { out = optText(key); }
+  void into(const char* key, int64_t& out) { out = integer(key); }
+  void into(const char* key, std::optional<int64_t>& out) { out = optInteger(key); }
+  void into(const char* key, double& out) { out = number(key); }
+  void into(const char* key, bool& out) { out = flag(key); }
+  void into(const char* key, std::optional<bool>& out) { out = optFlag(key); }
+  void into(const char* key, QStringList& out) { out = texts(key); }
+  void into(const char* key, std::optional<QStringList>& out) { out = optTexts(key); }
+  template <class T>
+  void into(const char* key, T& out, std::optional<T> (*read)(const QJsonValue&)) {
+    out = object<T>(key, read);
+  }
+  template <class T>
+  void into(const char* key, std::optional<T>& out, std::optional<T> (*read)(const QJsonValue&)) {
+    out = optObject<T>(key, read);
+  }
+  template <class T>
+  void into(const char* key, std::vector<T>& out, std::optional<T> (*read)(const QJsonValue&)) {
+    out = list<T>(key, read);
   }
   // A member that is missing, null or unreadable counts as absent.
   template <class T, class Read>
@@ -132,6 +158,26 @@ template <class T>
 std::optional<T> done(const Fields& f, T value) {
   if (!f.ok()) return std::nullopt;
   return value;
+}
+
+// One row of a record's field table: the key and the member it fills, read by
+// the member's type; with `read`, a nested record or a list of them.
+template <class T, class V>
+auto field(const char* key, V T::*member) {
+  return [key, member](Fields& f, T& record) { f.into(key, record.*member); };
+}
+template <class T, class V, class R>
+auto field(const char* key, V T::*member, std::optional<R> (*read)(const QJsonValue&)) {
+  return [key, member, read](Fields& f, T& record) { f.into(key, record.*member, read); };
+}
+
+// A record read over its field table; none when any of its fields broke a rule.
+template <class T, class... Rows>
+std::optional<T> readRecord(const QJsonValue& json, const Rows&... rows) {
+  Fields f(json);
+  T record;
+  (rows(f, record), ...);
+  return done(f, std::move(record));
 }
 
 }  // namespace pellavo::store

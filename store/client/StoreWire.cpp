@@ -14,56 +14,30 @@ namespace pellavo::store {
 
 namespace {
 
-std::optional<QStringList> textList(const QJsonValue& v) { return Fields::readTexts(v); }
-
-
 std::optional<Rating> readRating(const QJsonValue& json) {
-  Fields f(json);
-  Rating r;
-  r.average = f.number("average");
-  r.count = f.integer("count");
-  return done(f, r);
+  return readRecord<Rating>(json, field("average", &Rating::average), field("count", &Rating::count));
 }
 
 std::optional<ReviewState> readReviewState(const QJsonValue& json) {
-  Fields f(json);
-  ReviewState r;
-  r.submission = f.text("submission");
-  r.status = f.text("status");
-  r.version = f.text("version");
-  r.reason = f.optText("reason");
-  return done(f, r);
+  using R = ReviewState;
+  return readRecord<R>(json, field("submission", &R::submission), field("status", &R::status),
+                       field("version", &R::version), field("reason", &R::reason));
 }
 
 std::optional<Content> readContent(const QJsonValue& json) {
-  Fields f(json);
-  Content c;
-  c.type = f.text("type");
-  c.path = f.text("path");
-  c.title = f.text("title");
-  c.cameras = f.optInteger("cameras");
-  c.screens = f.optInteger("screens");
-  c.on = f.optObject<QStringList>("on", textList);
-  c.preview = f.optText("preview");
-  c.previewVertical = f.optText("previewVertical");
-  c.previewVideo = f.optText("previewVideo");
-  return done(f, c);
+  using C = Content;
+  return readRecord<C>(json, field("type", &C::type), field("path", &C::path), field("title", &C::title),
+                       field("cameras", &C::cameras), field("screens", &C::screens), field("on", &C::on),
+                       field("preview", &C::preview), field("previewVertical", &C::previewVertical),
+                       field("previewVideo", &C::previewVideo));
 }
 
 std::optional<Review> readReview(const QJsonValue& json) {
-  Fields f(json);
-  Review r;
-  r.id = f.text("id");
-  r.rating = f.integer("rating");
-  r.title = f.text("title");
-  r.body = f.text("body");
-  r.version = f.text("version");
-  r.author = f.text("author");
-  r.avatar = f.optText("avatar");
-  r.mine = f.optFlag("mine");
-  r.reply = f.optText("reply");
-  r.updatedAt = f.text("updatedAt");
-  return done(f, r);
+  using R = Review;
+  return readRecord<R>(json, field("id", &R::id), field("rating", &R::rating), field("title", &R::title),
+                       field("body", &R::body), field("version", &R::version), field("author", &R::author),
+                       field("avatar", &R::avatar), field("mine", &R::mine), field("reply", &R::reply),
+                       field("updatedAt", &R::updatedAt));
 }
 
 std::optional<Collection> readCollectionIn(const QJsonValue& json, bool english) {
@@ -99,12 +73,8 @@ std::optional<T> fromBody(const QByteArray& body, Read read) {
 }
 
 std::optional<LibraryAcquisition> readAcquisition(const QJsonValue& json) {
-  Fields f(json);
-  LibraryAcquisition a;
-  a.id = f.text("id");
-  a.source = f.text("source");
-  a.item = f.optObject<Item>("item", readItem);
-  return done(f, a);
+  using A = LibraryAcquisition;
+  return readRecord<A>(json, field("id", &A::id), field("source", &A::source), field("item", &A::item, readItem));
 }
 
 // Members written in field order, compact; Qt's objects would sort them.
@@ -156,50 +126,24 @@ Reading Reading::application() {
 }
 
 std::optional<Creator> readCreator(const QJsonValue& json) {
-  Fields f(json);
-  Creator c;
-  c.id = f.optText("id");
-  c.slug = f.optText("slug");
-  c.name = f.text("name");
-  c.handle = f.optText("handle");
-  c.official = f.optFlag("official");
-  c.avatar = f.optText("avatar");
-  return done(f, c);
+  using C = Creator;
+  return readRecord<C>(json, field("id", &C::id), field("slug", &C::slug), field("name", &C::name),
+                       field("handle", &C::handle), field("official", &C::official), field("avatar", &C::avatar));
 }
 
 std::optional<Item> readItem(const QJsonValue& json) {
-  Fields f(json);
-  Item i;
-  i.id = f.text("id");
-  i.slug = f.text("slug");
-  i.kind = f.text("kind");
-  i.title = f.text("title");
-  i.summary = f.text("summary");
-  i.tags = f.object<QStringList>("tags", textList);
-  i.priceCents = f.integer("priceCents");
-  i.currency = f.text("currency");
-  i.status = f.text("status");
-  i.version = f.text("version");
-  i.kit = f.integer("kit");
-  i.features = f.object<QStringList>("features", textList);
-  i.creator = f.object<Creator>("creator", readCreator);
-  i.contents = f.list<Content>("contents", readContent);
-  i.cover = f.text("cover");
-  i.video = f.optText("video");
-  i.sha256 = f.text("sha256");
-  i.bytes = f.integer("bytes");
-  i.acquisitions = f.integer("acquisitions");
-  i.owned = f.flag("owned");
-  i.mine = f.flag("mine");
-  i.sourceId = f.optText("sourceId");
-  i.rating = f.optObject<Rating>("rating", readRating);
-  i.editorsChoice = f.optFlag("editorsChoice");
-  i.editorsNote = f.optText("editorsNote");
-  i.releaseNotes = f.optText("releaseNotes");
-  i.category = f.optText("category");
-  i.updatedAt = f.optText("updatedAt");
-  i.review = f.optObject<ReviewState>("review", readReviewState);
-  return done(f, i);
+  using I = Item;
+  return readRecord<I>(
+      json, field("id", &I::id), field("slug", &I::slug), field("kind", &I::kind), field("title", &I::title),
+      field("summary", &I::summary), field("tags", &I::tags), field("priceCents", &I::priceCents),
+      field("currency", &I::currency), field("status", &I::status), field("version", &I::version),
+      field("kit", &I::kit), field("features", &I::features), field("creator", &I::creator, readCreator),
+      field("contents", &I::contents, readContent), field("cover", &I::cover), field("video", &I::video),
+      field("sha256", &I::sha256), field("bytes", &I::bytes), field("acquisitions", &I::acquisitions),
+      field("owned", &I::owned), field("mine", &I::mine), field("sourceId", &I::sourceId),
+      field("rating", &I::rating, readRating), field("editorsChoice", &I::editorsChoice),
+      field("editorsNote", &I::editorsNote), field("releaseNotes", &I::releaseNotes), field("category", &I::category),
+      field("updatedAt", &I::updatedAt), field("review", &I::review, readReviewState));
 }
 
 std::optional<Collection> readCollection(const QJsonValue& json, Reading reading) {
@@ -219,37 +163,22 @@ std::optional<Category> readCategory(const QJsonValue& json) {
 }
 
 std::optional<Reviews> readReviews(const QJsonValue& json) {
-  Fields f(json);
-  Reviews r;
-  r.average = f.number("average");
-  r.count = f.integer("count");
-  r.histogram = f.list<int64_t>("histogram", Fields::readInteger);
-  r.reviews = f.list<Review>("reviews", readReview);
-  r.more = f.flag("more");
-  r.mine = f.optObject<Review>("mine", readReview);
-  r.canRate = f.flag("canRate");
-  return done(f, r);
+  using R = Reviews;
+  return readRecord<R>(json, field("average", &R::average), field("count", &R::count),
+                       field("histogram", &R::histogram, Fields::readInteger),
+                       field("reviews", &R::reviews, readReview), field("more", &R::more),
+                       field("mine", &R::mine, readReview), field("canRate", &R::canRate));
 }
 
 std::optional<Published> readPublished(const QJsonValue& json) {
-  Fields f(json);
-  Published p;
-  p.item = f.text("item");
-  p.slug = f.text("slug");
-  p.version = f.text("version");
-  p.digest = f.text("digest");
-  p.owner = f.text("owner");
-  p.at = f.text("at");
-  return done(f, p);
+  using P = Published;
+  return readRecord<P>(json, field("item", &P::item), field("slug", &P::slug), field("version", &P::version),
+                       field("digest", &P::digest), field("owner", &P::owner), field("at", &P::at));
 }
 
 std::optional<ListReply> readListReply(const QByteArray& body) {
-  return fromBody<ListReply>(body, [](const QJsonValue& json) -> std::optional<ListReply> {
-    Fields f(json);
-    ListReply r;
-    r.items = f.list<Item>("items", readItem);
-    r.open = f.flag("open");
-    return done(f, r);
+  return fromBody<ListReply>(body, [](const QJsonValue& json) {
+    return readRecord<ListReply>(json, field("items", &ListReply::items, readItem), field("open", &ListReply::open));
   });
 }
 
@@ -275,20 +204,14 @@ std::optional<HomeReply> readHomeReply(const QByteArray& body, Reading reading) 
 }
 
 std::optional<CategoriesReply> readCategoriesReply(const QByteArray& body) {
-  return fromBody<CategoriesReply>(body, [](const QJsonValue& json) -> std::optional<CategoriesReply> {
-    Fields f(json);
-    CategoriesReply r;
-    r.categories = f.list<Category>("categories", readCategory);
-    return done(f, r);
+  return fromBody<CategoriesReply>(body, [](const QJsonValue& json) {
+    return readRecord<CategoriesReply>(json, field("categories", &CategoriesReply::categories, readCategory));
   });
 }
 
 std::optional<MineReply> readMineReply(const QByteArray& body) {
-  return fromBody<MineReply>(body, [](const QJsonValue& json) -> std::optional<MineReply> {
-    Fields f(json);
-    MineReply r;
-    r.items = f.list<Item>("items", readItem);
-    return done(f, r);
+  return fromBody<MineReply>(body, [](const QJsonValue& json) {
+    return readRecord<MineReply>(json, field("items", &MineReply::items, readItem));
   });
 }
 
@@ -316,11 +239,8 @@ std::optional<AcquireReply> readAcquireReply(const QByteArray& body) {
 }
 
 std::optional<LibraryReply> readLibraryReply(const QByteArray& body) {
-  return fromBody<LibraryReply>(body, [](const QJsonValue& json) -> std::optional<LibraryReply> {
-    Fields f(json);
-    LibraryReply r;
-    r.acquisitions = f.list<LibraryAcquisition>("acquisitions", readAcquisition);
-    return done(f, r);
+  return fromBody<LibraryReply>(body, [](const QJsonValue& json) {
+    return readRecord<LibraryReply>(json, field("acquisitions", &LibraryReply::acquisitions, readAcquisition));
   });
 }
 

@@ -17,25 +17,17 @@ namespace {
 
 using Reader = store::Fields;
 using store::done;
+using store::field;
+using store::readRecord;
 
 std::optional<Person> readPerson(const QJsonValue& json) {
-  Reader r(json);
-  Person p;
-  p.id = r.text("id");
-  p.name = r.text("name");
-  p.email = r.optText("email");
-  p.trust = r.optText("trust");
-  return done(r, p);
+  return readRecord<Person>(json, field("id", &Person::id), field("name", &Person::name),
+                            field("email", &Person::email), field("trust", &Person::trust));
 }
 
 std::optional<Check> readCheck(const QJsonValue& json) {
-  Reader r(json);
-  Check c;
-  c.id = r.text("id");
-  c.level = r.text("level");
-  c.title = r.text("title");
-  c.detail = r.optText("detail");
-  return done(r, c);
+  return readRecord<Check>(json, field("id", &Check::id), field("level", &Check::level), field("title", &Check::title),
+                           field("detail", &Check::detail));
 }
 
 std::optional<QJsonValue> bodyJson(const QByteArray& body) {
@@ -48,34 +40,17 @@ std::optional<QJsonValue> bodyJson(const QByteArray& body) {
 }  // namespace
 
 std::optional<Submission> readSubmission(const QJsonValue& json) {
-  Reader r(json);
-  Submission s;
-  s.id = r.text("id");
-  s.itemId = r.text("itemId");
-  s.itemSlug = r.text("itemSlug");
-  s.itemStatus = r.text("itemStatus");
-  s.liveVersion = r.optText("liveVersion");
-  s.version = r.text("version");
-  s.kind = r.text("kind");
-  s.title = r.text("title");
-  s.summary = r.text("summary");
-  s.tags = r.texts("tags");
-  s.features = r.texts("features");
-  s.contents = r.list<store::Content>("contents", store::readContentOf);
-  s.cover = r.text("cover");
-  s.video = r.optText("video");
-  s.sha256 = r.text("sha256");
-  s.bytes = r.integer("bytes");
-  s.releaseNotes = r.text("releaseNotes");
-  s.checks = r.list<Check>("checks", readCheck);
-  s.status = r.text("status");
-  s.automatic = r.flag("auto");
-  s.reviewReason = r.optText("reviewReason");
-  s.submittedAt = r.text("submittedAt");
-  s.developer = r.optObject<Person>("developer", readPerson);
-  s.reviewer = r.optObject<Person>("reviewer", readPerson);
-  s.queue = r.optInteger("queue");
-  return done(r, s);
+  using S = Submission;
+  return readRecord<S>(
+      json, field("id", &S::id), field("itemId", &S::itemId), field("itemSlug", &S::itemSlug),
+      field("itemStatus", &S::itemStatus), field("liveVersion", &S::liveVersion), field("version", &S::version),
+      field("kind", &S::kind), field("title", &S::title), field("summary", &S::summary), field("tags", &S::tags),
+      field("features", &S::features), field("contents", &S::contents, store::readContentOf),
+      field("cover", &S::cover), field("video", &S::video), field("sha256", &S::sha256), field("bytes", &S::bytes),
+      field("releaseNotes", &S::releaseNotes), field("checks", &S::checks, readCheck), field("status", &S::status),
+      field("auto", &S::automatic), field("reviewReason", &S::reviewReason), field("submittedAt", &S::submittedAt),
+      field("developer", &S::developer, readPerson), field("reviewer", &S::reviewer, readPerson),
+      field("queue", &S::queue));
 }
 
 std::optional<std::vector<Submission>> readList(const QByteArray& body) {

@@ -1,9 +1,10 @@
 #include "store/views/StoreVocabulary.h"
 
+#include "kits/library/KitKind.h"
 #include "platform/gfx/Symbols.h"
 #include "support/Localized.h"
 
-#include <map>
+#include <algorithm>
 
 namespace pellavo {
 
@@ -11,19 +12,69 @@ namespace {
 
 using gfx::symbol;
 
-// A count text per kind word; the keys stay whole so the table finds them.
+// The store's words for each kind of item: the kit kinds and the scene. The
+// rows stand in the order a collection's summary counts them; a kit kind
+// without a row here is shown as a package, which the vocabulary test catches.
+// The texts are written out whole so the string table check sees every one.
+struct KindWords {
+  const char* kind;
+  QString (*label)();         // title case, for rows and the item page
+  QString (*title)();         // sentence case, for a package's items
+  QString (*count)(int64_t);  // "2 an"
+  QString (*description)();   // the category page's line
+};
+
+const std::vector<KindWords>& kindWords() {
+  static const std::vector<KindWords> rows{
+      {"chat", [] { return localized("Sohbet Görünümü"); }, [] { return localized("Sohbet görünümü"); },
+       [](int64_t n) { return localized("%lld sohbet görünümü", n); },
+       [] {
+         return localized("Sohbetin yayında nasıl göründüğü: kartlar, baloncuklar, Matrix ya da oyun temalı akışlar; avatar, çerçeve ve hareketler pakette.");
+       }},
+      {"alert", [] { return localized("Uyarı"); }, [] { return localized("Uyarı"); },
+       [](int64_t n) { return localized("%lld uyarı", n); },
+       [] { return localized("Takip, abonelik ve bağış uyarıları: yayında beliren kart, hareketi ve sesi tek pakette."); }},
+      {"interaction", [] { return localized("Etkileşim"); }, [] { return localized("Etkileşim"); },
+       [](int64_t n) { return localized("%lld etkileşim", n); },
+       [] {
+         return localized("Sohbetle oynanan anketler, çekilişler ve oyunlar: izleyiciler yazarak katılır, sonuç yayında canlı görünür.");
+       }},
+      {"moment", [] { return localized("An"); }, [] { return localized("An"); },
+       [](int64_t n) { return localized("%lld an", n); },
+       [] { return localized("Yayını tek dokunuşla canlandır: ani zoom, sarsıntı, konfeti ve sesleri."); }},
+      {"scene", [] { return localized("Sahne"); }, [] { return localized("Sahne"); },
+       [](int64_t n) { return localized("%lld sahne", n); },
+       [] { return localized("Kameran ve ekranınla hazır yerleşimler; tek tıkla sahnelerine eklenir."); }},
+      {"transition", [] { return localized("Geçiş"); }, [] { return localized("Geçiş"); },
+       [](int64_t n) { return localized("%lld geçiş", n); },
+       [] { return localized("Sahneden sahneye geçerken oynayan efektler: ışık, mürekkep, silme ve daha fazlası."); }},
+      {"look", [] { return localized("Görünüm@@tür"); }, [] { return localized("Görünüm@@tür"); },
+       [](int64_t n) { return localized("%lld görünüm", n); },
+       [] { return localized("Kameranın rengini ve havasını değiştiren filtreler: sinema, film, portre ve daha fazlası."); }},
+      {"lens", [] { return localized("Mercek"); }, [] { return localized("Mercek"); },
+       [](int64_t n) { return localized("%lld mercek", n); },
+       [] { return localized("Kamerada yüzünü ve ellerini izleyen efektler: hologram, maske, ışık ve daha fazlası."); }},
+      {"background", [] { return localized("Arka Plan"); }, [] { return localized("Arka plan"); },
+       [](int64_t n) { return localized("%lld arka plan", n); },
+       [] {
+         return localized("Sahnenin arkasında kendi kendine oynayan zeminler: akış, kod yağmuru, sesle kabaran şeritler ve daha fazlası.");
+       }},
+      {"page", [] { return localized("Sayfa"); }, [] { return localized("Sayfa"); },
+       [](int64_t n) { return localized("%lld sayfa", n); },
+       [] { return localized("Yayının bir sitenin sayfasına çekilir: imleç beğenir, abone olur, yorum yazar."); }},
+  };
+  return rows;
+}
+
+const KindWords* wordsOf(const QString& kind) {
+  for (const KindWords& row : kindWords())
+    if (kind == QLatin1String(row.kind)) return &row;
+  return nullptr;
+}
+
 QString countText(const QString& kind, int64_t n) {
-  if (kind == QLatin1String("chat")) return localized("%lld sohbet görünümü", n);
-  if (kind == QLatin1String("alert")) return localized("%lld uyarı", n);
-  if (kind == QLatin1String("interaction")) return localized("%lld etkileşim", n);
-  if (kind == QLatin1String("moment")) return localized("%lld an", n);
-  if (kind == QLatin1String("scene")) return localized("%lld sahne", n);
-  if (kind == QLatin1String("transition")) return localized("%lld geçiş", n);
-  if (kind == QLatin1String("look")) return localized("%lld görünüm", n);
-  if (kind == QLatin1String("lens")) return localized("%lld mercek", n);
-  if (kind == QLatin1String("background")) return localized("%lld arka plan", n);
-  if (kind == QLatin1String("page")) return localized("%lld sayfa", n);
-  return localized("%lld paket", n);
+  const KindWords* row = wordsOf(kind);
+  return row ? row->count(n) : localized("%lld paket", n);
 }
 
 QString joined(const std::vector<std::pair<QString, int64_t>>& parts) {
@@ -36,59 +87,36 @@ QString joined(const std::vector<std::pair<QString, int64_t>>& parts) {
 }  // namespace
 
 QString storeKindLabel(const QString& kind) {
-  if (kind == QLatin1String("moment")) return localized("An");
-  if (kind == QLatin1String("scene")) return localized("Sahne");
-  if (kind == QLatin1String("transition")) return localized("Geçiş");
-  if (kind == QLatin1String("look")) return localized("Görünüm@@tür");
-  if (kind == QLatin1String("lens")) return localized("Mercek");
-  if (kind == QLatin1String("background")) return localized("Arka Plan");
-  if (kind == QLatin1String("page")) return localized("Sayfa");
-  if (kind == QLatin1String("interaction")) return localized("Etkileşim");
-  if (kind == QLatin1String("chat")) return localized("Sohbet Görünümü");
-  if (kind == QLatin1String("alert")) return localized("Uyarı");
-  return localized("Paket");
+  const KindWords* row = wordsOf(kind);
+  return row ? row->label() : localized("Paket");
 }
 
 QString sceneKindTitle(const QString& type) {
-  if (type == QLatin1String("moment")) return localized("An");
-  if (type == QLatin1String("transition")) return localized("Geçiş");
-  if (type == QLatin1String("look")) return localized("Görünüm@@tür");
-  if (type == QLatin1String("lens")) return localized("Mercek");
-  if (type == QLatin1String("background")) return localized("Arka plan");
-  if (type == QLatin1String("page")) return localized("Sayfa");
-  if (type == QLatin1String("interaction")) return localized("Etkileşim");
-  if (type == QLatin1String("chat")) return localized("Sohbet görünümü");
-  if (type == QLatin1String("alert")) return localized("Uyarı");
-  return localized("Sahne");
+  const KindWords* row = wordsOf(type);
+  return row ? row->title() : localized("Sahne");
 }
 
 QString itemKindSummary(const std::vector<StoreCenter::Item>& items) {
-  static const char* const order[] = {"chat", "alert", "interaction", "moment", "scene",
-                                      "transition", "look", "lens", "background", "page"};
   std::vector<std::pair<QString, int64_t>> parts;
   int64_t known = 0;
-  for (const char* word : order) {
-    int64_t n = 0;
-    for (const StoreCenter::Item& i : items)
-      if (i.kind == QLatin1String(word)) ++n;
+  for (const KindWords& row : kindWords()) {
+    const QString word = QString::fromLatin1(row.kind);
+    const auto n = int64_t(std::count_if(items.begin(), items.end(), [&](const StoreCenter::Item& i) { return i.kind == word; }));
     known += n;
-    parts.emplace_back(QString::fromLatin1(word), n);
+    parts.emplace_back(word, n);
   }
   parts.emplace_back(QString(), int64_t(items.size()) - known);
   return joined(parts);
 }
 
 QString packageContentsSummary(const KitLibrary::Package& package) {
-  static const char* const order[] = {"moment", "transition", "look", "lens", "background",
-                                      "page", "interaction", "chat", "alert"};
   std::vector<std::pair<QString, int64_t>> parts;
   int64_t known = 0;
-  for (const char* word : order) {
-    int64_t n = 0;
-    for (const KitLibrary::Scene& s : package.scenes)
-      if (s.item.type == QLatin1String(word)) ++n;
+  for (const KitKind& kind : kitKinds()) {
+    const auto n = int64_t(std::count_if(package.scenes.begin(), package.scenes.end(),
+                                         [&](const KitLibrary::Scene& s) { return s.item.type == kind.id; }));
     known += n;
-    parts.emplace_back(QString::fromLatin1(word), n);
+    parts.emplace_back(kind.id, n);
   }
   // Scenes and any other type count as scenes, first.
   parts.insert(parts.begin(), {QStringLiteral("scene"), int64_t(package.scenes.size()) - known});
@@ -96,25 +124,8 @@ QString packageContentsSummary(const KitLibrary::Package& package) {
 }
 
 QString categoryDescription(const std::optional<QString>& kind) {
-  const QString k = kind.value_or(QString());
-  if (k == QLatin1String("moment")) return localized("Yayını tek dokunuşla canlandır: ani zoom, sarsıntı, konfeti ve sesleri.");
-  if (k == QLatin1String("scene")) return localized("Kameran ve ekranınla hazır yerleşimler; tek tıkla sahnelerine eklenir.");
-  if (k == QLatin1String("lens"))
-    return localized("Kamerada yüzünü ve ellerini izleyen efektler: hologram, maske, ışık ve daha fazlası.");
-  if (k == QLatin1String("background"))
-    return localized("Sahnenin arkasında kendi kendine oynayan zeminler: akış, kod yağmuru, sesle kabaran şeritler ve daha fazlası.");
-  if (k == QLatin1String("page")) return localized("Yayının bir sitenin sayfasına çekilir: imleç beğenir, abone olur, yorum yazar.");
-  if (k == QLatin1String("interaction"))
-    return localized("Sohbetle oynanan anketler, çekilişler ve oyunlar: izleyiciler yazarak katılır, sonuç yayında canlı görünür.");
-  if (k == QLatin1String("chat"))
-    return localized("Sohbetin yayında nasıl göründüğü: kartlar, baloncuklar, Matrix ya da oyun temalı akışlar; avatar, çerçeve ve hareketler pakette.");
-  if (k == QLatin1String("alert"))
-    return localized("Takip, abonelik ve bağış uyarıları: yayında beliren kart, hareketi ve sesi tek pakette.");
-  if (k == QLatin1String("look"))
-    return localized("Kameranın rengini ve havasını değiştiren filtreler: sinema, film, portre ve daha fazlası.");
-  if (k == QLatin1String("transition"))
-    return localized("Sahneden sahneye geçerken oynayan efektler: ışık, mürekkep, silme ve daha fazlası.");
-  return localized("Sahneler ve anlar bir arada, aynı görünüşle.");
+  const KindWords* row = wordsOf(kind.value_or(QString()));
+  return row ? row->description() : localized("Sahneler ve anlar bir arada, aynı görünüşle.");
 }
 
 QString categorySymbol(const QString& id) {

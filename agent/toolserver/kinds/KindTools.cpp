@@ -1,6 +1,7 @@
 #include "agent/toolserver/kinds/KindTools.h"
 
 #include "agent/toolserver/ToolArgs.h"
+#include "agent/toolserver/ToolCatalogueParts.h"
 #include "agent/toolserver/kinds/AlertTools.h"
 #include "agent/toolserver/kinds/BackgroundTools.h"
 #include "agent/toolserver/kinds/ChatTools.h"
@@ -31,39 +32,39 @@ std::vector<KindTools> makeKindTools() {
   const KindTools rows[] = {
       {"scene", "sahne", "Saved \"", "scene", false, [](const QJsonObject& a, ToolState&) { return validateScene(a); },
        [](const QJsonObject& a, ToolState&) { return previewScene(a); },
-       [](const QJsonObject& a, ToolState&) { return saveScene(a); }},
+       [](const QJsonObject& a, ToolState&) { return saveScene(a); }, nullptr},
       {"moment", "an", "Saved moment \"", "moment", false,
        [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::validate, a); },
        [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::preview, a); },
-       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::save, a); }},
+       [](const QJsonObject& a, ToolState&) { return momentTool(KindCall::Verb::save, a); }, &momentEntries},
       {"transition", "gecis", "Saved transition \"", "transition", true,
        [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::validate, a); },
        [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::preview, a); },
-       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::save, a); }},
-      {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook},
+       [](const QJsonObject& a, ToolState&) { return transitionTool(KindCall::Verb::save, a); }, &transitionEntries},
+      {"look", "gorunum", "Saved look \"", "look", false, &validateLook, &previewLook, &saveLook, &lookEntries},
       {"lens", "mercek", "Saved lens \"", "lens", true,
        [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::validate, a); },
        [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::preview, a); },
-       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::save, a); }},
+       [](const QJsonObject& a, ToolState&) { return lensTool(KindCall::Verb::save, a); }, &lensEntries},
       {"background", "arka plan", "Saved background \"", "background", true,
        [](const QJsonObject& a, ToolState&) { return validateBackground(a); },
        [](const QJsonObject& a, ToolState&) { return previewBackground(a); },
-       [](const QJsonObject& a, ToolState&) { return saveBackground(a); }},
+       [](const QJsonObject& a, ToolState&) { return saveBackground(a); }, &backgroundEntries},
       {"page", "sayfa", "Saved page \"", "page", true, [](const QJsonObject& a, ToolState&) { return validatePage(a); },
        [](const QJsonObject& a, ToolState&) { return previewPage(a); },
-       [](const QJsonObject& a, ToolState&) { return savePage(a); }},
+       [](const QJsonObject& a, ToolState&) { return savePage(a); }, &pageTools},
       {"interaction", "etkilesim", "Saved interaction \"", "interaction", true,
        [](const QJsonObject& a, ToolState&) { return validateInteraction(a); },
        [](const QJsonObject& a, ToolState&) { return previewInteraction(a); },
-       [](const QJsonObject& a, ToolState&) { return saveInteraction(a); }},
+       [](const QJsonObject& a, ToolState&) { return saveInteraction(a); }, &interactionTools},
       {"chat", "sohbet", "Saved chat look \"", "chat look", true,
        [](const QJsonObject& a, ToolState&) { return validateChat(a); },
        [](const QJsonObject& a, ToolState&) { return previewChat(a); },
-       [](const QJsonObject& a, ToolState&) { return saveChat(a); }},
+       [](const QJsonObject& a, ToolState&) { return saveChat(a); }, &chatTools},
       {"alert", "uyari", "Saved alert \"", "alert", true,
        [](const QJsonObject& a, ToolState&) { return validateAlert(a); },
        [](const QJsonObject& a, ToolState&) { return previewAlert(a); },
-       [](const QJsonObject& a, ToolState&) { return saveAlert(a); }},
+       [](const QJsonObject& a, ToolState&) { return saveAlert(a); }, &alertTools},
   };
   auto row = [&](const QString& argument) -> const KindTools* {
     for (const KindTools& r : rows)

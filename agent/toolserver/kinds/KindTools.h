@@ -12,6 +12,7 @@
 #include "kits/validation/KitReport.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ struct KindTools {
   Tool validate;
   Tool preview;
   Tool save;
+  // The kind's definitions in the tool catalogue, in their order; none for
+  // the scene, whose tools the catalogue places around the draft tools.
+  QJsonArray (*catalogue)() = nullptr;
 
   // The folder of the draft the kind's documents are saved in: the kit kind
   // table's, or "scenes" for scenes (they join the scene list, not the table).

@@ -18,6 +18,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "engine/content/DrawnContent.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
@@ -67,6 +68,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void SetUp() override {
     saved_ = {EditorLibraries::shared(), EditorRendererServices::shared()};
     savedScene_ = EditorServices::shared();
+    savedViews_ = EditorViews::shared();
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
@@ -76,6 +78,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     EditorLibraries::shared() = saved_.first;
     EditorRendererServices::shared() = saved_.second;
     EditorServices::shared() = savedScene_;
+    EditorViews::shared() = savedViews_;
     EditorCanvas::ContentServices::shared() = savedCanvas_;
   }
   bool wired() const { return GetParam(); }
@@ -86,6 +89,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentCenter moments_{MomentCenter::Services{}};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
+  EditorViews savedViews_;
   EditorCanvas::ContentServices savedCanvas_;
 };
 
@@ -94,12 +98,14 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
     EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
-    EXPECT_EQ(EditorServices::shared().unset().size(), 11);
+    EXPECT_EQ(EditorServices::shared().unset().size(), 10);
+    EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
     return;
   }
   EXPECT_EQ(EditorLibraries::shared().unset(), QStringList{});
   EXPECT_EQ(EditorRendererServices::shared().unset(), QStringList{});
   EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
+  EXPECT_EQ(EditorViews::shared().unset(), QStringList{});
   EXPECT_EQ(EditorCanvas::ContentServices::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
 }
 

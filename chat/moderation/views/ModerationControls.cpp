@@ -12,7 +12,13 @@ QString platformSymbol(Platform platform) {
     case Platform::twitch: return gfx::symbol("brand.twitch");
     case Platform::kick: return gfx::symbol("brand.kick");
     case Platform::x: return gfx::symbol("brand.x");
-    default: return {};
+    case Platform::tiktok:
+    case Platform::instagram:
+    case Platform::facebook:
+    case Platform::linkedin:
+    case Platform::telegram:
+    case Platform::rumble:
+    case Platform::custom: return {};
   }
 }
 

@@ -63,7 +63,10 @@ TEST_F(SwitcherTest, ChoosingAStyleSetsItsLengthAndKind) {
       {"gone.kit", TransitionKind::fade, 0.5},   // unknown: the built-in fade
   };
   for (const auto& step : steps) {
+    const size_t before = compositor.states.size();
     s.program().setTransitionStyle(step.style);
+    // One pick is one new state for the compositor, whatever it changed.
+    EXPECT_EQ(compositor.states.size(), before + 1) << step.style.toStdString();
     EXPECT_EQ(s.program().transition(), step.transition) << step.style.toStdString();
     EXPECT_EQ(s.program().duration(), step.duration) << step.style.toStdString();
     EXPECT_EQ(defaults->string("transition.style"), step.style);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 using namespace pellavo;
 
@@ -97,9 +98,14 @@ TEST(PlatformList, IdentifiersAndRules) {
   EXPECT_FALSE(platformFromJson(QJsonValue(QStringLiteral("YOUTUBE"))));
   EXPECT_EQ(kAllPlatforms.front(), Platform::youtube);
   EXPECT_EQ(kAllPlatforms.back(), Platform::custom);
+  const QRegularExpression colour(QStringLiteral("^#[0-9A-F]{6}$"));
   for (Platform p : kAllPlatforms) {
     if (verticalByDefault(p)) { EXPECT_TRUE(allowsVertical(p)); }
     EXPECT_EQ(maxHeight(p) == 2160, p == Platform::youtube || p == Platform::custom);
+    // Painters and the sign-in page read the colour as it stands.
+    EXPECT_TRUE(colour.match(brandColour(p)).hasMatch()) << toString(p).toStdString();
+    // Streaming to YouTube or Twitch needs no lookup; every other address comes from elsewhere.
+    EXPECT_EQ(builtInIngest(p).has_value(), p == Platform::youtube || p == Platform::twitch) << toString(p).toStdString();
   }
   EXPECT_EQ(displayName(Platform::custom), QStringLiteral("Özel sunucu"));
   forTesting::setRunningLanguage(QStringLiteral("en"));

@@ -2,6 +2,7 @@
 // which rows draw a hairline, column and card widths, the category card's
 // pictures and the hero card's tint; and which sections the discover page shows.
 
+#include "kits/library/KitKind.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreCards.h"
 #include "store/views/StorePage.h"
@@ -43,6 +44,16 @@ TEST(StoreVocabularyTest, KindsSummariesAndSections) {
   EXPECT_EQ(categoryDescription(std::nullopt), localized("Sahneler ve anlar bir arada, aynı görünüşle."));
   EXPECT_EQ(categorySymbol("Anlar"), "square.grid.2x2");
   EXPECT_EQ(categorySymbol("anlar"), "sparkles");
+}
+
+// A kit kind the store has no words for would be offered as a mere package.
+TEST(StoreVocabularyTest, EveryKitKindHasItsWordsAndCounts) {
+  for (const KitKind& kind : kitKinds()) {
+    EXPECT_NE(storeKindLabel(kind.id), localized("Paket")) << kind.id.toStdString();
+    EXPECT_NE(sceneKindTitle(kind.id), localized("Sahne")) << kind.id.toStdString();
+    EXPECT_NE(itemKindSummary({item("1", kind.id)}), localized("%lld paket", 1)) << kind.id.toStdString();
+    EXPECT_NE(categoryDescription(kind.id), categoryDescription(std::nullopt)) << kind.id.toStdString();
+  }
 }
 
 TEST(StoreStarsTest, StarsRoundToHalvesAndNoRatingDrawsNothing) {

@@ -4,6 +4,7 @@
 #include "studio/canvaszoom/CanvasMotion.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "engine/sceneedits/NewLayers.h"
 #include "studio/sceneeditor/toolbar/ToolSlots.h"
 #include "studio/dataviews/LiveDataPicker.h"
@@ -441,7 +442,7 @@ void EditorToolbar::addRememberedText() { sw_.addTextLayer(textKind(lastText()))
 
 void EditorToolbar::pickScreen() {
   QPointer<Switcher> sw(&sw_);
-  EditorServices::shared().screens->pick(window(), [sw](const ScreenSource& source) {
+  EditorViews::shared().screens->pick(window(), [sw](const ScreenSource& source) {
     if (sw) sw->addScreenLayer(source);
   });
 }
@@ -460,7 +461,7 @@ void EditorToolbar::pickData() {
 void EditorToolbar::pickThree() {
   if (picker_) return;
   QPointer<EditorToolbar> self(this);
-  QWidget* content = EditorServices::shared().threePicker([self](const InteractionItem& item) {
+  QWidget* content = EditorViews::shared().threePicker([self](const InteractionItem& item) {
     if (!self) return;
     self->sw_.addThreeLayer(item);
     if (self->picker_) self->picker_->dismiss();

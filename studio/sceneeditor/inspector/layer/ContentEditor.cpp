@@ -3,6 +3,7 @@
 #include "studio/color/ColorField.h"
 #include "engine/animated/AnimatedMedia.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/TextBox.h"
 #include "studio/sceneeditor/inspector/TextStyleEditor.h"
@@ -106,7 +107,7 @@ void ContentEditor::adoptPickedScreen(const ScreenSource& source) {
 void ContentEditor::openScreenPicker() {
   pickingScreen_ = true;
   QPointer<ContentEditor> self(this);
-  EditorServices::shared().screens->pick(window(), [self](const ScreenSource& source) {
+  EditorViews::shared().screens->pick(window(), [self](const ScreenSource& source) {
     if (!self) return;
     self->pickingScreen_ = false;
     self->adoptPickedScreen(source);

@@ -1,6 +1,7 @@
 #include "studio/sceneeditor/inspector/layer/LayerInspector.h"
 
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/BackdropEditor.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -119,12 +120,12 @@ void LayerInspector::build() {
         widget = backdrop_;
         break;
       case LayerSection::lens:
-        lens_ = new LensPicker(binding, services.lenses);
+        lens_ = new LensPicker(binding, services.lenses, EditorViews::shared().lenses);
         refreshers_.push_back([l = lens_] { l->refresh(); });
         widget = lens_;
         break;
       case LayerSection::selfShare:
-        widget = services.screens->cards(layer.sourceID().value_or(QString()), nullptr);
+        widget = EditorViews::shared().screens->cards(layer.sourceID().value_or(QString()), nullptr);
         if (widget) widget->setObjectName(QStringLiteral("screenCards"));
         break;
       case LayerSection::filter:

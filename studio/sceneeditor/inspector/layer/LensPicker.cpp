@@ -20,8 +20,9 @@ QColor tintOf(uint32_t rgb) { return QColor::fromRgb(int((rgb >> 16) & 0xFF), in
 
 }  // namespace
 
-LensPicker::LensPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLenses> lenses, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), lenses_(std::move(lenses)) {
+LensPicker::LensPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLenses> lenses,
+                       std::shared_ptr<LensCards> cards, QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), lenses_(std::move(lenses)), cards_(std::move(cards)) {
   setObjectName(QStringLiteral("lensPicker"));
   kits_ = EditorServices::shared().watchKits(this, [this] { QTimer::singleShot(0, this, [this] { refresh(); }); });
   refresh();
@@ -92,10 +93,10 @@ void LensPicker::build(QVBoxLayout* column, const Layer& layer) {
       inner->addWidget(strength_);
       inner->addWidget(sectionNote(lens->note, 10.5));
       if (lens->hasSettings)
-        if ((card_ = lenses_->settingsCard(lens->id, nullptr))) inner->addWidget(card_);
+        if ((card_ = cards_->settingsCard(lens->id, nullptr))) inner->addWidget(card_);
     }
   if (uiSnapshotOptions().contains(QStringLiteral("lenssettings")))
-    if ((demo_ = lenses_->settingsDemo(nullptr))) inner->addWidget(demo_);
+    if ((demo_ = cards_->settingsDemo(nullptr))) inner->addWidget(demo_);
   column->addWidget(new PanelSection(localized("Mercek"), body));
   onRefresh([this](const Layer& l) {
     const std::optional<QString> legacy = l.lens ? lenses_->legacyTitle(l.lens->id) : std::nullopt;

@@ -3,6 +3,7 @@
 // the lens's own settings. Only the layer's `lens` is written.
 
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"
 
 #include <memory>
@@ -15,7 +16,8 @@ class StudioSlider;
 class LensPicker : public LayerSectionView {
   Q_OBJECT
  public:
-  LensPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLenses> lenses, QWidget* parent = nullptr);
+  LensPicker(ValueBinding<Layer> layer, std::shared_ptr<EditorLenses> lenses, std::shared_ptr<LensCards> cards,
+             QWidget* parent = nullptr);
 
   static bool matches(const QString& reference, const EditorLens& lens, const std::optional<QString>& legacyTitle);
   void chooseLens(const EditorLens& lens);
@@ -36,6 +38,7 @@ class LensPicker : public LayerSectionView {
 
  private:
   std::shared_ptr<EditorLenses> lenses_;
+  std::shared_ptr<LensCards> cards_;
   std::vector<PictureTile*> tiles_;
   std::vector<EditorLens> shown_;
   StudioSlider* strength_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/WindowPng.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/inspector/layer/FilterPicker.h"
 #include "studio/sceneeditor/inspector/layer/LayerInspector.h"
 #include "studio/sceneeditor/inspector/layer/LensPicker.h"
@@ -60,6 +61,9 @@ struct SnapLenses : EditorLenses {
       if (l.id == reference) return l;
     return std::nullopt;
   }
+};
+
+struct SnapLensCards : LensCards {
   // The studio's own card comes from the kit settings; here a stand-in of its size.
   QWidget* settingsCard(const QString&, QWidget* parent) override {
     auto* card = new QLabel(QStringLiteral("Ayarlar: Stil · Noktalar · Çerçeve"), parent);
@@ -87,11 +91,13 @@ class InspectorSnapshot : public SwitcherTest {
     StudioMotion::setInstant(true);
     EditorServices::shared().looks = std::make_shared<SnapLooks>();
     EditorServices::shared().lenses = std::make_shared<SnapLenses>();
+    EditorViews::shared().lenses = std::make_shared<SnapLensCards>();
   }
   ~InspectorSnapshot() override {
     inspector.reset();
     EditorServices::shared().looks = std::make_shared<EditorLooks>();
     EditorServices::shared().lenses = std::make_shared<EditorLenses>();
+    EditorViews::shared().lenses = std::make_shared<LensCards>();
     StudioAppearance::shared().setAppearance(Appearance::dark);
     StudioMotion::setInstant(false);
   }

@@ -3,6 +3,7 @@
 // binding and the inspector choice.
 
 #include "engine/sceneedits/EditorServices.h"
+#include "studio/sceneeditor/EditorViews.h"
 #include "studio/sceneeditor/canvas/EditorCanvas.h"
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -246,10 +247,13 @@ namespace {
 
 // The application's screen capture as the editor sees it: a picker that
 // answers at once and cards that are a plain labelled widget.
-struct PickingScreens : ScreenSources {
+struct AddedScreens : ScreenSources {
   std::vector<ScreenSource> added;
-  std::vector<QString> cardsFor;
   void add(const ScreenSource& source) override { added.push_back(source); }
+};
+
+struct PickingScreens : ScreenViews {
+  std::vector<QString> cardsFor;
   void pick(QWidget*, std::function<void(const ScreenSource&)> onPick) override {
     onPick(ScreenSource{QStringLiteral("screen:NEW"), QStringLiteral("bash"), QSizeF(800, 600), QSizeF(1920, 1080)});
   }
@@ -264,8 +268,10 @@ struct PickingScreens : ScreenSources {
 }  // namespace
 
 TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
+  auto added = std::make_shared<AddedScreens>();
   auto screens = std::make_shared<PickingScreens>();
-  EditorServices::shared().screens = screens;
+  EditorServices::shared().screens = added;
+  EditorViews::shared().screens = screens;
   Layer screen = Layer::make("Ekran 1", LayerKind::Source{"screen:OLD"}, {0.1, 0.1, 0.4, 0.4});
   Layer camera = Layer::make("Kamera", LayerKind::Source{"camera:1"}, {0.5, 0.1, 0.4, 0.4});
   const StudioScene scene = makeScene("S", {screen, camera});
@@ -288,12 +294,13 @@ TEST_F(ShellTest, AScreenLayerShowsItsCardsAndAdoptsAPickedSource) {
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(s.sceneList().sceneWithID(scene.id)->layerWithID(screen.id)->name.toStdString(), "Ekran 1");
   content->openScreenPicker();
-  ASSERT_EQ(screens->added.size(), 1u);
-  EXPECT_EQ(screens->added[0].id.toStdString(), "screen:NEW");
+  ASSERT_EQ(added->added.size(), 1u);
+  EXPECT_EQ(added->added[0].id.toStdString(), "screen:NEW");
   const std::optional<StudioScene> after = s.sceneList().sceneWithID(scene.id);
   const Layer* adopted = after->layerWithID(screen.id);
   EXPECT_EQ(adopted->sourceID(), QStringLiteral("screen:NEW"));
   EXPECT_EQ(adopted->name.toStdString(), "bash");
   EXPECT_EQ(adopted->frame, screen.frame);
   EditorServices::shared().screens = std::make_shared<ScreenSources>();
+  EditorViews::shared().screens = std::make_shared<ScreenViews>();
 }

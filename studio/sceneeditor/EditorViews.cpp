@@ -1,0 +1,10 @@
+#include "studio/sceneeditor/EditorViews.h"
+
+namespace pellavo {
+
+EditorViews& EditorViews::shared() {
+  static EditorViews views;
+  return views;
+}
+
+}  // namespace pellavo

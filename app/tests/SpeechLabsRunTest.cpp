@@ -245,7 +245,6 @@ TEST(SpeechLabsRun, TheModelTestPreparesTheModelFirstWhenAsked) {
 
 // The same road to a real model: whisper-tiny from the hub, into the test cache.
 TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
-  if (!OnnxWhisperEngine(HubAccess::fromEnvironment()).decodes()) GTEST_SKIP() << "the studio's engine has no decoder in this build";
   QTemporaryDir dir;
   const QString cache = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
   const QString speech = dir.filePath(QStringLiteral("konusma.wav"));

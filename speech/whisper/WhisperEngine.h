@@ -78,8 +78,6 @@ class WhisperEngine {
   virtual ~WhisperEngine() = default;
   // Whether `download` has somewhere to fetch from.
   virtual bool available() const = 0;
-  // Whether the engine can turn a loaded model into words at all.
-  virtual bool decodes() const { return true; }
   // Fetches the model `variant` (a hub repository, "openai/whisper-base")
   // into `folder`; `progress` gets the bytes done and the total (any thread).
   // Returns the folder. Blocks.

@@ -52,12 +52,6 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
                                                                const SilenceCut::ProgressFn& progress) {
   using Stage = SilenceCut::Progress::Stage;
   if (progress) progress({Stage::whisperLoad, {}, {}, {}, {}});
-  if (!engine.decodes()) {
-    Failure f;
-    f.message = whisperUnavailableText();
-    f.code = QStringLiteral("whisper");
-    return f;
-  }
   const QString folder = modelFolder(defaults, supportFolder);
   const auto marker = readMarker(defaults, supportFolder);
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;

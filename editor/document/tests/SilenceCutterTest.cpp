@@ -584,7 +584,6 @@ TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) 
 // from the test cache, gives a Turkish lane Turkish words.
 TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
   HubAccess access;
-  if (!OnnxWhisperEngine(access).decodes()) GTEST_SKIP() << "the studio's engine has no decoder in this build";
   const QString model = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
   if (!WhisperModel::modelFolderComplete(model)) {
     if (qEnvironmentVariableIsEmpty("CI")) GTEST_SKIP() << "whisper-tiny is not in the test cache; the hub test fetches it";

@@ -305,7 +305,7 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheRealHub) {
   ManagerFixture f;
   (void)f.defaults->set(QStringLiteral("transcribe.whisper.folder"), QDir(cache).filePath(QStringLiteral("openai_whisper-tiny")));
   auto engine = std::make_shared<hubtest::HubEngine>(access);
-  engine->realModel = engine->real.decodes();
+  engine->realModel = true;
   WhisperModel& m = f.make(engine);
   m.prepare();
   ASSERT_TRUE(waitUntil([&] { return f.settled(); }, 900));
@@ -314,7 +314,6 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheRealHub) {
   EXPECT_NEAR(m.detail().totalMB, 155, 2);
   const QByteArray config = readAll(QDir(cache).filePath(QStringLiteral("openai_whisper-tiny/config.json")));
   EXPECT_EQ(QJsonDocument::fromJson(config).object().value(QStringLiteral("d_model")).toInt(), 384);
-  if (!engine->realModel) std::fprintf(stderr, "the model was fetched; its load and self-test wait for the decoder\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pellavo {
 
@@ -84,7 +85,8 @@ std::vector<Model> codexModelsFrom(const QByteArray& cacheFile) {
   const auto priority = [](const QJsonObject& o) -> int64_t {
     const QJsonValue p = o.value(QStringLiteral("priority"));
     const double d = p.toDouble();
-    if (!p.isDouble() || d != static_cast<double>(static_cast<int64_t>(d))) return 99;
+    // A whole number past int64's range (1e34) cannot be cast at all.
+    if (!p.isDouble() || std::fabs(d) >= 9.2e18 || d != std::trunc(d)) return 99;
     return static_cast<int64_t>(d);
   };
   std::stable_sort(listed.begin(), listed.end(),

@@ -15,6 +15,7 @@
 #include <QLinearGradient>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -236,9 +237,18 @@ void ColorPanel::rebuildShelves() {
     shelf->select(binding_.get());
     shelfColumn_->addWidget(shelf);
   };
+  // A swatch is named by its six hex digits: two colours that differ only in
+  // opacity (a white and a 90 % white text) would be two swatches that look
+  // and read alike. The first, the more used or more recent, stands for both.
   auto named = [](const std::vector<RGBA>& colors) {
     std::vector<ShelfItem> items;
-    for (const RGBA& c : colors) items.push_back({c, shelfName(c)});
+    QSet<QString> names;
+    for (const RGBA& c : colors) {
+      const QString name = shelfName(c);
+      if (names.contains(name)) continue;
+      names.insert(name);
+      items.push_back({c, name});
+    }
     return items;
   };
   if (!sceneColors_.empty()) add("SAHNEDE", named(sceneColors_));

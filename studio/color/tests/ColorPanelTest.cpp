@@ -241,6 +241,36 @@ TEST(ColorPanelDemo, StartsFromTheSnapshotOption) {
 
 class ColorPanelScene : public test::SwitcherTest {};
 
+// A white border and a 90 % white one are two colours of the scene, and two
+// stored recents, but one swatch each: both would read "#FFFFFF".
+TEST_F(ColorPanelScene, ColoursThatDifferOnlyInOpacityShowOnce) {
+  clearRecents();
+  Layer solid = test::textLayer(QStringLiteral("a"));
+  Layer faint = test::textLayer(QStringLiteral("b"));
+  faint.borderColor = {1, 1, 1, 0.9};
+  StudioScene scene = test::makeScene(QStringLiteral("beyazlar"), {solid, faint});
+  writeScenes({scene});
+  recordRecent(Defaults::shared(), {1, 1, 1, 0.5});
+  recordRecent(Defaults::shared(), {1, 1, 1, 1});
+  Switcher& sw = start();
+  Navigation::of(sw).editScene(scene.id);
+  Bound b({1, 0, 0, 1}, true, &sw);
+  const auto shelves = b.panel.shelves();
+  ASSERT_EQ(shelves.size(), 3);
+  for (ShelfSection* shelf : {shelves[0], shelves[1]}) {
+    SCOPED_TRACE(shelf->title().toStdString());
+    QStringList names;
+    for (const auto& s : shelf->swatches()) names << s.item.name;
+    EXPECT_EQ(names.count(QStringLiteral("#FFFFFF")), 1) << names.join(' ').toStdString();
+  }
+  // The more used (the opaque white) stands for the pair.
+  for (const auto& s : shelves[0]->swatches())
+    if (s.item.name == QStringLiteral("#FFFFFF")) EXPECT_EQ(hexOf(s.item.color), "FFFFFFFF");
+  // The store keeps both.
+  EXPECT_EQ(loadRecents(Defaults::shared()).size(), 2u);
+  clearRecents();
+}
+
 TEST_F(ColorPanelScene, SceneShelfComesFromTheEditedScene) {
   clearRecents();
   StudioScene scene = test::makeScene(QStringLiteral("renkli"), {test::textLayer(QStringLiteral("a"))});

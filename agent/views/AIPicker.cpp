@@ -31,7 +31,8 @@ std::optional<AIPickerEngine> pickerButtonCurrent(const std::vector<AIPickerEngi
 }
 
 QString pickerHelp(const std::optional<AIPickerEngine>& current, const AIChoiceStore& store) {
-  if (!current || !current->kind) return localized("Yapay zeka");
+  // Without an install there is no model to speak of.
+  if (!current || !current->kind || !current->available) return localized("Yapay zeka");
   const AIModels::Choice choice = store.currentChoice(*current->kind);
   return localized("Yapay zeka: %@ · %@", current->title,
                    AIModels::choiceLabel(*current->kind, choice.model, choice.effort, localized("otomatik efor")));
@@ -193,7 +194,8 @@ struct ButtonLabel {
 
 ButtonLabel labelFor(const std::optional<AIPickerEngine>& current, const AIChoiceStore* store) {
   if (!current) return {};
-  if (!current->kind || !store) return {current->title, {}};
+  // An agent that is not installed has no model yet: the button names the engine.
+  if (!current->kind || !current->available || !store) return {current->title, {}};
   const AIModels::Choice choice = store->currentChoice(*current->kind);
   ButtonLabel label;
   label.main = choice.model ? AIModels::claudeModelLabel(*current->kind, *choice.model)
@@ -203,6 +205,10 @@ ButtonLabel labelFor(const std::optional<AIPickerEngine>& current, const AIChoic
 }
 
 }  // namespace
+
+QString pickerButtonTitle(const std::optional<AIPickerEngine>& current, const AIChoiceStore& store) {
+  return labelFor(current, &store).main;
+}
 
 QSize AIPickerButton::sizeHint() const {
   const std::optional<AIPickerEngine> now = current();

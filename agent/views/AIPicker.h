@@ -44,6 +44,8 @@ std::optional<AIPickerEngine> pickerCurrent(const std::vector<AIPickerEngine>& e
 std::optional<AIPickerEngine> pickerButtonCurrent(const std::vector<AIPickerEngine>& engines, const QString& selected);
 // The button's help text for its current engine.
 QString pickerHelp(const std::optional<AIPickerEngine>& current, const AIChoiceStore& store);
+// The button's first words: the engine's title, or the model an installed agent runs.
+QString pickerButtonTitle(const std::optional<AIPickerEngine>& current, const AIChoiceStore& store);
 
 class AIPicker : public QWidget {
   Q_OBJECT

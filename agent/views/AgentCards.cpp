@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -308,15 +309,22 @@ AgentSmallButton* copyButton(std::function<QString()> text, QWidget* parent) {
   return button;
 }
 
-AgentLabel* monoLabel(const QString& text, QWidget* parent) {
-  auto* label = new AgentLabel(text, 11, gfx::UiWeight::regular, AgentLabel::Tone::primary, parent);
+QLineEdit* commandField(const QString& text, QWidget* parent) {
+  auto* field = new QLineEdit(text, parent);
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setStyleHint(QFont::Monospace);
   mono.setPixelSize(11);
-  label->setFont(mono);
-  label->setWordWrap(true);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  return label;
+  field->setFont(mono);
+  field->setReadOnly(true);
+  field->setFrame(false);
+  field->setTextMargins(0, 0, 0, 0);
+  field->setContentsMargins(0, 0, 0, 0);
+  QPalette clear = field->palette();
+  clear.setColor(QPalette::Base, Qt::transparent);
+  field->setPalette(clear);
+  field->setCursorPosition(0);
+  field->setToolTip(text);
+  return field;
 }
 
 QString AgentInstallCard::manualCommand(AgentKind kind) {
@@ -335,7 +343,7 @@ AgentInstallCard::AgentInstallCard(AgentKind kind, QWidget* parent) : QWidget(pa
   head->addWidget(new AgentLabel(kind == AgentKind::claude ? QStringLiteral("Anthropic") : QStringLiteral("OpenAI"), 11,
                                  gfx::UiWeight::regular, AgentLabel::Tone::secondary, this));
   column->addLayout(head);
-  column->addWidget(monoLabel(manualCommand(kind), this));
+  column->addWidget(commandField(manualCommand(kind), this));
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(6);
   auto* install = new AgentSmallButton(localized("Terminal'de Kur"), this);
@@ -397,7 +405,7 @@ AgentConnectList::AgentConnectList(QWidget* parent) : QWidget(parent) {
     head->addWidget(copyButton([t = row.text] { return t; }, this));
     column->addSpacing(4);
     column->addLayout(head);
-    column->addWidget(monoLabel(row.text, this));
+    column->addWidget(commandField(row.text, this));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -23,8 +24,9 @@ class AgentSmallButton;
 
 // "Kopyala", reading "Kopyalandı" once it has put `text()` on the clipboard.
 AgentSmallButton* copyButton(std::function<QString()> text, QWidget* parent);
-// A command in monospaced, selectable, wrapped text.
-AgentLabel* monoLabel(const QString& text, QWidget* parent);
+// A command in monospaced type on one line, scrolled rather than broken, so
+// that what is selected and copied is the whole command.
+QLineEdit* commandField(const QString& text, QWidget* parent);
 
 class AgentStepsCard : public QWidget {
   Q_OBJECT

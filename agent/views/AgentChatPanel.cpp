@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -539,7 +540,7 @@ void AgentChatPanel::showTerminalAlert() {
   QVBoxLayout* column = alertColumn(
       box, "terminalAlert", localized("Terminal bulunamadı"),
       localized("Bu bilgisayarda açabileceğim bir terminal yok. Komutu kopyala, kendi terminalinde çalıştır, sonra buraya dön."));
-  auto* shown = monoLabel(command, box);
+  auto* shown = commandField(command, box);
   shown->setObjectName(QStringLiteral("terminalCommand"));
   column->addWidget(shown);
   auto* buttons = new QHBoxLayout;

@@ -11,8 +11,12 @@
 #include "studio/widgets/StudioMotion.h"
 #include "support/Localized.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace pellavo {
 namespace {
@@ -71,6 +75,11 @@ class AgentModelField : public PressButton {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   ModelSelect::Row row;
+  void setRow(ModelSelect::Row shown) {
+    row = std::move(shown);
+    fitHeight();
+    update();
+  }
   bool open = false;
   double opening = 0;  // the border's and the chevron's way from closed (0) to open (1)
 
@@ -104,8 +113,8 @@ class AgentModelField : public PressButton {
     painter.drawText(QRectF(textLeft, 5, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, row.title);
     painter.setPen(Palette::secondary(a));
     painter.setFont(gfx::uiFont(11));
-    const QString detail = QFontMetrics(painter.font()).elidedText(row.detail, Qt::ElideRight, static_cast<int>(textWidth));
-    painter.drawText(QRectF(textLeft, 23, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter, detail);
+    painter.drawText(QRectF(textLeft, 23, textWidth, box.height() - 23 - 4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     row.detail);
     painter.save();
     const QPointF c(box.right() - 10 - chevron / 2, box.center().y());
     painter.translate(c);
@@ -114,8 +123,21 @@ class AgentModelField : public PressButton {
                     Palette::secondary(a), gfx::UiWeight::semibold);
     painter.restore();
   }
+  void resizeEvent(QResizeEvent* event) override {
+    PressButton::resizeEvent(event);
+    fitHeight();
+  }
 
  private:
+  double detailWidth() const { return width() - (10 + 26 + 10) - 10 - gfx::symbolBoxForText(10.5) - 8; }
+  // The detail names the agent's own model; a long name (and the Turkish
+  // sentence) takes a second line rather than losing its end.
+  void fitHeight() {
+    const QFontMetricsF metrics(gfx::uiFont(11));
+    const bool twoLines = width() > 0 && metrics.horizontalAdvance(row.detail) > detailWidth();
+    setFixedHeight(26 + 16 + (twoLines ? static_cast<int>(std::ceil(metrics.lineSpacing())) : 0));
+  }
+
   AgentKind kind_;
 };
 
@@ -217,8 +239,7 @@ void ModelSelect::choose(int index) {
 void ModelSelect::rebuild() {
   rows_ = rows(kind_);
   const int current = currentRow(rows_, store_.currentChoice(kind_).model);
-  field_->row = rows_[static_cast<size_t>(current)];
-  field_->update();
+  field_->setRow(rows_[static_cast<size_t>(current)]);
   while (QLayoutItem* item = listRows_->takeAt(0)) {
     // A row may be the sender of the click that rebuilds the list.
     if (QWidget* old = item->widget()) {

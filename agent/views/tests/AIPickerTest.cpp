@@ -98,6 +98,20 @@ TEST_F(PickerTest, HelpTextsWithAndWithoutAnEffort) {
   EXPECT_EQ(pickerHelp(std::nullopt, store_), localized("Yapay zeka"));
 }
 
+// With no agent installed (the chat panel before any install), the header's
+// button and its help name the engine only, never a model nothing can run.
+TEST_F(PickerTest, AnAgentNotInstalledNamesNoModel) {
+  auto engines = sampleEngines(false);
+  EXPECT_EQ(pickerButtonTitle(engines[1], store_), QStringLiteral("ChatGPT"));
+  EXPECT_EQ(pickerHelp(engines[1], store_), localized("Yapay zeka"));
+  store_.setModel(QStringLiteral("opus"), AgentKind::claude);
+  engines[0].available = false;
+  EXPECT_EQ(pickerButtonTitle(engines[0], store_), QStringLiteral("Claude"));
+  engines[0].available = true;
+  EXPECT_EQ(pickerButtonTitle(engines[0], store_), AIModels::claudeModelLabel(AgentKind::claude, QStringLiteral("opus")));
+  EXPECT_EQ(pickerButtonTitle(sampleEngines()[1], store_), AIModels::agentModelTitle(AgentKind::codex));
+}
+
 TEST_F(PickerTest, DisabledBlocksThePopover) {
   QWidget window;
   window.resize(600, 500);

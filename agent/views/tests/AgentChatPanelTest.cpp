@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -198,6 +199,15 @@ TEST_F(PanelTest, ScreensFollowTheSetup) {
   ASSERT_EQ(cards.size(), 2);
   EXPECT_EQ(cards[0]->kind(), AgentKind::claude);
   EXPECT_EQ(p.pickerButton()->current()->id, QStringLiteral("claude"));
+  // Nothing installed: the header names the engine, not a model nobody runs,
+  // and each card's command is one unbroken line to select and copy whole.
+  EXPECT_EQ(pickerButtonTitle(p.pickerButton()->current(), AIChoiceStore::chat()), QStringLiteral("Claude"));
+  for (AgentInstallCard* card : cards) {
+    const auto fields = card->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0]->text(), AgentInstallCard::manualCommand(card->kind()));
+    EXPECT_TRUE(fields[0]->isReadOnly());
+  }
   setup_.adoptScanForTesting({{install(AgentKind::claude, false), install(AgentKind::codex, true)}, {}});
   // The first install that may be signed in talks.
   EXPECT_EQ(p.agent(), AgentKind::codex);
@@ -555,7 +565,7 @@ TEST_F(PanelTest, WithoutATerminalTheCommandIsOfferedToCopy) {
     QApplication::processEvents();
     auto* alert = window_->findChild<QWidget*>(QStringLiteral("terminalAlert"));
     ASSERT_TRUE(alert);
-    auto* command = alert->findChild<QLabel*>(QStringLiteral("terminalCommand"));
+    auto* command = alert->findChild<QLineEdit*>(QStringLiteral("terminalCommand"));
     ASSERT_TRUE(command);
     EXPECT_EQ(command->text(), QStringLiteral("'/opt/it'\\''s/claude' auth login"));
     EXPECT_FALSE(setup_.unopened()) << "offered once";

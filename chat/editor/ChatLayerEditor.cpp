@@ -5,8 +5,10 @@
 #include "chat/editor/KitValuesEditor.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/dataviews/PickControls.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
@@ -17,9 +19,23 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 namespace pellavo {
 
 namespace {
+
+// The life segments' seconds, in their order.
+constexpr std::array<double, 4> kLives{0, 15, 30, 60};
+
+// The tile symbol of a look: the built-in ones have their own, a kit's look the chat mark.
+QString lookSymbol(const QString& id) {
+  if (id == QLatin1String("builtin:chat/kart")) return QStringLiteral("rectangle.grid.1x2");
+  if (id == QLatin1String("builtin:chat/balon")) return QStringLiteral("bubble.left");
+  if (id == QLatin1String("builtin:chat/sade")) return QStringLiteral("text.alignleft");
+  return QStringLiteral("bubble.left.and.text.bubble.right");
+}
 
 QLabel* label(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -91,6 +107,7 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* paren
   tiles_->layout()->setContentsMargins(0, 0, 0, 0);
   body->addWidget(tiles_);
   auto* store = new EditorChip(localized("Mağazadan görünüm ekle"), this);
+  store->setSymbol(QStringLiteral("bag"));
   // clang-format off
   store->setToolTip(localized("Mağaza › Sohbetler'i açar; yapay zekanla kendi görünümünü de tasarlayabilirsin (Ürettiklerim)."));
   // clang-format on
@@ -98,7 +115,7 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* paren
     if (hooks_.openStore) hooks_.openStore();
   });
   body->addWidget(store, 0, Qt::AlignLeft);
-  size_ = new StudioSlider(localized("Yazı Boyu"), 18, 60, this);
+  size_ = inkSlider(localized("Yazı Boyu"), 18, 60, this);
   size_->setMinimumHeight(size_->sizeHint().height());
   connect(size_, &StudioSlider::valueEdited, this, [this](double v) {
     size_->setValueText(QString::asprintf("%.0f px", v));
@@ -108,12 +125,12 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* paren
   auto* alignRow = new QHBoxLayout;
   alignRow->addWidget(label(localized("Yaslama"), 11.5, gfx::UiWeight::medium, true, this));
   alignRow->addStretch(1);
-  alignLeft_ = new EditorChip(localized("Sol"), this);
-  alignRight_ = new EditorChip(localized("Sağ"), this);
-  connect(alignLeft_, &EditorChip::clicked, this, [this] { edit([](ChatBox& b) { b.alignRight = false; }); });
-  connect(alignRight_, &EditorChip::clicked, this, [this] { edit([](ChatBox& b) { b.alignRight = true; }); });
-  alignRow->addWidget(alignLeft_);
-  alignRow->addWidget(alignRight_);
+  align_ = new SegmentedPicker({QStringLiteral("text.alignleft"), QStringLiteral("text.alignright")}, this);
+  align_->setSymbols(true);
+  align_->setObjectName(QStringLiteral("alignment"));
+  align_->setAccessibleName(localized("Yaslama"));
+  connect(align_, &SegmentedPicker::picked, this, [this](int i) { edit([i](ChatBox& b) { b.alignRight = i == 1; }); });
+  alignRow->addWidget(align_);
   body->addLayout(alignRow);
 
   // The look's own settings, present when the look declares any.
@@ -124,28 +141,24 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* paren
   column->addWidget(section(localized("Mesajlar"), body, this));
   // The label beside the picker when both fit the panel's width, else above it.
   QLabel* lifeLabel = label(localized("Kaybolsun"), 11.5, gfx::UiWeight::medium, true, this);
-  auto* picker = new QHBoxLayout;
-  picker->setSpacing(4);
-  int pickerWidth = 0;
-  for (auto [title, seconds] : {std::pair{localized("Hiç"), 0.0}, std::pair{localized("15 sn"), 15.0},
-                                std::pair{localized("30 sn"), 30.0}, std::pair{localized("1 dk"), 60.0}}) {
-    auto* segment = new EditorChip(title, this);
-    connect(segment, &EditorChip::clicked, this, [this, s = seconds] { edit([s](ChatBox& b) { b.life = s; }); });
-    picker->addWidget(segment);
-    pickerWidth += segment->sizeHint().width() + 4;
-    lives_.push_back({segment, seconds});
-  }
-  if (lifeLabel->sizeHint().width() + 8 + pickerWidth <= 288 - 28) {
+  life_ = new SegmentedPicker({localized("Hiç"), localized("15 sn"), localized("30 sn"), localized("1 dk")}, this);
+  life_->setObjectName(QStringLiteral("life"));
+  life_->setAccessibleName(localized("Kaybolsun"));
+  connect(life_, &SegmentedPicker::picked, this,
+          [this](int i) { edit([i](ChatBox& b) { b.life = kLives[static_cast<size_t>(i)]; }); });
+  if (lifeLabel->sizeHint().width() + 8 + life_->sizeHint().width() <= 288 - 28) {
     auto* lifeRow = new QHBoxLayout;
     lifeRow->addWidget(lifeLabel);
     lifeRow->addStretch(1);
-    lifeRow->addLayout(picker);
+    lifeRow->addWidget(life_);
     body->addLayout(lifeRow);
   } else {
     body->addWidget(lifeLabel);
-    body->addLayout(picker);
+    life_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    body->addWidget(life_);
   }
   auto* test = new EditorChip(localized("Deneme mesajı gönder"), this);
+  test->setSymbol(QStringLiteral("text.bubble"));
   connect(test, &EditorChip::clicked, this, [this] {
     if (hooks_.sendTestMessage) hooks_.sendTestMessage();
   });
@@ -177,12 +190,13 @@ void ChatLayerEditor::rebuildLooks() {
   lookTiles_.clear();
   const ChatBox box = binding_.get();
   const auto looks = ChatLibrary::shared().looks(box.lookPackID());
-  const int columns = std::max(1, (tiles_->width() > 0 ? tiles_->width() : 260) / 78);
+  // Columns of at least 74 points with 4 between them.
+  const int columns = std::max(1, ((tiles_->width() > 0 ? tiles_->width() : 260) + 4) / (74 + 4));
+  grid->setSpacing(4);
   int i = 0;
   for (const auto& look : looks) {
-    auto* tile = new EditorChip(look.title, tiles_);
-    tile->setTall(44);
-    connect(tile, &EditorChip::clicked, this, [this, id = look.id] { edit([&id](ChatBox& b) { chooseLook(b, id); }); });
+    auto* tile = new IconChoice(lookSymbol(look.id), look.title, false,
+                                [this, id = look.id] { edit([&id](ChatBox& b) { chooseLook(b, id); }); }, tiles_);
     grid->addWidget(tile, i / columns, i % columns);
     lookTiles_.push_back({tile, look.id});
     ++i;
@@ -205,9 +219,12 @@ void ChatLayerEditor::refresh() {
   for (auto& [tile, id] : lookTiles_) tile->setSelected(id == current);
   size_->setValue(box.size);
   size_->setValueText(QString::asprintf("%.0f px", box.size));
-  alignLeft_->setSelected(!box.alignRight);
-  alignRight_->setSelected(box.alignRight);
-  for (auto& [segment, seconds] : lives_) segment->setSelected(box.life == seconds);
+  align_->setSelection(box.alignRight ? 1 : 0);
+  const auto life = std::find(kLives.begin(), kLives.end(), box.life);
+  if (life == kLives.end())
+    life_->clearSelection();
+  else
+    life_->setSelection(static_cast<int>(life - kLives.begin()));
 
   const auto look = ChatLibrary::shared().item(current);
   const bool hasSettings = look && !look->settings.empty();

@@ -19,7 +19,9 @@ class QLabel;
 namespace pellavo {
 
 class EditorChip;
+class IconChoice;
 class KitValuesEditor;
+class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
 class ChatLayerEditor : public QWidget {
@@ -57,16 +59,15 @@ class ChatLayerEditor : public QWidget {
   std::vector<std::pair<EditorChip*, std::optional<Platform>>> chips_;
   SwitchRow* events_ = nullptr;
   QWidget* tiles_ = nullptr;
-  std::vector<std::pair<EditorChip*, QString>> lookTiles_;
+  std::vector<std::pair<IconChoice*, QString>> lookTiles_;
   StudioSlider* size_ = nullptr;
-  EditorChip* alignLeft_ = nullptr;
-  EditorChip* alignRight_ = nullptr;
+  SegmentedPicker* align_ = nullptr;
   QWidget* settingsSection_ = nullptr;
   QLabel* settingsTitle_ = nullptr;
   KitValuesEditor* values_ = nullptr;
   EditorChip* reset_ = nullptr;
   QString valuesLook_;
-  std::vector<std::pair<EditorChip*, double>> lives_;
+  SegmentedPicker* life_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -1,6 +1,6 @@
 #pragma once
-// The small rounded buttons of the chat layer panel: platform chips, look
-// tiles, segments and action buttons. Selected ones are tinted and outlined.
+// The small rounded buttons of the chat layer panel: platform chips and
+// action buttons. Selected chips are tinted and outlined in the ink colour.
 
 #include "platforms/account/Platform.h"
 
@@ -16,9 +16,10 @@ class EditorChip : public QAbstractButton {
   EditorChip(const QString& title, QWidget* parent = nullptr);
   // A platform chip shows the platform's badge instead of its title.
   void setPlatform(std::optional<Platform> platform) { platform_ = platform; update(); }
+  // An action button shows a symbol before its title.
+  void setSymbol(const QString& symbol);
   void setSelected(bool selected);
   bool selected() const { return selected_; }
-  void setTall(int height) { height_ = height; updateGeometry(); }
   QSize sizeHint() const override;
 
  protected:
@@ -26,6 +27,7 @@ class EditorChip : public QAbstractButton {
 
  private:
   std::optional<Platform> platform_;
+  QString symbol_;
   bool selected_ = false;
   int height_ = 28;
 };

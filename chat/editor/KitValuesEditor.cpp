@@ -46,7 +46,7 @@ KitValuesEditor::KitValuesEditor(std::vector<ChatLookSetting> settings, Binding 
   for (const ChatLookSetting& setting : settings_) {
     switch (setting.type) {
       case ChatLookSetting::Type::slider: {
-        auto* slider = new StudioSlider(setting.name, setting.min, setting.max, this);
+        auto* slider = inkSlider(setting.name, setting.min, setting.max, this);
         slider->setDefaultValue(setting.number);
         connect(slider, &StudioSlider::valueEdited, this, [this, setting, slider](double v) {
           slider->setValueText(numberText(v));

@@ -33,6 +33,12 @@ void SegmentedPicker::setSelection(int index) {
   update();
 }
 
+void SegmentedPicker::clearSelection() {
+  if (selection_ < 0) return;
+  selection_ = -1;
+  update();
+}
+
 void SegmentedPicker::setSymbols(bool symbols) {
   symbols_ = symbols;
   updateGeometry();
@@ -64,9 +70,11 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
   const Appearance a = appearanceOf(this);
   if (!isEnabled()) p.setOpacity(0.5);
   look::fillRounded(p, rect(), 7, Palette::primary(a, 0.08));
-  const QRectF chosen = segmentRect(selection_);
-  look::fillRounded(p, chosen, 5.5, Palette::segmentSelected.in(a));
-  look::strokeInside(p, chosen, 5.5, Palette::primary(a, 0.08), 0.5);
+  if (selection_ >= 0) {
+    const QRectF chosen = segmentRect(selection_);
+    look::fillRounded(p, chosen, 5.5, Palette::segmentSelected.in(a));
+    look::strokeInside(p, chosen, 5.5, Palette::primary(a, 0.08), 0.5);
+  }
   p.setFont(segmentFont());
   for (int i = 0; i < titles_.size(); ++i) {
     const QColor ink = Palette::primary(a, i == selection_ ? 1.0 : 0.75);

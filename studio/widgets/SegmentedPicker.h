@@ -11,8 +11,10 @@ class SegmentedPicker : public QWidget {
   Q_OBJECT
  public:
   explicit SegmentedPicker(QStringList titles, QWidget* parent = nullptr);
+  // -1 while no segment is chosen (a stored value the segments do not offer).
   int selection() const { return selection_; }
   void setSelection(int index);
+  void clearSelection();
   QRectF segmentRect(int index) const;
   // Draws the titles as symbol names (alignment choices and the like).
   void setSymbols(bool symbols);

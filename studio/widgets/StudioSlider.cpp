@@ -1,6 +1,7 @@
 #include "studio/widgets/StudioSlider.h"
 
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
@@ -183,6 +184,15 @@ void StudioSlider::animateKnob() {
     update();
   });
   update();
+}
+
+StudioSlider* inkSlider(const QString& label, double lower, double upper, QWidget* parent) {
+  auto* slider = new StudioSlider(label, lower, upper, parent);
+  slider->setTint(Palette::ink.of(slider));
+  // The ink is white in the dark appearance and near black in the light one.
+  QObject::connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, slider,
+                   [slider](Appearance a) { slider->setTint(Palette::ink.in(a)); });
+  return slider;
 }
 
 }  // namespace pellavo

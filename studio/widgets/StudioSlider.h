@@ -72,4 +72,7 @@ class StudioSlider : public QWidget {
   double knob_ = 10;  // drawn diameter, moving toward 13 or 10
 };
 
+// A slider tinted with the ink colour, following the appearance.
+StudioSlider* inkSlider(const QString& label, double lower, double upper, QWidget* parent = nullptr);
+
 }  // namespace pellavo

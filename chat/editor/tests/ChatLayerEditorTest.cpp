@@ -1,7 +1,10 @@
 #include "chat/editor/ChatLayerEditor.h"
 #include "chat/editor/EditorChip.h"
+#include "studio/widgets/SegmentedPicker.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "support/Localized.h"
 
@@ -53,8 +56,15 @@ TEST_F(EditorFixture, ControlsWriteTheBoxBackAtOnce) {
   EXPECT_FALSE(chip(editor, "Hepsi")->selected());
   chip(editor, "Hepsi")->click();
   EXPECT_TRUE(box.platforms.empty());
-  chip(editor, "30 sn")->click();
+  auto* life = editor.findChild<SegmentedPicker*>(QStringLiteral("life"));
+  ASSERT_NE(life, nullptr);
+  editor.show();
+  QTest::mouseClick(life, Qt::LeftButton, {}, life->segmentRect(2).center().toPoint());
   EXPECT_EQ(box.life, 30);
+  auto* align = editor.findChild<SegmentedPicker*>(QStringLiteral("alignment"));
+  ASSERT_NE(align, nullptr);
+  QTest::mouseClick(align, Qt::LeftButton, {}, align->segmentRect(1).center().toPoint());
+  EXPECT_TRUE(box.alignRight);
   chip(editor, "Deneme mesajı gönder")->click();
   EXPECT_EQ(tests, 1);
 }
@@ -75,7 +85,10 @@ TEST_F(EditorFixture, ResetAppearsOnlyWhileLookValuesAreStored) {
 TEST_F(EditorFixture, AnUnusualLifeSelectsNoSegment) {
   box.life = 20;
   ChatLayerEditor editor(binding, hooks());
-  for (const char* t : {"Hiç", "15 sn", "30 sn", "1 dk"}) EXPECT_FALSE(chip(editor, t)->selected());
+  EXPECT_EQ(editor.findChild<SegmentedPicker*>(QStringLiteral("life"))->selection(), -1);
+  box.life = 60;
+  editor.refresh();
+  EXPECT_EQ(editor.findChild<SegmentedPicker*>(QStringLiteral("life"))->selection(), 3);
 }
 
 }  // namespace

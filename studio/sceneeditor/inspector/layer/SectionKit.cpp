@@ -190,13 +190,4 @@ QWidget* tileGrid(const std::vector<QWidget*>& tiles, int columns, int hspace, i
   return grid;
 }
 
-StudioSlider* inkSlider(const QString& label, double lower, double upper, QWidget* parent) {
-  auto* slider = new StudioSlider(label, lower, upper, parent);
-  slider->setTint(Palette::ink.of(slider));
-  // The ink is white in the dark appearance and near black in the light one.
-  QObject::connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, slider,
-                   [slider](Appearance a) { slider->setTint(Palette::ink.in(a)); });
-  return slider;
-}
-
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/sceneeditor/inspector/ValueBinding.h"
 #include "studio/widgets/PressButton.h"
+#include "studio/widgets/StudioSlider.h"
 #include "engine/model/Layer.h"
 
 #include <QLabel>
@@ -25,7 +26,6 @@ class QVBoxLayout;
 namespace pellavo {
 
 class InspectorLabel;
-class StudioSlider;
 class SwitchRow;
 
 class LayerSectionView : public QWidget {
@@ -127,7 +127,5 @@ QWidget* switchWithNote(SwitchRow* row, const QString& note);
 QVBoxLayout* plainColumn(QWidget* owner, int spacing);
 // Equal-share grid of `columns` with the spacings given.
 QWidget* tileGrid(const std::vector<QWidget*>& tiles, int columns, int hspace, int vspace);
-// A slider tinted with the ink colour.
-StudioSlider* inkSlider(const QString& label, double lower, double upper, QWidget* parent = nullptr);
 
 }  // namespace pellavo

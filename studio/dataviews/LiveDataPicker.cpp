@@ -7,9 +7,9 @@
 #include "studio/dataviews/DataSourceForm.h"
 #include "studio/dataviews/DataSourcesPanel.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/Palette.h"
-#include "studio/widgets/SolidButton.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -280,10 +279,11 @@ LiveDataPicker::LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHa
   header->addWidget(bolt);
   header->addWidget(viewLabel(pickModeTitle(mode_), 13.5, gfx::UiWeight::semibold, 0, this));
   header->addStretch(1);
-  auto* sources = new QPushButton(localized("Kaynaklar…"), this);
+  // The card's three buttons are the studio's capsules, the one that adds a
+  // source filled: one family, as on the section headers.
+  auto* sources = new HeaderButton(localized("Kaynaklar…"), QString(), false, this);
   sources->setObjectName(QStringLiteral("sourcesButton"));
-  sources->setFont(gfx::uiFont(11));
-  connect(sources, &QPushButton::clicked, this, &LiveDataPicker::openSources);
+  connect(sources, &QAbstractButton::clicked, this, &LiveDataPicker::openSources);
   header->addWidget(sources);
   column->addLayout(header);
 
@@ -300,13 +300,12 @@ LiveDataPicker::LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHa
   emptyColumn->addWidget(note);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
-  auto* add = new SolidButton(localized("JSON Kaynağı Ekle"), ControlSize::small, empty_);
+  auto* add = new HeaderButton(localized("JSON Kaynağı Ekle"), QString(), true, empty_);
   add->setObjectName(QStringLiteral("addSourceButton"));
   connect(add, &QAbstractButton::clicked, this, &LiveDataPicker::openNewSource);
-  auto* sample = new QPushButton(localized("Örnek Döviz Ekle"), empty_);
+  auto* sample = new HeaderButton(localized("Örnek Döviz Ekle"), QString(), false, empty_);
   sample->setObjectName(QStringLiteral("sampleButton"));
-  sample->setFont(gfx::uiFont(11));
-  connect(sample, &QPushButton::clicked, this, &LiveDataPicker::addSample);
+  connect(sample, &QAbstractButton::clicked, this, &LiveDataPicker::addSample);
   buttons->addWidget(add);
   buttons->addWidget(sample);
   buttons->addStretch(1);

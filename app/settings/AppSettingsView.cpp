@@ -168,6 +168,8 @@ AppSettingsView::AppSettingsView(Switcher& sw, SettingsRoute& route, SettingsSer
 }
 
 void AppSettingsView::applyAttention() {
+  // A picture of a named pane must not depend on how soon the camera's state arrives.
+  if (route_.named()) return;
   if (const auto pane = paneNeedingAttention(n_.camera->state()); pane && *pane != route_.pane()) route_.setPane(*pane);
 }
 

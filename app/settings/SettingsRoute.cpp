@@ -10,7 +10,10 @@ SettingsRoute& SettingsRoute::shared() {
 }
 
 SettingsRoute::SettingsRoute(const QHash<QString, QString>& options, QObject* parent) : QObject(parent) {
-  if (const auto pane = settingsPaneFromRaw(options.value(QStringLiteral("settings")))) pane_ = *pane;
+  if (const auto pane = settingsPaneFromRaw(options.value(QStringLiteral("settings")))) {
+    pane_ = *pane;
+    named_ = true;
+  }
 }
 
 void SettingsRoute::setPane(SettingsPane pane) {

@@ -17,6 +17,8 @@ class SettingsRoute : public QObject {
   explicit SettingsRoute(const QHash<QString, QString>& options, QObject* parent = nullptr);
 
   SettingsPane pane() const { return pane_; }
+  // The harness named the pane: a pane calling for attention does not take its place.
+  bool named() const { return named_; }
   // Assigning the pane already shown notifies nobody.
   void setPane(SettingsPane pane);
 
@@ -25,6 +27,7 @@ class SettingsRoute : public QObject {
 
  private:
   SettingsPane pane_ = SettingsPane::output;
+  bool named_ = false;
 };
 
 }  // namespace pellavo

@@ -145,6 +145,17 @@ TEST_F(SettingsScreenTest, ACameraWaitingForTheUserOpensOutputWithTheMark) {
   }
 }
 
+// The snapshot harness's pane stays, camera or not: its picture must not
+// depend on how soon the camera's state arrives.
+TEST_F(SettingsScreenTest, APaneNamedByTheHarnessKeepsItsPlace) {
+  camera->current = {VirtualCameraStep::needsApproval, {}};
+  SettingsRoute named({{QStringLiteral("settings"), QStringLiteral("general")}});
+  auto view = std::make_unique<AppSettingsView>(*switcher, named, n);
+  view->show();
+  EXPECT_EQ(named.pane(), SettingsPane::general);
+  EXPECT_EQ(view->shownPane(), SettingsPane::general);
+}
+
 TEST_F(SettingsScreenTest, TheRouterBuildsEachPaneAndANoticeForMissingOnes) {
   auto view = show(SettingsPane::output);
   for (SettingsPane pane : kAllSettingsPanes) {

@@ -309,8 +309,33 @@ AgentSmallButton* copyButton(std::function<QString()> text, QWidget* parent) {
   return button;
 }
 
+namespace {
+
+// At rest a command too long for its line ends in "…"; clicked into, it
+// scrolls, so the whole of it can be read, selected and copied.
+class CommandField : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    // The field's own two-pixel margin, so the text does not move when it scrolls.
+    const QRect room = contentsRect().adjusted(2, 0, -2, 0);
+    if (hasFocus() || fontMetrics().horizontalAdvance(text()) <= room.width()) {
+      QLineEdit::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+  }
+};
+
+}  // namespace
+
 QLineEdit* commandField(const QString& text, QWidget* parent) {
-  auto* field = new QLineEdit(text, parent);
+  auto* field = new CommandField(text, parent);
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setStyleHint(QFont::Monospace);
   mono.setPixelSize(11);

@@ -24,8 +24,9 @@ class AgentSmallButton;
 
 // "Kopyala", reading "Kopyalandı" once it has put `text()` on the clipboard.
 AgentSmallButton* copyButton(std::function<QString()> text, QWidget* parent);
-// A command in monospaced type on one line, scrolled rather than broken, so
-// that what is selected and copied is the whole command.
+// A command in monospaced type on one line, never broken: cut short with "…"
+// at rest, scrolled once clicked into, so that what is selected and copied is
+// the whole command.
 QLineEdit* commandField(const QString& text, QWidget* parent);
 
 class AgentStepsCard : public QWidget {

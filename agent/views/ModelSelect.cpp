@@ -107,7 +107,7 @@ class AgentModelField : public PressButton {
                   kind_ == AgentKind::codex ? AIBrand::chatgpt : AIBrand::claude, Palette::primary(a));
     const double textLeft = 10 + 26 + 10;
     const double chevron = gfx::symbolBoxForText(10.5);
-    const double textWidth = box.width() - textLeft - 10 - chevron - 8;
+    const double textWidth = detailWidth();
     painter.setPen(Palette::primary(a));
     painter.setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
     painter.drawText(QRectF(textLeft, 5, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, row.title);

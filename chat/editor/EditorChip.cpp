@@ -14,7 +14,6 @@
 
 namespace pellavo {
 
-
 EditorChip::EditorChip(const QString& title, QWidget* parent) : QAbstractButton(parent) {
   setText(title);
   setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace pellavo {
 
@@ -14,6 +15,32 @@ namespace {
 uint64_t nextNodeId() {
   static std::atomic<uint64_t> counter{0};
   return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The three channel curves of a cube whose red entries change with the red
+// index alone, green with green and blue with blue, or null. Looks made of
+// curves and gains give such cubes, and so does every look at amount 0. The
+// entries must be equal, not near: a cube that mixes channels even slightly
+// keeps its trilinear lookup.
+std::shared_ptr<const float> separableCurves(const float* cube, int n) {
+  auto curves = std::make_shared<std::vector<float>>(3 * static_cast<size_t>(n));
+  float* out = curves->data();
+  for (int i = 0; i < n; ++i) {
+    out[i] = cube[4 * i];
+    out[n + i] = cube[4 * n * i + 1];
+    out[2 * n + i] = cube[4 * n * n * i + 2];
+  }
+  for (int b = 0; b < n; ++b) {
+    for (int g = 0; g < n; ++g) {
+      const float* row = cube + 4 * (static_cast<ptrdiff_t>(n) * (g + static_cast<ptrdiff_t>(n) * b));
+      for (int r = 0; r < n; ++r) {
+        const float* e = row + 4 * r;
+        // Written as negated equalities so that a NaN entry is never taken for a curve's.
+        if (!(e[0] == out[r]) || !(e[1] == out[n + g]) || !(e[2] == out[2 * n + b])) return nullptr;
+      }
+    }
+  }
+  return {curves, curves->data()};
 }
 
 const PictureNodeRef& emptyNode() {
@@ -301,7 +328,7 @@ Picture Picture::colorSplit(double distance) const {
 
 Picture Picture::colorCube(std::shared_ptr<const float> cube, size_t floats, int size) const {
   if (isEmpty() || !cube || size < 2 || floats != static_cast<size_t>(size) * size * size * 4) return *this;
-  return make(pictureop::ColorCube{std::move(cube), size}, node_->extent, {node_});
+  return make(pictureop::ColorCube{cube, size, separableCurves(cube.get(), size)}, node_->extent, {node_});
 }
 
 Picture Picture::lookKernel(const pictureop::LookKernel& kernel, const Picture& second, const Picture& third) const {

@@ -121,6 +121,12 @@ struct ColorControls {
 struct ColorCube {
   std::shared_ptr<const float> data;  // 4 · size³ floats
   int size;
+  // When each channel's entries depend on that channel's index alone (curves,
+  // gains, the identity): red's entries along the red axis, then green's
+  // along green, then blue's (3 · size floats); otherwise null. The lookup is
+  // then three interpolations of one dimension, which trilinear weights give
+  // too, up to the rounding of their sum.
+  std::shared_ptr<const float> curves;
 };
 // The per-pixel steps of colour looks, one kernel per kind with the same
 // arithmetic in every evaluator. Colour is taken as straight sRGB whatever

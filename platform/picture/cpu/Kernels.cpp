@@ -776,6 +776,21 @@ PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureo
   int redAt[256], greenAt[256], blueAt[256];
   for (int b = 0; b < 256; ++b) redAt[b] = 4 * cell[b], greenAt[b] = 4 * n * cell[b], blueAt[b] = 4 * n * n * cell[b];
   const CubeTables tables{cube, corners, weight, redAt, greenAt, blueAt, alphaOver};
+  // A cube of channel curves: each channel's byte from its own byte, through
+  // the interpolation the trilinear weights reduce to for it, clamped and
+  // rounded as below; a pixel is then three lookups.
+  uint32_t curveBytes[3][256];
+  if (const float* curves = cc.curves.get()) {
+    for (int k = 0; k < 3; ++k) {
+      const float* curve = curves + k * n;
+      for (int b = 0; b < 256; ++b) {
+        const float t = weight[b];
+        float level = curve[cell[b]] * (1 - t) + curve[cell[b] + 1] * t;
+        level = level >= 0 ? std::min(level, 1.0f) : 0.0f;
+        curveBytes[k][b] = static_cast<uint32_t>(static_cast<int>(level * 255.0f + 0.5f)) << (16 - 8 * k);
+      }
+    }
+  }
   const int width = v.rect.width();
   float* row = rowFloats(width);
   for (int y = v.rect.y0; y < v.rect.y1; ++y) {
@@ -793,6 +808,16 @@ PELLAVO_SIMD_CLONES void colorCubeRowsCloned(const RasterView& v, const pictureo
       loadRow(from.sub({v.rect.x0, y, v.rect.x1, y + 1}), y, row);
       floatRow(row, width, y);
       storeRow(v, y, row);
+      continue;
+    }
+    if (cc.curves) {
+      for (int x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, in + 4 * x, sizeof pixel);
+        const uint32_t graded = (pixel & 0xff000000u) | alphaOver | curveBytes[0][(pixel >> 16) & 255] |
+                                curveBytes[1][(pixel >> 8) & 255] | curveBytes[2][pixel & 255];
+        std::memcpy(bytes + 4 * x, &graded, sizeof graded);
+      }
       continue;
     }
     // Eight pixels at a time: their corner weights and the clamping and

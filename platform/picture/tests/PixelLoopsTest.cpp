@@ -2,6 +2,7 @@
 // implement: odd sizes, every matrix and range, and the values encoders rely on.
 
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/PixelConversion.h"
 #include "platform/picture/cpu/Filters.h"
@@ -394,7 +395,7 @@ TEST(LookRows, BytesDoNotDependOnWhereTheRowStarts) {
   // Entries a little past 0 and 1, so that the clamps are crossed.
   auto entries = std::make_shared<std::vector<float>>(4 * kCube * kCube * kCube);
   for (float& e : *entries) e = static_cast<float>(random() % 1200) / 1000.0f - 0.1f;
-  const pictureop::ColorCube cube{std::shared_ptr<const float>(entries, entries->data()), kCube};
+  const pictureop::ColorCube cube{std::shared_ptr<const float>(entries, entries->data()), kCube, nullptr};
   auto tile = std::make_shared<std::vector<uint8_t>>(256 * 256 * 4);
   for (uint8_t& t : *tile) t = static_cast<uint8_t>(random());
 
@@ -430,6 +431,82 @@ TEST(LookRows, BytesDoNotDependOnWhereTheRowStarts) {
       }
       EXPECT_EQ(wrong, 0) << c.texelsPerPixel << " texels a pixel, rows from " << start;
     }
+  }
+}
+
+// A cube whose channels are curves of their own index grades opaque bytes
+// through the curves: the same bytes as the trilinear lookup but where the
+// rounding of the weights' sum tips a level. A cube that mixes channels at
+// all, or holds a NaN, keeps the trilinear lookup; so do see-through rows.
+TEST(LookRows, ChannelCurvesGradeAsTheTrilinearLookupDoes) {
+  constexpr int kCube = 9, kWidth = 259, kHeight = 4;
+  std::mt19937 random(5);
+  // Entries a little past 0 and 1, so that the clamps are crossed.
+  std::vector<float> curve(3 * kCube);
+  for (float& c : curve) c = static_cast<float>(random() % 1200) / 1000.0f - 0.1f;
+  auto curvesCube = [&] {
+    auto entries = std::make_shared<std::vector<float>>(4 * kCube * kCube * kCube);
+    for (int b = 0; b < kCube; ++b)
+      for (int g = 0; g < kCube; ++g)
+        for (int r = 0; r < kCube; ++r) {
+          float* e = entries->data() + 4 * (r + kCube * (g + kCube * b));
+          e[0] = curve[r], e[1] = curve[kCube + g], e[2] = curve[2 * kCube + b], e[3] = 1;
+        }
+    return entries;
+  };
+  auto nodeOf = [](const std::shared_ptr<std::vector<float>>& entries) {
+    const Picture graded = Picture::fromBuffer(noise(2, 2, 1))
+                               .colorCube(std::shared_ptr<const float>(entries, entries->data()), entries->size(), kCube);
+    const auto* op = graded.node()->as<pictureop::ColorCube>();
+    return op ? *op : pictureop::ColorCube{};
+  };
+  // Every byte in every channel, a see-through pixel in the last row.
+  const cpu::IRect whole{0, 0, kWidth, kHeight};
+  const auto source = cpu::Raster::make(whole, cpu::RasterFormat::bgra8);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = source->view().rowAt(y);
+    for (int x = 0; x < kWidth; ++x) {
+      for (int k = 0; k < 3; ++k) row[4 * x + k] = static_cast<uint8_t>((x * (2 * k + 1) + 37 * y) % 256);
+      row[4 * x + 3] = 255;
+    }
+  }
+  source->view().rowAt(kHeight - 1)[4 * 7 + 3] = 200;
+  auto draw = [&](const pictureop::ColorCube& cube) {
+    const auto out = cpu::Raster::make(whole, cpu::RasterFormat::bgra8);
+    cpu::copyView(source->view(), out->view());
+    cpu::colorCubeRows(out->view(), cube, false);
+    return out;
+  };
+
+  const pictureop::ColorCube curves = nodeOf(curvesCube());
+  ASSERT_TRUE(curves.curves);
+  const pictureop::ColorCube trilinear{curves.data, kCube, nullptr};
+  const auto byCurves = draw(curves), byCells = draw(trilinear);
+  int apart = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* a = byCurves->view().rowAt(y);
+    const uint8_t* b = byCells->view().rowAt(y);
+    for (int i = 0; i < kWidth * 4; ++i) {
+      ASSERT_LE(std::abs(a[i] - b[i]), 1) << "byte " << i << " of row " << y;
+      apart += a[i] != b[i];
+      if (y == kHeight - 1) EXPECT_EQ(a[i], b[i]) << "see-through row, byte " << i;
+    }
+  }
+  EXPECT_LT(apart, kWidth * kHeight * 4 / 100);
+
+  struct Case {
+    const char* what;
+    int entry;
+    float value;
+  };
+  const Case mixed[] = {
+      {"one green entry off its curve", 4 * (3 + kCube * (5 + kCube * 2)) + 1, 1e-4f},
+      {"a NaN entry", 4 * (8 + kCube * (8 + kCube * 8)), std::nanf("")},
+  };
+  for (const Case& c : mixed) {
+    auto entries = curvesCube();
+    (*entries)[static_cast<size_t>(c.entry)] += c.value;
+    EXPECT_FALSE(nodeOf(entries).curves) << c.what;
   }
 }
 

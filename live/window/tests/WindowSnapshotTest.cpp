@@ -154,7 +154,7 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
     // The refused destination's reason is drawn in red under its name, the
     // second row (the first row's red logo lies above it).
     int red = 0;
-    for (int y = healthPicture.height() * 38 / 100; y < healthPicture.height() * 45 / 100; ++y)
+    for (int y = healthPicture.height() * 43 / 100; y < healthPicture.height() * 51 / 100; ++y)
       for (int x = healthPicture.width() / 10; x < healthPicture.width() * 7 / 10; ++x) {
         const QColor c = healthPicture.pixelColor(x, y);
         if (c.red() - std::max(c.green(), c.blue()) > 90) ++red;

@@ -206,7 +206,15 @@ TEST(WindowSnapshot, WritesASteppedDownRenditionInBothLanguages) {
       setWindowAppearance(&health, appearance);
       health.setAutoFillBackground(true);
       health.resize(380, 200);
-      (void)write(&health, QStringLiteral("canli-saglik-yavas") + suffix);
+      const QImage healthPicture = write(&health, QStringLiteral("canli-saglik-yavas") + suffix);
+      // The popover sets its content at its edge: the rates, right-aligned,
+      // keep a margin from it (the picture is at ratio 2).
+      const QRgb ground = healthPicture.pixel(healthPicture.width() - 1, healthPicture.height() / 2);
+      int inMargin = 0;
+      for (int y = 0; y < healthPicture.height(); ++y)
+        for (int x = healthPicture.width() - 2 * 16; x < healthPicture.width(); ++x)
+          if (healthPicture.pixel(x, y) != ground) ++inMargin;
+      EXPECT_EQ(inMargin, 0) << language;
       EXPECT_TRUE(health.rowTexts(Platform::instagram).contains(*tall.encoding)) << language;
       EXPECT_FALSE(health.rowTexts(Platform::custom).contains(*tall.encoding)) << language;
     }

@@ -157,6 +157,13 @@ void Switcher::fitTextLayers() {
         frame.x = old.x + old.w / 2 - frame.w / 2;
       else if (style->align == TextStyle::Align::trailing)
         frame.x = old.x + old.w - frame.w;
+      // The edge `vertical` names stays too: the text is drawn centred in its
+      // frame, and a name centred in its bar must not rise to the bar's top
+      // edge when the frame takes the text's height.
+      if (style->vertical == TextStyle::Align::center)
+        frame.y = old.y + old.h / 2 - frame.h / 2;
+      else if (style->vertical == TextStyle::Align::trailing)
+        frame.y = old.y + old.h - frame.h;
       const double moved =
           std::abs(frame.x - old.x) + std::abs(frame.y - old.y) + std::abs(frame.w - old.w) + std::abs(frame.h - old.h);
       if (moved > 0.0005) {

@@ -52,7 +52,6 @@ class LiveReportSheet : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QWidget* header();

@@ -150,7 +150,7 @@ void LiveWidgetPanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
   // The heads-up fill: the window colour, a little translucent; no blur.
-  look::fillRounded(p, rect(), 12, Palette::window.in(a, 0.94));
+  look::fillRounded(p, rect(), 12, Palette::window.in(a, kFillOpacity));
   look::strokeInside(p, rect(), 12, Palette::primary(a, 0.12), 1);
 }
 

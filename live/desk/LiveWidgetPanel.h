@@ -18,6 +18,8 @@ class LiveWidgetPanel : public QWidget {
  public:
   static constexpr int kWidth = 360, kHeight = 560, kEdge = 24;
   static inline const QString kFrameKey = QStringLiteral("live.widget");
+  // The window colour's opacity in the fill: the desktop shows through the rest.
+  static constexpr double kFillOpacity = 0.94;
 
   LiveWidgetPanel(Defaults& defaults, QWidget* content, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "live/desk/WidgetChatList.h"
 
 #include "chat/hub/ChatHub.h"
+#include "live/desk/LiveWidgetPanel.h"
 #include "live/window/PlatformGlyph.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -184,7 +185,13 @@ std::optional<QColor> WidgetChatDelegate::authorColor(const std::optional<QStrin
 QColor WidgetChatDelegate::shownAuthorColor(const std::optional<QString>& color, double tint, Appearance a) {
   const auto own = authorColor(color);
   if (!own) return Palette::primary(a);
-  return readableOn(*own, paintedOver(Palette::primary(a, tint), Palette::window.in(a)));
+  // The fill lets a little of the desktop through: the name is fitted to the
+  // fill over the desktop that brings it nearest the name's own lightness, a
+  // black one in the light look and a white one in the dark; on any other it
+  // reads better still.
+  const QColor desktop = a == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
+  const QColor fill = paintedOver(Palette::window.in(a, LiveWidgetPanel::kFillOpacity), desktop);
+  return readableOn(*own, paintedOver(Palette::primary(a, tint), fill));
 }
 
 QSize WidgetChatDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

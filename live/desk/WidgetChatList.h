@@ -60,7 +60,8 @@ class WidgetChatDelegate : public QStyledItemDelegate {
   // The colour of an author's name: a "#RRGGBB" text, else the primary colour.
   static std::optional<QColor> authorColor(const std::optional<QString>& color);
   // The author's name as drawn on a row tinted by `tint` of the primary
-  // colour over the window: kept at 4.5:1 against it.
+  // colour over the panel's fill: kept at 4.5:1 against it whatever desktop
+  // shows through the fill.
   static QColor shownAuthorColor(const std::optional<QString>& color, double tint, Appearance a);
 
  private:

@@ -211,35 +211,40 @@ void DestinationSheet::buildSetup() {
   auto* column = new QVBoxLayout(setupPage_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* top = new QWidget(setupPage_);
-  top->setFixedHeight(22 + 12);
-  auto* topRow = new QHBoxLayout(top);
-  topRow->setContentsMargins(14, 12, 14, 0);
   backButton_ = nullptr;
+  // The bar above the set-up holds the way back to the choice; a sheet opened
+  // on one platform has none, and no empty band either.
   if (!start_) {
+    auto* top = new QWidget(setupPage_);
+    top->setFixedHeight(22 + 12);
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(14, 12, 14, 0);
     auto* back = new QPushButton(QStringLiteral("‹ ") + localized("Hedefler"), top);
     back->setObjectName(QStringLiteral("back"));
     back->setFlat(true);
     back->setToolTip(localized("Geri"));
     connect(back, &QPushButton::clicked, this, &DestinationSheet::back);
     topRow->addWidget(back);
+    topRow->addStretch(1);
+    column->addWidget(top);
     backButton_ = back;
   }
-  topRow->addStretch(1);
-  column->addWidget(top);
   scroll_ = new QScrollArea(setupPage_);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A set-up taller than the sheet shows the studio's thin bar, so what lies
+  // under the bottom edge is seen to go on.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   auto* holder = new QWidget;
-  holder->setAutoFillBackground(false);
-  scroll_->viewport()->setAutoFillBackground(false);
   auto* holderColumn = new QVBoxLayout(holder);
-  holderColumn->setContentsMargins(28, 4, 28, 12);
+  holderColumn->setContentsMargins(28, start_ ? 20 : 4, 28, 12);
   setup_ = new PlatformSetup(a, lc_, links_.setup, holder);
   holderColumn->addWidget(setup_);
   scroll_->setWidget(holder);
+  // After setWidget, which turns the filling on: the set-up lies on the sheet's own surface.
+  holder->setAutoFillBackground(false);
+  scroll_->viewport()->setAutoFillBackground(false);
   column->addWidget(scroll_, 1);
   auto* done = new SolidButton(localized("Bitti"), ControlSize::large, setupPage_);
   done->setObjectName(QStringLiteral("done"));

@@ -10,6 +10,7 @@
 #include "live/sheet/SetupPieces.h"
 #include "live/sheet/WaitingButton.h"
 #include "live/window/DestinationCard.h"
+#include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PlatformAvatar.h"
@@ -561,11 +562,12 @@ QWidget* PlatformSetup::keyGuideSection() {
     steps->column()->addLayout(row);
   }
   if (guide->page) {
-    auto* link = new QPushButton(guide->page->title + QStringLiteral("  ↗"), steps);
+    // The studio's capsule, sized to the title with the arrow that says it leaves for the browser.
+    auto* link = new HeaderButton(guide->page->title + QStringLiteral("  ↗"), QString(), false, steps);
     link->setObjectName(QStringLiteral("guidePage"));
     link->setToolTip(localized("Tarayıcıda açılır"));
     const QUrl url = guide->page->url;
-    connect(link, &QPushButton::clicked, this, [this, url] {
+    connect(link, &QAbstractButton::clicked, this, [this, url] {
       if (hooks_.openLink) hooks_.openLink(url);
     });
     auto* row = new QHBoxLayout;

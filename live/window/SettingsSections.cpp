@@ -115,7 +115,9 @@ HealthSection::HealthSection(LiveCenter& lc, const LiveWindowServices& links,
                              std::function<std::optional<QString>(Platform)> chatStatus, QWidget* parent)
     : QWidget(parent), lc_(lc), links_(links), chatStatus_(std::move(chatStatus)) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // The popover sets its content at its very edge; the section keeps the
+  // settings popover's margin so its right-aligned figures do not touch it.
+  column->setContentsMargins(18, 16, 18, 16);
   column->setSpacing(10);
   column->addWidget(text(localized("Yayın durumu"), 12, this, gfx::UiWeight::semibold));
   auto* box = new QWidget(this);
@@ -196,6 +198,7 @@ void HealthSection::refresh() {
         texts << dropped->text();
       }
       row->addLayout(stats);
+      row->setAlignment(stats, Qt::AlignTop);  // the rate on the name's line
     }
     if (s.link) {
       auto* open = new QPushButton(QStringLiteral("↗"), nullptr);

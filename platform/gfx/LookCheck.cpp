@@ -76,7 +76,14 @@ class RunEngine : public QPaintEngine {
     run.text = item.text();
     run.box = t.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
     QRectF clip;
-    if (painter()->hasClipping()) clip = t.mapRect(painter()->clipBoundingRect());
+    if (painter()->hasClipping()) {
+      // The clip's own shape, not its bounding box: a text box draws its
+      // words once around the selection and once more inside it in the
+      // selection's colours, and each draw counts only where it shows.
+      const QRegion shown = t.map(painter()->clipRegion()) & run.box.toAlignedRect();
+      if (shown.isEmpty()) return;
+      clip = QRectF(shown.boundingRect());
+    }
     const QRegion system = systemClip();
     if (!system.isEmpty()) clip = clip.isNull() ? QRectF(system.boundingRect()) : clip & QRectF(system.boundingRect());
     run.clip = clip;

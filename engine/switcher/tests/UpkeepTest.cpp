@@ -37,16 +37,18 @@ TEST_F(SwitcherTest, ScreenLayersTakeTheShapeOfTheirPictureOnceASecond) {
 }
 
 TEST_F(SwitcherTest, TextLayersFollowTheirTextKeepingTheirAlignedEdge) {
-  const auto layerWith = [](TextStyle::Align align, std::optional<bool> fixed) {
+  const auto layerWith = [](TextStyle::Align align, std::optional<bool> fixed,
+                            TextStyle::Align vertical = TextStyle::Align::leading) {
     TextStyle style;
     style.size = 50;  // pad 3
     style.align = align;
     style.fixedWidth = fixed;
+    style.vertical = vertical;
     return Layer::make("T", LayerKind::Text{"Merhaba", style}, NRect{0.2, 0.3, 0.2, 0.1});
   };
   const Layer leading = layerWith(TextStyle::Align::leading, std::nullopt);
-  const Layer center = layerWith(TextStyle::Align::center, false);
-  const Layer trailing = layerWith(TextStyle::Align::trailing, std::nullopt);
+  const Layer center = layerWith(TextStyle::Align::center, false, TextStyle::Align::center);
+  const Layer trailing = layerWith(TextStyle::Align::trailing, std::nullopt, TextStyle::Align::trailing);
   const Layer fixed = layerWith(TextStyle::Align::leading, true);
   Layer clock = Layer::make("Saat", LayerKind::Clock{"HH:mm", TextStyle{}}, NRect{0.5, 0.5, 0.1, 0.1});
   writeScenes({makeScene("A", {leading, center, trailing, fixed, clock})});
@@ -66,7 +68,9 @@ TEST_F(SwitcherTest, TextLayersFollowTheirTextKeepingTheirAlignedEdge) {
   EXPECT_NEAR(layers[0].frame.h, h, 1e-12);
   EXPECT_NEAR(layers[0].frame.y, 0.3, 1e-12);
   EXPECT_NEAR(layers[1].frame.x + layers[1].frame.w / 2, 0.3, 1e-12);
+  EXPECT_NEAR(layers[1].frame.y + layers[1].frame.h / 2, 0.35, 1e-12);  // centred: its middle stays
   EXPECT_NEAR(layers[2].frame.x + layers[2].frame.w, 0.4, 1e-12);
+  EXPECT_NEAR(layers[2].frame.y + layers[2].frame.h, 0.4, 1e-12);  // at the foot: its bottom stays
   EXPECT_NEAR(layers[3].frame.w, 0.2, 1e-12);  // fixed width keeps its width, grows in height
   EXPECT_NEAR(layers[3].frame.h, h, 1e-12);
   EXPECT_NEAR(layers[4].frame.w, (2 * 64 * 0.06 + 301 + 2) / 1920, 1e-12);

@@ -378,14 +378,30 @@ TEST_F(FloatingModelTest, PhaseSync) {
   EXPECT_FALSE(widget->isOpen());
 }
 
+// The names chat services hand out (Twitch's fifteen defaults, the sample
+// chat's Kick and Twitch names) and the extremes, on plain, hovered and
+// highlighted rows of the translucent panel over a black, a grey and a white
+// desktop: every one reads at 4.5:1 and keeps its hue.
 TEST(FloatingRows, AuthorColoursStayReadableOnPlainHoveredAndHighlightedRows) {
-  for (const char* colour : {"#F5F5F5", "#FFFF00", "#00FF7F", "#1E90FF", "#101010"})
+  const char* palette[] = {"#FF0000", "#0000FF", "#008000", "#B22222", "#FF7F50", "#9ACD32", "#FF4500",
+                           "#2E8B57", "#DAA520", "#D2691E", "#5F9EA0", "#1E90FF", "#FF69B4", "#8A2BE2",
+                           "#00FF7F", "#53FC18", "#B48CFF", "#FF7AB6", "#FFFF00", "#F5F5F5", "#101010"};
+  for (const char* colour : palette)
     for (Appearance a : {Appearance::dark, Appearance::light})
-      for (double tint : {0.0, 0.06, 0.12}) {
-        const QColor row = paintedOver(Palette::primary(a, tint), Palette::window.in(a));
-        const QColor shown = WidgetChatDelegate::shownAuthorColor(QString::fromLatin1(colour), tint, a);
-        EXPECT_GE(contrastRatio(shown, row), 4.5) << colour << " " << int(a) << " " << tint;
-      }
+      for (const QColor desktop : {QColor(Qt::black), QColor(128, 128, 128), QColor(Qt::white)})
+        for (double tint : {0.0, 0.06, 0.12}) {
+          const QColor fill = paintedOver(Palette::window.in(a, LiveWidgetPanel::kFillOpacity), desktop);
+          const QColor row = paintedOver(Palette::primary(a, tint), fill);
+          const QColor own(QString::fromLatin1(colour));
+          const QColor shown = WidgetChatDelegate::shownAuthorColor(QString::fromLatin1(colour), tint, a);
+          const std::string where = std::string(colour) + (a == Appearance::dark ? " dark " : " light ") +
+                                    desktop.name().toStdString() + " " + std::to_string(tint);
+          EXPECT_GE(contrastRatio(shown, row), 4.5) << where;
+          if (own.hsvSaturation() > 60 && shown.hsvSaturation() > 20) {
+            const int turn = std::abs(shown.hsvHue() - own.hsvHue());
+            EXPECT_LE(std::min(turn, 360 - turn), 6) << where;
+          }
+        }
 }
 
 TEST(FloatingPanelTest, TheDefaultPlaceLeavesTheHeaderAndTheChatColumnFree) {

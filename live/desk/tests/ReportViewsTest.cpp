@@ -4,6 +4,8 @@
 #include "live/desk/LiveReportSheet.h"
 #include "live/desk/ReportChart.h"
 #include "live/desk/tests/DeskSnapshots.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/SolidButton.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,25 @@ LiveReport demoFailed() {
   LiveReport r = LiveReport::demo(42, QDateTime(QDate(2026, 3, 3), QTime(21, 0), QTimeZone::utc()));
   r.platforms.push_back({"twitch", "Twitch · pellavo", "Sunucu bağlantıyı kapattı (RTMP 1935)", true, std::nullopt});
   return r;
+}
+
+// Over the Live page the report lies on the sheet's own rounded card, as
+// every sheet does: its corner shows the dimmed page, not a square of its own.
+TEST(ReportSheetTest, LiesOnTheSheetsRoundedCard) {
+  for (Appearance a : {Appearance::dark, Appearance::light}) {
+    QWidget page;
+    page.resize(900, 900);
+    setWindowAppearance(&page, a);
+    page.setAutoFillBackground(true);
+    InWindowSheet* sheet = InWindowSheet::open(&page, new LiveReportSheet(lasting(3725, {kDone}), true, {}));
+    page.show();
+    QCoreApplication::processEvents();
+    const QImage picture = page.grab().toImage();
+    const QPoint corner = sheet->panel()->geometry().topLeft();
+    const QRgb dimmed = picture.pixel(corner - QPoint(4, 4));
+    EXPECT_EQ(picture.pixel(corner + QPoint(1, 1)), dimmed) << int(a);
+    EXPECT_NE(picture.pixel(corner + QPoint(40, 12)), dimmed) << int(a);
+  }
 }
 
 TEST(ReportSnapshots, SheetsAndHistory) {

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace pellavo;
 using test::SheetFixture;
@@ -63,6 +65,26 @@ TEST(DestinationSheet, ChoiceStepTitlesAndBackButton) {
   EXPECT_EQ(editing->platform(), Platform::twitch);
   EXPECT_FALSE(editing->showsBack());
   EXPECT_EQ(part(editing.get(), "back"), nullptr);
+}
+
+// Opened on one platform at its least height: no empty bar above the set-up,
+// the studio's bar to scroll the rest, and the set-up drawn on the sheet's
+// own card (the sheet paints nothing of its own under it).
+TEST(DestinationSheet, ASetUpTallerThanTheSheetScrollsOnTheSheetsCard) {
+  SheetFixture f;
+  auto sheet = f.sheet(Platform::tiktok);
+  sheet->setAttribute(Qt::WA_DontShowOnScreen);
+  sheet->resize(560, 470);
+  sheet->show();
+  QApplication::processEvents();
+  auto* scroll = sheet->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->mapTo(sheet.get(), QPoint(0, 0)).y(), 0);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  QImage picture(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  sheet->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(qAlpha(picture.pixel(8, 60)), 0);  // the set-up's left margin
 }
 
 TEST(DestinationSheet, ReadyAtOpenIsWorkedOutForEachPlatform) {

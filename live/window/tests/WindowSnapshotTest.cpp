@@ -154,7 +154,7 @@ TEST(WindowSnapshot, WritesTheWindowInBothAppearances) {
     // The refused destination's reason is drawn in red under its name, the
     // second row (the first row's red logo lies above it).
     int red = 0;
-    for (int y = healthPicture.height() * 38 / 100; y < healthPicture.height() * 45 / 100; ++y)
+    for (int y = healthPicture.height() * 43 / 100; y < healthPicture.height() * 51 / 100; ++y)
       for (int x = healthPicture.width() / 10; x < healthPicture.width() * 7 / 10; ++x) {
         const QColor c = healthPicture.pixelColor(x, y);
         if (c.red() - std::max(c.green(), c.blue()) > 90) ++red;
@@ -206,7 +206,15 @@ TEST(WindowSnapshot, WritesASteppedDownRenditionInBothLanguages) {
       setWindowAppearance(&health, appearance);
       health.setAutoFillBackground(true);
       health.resize(380, 200);
-      (void)write(&health, QStringLiteral("canli-saglik-yavas") + suffix);
+      const QImage healthPicture = write(&health, QStringLiteral("canli-saglik-yavas") + suffix);
+      // The popover sets its content at its edge: the rates, right-aligned,
+      // keep a margin from it (the picture is at ratio 2).
+      const QRgb ground = healthPicture.pixel(healthPicture.width() - 1, healthPicture.height() / 2);
+      int inMargin = 0;
+      for (int y = 0; y < healthPicture.height(); ++y)
+        for (int x = healthPicture.width() - 2 * 16; x < healthPicture.width(); ++x)
+          if (healthPicture.pixel(x, y) != ground) ++inMargin;
+      EXPECT_EQ(inMargin, 0) << language;
       EXPECT_TRUE(health.rowTexts(Platform::instagram).contains(*tall.encoding)) << language;
       EXPECT_FALSE(health.rowTexts(Platform::custom).contains(*tall.encoding)) << language;
     }

@@ -3,6 +3,7 @@
 #include "platform/MediaClock.h"
 #include "engine/livedata/DataTokenNames.h"
 #include "engine/text/FontLibrary.h"
+#include "studio/widgets/Palette.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
@@ -66,6 +67,11 @@ InlineTextEditor::InlineTextEditor(Binding text, std::function<void()> done, QWi
   QPalette pal = palette();
   pal.setColor(QPalette::Text, Qt::white);  // the caret
   pal.setColor(QPalette::Base, Qt::transparent);
+  // The canvas shows the program's picture in either look, so the selection
+  // does not take the look's translucent tint (dark on the dark picture in
+  // the light look): an opaque fill and its inverse read over any picture.
+  pal.setColor(QPalette::Highlight, Palette::ink.in(Appearance::dark));
+  pal.setColor(QPalette::HighlightedText, Palette::inkInverse.in(Appearance::dark));
   setPalette(pal);
   setPlainText(tokensShown(text_.get ? text_.get() : QString()));
   connect(this, &QTextEdit::textChanged, this, [this] {

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -47,6 +48,21 @@ class Words : public QWidget {
   QString text_;
   QColor colour_;
 };
+
+// A text box on a dark ground with all its words selected in the given colours.
+void selectedWords(QWidget& w, QColor selection, QColor selected) {
+  auto* box = new QTextEdit(&w);
+  box->setFrameShape(QFrame::NoFrame);
+  box->setFixedHeight(40);
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+  p.setColor(QPalette::Text, Qt::white);
+  p.setColor(QPalette::Highlight, selection);
+  p.setColor(QPalette::HighlightedText, selected);
+  box->setPalette(p);
+  box->setPlainText(QStringLiteral("Your Name"));
+  box->selectAll();
+}
 
 QStringList findingsOf(QWidget& window) {
   window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -114,6 +130,13 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
          box->setStyle(fusion);
        },
        "native"},
+      // Drawn once around the selection (white on white, clipped away) and
+      // once inside it: only the words that show are judged.
+      {"selected words that read on their selection",
+       [](QWidget& w, Appearance) { selectedWords(w, Qt::white, QColor(0x11, 0x11, 0x11)); }, ""},
+      {"selected words dark on a dark selection",
+       [](QWidget& w, Appearance) { selectedWords(w, QColor(0x14, 0x14, 0x14), QColor(0x11, 0x11, 0x11)); },
+       "contrast"},
       {"a label narrower than its words",
        [](QWidget& w, Appearance a) {
          auto* label = new QLabel(QStringLiteral("A sentence much wider than its label"), &w);

@@ -9,6 +9,7 @@
 #include "editor/model/TitleScene.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PixelConversion.h"
 #include "vision/looks/Look.h"
 #include "vision/tracking/BodyTracker.h"
 #include "vision/tracking/FrameHistory.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pellavo {
 
@@ -131,6 +133,45 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   const Picture opaque = image.cropped(RectF{0, 0, W, H}).compositedOver(
       Picture::color(PictureColor{0, 0, 0, 1}).cropped(RectF{0, 0, W, H}));
   return ctx_->render(opaque, buffer);
+}
+
+bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
+  auto* drawer = refreshCaptionDrawer();
+  if (!drawer) return true;
+  const int W = frame.width(), H = frame.height();
+  const std::optional<Picture> phrase = drawer->drawPhrase(time, W, H);
+  if (!phrase) return true;
+  // Only the phrase's box goes to BGRA and back, with even edges so that
+  // its chroma pairs are whole; the rest of the frame keeps its planes.
+  const RectF e = phrase->extent().intersected(RectF(0, 0, W, H));
+  if (e.isEmpty()) return true;
+  if (!e.isFinite()) return false;
+  const int left = int(std::floor(e.minX())) & ~1, right = std::min(W, (int(std::ceil(e.maxX())) + 1) & ~1);
+  // The plane's y grows upwards, the frame's rows downwards.
+  const int top = int(std::floor(H - e.maxY())) & ~1, bottom = std::min(H, (int(std::ceil(H - e.minY())) + 1) & ~1);
+  const int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return true;
+  auto scratch = [](PixelBufferRef& slot, int width, int height, PixelFormat format, const ColorTags& tags) {
+    if (!slot || slot->width() != width || slot->height() != height || slot->format() != format)
+      slot = PixelBuffer::make(width, height, format, tags);
+    if (slot) slot->setTags(tags);
+    return slot != nullptr;
+  };
+  if (!scratch(captionUnder_, w, h, PixelFormat::bgra, ColorTags::defaultsFor(PixelFormat::bgra)) ||
+      !scratch(captionBox_, w, h, frame.format(), frame.tags()))
+    return false;
+  convertNv12ToBgra(frame, top, bottom, left, right, captionUnder_->plane(0), captionUnder_->bytesPerRow(0));
+  captionUnder_->setOpaque(true);
+  const PointF origin{double(left), double(H - bottom)};
+  const Picture under = Picture::fromBuffer(captionUnder_).translated(origin.x, origin.y);
+  if (!ctx_->render(phrase->compositedOver(under), *captionBox_, origin)) return false;
+  for (int plane = 0; plane < 2; ++plane) {
+    const int rows = plane == 0 ? h : h / 2, first = plane == 0 ? top : top / 2;
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(frame.plane(plane) + int64_t(first + y) * frame.bytesPerRow(plane) + left,
+                  captionBox_->plane(plane) + int64_t(y) * captionBox_->bytesPerRow(plane), size_t(w));
+  }
+  return true;
 }
 
 void EditorRenderer::replayMoments(double E, const Picture& scene, double W, double H) {

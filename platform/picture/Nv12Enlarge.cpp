@@ -1,0 +1,139 @@
+#include "platform/picture/Nv12Enlarge.h"
+
+#include "platform/picture/BandWorkers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace pellavo {
+
+namespace {
+
+// The two source samples each destination sample lies between, and the
+// second one's weight in 256ths.
+struct Taps {
+  std::vector<int32_t> first, second;
+  std::vector<uint16_t> weight;
+};
+
+// Luma: one bilinear sample at each destination pixel's centre.
+Taps lumaTaps(int count, double start, double length, int size) {
+  Taps t;
+  t.first.resize(size_t(count));
+  t.second.resize(size_t(count));
+  t.weight.resize(size_t(count));
+  const double step = length / count;
+  for (int i = 0; i < count; ++i) {
+    const double s = std::clamp(start + (i + 0.5) * step - 0.5, 0.0, double(size - 1));
+    const int a = std::min(int(s), size - 1);
+    t.first[size_t(i)] = a;
+    t.second[size_t(i)] = std::min(a + 1, size - 1);
+    t.weight[size_t(i)] = uint16_t(std::lround((s - a) * 256));
+  }
+  return t;
+}
+
+// Chroma as the BGRA road makes it: each luma pixel takes its pair's
+// chroma, the enlargement samples those pixels bilinear, and the pair of
+// destination pixels a chroma sample stands for is averaged. For an
+// enlargement the two samples reach two chroma samples at most, so this is
+// again a two-tap filter.
+Taps chromaTaps(const Taps& luma, int count, int size) {
+  Taps t;
+  t.first.resize(size_t(count));
+  t.second.resize(size_t(count));
+  t.weight.resize(size_t(count));
+  const int pixels = int(luma.first.size());
+  for (int i = 0; i < count; ++i) {
+    const int p0 = std::min(2 * i, pixels - 1), p1 = std::min(2 * i + 1, pixels - 1);
+    const int low = luma.first[size_t(p0)] >> 1;
+    double high = 0;
+    for (const int p : {p0, p1}) {
+      const double f = luma.weight[size_t(p)] / 256.0;
+      if ((luma.first[size_t(p)] >> 1) > low) high += 1 - f;
+      if ((luma.second[size_t(p)] >> 1) > low) high += f;
+    }
+    t.first[size_t(i)] = std::min(low, size - 1);
+    t.second[size_t(i)] = std::min(low + 1, size - 1);
+    t.weight[size_t(i)] = uint16_t(std::lround(high / 2 * 256));
+  }
+  return t;
+}
+
+struct Plane {
+  const uint8_t* data;
+  int64_t stride;
+  int width, height;  // in samples of `channels` bytes
+};
+
+struct PlaneOut {
+  uint8_t* data;
+  int64_t stride;
+  int width, height;
+};
+
+// Rows [begin, end) of `out`: each source row the band needs is interpolated
+// across once (an enlargement reads a source row for two or more rows out)
+// and the two rows around each output row blended down.
+void enlargeRows(const Plane& in, const PlaneOut& out, int channels, const Taps& h, const Taps& v, int begin,
+                 int end) {
+  const size_t n = size_t(out.width) * size_t(channels);
+  std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
+  int held[2] = {-1, -1};
+  auto across = [&](int y, std::vector<uint16_t>& row) {
+    const uint8_t* src = in.data + int64_t(y) * in.stride;
+    for (int x = 0; x < out.width; ++x) {
+      const int a = h.first[size_t(x)] * channels, b = h.second[size_t(x)] * channels;
+      const int w = h.weight[size_t(x)];
+      for (int c = 0; c < channels; ++c)
+        row[size_t(x * channels + c)] = uint16_t(src[a + c] * (256 - w) + src[b + c] * w);
+    }
+  };
+  auto rowOf = [&](int y) -> const uint16_t* {
+    for (int k = 0; k < 2; ++k)
+      if (held[k] == y) return rows[k].data();
+    // The slot not holding the other row this output row needs is refilled.
+    const int k = held[0] < held[1] ? 0 : 1;
+    across(y, rows[k]);
+    held[k] = y;
+    return rows[k].data();
+  };
+  for (int y = begin; y < end; ++y) {
+    const int a = v.first[size_t(y)], b = v.second[size_t(y)];
+    const uint32_t g = v.weight[size_t(y)];
+    const uint16_t* top = rowOf(a);
+    const uint16_t* bottom = rowOf(b);
+    uint8_t* dst = out.data + int64_t(y) * out.stride;
+    for (size_t i = 0; i < n; ++i) dst[i] = uint8_t((top[i] * (256 - g) + bottom[i] * g + 32768) >> 16);
+  }
+}
+
+}  // namespace
+
+bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& destination, BandWorkers& workers) {
+  if (source.format() == PixelFormat::bgra || destination.format() != source.format()) return false;
+  constexpr double kSlack = 1e-6;
+  const int sw = source.width(), sh = source.height(), dw = destination.width(), dh = destination.height();
+  if (!(area.width > 0 && area.height > 0) || !(area.x >= 0) || !(area.y >= 0) ||
+      area.x + area.width > sw + kSlack || area.y + area.height > sh + kSlack)
+    return false;
+  if (dw + kSlack < area.width || dh + kSlack < area.height || dw < 2 || dh < 2) return false;
+
+  const Plane luma{source.plane(0), source.bytesPerRow(0), sw, sh};
+  const PlaneOut lumaOut{destination.plane(0), destination.bytesPerRow(0), dw, dh};
+  const Taps lh = lumaTaps(dw, area.x, area.width, sw), lv = lumaTaps(dh, area.y, area.height, sh);
+  workers.run(dh, 32, [&](int begin, int end) { enlargeRows(luma, lumaOut, 1, lh, lv, begin, end); });
+
+  const int cw = source.planeRowBytes(1) / 2, ch = source.planeHeight(1);
+  const int cdw = destination.planeRowBytes(1) / 2, cdh = destination.planeHeight(1);
+  const Plane chroma{source.plane(1), source.bytesPerRow(1), cw, ch};
+  const PlaneOut chromaOut{destination.plane(1), destination.bytesPerRow(1), cdw, cdh};
+  const Taps chh = chromaTaps(lh, cdw, cw), cv = chromaTaps(lv, cdh, ch);
+  workers.run(cdh, 16, [&](int begin, int end) { enlargeRows(chroma, chromaOut, 2, chh, cv, begin, end); });
+  destination.setTags(source.tags());
+  return true;
+}
+
+}  // namespace pellavo

@@ -74,40 +74,54 @@ struct PlaneOut {
   int width, height;
 };
 
+// One source row interpolated across to the destination's width, in 256ths
+// of a level; `first` and `second` hold byte offsets of the samples.
+template <int Channels>
+void acrossRow(const uint8_t* src, const Taps& h, int count, uint16_t* row) {
+  const int32_t* first = h.first.data();
+  const int32_t* second = h.second.data();
+  const uint16_t* weight = h.weight.data();
+  for (int x = 0; x < count; ++x) {
+    const uint8_t* a = src + first[x];
+    const uint8_t* b = src + second[x];
+    const int w = weight[x];
+    for (int c = 0; c < Channels; ++c) row[x * Channels + c] = uint16_t((a[c] << 8) + (b[c] - a[c]) * w);
+  }
+}
+
 // Rows [begin, end) of `out`: each source row the band needs is interpolated
 // across once (an enlargement reads a source row for two or more rows out)
 // and the two rows around each output row blended down.
-void enlargeRows(const Plane& in, const PlaneOut& out, int channels, const Taps& h, const Taps& v, int begin,
-                 int end) {
-  const size_t n = size_t(out.width) * size_t(channels);
-  std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
+template <int Channels>
+void enlargeRows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin, int end) {
+  const size_t n = size_t(out.width) * Channels;
+  thread_local std::vector<uint16_t> rows[2];
+  for (auto& row : rows)
+    if (row.size() < n) row.resize(n);
   int held[2] = {-1, -1};
-  auto across = [&](int y, std::vector<uint16_t>& row) {
-    const uint8_t* src = in.data + int64_t(y) * in.stride;
-    for (int x = 0; x < out.width; ++x) {
-      const int a = h.first[size_t(x)] * channels, b = h.second[size_t(x)] * channels;
-      const int w = h.weight[size_t(x)];
-      for (int c = 0; c < channels; ++c)
-        row[size_t(x * channels + c)] = uint16_t(src[a + c] * (256 - w) + src[b + c] * w);
-    }
-  };
   auto rowOf = [&](int y) -> const uint16_t* {
     for (int k = 0; k < 2; ++k)
       if (held[k] == y) return rows[k].data();
-    // The slot not holding the other row this output row needs is refilled.
+    // Rows are asked in order, so the slot with the earlier row is free.
     const int k = held[0] < held[1] ? 0 : 1;
-    across(y, rows[k]);
+    acrossRow<Channels>(in.data + int64_t(y) * in.stride, h, out.width, rows[k].data());
     held[k] = y;
     return rows[k].data();
   };
   for (int y = begin; y < end; ++y) {
-    const int a = v.first[size_t(y)], b = v.second[size_t(y)];
     const uint32_t g = v.weight[size_t(y)];
-    const uint16_t* top = rowOf(a);
-    const uint16_t* bottom = rowOf(b);
+    const uint16_t* top = rowOf(v.first[size_t(y)]);
+    const uint16_t* bottom = rowOf(v.second[size_t(y)]);
     uint8_t* dst = out.data + int64_t(y) * out.stride;
     for (size_t i = 0; i < n; ++i) dst[i] = uint8_t((top[i] * (256 - g) + bottom[i] * g + 32768) >> 16);
   }
+}
+
+// Sample indices to byte offsets within a row of `channels`-byte samples.
+Taps offsets(Taps t, int channels) {
+  for (auto& i : t.first) i *= channels;
+  for (auto& i : t.second) i *= channels;
+  return t;
 }
 
 }  // namespace
@@ -124,14 +138,14 @@ bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& d
   const Plane luma{source.plane(0), source.bytesPerRow(0), sw, sh};
   const PlaneOut lumaOut{destination.plane(0), destination.bytesPerRow(0), dw, dh};
   const Taps lh = lumaTaps(dw, area.x, area.width, sw), lv = lumaTaps(dh, area.y, area.height, sh);
-  workers.run(dh, 32, [&](int begin, int end) { enlargeRows(luma, lumaOut, 1, lh, lv, begin, end); });
+  workers.run(dh, 32, [&](int begin, int end) { enlargeRows<1>(luma, lumaOut, lh, lv, begin, end); });
 
   const int cw = source.planeRowBytes(1) / 2, ch = source.planeHeight(1);
   const int cdw = destination.planeRowBytes(1) / 2, cdh = destination.planeHeight(1);
   const Plane chroma{source.plane(1), source.bytesPerRow(1), cw, ch};
   const PlaneOut chromaOut{destination.plane(1), destination.bytesPerRow(1), cdw, cdh};
-  const Taps chh = chromaTaps(lh, cdw, cw), cv = chromaTaps(lv, cdh, ch);
-  workers.run(cdh, 16, [&](int begin, int end) { enlargeRows(chroma, chromaOut, 2, chh, cv, begin, end); });
+  const Taps across = offsets(chromaTaps(lh, cdw, cw), 2), cv = chromaTaps(lv, cdh, ch);
+  workers.run(cdh, 16, [&](int begin, int end) { enlargeRows<2>(chroma, chromaOut, across, cv, begin, end); });
   destination.setTags(source.tags());
   return true;
 }

@@ -157,14 +157,18 @@ bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
     if (slot) slot->setTags(tags);
     return slot != nullptr;
   };
-  if (!scratch(captionUnder_, w, h, PixelFormat::bgra, ColorTags::defaultsFor(PixelFormat::bgra)) ||
+  // Kept from frame to frame: a box of the same size is drawn on every frame a phrase shows.
+  const ColorTags srgb = ColorTags::defaultsFor(PixelFormat::bgra);
+  if (!scratch(captionUnder_, w, h, PixelFormat::bgra, srgb) || !scratch(captionDrawn_, w, h, PixelFormat::bgra, srgb) ||
       !scratch(captionBox_, w, h, frame.format(), frame.tags()))
     return false;
   convertNv12ToBgra(frame, top, bottom, left, right, captionUnder_->plane(0), captionUnder_->bytesPerRow(0));
   captionUnder_->setOpaque(true);
   const PointF origin{double(left), double(H - bottom)};
   const Picture under = Picture::fromBuffer(captionUnder_).translated(origin.x, origin.y);
-  if (!ctx_->render(phrase->compositedOver(under), *captionBox_, origin)) return false;
+  if (!ctx_->render(phrase->compositedOver(under), *captionDrawn_, origin) ||
+      !convertBgraToNv12(*captionDrawn_, *captionBox_, BandWorkers::shared()))
+    return false;
   for (int plane = 0; plane < 2; ++plane) {
     const int rows = plane == 0 ? h : h / 2, first = plane == 0 ? top : top / 2;
     for (int y = 0; y < rows; ++y)

@@ -10,7 +10,6 @@
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"
-#include "shorts/captions/ShortCaptions.h"
 #include "engine/content/DrawnContent.h"
 
 #include <QCryptographicHash>
@@ -211,22 +210,32 @@ void cropFirst(EditorSnapshot& s, NRect crop) {
 }
 
 TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed) {
-  // Captions burned in as the studio draws them, for the case that has them.
+  // A caption phrase while a word is said: a translucent box with a sharp
+  // yellow word in it, across the lower frame as the studio's captions lie.
   auto& services = EditorRendererServices::shared();
   struct Restore {
     EditorRendererServices& services;
     decltype(EditorRendererServices::captions) captions;
     ~Restore() { services.captions = captions; }
   } restore{services, services.captions};
-  services.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>& language,
-                         const EditorEdit::CaptionStyle& style) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
+  services.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>&,
+                         const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     struct Drawer final : EditorRendererServices::CaptionDrawer {
-      Drawer(const std::vector<SilenceCut::Span>& w, const std::optional<QString>& l, const EditorEdit::CaptionStyle& s)
-          : captions(w, l, s) {}
-      std::optional<Picture> drawPhrase(double t, double w, double h) override { return captions.drawPhrase(t, w, h); }
-      ShortCaptions captions;
+      std::vector<SilenceCut::Span> words;
+      std::optional<Picture> drawPhrase(double t, double w, double h) override {
+        for (const auto& word : words) {
+          if (t < word.start || t >= word.end) continue;
+          const double x = w * (0.15 + 0.1 * (int(word.start * 10) % 3));
+          return Picture::roundedRectangle(RectF(x + 7, h * 0.3 + 9, w * 0.4 + 3, h * 0.05), 0, {0.9, 0.75, 0.1, 1})
+              .compositedOver(Picture::roundedRectangle(RectF(w * 0.1 + 3, h * 0.25 + 1, w * 0.8, h * 0.15), 4,
+                                                        {0, 0, 0, 0.6}));
+        }
+        return std::nullopt;
+      }
     };
-    return std::make_unique<Drawer>(words, language, style);
+    auto drawer = std::make_unique<Drawer>();
+    drawer->words = words;
+    return drawer;
   };
   // BT.709 files as the export passes them on; the untagged SD one is BT.601 to the decoder.
   for (const char* name : {"uc.mp4", "dort.mp4"})

@@ -141,8 +141,8 @@ bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
   const int W = frame.width(), H = frame.height();
   const std::optional<Picture> phrase = drawer->drawPhrase(time, W, H);
   if (!phrase) return true;
-  // Only the phrase's box goes to BGRA and back, with even edges so that
-  // its chroma pairs are whole; the rest of the frame keeps its planes.
+  // Only the phrase's box is drawn, with even edges so that its chroma pairs
+  // are whole, and blended into the frame's planes.
   const RectF e = phrase->extent().intersected(RectF(0, 0, W, H));
   if (e.isEmpty()) return true;
   if (!e.isFinite()) return false;
@@ -151,31 +151,13 @@ bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
   const int top = int(std::floor(H - e.maxY())) & ~1, bottom = std::min(H, (int(std::ceil(H - e.minY())) + 1) & ~1);
   const int w = right - left, h = bottom - top;
   if (w <= 0 || h <= 0) return true;
-  auto scratch = [](PixelBufferRef& slot, int width, int height, PixelFormat format, const ColorTags& tags) {
-    if (!slot || slot->width() != width || slot->height() != height || slot->format() != format)
-      slot = PixelBuffer::make(width, height, format, tags);
-    if (slot) slot->setTags(tags);
-    return slot != nullptr;
-  };
   // Kept from frame to frame: a box of the same size is drawn on every frame a phrase shows.
-  const ColorTags srgb = ColorTags::defaultsFor(PixelFormat::bgra);
-  if (!scratch(captionUnder_, w, h, PixelFormat::bgra, srgb) || !scratch(captionDrawn_, w, h, PixelFormat::bgra, srgb) ||
-      !scratch(captionBox_, w, h, frame.format(), frame.tags()))
-    return false;
-  convertNv12ToBgra(frame, top, bottom, left, right, captionUnder_->plane(0), captionUnder_->bytesPerRow(0));
-  captionUnder_->setOpaque(true);
+  if (!captionDrawn_ || captionDrawn_->width() != w || captionDrawn_->height() != h)
+    captionDrawn_ = PixelBuffer::make(w, h, PixelFormat::bgra);
+  if (!captionDrawn_) return false;
   const PointF origin{double(left), double(H - bottom)};
-  const Picture under = Picture::fromBuffer(captionUnder_).translated(origin.x, origin.y);
-  if (!ctx_->render(phrase->compositedOver(under), *captionDrawn_, origin) ||
-      !convertBgraToNv12(*captionDrawn_, *captionBox_, BandWorkers::shared()))
-    return false;
-  for (int plane = 0; plane < 2; ++plane) {
-    const int rows = plane == 0 ? h : h / 2, first = plane == 0 ? top : top / 2;
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(frame.plane(plane) + int64_t(first + y) * frame.bytesPerRow(plane) + left,
-                  captionBox_->plane(plane) + int64_t(y) * captionBox_->bytesPerRow(plane), size_t(w));
-  }
-  return true;
+  return ctx_->render(*phrase, *captionDrawn_, origin) &&
+         blendBgraOverNv12(*captionDrawn_, frame, left, top, BandWorkers::shared());
 }
 
 void EditorRenderer::replayMoments(double E, const Picture& scene, double W, double H) {

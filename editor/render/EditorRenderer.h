@@ -191,10 +191,9 @@ class EditorRenderer {
   std::shared_ptr<EditorRuns> runs_;
   std::shared_ptr<EditorChatLog> chatLog_;
   std::unique_ptr<EditorRendererServices::CaptionDrawer> captionDrawer_;
-  // Whole pictures at the frame's size, and the caption box's scratch pictures:
-  // the frame under it, the phrase drawn over that, and the two in 4:2:0.
+  // Whole pictures at the frame's size, and the caption phrase's box drawn for them.
   std::shared_ptr<PixelBufferPool> wholePool_;
-  PixelBufferRef captionUnder_, captionDrawn_, captionBox_;
+  PixelBufferRef captionDrawn_;
   QString captionKey_;
   struct CachedStill {
     QUuid id;

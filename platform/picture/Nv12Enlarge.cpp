@@ -109,11 +109,23 @@ void enlargeRows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps
     return rows[k].data();
   };
   for (int y = begin; y < end; ++y) {
-    const uint32_t g = v.weight[size_t(y)];
-    const uint16_t* top = rowOf(v.first[size_t(y)]);
-    const uint16_t* bottom = rowOf(v.second[size_t(y)]);
+    const int g = v.weight[size_t(y)];
     uint8_t* dst = out.data + int64_t(y) * out.stride;
-    for (size_t i = 0; i < n; ++i) dst[i] = uint8_t((top[i] * (256 - g) + bottom[i] * g + 32768) >> 16);
+    // A row that lies on one source row takes it alone (a weight of 256 would not fit below).
+    if (g == 0 || g >= 256) {
+      const uint16_t* only = rowOf(g == 0 ? v.first[size_t(y)] : v.second[size_t(y)]);
+      for (size_t i = 0; i < n; ++i) dst[i] = uint8_t((only[i] + 128) >> 8);
+      continue;
+    }
+    const uint16_t* top = rowOf(v.first[size_t(y)]);
+    // High halves of 16-bit products, which vectorise eight or sixteen to an
+    // instruction; the two truncations cost at most a level's 128th.
+    const uint16_t* bottom = rowOf(v.second[size_t(y)]);
+    const uint16_t wt = uint16_t((256 - g) << 8), wb = uint16_t(g << 8);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t mix = ((uint32_t(top[i]) * wt) >> 16) + ((uint32_t(bottom[i]) * wb) >> 16);
+      dst[i] = uint8_t((mix + 128) >> 8);
+    }
   }
 }
 

@@ -124,7 +124,8 @@ bool EditorRenderEngine::compose(const PixelBufferRef& buffer, const std::map<QS
 
 PixelBufferRef EditorRenderEngine::drawWhole(const PixelBufferRef& picture, const WholePicture& whole) {
   if (!picture || picture->format() == PixelFormat::bgra) return nullptr;
-  if (whole.asDecoded()) return picture->width() == whole.frame.width() && picture->height() == whole.frame.height() ? picture : nullptr;
+  if (whole.asDecoded())
+    return picture->width() == whole.frame.width() && picture->height() == whole.frame.height() ? picture : nullptr;
   return renderer_->drawWholePicture(*picture, whole);
 }
 

@@ -219,8 +219,8 @@ std::optional<Nv12Area> EditorRenderer::wholeArea(QSize picture, const NRect& cr
   if (picture.isEmpty() || frame.isEmpty()) return std::nullopt;
   const Nv12Area area{crop.x * picture.width(), crop.y * picture.height(), crop.w * picture.width(),
                       crop.h * picture.height()};
-  if (!(area.width > 0 && area.height > 0) || area.x < 0 || area.y < 0 || area.x + area.width > picture.width() + 1e-6 ||
-      area.y + area.height > picture.height() + 1e-6)
+  if (!(area.width > 0 && area.height > 0) || area.x < 0 || area.y < 0 ||
+      area.x + area.width > picture.width() + 1e-6 || area.y + area.height > picture.height() + 1e-6)
     return std::nullopt;
   // A fitted layer scales by the smaller factor and centres: bars under half a pixel show nowhere.
   const double s = std::min(frame.width() / area.width, frame.height() / area.height);

@@ -1,8 +1,9 @@
 #pragma once
 // A rectangle of a 4:2:0 picture enlarged to fill another 4:2:0 picture,
 // bilinear in the pictures' own planes: a video's picture cropped and scaled
-// up for a frame without going to BGRA and back. Luma and chroma are sampled
-// at their pixels' centres, as the quad renderer samples a source buffer.
+// up for a frame without going to BGRA and back. Luma is sampled at the
+// pixels' centres, as the quad renderer samples a source buffer; chroma comes
+// out as that road's BGRA enlargement converted back to 4:2:0 would give it.
 
 #include "platform/picture/PixelBuffer.h"
 

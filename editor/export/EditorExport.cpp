@@ -199,11 +199,13 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   // frame composed on the engine's queue from its span's media frames.
   auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
   CompositionReader reader(built, engine, QSize(w, h), job.fps);
-  // A frame that is one clip's picture and nothing else goes to the encoder
-  // in the file's own planes: turned to BGRA and back it would only come
-  // out a little softer, at the cost of two conversions and a composition.
+  // A frame that is one clip's picture and nothing else (a short's upright
+  // crop of it, its captions) goes to the encoder drawn in the file's own
+  // planes: turned to BGRA and back it would only come out a little softer,
+  // at the cost of two conversions, a composition and its frame-sized buffers.
   if (config.colors.matrix == ColorMatrix::bt709 && !config.fullRange)
-    reader.passWholePictures([snap = job.snap](double t) { return EditorRenderer::wholePictureKey(*snap, t); });
+    reader.passWholePictures(
+        [snap = job.snap, size = QSize(w, h)](double t) { return EditorRenderer::wholePicture(*snap, t, size); });
   const int64_t total = std::max<int64_t>(1, int64_t(std::floor(job.fps * snap.duration + 1e-9)));
   // A few frames are composed ahead, so that the engine draws the next ones
   // while this thread converts and encodes the current one.

@@ -57,7 +57,9 @@ std::optional<TrackDecoder::Pick> CompositionReader::pick(int id, int64_t n) con
     if (!s.empty() && s.at <= t + 1e-9 && t < s.at + s.duration) segment = &s;
   if (!segment) return std::nullopt;
   TrackDecoder::Pick pick{segment->file, segment->source + (t - segment->at) * segment->speed()};
-  if (whole_ && whole_(t) == instruction->mediaTracks.at(id)) pick.whole = size_;
+  if (whole_)
+    if (const std::optional<WholePicture> whole = whole_(t); whole && whole->key == instruction->mediaTracks.at(id))
+      pick.whole = whole->picture;
   return pick;
 }
 

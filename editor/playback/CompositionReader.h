@@ -38,14 +38,14 @@ class CompositionReader {
   // while the engine composes the next. Frames are composed in the order asked.
   std::future<Result<PixelBufferRef>> request(int64_t n);
   EditorCompositor& compositor() { return compositor_; }
-  // Where `whole` names, for a time, the media key of the one picture that
-  // makes the whole frame (drawn at full size, nothing else showing), that
-  // frame comes back as the file's own planes, video-range BT.709 NV12, and
-  // is not composed, wherever the file's pictures are that already and of
-  // the reader's size. Called on the reader's threads; set before the first
+  // Where `whole` names, for a time, the one picture that makes the whole
+  // frame (see EditorRenderer::wholePicture), that frame comes back in the
+  // file's own planes, video-range BT.709 NV12, cropped, enlarged and
+  // captioned there, and is not composed, wherever the file's pictures are
+  // that already. Called on the reader's threads; set before the first
   // frame is asked.
-  using WholePicture = std::function<std::optional<QString>(double t)>;
-  void passWholePictures(WholePicture whole) { whole_ = std::move(whole); }
+  using WholePictures = std::function<std::optional<WholePicture>(double t)>;
+  void passWholePictures(WholePictures whole) { whole_ = std::move(whole); }
   // The decoder of a video track's pictures; none for a track no span shows.
   const TrackDecoder* decoder(int track) const;
 
@@ -64,7 +64,7 @@ class CompositionReader {
   bool askedAhead_ = false;
   double fps_ = 30;
   QSize size_;
-  WholePicture whole_;
+  WholePictures whole_;
   int64_t count_ = 1;
   // Last: their queues stop before the composition data their plans read goes.
   std::map<int, std::unique_ptr<TrackDecoder>> decoders_;

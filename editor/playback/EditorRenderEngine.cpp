@@ -122,6 +122,13 @@ bool EditorRenderEngine::compose(const PixelBufferRef& buffer, const std::map<QS
   return ok;
 }
 
+PixelBufferRef EditorRenderEngine::drawWhole(const PixelBufferRef& picture, const WholePicture& whole) {
+  if (!picture || picture->format() == PixelFormat::bgra) return nullptr;
+  if (whole.asDecoded())
+    return picture->width() == whole.frame.width() && picture->height() == whole.frame.height() ? picture : nullptr;
+  return renderer_->drawWholePicture(*picture, whole);
+}
+
 EditorRenderEngine::Stats EditorRenderEngine::stats() const {
   std::lock_guard guard(lock_);
   return stats_;
@@ -194,22 +201,20 @@ void EditorCompositor::serve(int g, const std::shared_ptr<CompositionRequest>& r
       return;
     }
   }
-  PixelBufferRef buffer = request->newPixelBuffer ? request->newPixelBuffer() : nullptr;
-  if (!buffer) {
-    request->finishWithError(error(2));
-    return;
-  }
   std::map<QString, PixelBufferRef> sources;
   for (const auto& [track, key] : request->instruction->mediaTracks)
     if (PixelBufferRef frame = request->sourceFrame ? request->sourceFrame(track) : nullptr) sources[key] = frame;
   if (request->wholePicture) {
-    const auto it = sources.find(*request->wholePicture);
-    const PixelBufferRef whole = it == sources.end() ? nullptr : it->second;
-    if (whole && whole->format() != PixelFormat::bgra && whole->width() == buffer->width() &&
-        whole->height() == buffer->height()) {
-      request->finish(whole);
+    const auto it = sources.find(request->wholePicture->key);
+    if (PixelBufferRef drawn = it == sources.end() ? nullptr : engine.drawWhole(it->second, *request->wholePicture)) {
+      request->finish(std::move(drawn));
       return;
     }
+  }
+  PixelBufferRef buffer = request->newPixelBuffer ? request->newPixelBuffer() : nullptr;
+  if (!buffer) {
+    request->finishWithError(error(2));
+    return;
   }
   if (engine.compose(buffer, sources, request->time)) request->finish(std::move(buffer));
   else request->finishWithError(error(3));

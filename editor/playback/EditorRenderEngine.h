@@ -6,6 +6,7 @@
 // before a cancel-all is finished as cancelled without rendering.
 
 #include "editor/document/EditorSnapshot.h"
+#include "editor/render/WholePicture.h"
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
 #include "support/Result.h"
@@ -48,6 +49,9 @@ class EditorRenderEngine {
   void requestStill(double t, QSize size, const QString& frameID, bool approximate, std::function<void()> done);
   // On the queue: the edit at `t` into `buffer`, with the decoded media frames by key.
   bool compose(const PixelBufferRef& buffer, const std::map<QString, PixelBufferRef>& sources, double t);
+  // On the queue: the frame drawn from a whole picture's own planes; none
+  // when the picture is not in them or cannot be drawn so.
+  PixelBufferRef drawWhole(const PixelBufferRef& picture, const WholePicture& whole);
   // A request dropped because it was stale.
   void noteSkipped();
 
@@ -99,10 +103,10 @@ struct CompositionRequest {
   std::shared_ptr<const EditorInstruction> instruction;
   std::function<PixelBufferRef()> newPixelBuffer;
   std::function<PixelBufferRef(int track)> sourceFrame;
-  // The media key of a picture that is the whole frame as it is: when its
-  // source frame comes in another format than BGRA and at the frame's size,
-  // it is the outcome, and nothing is composed.
-  std::optional<QString> wholePicture;
+  // The one picture that makes the whole frame: when its source frame comes
+  // in its own 4:2:0 planes, the frame is drawn from them (or is that frame
+  // itself, see WholePicture::asDecoded), and nothing is composed.
+  std::optional<WholePicture> wholePicture;
   // Exactly one of these is called, on the render queue.
   std::function<void(PixelBufferRef)> finish;
   std::function<void(const Failure&)> finishWithError;

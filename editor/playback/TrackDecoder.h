@@ -32,8 +32,9 @@ class TrackDecoder {
   struct Pick {
     QString file;
     double source = 0;
-    // Valid where the picture is the whole frame at this size: wanted as
-    // the file's own planes (SeekableSource::frameAsNv12), not as BGRA.
+    // Valid where the picture makes the whole frame: the file's pictures
+    // of this size are wanted as its own planes
+    // (SeekableSource::frameAsNv12), not as BGRA.
     QSize whole{};
   };
   // Called on the decode queue, so it reads only what stays put while the decoder lives.

@@ -9,6 +9,7 @@
 #include "editor/model/TitleScene.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PixelConversion.h"
 #include "vision/looks/Look.h"
 #include "vision/tracking/BodyTracker.h"
 #include "vision/tracking/FrameHistory.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pellavo {
 
@@ -131,6 +133,31 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   const Picture opaque = image.cropped(RectF{0, 0, W, H}).compositedOver(
       Picture::color(PictureColor{0, 0, 0, 1}).cropped(RectF{0, 0, W, H}));
   return ctx_->render(opaque, buffer);
+}
+
+bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
+  auto* drawer = refreshCaptionDrawer();
+  if (!drawer) return true;
+  const int W = frame.width(), H = frame.height();
+  const std::optional<Picture> phrase = drawer->drawPhrase(time, W, H);
+  if (!phrase) return true;
+  // Only the phrase's box is drawn, with even edges so that its chroma pairs
+  // are whole, and blended into the frame's planes.
+  const RectF e = phrase->extent().intersected(RectF(0, 0, W, H));
+  if (e.isEmpty()) return true;
+  if (!e.isFinite()) return false;
+  const int left = int(std::floor(e.minX())) & ~1, right = std::min(W, (int(std::ceil(e.maxX())) + 1) & ~1);
+  // The plane's y grows upwards, the frame's rows downwards.
+  const int top = int(std::floor(H - e.maxY())) & ~1, bottom = std::min(H, (int(std::ceil(H - e.minY())) + 1) & ~1);
+  const int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return true;
+  // Kept from frame to frame: a box of the same size is drawn on every frame a phrase shows.
+  if (!captionDrawn_ || captionDrawn_->width() != w || captionDrawn_->height() != h)
+    captionDrawn_ = PixelBuffer::make(w, h, PixelFormat::bgra);
+  if (!captionDrawn_) return false;
+  const PointF origin{double(left), double(H - bottom)};
+  return ctx_->render(*phrase, *captionDrawn_, origin) &&
+         blendBgraOverNv12(*captionDrawn_, frame, left, top, BandWorkers::shared());
 }
 
 void EditorRenderer::replayMoments(double E, const Picture& scene, double W, double H) {

@@ -6,6 +6,7 @@
 #include "kits/shader/KitShader.h"
 #include "vision/tracking/BodyTracker.h"
 #include "vision/tracking/FrameHistory.h"
+#include "platform/picture/BandWorkers.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/animated/AnimatedVideo.h"
 #include "engine/compositor/ProgramPass.h"
@@ -175,9 +176,9 @@ std::optional<EditorRenderer::TransitionPartner> EditorRenderer::partnerIn(const
   return std::nullopt;
 }
 
-std::optional<QString> EditorRenderer::wholePictureKey(const EditorSnapshot& snap, double t) {
+std::optional<WholePicture> EditorRenderer::wholePicture(const EditorSnapshot& snap, double t, QSize frame) {
   // Anything drawFrame and composeFrame would draw beyond the clip's own
-  // picture rules the frame out.
+  // picture and its captions rules the frame out.
   if (snap.clips.empty() || !(snap.duration > 0) || t >= snap.storyEnd - 0.0005) return std::nullopt;
   // Moments replay over the whole edit and may draw on any frame.
   if (!snap.events.empty()) return std::nullopt;
@@ -187,11 +188,17 @@ std::optional<QString> EditorRenderer::wholePictureKey(const EditorSnapshot& sna
   const auto item = snap.mediaItem(*clip.media);
   if (!item || !item->hasVideo || item->image.value_or(false)) return std::nullopt;
   if (const auto& m = item->transform; m && *m != std::vector<double>{1, 0, 0, 1, 0, 0}) return std::nullopt;
+  WholePicture whole;
+  whole.key = QStringLiteral("clip:%1").arg(index);
+  whole.picture = QSize(int(item->width), int(item->height));
+  whole.frame = frame;
   if (const auto& placed = clip.item) {
-    if (placed->scene || placed->crop || placed->keys || (placed->frame && *placed->frame != kWholeCanvas) ||
+    if (placed->scene || placed->keys || (placed->frame && *placed->frame != kWholeCanvas) ||
         (placed->opacity && *placed->opacity != 1))
       return std::nullopt;
+    if (placed->crop) whole.crop = *placed->crop;
   }
+  if (!wholeArea(whole.picture, whole.crop, frame)) return std::nullopt;
   const double source = sourceTime(clip, t);
   for (const auto& look : snap.looks)
     if (lookApplies(look, EditorEdit::LookItem::Kind::look, clip, source) ||
@@ -202,8 +209,36 @@ std::optional<QString> EditorRenderer::wholePictureKey(const EditorSnapshot& sna
   // Titles, cards, adjustments and pages; a page stays 0.8 s past its item's end.
   for (const auto& show : snap.titles)
     if (show.ds <= t && t < show.de + (show.item.page ? 0.8 : 0.0)) return std::nullopt;
-  if (clip.media == snap.captionMedia && !snap.captions.empty() && !snap.captionStyle.hidden) return std::nullopt;
-  return QStringLiteral("clip:%1").arg(index);
+  // The captions as drawFrame draws them.
+  if (clip.media == snap.captionMedia && clip.rate <= 1.5 && !snap.captions.empty() && !snap.captionStyle.hidden)
+    whole.captionTime = source;
+  return whole;
+}
+
+std::optional<Nv12Area> EditorRenderer::wholeArea(QSize picture, const NRect& crop, QSize frame) {
+  if (picture.isEmpty() || frame.isEmpty()) return std::nullopt;
+  const Nv12Area area{crop.x * picture.width(), crop.y * picture.height(), crop.w * picture.width(),
+                      crop.h * picture.height()};
+  if (!(area.width > 0 && area.height > 0) || area.x < 0 || area.y < 0 ||
+      area.x + area.width > picture.width() + 1e-6 || area.y + area.height > picture.height() + 1e-6)
+    return std::nullopt;
+  // A fitted layer scales by the smaller factor and centres: bars under half a pixel show nowhere.
+  const double s = std::min(frame.width() / area.width, frame.height() / area.height);
+  if (s < 1 - 1e-9 || area.width * s < frame.width() - 0.5 || area.height * s < frame.height() - 0.5)
+    return std::nullopt;
+  return area;
+}
+
+PixelBufferRef EditorRenderer::drawWholePicture(const PixelBuffer& picture, const WholePicture& whole) {
+  const std::optional<Nv12Area> area = wholeArea(QSize(picture.width(), picture.height()), whole.crop, whole.frame);
+  if (!area || picture.format() == PixelFormat::bgra) return nullptr;
+  if (!wholePool_ || wholePool_->width() != whole.frame.width() || wholePool_->height() != whole.frame.height() ||
+      wholePool_->format() != picture.format() || wholePool_->tags() != picture.tags())
+    wholePool_ = PixelBufferPool::create(whole.frame.width(), whole.frame.height(), picture.format(), picture.tags());
+  PixelBufferRef frame = wholePool_ ? wholePool_->make() : nullptr;
+  if (!frame || !enlargeNv12(picture, *area, *frame, BandWorkers::shared())) return nullptr;
+  if (whole.captionTime && !drawCaptionsOver(*frame, *whole.captionTime)) return nullptr;
+  return frame;
 }
 
 size_t EditorRenderer::frameIndex(double clock) const {

@@ -11,7 +11,9 @@
 #include "editor/render/EditorChatLog.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/render/EditorRuns.h"
+#include "editor/render/WholePicture.h"
 #include "output/takes/TakeFormat.h"
+#include "platform/picture/Nv12Enlarge.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
 #include "engine/compositor/CompositorState.h"
@@ -75,12 +77,21 @@ class EditorRenderer {
   // imported media decoded by the caller, by media key ("clip:<index>", "ov:…").
   bool drawFrame(PixelBuffer& buffer, const std::map<QString, PixelBufferRef>& mediaFrames, double t);
 
-  // The media key ("clip:<index>") of the clip whose decoded picture, drawn
-  // at full size with nothing over or beside it, is the whole frame at `t`
-  // when it has the frame's size: no transition, look, lens, placement,
-  // crop, opacity, turn, overlay, title, caption or moment then. None
-  // elsewhere. Reads the snapshot alone, so any thread may ask.
-  static std::optional<QString> wholePictureKey(const EditorSnapshot& snap, double t);
+  // The clip whose decoded picture, cropped or not, fills the whole frame at
+  // `t` with nothing over or beside it but the burned-in captions: no
+  // transition, look, lens, placement, opacity, turn, overlay, title or
+  // moment then, and a crop of the frame's shape that is shown enlarged or
+  // as it is (see wholeArea). None elsewhere. Reads the snapshot alone, so
+  // any thread may ask.
+  static std::optional<WholePicture> wholePicture(const EditorSnapshot& snap, double t, QSize frame);
+  // The pixels of a `picture`-sized picture under `crop` when they fill a
+  // frame of `frame`'s size as a fitted layer draws them: the same shape to
+  // half a pixel, and enlarged or kept at their size. None otherwise (bars,
+  // or a reduction, which the composed road filters better).
+  static std::optional<Nv12Area> wholeArea(QSize picture, const NRect& crop, QSize frame);
+  // A whole picture drawn in its own 4:2:0 planes at the frame's size, the
+  // captions over it; none where it cannot be (the frame is then composed).
+  PixelBufferRef drawWholePicture(const PixelBuffer& picture, const WholePicture& whole);
 
   // --- The frame road, public for the editor's tests and diagnostic modes.
   std::optional<TransitionPartner> partnerAt(size_t index, double t) const;
@@ -152,6 +163,8 @@ class EditorRenderer {
   std::pair<Picture, Picture> programPicture(const CompositorState& state, const std::optional<TakeFormat::Line>& line,
                                              double takeClock, int width, int height);
   EditorRendererServices::CaptionDrawer* refreshCaptionDrawer();
+  // The caption phrase said at `time` drawn into a 4:2:0 frame; false when it could not be.
+  bool drawCaptionsOver(PixelBuffer& frame, double time);
 
   const TakeReader* reader_ = nullptr;
   std::shared_ptr<const EditorSnapshot> snap_;
@@ -178,6 +191,9 @@ class EditorRenderer {
   std::shared_ptr<EditorRuns> runs_;
   std::shared_ptr<EditorChatLog> chatLog_;
   std::unique_ptr<EditorRendererServices::CaptionDrawer> captionDrawer_;
+  // Whole pictures at the frame's size, and the caption phrase's box drawn for them.
+  std::shared_ptr<PixelBufferPool> wholePool_;
+  PixelBufferRef captionDrawn_;
   QString captionKey_;
   struct CachedStill {
     QUuid id;

@@ -71,6 +71,47 @@ bool convertBgraToNv12(const PixelBuffer& source, PixelBuffer& destination, Band
   return true;
 }
 
+bool blendBgraOverNv12(const PixelBuffer& over, PixelBuffer& frame, int left, int top, BandWorkers& workers) {
+  if (over.format() != PixelFormat::bgra || frame.format() == PixelFormat::bgra) return false;
+  const int w = over.width(), h = over.height();
+  if (left < 0 || top < 0 || ((left | top | w | h) & 1) || left + w > frame.width() || top + h > frame.height())
+    return false;
+  const bool video = frame.format() == PixelFormat::nv12Video;
+  const cpu::Nv12Weights e = cpu::nv12Weights(frame.tags().matrix, video);
+  const int32_t black = video ? 16 : 0;
+  // Over a picture, a premultiplied colour adds its own luma and chroma and
+  // keeps (1 − alpha) of the picture's distance from black and from grey.
+  workers.run(h / 2, 16, [&](int begin, int end) {
+    for (int cy = begin; cy < end; ++cy) {
+      const uint8_t* s[2] = {over.row(2 * cy), over.row(2 * cy + 1)};
+      uint8_t* l[2] = {frame.plane(0) + int64_t(top + 2 * cy) * frame.bytesPerRow(0) + left,
+                       frame.plane(0) + int64_t(top + 2 * cy + 1) * frame.bytesPerRow(0) + left};
+      uint8_t* c = frame.plane(1) + int64_t(top / 2 + cy) * frame.bytesPerRow(1) + left;
+      for (int x = 0; x < w; x += 2) {
+        int32_t rs = 0, gs = 0, bs = 0, as = 0;
+        for (int k = 0; k < 2; ++k)
+          for (int dx = 0; dx < 2; ++dx) {
+            const uint8_t* p = s[k] + 4 * (x + dx);
+            const int32_t a = p[3];
+            if (a == 0) continue;
+            rs += p[2], gs += p[1], bs += p[0], as += a;
+            const int32_t own = (e.yr * p[2] + e.yg * p[1] + e.yb * p[0] + kOne / 2) >> kShift;
+            uint8_t& y = l[k][x + dx];
+            y = clampByte(black + ((y - black) * (255 - a) + 127) / 255 + own);
+          }
+        if (as == 0) continue;
+        const int32_t keep = 1020 - as;
+        for (int q = 0; q < 2; ++q) {
+          const int32_t own = q == 0 ? e.ur * rs + e.ug * gs + e.ub * bs : e.vr * rs + e.vg * gs + e.vb * bs;
+          const int32_t mine = (own + (1 << (kShift + 1))) >> (kShift + 2);
+          c[x + q] = clampByte(128 + ((c[x + q] - 128) * keep + (c[x + q] >= 128 ? 510 : -510)) / 1020 + mine);
+        }
+      }
+    }
+  });
+  return true;
+}
+
 void convertNv12ToBgra(const PixelBuffer& src, int firstRow, int endRow, int firstColumn, int endColumn,
                        uint8_t* out, int64_t bytesPerRow) {
   const LumaWeights w = weightsFor(src.tags().matrix);

@@ -15,6 +15,12 @@ class BandWorkers;
 // composited over black). The sizes must match; false otherwise.
 bool convertBgraToNv12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
 
+// Premultiplied BGRA composited over the 4:2:0 `frame` with its top-left at
+// (left, top), in the frame's own planes: the same sums a BGRA composite
+// converted with convertBgraToNv12 makes, for the pixels under `over` only.
+// Even offsets and sizes that fit inside the frame; false otherwise.
+bool blendBgraOverNv12(const PixelBuffer& over, PixelBuffer& frame, int left, int top, BandWorkers& workers);
+
 // Rows [firstRow, endRow) and columns [firstColumn, endColumn) of a 4:2:0
 // buffer to opaque BGRA, written to `out` (rows bytesPerRow apart).
 void convertNv12ToBgra(const PixelBuffer& source, int firstRow, int endRow, int firstColumn, int endColumn,

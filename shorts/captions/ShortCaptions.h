@@ -77,6 +77,7 @@ class ShortCaptions {
   std::map<size_t, size_t> emphasized_;
   mutable std::mutex lock_;
   QHash<QString, std::shared_ptr<const Band>> cache_;
+  int64_t cacheBytes_ = 0;  // the cached bands' pixels
   int renders_ = 0;
   // The last whole picture handed out as pixels, so that asking again for the
   // same phrase, word and size gives the same image.

@@ -8,6 +8,7 @@
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"
+#include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"
 #include "engine/content/DrawnContent.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -168,30 +170,73 @@ TEST_F(ReaderProject, FramesReadInOrderEqualFramesReachedByAJump) {
   }
 }
 
-// A frame the reader hands on as decoded against the same frame composed,
-// both as a player shows them: the largest difference of one channel's mean
-// over a block of 8 × 8 pixels. Two conversions of the same picture stay
-// within a few levels; a missing title, a crop, a turn or another matrix
-// shows at tens of levels and more.
-double worstBlockDifference(const PixelBuffer& decoded, const PixelBuffer& composed) {
+// A frame the reader hands on in the file's planes against the same frame
+// composed, as a player shows them: the largest difference of one channel's
+// mean over a block of 8 × 8 pixels. Two conversions of the same picture
+// stay within a few levels; a missing title or caption, a crop, a turn or
+// another matrix shows at tens of levels and more. A frame drawn in the
+// planes (cropped, enlarged, captioned) is held against the composed one as
+// the encoder gets that, in 4:2:0 too: the sharp colour edges of glyphs and
+// enlarged bars end up between chroma pairs either way.
+double worstBlockDifference(const PixelBuffer& decoded, const PixelBuffer& composed, bool drawnInPlanes) {
   const int w = composed.width(), h = composed.height();
-  std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
-  convertNv12ToBgra(decoded, 0, h, 0, w, bgra.data(), int64_t(w) * 4);
+  std::vector<uint8_t> shown(size_t(w) * size_t(h) * 4), drawn(shown.size());
+  convertNv12ToBgra(decoded, 0, h, 0, w, shown.data(), int64_t(w) * 4);
+  if (drawnInPlanes) {
+    PixelBufferRef encoded = PixelBuffer::make(w, h, decoded.format(), decoded.tags());
+    if (!encoded || !convertBgraToNv12(composed, *encoded, BandWorkers::shared())) return 255;
+    convertNv12ToBgra(*encoded, 0, h, 0, w, drawn.data(), int64_t(w) * 4);
+  } else {
+    for (int y = 0; y < h; ++y) std::memcpy(drawn.data() + size_t(y) * size_t(w) * 4, composed.row(y), size_t(w) * 4);
+  }
   double worst = 0;
   for (int by = 0; by + 8 <= h; by += 8)
     for (int bx = 0; bx + 8 <= w; bx += 8)
       for (int c = 0; c < 3; ++c) {
         double sum = 0;
         for (int y = by; y < by + 8; ++y) {
-          const uint8_t* shown = bgra.data() + size_t(y) * size_t(w) * 4;
-          for (int x = bx; x < bx + 8; ++x) sum += double(shown[x * 4 + c]) - double(composed.row(y)[x * 4 + c]);
+          const size_t row = size_t(y) * size_t(w) * 4;
+          for (int x = bx; x < bx + 8; ++x)
+            sum += double(shown[row + size_t(x) * 4 + c]) - double(drawn[row + size_t(x) * 4 + c]);
         }
         worst = std::max(worst, std::abs(sum) / 64);
       }
   return worst;
 }
 
+void cropFirst(EditorSnapshot& s, NRect crop) {
+  s.clips[0].item = EditorEdit::Clip{};
+  s.clips[0].item->crop = crop;
+}
+
 TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed) {
+  // A caption phrase while a word is said: a translucent box with a sharp
+  // yellow word in it, across the lower frame as the studio's captions lie.
+  auto& services = EditorRendererServices::shared();
+  struct Restore {
+    EditorRendererServices& services;
+    decltype(EditorRendererServices::captions) captions;
+    ~Restore() { services.captions = captions; }
+  } restore{services, services.captions};
+  services.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>&,
+                         const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
+    struct Drawer final : EditorRendererServices::CaptionDrawer {
+      std::vector<SilenceCut::Span> words;
+      std::optional<Picture> drawPhrase(double t, double w, double h) override {
+        for (const auto& word : words) {
+          if (t < word.start || t >= word.end) continue;
+          const double x = w * (0.15 + 0.1 * (int(word.start * 10) % 3));
+          return Picture::roundedRectangle(RectF(x + 7, h * 0.3 + 9, w * 0.4 + 3, h * 0.05), 0, {0.9, 0.75, 0.1, 1})
+              .compositedOver(Picture::roundedRectangle(RectF(w * 0.1 + 3, h * 0.25 + 1, w * 0.8, h * 0.15), 4,
+                                                        {0, 0, 0, 0.6}));
+        }
+        return std::nullopt;
+      }
+    };
+    auto drawer = std::make_unique<Drawer>();
+    drawer->words = words;
+    return drawer;
+  };
   // BT.709 files as the export passes them on; the untagged SD one is BT.601 to the decoder.
   for (const char* name : {"uc.mp4", "dort.mp4"})
     ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
@@ -210,6 +255,8 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     // Frames composed as ever, [from, to); the dissolve's frames 63–87 always are.
     std::vector<std::pair<int64_t, int64_t>> composed;
     QSize size{320, 180};
+    // The first clip's frames are drawn in the file's planes, not handed on as decoded.
+    bool drawnInPlanes = false;
   };
   const QUuid first = base.clips[0].id;
   const std::vector<Case> cases = {
@@ -223,12 +270,23 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
          s.titles = {show};
        },
        {{25, 50}}},
-      {"the first clip cropped",
-       [](EditorSnapshot& s) {
-         s.clips[0].item = EditorEdit::Clip{};
-         s.clips[0].item->crop = NRect{0.25, 0.25, 0.5, 0.5};
-       },
+      // A crop of the frame's shape is enlarged in the file's planes; one of
+      // another shape leaves bars, and a reduction is filtered: both are composed.
+      {"the first clip cropped", [](EditorSnapshot& s) { cropFirst(s, {0.25, 0.25, 0.5, 0.5}); }, {}, {320, 180}, true},
+      {"the first clip cropped to another shape", [](EditorSnapshot& s) { cropFirst(s, {0.25, 0.25, 0.5, 0.4}); },
        {{0, 75}}},
+      {"the first clip cropped and reduced", [](EditorSnapshot& s) { cropFirst(s, {0, 0, 0.75, 0.75}); }, {{0, 150}},
+       QSize(160, 90)},
+      {"the first clip cropped upright for a short, captions over it",
+       [](EditorSnapshot& s) {
+         cropFirst(s, {0.3, 0, 0.31640625, 1});
+         s.captionMedia = s.media[0].id;
+         for (int i = 0; i < 8; ++i)
+           s.captions.push_back({0.35 * i, 0.35 * i + 0.3, i % 2 ? QStringLiteral("merhaba") : QStringLiteral("dünya"),
+                                 std::nullopt, std::nullopt});
+         s.captionKey = captionKey(s.captions, s.captionStyle);
+       },
+       {{75, 150}}, QSize(180, 320), true},
       {"the second clip at half opacity",
        [](EditorSnapshot& s) {
          s.clips[1].item = EditorEdit::Clip{};
@@ -271,7 +329,7 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
           b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), c.size, 25);
     };
     auto passing = make(), composing = make();
-    passing->passWholePictures([s](double t) { return EditorRenderer::wholePictureKey(*s, t); });
+    passing->passWholePictures([s, size = c.size](double t) { return EditorRenderer::wholePicture(*s, t, size); });
     auto composedFrame = [&](int64_t n) {
       if (n >= 63 && n < 88) return true;
       for (const auto& [from, to] : c.composed)
@@ -286,7 +344,12 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
         EXPECT_EQ(digest(*handed), digest(*drawn)) << c.what << ", frame " << n;
       } else {
         ASSERT_EQ((*handed)->format(), PixelFormat::nv12Video) << c.what << ", frame " << n;
-        EXPECT_LE(worstBlockDifference(**handed, **drawn), 6.0) << c.what << ", frame " << n;
+        // Drawn in the planes, a sharp colour edge of the synthetic picture
+        // or a glyph falls a fraction of a chroma pair otherwise than the
+        // BGRA road puts it: up to about ten levels, where a missing caption
+        // shows at 70 and more.
+        const bool planes = c.drawnInPlanes && n < 63;
+        EXPECT_LE(worstBlockDifference(**handed, **drawn, planes), planes ? 12.0 : 6.0) << c.what << ", frame " << n;
       }
     }
   }

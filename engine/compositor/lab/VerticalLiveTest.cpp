@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 
 namespace pellavo {
 
@@ -48,7 +47,6 @@ class VerticalFeeder {
   VerticalFeeder(QString folder, QStringList names)
       : folder_(std::move(folder)),
         names_(std::move(names)),
-        cameraPool_(PixelBufferPool::create(kWide, kHigh, PixelFormat::bgra)),
         programPool_(PixelBufferPool::create(kWide, kHigh, PixelFormat::bgra)),
         portraitPool_(PixelBufferPool::create(kHigh, kWide, PixelFormat::bgra)),
         scene_(verticalLiveTestScene()),
@@ -74,9 +72,10 @@ class VerticalFeeder {
     // Each still is decoded and fitted to the camera's frame once: they stand
     // in for a camera, which hands over finished pictures, and fitting a
     // 1080p picture on every tick takes frame time from the encoders on a
-    // small machine. Each tick still hands over a picture of its own, as a
-    // camera does. One that cannot be read is tried again when its turn
-    // comes back.
+    // small machine. The fitted picture itself is handed over, as the
+    // reference loops its pictures in memory: a copy of it on every tick was
+    // work of this test alone, and the next tick hands over another still.
+    // One that cannot be read is tried again when its turn comes back.
     PixelBufferRef& fitted = fitted_[name];
     if (!fitted) {
       const QImage image(QDir(folder_).filePath(name));
@@ -91,13 +90,8 @@ class VerticalFeeder {
       if (!pictures_.render(still, *made)) return;
       fitted = std::move(made);
     }
-    PixelBufferRef camera = cameraPool_ ? cameraPool_->make() : nullptr;
-    if (!camera) return;
     fed_ += 1;
-    const size_t rowBytes = static_cast<size_t>(kWide) * 4;
-    for (int y = 0; y < kHigh; ++y) std::memcpy(camera->row(y), fitted->row(y), rowBytes);
-    camera->setOpaque(fitted->isOpaque());
-    FrameStore::shared().put(camera, kCamera);
+    FrameStore::shared().put(fitted, kCamera);
 
     LiveOutput& output = LiveOutput::shared();
     if (PixelBufferRef program = programPool_ ? programPool_->make() : nullptr) {
@@ -121,7 +115,7 @@ class VerticalFeeder {
   const QString folder_;
   const QStringList names_;
   QHash<QString, PixelBufferRef> fitted_;
-  std::shared_ptr<PixelBufferPool> cameraPool_, programPool_, portraitPool_;
+  std::shared_ptr<PixelBufferPool> programPool_, portraitPool_;
   const StudioScene scene_;
   // The command-line modes run before the studio installs its drawn content,
   // so the clock and caption get their providers here.

@@ -19,9 +19,19 @@ class LiveOverlay;
 class MomentCenter;
 class RecordCenter;
 
-// Owned by main for the studio's run: their windows and connections end while
-// the application object still exists.
+// Owned by main for the studio's run: made in the order one needs the other
+// and ended in the reverse one when main returns, after the windows, the
+// switcher and the quit sequence's steps, while the application object still
+// exists.
 class StudioModels {
+  // Declared before the references that name them and so made first and ended last.
+  std::unique_ptr<AudioCenter> audio_;
+  std::unique_ptr<ChatHub> chat_;
+  std::unique_ptr<LiveOverlay> overlay_;
+  std::unique_ptr<RecordCenter> record_;
+  std::unique_ptr<MomentCenter> moments_;
+  std::unique_ptr<interaction::InteractionCenter> interactions_;
+
  public:
   StudioModels();
   ~StudioModels();
@@ -35,17 +45,15 @@ class StudioModels {
   struct Held;
   Held& held() { return *held_; }
 
-  // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
-  // and never destroyed: the frame engine, the audio threads and queued calls
-  // may still reach them while the process exits.
+  // Made with their neighbours (app/wiring/ModelsWiring.cpp).
   AudioCenter& audio;  // the mix, which the recording and moment centres read
-  ChatHub& chat;  // a child of the application object, which ends it
+  ChatHub& chat;
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
 
-  // Declared before held_: the neighbours over them end first.
+  // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter
   std::unique_ptr<GuestCenter> guests;   // made by wireGuests, with the maker's guest service only
 

@@ -27,6 +27,10 @@
 #include "app/wiring/ThreeWiring.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/moments/center/MomentCenter.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveWidget.h"
@@ -220,14 +224,21 @@ struct StudioModels::Held {
 };
 
 StudioModels::StudioModels()
-    : audio(makeAudioCenter()),
-      chat(makeChatHub()),
-      overlay(makeLiveOverlay()),
-      record(makeRecordCenter(audio)),
-      moments(makeMomentCenter(overlay, audio)),
-      interactions(makeInteractionCenter(moments)),
+    : audio_(makeAudioCenter()),
+      chat_(makeChatHub()),
+      overlay_(makeLiveOverlay()),
+      record_(makeRecordCenter(*audio_)),
+      moments_(makeMomentCenter(*overlay_, *audio_)),
+      interactions_(makeInteractionCenter(*moments_)),
+      audio(*audio_),
+      chat(*chat_),
+      overlay(*overlay_),
+      record(*record_),
+      moments(*moments_),
+      interactions(*interactions_),
       held_(std::make_unique<Held>(*this)) {}
-StudioModels::~StudioModels() = default;
+
+StudioModels::~StudioModels() { unhookMomentCenter(); }
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
 void wireShell(AppParts& parts, StudioModels& models) {

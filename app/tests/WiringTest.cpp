@@ -15,7 +15,6 @@
 #include "sources/cameras/page/CamerasView.h"
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "app/engine/StudioEngine.h"
-#include "app/labs/SettingsLab.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
@@ -28,9 +27,6 @@
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
-#include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/labs/windows/RemoveLab.h"
-#include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -41,7 +37,6 @@
 #include "kits/scenes/KitSceneServices.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
-#include "live/golive/LiveRunHooks.h"
 #include "live/pageview/PageCenter.h"
 #include "live/window/StudioLiveWindow.h"
 #include "live/window/LiveWindowLinks.h"
@@ -191,16 +186,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ReviewCenter.Services", [] { return ReviewCenter::shared().services().unset(); }},
-      {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
-      {"RunTakeLab", [] { return RunTakeLab::recordCenter() ? QStringList{} : QStringList{"recordCenter"}; }},
-      {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
-      {"UpdateLab", [] { return UpdateLab::labChatHub() ? QStringList{} : QStringList{"labChatHub"}; }},
       {"ChatDemo", [] { return ChatDemo::studioHub() ? QStringList{} : QStringList{"studioHub"}; }},
       {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
-      {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
-      {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
-      {"LivePage", [] { return liveRecords() ? QStringList{} : QStringList{"liveRecords"}; }},
-      {"LiveRunHooks", [] { return studioRunRecords() ? QStringList{} : QStringList{"studioRunRecords"}; }},
   };
 }
 
@@ -265,7 +252,7 @@ TEST(WiringDefaultInstall, EverySeamIsFilledButTheListedMembers) {
   EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The wiring makes the models, and installs the modes that show the engine
+// The wiring makes the models, and installs the modes that run over them
 // (the mode table leaves them empty).
 TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   if (test::wiredAsDefaultInstall()) GTEST_SKIP() << "the models of the default install have no guests";
@@ -276,7 +263,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
   EXPECT_EQ(AVSyncCenter::studioAudio(), &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
-  for (const char* name : {"targetLabFlags", "widgetLabFlags"}) {
+  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -98,6 +98,7 @@ void wireLiveCenter(StudioModels& models) {
   ChatHub& hub = models.chat;
   LiveServices n;
   n.chat = &hub;
+  n.record = &models.record;
   n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
   n.stopYouTube = [&hub] { hub.stopYouTube(); };
   n.stopTwitch = [&hub] { hub.stopTwitch(); };

@@ -1,5 +1,6 @@
 #include "app/wiring/StudioWiring.h"
 
+#include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 
 #include "app/settings/SettingsServices.h"
@@ -30,9 +31,6 @@
 #include "chat/hub/ChatHub.h"
 #include "onair/chat/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/runtake/RunTakeLab.h"
-#include "live/golive/LiveRunHooks.h"
-#include "live/window/StudioLiveWindow.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -101,12 +99,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   parts.neighbours.pages = studioPageModel();
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
-  EditorLab::showLabOverlay() = &models.overlay;
-  EditorLab::showLabRecords() = &models.record;
-  RunTakeLab::recordCenter() = &models.record;
-  // The go-live engine's recording hooks and the go-live window's recording rows.
-  studioRunRecords() = &models.record;
-  liveRecords() = &models.record;
+  installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record](const CommandLine& line) {
+    return EditorLab::showLabFlags(line, overlay, record);
+  });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.

@@ -12,6 +12,7 @@ namespace interaction {
 class InteractionCenter;
 }
 class AudioCenter;
+class ChatDemo;
 class ChatHub;
 class GuestCenter;
 class LiveCenter;
@@ -27,6 +28,7 @@ class StudioModels {
   // Declared before the references that name them and so made first and ended last.
   std::unique_ptr<AudioCenter> audio_;
   std::unique_ptr<ChatHub> chat_;
+  std::unique_ptr<ChatDemo> demo_;
   std::unique_ptr<LiveOverlay> overlay_;
   std::unique_ptr<RecordCenter> record_;
   std::unique_ptr<MomentCenter> moments_;
@@ -48,6 +50,7 @@ class StudioModels {
   // Made with their neighbours (app/wiring/ModelsWiring.cpp).
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   ChatHub& chat;
+  ChatDemo& demo;  // the sample chat, into the hub's feed
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;

@@ -22,7 +22,6 @@
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
-#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -186,7 +185,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ReviewCenter.Services", [] { return ReviewCenter::shared().services().unset(); }},
-      {"ChatDemo", [] { return ChatDemo::studioHub() ? QStringList{} : QStringList{"studioHub"}; }},
       {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
   };
 }

@@ -1,7 +1,6 @@
 #include "app/wiring/ChatWiring.h"
 
 #include "app/engine/StudioModels.h"
-#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -14,8 +13,6 @@ namespace pellavo {
 
 void wireChat(StudioModels& models) {
   interaction::InteractionCenter& ic = models.interactions;
-  // The sample messages go to the studio's hub.
-  ChatDemo::studioHub() = &models.chat;
   ChatHub::Services& n = models.chat.services();
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
   n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };

@@ -192,15 +192,15 @@ void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guest
   };
 }
 
-void wireEditorPanels(ChatHub& hub) {
+void wireEditorPanels(ChatHub& hub, ChatDemo& demo) {
   // The layer inspector shows the chat, 3D and caption layers' editors as their content.
-  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+  InspectorColumn::registerLayerPanel([&demo](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, demo, parent)) return chat;
     if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
     return makeCaptionLayerPanel(sw, id, parent);
   });
-  EditorCanvas::ContentServices::shared().chat = [&hub] {
-    return ChatDemo::shared().running() || !hub.messages().isEmpty();
+  EditorCanvas::ContentServices::shared().chat = [&hub, &demo] {
+    return demo.running() || !hub.messages().isEmpty();
   };
 }
 

@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class ChatDemo;
 class ChatHub;
 class GuestCenter;
 class MomentCenter;
@@ -19,6 +20,6 @@ class MomentCenter;
 void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guests);
 // The layer inspector's chat, 3D and caption panels, and whether the canvas's
 // chat layers have messages of `hub` to show.
-void wireEditorPanels(ChatHub& hub);
+void wireEditorPanels(ChatHub& hub, ChatDemo& demo);
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatSender.h"
@@ -34,6 +35,8 @@ std::unique_ptr<ChatHub> makeChatHub() {
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
   return made;
 }
+
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<ChatDemo>(hub, ChatFeed::shared()); }
 
 std::unique_ptr<LiveOverlay> makeLiveOverlay() { return std::make_unique<LiveOverlay>(); }
 

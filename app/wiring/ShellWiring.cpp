@@ -27,6 +27,7 @@
 #include "app/wiring/ThreeWiring.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
@@ -226,12 +227,14 @@ struct StudioModels::Held {
 StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
       chat_(makeChatHub()),
+      demo_(makeChatDemo(*chat_)),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       audio(*audio_),
       chat(*chat_),
+      demo(*demo_),
       overlay(*overlay_),
       record(*record_),
       moments(*moments_),

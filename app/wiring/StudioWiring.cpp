@@ -144,7 +144,7 @@ void wireStudioViews(StudioModels& models) {
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
-  wireEditorPanels(models.chat);
+  wireEditorPanels(models.chat, models.demo);
   // The go-live window's desk and plan parts.
   wireLiveParts(live, models.audio, guests);
   // The broadcast report follows the engine and the merged chat.

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
   });
-  registerAudioPage(models.audio);
+  registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live);
   registerAgentPage();
   registerStorePage();

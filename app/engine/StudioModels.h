@@ -12,6 +12,7 @@ namespace interaction {
 class InteractionCenter;
 }
 class AudioCenter;
+class AVSyncCenter;
 class ChatDemo;
 class ChatHub;
 class GuestCenter;
@@ -27,6 +28,7 @@ class RecordCenter;
 class StudioModels {
   // Declared before the references that name them and so made first and ended last.
   std::unique_ptr<AudioCenter> audio_;
+  std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<ChatHub> chat_;
   std::unique_ptr<ChatDemo> demo_;
   std::unique_ptr<LiveOverlay> overlay_;
@@ -49,6 +51,7 @@ class StudioModels {
 
   // Made with their neighbours (app/wiring/ModelsWiring.cpp).
   AudioCenter& audio;  // the mix, which the recording and moment centres read
+  AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   ChatHub& chat;
   ChatDemo& demo;  // the sample chat, into the hub's feed
   LiveOverlay& overlay;

@@ -43,7 +43,6 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
-#include "studio/mixer/AVSyncCenter.h"
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
@@ -185,7 +184,6 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ReviewCenter.Services", [] { return ReviewCenter::shared().services().unset(); }},
-      {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
   };
 }
 
@@ -259,7 +257,6 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   ASSERT_NE(models.guests, nullptr);
   EXPECT_TRUE(models.guestsOn());
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
-  EXPECT_EQ(AVSyncCenter::studioAudio(), &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags"}) {
     const auto entries = modeEntries();

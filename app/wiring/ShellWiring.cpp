@@ -66,8 +66,9 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, const std::unique_ptr<GuestCenter>& guests)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), guests_(guests) {
+  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
+                         const std::unique_ptr<GuestCenter>& guests)
+      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
@@ -143,14 +144,14 @@ class StudioSwitcherServices final : public KitTransitionServices {
 
   // The background lip check: its 30 s timer, runs also in the background while on the air.
   void startAVSyncSuggestions() override {
-    AVSyncCenter& sync = AVSyncCenter::shared();
-    sync.isLive = [&live = live_] { return live.broadcast().phase().isLive(); };
-    sync.startSuggestionTimer();
+    sync_.isLive = [&live = live_] { return live.broadcast().phase().isLive(); };
+    sync_.startSuggestionTimer();
   }
 
  private:
   LiveCenter& live_;
   RecordCenter& record_;
+  AVSyncCenter& sync_;
   const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
@@ -192,7 +193,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.guests);
+  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests);
   return services;
 }
 
@@ -226,6 +227,7 @@ struct StudioModels::Held {
 
 StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
+      sync_(std::make_unique<AVSyncCenter>(*audio_)),
       chat_(makeChatHub()),
       demo_(makeChatDemo(*chat_)),
       overlay_(makeLiveOverlay()),
@@ -233,6 +235,7 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       audio(*audio_),
+      sync(*sync_),
       chat(*chat_),
       demo(*demo_),
       overlay(*overlay_),
@@ -247,8 +250,6 @@ bool StudioModels::guestsOn() const { return held_->guestsOn; }
 void wireShell(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
   parts.neighbours.audio = &held.audio;
-  // The clap and lip measurements write their delays into the studio's mix.
-  AVSyncCenter::studioAudio() = &models.audio;
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
   wireReview(models);

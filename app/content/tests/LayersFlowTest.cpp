@@ -69,7 +69,7 @@ class LayersFlowTest : public SwitcherTest {
     ASSERT_FALSE(guest.isNull());
     s.program().setProgramSceneID(guest);
     Navigation::of(s).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(s, sources);
+    view = std::make_unique<ContentView>(s, sources, test::contentSync());
     view->resize(1280, 800);
     view->show();
     QApplication::setActiveWindow(view.get());

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();
-  wireMainWindow(window);
+  wireMainWindow(models, window);
   wireQuit(models, window);
   UndoKeyFilter undoKeys;
   app.installEventFilter(&undoKeys);

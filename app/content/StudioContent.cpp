@@ -183,7 +183,7 @@ class AppLaunchActions final : public LaunchActions {
   void log(const QString& line) override { logLine(line); }
   bool showPlanPanel() override {
     const QList<StreamPlan>& list = StreamPlans::shared().plans();
-    if (list.size() >= 2) PlanPanel::shared().show(list[1].id);
+    if (list.size() >= 2) models_.planPanels->show(list[1].id);
     return true;
   }
   bool checkMomentPhrases() override {

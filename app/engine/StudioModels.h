@@ -16,9 +16,13 @@ class AVSyncCenter;
 class ChatDemo;
 class ChatHub;
 class GuestCenter;
+class GuestDoorPanel;
 class LiveCenter;
 class LiveOverlay;
+class LiveWidget;
 class MomentCenter;
+class PageCenter;
+class PlanPanel;
 class RecordCenter;
 
 // Owned by main for the studio's run: made in the order one needs the other
@@ -62,6 +66,12 @@ class StudioModels {
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter
   std::unique_ptr<GuestCenter> guests;   // made by wireGuests, with the maker's guest service only
+
+  // The windows and the page kits' centre over those two, made with them and ended before them.
+  std::unique_ptr<LiveWidget> liveWidget;      // the floating live window
+  std::unique_ptr<PlanPanel> planPanels;       // the stream plans' floating panels
+  std::unique_ptr<PageCenter> pages;           // the page kits' centre
+  std::unique_ptr<GuestDoorPanel> guestDoor;   // the guests' floating door, with the guests only
 
  private:
   std::unique_ptr<Held> held_;

@@ -16,6 +16,7 @@
 
 namespace pellavo {
 class ChatHub;
+class LiveWidget;
 class MomentCenter;
 }
 
@@ -26,6 +27,7 @@ namespace pellavo::UpdateLab {
 struct LabModels {
   MomentCenter& moments;
   ChatHub& chat;  // whose alert setting the live page shows
+  LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

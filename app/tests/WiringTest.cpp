@@ -137,7 +137,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
-      {"PageCenter", [] { return PageCenter::shared().services().unset(); }},
+      {"PageCenter", [] { return test::wiredModels().pages->services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
       {"LiveRunServices", [] { return test::wiredModels().live->broadcast().runServices.unset(); }},
       {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},

@@ -21,6 +21,7 @@
 #include "speech/captions/Captions.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "support/Defaults.h"
 
 namespace pellavo {
@@ -29,6 +30,9 @@ std::unique_ptr<AudioCenter> makeAudioCenter() {
   // Made here, not started: the shell's start task starts it once the window shows.
   return std::make_unique<AudioCenter>();
 }
+
+// The clap and lip measurements write their delays into the studio's mix.
+std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio) { return std::make_unique<AVSyncCenter>(audio); }
 
 std::unique_ptr<ChatHub> makeChatHub() {
   auto made = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());

@@ -8,6 +8,7 @@
 namespace pellavo {
 
 class AudioCenter;
+class AVSyncCenter;
 class ChatDemo;
 class ChatHub;
 class LiveOverlay;
@@ -18,6 +19,7 @@ class InteractionCenter;
 }
 
 std::unique_ptr<AudioCenter> makeAudioCenter();
+std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<LiveOverlay> makeLiveOverlay();

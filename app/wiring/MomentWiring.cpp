@@ -96,8 +96,8 @@ void wireMoments(StudioModels& models) {
     overlay.pushAlert(m);
   };
   // The settings and removal labs show and change the studio's centre.
-  installModeEntry("updateLabFlags", [&moments, &hub = models.chat](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, hub});
+  installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, hub, window});
   });
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   engine.onRecord = [](const MomentEngine::Event& event) {
@@ -148,10 +148,11 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &window = *models.liveWidget, &hub = models.chat,
+                                             &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        hub, &overlay,
+        window, hub, &overlay,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));

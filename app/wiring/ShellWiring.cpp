@@ -36,7 +36,10 @@
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "live/golive/LiveCenter.h"
+#include "live/pageview/PageCenter.h"
+#include "live/planning/PlanPanel.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/screen/capture/ScreenStreams.h"
@@ -178,18 +181,22 @@ class StudioStart final : public LaunchFilmStartServices {
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 
-// The live menu's command over the floating live window. The model is made
-// when the studio's switcher is, after the command-line modes.
+// The live menu's command over the floating live window, which the wiring
+// makes with the go-live engine. The model is made when the studio's
+// switcher is, after the command-line modes.
 class StudioLiveWidget final : public LiveWidgetModel {
  public:
+  explicit StudioLiveWidget(const std::unique_ptr<LiveWidget>& widget) : widget_(widget) {}
   void attach(Switcher& sw) {
-    LiveWidget& widget = LiveWidget::shared();
-    connect(&widget, &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
-    widget.handOver(sw);
+    connect(widget_.get(), &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
+    widget_->handOver(sw);
   }
-  bool isOpen() const override { return LiveWidget::shared().isOpen(); }
-  void open() override { LiveWidget::shared().open(); }
-  void close() override { LiveWidget::shared().close(); }
+  bool isOpen() const override { return widget_->isOpen(); }
+  void open() override { widget_->open(); }
+  void close() override { widget_->close(); }
+
+ private:
+  const std::unique_ptr<LiveWidget>& widget_;
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
@@ -210,7 +217,8 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
-  explicit Held(StudioModels& models) : audio(models.audio), plans(models), records{models.record} {}
+  explicit Held(StudioModels& models)
+      : audio(models.audio), liveWidget(models.liveWidget), plans(models), records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -227,7 +235,7 @@ struct StudioModels::Held {
 
 StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
-      sync_(std::make_unique<AVSyncCenter>(*audio_)),
+      sync_(makeSyncCenter(*audio_)),
       chat_(makeChatHub()),
       demo_(makeChatDemo(*chat_)),
       overlay_(makeLiveOverlay()),
@@ -311,13 +319,14 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   updater::UpdateCenter::shared().setOffers(&updateOffers);
 }
 
-void wireMainWindow(MainWindow& window) {
-  LiveWidget::shared().showStudio = [&window] {
+void wireMainWindow(StudioModels& models, MainWindow& window) {
+  LiveWidget& liveWidget = *models.liveWidget;
+  liveWidget.showStudio = [&window] {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
   };
-  LiveWidget::shared().capturedAreas = [] {
+  liveWidget.capturedAreas = [] {
     std::vector<QRect> areas;
     if (const screen::ScreenStreams* streams = studioScreenStreams())
       for (const QRectF& area : streams->capturedAreas()) areas.push_back(area.toAlignedRect());

@@ -164,8 +164,7 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
 // the kind libraries' ports, and the moment centre's sweep after a moment went.
 void wireStoreRemoval(StudioModels& models) {
   StoreCenter::Removal& r = StoreCenter::shared().removal;
-  r.closePage = [](const QString& id) {
-    PageCenter& pc = PageCenter::shared();
+  r.closePage = [&pc = *models.pages](const QString& id) {
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
   };
   r.endRuns = [&ic = models.interactions](const QString& id) {

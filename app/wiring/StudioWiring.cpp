@@ -95,8 +95,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(models.moments, models.record);
-  parts.neighbours.pages = studioPageModel();
+  wirePages(*models.pages, models.moments, models.record);
+  parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
   installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record](const CommandLine& line) {

@@ -1,10 +1,14 @@
 #pragma once
-// The moment centre and chat hub a lab test runs the labs over, the test's
-// own and on the shared settings, as the studio's wiring hands its own.
+// The moment centre, chat hub and live window a lab test runs the labs over,
+// the test's own and on the shared settings, as the studio's wiring hands its
+// own.
 
 #include "app/labs/UpdateLab.h"
+#include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
+#include "live/desk/LiveWidget.h"
+#include "live/golive/LiveCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "support/Defaults.h"
@@ -22,7 +26,10 @@ struct LabStudio {
   ChatFeed feed;
   ChatHub hub{Defaults::shared(), feed};
   MomentCenter moments{momentLinks()};
-  UpdateLab::LabModels models() { return {moments, hub}; }
+  AudioCenter audio;
+  LiveCenter live{LiveEnvironment{}, {}};
+  LiveWidget liveWindow{Defaults::shared(), live, audio};
+  UpdateLab::LabModels models() { return {moments, hub, liveWindow}; }
 };
 
 }  // namespace pellavo::test

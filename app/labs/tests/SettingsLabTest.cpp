@@ -3,15 +3,12 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
-#include "audio/engine/AudioCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/labs/SettingsLab.h"
 #include "app/labs/UpdateLab.h"
 #include "app/labs/tests/LabModels.h"
 #include "kits/library/KitLibraryEntry.h"
-#include "live/desk/LiveWidget.h"
-#include "live/golive/LiveCenter.h"
 #include "support/Defaults.h"
 
 #include <QDir>
@@ -33,13 +30,9 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
                              ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/settingslab")
                              : scratch.filePath(QStringLiteral("lab"));
   qunsetenv("PELLAVO_SETTINGSLAB_LIVE");
-  // The live pane reaches the live window, which the studio makes over its
-  // engine and mix; here the test's own, kept for the process as the window is.
-  static LiveCenter* live = new LiveCenter(LiveEnvironment{}, {});
-  static AudioCenter* audio = new AudioCenter;
-  LiveWidget::useCenter(*live, *audio);
   // The moments page lists the library's moments through a centre of the
-  // test's own; the live page's alert setting is read from its own chat hub.
+  // test's own; the live page's alert setting is read from its own chat hub
+  // and its live window switch from its own live window.
   test::LabStudio studio;
   const std::optional<int> status =
       UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder}), studio.models());

@@ -13,6 +13,7 @@ class InteractionCenter;
 }
 class AudioCenter;
 class AVSyncCenter;
+class CaptionDemo;
 class ChatDemo;
 class ChatHub;
 class GuestCenter;
@@ -35,6 +36,7 @@ class StudioModels {
   std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<ChatHub> chat_;
   std::unique_ptr<ChatDemo> demo_;
+  std::unique_ptr<CaptionDemo> captionDemo_;
   std::unique_ptr<LiveOverlay> overlay_;
   std::unique_ptr<RecordCenter> record_;
   std::unique_ptr<MomentCenter> moments_;
@@ -58,6 +60,7 @@ class StudioModels {
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   ChatHub& chat;
   ChatDemo& demo;  // the sample chat, into the hub's feed
+  CaptionDemo& captionDemo;  // the sample captions, into the caption feed
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;

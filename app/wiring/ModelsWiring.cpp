@@ -18,6 +18,8 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "vision/tracking/FrameHistory.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
@@ -41,6 +43,8 @@ std::unique_ptr<ChatHub> makeChatHub() {
 }
 
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<ChatDemo>(hub, ChatFeed::shared()); }
+
+std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
 
 std::unique_ptr<LiveOverlay> makeLiveOverlay() { return std::make_unique<LiveOverlay>(); }
 

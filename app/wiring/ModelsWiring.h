@@ -9,6 +9,7 @@ namespace pellavo {
 
 class AudioCenter;
 class AVSyncCenter;
+class CaptionDemo;
 class ChatDemo;
 class ChatHub;
 class LiveOverlay;
@@ -22,6 +23,7 @@ std::unique_ptr<AudioCenter> makeAudioCenter();
 std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
 std::unique_ptr<ChatHub> makeChatHub();
 std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
+std::unique_ptr<CaptionDemo> makeCaptionDemo();
 std::unique_ptr<LiveOverlay> makeLiveOverlay();
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
 std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio);

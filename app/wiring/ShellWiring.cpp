@@ -46,6 +46,7 @@
 #include "sources/testpattern/TestPatternSource.h"
 #include "vision/tracking/FrameHistory.h"
 #include "sources/wifi/WiFiNetworks.h"
+#include "speech/captions/CaptionDemo.h"
 #include "speech/captions/Captions.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "engine/livedata/DataSources.h"
@@ -238,6 +239,7 @@ StudioModels::StudioModels()
       sync_(makeSyncCenter(*audio_)),
       chat_(makeChatHub()),
       demo_(makeChatDemo(*chat_)),
+      captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
       moments_(makeMomentCenter(*overlay_, *audio_)),
@@ -246,6 +248,7 @@ StudioModels::StudioModels()
       sync(*sync_),
       chat(*chat_),
       demo(*demo_),
+      captionDemo(*captionDemo_),
       overlay(*overlay_),
       record(*record_),
       moments(*moments_),

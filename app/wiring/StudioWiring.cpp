@@ -105,7 +105,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.guests);
+  wireEditor(models.moments, models.captionDemo, models.guests);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
@@ -144,7 +144,7 @@ void wireStudioViews(StudioModels& models) {
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
-  wireEditorPanels(models.chat, models.demo);
+  wireEditorPanels(models);
   // The go-live window's desk and plan parts.
   wireLiveParts(live, models.audio, guests);
   // The broadcast report follows the engine and the merged chat.

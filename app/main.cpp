@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
   // Only the studio that runs, not a process handing its links over.
   models.record.repairInterrupted();
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
-  connectStageChat(models.chat, StageChat::shared());
-  registerSectionPage(AppSection::stage, [&record = models.record, &audio = models.audio](Switcher& sw, QWidget* parent) {
-    return new StageView(sw, sw.engine(), record, audio, parent);
+  connectStageChat(models.chat, models.stageChat);
+  registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
+    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, parent);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });

@@ -25,6 +25,7 @@ class MomentCenter;
 class PageCenter;
 class PlanPanel;
 class RecordCenter;
+class StageChat;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -36,6 +37,7 @@ class StudioModels {
   std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<ChatHub> chat_;
   std::unique_ptr<ChatDemo> demo_;
+  std::unique_ptr<StageChat> stageChat_;
   std::unique_ptr<CaptionDemo> captionDemo_;
   std::unique_ptr<LiveOverlay> overlay_;
   std::unique_ptr<RecordCenter> record_;
@@ -60,6 +62,7 @@ class StudioModels {
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   ChatHub& chat;
   ChatDemo& demo;  // the sample chat, into the hub's feed
+  StageChat& stageChat;  // the stage's list of the merged chat, which the hub fills
   CaptionDemo& captionDemo;  // the sample captions, into the caption feed
   LiveOverlay& overlay;
   RecordCenter& record;

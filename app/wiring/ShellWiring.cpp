@@ -54,6 +54,7 @@
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "studio/sidepanel/StageChat.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -239,6 +240,7 @@ StudioModels::StudioModels()
       sync_(makeSyncCenter(*audio_)),
       chat_(makeChatHub()),
       demo_(makeChatDemo(*chat_)),
+      stageChat_(std::make_unique<StageChat>()),
       captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
@@ -248,6 +250,7 @@ StudioModels::StudioModels()
       sync(*sync_),
       chat(*chat_),
       demo(*demo_),
+      stageChat(*stageChat_),
       captionDemo(*captionDemo_),
       overlay(*overlay_),
       record(*record_),

@@ -19,6 +19,7 @@ class ChatHub;
 class GuestCenter;
 class GuestDoorPanel;
 class LiveCenter;
+class LiveMeter;
 class LiveOverlay;
 class LiveWidget;
 class MomentCenter;
@@ -35,6 +36,7 @@ class StudioModels {
   // Declared before the references that name them and so made first and ended last.
   std::unique_ptr<AudioCenter> audio_;
   std::unique_ptr<AVSyncCenter> sync_;
+  std::unique_ptr<LiveMeter> meter_;
   std::unique_ptr<ChatHub> chat_;
   std::unique_ptr<ChatDemo> demo_;
   std::unique_ptr<StageChat> stageChat_;
@@ -60,6 +62,7 @@ class StudioModels {
   // Made with their neighbours (app/wiring/ModelsWiring.cpp).
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
+  LiveMeter& meter;  // the broadcast reports, counting the hub's messages
   ChatHub& chat;
   ChatDemo& demo;  // the sample chat, into the hub's feed
   StageChat& stageChat;  // the stage's list of the merged chat, which the hub fills

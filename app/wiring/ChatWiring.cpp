@@ -38,7 +38,7 @@ void wireChatOnAir(StudioModels& models) {
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   ChatHub::Services& n = models.chat.services();
   // The broadcast report counts every new message.
-  n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
+  n.posted = [&meter = models.meter](const ChatMessage& message, bool) { meter.record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
   // The go-live window's sample alerts too (the hub's highlighted message
   // already drives the on-air chat card).

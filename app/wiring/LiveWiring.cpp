@@ -199,11 +199,11 @@ PlanningServices studioPlanningServices(GuestCenter* guests) {
 
 }  // namespace
 
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests) {
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests) {
   planningServices() = studioPlanningServices(guests);
-  setLivePartsHook([&center, &audio, guests](LiveCenterView::Parts& parts, Switcher* sw,
-                                             std::function<LiveCenterView*()> view) {
-    addDeskParts(parts, center, audio, sw, std::move(view));
+  setLivePartsHook([&center, &audio, &meter, guests](LiveCenterView::Parts& parts, Switcher* sw,
+                                                     std::function<LiveCenterView*()> view) {
+    addDeskParts(parts, center, audio, meter, sw, std::move(view));
     addPlanningParts(parts, center, planningServices());
     if (guests) addGuestParts(parts, *guests, audio);
   });

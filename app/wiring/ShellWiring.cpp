@@ -34,6 +34,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
+#include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/views/GuestDoorPanel.h"
@@ -238,6 +239,7 @@ struct StudioModels::Held {
 StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
       sync_(makeSyncCenter(*audio_)),
+      meter_(std::make_unique<LiveMeter>()),
       chat_(makeChatHub()),
       demo_(makeChatDemo(*chat_)),
       stageChat_(std::make_unique<StageChat>()),
@@ -248,6 +250,7 @@ StudioModels::StudioModels()
       interactions_(makeInteractionCenter(*moments_)),
       audio(*audio_),
       sync(*sync_),
+      meter(*meter_),
       chat(*chat_),
       demo(*demo_),
       stageChat(*stageChat_),

@@ -146,9 +146,9 @@ void wireStudioViews(StudioModels& models) {
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
   // The go-live window's desk and plan parts.
-  wireLiveParts(live, models.audio, guests);
+  wireLiveParts(live, models.audio, models.meter, guests);
   // The broadcast report follows the engine and the merged chat.
-  attachLiveMeter(live, LiveMeter::shared());
+  attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
   wireCamerasPage();

@@ -26,6 +26,7 @@ class MomentCenter;
 class PageCenter;
 class PlanPanel;
 class RecordCenter;
+class ReviewCenter;
 class StageChat;
 
 // Owned by main for the studio's run: made in the order one needs the other
@@ -45,6 +46,7 @@ class StudioModels {
   std::unique_ptr<RecordCenter> record_;
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
+  std::unique_ptr<ReviewCenter> review_;
 
  public:
   StudioModels();
@@ -71,6 +73,7 @@ class StudioModels {
   RecordCenter& record;
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
+  ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -183,7 +183,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
        }},
       {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
-      {"ReviewCenter.Services", [] { return ReviewCenter::shared().services().unset(); }},
+      {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
   };
 }
 

@@ -42,6 +42,7 @@
 #include "live/pageview/PageCenter.h"
 #include "live/planning/PlanPanel.h"
 #include "output/rtmp/ingest/RTMPServer.h"
+#include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/testpattern/TestPatternSource.h"
@@ -248,6 +249,7 @@ StudioModels::StudioModels()
       record_(makeRecordCenter(*audio_)),
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
+      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -259,6 +261,7 @@ StudioModels::StudioModels()
       record(*record_),
       moments(*moments_),
       interactions(*interactions_),
+      review(*review_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -270,7 +273,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
   wireReview(models);
-  parts.neighbours.review = studioReviewModel();
+  parts.neighbours.review = studioReviewModel(models.review);
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.neighbours.services = &held.start;
   parts.neighbours.editorTools = &held.editorTools;
@@ -322,7 +325,7 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
-  AccountLink::installHeaderButton(reviewQueueOpener());
+  AccountLink::installHeaderButton(reviewQueueOpener(models.review));
   CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
   updater::UpdateCenter::shared().setOffers(&updateOffers);

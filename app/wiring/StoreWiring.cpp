@@ -224,17 +224,17 @@ std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
   return panel;
 }
 
-void registerStorePage() {
+void registerStorePage(ReviewCenter& review) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  registerSectionPage(AppSection::market, [](Switcher& sw, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [&review](Switcher& sw, QWidget* parent) -> QWidget* {
     MarketplaceView::setSwitcher(&sw);
     MarketplaceView::Services s;
     s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
-    s.accountButton = [](QWidget* p) -> QWidget* {
+    s.accountButton = [&review](QWidget* p) -> QWidget* {
       auto* button = new AccountButton(AccountCenter::shared(), p);
-      button->setReviewQueueOpener(reviewQueueOpener());
+      button->setReviewQueueOpener(reviewQueueOpener(review));
       return button;
     };
     // The harness's "markettab", "publishsheet" and "storedetail" are the section's to answer.

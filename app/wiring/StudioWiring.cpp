@@ -120,9 +120,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   wireAccountGate(parts, models, std::move(activate));
-  settingsServices().makeAccountButton = [](QWidget* parent) -> QWidget* {
+  settingsServices().makeAccountButton = [&review = models.review](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(AccountCenter::shared(), parent);
-    button->setReviewQueueOpener(reviewQueueOpener());
+    button->setReviewQueueOpener(reviewQueueOpener(review));
     return button;
   };
   wireGuests(models);

@@ -63,11 +63,6 @@ void removeTrialFolder(const QString& folder) {
 
 }  // namespace
 
-ReviewCenter& ReviewCenter::shared() {
-  static ReviewCenter* center = new ReviewCenter(Services{}, qApp);
-  return *center;
-}
-
 ReviewCenter::ReviewCenter(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 
 ReviewCenter::~ReviewCenter() = default;

@@ -61,7 +61,8 @@ class StudioModels {
   struct Held;
   Held& held() { return *held_; }
 
-  // Made with their neighbours (app/wiring/ModelsWiring.cpp).
+  // Made in this order by the constructor (app/wiring/ShellWiring.cpp), with
+  // their neighbours by the makers of app/wiring/ModelsWiring.cpp.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
   AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
   LiveMeter& meter;  // the broadcast reports, counting the hub's messages

@@ -9,8 +9,6 @@
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 
-#include <QApplication>
-
 namespace pellavo {
 
 LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audio, PanelMaker makePanel,

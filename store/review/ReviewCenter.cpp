@@ -9,7 +9,6 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>

@@ -30,10 +30,15 @@
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "guests/model/GuestCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitSceneServices.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
@@ -52,6 +57,9 @@
 #include "engine/renderer/RendererServices.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
+
+#include <QCoreApplication>
+#include <QJsonValue>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +254,32 @@ TEST(WiringDefaultInstall, EverySeamIsFilledButTheListedMembers) {
   const test::ChildRun run = test::runTestsInChild("WiringTest.EverySeamIsFilledButTheListedMembers", env,
                                                    QStringLiteral("PELLAVO_WIRING_CHILD"));
   EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// The studio's models end with their owner, and the process-wide settings
+// and kit libraries are left with no hook into them: a change reported later
+// (another studio process changes an item's settings) reaches no centre that
+// has gone. A process of its own, whose models are its only ones.
+TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_MODELS_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("StudioModelsEnd.*", QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_MODELS_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  const auto hooked = [] {
+    return std::vector<bool>{bool(ItemSettings::shared().onChange), bool(LookLibrary::shared()->onChange),
+                             bool(TransitionLibrary::shared().onChange), bool(LensLibrary::shared().onChange),
+                             bool(interaction::InteractionLibrary::shared().onChange)};
+  };
+  {
+    StudioModels models;
+    EXPECT_EQ(hooked(), std::vector<bool>(5, true)) << "the moment centre follows the settings and the libraries";
+  }
+  EXPECT_EQ(hooked(), std::vector<bool>(5, false));
+  ItemSettings::shared().transient = true;
+  ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
+  QCoreApplication::processEvents();
 }
 
 // The wiring makes the models, and installs the modes that run over them

@@ -14,13 +14,10 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/editor/TakeLabs.h"
-#include "app/labs/UpdateLab.h"
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
 #include "diagnostics/replay/ReplayLab.h"
-#include "diagnostics/runtake/RunTakeLab.h"
-#include "app/engine/StudioEngine.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "guests/lab/GuestLab.h"
@@ -116,7 +113,7 @@ ModeEntry entries[] = {
     {"speechLabFlags", speechLabModes},
     {"silenceLabFlags", silenceLabModes},
     {"focusLabFlags", interaction::focusLabFlags},
-    {"runTakeFlags", [](const CommandLine& line) { return RunTakeLab::runTakeFlags(line, [] { return makeStudioEngine(); }); }},
+    {"runTakeFlags", nullptr},
     {"replayLabFlags", ReplayLab::enter},
     {"recordLabFlags", recordLabFlags},
     {"editorTestFlags", EditorLab::editorTestFlags},
@@ -126,7 +123,7 @@ ModeEntry entries[] = {
     {"projectTestFlags", EditorLab::projectTestFlags},
     {"mediaLabFlags", EditorWindowLab::mediaLabFlags},
     {"crashLabFlags", crashLabFlags},
-    {"showLabFlags", EditorLab::showLabFlags},
+    {"showLabFlags", nullptr},
     {"brollLabFlags", BrollLab::brollLabFlags},
     {"liveTestFlags", liveTestModes},
     {"targetLabFlags", nullptr},
@@ -137,7 +134,7 @@ ModeEntry entries[] = {
     {"verticalLabFlags", VerticalLab::runIfRequested},
     {"secretLabFlags", secretLabFlags},
     {"trackLabFlags", trackLab},
-    {"updateLabFlags", UpdateLab::runFlags},
+    {"updateLabFlags", nullptr},
     {"guestLabFlags", guestLabFlags},
     {"widgetLabFlags", nullptr},
     {"interactionLabFlags", interaction::interactionLabFlags},

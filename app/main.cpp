@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
   // Only the studio that runs, not a process handing its links over.
   models.record.repairInterrupted();
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
-  connectStageChat(models.chat, StageChat::shared());
-  registerSectionPage(AppSection::stage, [&record = models.record, &audio = models.audio](Switcher& sw, QWidget* parent) {
-    return new StageView(sw, sw.engine(), record, audio, parent);
+  connectStageChat(models.chat, models.stageChat);
+  registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
+    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, parent);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -189,17 +189,17 @@ int main(int argc, char** argv) {
   registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
     return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
   });
-  registerAudioPage(models.audio);
+  registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live);
   registerAgentPage();
-  registerStorePage();
+  registerStorePage(models.review);
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();
   pellavo.willFinishLaunching(uiSnapshotOptions());
   QApplication::setWindowIcon(QIcon(Paths::resourcesDir() + QStringLiteral("/pellavo.svg")));
   MainWindow& window = pellavo.showMainWindow();
-  wireMainWindow(window);
+  wireMainWindow(models, window);
   wireQuit(models, window);
   UndoKeyFilter undoKeys;
   app.installEventFilter(&undoKeys);

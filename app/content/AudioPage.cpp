@@ -11,12 +11,12 @@
 
 namespace pellavo {
 
-QWidget* makeAudioPage(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps, QWidget* parent) {
+QWidget* makeAudioPage(AudioCenter& ac, AVSyncCenter& sync, SwitcherTimers& timers, AppSource& apps, QWidget* parent) {
   auto* page = new QWidget(parent);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* view = new AudioCenterView(ac, timers, apps, page);
+  auto* view = new AudioCenterView(ac, sync, timers, apps, page);
   auto* header = new SectionHeader(view->title(), view->subtitle(), view->headerTrailing(), page);
   QObject::connect(view, &AudioCenterView::subtitleChanged, header,
                    [header, view] { header->setSubtitle(view->subtitle()); });
@@ -25,12 +25,12 @@ QWidget* makeAudioPage(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps,
   return page;
 }
 
-void registerAudioPage(AudioCenter& audio) {
-  registerSectionPage(AppSection::audio, [&audio](Switcher&, QWidget* parent) {
+void registerAudioPage(AudioCenter& audio, AVSyncCenter& sync) {
+  registerSectionPage(AppSection::audio, [&audio, &sync](Switcher&, QWidget* parent) {
     // Live for the process: the demo camera's timer outlives any one page.
     static QtSwitcherTimers timers;
     static const std::unique_ptr<AppSource> apps = makeSystemApps();
-    return makeAudioPage(audio, timers, *apps, parent);
+    return makeAudioPage(audio, sync, timers, *apps, parent);
   });
 }
 

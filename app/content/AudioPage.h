@@ -8,10 +8,11 @@ namespace pellavo {
 
 class AppSource;
 class AudioCenter;
+class AVSyncCenter;
 class SwitcherTimers;
 
-QWidget* makeAudioPage(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps, QWidget* parent);
-// Registers the page of the audio section over the studio's engine.
-void registerAudioPage(AudioCenter& audio);
+QWidget* makeAudioPage(AudioCenter& ac, AVSyncCenter& sync, SwitcherTimers& timers, AppSource& apps, QWidget* parent);
+// Registers the page of the audio section over the studio's engine and its sync measurement.
+void registerAudioPage(AudioCenter& audio, AVSyncCenter& sync);
 
 }  // namespace pellavo

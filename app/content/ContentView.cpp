@@ -47,7 +47,8 @@ QWidget* editorColumn(Switcher& sw, QWidget* parent) {
 
 }  // namespace
 
-ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* liveRequest, QWidget* parent)
+ContentView::ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest,
+                         QWidget* parent)
     : QWidget(parent), sw_(sw), liveRequest_(liveRequest) {
   setObjectName(QStringLiteral("contentView"));
   setWindowTitle(QStringLiteral("Pellavo"));
@@ -60,7 +61,7 @@ ContentView::ContentView(Switcher& sw, RailSources& sources, LivePageRequest* li
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  banner_ = new SyncSuggestionBanner(AVSyncCenter::shared(), this);
+  banner_ = new SyncSuggestionBanner(measurement, this);
   bannerRow_ = new QWidget(this);
   auto* bannerLayout = new QVBoxLayout(bannerRow_);
   bannerLayout->setContentsMargins(12, 8, 12, 0);

@@ -17,6 +17,7 @@ class QStackedLayout;
 
 namespace pellavo {
 
+class AVSyncCenter;
 class SideRail;
 class SyncSuggestionBanner;
 class Switcher;
@@ -42,7 +43,9 @@ class LivePageRequest : public QObject {
 class ContentView : public QWidget {
   Q_OBJECT
  public:
-  ContentView(Switcher& sw, RailSources& sources, LivePageRequest* liveRequest = nullptr, QWidget* parent = nullptr);
+  // `measurement`: the studio's sync measurement, whose suggestion the banner shows.
+  ContentView(Switcher& sw, RailSources& sources, AVSyncCenter& measurement, LivePageRequest* liveRequest = nullptr,
+              QWidget* parent = nullptr);
 
   SideRail* rail() const { return rail_; }
   // The page or editor column shown now.

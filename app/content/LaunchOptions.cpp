@@ -217,8 +217,10 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });
     if (has("syncsuggest")) {
       const QString name = value("syncsuggest");
-      AVSyncCenter::shared().setSuggestion(AVSyncCenter::Suggestion{
-          QStringLiteral("demo"), name.isEmpty() ? QStringLiteral("Dahili Mikrofon") : name, 190, 0});
+      if (AVSyncCenter* sync = actions_.sync())
+        sync->setSuggestion(AVSyncCenter::Suggestion{
+            QStringLiteral("demo"), name.isEmpty() ? QStringLiteral("Dahili Mikrofon") : name, 190, 0});
+      else absent("syncsuggest");
     }
     if (has("verticaldemo")) buildLaunchDemo(QStringLiteral("verticaldemo"), sw);
     LaunchActions::Screens* screens = actions_.screens();

@@ -16,6 +16,7 @@
 namespace pellavo {
 
 class AudioCenter;
+class AVSyncCenter;
 class MomentCenter;
 class Switcher;
 
@@ -42,6 +43,8 @@ class LaunchActions {
   virtual MomentCenter* momentCenter() { return nullptr; }
   // The audio engine whose master meter the meter row logs; null while this build has none.
   virtual AudioCenter* audio() { return nullptr; }
+  // The sync measurement whose suggestion the sample row sets; null while this build has none.
+  virtual AVSyncCenter* sync() { return nullptr; }
 
   // The local recorder; null while this build has none.
   class Recorder {

@@ -183,7 +183,7 @@ class AppLaunchActions final : public LaunchActions {
   void log(const QString& line) override { logLine(line); }
   bool showPlanPanel() override {
     const QList<StreamPlan>& list = StreamPlans::shared().plans();
-    if (list.size() >= 2) PlanPanel::shared().show(list[1].id);
+    if (list.size() >= 2) models_.planPanels->show(list[1].id);
     return true;
   }
   bool checkMomentPhrases() override {
@@ -209,6 +209,7 @@ class AppLaunchActions final : public LaunchActions {
   }
   MomentCenter* momentCenter() override { return &models_.moments; }
   AudioCenter* audio() override { return &models_.audio; }
+  AVSyncCenter* sync() override { return &models_.sync; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   Account* account() override { return &account_; }
@@ -304,7 +305,7 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
     });
     return request;
   }();
-  auto* view = new ContentView(adapter->switcher(), *sources_, liveRequest);
+  auto* view = new ContentView(adapter->switcher(), *sources_, models_.sync, liveRequest);
   auto actions = std::make_shared<AppLaunchActions>(view, opener, models_);
   QObject::connect(view, &ContentView::appeared, view, [actions, adapter] {
     // The start task: the options, then the snapshot once they are applied.

@@ -12,16 +12,42 @@ namespace interaction {
 class InteractionCenter;
 }
 class AudioCenter;
+class AVSyncCenter;
+class CaptionDemo;
+class ChatDemo;
 class ChatHub;
 class GuestCenter;
+class GuestDoorPanel;
 class LiveCenter;
+class LiveMeter;
 class LiveOverlay;
+class LiveWidget;
 class MomentCenter;
+class PageCenter;
+class PlanPanel;
 class RecordCenter;
+class ReviewCenter;
+class StageChat;
 
-// Owned by main for the studio's run: their windows and connections end while
-// the application object still exists.
+// Owned by main for the studio's run: made in the order one needs the other
+// and ended in the reverse one when main returns, after the windows, the
+// switcher and the quit sequence's steps, while the application object still
+// exists.
 class StudioModels {
+  // Declared before the references that name them and so made first and ended last.
+  std::unique_ptr<AudioCenter> audio_;
+  std::unique_ptr<AVSyncCenter> sync_;
+  std::unique_ptr<LiveMeter> meter_;
+  std::unique_ptr<ChatHub> chat_;
+  std::unique_ptr<ChatDemo> demo_;
+  std::unique_ptr<StageChat> stageChat_;
+  std::unique_ptr<CaptionDemo> captionDemo_;
+  std::unique_ptr<LiveOverlay> overlay_;
+  std::unique_ptr<RecordCenter> record_;
+  std::unique_ptr<MomentCenter> moments_;
+  std::unique_ptr<interaction::InteractionCenter> interactions_;
+  std::unique_ptr<ReviewCenter> review_;
+
  public:
   StudioModels();
   ~StudioModels();
@@ -35,19 +61,30 @@ class StudioModels {
   struct Held;
   Held& held() { return *held_; }
 
-  // Made with their neighbours as the models are (app/wiring/ModelsWiring.cpp)
-  // and never destroyed: the frame engine, the audio threads and queued calls
-  // may still reach them while the process exits.
+  // Made in this order by the constructor (app/wiring/ShellWiring.cpp), with
+  // their neighbours by the makers of app/wiring/ModelsWiring.cpp.
   AudioCenter& audio;  // the mix, which the recording and moment centres read
-  ChatHub& chat;  // a child of the application object, which ends it
+  AVSyncCenter& sync;  // the clap and lip measurements, which write their delays into the mix
+  LiveMeter& meter;  // the broadcast reports, counting the hub's messages
+  ChatHub& chat;
+  ChatDemo& demo;  // the sample chat, into the hub's feed
+  StageChat& stageChat;  // the stage's list of the merged chat, which the hub fills
+  CaptionDemo& captionDemo;  // the sample captions, into the caption feed
   LiveOverlay& overlay;
   RecordCenter& record;
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
+  ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
 
-  // Declared before held_: the neighbours over them end first.
+  // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter
   std::unique_ptr<GuestCenter> guests;   // made by wireGuests, with the maker's guest service only
+
+  // The windows and the page kits' centre over those two, made with them and ended before them.
+  std::unique_ptr<LiveWidget> liveWidget;      // the floating live window
+  std::unique_ptr<PlanPanel> planPanels;       // the stream plans' floating panels
+  std::unique_ptr<PageCenter> pages;           // the page kits' centre
+  std::unique_ptr<GuestDoorPanel> guestDoor;   // the guests' floating door, with the guests only
 
  private:
   std::unique_ptr<Held> held_;

@@ -17,7 +17,6 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/views/MomentTable.h"
 #include "diagnostics/labs/windows/LabWindowTools.h"
-#include "diagnostics/labs/windows/RemoveLab.h"
 #include "diagnostics/labs/run/HeadlessLab.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/validation/KitReport.h"
@@ -59,13 +58,13 @@ QWidget* labPage(QWidget* header, QWidget* content, QWidget* page = new QWidget)
   return page;
 }
 
-MomentsSettings* momentsPage(QWidget* parent = nullptr) {
-  return new MomentsSettings(*labMomentCenter(), MomentLibrary::shared(), [] {}, parent);
+MomentsSettings* momentsPage(MomentCenter& moments, QWidget* parent = nullptr) {
+  return new MomentsSettings(moments, MomentLibrary::shared(), [] {}, parent);
 }
 
 // The moments page as the settings window lays it out, in a scroll view that
 // opens at its top or scrolled to its middle.
-QWidget* liveWindowContent(bool scrolled) {
+QWidget* liveWindowContent(MomentCenter& moments, bool scrolled) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +90,7 @@ QWidget* liveWindowContent(bool scrolled) {
   auto* body = new QWidget(column);
   auto* padded = new QVBoxLayout(body);
   padded->setContentsMargins(22, 0, 22, 0);
-  padded->addWidget(momentsPage(body));
+  padded->addWidget(momentsPage(moments, body));
   stack->addWidget(body);
   stack->addStretch(1);
   centred->addStretch(1);
@@ -106,7 +105,7 @@ QWidget* liveWindowContent(bool scrolled) {
   return content;
 }
 
-void runLiveWindows(const QString& folder) {
+void runLiveWindows(const QString& folder, MomentCenter& moments) {
   struct Row {
     bool dark;
     bool scrolled;
@@ -127,7 +126,7 @@ void runLiveWindows(const QString& folder) {
     window->setAutoFillBackground(true);
     auto* fill = new QVBoxLayout(window);
     fill->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = liveWindowContent(r.scrolled);
+    QWidget* content = liveWindowContent(moments, r.scrolled);
     fill->addWidget(content);
     window->setGeometry(120, 120, 1100, 700);
     window->show();
@@ -155,7 +154,7 @@ void runLiveWindows(const QString& folder) {
   }
 }
 
-void writePictures(const QString& folder) {
+void writePictures(const QString& folder, const LabModels& models) {
   ItemSettings& item = ItemSettings::shared();
   item.transient = true;
   const std::vector<KitSetting> settings = settingsLabSample();
@@ -172,13 +171,13 @@ void writePictures(const QString& folder) {
   }
   for (const bool dark : {true, false}) {
     useAppearance(dark);
-    windowPNG(QStringLiteral("anlar-") + lookName(dark), labPage(pageHeader(SettingsPane::moments), momentsPage()), dark,
-              folder, kPageWidth);
+    windowPNG(QStringLiteral("anlar-") + lookName(dark),
+              labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments)), dark, folder, kPageWidth);
   }
   // The table reads the drag when it is made: the first row 1.6 rows down.
   useAppearance(true);
   MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-  QWidget* dragged = labPage(pageHeader(SettingsPane::moments), momentsPage());
+  QWidget* dragged = labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments));
   MomentTable::presetDrag().reset();
   windowPNG(QStringLiteral("anlar-surukleme"), dragged, true, folder, kPageWidth);
   for (const bool dark : {true, false}) {
@@ -186,8 +185,8 @@ void writePictures(const QString& folder) {
     // The studio's own links; the lab presses nothing, so the sample alert
     // and the store have nowhere to go.
     auto* pane = new QWidget;
-    auto* live = new LiveSettings(MomentTriggers::shared(), *labMomentCenter(), MomentLibrary::shared(),
-                                  Defaults::shared(), liveSettingsLinks(*labChatHub(), nullptr, [] {}, pane));
+    auto* live = new LiveSettings(MomentTriggers::shared(), models.moments, MomentLibrary::shared(),
+                                  Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
   }
@@ -247,27 +246,14 @@ void hideSecondMoment(MomentLibrary& library) {
   if (library.onChange) library.onChange();
 }
 
-ChatHub*& labChatHub() {
-  static ChatHub* hub = nullptr;
-  return hub;
-}
-
-int settingsLab(const QString& folder) {
-  if (!labMomentCenter()) {
-    printLine(QStringLiteral("an merkezi bağlı değil"));
-    return 2;
-  }
-  if (!labChatHub()) {
-    printLine(QStringLiteral("sohbet merkezi bağlı değil"));
-    return 2;
-  }
-  labMomentCenter()->transient = true;
+int settingsLab(const QString& folder, const LabModels& models) {
+  models.moments.transient = true;
   MomentTriggers::shared().transient = true;
   StoreCenter::shared().rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.
   if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());
-  if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder);
-  else writePictures(folder);
+  if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments);
+  else writePictures(folder, models);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // or, with PELLAVO_SETTINGSLAB_LIVE, the settings layout in windows on screen,
 // its sidebar's focus probed and each window captured.
 
+#include "app/labs/UpdateLab.h"
 #include "app/settings/SettingsPane.h"
 #include "kits/library/KitSetting.h"
 
@@ -14,18 +15,13 @@
 class QWidget;
 
 namespace pellavo {
-class ChatHub;
-class MomentCenter;
 class MomentLibrary;
 }
 
 namespace pellavo::UpdateLab {
 
-// Writes the pictures into `folder` (or runs the live windows); 0.
-int settingsLab(const QString& folder);
-// The studio's chat hub, whose alert setting the live page shows; the studio's
-// wiring fills it.
-ChatHub*& labChatHub();
+// Writes the pictures of the studio's `models` into `folder` (or runs the live windows); 0.
+int settingsLab(const QString& folder, const LabModels& models);
 
 // The sample kit item's settings, read as a kit document's are.
 std::vector<KitSetting> settingsLabSample();

@@ -143,17 +143,20 @@ bool renderOwned(const QString& name, QWidget* view, const QString& folder) {
 
 }  // namespace
 
-std::span<const LabFlag> labFlags() {
-  static const LabFlag flags[] = {
+std::vector<LabFlag> labFlags(const LabModels& models) {
+  return {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
-      {"--removelab", 0, [](const QStringList&) { return removeLab(); }},
+      {"--removelab", 0, [&moments = models.moments](const QStringList&) { return removeLab(moments); }},
       {"--fxlab", 0,
        [](const QStringList&) {
          prepareLabRun();
          return fxLab(printLine);
        }},
       {"--storelab", 2, [](const QStringList& a) { return StoreLab::start(a.at(0), a.at(1)); }},
-      {"--settingslab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), settingsLab); }},
+      {"--settingslab", 1,
+       [models](const QStringList& a) {
+         return runFolderLab(a.at(0), [models](const QString& folder) { return settingsLab(folder, models); });
+       }},
       {"--decklab", 1, [](const QStringList& a) { return runFolderLab(a.at(0), deckLabRun); }},
       {"--updatelab", 1,
        [](const QStringList& a) {
@@ -163,7 +166,6 @@ std::span<const LabFlag> labFlags() {
          });
        }},
   };
-  return flags;
 }
 
 std::optional<int> runFlagTable(const CommandLine& line, std::span<const LabFlag> table) {
@@ -177,7 +179,9 @@ std::optional<int> runFlagTable(const CommandLine& line, std::span<const LabFlag
   return std::nullopt;
 }
 
-std::optional<int> runFlags(const CommandLine& line) { return runFlagTable(line, labFlags()); }
+std::optional<int> runFlags(const CommandLine& line, const LabModels& models) {
+  return runFlagTable(line, labFlags(models));
+}
 
 int runFolderLab(const QString& folder, const std::function<int(const QString&)>& lab) {
   prepareLabRun();

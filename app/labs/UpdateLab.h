@@ -12,8 +12,23 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
+
+namespace pellavo {
+class ChatHub;
+class LiveWidget;
+class MomentCenter;
+}
 
 namespace pellavo::UpdateLab {
+
+// The studio's models that the settings and removal labs show and change,
+// handed by the studio's wiring.
+struct LabModels {
+  MomentCenter& moments;
+  ChatHub& chat;  // whose alert setting the live page shows
+  LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
+};
 
 // One flag of the table: its arguments, and the lab; null for a lab not built
 // yet, whose flag is passed over.
@@ -25,13 +40,13 @@ struct LabFlag {
 
 // The flags in the order they are looked for: --modelfetch, --removelab,
 // --fxlab, --storelab, --settingslab, --decklab, --updatelab.
-std::span<const LabFlag> labFlags();
+std::vector<LabFlag> labFlags(const LabModels& models);
 
 // The first flag of `table` present with its arguments runs; its status is
 // the answer. Only a flag's first occurrence counts: without its arguments it
 // is ignored and the next flag is looked for. None: the studio starts.
 std::optional<int> runFlagTable(const CommandLine& line, std::span<const LabFlag> table);
-std::optional<int> runFlags(const CommandLine& line);
+std::optional<int> runFlags(const CommandLine& line, const LabModels& models);
 
 // Creates `folder` with its parents (a failure leaves every write to fail and
 // say so), runs `lab` on it and answers 0, or the lab's own status.

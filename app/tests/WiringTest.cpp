@@ -15,7 +15,6 @@
 #include "sources/cameras/page/CamerasView.h"
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "app/engine/StudioEngine.h"
-#include "app/labs/SettingsLab.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "test/support/ChildRun.h"
@@ -23,25 +22,25 @@
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
-#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
-#include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/labs/windows/RemoveLab.h"
-#include "diagnostics/runtake/RunTakeLab.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "guests/model/GuestCenter.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/ItemSettings.h"
 #include "kits/library/KitKind.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/scenes/KitSceneServices.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "platforms/feeds/StreamPlans.h"
 #include "live/golive/LiveCenter.h"
-#include "live/golive/LiveRunHooks.h"
 #include "live/pageview/PageCenter.h"
 #include "live/window/StudioLiveWindow.h"
 #include "live/window/LiveWindowLinks.h"
@@ -49,7 +48,6 @@
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/guard/SecretGuard.h"
-#include "studio/mixer/AVSyncCenter.h"
 #include "engine/compositor/lab/LabBackgrounds.h"
 #include "speech/captions/Captions.h"
 #include "engine/sceneedits/EditorServices.h"
@@ -59,6 +57,9 @@
 #include "engine/renderer/RendererServices.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
+
+#include <QCoreApplication>
+#include <QJsonValue>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
       {"Captions", [] { return Captions::shared().services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
-      {"PageCenter", [] { return PageCenter::shared().services().unset(); }},
+      {"PageCenter", [] { return test::wiredModels().pages->services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
       {"LiveRunServices", [] { return test::wiredModels().live->broadcast().runServices.unset(); }},
       {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},
@@ -190,17 +191,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
        }},
       {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
       {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
-      {"ReviewCenter.Services", [] { return ReviewCenter::shared().services().unset(); }},
-      {"RunTakeLab", [] { return RunTakeLab::interactionCenter() ? QStringList{} : QStringList{"interactionCenter"}; }},
-      {"RunTakeLab", [] { return RunTakeLab::recordCenter() ? QStringList{} : QStringList{"recordCenter"}; }},
-      {"UpdateLab", [] { return UpdateLab::labMomentCenter() ? QStringList{} : QStringList{"labMomentCenter"}; }},
-      {"UpdateLab", [] { return UpdateLab::labChatHub() ? QStringList{} : QStringList{"labChatHub"}; }},
-      {"ChatDemo", [] { return ChatDemo::studioHub() ? QStringList{} : QStringList{"studioHub"}; }},
-      {"AVSyncCenter", [] { return AVSyncCenter::studioAudio() ? QStringList{} : QStringList{"studioAudio"}; }},
-      {"EditorLab", [] { return EditorLab::showLabOverlay() ? QStringList{} : QStringList{"showLabOverlay"}; }},
-      {"EditorLab", [] { return EditorLab::showLabRecords() ? QStringList{} : QStringList{"showLabRecords"}; }},
-      {"LivePage", [] { return liveRecords() ? QStringList{} : QStringList{"liveRecords"}; }},
-      {"LiveRunHooks", [] { return studioRunRecords() ? QStringList{} : QStringList{"studioRunRecords"}; }},
+      {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
   };
 }
 
@@ -265,7 +256,33 @@ TEST(WiringDefaultInstall, EverySeamIsFilledButTheListedMembers) {
   EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-// The wiring makes the models, and installs the modes that show the engine
+// The studio's models end with their owner, and the process-wide settings
+// and kit libraries are left with no hook into them: a change reported later
+// (another studio process changes an item's settings) reaches no centre that
+// has gone. A process of its own, whose models are its only ones.
+TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_MODELS_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("StudioModelsEnd.*", QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_MODELS_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  const auto hooked = [] {
+    return std::vector<bool>{bool(ItemSettings::shared().onChange), bool(LookLibrary::shared()->onChange),
+                             bool(TransitionLibrary::shared().onChange), bool(LensLibrary::shared().onChange),
+                             bool(interaction::InteractionLibrary::shared().onChange)};
+  };
+  {
+    StudioModels models;
+    EXPECT_EQ(hooked(), std::vector<bool>(5, true)) << "the moment centre follows the settings and the libraries";
+  }
+  EXPECT_EQ(hooked(), std::vector<bool>(5, false));
+  ItemSettings::shared().transient = true;
+  ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
+  QCoreApplication::processEvents();
+}
+
+// The wiring makes the models, and installs the modes that run over them
 // (the mode table leaves them empty).
 TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   if (test::wiredAsDefaultInstall()) GTEST_SKIP() << "the models of the default install have no guests";
@@ -274,9 +291,8 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   ASSERT_NE(models.guests, nullptr);
   EXPECT_TRUE(models.guestsOn());
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
-  EXPECT_EQ(AVSyncCenter::studioAudio(), &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
-  for (const char* name : {"targetLabFlags", "widgetLabFlags"}) {
+  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

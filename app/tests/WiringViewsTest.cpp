@@ -4,6 +4,7 @@
 
 #include "agent/views/AgentChatPanel.h"
 #include "app/content/SectionPages.h"
+#include "app/engine/StudioModels.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
@@ -117,18 +118,19 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
 }
 
-// The windows made once over a model are told theirs by the wiring: made
-// without it, they would stop the studio.
-TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreNamedTheirModels) {
-  (void)LiveWidget::shared();
-  (void)PlanPanel::shared();
-  (void)GuestDoorPanel::shared();
+// The windows over the go-live engine and the guests are made with them.
+TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
+  StudioModels& models = test::wiredModels();
+  EXPECT_NE(models.liveWidget, nullptr);
+  EXPECT_NE(models.planPanels, nullptr);
+  EXPECT_NE(models.pages, nullptr);
+  if (!test::wiredAsDefaultInstall()) EXPECT_NE(models.guestDoor, nullptr);
 }
 
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
   registerAgentPage();
-  registerStorePage();
+  registerStorePage(test::wiredModels().review);
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);

@@ -1,7 +1,6 @@
 #include "app/wiring/ChatWiring.h"
 
 #include "app/engine/StudioModels.h"
-#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -14,8 +13,6 @@ namespace pellavo {
 
 void wireChat(StudioModels& models) {
   interaction::InteractionCenter& ic = models.interactions;
-  // The sample messages go to the studio's hub.
-  ChatDemo::studioHub() = &models.chat;
   ChatHub::Services& n = models.chat.services();
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
   n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
@@ -41,7 +38,7 @@ void wireChatOnAir(StudioModels& models) {
   RendererServices::shared().makeChat = [] { return std::make_unique<ChatLayerDrawing>(); };
   ChatHub::Services& n = models.chat.services();
   // The broadcast report counts every new message.
-  n.posted = [](const ChatMessage& message, bool) { LiveMeter::shared().record(message); };
+  n.posted = [&meter = models.meter](const ChatMessage& message, bool) { meter.record(message); };
   n.alert = [&overlay = models.overlay](const ChatMessage& m) { overlay.pushAlert(m); };
   // The go-live window's sample alerts too (the hub's highlighted message
   // already drives the on-air chat card).

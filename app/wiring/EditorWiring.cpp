@@ -1,4 +1,5 @@
 #include "app/wiring/EditorWiring.h"
+#include "app/engine/StudioModels.h"
 
 #include "app/StudioCaptions.h"
 #include "app/content/EditorPanels.h"
@@ -148,7 +149,7 @@ void wireRenderer(EditorRendererServices& services) {
 
 }  // namespace
 
-void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guests) {
+void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(EditorLibraries::shared());
@@ -185,23 +186,24 @@ void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guest
   // The scene editor's tall layout is the one the vertical output derives.
   scene.verticalStyle = [] { return VerticalOutput::shared().currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
-  EditorCanvas::ContentServices::shared().captions = [] {
-    if (CaptionDemo::shared().running()) return true;
+  EditorCanvas::ContentServices::shared().captions = [&captionSamples] {
+    if (captionSamples.running()) return true;
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
     return !s.segments.isEmpty() || !s.live.isEmpty();
   };
 }
 
-void wireEditorPanels(ChatHub& hub) {
+void wireEditorPanels(StudioModels& models) {
   // The layer inspector shows the chat, 3D and caption layers' editors as their content.
-  InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+  InspectorColumn::registerLayerPanel([&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
+    if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, parent)) return chat;
     if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
-    return makeCaptionLayerPanel(sw, id, parent);
+    return makeCaptionLayerPanel(sw, id, models.captionDemo, parent);
   });
-  EditorCanvas::ContentServices::shared().chat = [&hub] {
-    return ChatDemo::shared().running() || !hub.messages().isEmpty();
+  EditorCanvas::ContentServices::shared().chat = [&hub = models.chat, &demo = models.demo] {
+    return demo.running() || !hub.messages().isEmpty();
   };
+
 }
 
 }  // namespace pellavo

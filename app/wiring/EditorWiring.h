@@ -9,16 +9,18 @@
 
 namespace pellavo {
 
-class ChatHub;
+class CaptionDemo;
 class GuestCenter;
 class MomentCenter;
+class StudioModels;
 
 // `moments`: installed kit items raise its revision, which the scene editor
-// follows. `guests`: the guest centre once made (it stays empty without the
+// follows. `captionSamples`: the sample captions the canvas's caption layers
+// show. `guests`: the guest centre once made (it stays empty without the
 // maker's guest service).
-void wireEditor(MomentCenter& moments, const std::unique_ptr<GuestCenter>& guests);
-// The layer inspector's chat, 3D and caption panels, and whether the canvas's
-// chat layers have messages of `hub` to show.
-void wireEditorPanels(ChatHub& hub);
+void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests);
+// The layer inspector's chat, 3D and caption panels over the studio's sample
+// chat and captions, and whether the canvas's chat layers have messages to show.
+void wireEditorPanels(StudioModels& models);
 
 }  // namespace pellavo

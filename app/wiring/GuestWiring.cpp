@@ -43,7 +43,9 @@ void wireGuests(StudioModels& models) {
   links.recordFolder = [&live] { return live.recordFolderPath(); };
   links.defaultRecordFolder = [&live] { return live.defaultRecordFolder(); };
   // The floating door, refreshed after every knock change and on the status tick.
-  links.doorPanelRefresh = [] { GuestDoorPanel::shared().refresh(); };
+  links.doorPanelRefresh = [&models] {
+    if (models.guestDoor) models.guestDoor->refresh();
+  };
   links.chatMessages = [&hub = models.chat] {
     // The newest 600 are more than a sharing pass ever looks back over.
     const QList<ChatMessage>& all = hub.messages();
@@ -58,7 +60,7 @@ void wireGuests(StudioModels& models) {
   setup.links = std::move(links);
   models.guests = std::make_unique<GuestCenter>(std::move(setup));
   GuestCenter& guests = *models.guests;
-  GuestDoorPanel::useCenter(guests);
+  models.guestDoor = std::make_unique<GuestDoorPanel>(guests);
   // The guests' names and count join the stream's own live values.
   models.live->services().guestValues = [&guests] {
     LiveValues values;
@@ -85,7 +87,7 @@ void wireGuests(StudioModels& models) {
 
 void attachStudioGuests(StudioModels& models, Switcher& switcher) {
   GuestCenter& guests = *models.guests;
-  GuestDoorPanel::shared().liveWindowOpen = [] { return LiveWidget::shared().isOpen(); };
+  models.guestDoor->liveWindowOpen = [&window = *models.liveWidget] { return window.isOpen(); };
   guests.attach(&switcher);
   // The guests' pipelines and the return feed stop while the frame store,
   // the mixer and the rest they feed are still there.

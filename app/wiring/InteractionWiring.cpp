@@ -1,5 +1,7 @@
 #include "app/wiring/InteractionWiring.h"
 
+#include "app/CommandLineModes.h"
+#include "app/engine/StudioEngine.h"
 #include "app/engine/StudioModels.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
@@ -58,8 +60,10 @@ void wireInteractions(StudioModels& models) {
                                    interactionSettingsLinks(live, [&sw] { openStore(sw); }), parent);
   });
 
-  // The take run lab's interaction runs in the studio's centre.
-  RunTakeLab::interactionCenter() = &ic;
+  // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
+  installModeEntry("runTakeFlags", [&ic, &record = models.record](const CommandLine& line) {
+    return RunTakeLab::runTakeFlags(line, {[] { return makeStudioEngine(); }, ic, record});
+  });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });
   // A kit removed from the library ends its runs; the centre raises the revision after every library change.

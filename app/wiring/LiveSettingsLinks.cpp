@@ -12,11 +12,11 @@
 
 namespace pellavo {
 
-LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay* overlay, std::function<void()> openStore,
-                                       QWidget* pane) {
+LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay,
+                                       std::function<void()> openStore, QWidget* pane) {
   LiveSettingsServices links;
-  links.liveWindowAuto = [] { return LiveWidget::shared().autoOpen(); };
-  links.setLiveWindowAuto = [](bool on) { LiveWidget::shared().setAutoOpen(on); };
+  links.liveWindowAuto = [&liveWindow] { return liveWindow.autoOpen(); };
+  links.setLiveWindowAuto = [&liveWindow](bool on) { liveWindow.setAutoOpen(on); };
   links.autoAlerts = [&hub] { return hub.autoAlerts(); };
   links.setAutoAlerts = [&hub](bool on) { hub.setAutoAlerts(on); };
   links.alertLooks = [] {
@@ -44,8 +44,8 @@ LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay* overlay, std::
     options.soundLevel = true;
     return new ItemSettingsCard(ItemSettings::shared(), look->id, look->settings, options, {}, parent);
   };
-  links.watch = [&hub, pane](std::function<void()> changed) {
-    QObject::connect(&LiveWidget::shared(), &LiveWidget::autoOpenChanged, pane, changed);
+  links.watch = [&liveWindow, &hub, pane](std::function<void()> changed) {
+    QObject::connect(&liveWindow, &LiveWidget::autoOpenChanged, pane, changed);
     QObject::connect(&hub, &ChatHub::autoAlertsChanged, pane, changed);
   };
   return links;

@@ -13,11 +13,13 @@ namespace pellavo {
 
 class ChatHub;
 class LiveOverlay;
+class LiveWidget;
 
-// `hub` answers the alert switch; the sample alert goes on `overlay` (none:
-// it has nowhere to go); `openStore` opens the store; `pane` is the page the
-// links watch from, whose end ends the watching.
-LiveSettingsServices liveSettingsLinks(ChatHub& hub, LiveOverlay* overlay, std::function<void()> openStore,
-                                       QWidget* pane);
+// `liveWindow` answers the floating live window's switch, `hub` the alert
+// switch; the sample alert goes on `overlay` (none: it has nowhere to go);
+// `openStore` opens the store; `pane` is the page the links watch from, whose
+// end ends the watching.
+LiveSettingsServices liveSettingsLinks(LiveWidget& liveWindow, ChatHub& hub, LiveOverlay* overlay,
+                                       std::function<void()> openStore, QWidget* pane);
 
 }  // namespace pellavo

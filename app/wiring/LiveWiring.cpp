@@ -21,6 +21,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/golive/LiveChatLinks.h"
 #include "live/pageview/PageCenter.h"
+#include "live/pageview/PageViewScene.h"
 #include "live/planning/PlanPanel.h"
 #include "live/planning/PlanningParts.h"
 #include "live/targetlab/TargetLab.h"
@@ -29,6 +30,9 @@
 #include "engine/compositor/Compositor.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
+#include "support/Defaults.h"
+
+#include <QCoreApplication>
 
 #include <QCoroTask>
 
@@ -98,6 +102,7 @@ void wireLiveCenter(StudioModels& models) {
   ChatHub& hub = models.chat;
   LiveServices n;
   n.chat = &hub;
+  n.record = &models.record;
   n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
   n.stopYouTube = [&hub] { hub.stopYouTube(); };
   n.stopTwitch = [&hub] { hub.stopTwitch(); };
@@ -112,10 +117,13 @@ void wireLiveCenter(StudioModels& models) {
   n.setStreamValues = [](const LiveValues& values) { DataSources::shared().setStreamValues(values); };
   models.live = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
   LiveCenter& center = *models.live;
-  // The windows made later over the engine, and the labs that show it.
-  LiveWidget::useCenter(center, models.audio);
-  PlanPanel::useCenter(center);
-  PageCenter::useCenter(center);
+  // The windows over the engine, and the labs that show it.
+  models.liveWidget = std::make_unique<LiveWidget>(Defaults::shared(), center, models.audio);
+  // Its panel is a widget, which must go while the widget system still exists.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, models.liveWidget.get(),
+                   [widget = models.liveWidget.get()] { delete widget->panel(); });
+  models.planPanels = std::make_unique<PlanPanel>(StreamPlans::shared(), center);
+  models.pages = std::make_unique<PageCenter>(PageCenter::studioLinks(&center), PageScene::shared(), Defaults::shared());
   installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
     return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
   });
@@ -191,11 +199,11 @@ PlanningServices studioPlanningServices(GuestCenter* guests) {
 
 }  // namespace
 
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests) {
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests) {
   planningServices() = studioPlanningServices(guests);
-  setLivePartsHook([&center, &audio, guests](LiveCenterView::Parts& parts, Switcher* sw,
-                                             std::function<LiveCenterView*()> view) {
-    addDeskParts(parts, center, audio, sw, std::move(view));
+  setLivePartsHook([&center, &audio, &meter, guests](LiveCenterView::Parts& parts, Switcher* sw,
+                                                     std::function<LiveCenterView*()> view) {
+    addDeskParts(parts, center, audio, meter, sw, std::move(view));
     addPlanningParts(parts, center, planningServices());
     if (guests) addGuestParts(parts, *guests, audio);
   });
@@ -210,7 +218,7 @@ void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests) 
 void StudioPlans::loadDemo() { StreamPlans::shared().demo(false); }
 
 void StudioPlans::start() {
-  installStudioPlans(*models_.live, [] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });
+  installStudioPlans(*models_.live, *models_.planPanels, [] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });
 }
 
 }  // namespace pellavo

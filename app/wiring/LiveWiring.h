@@ -11,6 +11,7 @@ namespace pellavo {
 
 class AudioCenter;
 class GuestCenter;
+class LiveMeter;
 class LiveCenter;
 class StudioModels;
 
@@ -33,6 +34,6 @@ class StudioPlans final : public StreamPlansModel {
 };
 
 // `guests`: the maker's guest service is configured (its centre; null: not).
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, GuestCenter* guests);
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests);
 
 }  // namespace pellavo

@@ -3,6 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/moderation/ChatSender.h"
@@ -17,37 +18,43 @@
 #include "kits/looks/LookLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "vision/tracking/FrameHistory.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "support/Defaults.h"
-
-#include <QCoreApplication>
 
 namespace pellavo {
 
-AudioCenter& makeAudioCenter() {
+std::unique_ptr<AudioCenter> makeAudioCenter() {
   // Made here, not started: the shell's start task starts it once the window shows.
-  return *new AudioCenter;
+  return std::make_unique<AudioCenter>();
 }
 
-ChatHub& makeChatHub() {
-  auto* made = new ChatHub(Defaults::shared(), ChatFeed::shared(), QCoreApplication::instance());
+// The clap and lip measurements write their delays into the studio's mix.
+std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio) { return std::make_unique<AVSyncCenter>(audio); }
+
+std::unique_ptr<ChatHub> makeChatHub() {
+  auto made = std::make_unique<ChatHub>(Defaults::shared(), ChatFeed::shared());
   made->setReaderSetup(ChatHub::ReaderSetup::fromSettings());
-  return *made;
+  return made;
 }
 
-LiveOverlay& makeLiveOverlay() {
-  return *new LiveOverlay;  // read by the frame engine until the process ends
-}
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub) { return std::make_unique<ChatDemo>(hub, ChatFeed::shared()); }
 
-RecordCenter& makeRecordCenter(AudioCenter& audio) {
+std::unique_ptr<CaptionDemo> makeCaptionDemo() { return std::make_unique<CaptionDemo>(CaptionFeed::shared()); }
+
+std::unique_ptr<LiveOverlay> makeLiveOverlay() { return std::make_unique<LiveOverlay>(); }
+
+std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   RecordServices n;
   n.audioChannels = [&audio] { return runningMixerChannels(audio); };
-  return *new RecordCenter(std::move(n));
+  return std::make_unique<RecordCenter>(std::move(n));
 }
 
-MomentCenter& makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
   MomentCenter::Services links;
   links.engine = &MomentEngine::Engine::shared();
   links.library = &MomentLibrary::shared();
@@ -63,7 +70,8 @@ MomentCenter& makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
   links.alertShown = [&overlay](std::function<void(const ChatMessage&)> hook) {
     overlay.setOnAlertShown(std::move(hook));
   };
-  auto* made = new MomentCenter(std::move(links));
+  auto owned = std::make_unique<MomentCenter>(std::move(links));
+  MomentCenter* made = owned.get();
   ItemSettings::shared().onChange = [made] {
     QMetaObject::invokeMethod(made, [made] {
       made->applyItemSettings();
@@ -75,17 +83,27 @@ MomentCenter& makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
   TransitionLibrary::shared().setOnChange(revise);
   LensLibrary::shared().setOnChange(revise);
   interaction::InteractionLibrary::shared().onChange = revise;
-  return *made;
+  return owned;
 }
 
-interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments) {
+void unhookMomentCenter() {
+  // The settings and the libraries outlive the studio's models; a change they
+  // report later must not reach a centre that has gone.
+  ItemSettings::shared().onChange = nullptr;
+  LookLibrary::shared()->setOnChange({});
+  TransitionLibrary::shared().setOnChange({});
+  LensLibrary::shared().setOnChange({});
+  interaction::InteractionLibrary::shared().onChange = nullptr;
+}
+
+std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments) {
   interaction::InteractionCenter::Services links;
   links.say = [](const QString& text) {
     if (ChatSender* sender = ChatSender::shared()) sender->send(text);
   };
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
   links.values = [](const DataValues& values) { DataSources::shared().setInteractionValues(values); };
-  return *new interaction::InteractionCenter(std::move(links));
+  return std::make_unique<interaction::InteractionCenter>(std::move(links));
 }
 
 }  // namespace pellavo

@@ -3,9 +3,14 @@
 // it gets from the services that already run. StudioModels calls them in the
 // order one needs the other; nothing else makes these models in the studio.
 
+#include <memory>
+
 namespace pellavo {
 
 class AudioCenter;
+class AVSyncCenter;
+class CaptionDemo;
+class ChatDemo;
 class ChatHub;
 class LiveOverlay;
 class MomentCenter;
@@ -14,11 +19,16 @@ namespace interaction {
 class InteractionCenter;
 }
 
-AudioCenter& makeAudioCenter();
-ChatHub& makeChatHub();
-LiveOverlay& makeLiveOverlay();
-RecordCenter& makeRecordCenter(AudioCenter& audio);
-MomentCenter& makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio);
-interaction::InteractionCenter& makeInteractionCenter(MomentCenter& moments);
+std::unique_ptr<AudioCenter> makeAudioCenter();
+std::unique_ptr<AVSyncCenter> makeSyncCenter(AudioCenter& audio);
+std::unique_ptr<ChatHub> makeChatHub();
+std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
+std::unique_ptr<CaptionDemo> makeCaptionDemo();
+std::unique_ptr<LiveOverlay> makeLiveOverlay();
+std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio);
+// The hooks makeMomentCenter left on the process's settings and kit libraries go.
+void unhookMomentCenter();
+std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments);
 
 }  // namespace pellavo

@@ -1,7 +1,8 @@
 #include "app/wiring/MomentWiring.h"
 
+#include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
-#include "app/labs/SettingsLab.h"
+#include "app/labs/UpdateLab.h"
 #include "app/wiring/LiveSettingsLinks.h"
 #include "app/wiring/RecordingTake.h"
 #include "app/settings/AppSettingsView.h"
@@ -95,8 +96,9 @@ void wireMoments(StudioModels& models) {
     overlay.pushAlert(m);
   };
   // The settings and removal labs show and change the studio's centre.
-  UpdateLab::labMomentCenter() = &moments;
-  UpdateLab::labChatHub() = &models.chat;
+  installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, hub, window});
+  });
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
@@ -146,10 +148,11 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &window = *models.liveWidget, &hub = models.chat,
+                                             &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
-        hub, &overlay,
+        window, hub, &overlay,
         [&sw] {
           MarketplaceView::setSwitcher(&sw);
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));

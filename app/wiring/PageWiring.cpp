@@ -46,6 +46,9 @@ PageSceneAction sceneAction(PageAction action) {
 
 class StudioPageModel : public PageModel {
  public:
+  explicit StudioPageModel(PageCenter& pc) : pc_(pc) {
+    QObject::connect(&pc_, &PageCenter::changed, this, &Neighbour::changed);
+  }
   bool isOpen() const override { return center().isOpen(); }
   bool closeUp() const override { return center().closeUp(); }
   void setSceneCloseUp(bool on) override {
@@ -78,15 +81,8 @@ class StudioPageModel : public PageModel {
   }
 
  private:
-  PageCenter& center() const {
-    PageCenter& pc = PageCenter::shared();
-    if (!joined_) {
-      joined_ = true;
-      QObject::connect(&pc, &PageCenter::changed, this, &Neighbour::changed);
-    }
-    return pc;
-  }
-  mutable bool joined_ = false;
+  PageCenter& center() const { return pc_; }
+  PageCenter& pc_;
 };
 
 }  // namespace
@@ -133,8 +129,8 @@ std::optional<Picture> editorPage(const Picture& program, const EditorEdit::Titl
   return replay->render(program, width, height, time);
 }
 
-PageModel* studioPageModel() {
-  static StudioPageModel model;
+PageModel* studioPageModel(PageCenter& pages) {
+  static StudioPageModel model(pages);
   return &model;
 }
 
@@ -143,7 +139,7 @@ decltype(EditorRendererServices::page) editorPageDrawer() {
             double height, double) { return editorPage(program, item, ds, de, time, width, height); };
 }
 
-void wirePages(MomentCenter& moments, RecordCenter& record) {
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {
   // The page kits' preview sheets play the page through the page view.
   PageSheetScene::shared() = std::make_shared<PageViewSheet>();
   // Their store media too, each on a page scene of its own.
@@ -157,14 +153,14 @@ void wirePages(MomentCenter& moments, RecordCenter& record) {
     else show.page = id;
     take->recordShow(show, t);
   };
-  registerSideSection(SideSection::page, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
-    auto* section = new PageSection(PageCenter::shared(), context.actions.configurePage, parent);
+  registerSideSection(SideSection::page, [&pages, &moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+    auto* section = new PageSection(pages, context.actions.configurePage, parent);
     // Installed or removed page kits show up without reopening the panel.
     QObject::connect(&moments, &MomentCenter::revisionChanged, section, &PageSection::refresh);
     return section;
   });
-  registerSettingsPage(SettingsPane::page, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
-    return new PageSettings(PageCenter::shared(), parent);
+  registerSettingsPage(SettingsPane::page, [&pages](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new PageSettings(pages, parent);
   });
   pageTake().watch(record);
 }

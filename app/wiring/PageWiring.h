@@ -8,12 +8,13 @@
 namespace pellavo {
 
 class MomentCenter;
+class PageCenter;
 class PageModel;
 class RecordCenter;
 
-void wirePages(MomentCenter& moments, RecordCenter& record);
+void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record);
 // The video editor's page segments drawn with the page view.
 decltype(EditorRendererServices::page) editorPageDrawer();
-PageModel* studioPageModel();
+PageModel* studioPageModel(PageCenter& pages);
 
 }  // namespace pellavo

@@ -57,22 +57,22 @@ bool accountReadyToList(const PlatformAccount& a) {
 class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay,
-                       MomentCenter& moments, interaction::InteractionCenter& interactions)
-      : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), moments_(moments),
+                       PageCenter& pages, MomentCenter& moments, interaction::InteractionCenter& interactions)
+      : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages), moments_(moments),
         interactions_(interactions) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
 
   std::vector<Page> pages() override {
-    PageCenter& pc = PageCenter::shared();
+    PageCenter& pc = pages_;
     const auto current = pc.currentPage();
     std::vector<Page> out;
     for (const PageItem& p : pc.pages())
       out.push_back({p.id, p.title, p.symbol, pc.isOpen() && current && current->id == p.id});
     return out;
   }
-  void togglePage(const QString& target) override { PageCenter::shared().toggle(target); }
+  void togglePage(const QString& target) override { pages_.toggle(target); }
 
   std::vector<Channel> channels() override {
     std::vector<Channel> out;
@@ -415,6 +415,7 @@ class StudioRemoteServices final : public RemoteServices {
   GuestCenter* guests_;
   ChatHub& chat_;
   LiveOverlay& overlay_;
+  PageCenter& pages_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
 };
@@ -450,8 +451,8 @@ bool remoteInstalled = false;
 
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
-  static StudioRemoteServices services(models.audio, *models.live, guests, models.chat, models.overlay, models.moments,
-                                       models.interactions);
+  static StudioRemoteServices services(models.audio, *models.live, guests, models.chat, models.overlay, *models.pages,
+                                       models.moments, models.interactions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -50,14 +50,17 @@ void raiseMainWindow() {
 
 class StudioReviewModel final : public ReviewModel {
  public:
-  StudioReviewModel() {
-    connect(&ReviewCenter::shared(), &ReviewCenter::changed, this, &Neighbour::changed);
+  explicit StudioReviewModel(ReviewCenter& review) : review_(review) {
+    connect(&review_, &ReviewCenter::changed, this, &Neighbour::changed);
   }
-  int64_t windowRequest() const override { return ReviewCenter::shared().windowRequest(); }
+  int64_t windowRequest() const override { return review_.windowRequest(); }
   void setSwitcher(SwitcherModel* model) override {
-    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(model)) ReviewCenter::shared().setSwitcher(&adapter->switcher());
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(model)) review_.setSwitcher(&adapter->switcher());
   }
-  void openFromURL(const QUrl& url) override { ReviewCenter::shared().openLink(url); }
+  void openFromURL(const QUrl& url) override { review_.openLink(url); }
+
+ private:
+  ReviewCenter& review_;
 };
 
 }  // namespace
@@ -83,23 +86,23 @@ void wireReview(StudioModels& models) {
     return true;
   };
   s.approved = [] { (void)StoreCenter::shared().sync(); };
-  ReviewCenter::shared().setServices(std::move(s));
+  models.review.setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
   StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {
     LiveCenter& live = *models.live;
-    auto* window = new ReviewWindow(ReviewCenter::shared(), [&live] { return live.broadcast().phase().isLive(); });
+    auto* window = new ReviewWindow(models.review, [&live] { return live.broadcast().phase().isLive(); });
     QObject::connect(&live.broadcast(), &LiveBroadcast::phaseChanged, window, &ReviewWindow::refresh);
     return window;
   };
 }
 
-ReviewModel* studioReviewModel() {
-  static StudioReviewModel* model = new StudioReviewModel;
+ReviewModel* studioReviewModel(ReviewCenter& review) {
+  static StudioReviewModel* model = new StudioReviewModel(review);
   return model;
 }
 
-std::function<void()> reviewQueueOpener() {
-  return [] { ReviewCenter::shared().showQueue(); };
+std::function<void()> reviewQueueOpener(ReviewCenter& review) {
+  return [&review] { review.showQueue(); };
 }
 
 }  // namespace pellavo

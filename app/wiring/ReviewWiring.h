@@ -8,15 +8,16 @@
 
 namespace pellavo {
 
+class ReviewCenter;
 class ReviewModel;
 class StudioModels;
 
 // The review centre's hooks; once, before the first window (and before the
 // engine in `models` is made: its hooks reach it when they run).
 void wireReview(StudioModels& models);
-// The shell's review model (made once, kept for the process).
-ReviewModel* studioReviewModel();
+// The shell's review model over the studio's review centre (made once, kept for the process).
+ReviewModel* studioReviewModel(ReviewCenter& review);
 // What the account menu's "İnceleme Kuyruğu…" runs.
-std::function<void()> reviewQueueOpener();
+std::function<void()> reviewQueueOpener(ReviewCenter& review);
 
 }  // namespace pellavo

@@ -27,17 +27,28 @@
 #include "app/wiring/ThreeWiring.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/engine/AudioCenter.h"
+#include "chat/hub/ChatDemo.h"
+#include "chat/hub/ChatHub.h"
+#include "chat/overlay/LiveOverlay.h"
+#include "onair/interactions/InteractionCenter.h"
+#include "onair/moments/center/MomentCenter.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
+#include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "live/golive/LiveCenter.h"
+#include "live/pageview/PageCenter.h"
+#include "live/planning/PlanPanel.h"
 #include "output/rtmp/ingest/RTMPServer.h"
+#include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "vision/tracking/FrameHistory.h"
 #include "sources/wifi/WiFiNetworks.h"
+#include "speech/captions/CaptionDemo.h"
 #include "speech/captions/Captions.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "engine/livedata/DataSources.h"
@@ -45,6 +56,7 @@
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "studio/sidepanel/StageChat.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -61,8 +73,9 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, const std::unique_ptr<GuestCenter>& guests)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), guests_(guests) {
+  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
+                         const std::unique_ptr<GuestCenter>& guests)
+      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
@@ -138,14 +151,14 @@ class StudioSwitcherServices final : public KitTransitionServices {
 
   // The background lip check: its 30 s timer, runs also in the background while on the air.
   void startAVSyncSuggestions() override {
-    AVSyncCenter& sync = AVSyncCenter::shared();
-    sync.isLive = [&live = live_] { return live.broadcast().phase().isLive(); };
-    sync.startSuggestionTimer();
+    sync_.isLive = [&live = live_] { return live.broadcast().phase().isLive(); };
+    sync_.startSuggestionTimer();
   }
 
  private:
   LiveCenter& live_;
   RecordCenter& record_;
+  AVSyncCenter& sync_;
   const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
@@ -172,22 +185,26 @@ class StudioStart final : public LaunchFilmStartServices {
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
 };
 
-// The live menu's command over the floating live window. The model is made
-// when the studio's switcher is, after the command-line modes.
+// The live menu's command over the floating live window, which the wiring
+// makes with the go-live engine. The model is made when the studio's
+// switcher is, after the command-line modes.
 class StudioLiveWidget final : public LiveWidgetModel {
  public:
+  explicit StudioLiveWidget(const std::unique_ptr<LiveWidget>& widget) : widget_(widget) {}
   void attach(Switcher& sw) {
-    LiveWidget& widget = LiveWidget::shared();
-    connect(&widget, &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
-    widget.handOver(sw);
+    connect(widget_.get(), &LiveWidget::isOpenChanged, this, &Neighbour::changed, Qt::UniqueConnection);
+    widget_->handOver(sw);
   }
-  bool isOpen() const override { return LiveWidget::shared().isOpen(); }
-  void open() override { LiveWidget::shared().open(); }
-  void close() override { LiveWidget::shared().close(); }
+  bool isOpen() const override { return widget_->isOpen(); }
+  void open() override { widget_->open(); }
+  void close() override { widget_->close(); }
+
+ private:
+  const std::unique_ptr<LiveWidget>& widget_;
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.guests);
+  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests);
   return services;
 }
 
@@ -204,7 +221,8 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
 
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
-  explicit Held(StudioModels& models) : audio(models.audio), plans(models), records{models.record} {}
+  explicit Held(StudioModels& models)
+      : audio(models.audio), liveWidget(models.liveWidget), plans(models), records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -220,25 +238,42 @@ struct StudioModels::Held {
 };
 
 StudioModels::StudioModels()
-    : audio(makeAudioCenter()),
-      chat(makeChatHub()),
-      overlay(makeLiveOverlay()),
-      record(makeRecordCenter(audio)),
-      moments(makeMomentCenter(overlay, audio)),
-      interactions(makeInteractionCenter(moments)),
+    : audio_(makeAudioCenter()),
+      sync_(makeSyncCenter(*audio_)),
+      meter_(std::make_unique<LiveMeter>()),
+      chat_(makeChatHub()),
+      demo_(makeChatDemo(*chat_)),
+      stageChat_(std::make_unique<StageChat>()),
+      captionDemo_(makeCaptionDemo()),
+      overlay_(makeLiveOverlay()),
+      record_(makeRecordCenter(*audio_)),
+      moments_(makeMomentCenter(*overlay_, *audio_)),
+      interactions_(makeInteractionCenter(*moments_)),
+      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      audio(*audio_),
+      sync(*sync_),
+      meter(*meter_),
+      chat(*chat_),
+      demo(*demo_),
+      stageChat(*stageChat_),
+      captionDemo(*captionDemo_),
+      overlay(*overlay_),
+      record(*record_),
+      moments(*moments_),
+      interactions(*interactions_),
+      review(*review_),
       held_(std::make_unique<Held>(*this)) {}
-StudioModels::~StudioModels() = default;
+
+StudioModels::~StudioModels() { unhookMomentCenter(); }
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
 void wireShell(AppParts& parts, StudioModels& models) {
   StudioModels::Held& held = models.held();
   parts.neighbours.audio = &held.audio;
-  // The clap and lip measurements write their delays into the studio's mix.
-  AVSyncCenter::studioAudio() = &models.audio;
   parts.neighbours.crash = &held.crashReports;
   // Review addresses and the review window's requests go to the review centre.
   wireReview(models);
-  parts.neighbours.review = studioReviewModel();
+  parts.neighbours.review = studioReviewModel(models.review);
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
   parts.neighbours.services = &held.start;
   parts.neighbours.editorTools = &held.editorTools;
@@ -290,19 +325,20 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
-  AccountLink::installHeaderButton(reviewQueueOpener());
+  AccountLink::installHeaderButton(reviewQueueOpener(models.review));
   CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
   updater::UpdateCenter::shared().setOffers(&updateOffers);
 }
 
-void wireMainWindow(MainWindow& window) {
-  LiveWidget::shared().showStudio = [&window] {
+void wireMainWindow(StudioModels& models, MainWindow& window) {
+  LiveWidget& liveWidget = *models.liveWidget;
+  liveWidget.showStudio = [&window] {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
   };
-  LiveWidget::shared().capturedAreas = [] {
+  liveWidget.capturedAreas = [] {
     std::vector<QRect> areas;
     if (const screen::ScreenStreams* streams = studioScreenStreams())
       for (const QRectF& area : streams->capturedAreas()) areas.push_back(area.toAlignedRect());

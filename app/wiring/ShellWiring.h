@@ -26,6 +26,6 @@ void wireGuestModel(AppParts& parts, StudioModels& models);
 // here, as it makes no switcher).
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models);
 // Once the main window shows: what brings it forward from the floating live window.
-void wireMainWindow(MainWindow& window);
+void wireMainWindow(StudioModels& models, MainWindow& window);
 
 }  // namespace pellavo

@@ -164,8 +164,7 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
 // the kind libraries' ports, and the moment centre's sweep after a moment went.
 void wireStoreRemoval(StudioModels& models) {
   StoreCenter::Removal& r = StoreCenter::shared().removal;
-  r.closePage = [](const QString& id) {
-    PageCenter& pc = PageCenter::shared();
+  r.closePage = [&pc = *models.pages](const QString& id) {
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
   };
   r.endRuns = [&ic = models.interactions](const QString& id) {
@@ -225,17 +224,17 @@ std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
   return panel;
 }
 
-void registerStorePage() {
+void registerStorePage(ReviewCenter& review) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  registerSectionPage(AppSection::market, [](Switcher& sw, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [&review](Switcher& sw, QWidget* parent) -> QWidget* {
     MarketplaceView::setSwitcher(&sw);
     MarketplaceView::Services s;
     s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
-    s.accountButton = [](QWidget* p) -> QWidget* {
+    s.accountButton = [&review](QWidget* p) -> QWidget* {
       auto* button = new AccountButton(AccountCenter::shared(), p);
-      button->setReviewQueueOpener(reviewQueueOpener());
+      button->setReviewQueueOpener(reviewQueueOpener(review));
       return button;
     };
     // The harness's "markettab", "publishsheet" and "storedetail" are the section's to answer.

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace pellavo {
 
+class ReviewCenter;
 class StudioModels;
 
 // With the maker's account service: the start task's hand-over and store
@@ -29,8 +30,9 @@ void wireStoreCreators();
 // package ("store." + item id); none for other origins.
 std::optional<store::Creator> storeCreatorOf(const QString& origin);
 // The store section: the store's pages and the user's drafts, opening on the
-// page another pane asked for (MarketplaceView::pendingRoute) when it shows.
-void registerStorePage();
+// page another pane asked for (MarketplaceView::pendingRoute) when it shows;
+// its account button opens the review queue of `review`.
+void registerStorePage(ReviewCenter& review);
 // The agent chat panel of the drafts page's chat column; null: an empty column.
 std::function<QWidget*(QWidget* parent)>& marketChatPanel();
 // The store seams still empty, for the start-up wiring check.

@@ -1,5 +1,6 @@
 #include "app/wiring/StudioWiring.h"
 
+#include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
 
 #include "app/settings/SettingsServices.h"
@@ -30,9 +31,6 @@
 #include "chat/hub/ChatHub.h"
 #include "onair/chat/ChatOnAir.h"
 #include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/runtake/RunTakeLab.h"
-#include "live/golive/LiveRunHooks.h"
-#include "live/window/StudioLiveWindow.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -97,20 +95,17 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireInteractions(models);
   wireChat(models);
   // Page kits: the program inside a platform's watch page, from the side panel, menus and remotes.
-  wirePages(models.moments, models.record);
-  parts.neighbours.pages = studioPageModel();
+  wirePages(*models.pages, models.moments, models.record);
+  parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
-  EditorLab::showLabOverlay() = &models.overlay;
-  EditorLab::showLabRecords() = &models.record;
-  RunTakeLab::recordCenter() = &models.record;
-  // The go-live engine's recording hooks and the go-live window's recording rows.
-  studioRunRecords() = &models.record;
-  liveRecords() = &models.record;
+  installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record](const CommandLine& line) {
+    return EditorLab::showLabFlags(line, overlay, record);
+  });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.guests);
+  wireEditor(models.moments, models.captionDemo, models.guests);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
@@ -125,9 +120,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   wireAccountGate(parts, models, std::move(activate));
-  settingsServices().makeAccountButton = [](QWidget* parent) -> QWidget* {
+  settingsServices().makeAccountButton = [&review = models.review](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(AccountCenter::shared(), parent);
-    button->setReviewQueueOpener(reviewQueueOpener());
+    button->setReviewQueueOpener(reviewQueueOpener(review));
     return button;
   };
   wireGuests(models);
@@ -149,11 +144,11 @@ void wireStudioViews(StudioModels& models) {
   // Kit lists name the creators of installed store kits.
   wireStoreCreators();
   // The editor's layer panels and what its canvas shows of the chat.
-  wireEditorPanels(models.chat);
+  wireEditorPanels(models);
   // The go-live window's desk and plan parts.
-  wireLiveParts(live, models.audio, guests);
+  wireLiveParts(live, models.audio, models.meter, guests);
   // The broadcast report follows the engine and the merged chat.
-  attachLiveMeter(live, LiveMeter::shared());
+  attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
   wireCamerasPage();

@@ -9,6 +9,7 @@
 #include "audio/mix/AudioMix.h"
 #include "bench/BenchFigures.h"
 #include "studio/widgets/MeterLEDs.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "studio/mixer/AppSource.h"
 #include "studio/mixer/AudioCenterView.h"
 #include "engine/switcher/SwitcherTimers.h"
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
   QObject::connect(&ac, &AudioCenter::metersTicked, [&] { tickClock.start(); });
   QtSwitcherTimers timers;
   NoApps apps;
-  AudioCenterView view(ac, timers, apps);  // ties the meter clock to the engine's tick
+  AVSyncCenter sync(ac);
+  AudioCenterView view(ac, sync, timers, apps);  // ties the meter clock to the engine's tick
   QObject::connect(&ac, &AudioCenter::metersTicked, [&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     if (measuring) tickMs.push_back(double(tickClock.nsecsElapsed()) / 1e6);

@@ -10,6 +10,7 @@
 #include "engine/frames/SourceIds.h"
 #include "studio/monitor/FrameView.h"
 #include "engine/recording/RecordCenter.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
 
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;
-  StageView stage(sw, nullptr, recording, audio, nullptr, &defaults, &store);
+  StageChat chat;
+  StageView stage(sw, nullptr, recording, audio, chat, nullptr, &defaults, &store);
   stage.setFormat(OutputFormat::both);
   stage.resize(1440, 900);
   stage.show();

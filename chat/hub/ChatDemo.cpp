@@ -4,22 +4,10 @@
 #include "chat/hub/ChatHub.h"
 #include "support/Localized.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 
 namespace pellavo {
-
-ChatHub*& ChatDemo::studioHub() {
-  static ChatHub* hub = nullptr;
-  return hub;
-}
-
-ChatDemo& ChatDemo::shared() {
-  static ChatDemo* demo = new ChatDemo(*studioHub(), ChatFeed::shared(), AccountClock::real(),
-                                       QCoreApplication::instance());
-  return *demo;
-}
 
 ChatDemo::ChatDemo(ChatHub& hub, ChatFeed& feed, AccountClock& clock, QObject* parent)
     : QObject(parent), hub_(hub), feed_(feed), clock_(clock) {}

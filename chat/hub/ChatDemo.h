@@ -24,10 +24,7 @@ class ChatDemo : public QObject {
   static constexpr double kInterval = 1.6;
   static constexpr double kQuietSeconds = 60;  // real chat younger than this holds the samples back
 
-  // Made on first use over the hub named here, which the studio's wiring
-  // fills before anything can start the samples.
-  static ChatHub*& studioHub();
-  static ChatDemo& shared();
+  // The studio's is one of its models, over the studio's hub.
   ChatDemo(ChatHub& hub, ChatFeed& feed, AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
   ~ChatDemo() override;
 

@@ -32,16 +32,13 @@ namespace EditorLab {
 // None when the flag is absent or too few values follow it.
 std::optional<int> editorTestFlags(const CommandLine& line);
 std::optional<int> projectTestFlags(const CommandLine& line);
-std::optional<int> showLabFlags(const CommandLine& line);
+// The shows lab puts cards and alerts on air through the studio's live
+// overlay into a take that gets the studio recording's take hooks.
+std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records);
 
 int editorTest(const QString& folder, const QString& output);
 int projectTest(const QString& output, const QStringList& media);
-int showLab(const QString& take, const QString& output);
-// The studio's live overlay, whose cards and alerts the shows lab puts on air
-// into a take; filled by the studio's wiring before the command-line modes.
-LiveOverlay*& showLabOverlay();
-// The studio's recording, whose take hooks the lab's take gets.
-RecordCenter*& showLabRecords();
+int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records);
 
 // The document's edit exported to `path` (H.264 at `size`, at `fps` or the
 // document's own rate) on a thread of its own while the main loop turns; ok

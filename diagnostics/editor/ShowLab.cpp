@@ -272,28 +272,14 @@ std::optional<int> editorStage(const QString& takePath, const QString& given, co
 
 }  // namespace
 
-std::optional<int> showLabFlags(const CommandLine& line) {
+std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--showlab"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
-  return showLab(args[at + 1], args[at + 2]);
+  return showLab(args[at + 1], args[at + 2], overlay, records);
 }
 
-LiveOverlay*& showLabOverlay() {
-  static LiveOverlay* overlay = nullptr;
-  return overlay;
-}
-
-RecordCenter*& showLabRecords() {
-  static RecordCenter* records = nullptr;
-  return records;
-}
-
-int showLab(const QString& take, const QString& output) {
-  if (!showLabOverlay() || !showLabRecords()) {
-    print(QStringLiteral("canlı katman bağlı değil"));
-    return 1;
-  }
+int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records) {
   prepareRun();
   Q_ASSERT(isMainThread());
   (void)QDir().mkpath(output);
@@ -312,7 +298,7 @@ int showLab(const QString& take, const QString& output) {
   std::optional<PageItem> page;
   if (const auto items = PageLibrary::shared().items(); !items.empty()) page = *items.front();
   Checks checks;
-  liveStage(*showLabOverlay(), *showLabRecords(), out, page, checks);
+  liveStage(overlay, records, out, page, checks);
   if (const auto ended = editorStage(copy, take, out, page, checks)) return *ended;
   print(checks.failures == 0 ? QStringLiteral("SONUÇ: hepsi geçti") : QStringLiteral("SONUÇ: başarısız olan var"));
   return checks.failures == 0 ? 0 : 1;

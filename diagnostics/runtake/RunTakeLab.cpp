@@ -198,23 +198,13 @@ std::optional<Arguments> parse(const QStringList& args) {
   return a;
 }
 
-interaction::InteractionCenter*& interactionCenter() {
-  static interaction::InteractionCenter* center = nullptr;
-  return center;
-}
-
-RecordCenter*& recordCenter() {
-  static RecordCenter* center = nullptr;
-  return center;
-}
-
-std::optional<int> runTakeFlags(const CommandLine& line, const EngineMaker& makeEngine) {
+std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio) {
   const auto arguments = parse(line.arguments());
   if (!arguments) return std::nullopt;
-  return run(*arguments, makeEngine);
+  return run(*arguments, studio);
 }
 
-int run(const Arguments& a, const EngineMaker& makeEngine) {
+int run(const Arguments& a, const Studio& studio) {
   EditorLab::prepareRun();
   (void)QDir(a.out).removeRecursively();
   (void)QDir().mkpath(a.out);
@@ -229,12 +219,8 @@ int run(const Arguments& a, const EngineMaker& makeEngine) {
 
   three::ThreeHost& host = three::ThreeHost::shared();
   host.registerDirect(threeItem->first, threeItem->second);
-  if (!interactionCenter() || !recordCenter()) {
-    print(QStringLiteral("etkileşim merkezi bağlı değil"));
-    return 1;
-  }
   // The interaction is no installed item: its run finds its script here.
-  interaction::InteractionCenter& center = *interactionCenter();
+  interaction::InteractionCenter& center = studio.interactions;
   center.services().script = [id = interactionItem->first.id, source = interactionItem->second,
                            inner = center.services().script](const QString& wanted) -> std::optional<QString> {
     if (wanted == id) return source;
@@ -266,7 +252,7 @@ int run(const Arguments& a, const EngineMaker& makeEngine) {
 
   // The studio's own engine: the interactions, moments and page view it
   // draws over the program are what the take must hold.
-  const std::unique_ptr<Compositor> compositor = makeEngine();
+  const std::unique_ptr<Compositor> compositor = studio.makeEngine();
   CompositorState state;
   state.program = scene;
   state.renderPreview = false;
@@ -281,7 +267,7 @@ int run(const Arguments& a, const EngineMaker& makeEngine) {
   }
   // The studio's own take feeds and taps: live data, captions, chat, moments,
   // the on-air overlay, interaction and 3D runs and the program frames.
-  RecordCenter& record = *recordCenter();
+  RecordCenter& record = studio.record;
   if (const auto feeds = record.takeFeeds()) take->setFeeds(feeds());
   take->start({});
   const auto attach = record.attachTake();

@@ -38,17 +38,20 @@ struct Arguments {
 // None when the flag is absent or fewer than three arguments follow it.
 std::optional<Arguments> parse(const QStringList& args);
 
-// The studio's interaction centre, in which the take's interaction runs;
-// filled by the studio's wiring before the command-line modes.
-interaction::InteractionCenter*& interactionCenter();
-// The studio's recording, whose take feeds and hooks the take gets; filled likewise.
-RecordCenter*& recordCenter();
-
 // The studio's own engine, which the app makes: the lab sits below the app.
 using EngineMaker = std::function<std::unique_ptr<Compositor>()>;
 
-std::optional<int> runTakeFlags(const CommandLine& line, const EngineMaker& makeEngine);
-int run(const Arguments& arguments, const EngineMaker& makeEngine);
+// What the take runs in, handed by the studio's wiring.
+struct Studio {
+  EngineMaker makeEngine;
+  // The interaction centre, in which the take's interaction runs.
+  interaction::InteractionCenter& interactions;
+  // The recording, whose take feeds and hooks the take gets.
+  RecordCenter& record;
+};
+
+std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio);
+int run(const Arguments& arguments, const Studio& studio);
 
 // Seconds after the take's start at which the sample chat and captions
 // come: from 3 s every 1.1 s while before the last second; none for a take

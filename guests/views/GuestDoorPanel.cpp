@@ -94,23 +94,6 @@ void GuestDoorView::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
-namespace {
-GuestCenter*& sharedCenter() {
-  static GuestCenter* center = nullptr;
-  return center;
-}
-}  // namespace
-
-void GuestDoorPanel::useCenter(GuestCenter& gc) { sharedCenter() = &gc; }
-
-GuestDoorPanel& GuestDoorPanel::shared() {
-  static GuestDoorPanel* panel = [] {
-    if (!sharedCenter()) qFatal("the guest door's centre is not named");
-    return new GuestDoorPanel(*sharedCenter());
-  }();
-  return *panel;
-}
-
 GuestDoorPanel::GuestDoorPanel(GuestCenter& gc) : gc_(gc) {
   appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
 }

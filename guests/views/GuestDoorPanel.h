@@ -35,9 +35,7 @@ class GuestDoorPanel {
  public:
   static constexpr int kWidth = 380;
   static constexpr int kMargin = 16;
-  // Over the guest centre that the studio's wiring names with useCenter before the first use.
-  static GuestDoorPanel& shared();
-  static void useCenter(GuestCenter& gc);
+  // The studio's is made by its wiring over the guest centre.
   explicit GuestDoorPanel(GuestCenter& gc);
   ~GuestDoorPanel();
 

@@ -16,26 +16,26 @@
 
 namespace pellavo {
 
-void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, Switcher* sw,
+void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, LiveMeter& meter, Switcher* sw,
                   std::function<LiveCenterView*()> view) {
   QPointer<Switcher> studio(sw);
   // Summaries are the report sheet; other sheets stay with their owners.
   auto others = parts.sheet;
-  parts.sheet = [others](const LiveSheet& sheet, std::function<void()> done, QWidget* parent) -> QWidget* {
+  parts.sheet = [others, &meter](const LiveSheet& sheet, std::function<void()> done, QWidget* parent) -> QWidget* {
     if (sheet.kind != LiveSheet::Kind::summary) return others ? others(sheet, std::move(done), parent) : nullptr;
-    const auto report = LiveMeter::shared().report(QUuid::fromString(sheet.report));
+    const auto report = meter.report(QUuid::fromString(sheet.report));
     if (!report) return nullptr;
     auto* view = new LiveReportSheet(*report, sheet.fresh, std::move(done));
     view->setParent(parent);
     return view;
   };
-  parts.pendingReport = []() -> std::optional<QString> {
-    const auto& pending = LiveMeter::shared().pending();
+  parts.pendingReport = [&meter]() -> std::optional<QString> {
+    const auto& pending = meter.pending();
     if (!pending) return std::nullopt;
     return pending->id.toString(QUuid::WithoutBraces).toUpper();
   };
-  parts.clearPendingReport = [] { LiveMeter::shared().setPending(std::nullopt); };
-  parts.demoReport = [](int minutes) { return LiveMeter::shared().makeDemo(minutes).id.toString(QUuid::WithoutBraces).toUpper(); };
+  parts.clearPendingReport = [&meter] { meter.setPending(std::nullopt); };
+  parts.demoReport = [&meter](int minutes) { return meter.makeDemo(minutes).id.toString(QUuid::WithoutBraces).toUpper(); };
   parts.desk = [studio, &lc](double cardWidth, double, QWidget* parent) -> QWidget* {
     if (!studio) return nullptr;
     return new LiveDesk(*studio, lc, cardWidth, {}, parent);
@@ -47,14 +47,14 @@ void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& aud
   parts.mutedTalk = [&audio](QWidget* parent) -> QWidget* {
     return new MutedTalkCallout(audio, MutedTalkCallout::forcedBySnapshot(), {}, parent);
   };
-  parts.headerStats = [&lc](QWidget* parent) -> QWidget* {
-    return new LiveHeaderStats(lc, LiveMeter::shared(), parent);
+  parts.headerStats = [&lc, &meter](QWidget* parent) -> QWidget* {
+    return new LiveHeaderStats(lc, meter, parent);
   };
   parts.destinationsButton = [&lc](std::function<void(std::optional<Platform>)> open, QWidget* parent) -> QWidget* {
     return new LiveDestinationsButton(lc, std::move(open), {}, parent);
   };
-  parts.historyPanel = [view](QWidget* parent) -> QWidget* {
-    return new LiveHistoryPanel(LiveMeter::shared(), [view](const LiveReport& report) {
+  parts.historyPanel = [view, &meter](QWidget* parent) -> QWidget* {
+    return new LiveHistoryPanel(meter, [view](const LiveReport& report) {
       LiveCenterView* window = view ? view() : nullptr;
       if (!window) return;
       window->toggleHistory();  // closes the popover first

@@ -8,9 +8,11 @@
 namespace pellavo {
 
 class AudioCenter;
+class LiveMeter;
 
-// `audio`: the mix the live controls and the muted-talk callout read.
-void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, Switcher* sw,
+// `audio`: the mix the live controls and the muted-talk callout read;
+// `meter`: the broadcast reports the sheets, the figures and the history show.
+void addDeskParts(LiveCenterView::Parts& parts, LiveCenter& lc, AudioCenter& audio, LiveMeter& meter, Switcher* sw,
                   std::function<LiveCenterView*()> view);
 
 }  // namespace pellavo

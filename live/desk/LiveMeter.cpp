@@ -43,11 +43,6 @@ QString LiveMeter::reportsFolder() {
   return QDir(Paths::supportDir()).filePath(QStringLiteral("Reports"));
 }
 
-LiveMeter& LiveMeter::shared() {
-  static LiveMeter* meter = new LiveMeter;
-  return *meter;
-}
-
 LiveMeter::LiveMeter(QString folder, std::function<QDateTime()> now, QObject* parent)
     : QObject(parent),
       folder_(std::move(folder)),

@@ -50,8 +50,7 @@ class LiveMeter : public QObject {
   // $XDG_DATA_HOME/Pellavo/Reports, or "Reports" in the bench folder.
   static QString reportsFolder();
 
-  static LiveMeter& shared();
-  // `now` is the wall clock (injectable for tests).
+  // The studio's is one of its models. `now` is the wall clock (injectable for tests).
   explicit LiveMeter(QString folder = reportsFolder(), std::function<QDateTime()> now = {}, QObject* parent = nullptr);
   ~LiveMeter() override;
 

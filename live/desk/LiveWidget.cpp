@@ -9,37 +9,7 @@
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 
-#include <QApplication>
-
 namespace pellavo {
-
-namespace {
-LiveCenter*& sharedCenter() {
-  static LiveCenter* center = nullptr;
-  return center;
-}
-AudioCenter*& sharedAudio() {
-  static AudioCenter* audio = nullptr;
-  return audio;
-}
-}  // namespace
-
-void LiveWidget::useCenter(LiveCenter& center, AudioCenter& audio) {
-  sharedCenter() = &center;
-  sharedAudio() = &audio;
-}
-
-LiveWidget& LiveWidget::shared() {
-  // Not a child of the application: its panel is a widget, which must go
-  // while the widget system still exists, so it goes when the event loop ends.
-  static LiveWidget* widget = [] {
-    if (!sharedCenter()) qFatal("the live window's go-live model is not named");
-    auto* w = new LiveWidget(Defaults::shared(), *sharedCenter(), *sharedAudio(), {});
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [w] { delete w->panel_.data(); });
-    return w;
-  }();
-  return *widget;
-}
 
 LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audio, PanelMaker makePanel,
                        QObject* parent)

@@ -29,10 +29,7 @@ class LiveWidget : public QObject {
   // Builds the window's panel for a switcher (the studio's own by default).
   using PanelMaker = std::function<LiveWidgetPanel*(Switcher& sw)>;
 
-  // The application's window, over the go-live model and the mix that the
-  // studio's wiring names with useCenter before the first use.
-  static LiveWidget& shared();
-  static void useCenter(LiveCenter& center, AudioCenter& audio);
+  // The studio's is made by its wiring over the go-live model and the mix.
   LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audio, PanelMaker makePanel = {},
              QObject* parent = nullptr);
   ~LiveWidget() override;

@@ -50,6 +50,7 @@ namespace pellavo {
 class LiveEncoder;
 class LiveLink;
 class ChatHub;
+class RecordCenter;
 
 // What the model asks of its neighbours that live above or beside it. Each is
 // optional; an empty one does nothing (or knows nothing).
@@ -77,6 +78,9 @@ struct LiveServices {
   // The merged chat (highlighted message, last events); the studio's windows
   // reach it here too. Null: no chat values (an engine without chat).
   ChatHub* chat = nullptr;
+  // The studio's recording: the one that shares the live encoder, and the
+  // window's recording rows. Null: nothing is recorded with the stream.
+  RecordCenter* record = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"connectKick", bool(connectKick)},
@@ -89,7 +93,8 @@ struct LiveServices {
                        {"guestValues", bool(guestValues)},
                        {"setStreamValues", bool(setStreamValues)},
                        {"programPicture", bool(programPicture)},
-                       {"mediaNow", bool(mediaNow)}});
+                       {"mediaNow", bool(mediaNow)},
+                       {"record", record != nullptr}});
   }
 };
 

@@ -5,19 +5,13 @@
 
 namespace pellavo {
 
-RecordCenter*& studioRunRecords() {
-  static RecordCenter* records = nullptr;
-  return records;
-}
-
-void installStudioRunHooks(LiveRunServices& hooks) {
-  hooks.startRecording = [](const std::shared_ptr<LiveEncoder>& encoder, const QString& title,
-                            bool record) -> std::optional<QString> {
-    if (RecordCenter* recording = studioRunRecords()) return recording->startForLive(encoder, title, record);
+void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* recording) {
+  hooks.startRecording = [recording](const std::shared_ptr<LiveEncoder>& encoder, const QString& title,
+                                     bool record) -> std::optional<QString> {
+    if (recording) return recording->startForLive(encoder, title, record);
     return std::nullopt;
   };
-  hooks.stopSharedRecording = [] {
-    RecordCenter* recording = studioRunRecords();
+  hooks.stopSharedRecording = [recording] {
     // A recording on its own encoder goes on after the stream.
     if (recording && recording->isRecording() && recording->sharesLive()) recording->stop();
   };

@@ -83,13 +83,10 @@ struct LiveRunServices {
 };
 
 // The hooks the studio itself answers: the recording that shares the live
-// encoder (the shared RecordCenter) and the stream plan being started (the
-// shared StreamPlans). The chat hub's, the report's and the notices' hooks
-// are filled by their owners.
-void installStudioRunHooks(LiveRunServices& hooks);
-// The studio's recording those hooks reach; filled by the studio's wiring
-// before any stream starts (none: nothing is recorded with the stream).
-RecordCenter*& studioRunRecords();
+// encoder (`record`; null: nothing is recorded with the stream) and the
+// stream plan being started (the shared StreamPlans). The chat hub's, the
+// report's and the notices' hooks are filled by their owners.
+void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* record);
 
 // Bookkeeping of the running steps between their waits.
 struct LiveRunState {

@@ -80,23 +80,6 @@ PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
   return links;
 }
 
-namespace {
-LiveCenter*& sharedLive() {
-  static LiveCenter* live = nullptr;
-  return live;
-}
-}  // namespace
-
-void PageCenter::useCenter(LiveCenter& live) { sharedLive() = &live; }
-
-PageCenter& PageCenter::shared() {
-  static auto* center = [] {
-    if (!sharedLive()) qFatal("the page kits' go-live model is not named");
-    return new PageCenter(studioLinks(sharedLive()), PageScene::shared(), Defaults::shared());
-  }();
-  return *center;
-}
-
 PageCenter::PageCenter(Services links, PageScene& scene, Defaults& defaults, QObject* parent)
     : QObject(parent), links_(std::move(links)), scene_(scene), defaults_(defaults) {
   loadSettings();

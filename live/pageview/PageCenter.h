@@ -106,10 +106,7 @@ class PageCenter : public QObject {
   // `live` (left empty without one).
   static Services studioLinks(LiveCenter* live = nullptr);
 
-  // Over the go-live model that the studio's wiring names with useCenter
-  // before the first use.
-  static PageCenter& shared();
-  static void useCenter(LiveCenter& live);
+  // The studio's is made by its wiring with studioLinks over the go-live model.
   PageCenter(Services links, PageScene& scene, Defaults& defaults, QObject* parent = nullptr);
   const Services& services() const { return links_; }
 

@@ -266,23 +266,6 @@ PlanPanel::~PlanPanel() {
   for (const auto& p : std::as_const(panels_)) delete p.data();
 }
 
-namespace {
-LiveCenter*& sharedCenter() {
-  static LiveCenter* center = nullptr;
-  return center;
-}
-}  // namespace
-
-void PlanPanel::useCenter(LiveCenter& lc) { sharedCenter() = &lc; }
-
-PlanPanel& PlanPanel::shared() {
-  static auto* panel = [] {
-    if (!sharedCenter()) qFatal("the plan panels' go-live model is not named");
-    return new PlanPanel(StreamPlans::shared(), *sharedCenter(), qApp);
-  }();
-  return *panel;
-}
-
 QPoint PlanPanel::place(const QRect& area, const QSize& size, int open) {
   return {area.x() + area.width() - size.width() - kEdge,
           area.y() + kEdge + open * (size.height() + kGap)};

@@ -77,12 +77,9 @@ class PlanPanel : public QObject {
  public:
   static constexpr int kEdge = 16, kGap = 10, kMinHeight = 120;
 
+  // The studio's are made by its wiring over the shared store and the go-live model.
   PlanPanel(StreamPlans& plans, LiveCenter& lc, QObject* parent = nullptr);
   ~PlanPanel() override;
-  // The studio's panels over the shared store and the go-live model that the
-  // studio's wiring names with useCenter before the first use.
-  static PlanPanel& shared();
-  static void useCenter(LiveCenter& lc);
 
   // The screen area the panels are placed in; the studio's screen when unset.
   std::function<std::optional<QRect>()> area;

@@ -87,7 +87,7 @@ PlanYouTube planYouTubeFor(LiveCenter& lc) {
   return y;
 }
 
-void installStudioPlans(LiveCenter& lc, std::function<void()> playSound) {
+void installStudioPlans(LiveCenter& lc, PlanPanel& panels, std::function<void()> playSound) {
   StreamPlans& plans = StreamPlans::shared();
   plans.youtube = planYouTubeFor(lc);
   plans.hooks.phase = [&lc] {
@@ -99,8 +99,8 @@ void installStudioPlans(LiveCenter& lc, std::function<void()> playSound) {
     }
     return PlanLivePhase::idle;
   };
-  plans.hooks.showPanel = [](const StreamPlan& plan) { PlanPanel::shared().show(plan.id); };
-  plans.hooks.closePanel = [](const QUuid& id) { PlanPanel::shared().close(id); };
+  plans.hooks.showPanel = [&panels](const StreamPlan& plan) { panels.show(plan.id); };
+  plans.hooks.closePanel = [&panels](const QUuid& id) { panels.close(id); };
   plans.hooks.applyPlan = [&lc](const StreamPlan& plan) {
     lc.plans().applySetup(plan.setup);
     lc.plans().setPlannedYouTube(plan.youtubeID);

@@ -16,6 +16,7 @@
 namespace pellavo {
 
 class LiveCenter;
+class PlanPanel;
 class StreamPlans;
 
 // What the plan views ask of the guests and the account.
@@ -37,9 +38,10 @@ void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServ
 // The store's YouTube calls through the engine's YouTube account.
 PlanYouTube planYouTubeFor(LiveCenter& lc);
 
-// Fills the shared store's hooks and starts it: reminders, panels, the start
-// of a plan through the engine. `playSound` sounds a due reminder.
-void installStudioPlans(LiveCenter& lc, std::function<void()> playSound);
+// Fills the shared store's hooks and starts it: reminders, the studio's
+// `panels`, the start of a plan through the engine. `playSound` sounds a due
+// reminder.
+void installStudioPlans(LiveCenter& lc, PlanPanel& panels, std::function<void()> playSound);
 
 // The studio's main window, raised and activated.
 void bringStudioForward();

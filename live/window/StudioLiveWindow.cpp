@@ -33,11 +33,6 @@ LivePartsHook& partsHook() {
 
 void setLivePartsHook(LivePartsHook hook) { partsHook() = std::move(hook); }
 
-RecordCenter*& liveRecords() {
-  static RecordCenter* records = nullptr;
-  return records;
-}
-
 std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices() {
   static std::function<LiveWindowServices(LiveCenter&)> make;
   return make;
@@ -78,7 +73,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
       for (const AlertItem& item : AlertLibrary::shared().items()) list.push_back({item.id, item.title});
       return list;
     };
-    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, liveRecords(), p);
+    return new LiveSettingsPanel(lc, *chat, *links, Defaults::shared(), looks, lc.services().record, p);
   };
   parts.healthPanel = [&lc, &hub, links](QWidget* p) -> QWidget* {
     return new HealthSection(lc, *links, [&hub](Platform platform) -> std::optional<QString> {

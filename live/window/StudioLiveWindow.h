@@ -15,7 +15,6 @@ namespace pellavo {
 
 class LiveCenter;
 class Switcher;
-class RecordCenter;
 struct LiveWindowServices;
 
 // Adds pieces of other subsystems to the window's parts, with the window's links.
@@ -34,7 +33,5 @@ void setLivePartsHook(LivePartsHook hook);
 // The links each window is made with; the studio's wiring fills it (the
 // standard links with the on-air alert queue). Empty: the standard links.
 std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices();
-// The studio's recording, for the window's recording rows; the studio's wiring fills it.
-RecordCenter*& liveRecords();
 
 }  // namespace pellavo

@@ -79,13 +79,13 @@ std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_
   return [&overlay] { overlay.setOnRecord(nullptr); };
 }
 
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent,
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, QWidget* parent,
                                      std::function<void()> openStore) {
   ChatLayerEditor::Services hooks;
   hooks.openStore = std::move(openStore);
-  hooks.demoStart = [] { ChatDemo::shared().start(); };
-  hooks.demoStop = [] { ChatDemo::shared().stop(); };
-  hooks.sendTestMessage = [] { ChatDemo::shared().postSample(true); };
+  hooks.demoStart = [&demo] { demo.start(); };
+  hooks.demoStop = [&demo] { demo.stop(); };
+  hooks.sendTestMessage = [&demo] { demo.postSample(true); };
   return new ChatLayerEditor(std::move(binding), std::move(hooks), parent);
 }
 

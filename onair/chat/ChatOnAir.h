@@ -18,6 +18,7 @@
 namespace pellavo {
 
 class ChatFeed;
+class ChatDemo;
 class ChatHub;
 class LiveOverlay;
 class Take;
@@ -45,9 +46,9 @@ TakeFormat::Show showOfMessage(const QString& op, const std::optional<ChatMessag
 // returned detach runs.
 std::function<void()> recordOverlayInto(LiveOverlay& overlay, const std::shared_ptr<Take>& take);
 
-// The chat layer's settings panel with the sample chat behind it: samples
-// flow while it is shown, and its test button sends the next sample.
-ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, QWidget* parent = nullptr,
+// The chat layer's settings panel with the sample chat `demo` behind it:
+// samples flow while it is shown, and its test button sends the next sample.
+ChatLayerEditor* makeChatLayerEditor(ChatLayerEditor::Binding binding, ChatDemo& demo, QWidget* parent = nullptr,
                                      std::function<void()> openStore = {});
 
 }  // namespace pellavo

@@ -44,11 +44,6 @@ struct CaptionDemoRun {
   }
 };
 
-CaptionDemo& CaptionDemo::shared() {
-  static CaptionDemo* demo = new CaptionDemo(CaptionFeed::shared());
-  return *demo;
-}
-
 CaptionDemo::CaptionDemo(CaptionFeed& feed, QObject* parent) : QObject(parent), feed_(feed) {}
 
 CaptionDemo::~CaptionDemo() {

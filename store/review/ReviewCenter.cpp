@@ -9,7 +9,6 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
-#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
@@ -62,11 +61,6 @@ void removeTrialFolder(const QString& folder) {
 }
 
 }  // namespace
-
-ReviewCenter& ReviewCenter::shared() {
-  static ReviewCenter* center = new ReviewCenter(Services{}, qApp);
-  return *center;
-}
 
 ReviewCenter::ReviewCenter(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 

@@ -89,10 +89,10 @@ class ReviewCenter : public QObject {
     }
   };
 
-  static ReviewCenter& shared();
+  // The studio's is one of its models.
   explicit ReviewCenter(Services services, QObject* parent = nullptr);
   ~ReviewCenter() override;
-  // The application's hooks, once at start-up (the shared instance is made before them).
+  // The application's hooks, once at start-up (the studio's centre is made before them).
   void setServices(Services services) { services_ = std::move(services); }
   const Services& services() const { return services_; }
 

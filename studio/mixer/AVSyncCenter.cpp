@@ -30,19 +30,6 @@ QString estimateText(const std::optional<AVSync::Estimate>& e) {
 
 }  // namespace
 
-AudioCenter*& AVSyncCenter::studioAudio() {
-  static AudioCenter* audio = nullptr;
-  return audio;
-}
-
-AVSyncCenter& AVSyncCenter::shared() {
-  static AVSyncCenter* center = [] {
-    if (!studioAudio()) qFatal("the sync measurement's audio engine is not named");
-    return new AVSyncCenter(*studioAudio());  // lives to the end of the process
-  }();
-  return *center;
-}
-
 AVSyncCenter::AVSyncCenter(AudioCenter& audio) : audio_(audio) {
   watch_ = Defaults::shared().boolean(QStringLiteral("avsync.lips")).value_or(true);
   finishTimer_.setSingleShot(true);

@@ -72,10 +72,7 @@ class AVSyncCenter : public QObject {
   static constexpr double kLipRun = 20.0;
   static constexpr double kCheckInterval = 30.0;
 
-  // The studio's, made on first use over the engine named here, which the
-  // studio's wiring fills before anything can measure.
-  static AudioCenter*& studioAudio();
-  static AVSyncCenter& shared();
+  // The studio's is one of its models, over the studio's mix.
   explicit AVSyncCenter(AudioCenter& audio);
 
   const Phase& phase() const { return phase_; }

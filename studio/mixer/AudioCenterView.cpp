@@ -157,8 +157,9 @@ const std::vector<AudioChannel*>& AudioCenterView::demoRows() {
   return rows;
 }
 
-AudioCenterView::AudioCenterView(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps, QWidget* parent)
-    : QWidget(parent), ac_(ac), timers_(timers), apps_(apps), demo_(demoRows()) {
+AudioCenterView::AudioCenterView(AudioCenter& ac, AVSyncCenter& sync, SwitcherTimers& timers, AppSource& apps,
+                                 QWidget* parent)
+    : QWidget(parent), ac_(ac), sync_(sync), timers_(timers), apps_(apps), demo_(demoRows()) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -256,7 +257,7 @@ void AudioCenterView::rebuild() {
   strips_.clear();
   for (AudioChannel* ch : list) {
     ChannelStrip* strip = kept.value(ch->id);
-    if (!strip || &strip->channel() != ch) strip = new ChannelStrip(ac_, *ch, timers_, apps_, stripsHost_);
+    if (!strip || &strip->channel() != ch) strip = new ChannelStrip(ac_, sync_, *ch, timers_, apps_, stripsHost_);
     else kept.remove(ch->id);
     strips_.insert(ch->id, strip);
     stripsRow_->addWidget(strip);

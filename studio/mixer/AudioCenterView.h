@@ -21,6 +21,7 @@ namespace pellavo {
 class AppSource;
 class AudioCenter;
 class AudioChannel;
+class AVSyncCenter;
 class ChannelStrip;
 class MasterStrip;
 class PressButton;
@@ -29,7 +30,8 @@ class SwitcherTimers;
 class AudioCenterView : public QWidget {
   Q_OBJECT
  public:
-  AudioCenterView(AudioCenter& ac, SwitcherTimers& timers, AppSource& apps, QWidget* parent = nullptr);
+  AudioCenterView(AudioCenter& ac, AVSyncCenter& sync, SwitcherTimers& timers, AppSource& apps,
+                  QWidget* parent = nullptr);
   ~AudioCenterView() override;
 
   // The three demo rows, built once per process when the snapshot options
@@ -67,6 +69,7 @@ class AudioCenterView : public QWidget {
   void recount();
 
   AudioCenter& ac_;
+  AVSyncCenter& sync_;
   SwitcherTimers& timers_;
   AppSource& apps_;
   std::vector<AudioChannel*> demo_;

@@ -120,8 +120,9 @@ constexpr Preset kPresets[] = {
 
 }  // namespace
 
-ChannelStrip::ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& timers, AppSource& apps, QWidget* parent)
-    : QWidget(parent), ac_(ac), ch_(ch), timers_(timers), apps_(apps) {
+ChannelStrip::ChannelStrip(AudioCenter& ac, AVSyncCenter& sync, AudioChannel& ch, SwitcherTimers& timers,
+                           AppSource& apps, QWidget* parent)
+    : QWidget(parent), ac_(ac), sync_(sync), ch_(ch), timers_(timers), apps_(apps) {
   setFixedWidth(kWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -400,10 +401,10 @@ void ChannelStrip::openApps() {
 }
 
 void ChannelStrip::openMeasurement() {
-  AVSyncCenter::shared().cancel();
+  sync_.cancel();
   if (measurePopover_) return;
   QPointer<ChannelStrip> self(this);
-  auto* panel = new ClapSyncPanel(ch_, AVSyncCenter::shared(), [self] {
+  auto* panel = new ClapSyncPanel(ch_, sync_, [self] {
     if (self && self->measurePopover_) self->measurePopover_->dismiss();
   });
   measurePopover_ =
@@ -415,7 +416,7 @@ void ChannelStrip::startClapDemo(const QString& value, const QString& image) {
   const bool camera = !image.isEmpty() && startDemoCamera(timers_, image);
   demoTimer_ = timers_.after(1.5, [this, camera, value] {
     demoTimer_ = 0;
-    AVSyncCenter& sync = AVSyncCenter::shared();
+    AVSyncCenter& sync = sync_;
     AVSyncCenter::Phase phase = clapDemoPhase(value, camera);
     if (auto* done = std::get_if<AVSyncCenter::Done>(&phase)) {
       // The sample result starts from this channel's delay and is set on it as a measurement's is,
@@ -458,8 +459,8 @@ void ChannelStrip::showDelayMenu(const QPoint& at) {
     connect(menu.addAction(localized("Alkışla Ölç…")), &QAction::triggered, this, &ChannelStrip::openMeasurement);
     QAction* lips = menu.addAction(localized("Dudaklara Bakarak Denetle"));
     lips->setCheckable(true);
-    lips->setChecked(AVSyncCenter::shared().watch());
-    connect(lips, &QAction::toggled, this, [](bool on) { AVSyncCenter::shared().setWatch(on); });
+    lips->setChecked(sync_.watch());
+    connect(lips, &QAction::toggled, this, [this](bool on) { sync_.setWatch(on); });
     menu.addSeparator();
   }
   for (const Preset& p : kPresets)

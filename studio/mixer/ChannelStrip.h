@@ -21,6 +21,7 @@ namespace pellavo {
 class AppSource;
 class AudioCenter;
 class AudioChannel;
+class AVSyncCenter;
 class Fader;
 class Knob;
 class KnobCell;
@@ -37,7 +38,9 @@ class ChannelStrip : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 164;
-  ChannelStrip(AudioCenter& ac, AudioChannel& ch, SwitcherTimers& timers, AppSource& apps, QWidget* parent = nullptr);
+  // `sync`: the studio's sync measurement, which the delay menu starts and watches.
+  ChannelStrip(AudioCenter& ac, AVSyncCenter& sync, AudioChannel& ch, SwitcherTimers& timers, AppSource& apps,
+               QWidget* parent = nullptr);
   ~ChannelStrip() override;
 
   AudioChannel& channel() const { return ch_; }
@@ -99,6 +102,7 @@ class ChannelStrip : public QWidget {
   bool offersMeasurement() const;
 
   AudioCenter& ac_;
+  AVSyncCenter& sync_;
   AudioChannel& ch_;
   SwitcherTimers& timers_;
   AppSource& apps_;

@@ -2,14 +2,7 @@
 
 #include "support/Localized.h"
 
-#include <QCoreApplication>
-
 namespace pellavo {
-
-StageChat& StageChat::shared() {
-  static StageChat* hub = new StageChat(QCoreApplication::instance());
-  return *hub;
-}
 
 StageChat::StageChat(QObject* parent) : QObject(parent) {}
 

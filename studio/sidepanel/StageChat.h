@@ -24,7 +24,7 @@ class StageChat : public QObject {
   static constexpr int kKeptMessages = 500;  // …trims the list to the newest this many
   static constexpr int kSeenWindow = 20000;  // how many recent ids a repeat is checked against
 
-  static StageChat& shared();
+  // The studio's is one of its models.
   explicit StageChat(QObject* parent = nullptr);
 
   const QList<StageChatLine>& messages() const { return messages_; }

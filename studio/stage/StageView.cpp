@@ -64,8 +64,8 @@ std::function<QWidget*(QWidget*)>& accountSlot() {
 
 void StageView::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
 
-StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, QWidget* parent,
-                     Defaults* defaults, FrameStore* store, LiveLink* live)
+StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
+                     QWidget* parent, Defaults* defaults, FrameStore* store, LiveLink* live)
     : QWidget(parent),
       sw_(sw),
       defaults_(defaults ? *defaults : Defaults::shared()),
@@ -128,7 +128,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
 
   strip_ = new FilmStrip(sw_, stage::kCardWidth, stage::kStripInset, this, store);
 
-  side_ = new StageSidePanel(sw_, audio, StageChat::shared(), this);
+  side_ = new StageSidePanel(sw_, audio, chat, this);
   handle_ = new PanelResizeHandle([this] { return sideWidth(); }, [this](double w) { setStoredSideWidth(w); },
                                   stage::kSideLowest, stage::kSideHighest, stage::kSideNormal, stage::kSideStep, this);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));

@@ -24,6 +24,7 @@ class LiveLink;
 class PanelResizeHandle;
 class RecordCenter;
 class StageCapsule;
+class StageChat;
 class StageMonitor;
 class Switcher;
 class VerticalMonitor;
@@ -40,9 +41,11 @@ class StageView : public QWidget {
   // `engine`, when given, asks the monitors for a refresh after every tick.
   // `defaults`, `store` and `live` default to the shared ones.
   // `recording` is the studio's, whose notice and button the header shows;
-  // `audio` the mix its side panel's sound section shows.
-  StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, QWidget* parent = nullptr,
-            Defaults* defaults = nullptr, FrameStore* store = nullptr, LiveLink* live = nullptr);
+  // `audio` the mix its side panel's sound section shows, `chat` the merged
+  // chat its chat section lists.
+  StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
+            QWidget* parent = nullptr, Defaults* defaults = nullptr, FrameStore* store = nullptr,
+            LiveLink* live = nullptr);
 
   // The output format, through the live link (the picker sets it too).
   void setFormat(OutputFormat format);

@@ -1,8 +1,7 @@
 #pragma once
-// The audio engine of a content test process: the stage's side panel shows
-// it, and the sync measurement behind the content's banner, made once for the
-// process, writes into it. Made on first use and kept to the process's end,
-// as the studio keeps its own.
+// The audio engine of a content test process, which the stage's side panel
+// shows, and the sync measurement over it behind the content's banner. Made
+// on first use and kept to the process's end, as the studio keeps its own.
 
 #include "audio/engine/AudioCenter.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -10,12 +9,13 @@
 namespace pellavo::test {
 
 inline AudioCenter& contentAudio() {
-  static AudioCenter* audio = [] {
-    auto* made = new AudioCenter;
-    AVSyncCenter::studioAudio() = made;
-    return made;
-  }();
+  static AudioCenter* audio = new AudioCenter;
   return *audio;
+}
+
+inline AVSyncCenter& contentSync() {
+  static AVSyncCenter* sync = new AVSyncCenter(contentAudio());
+  return *sync;
 }
 
 }  // namespace pellavo::test

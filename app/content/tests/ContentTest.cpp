@@ -154,11 +154,8 @@ class OnAirSources final : public RailSources {
   QDateTime started = QDateTime::fromSecsSinceEpoch(1772395200, Qt::UTC);
 };
 
-// The sync banner follows the studio's sync measurement, over an engine of the test's own.
-class ContentTest : public test::SwitcherTest {
- protected:
-  ContentTest() { test::contentAudio(); }
-};
+// The sync banner follows a sync measurement of the test's own.
+class ContentTest : public test::SwitcherTest {};
 
 TEST_F(ContentTest, SelectionLeavesEditingAndAppliesTheAttentionRule) {
   Switcher& sw = start();
@@ -181,7 +178,7 @@ TEST_F(ContentTest, SelectionLeavesEditingAndAppliesTheAttentionRule) {
 TEST_F(ContentTest, PagesFollowEditingAndSection) {
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources);
+  ContentView view(sw, sources, test::contentSync());
   QPointer<QWidget> first = view.shown();
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->findChild<QWidget*>(QStringLiteral("missingPage")));
@@ -216,13 +213,13 @@ TEST_F(ContentTest, TheSyncBannerRowWaitsForTheBannerToLeave) {
   StudioMotion::setInstant(false);
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources);
+  ContentView view(sw, sources, test::contentSync());
   Navigation::of(sw).setSection(AppSection::stage);
   auto* banner = view.findChild<SyncSuggestionBanner*>();
   ASSERT_TRUE(banner);
   QWidget* row = banner->parentWidget();
   EXPECT_TRUE(row->isHidden());
-  AVSyncCenter& center = AVSyncCenter::shared();
+  AVSyncCenter& center = test::contentSync();
   center.setSuggestion(AVSyncCenter::Suggestion{QStringLiteral("mic"), QStringLiteral("Mikrofon"), 90, 0});
   EXPECT_FALSE(row->isHidden());
   test::settleMotions(&view);
@@ -237,7 +234,7 @@ TEST_F(ContentTest, TheSelectionMarkerGlidesToTheNewSectionAndRestsOnItsCell) {
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources);
+  ContentView view(sw, sources, test::contentSync());
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -286,7 +283,7 @@ TEST_F(ContentTest, ARailCellsHoverFadesInAndOutAndRestsAsWithoutMotion) {
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
   Switcher& sw = start();
   RailSources sources;
-  ContentView view(sw, sources);
+  ContentView view(sw, sources, test::contentSync());
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -331,7 +328,7 @@ TEST_F(ContentTest, APressFadesTheCellAndTheAudioSymbolSwaps) {
   if (StudioMotion::instant()) GTEST_SKIP() << "the desktop asks for reduced motion";
   Switcher& sw = start();
   MutingSources sources;
-  ContentView view(sw, sources);
+  ContentView view(sw, sources, test::contentSync());
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -374,7 +371,7 @@ TEST_F(ContentTest, LivePageRequests) {
   RailSources sources;
   LivePageRequest request;
   request.setPending(true);
-  ContentView view(sw, sources, &request);
+  ContentView view(sw, sources, test::contentSync(), &request);
   view.show();
   EXPECT_EQ(Navigation::of(sw).section(), AppSection::live) << "a request made before the first show";
   EXPECT_FALSE(request.pending());

@@ -56,21 +56,17 @@ class EditorPanelsTest : public SwitcherTest {
 
 // The chat layer's panel runs the sample chat while it shows; the samples are
 // made once for the process, over a hub the test keeps for the process too.
-ChatHub& sampleHub() {
-  static ChatHub* hub = [] {
-    auto* made = new ChatHub(Defaults::shared(), ChatFeed::shared());
-    ChatDemo::studioHub() = made;
-    return made;
-  }();
-  return *hub;
+ChatDemo& sampleChat() {
+  static ChatHub* hub = new ChatHub(Defaults::shared(), ChatFeed::shared());
+  static ChatDemo* demo = new ChatDemo(*hub, ChatFeed::shared());
+  return *demo;
 }
 
 // The inspector's chat and 3D panels as the studio's wiring registers them,
-// with the sample chat's hub made.
+// over the test's sample chat.
 void registerPanels() {
-  (void)sampleHub();
   InspectorColumn::registerLayerPanel([](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
-    if (QWidget* chat = makeChatLayerPanel(sw, id, parent)) return chat;
+    if (QWidget* chat = makeChatLayerPanel(sw, id, sampleChat(), parent)) return chat;
     return makeThreeLayerPanel(sw, id, parent);
   });
 }

@@ -18,6 +18,7 @@
 #include "engine/renderer/SceneRenderer.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "engine/switcher/tests/SteppedEngine.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -46,7 +47,7 @@ class LayersFlowTest : public SwitcherTest {
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, recording, test::contentAudio(), parent, defaults.get(), &frames);
+      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, parent, defaults.get(), &frames);
     });
     registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
       return new SceneEditorView(sw, true, parent, &frames, nullptr, defaults.get());
@@ -69,7 +70,7 @@ class LayersFlowTest : public SwitcherTest {
     ASSERT_FALSE(guest.isNull());
     s.program().setProgramSceneID(guest);
     Navigation::of(s).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(s, sources);
+    view = std::make_unique<ContentView>(s, sources, test::contentSync());
     view->resize(1280, 800);
     view->show();
     QApplication::setActiveWindow(view.get());
@@ -124,6 +125,7 @@ class LayersFlowTest : public SwitcherTest {
   RailSources sources;
   // The stage header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
+  StageChat chat;  // the side panel's chat section
   std::unique_ptr<ContentView> view;
   QUuid guest;
 };

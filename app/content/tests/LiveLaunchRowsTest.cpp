@@ -105,6 +105,7 @@ class ServiceActions final : public test::SteppedActions {
     bound.emplace_back(event, moment);
     return true;
   }
+  AVSyncCenter* sync() override { return withServices ? &test::contentSync() : nullptr; }
   bool canInviteGuests() override { return withServices; }
   void showGuestInvite() override { calls.push_back("invite"); }
   bool withServices = true;
@@ -115,11 +116,7 @@ class ServiceActions final : public test::SteppedActions {
   FakeScreens fakeScreens{calls};
 };
 
-// The sync rows reach the studio's sync measurement, over an engine of the test's own.
-class LiveLaunchRowsTest : public test::SwitcherTest {
- protected:
-  LiveLaunchRowsTest() { test::contentAudio(); }
-};
+class LiveLaunchRowsTest : public test::SwitcherTest {};
 
 TEST_F(LiveLaunchRowsTest, RowsReachTheServicesInTheirOrder) {
   Switcher& sw = start();
@@ -211,13 +208,13 @@ TEST_F(LiveLaunchRowsTest, TheSyncSuggestionAndTheColourCheckAreNotMissing) {
   };
   const Case cases[] = {{"syncsuggest=USB Mikrofon", "USB Mikrofon"}, {"syncsuggest", "Dahili Mikrofon"}};
   for (const Case& c : cases) {
-    AVSyncCenter::shared().setSuggestion(std::nullopt);
+    test::contentSync().setSuggestion(std::nullopt);
     ServiceActions actions;
     applyLaunchOptions(parseUiSnapshotOptions(QString::fromUtf8(c.options)), sw, actions);
     EXPECT_TRUE(actions.calls.empty()) << c.options;
-    EXPECT_EQ(AVSyncCenter::shared().suggestion(), (AVSyncCenter::Suggestion{"demo", c.name, 190, 0})) << c.options;
+    EXPECT_EQ(test::contentSync().suggestion(), (AVSyncCenter::Suggestion{"demo", c.name, 190, 0})) << c.options;
   }
-  AVSyncCenter::shared().setSuggestion(std::nullopt);
+  test::contentSync().setSuggestion(std::nullopt);
   // The colour check runs from the main window's start task, which reads the same options.
   ServiceActions actions;
   applyLaunchOptions(parseUiSnapshotOptions("colorlab;kitmoment;momentdemo"), sw, actions);

@@ -16,6 +16,7 @@
 #include "studio/sceneslibrary/tests/LibraryFixture.h"
 #include "studio/stage/FilmCard.h"
 #include "studio/stage/FilmStrip.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,7 @@ class StageScenesFlowTest : public LibraryTest {
   StageScenesFlowTest() {
     test::contentAudio();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, sw.engine(), recording, test::contentAudio(), parent, defaults.get(), &frames);
+      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, parent, defaults.get(), &frames);
     });
     registerSectionPage(AppSection::scenes,
                         [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -55,7 +56,7 @@ class StageScenesFlowTest : public LibraryTest {
   void open() {
     start();
     Navigation::of(*switcher).setSection(AppSection::stage);
-    view = std::make_unique<ContentView>(*switcher, sources);
+    view = std::make_unique<ContentView>(*switcher, sources, test::contentSync());
     view->resize(1280, 800);
     view->show();
     QApplication::setActiveWindow(view.get());
@@ -118,6 +119,7 @@ class StageScenesFlowTest : public LibraryTest {
   RailSources sources;
   // The stage header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
+  StageChat chat;  // the side panel's chat section
   std::unique_ptr<ContentView> view;
 };
 

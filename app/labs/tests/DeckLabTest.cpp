@@ -4,6 +4,7 @@
 #include "app/labs/DeckLab.h"
 #include "diagnostics/labs/windows/LabWindowTools.h"
 #include "app/labs/UpdateLab.h"
+#include "app/labs/tests/LabModels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,8 @@ TEST(DeckLab, WritesEveryStateOfBothPlacesInBothAppearances) {
   const QString folder = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")
                              ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/decklab")
                              : scratch.filePath(QStringLiteral("lab"));
-  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--decklab"), folder})), 0);
+  test::LabStudio studio;
+  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--decklab"), folder}), studio.models()), 0);
   QStringList expected;
   for (const char* look : {"koyu", "acik"}) {
     for (const char* state : {"indir", "eslestir", "baglaniyor", "baglandi", "olmadi"})

@@ -3,18 +3,12 @@
 // stored 1.3 on the power slider, not the setting's default.
 
 #include "app/settings/ItemSettingsCard.h"
-#include "audio/engine/AudioCenter.h"
-#include "chat/hub/ChatFeed.h"
-#include "chat/hub/ChatHub.h"
-#include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "app/settings/MomentsSettings.h"
 #include "app/labs/SettingsLab.h"
-#include "diagnostics/labs/windows/RemoveLab.h"
 #include "app/labs/UpdateLab.h"
+#include "app/labs/tests/LabModels.h"
 #include "kits/library/KitLibraryEntry.h"
-#include "live/desk/LiveWidget.h"
-#include "live/golive/LiveCenter.h"
 #include "support/Defaults.h"
 
 #include <QDir>
@@ -36,24 +30,12 @@ TEST(SettingsLab, WritesTheSevenPagesAndTheCardShowsTheStoredValue) {
                              ? qEnvironmentVariable("PELLAVO_SNAPSHOTS") + QStringLiteral("/settingslab")
                              : scratch.filePath(QStringLiteral("lab"));
   qunsetenv("PELLAVO_SETTINGSLAB_LIVE");
-  // The live pane reaches the live window, which the studio makes over its
-  // engine and mix; here the test's own, kept for the process as the window is.
-  static LiveCenter* live = new LiveCenter(LiveEnvironment{}, {});
-  static AudioCenter* audio = new AudioCenter;
-  LiveWidget::useCenter(*live, *audio);
-  // The moments page lists the library's moments through a centre of the test's own.
-  MomentCenter::Services links;
-  links.library = &MomentLibrary::shared();
-  links.defaults = &Defaults::shared();
-  MomentCenter moments(std::move(links));
-  UpdateLab::labMomentCenter() = &moments;
-  // The live page's alert setting is read from a chat hub of the test's own.
-  ChatFeed feed;
-  ChatHub hub(Defaults::shared(), feed);
-  UpdateLab::labChatHub() = &hub;
-  const std::optional<int> status = UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder}));
-  UpdateLab::labMomentCenter() = nullptr;
-  UpdateLab::labChatHub() = nullptr;
+  // The moments page lists the library's moments through a centre of the
+  // test's own; the live page's alert setting is read from its own chat hub
+  // and its live window switch from its own live window.
+  test::LabStudio studio;
+  const std::optional<int> status =
+      UpdateLab::runFlags(CommandLine({QStringLiteral("--settingslab"), folder}), studio.models());
   ASSERT_EQ(status, std::optional<int>(0));
   QStringList expected{"oge-ayarlari-koyu.png", "oge-ayarlari-acik.png", "anlar-koyu.png",     "anlar-acik.png",
                        "anlar-surukleme.png",   "canli-yayin-koyu.png",  "canli-yayin-acik.png"};

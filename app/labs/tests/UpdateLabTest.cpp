@@ -3,6 +3,7 @@
 
 #include "diagnostics/labs/windows/LabWindowTools.h"
 #include "app/labs/UpdateLab.h"
+#include "app/labs/tests/LabModels.h"
 
 #include <QDir>
 #include <QImage>
@@ -32,7 +33,8 @@ TEST(UpdateLab, WritesEveryStateOnceInItsAppearances) {
   QTemporaryDir scratch;
   const QString folder = labFolder(scratch, "updatelab");
   QDir(folder).removeRecursively();
-  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--updatelab"), folder})), 0);
+  test::LabStudio studio;
+  ASSERT_EQ(UpdateLab::runFlags(CommandLine({QStringLiteral("--updatelab"), folder}), studio.models()), 0);
   QStringList expected;
   for (const char* look : {"koyu", "acik"}) {
     for (const char* state : {"yeni", "zorunlu", "iniyor", "hazir"})
@@ -103,7 +105,8 @@ TEST(UpdateLab, FlagTableRunsTheFirstCompleteFlag) {
     EXPECT_EQ(ran.front(), QLatin1String(c.ran));
   }
   QStringList order;
-  for (const UpdateLab::LabFlag& f : UpdateLab::labFlags()) order << QLatin1String(f.flag);
+  test::LabStudio studio;
+  for (const UpdateLab::LabFlag& f : UpdateLab::labFlags(studio.models())) order << QLatin1String(f.flag);
   EXPECT_EQ(order, QStringList({"--modelfetch", "--removelab", "--fxlab", "--storelab", "--settingslab", "--decklab",
                                 "--updatelab"}));
 }

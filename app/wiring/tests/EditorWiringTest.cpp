@@ -7,6 +7,8 @@
 
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
@@ -72,7 +74,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, noGuests);
+    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -87,6 +89,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
  private:
   // The scene editor follows its revision; nothing else of it is used here.
   MomentCenter moments_{MomentCenter::Services{}};
+  // Its running shows the canvas's caption layers something to draw.
+  CaptionDemo captionSamples_{CaptionFeed::shared()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;

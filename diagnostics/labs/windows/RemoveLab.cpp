@@ -216,22 +216,13 @@ class RemoveChecks {
 
 }  // namespace
 
-MomentCenter*& labMomentCenter() {
-  static MomentCenter* center = nullptr;
-  return center;
-}
-
-int removeLab() {
+int removeLab(MomentCenter& moments) {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
-  if (!labMomentCenter()) {
-    printLine(QStringLiteral("an merkezi bağlı değil"));
-    return 2;
-  }
   prepareLabRun();
-  RemoveChecks(*labMomentCenter()).run();
+  RemoveChecks(moments).run();
   return 0;
 }
 

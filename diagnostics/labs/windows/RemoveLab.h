@@ -9,11 +9,7 @@ class MomentCenter;
 
 namespace pellavo::UpdateLab {
 
-// The studio's moment centre, which the settings and removal labs show and
-// change; filled by the studio's wiring before the command-line modes.
-MomentCenter*& labMomentCenter();
-
-// One line per check; 0, or 2 without the variables.
-int removeLab();
+// One line per check on the studio's `moments`; 0, or 2 without the variables.
+int removeLab(MomentCenter& moments);
 
 }  // namespace pellavo::UpdateLab

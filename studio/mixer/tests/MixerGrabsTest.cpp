@@ -84,9 +84,9 @@ TEST_F(MixerPulse, MasterStripStatesAndThePopoversAsPictures) {
     QWidget window;
     paintAsPage(window, appearance);
     window.resize(700, 820);
-    auto* systemStrip = new ChannelStrip(ac(), *system, timers_, apps_, &window);
+    auto* systemStrip = new ChannelStrip(ac(), sync(), *system, timers_, apps_, &window);
     systemStrip->setGeometry(0, 0, ChannelStrip::kWidth, 820);
-    auto* micStrip = new ChannelStrip(ac(), *mic, timers_, apps_, &window);
+    auto* micStrip = new ChannelStrip(ac(), sync(), *mic, timers_, apps_, &window);
     micStrip->setGeometry(ChannelStrip::kWidth + 1, 0, ChannelStrip::kWidth, 820);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

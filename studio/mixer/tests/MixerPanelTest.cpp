@@ -86,7 +86,7 @@ AudioChannel* systemChannel() {
 
 TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
   AudioChannel* cam = addSource(QStringLiteral("av:panel-rows"));
-  AudioCenterView view(ac(), timers_, apps_);
+  AudioCenterView view(ac(), sync(), timers_, apps_);
   std::vector<AudioChannel*> engine(ac().channels().begin(), ac().channels().end());
   EXPECT_EQ(view.rows(), engine);
   ASSERT_TRUE(view.strip(cam->id));
@@ -138,14 +138,15 @@ TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
 
   // Without any channel the count reads none and the master strip stays.
   AudioCenter empty;
-  AudioCenterView bare(empty, timers_, apps_);
+  AVSyncCenter emptySync(empty);
+  AudioCenterView bare(empty, emptySync, timers_, apps_);
   EXPECT_TRUE(bare.rows().empty());
   EXPECT_EQ(bare.subtitle(), QStringLiteral("Açık kaynak yok"));
   EXPECT_TRUE(bare.master());
 }
 
 TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad) {
-  AudioCenterView view(ac(), timers_, apps_);
+  AudioCenterView view(ac(), sync(), timers_, apps_);
   ASSERT_FALSE(ac().virtualMicReady());
   EXPECT_TRUE(view.micPrompt()->isVisibleTo(view.headerTrailing()));
   const int module = daemon()->loadModule(QStringLiteral("module-null-sink"),
@@ -170,7 +171,7 @@ TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad)
 
 TEST_F(MixerPulse, ThePillTurnsRedOnTheSpringAndRestsAsABuiltOne) {
   ASSERT_FALSE(ac().masterMuted());
-  AudioCenterView view(ac(), timers_, apps_);
+  AudioCenterView view(ac(), sync(), timers_, apps_);
   QWidget* header = view.headerTrailing();
   header->show();
   StudioMotion::setInstant(false);
@@ -192,7 +193,7 @@ TEST_F(MixerPulse, ThePillTurnsRedOnTheSpringAndRestsAsABuiltOne) {
   EXPECT_NE(between, red);
   EXPECT_NE(between, onAir.pixelColor(pill->width() - 6, pill->height() / 2));
   {
-    AudioCenterView built(ac(), timers_, apps_);
+    AudioCenterView built(ac(), sync(), timers_, apps_);
     built.headerTrailing()->show();
     EXPECT_EQ(built.mutePill()->grab().toImage(), muted);
   }
@@ -263,7 +264,7 @@ TEST_F(MixerPulse, TheStagedClapMeasurementOpensOnTheFakeClock) {
   AudioChannel* demo = AudioCenterView::makeDemoRows().front();
   QWidget window;
   window.resize(400, 900);
-  auto* strip = new ChannelStrip(ac(), *demo, timers_, apps_, &window);
+  auto* strip = new ChannelStrip(ac(), sync(), *demo, timers_, apps_, &window);
   strip->resize(ChannelStrip::kWidth, 900);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -289,12 +290,12 @@ TEST_F(MixerPulse, TheStagedClapMeasurementOpensOnTheFakeClock) {
     strip->measurePopover()->dismiss();
     first = false;
   }
-  EXPECT_EQ(AVSyncCenter::shared().cameraID(), QStringLiteral("democam"));
+  EXPECT_EQ(sync().cameraID(), QStringLiteral("democam"));
   const double stamped = FrameStore::shared().latest(QStringLiteral("democam"))->time;
   clock.advance(0.3);
   timers_.runDue();
   EXPECT_GT(FrameStore::shared().latest(QStringLiteral("democam"))->time, stamped);  // fed every 0.3 s
-  AVSyncCenter::shared().cancel();
+  sync().cancel();
   delete strip;
   delete demo;
 }
@@ -308,7 +309,7 @@ TEST_F(MixerPulse, AToneLightsTheMetersAndTheAudioThreadsDoNotAllocate) {
   ASSERT_GE(vmic, 0);
   ASSERT_TRUE(test::waitUntil([&] { return ac().channel(QStringLiteral("micsink.monitor")) && ac().virtualMicReady(); }, 5));
   AudioChannel* ch = ac().channel(QStringLiteral("micsink.monitor"));
-  AudioCenterView view(ac(), timers_, apps_);
+  AudioCenterView view(ac(), sync(), timers_, apps_);
   view.resize(1200, 860);
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

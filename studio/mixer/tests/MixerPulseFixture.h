@@ -35,13 +35,15 @@ class FakeApps final : public AppSource {
 
 class MixerPulse : public ::testing::Test {
  public:
-  static void SetUpTestSuite() {
-    AVSyncCenter::studioAudio() = &test::EnginePulseSuite::engine();
-    test::EnginePulseSuite::start();
-  }
+  static void SetUpTestSuite() { test::EnginePulseSuite::start(); }
   static void TearDownTestSuite() { test::EnginePulseSuite::stop(); }
   static std::unique_ptr<PulseDaemon>& daemon() { return test::EnginePulseSuite::daemon(); }
   static AudioCenter& ac() { return test::EnginePulseSuite::engine(); }
+  // Made once for the process over the suite's engine, as the studio makes its own over its mix.
+  static AVSyncCenter& sync() {
+    static AVSyncCenter* made = new AVSyncCenter(ac());
+    return *made;
+  }
 
  protected:
   void SetUp() override {

@@ -46,7 +46,7 @@ const MixState::Entry* entryOf(AudioCenter& ac, const AudioChannel* ch) {
 
 TEST_F(MixerPulse, EveryStripEditReachesTheProcessorAndTheSavedSettings) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-edits"));
-  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  ChannelStrip strip(ac(), sync(), *ch, timers_, apps_);
   strip.resize(ChannelStrip::kWidth, 760);
   strip.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
@@ -106,7 +106,7 @@ TEST_F(MixerPulse, EveryStripEditReachesTheProcessorAndTheSavedSettings) {
 
 TEST_F(MixerPulse, ClearVoiceSwitchesAllThreeAndBackLeavingTheLowCut) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-clear"));
-  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  ChannelStrip strip(ac(), sync(), *ch, timers_, apps_);
   ChannelSettings s = ch->settings();
   s.lowCut = true;
   s.lowCutHz = 200;
@@ -133,7 +133,7 @@ TEST_F(MixerPulse, ClearVoiceSwitchesAllThreeAndBackLeavingTheLowCut) {
 
 TEST_F(MixerPulse, PowerListenAndTheLooksThatFollow) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-power"));
-  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  ChannelStrip strip(ac(), sync(), *ch, timers_, apps_);
   ASSERT_TRUE(ch->running());
   const QByteArray before = QJsonDocument(Defaults::shared().value(QString::fromLatin1(AudioCenterSaved::kKey)).toObject()).toJson();
 
@@ -187,7 +187,7 @@ TEST_F(MixerPulse, PowerListenAndTheLooksThatFollow) {
 
 TEST_F(MixerPulse, OpeningAndClosingSpringsTheDimmingToWhereInstantStands) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-spring"));
-  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  ChannelStrip strip(ac(), sync(), *ch, timers_, apps_);
   const auto opacity = [&](int i) {
     auto* dim = qobject_cast<QGraphicsOpacityEffect*>(strip.section(i)->graphicsEffect());
     return dim ? dim->opacity() : 1.0;
@@ -223,7 +223,7 @@ TEST_F(MixerPulse, OpeningAndClosingSpringsTheDimmingToWhereInstantStands) {
 
 TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-keys"));
-  ChannelStrip strip(ac(), *ch, timers_, apps_);
+  ChannelStrip strip(ac(), sync(), *ch, timers_, apps_);
   strip.resize(strip.sizeHint().width(), 700);
   strip.show();
   StudioMotion::setInstant(false);
@@ -243,7 +243,7 @@ TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands
   EXPECT_DOUBLE_EQ(strip.clearAmount(), 1);
   {
     // At rest it looks as the key of a strip built with clear voice on.
-    ChannelStrip built(ac(), *ch, timers_, apps_);
+    ChannelStrip built(ac(), sync(), *ch, timers_, apps_);
     built.resize(strip.size());
     built.show();
     EXPECT_DOUBLE_EQ(built.clearAmount(), 1);
@@ -279,8 +279,8 @@ TEST_F(MixerPulse, TheClearVoiceKeyAndADelayPresetSpringToWhereABuiltStripStands
 TEST_F(MixerPulse, ListenHelpFollowsTheHeadphonesAndTheInputMenuItsRules) {
   AudioChannel* one = addSource(QStringLiteral("av:strip-one"), 1);
   AudioChannel* two = addSource(QStringLiteral("av:strip-two"), 2);
-  ChannelStrip oneStrip(ac(), *one, timers_, apps_);
-  ChannelStrip twoStrip(ac(), *two, timers_, apps_);
+  ChannelStrip oneStrip(ac(), sync(), *one, timers_, apps_);
+  ChannelStrip twoStrip(ac(), sync(), *two, timers_, apps_);
   EXPECT_TRUE(twoStrip.listenPad()->toolTip().contains(QStringLiteral("Önce sağdaki KULAKLIK")));
   ac().setMonitorUIDText(QStringLiteral("desktop"));
   EXPECT_EQ(twoStrip.listenPad()->toolTip(),
@@ -313,7 +313,7 @@ TEST_F(MixerPulse, ListenHelpFollowsTheHeadphonesAndTheInputMenuItsRules) {
   for (AudioChannel* ch : ac().channels())
     if (ch->isSystem) system = ch;
   ASSERT_TRUE(system);
-  ChannelStrip systemStrip(ac(), *system, timers_, apps_);
+  ChannelStrip systemStrip(ac(), sync(), *system, timers_, apps_);
   EXPECT_TRUE(systemStrip.inputMenu()->isHidden());
   EXPECT_FALSE(systemStrip.delayCell()->actionButton());  // no measurement for the system sound
   EXPECT_EQ(systemStrip.delayMenuTitles().size(), 4);

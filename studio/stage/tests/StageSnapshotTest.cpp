@@ -15,6 +15,7 @@
 #include "studio/stage/LayerVisibilityList.h"
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageMonitor.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "engine/switcher/tests/SteppedEngine.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -69,6 +70,7 @@ class StageSnapshotTest : public SwitcherTest {
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;  // the side panel's sound section
+  StageChat chat;  // the side panel's chat section
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -88,7 +90,7 @@ double redShare(const QImage& shot) {
 TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   QApplication::setActiveWindow(stage.get());
@@ -166,7 +168,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
 TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
@@ -196,7 +198,7 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
 TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
   (void)defaults->set(StageView::kSideWidthKey, 500.0);
-  stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   EXPECT_EQ(stage->sidePanel()->width(), 386);

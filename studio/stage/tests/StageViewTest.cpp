@@ -10,6 +10,7 @@
 #include "studio/stage/StageCapsule.h"
 #include "studio/stage/StageLayout.h"
 #include "studio/stage/StageMonitor.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "studio/stage/VerticalMonitor.h"
 #include "studio/widgets/PressButton.h"
@@ -34,7 +35,7 @@ class TestLink : public LiveLink {
 class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
-    stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, nullptr, defaults.get(), &frames, &link);
+    stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, nullptr, defaults.get(), &frames, &link);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -46,6 +47,7 @@ class StageViewTest : public SwitcherTest {
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;  // the side panel's sound section
+  StageChat chat;  // the side panel's chat section
   std::unique_ptr<StageView> stage;
 };
 

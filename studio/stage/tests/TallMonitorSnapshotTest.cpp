@@ -11,6 +11,7 @@
 #include "engine/frames/SourceIds.h"
 #include "studio/widgets/Appearance.h"
 #include "engine/recording/RecordCenter.h"
+#include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "studio/stage/VerticalMonitor.h"
 #include "engine/switcher/tests/SteppedEngine.h"
@@ -107,6 +108,7 @@ class TallMonitorTest : public SwitcherTest {
   // The header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;  // the side panel's sound section
+  StageChat chat;  // the side panel's chat section
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -138,7 +140,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   Switcher& s = start();
   s.program().goToScene(scene.id);
   VerticalOutput::shared().setFormat(OutputFormat::tall, false);
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();  // its link starts with the vertical output's format
   QCoreApplication::processEvents();

@@ -7,12 +7,12 @@
 #include "speech/captions/testing/CaptionFakes.h"
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
 #include "test/support/FinishTask.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -245,14 +245,11 @@ TEST_F(ApertiumTest, EnglishChunksArriveInSpanishInOrder) {
 // is a failure, so nothing is logged and no chunk waits after it.
 TEST_F(ApertiumTest, DemoLinesGoByTheirWordsAndNeverWait) {
   // The model's files, empty: enough for Whisper to count as ready and be asked first.
-  QTemporaryDir model;
-  for (const QString& name : whisperModelFiles()) {
-    QFile file(model.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
   WhisperRecognizer::Config heard;
   heard.engine = OnnxWhisperEngine::studio();
-  heard.folder = [&]() -> std::optional<QString> { return model.path(); };
+  heard.folder = [&]() -> std::optional<QString> { return model; };
   auto whisper = std::make_shared<WhisperRecognizer>(std::move(heard));
   struct Row {
     QString spoken;

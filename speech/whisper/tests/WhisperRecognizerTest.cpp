@@ -3,8 +3,8 @@
 
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/testing/TestModel.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -68,14 +68,11 @@ void say(std::vector<float>& sound, std::initializer_list<int> hundredths, doubl
 }
 
 TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
-  QTemporaryDir model;
-  for (const QString& name : whisperModelFiles()) {
-    QFile file(model.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  }
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
   WhisperRecognizer::Config config;
   config.engine = std::make_shared<BurstEngine>();
-  config.folder = [&]() -> std::optional<QString> { return model.path(); };
+  config.folder = [&]() -> std::optional<QString> { return model; };
   const WhisperRecognizer recognizer(config);
   struct Case {
     const char* name;

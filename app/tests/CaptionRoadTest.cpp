@@ -1,12 +1,16 @@
-// The user's road to Turkish captions, through the studio's own wiring: the
-// interface language set to Turkish (as Settings › General does, the studio
-// started again in it) with the speech model ready, a new caption layer on a
-// scene makes the captions listen in Turkish, and spoken Turkish comes out as
-// Turkish words drawn on the program; choosing English as the translation
-// target then draws English lines under them. The microphone is the one
-// thing stood in for: the test plays espeak-ng's speech into the caption ring.
+// The user's road to Turkish captions, through the studio's own wiring:
+// "Türkçe" chosen in Settings › General and the studio restarted from there,
+// with the speech model ready, a new caption layer on a scene makes the
+// captions listen in Turkish, and spoken Turkish comes out as Turkish words
+// drawn on the program; choosing English as the translation target then
+// draws English lines under them. Two things are stood in for: the
+// microphone (the test plays espeak-ng's speech into the caption ring) and
+// the restart, which starts the studio again in this process, since a new
+// process would not be the test's.
 
 #include "app/content/StudioContent.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/sceneedits/NewLayers.h"
@@ -21,7 +25,9 @@
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -47,8 +53,24 @@ int changedInBand(const QImage& a, const QImage& b) {
 
 TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   NEED_TINY_MODEL(cache);
-  setAppLanguage(u"tr"_s);
-  forTesting::setRunningLanguage(u"tr"_s);
+  {
+    SettingsServices& neighbours = settingsServices();
+    bool restarted = false;
+    // What a restart leaves for the studio's start: the language stored, taken up.
+    neighbours.relaunch = [&] {
+      forTesting::setRunningLanguage(appLanguage());
+      applyAppLanguage();
+      restarted = true;
+    };
+    GeneralSettings general(neighbours);
+    QComboBox* picker = general.languagePicker();
+    ASSERT_GE(picker->findText(u"Türkçe"_s), 0);
+    picker->setCurrentIndex(picker->findText(u"Türkçe"_s));
+    ASSERT_TRUE(general.restartButton()->isVisibleTo(&general)) << "no restart offered for the new language";
+    general.restartButton()->click();
+    ASSERT_TRUE(restarted);
+  }
+  ASSERT_EQ(runningLanguage(), u"tr"_s);
   markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder());
   wireStudioOnce();
   Captions& captions = Captions::shared();

@@ -8,11 +8,13 @@
 //
 //   caption_recognition_bench --language tr_TR|en_US --recognizer whisper|sphinx
 //                             [--model FOLDER] [--minutes M] [--pause S] [--step S]
-//                             [--heard S] [--longest S]
+//                             [--heard S] [--longest S] [--ahead S] [--threads N]
 //
 // --pause sets the quiet that settles a Whisper window, --step the new sound
 // between its decodings, --heard the sound after a word that settles it,
-// --longest the window that settles without a pause; BENCH_SHOW=1 prints
+// --longest the window that settles without a pause, --ahead the quiet at
+// which the window is decoded ahead of the pause, --threads the matrix
+// products' threads of the session; BENCH_SHOW=1 prints
 // every final text as it arrives. The bench runs the recogniser alone;
 // bench/captions/run.sh runs it beside the frame engine drawing 1080p30.
 //
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
   double step = WhisperRecognizer::Config{}.step;
   double longest = WhisperRecognizer::Config{}.longest;
   double context = WhisperRecognizer::Config{}.heard;
+  double ahead = WhisperRecognizer::Config{}.ahead;
+  int threads = WhisperRecognizer::Config{}.threads;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == u"--language") language = args[++i];
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
     else if (args[i] == u"--step") step = args[++i].toDouble();
     else if (args[i] == u"--longest") longest = args[++i].toDouble();
     else if (args[i] == u"--heard") context = args[++i].toDouble();
+    else if (args[i] == u"--ahead") ahead = args[++i].toDouble();
+    else if (args[i] == u"--threads") threads = args[++i].toInt();
   }
   const QStringList& sentences = language.startsWith(u"tr"_s) ? kTurkish : kEnglish;
   const QString voice = language.left(2);
@@ -147,6 +153,8 @@ int main(int argc, char** argv) {
     config.step = step;
     config.longest = longest;
     config.heard = context;
+    config.ahead = ahead;
+    config.threads = threads;
     whisper = std::make_unique<WhisperRecognizer>(std::move(config));
     recognizer = whisper.get();
     // The model is packed and loaded before the clock starts, as the captions find it ready.

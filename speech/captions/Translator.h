@@ -23,6 +23,9 @@ class Translator {
   // Translates one chunk: its text, and where it was spoken (invalid when
   // unknown) for a translator that listens to the sound instead.
   virtual QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) = 0;
+  // Whether it translates the chunk's sound rather than its words, and so
+  // cannot take a chunk without sound (the caption demo's).
+  virtual bool hearsSound() const { return false; }
 
   // This system's translator: Apertium's installed pairs.
   static std::shared_ptr<Translator> system();

@@ -94,8 +94,16 @@ QString TranslatorChoice::package(const QString& from, const QString& to) const 
 }
 
 QCoro::Task<Result<QString>> TranslatorChoice::translate(QString from, QString to, QString text, CaptionSpan spoken) {
-  for (const auto& t : translators_)
-    if (t->status(from, to) == Status::installed) co_return co_await t->translate(from, to, text, spoken);
+  bool onlyByEar = false;
+  for (const auto& t : translators_) {
+    if (t->status(from, to) != Status::installed) continue;
+    if (t->hearsSound() && !spoken.valid()) {
+      onlyByEar = true;
+      continue;
+    }
+    co_return co_await t->translate(from, to, text, spoken);
+  }
+  if (onlyByEar) co_return QString();
   co_return translationFailure(from + u" → "_s + to + u": no installed pair"_s);
 }
 

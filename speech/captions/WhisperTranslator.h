@@ -2,7 +2,8 @@
 // Any spoken language into English with Whisper's translate task, run on the
 // sound of each chunk rather than on its recognised words, so that what the
 // recogniser misheard is not carried into the translation. And the choice
-// between translators: the first that can translate a pair now does.
+// between translators: the first that can translate a pair now does, and a
+// chunk without sound goes to one that reads words.
 
 #include "speech/captions/Translator.h"
 
@@ -33,6 +34,7 @@ class WhisperTranslator final : public Translator {
   // ready, to be downloaded before.
   Status status(const QString& from, const QString& to) const override;
   QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) override;
+  bool hearsSound() const override { return true; }
 
  private:
   Config config_;
@@ -47,6 +49,8 @@ class TranslatorChoice final : public Translator {
   // Installed when one of them has the pair installed, else supported when one has it supported.
   Status status(const QString& from, const QString& to) const override;
   QString package(const QString& from, const QString& to) const override;
+  // A chunk without sound that only a listening translator could take stays
+  // untranslated (an empty text), which is no failure: it has nothing to hear.
   QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) override;
 
  private:

@@ -132,7 +132,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
     if (finishing || seconds(window_.size() - speechEnd_) >= config.pause) return settle(window_.size(), out);
     if (seconds(window_.size()) >= config.longest) return settle(quietCut(), out);
-    if (seconds(window_.size() - decodedAt_) >= config.step) {
+    const bool pausing = !heardAll() && seconds(window_.size() - speechEnd_) >= config.ahead;
+    if (pausing || seconds(window_.size() - decodedAt_) >= config.step) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
@@ -162,6 +163,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
       previous_.clear();
       for (qsizetype i = settled; i < qsizetype(r->words.size()); ++i) previous_ << plain(r->words[size_t(i)].text);
       RecognitionResult rest = part(*r, settled, qsizetype(r->words.size()), false);
+      unsettled_ = rest;
       if (!rest.text.isEmpty() && rest.text != shownText_) {
         shown_ = true;
         shownText_ = rest.text;
@@ -171,17 +173,30 @@ class WhisperSession final : public SpeechRecognizer::Session {
     return {};
   }
 
+  // Whether the last decoding heard all of the speech in the window and
+  // the start of the quiet after it: what a later one would hear again.
+  bool heardAll() const {
+    return unsettled_ && decodedAt_ >= speechEnd_ + size_t(recognizer_.config().ahead * kRate);
+  }
+
   // The window up to `cut` becomes a final result; the rest starts the next window.
   Result<void> settle(size_t cut, std::vector<RecognitionResult>& out) {
-    auto r = decode(cut, true);
-    if (!r) return r.failure();
-    RecognitionResult rest = part(*r, 0, qsizetype(r->words.size()), true);
+    RecognitionResult rest;
+    if (cut == window_.size() && heardAll()) {
+      rest = *unsettled_;
+    } else {
+      auto r = decode(cut, true);
+      if (!r) return r.failure();
+      rest = part(*r, 0, qsizetype(r->words.size()), true);
+    }
+    rest.final = true;
     // A final without words still ends the volatile text shown before it.
     if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
     drop(cut);
     shown_ = false;
     shownText_.clear();
     previous_.clear();
+    unsettled_.reset();
     speech_ = speechEnd_ > 0;
     decodedAt_ = 0;
     return {};
@@ -312,6 +327,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared
+  // The last decoding's words still in the window; none before the window's first decoding.
+  std::optional<RecognitionResult> unsettled_;
   std::thread worker_;
 };
 

@@ -4,7 +4,9 @@
 // a lower priority than the drawing, with a short encoder context that fits
 // the few seconds it holds) and reports the text as a volatile result; when
 // the speaker pauses, or the utterance grows too long, the window settles
-// into a final result and a new one begins.
+// into a final result and a new one begins. The decoding made as the pause
+// begins is the one that settles it, so the last words of a sentence wait
+// for the pause alone, not for a decoding after it.
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperEngine.h"
@@ -27,6 +29,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
     double step = 0.6;       // seconds of new sound before the window is decoded again
     double longest = 8.0;    // a window this long settles even without a pause
     double pause = 0.4;      // seconds of quiet after speech that settle a window
+    // Seconds of quiet after speech at which the window is decoded ahead of
+    // the pause: when the pause comes, that decoding is its final result.
+    double ahead = 0.15;
     double heard = 0.8;      // seconds of sound after a word that settle it
   };
 

@@ -1,14 +1,20 @@
 #include "platform/MediaClock.h"
 #include "speech/captions/ApertiumTranslator.h"
+#include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/captions/WhisperTranslator.h"
 #include "speech/captions/testing/CaptionFakes.h"
+#include "speech/whisper/WhisperHub.h"
+#include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
 #include "test/support/FinishTask.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -231,6 +237,65 @@ TEST_F(ApertiumTest, EnglishChunksArriveInSpanishInOrder) {
   const QString spanish = s.trChunks.join(u' ').toLower();
   EXPECT_TRUE(spanish.contains(u"casa"_s)) << spanish.toStdString();
   EXPECT_TRUE(spanish.indexOf(u"amigos"_s) < spanish.indexOf(u"casa"_s)) << spanish.toStdString();
+}
+
+// The inspector's demo lines have no sound. With Whisper, which listens to
+// a chunk's sound, first among the translators, a demo line goes to
+// Apertium where it has the pair and otherwise stays untranslated; neither
+// is a failure, so nothing is logged and no chunk waits after it.
+TEST_F(ApertiumTest, DemoLinesGoByTheirWordsAndNeverWait) {
+  // The model's files, empty: enough for Whisper to count as ready and be asked first.
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config heard;
+  heard.engine = OnnxWhisperEngine::studio();
+  heard.folder = [&]() -> std::optional<QString> { return model; };
+  auto whisper = std::make_shared<WhisperRecognizer>(std::move(heard));
+  struct Row {
+    QString spoken;
+    bool byApertium;  // Apertium has the pair into English
+  };
+  for (const Row& r : {Row{u"es_ES"_s, true}, Row{u"tr_TR"_s, false}}) {
+    SCOPED_TRACE(r.spoken.toStdString());
+    test::LogCapture log;
+    scheduler.requested.clear();
+    WhisperTranslator::Config listening;
+    listening.whisper = whisper;
+    listening.sound = std::make_shared<CaptionSound>();
+    Captions::Services links;
+    links.recognizer = &recognizer;
+    links.after = scheduler.get();
+    links.translator = std::make_shared<TranslatorChoice>(std::vector<std::shared_ptr<Translator>>{
+        std::make_shared<WhisperTranslator>(std::move(listening)), std::make_shared<ApertiumTranslator>()});
+    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions->setLanguage(r.spoken);
+    captions->setTranslateTo(u"en"_s);
+    captions->setHasLayers(true);
+    ASSERT_TRUE(test::waitUntil([&] {
+      FakeScheduler::settle();
+      return captions->translation().is<TS::Ready>();
+    })) << "the warm-up did not finish";
+
+    // The demo on a clock of its own, held once it has said two lines, so
+    // that the translations can catch up with it.
+    FakeScheduler demoClock;
+    CaptionDemo demo(feed);
+    demo.after = demoClock.get();
+    demo.jitterMs = [] { return 0; };
+    demo.start();
+    while (feed.snapshot().chunks.size() < 2) demoClock.advance(0.1);
+    ASSERT_TRUE(test::waitUntil([&] {
+      scheduler.advance(0.12);
+      const CaptionSnapshot s = feed.snapshot();
+      return s.trChunks.size() == s.chunks.size();
+    })) << feed.snapshot().chunks.join(u'|').toStdString();
+    const CaptionSnapshot s = feed.snapshot();
+    demo.stop();
+    for (const QString& t : s.trChunks) EXPECT_EQ(!t.isEmpty(), r.byApertium) << s.trChunks.join(u'|').toStdString();
+    EXPECT_TRUE(failureWaits().empty());
+    EXPECT_EQ(log.count(u"[altyazı] çeviri hatası: "_s), 0);
+    captions.reset();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "speech/whisper/testing/TestModel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 namespace pellavo::hubtest {
@@ -20,6 +22,15 @@ QString tinyModel(QString* why) {
   }
   if (why) *why = reason;
   return folder;
+}
+
+QString modelFolderWith(const QString& path, const std::vector<QString>& files) {
+  QDir().mkpath(path);
+  for (const QString& name : files) {
+    QFile file(QDir(path).filePath(name));
+    if (file.open(QIODevice::WriteOnly)) file.write("x");
+  }
+  return path;
 }
 
 }  // namespace pellavo::hubtest

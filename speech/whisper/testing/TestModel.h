@@ -5,10 +5,15 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace pellavo::hubtest {
 
 // The model's folder; empty when it could not be fetched (`why` says why).
 QString tinyModel(QString* why);
+
+// Makes `path` a folder holding the named model files, tiny ones, and returns it.
+QString modelFolderWith(const QString& path, const std::vector<QString>& files);
 
 }  // namespace pellavo::hubtest
 

@@ -2,6 +2,7 @@
 // the studio's engine loading a tiny model.
 
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "speech/whisper/tests/ModelFixture.h"
 
 
@@ -31,6 +32,7 @@
 
 namespace pellavo {
 namespace {
+using hubtest::modelFolderWith;
 using test::waitUntil;
 using Phase = WhisperModel::Phase;
 
@@ -52,13 +54,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Makes a folder holding the named model files (tiny ones).
-QString modelFolderWith(const QString& path, const std::vector<QString>& files) {
-  QDir().mkpath(path);
-  for (const QString& name : files) writeBytes(QDir(path).filePath(name), "x");
-  return path;
 }
 
 std::vector<QString> allButTheWeights() {

@@ -1,0 +1,115 @@
+// The live recogniser's windows: every word of the sound comes out in a
+// final result once and in order, however the decodings before a pause fall.
+
+#include "speech/whisper/WhisperHub.h"
+#include "speech/whisper/WhisperRecognizer.h"
+#include "speech/whisper/testing/TestModel.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+constexpr int kRate = 16000;
+
+// Hears each burst of a square wave as one word named by its amplitude in
+// hundredths ("w15" for 0.15), timed where the burst lies in the window.
+class BurstEngine final : public WhisperEngine {
+ public:
+  bool available() const override { return true; }
+  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
+                           const CancelFlag&) override {
+    return makeFailure(QStringLiteral("unused"), QStringLiteral("test"));
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
+    return std::make_shared<WhisperLoaded>();
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    std::vector<WhisperWord> words;
+    std::vector<float> peaks;
+    constexpr size_t frame = kRate / 100;
+    bool inside = false;
+    for (size_t at = 0; at + frame <= s.size(); at += frame) {
+      float peak = 0;
+      for (size_t i = at; i < at + frame; ++i) peak = std::max(peak, std::abs(s[i]));
+      const float t = float(at) / kRate;
+      if (peak > 0.02f && !inside) {
+        words.push_back({t, t, {}});
+        peaks.push_back(0);
+      }
+      if (peak > 0.02f) {
+        words.back().end = t + float(frame) / kRate;
+        peaks.back() = std::max(peaks.back(), peak);
+      }
+      inside = peak > 0.02f;
+    }
+    for (size_t i = 0; i < words.size(); ++i) words[i].text = QStringLiteral(" w%1").arg(std::lround(peaks[i] * 100));
+    return words;
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+};
+
+// Bursts of 0.2 s with 0.1 s between them, of the amplitudes given, and
+// quiet after them.
+void say(std::vector<float>& sound, std::initializer_list<int> hundredths, double quiet) {
+  for (int h : hundredths) {
+    for (int i = 0; i < kRate / 5; ++i) sound.push_back((i / 20) % 2 ? h / 100.0f : -h / 100.0f);
+    sound.resize(sound.size() + kRate / 10, 0.0f);
+  }
+  sound.resize(sound.size() + size_t(quiet * kRate), 0.0f);
+}
+
+TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<BurstEngine>();
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  const WhisperRecognizer recognizer(config);
+  struct Case {
+    const char* name;
+    std::vector<float> sound;
+    QStringList words;
+  };
+  std::vector<Case> cases(2);
+  cases[0].name = "a sentence and a pause";
+  say(cases[0].sound, {10, 15, 20, 25, 30}, 1.0);
+  cases[0].words = {QStringLiteral("w10"), QStringLiteral("w15"), QStringLiteral("w20"), QStringLiteral("w25"),
+                    QStringLiteral("w30")};
+  // The quiet after the third word is long enough for a decoding ahead of
+  // the pause but no pause: the words after it belong to the same window.
+  cases[1].name = "speech going on after a short quiet";
+  say(cases[1].sound, {10, 15, 20}, config.ahead + 0.1);
+  say(cases[1].sound, {25, 30}, 1.0);
+  cases[1].words = cases[0].words;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = recognizer.open(QStringLiteral("tr_TR"));
+    ASSERT_TRUE(session);
+    std::vector<RecognitionResult> results;
+    // At a microphone's pace, 100 ms at a time.
+    auto due = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < c.sound.size(); at += kRate / 10) {
+      ASSERT_TRUE((*session)->feed(c.sound.data() + at, std::min<size_t>(kRate / 10, c.sound.size() - at), results));
+      due += std::chrono::milliseconds(100);
+      std::this_thread::sleep_until(due);
+    }
+    ASSERT_TRUE((*session)->finish(results));
+    QStringList finals;
+    for (const RecognitionResult& r : results)
+      if (r.final)
+        for (const RecognizedWord& w : r.words) finals << w.text;
+    EXPECT_EQ(finals, c.words) << finals.join(u' ').toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

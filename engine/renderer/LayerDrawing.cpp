@@ -56,12 +56,9 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   if (!content) return;
   const std::optional<PlanMedia> media = planMedia;
 
-  // 3–4: a settled chat joins the run instead of ending it.
+  // 3–4: a settled chat or caption joins the run instead of ending it.
   std::optional<QString> pieceKey;
-  const bool isChat = layer.kind.is<LayerKind::Chat>();
-  if (isChat && !layer.motion && !layer.enter && chat) {
-    if (auto settled = chat->settledKey()) pieceKey = QString::number(strongHash(layer)) + QLatin1Char('|') + *settled;
-  }
+  if (auto settled = settledKey(layer)) pieceKey = QString::number(strongHash(layer)) + QLatin1Char('|') + *settled;
   if (!pieceKey) {
     flushRun(frame, scale, width, height);
     frame.sceneKey.reset();
@@ -122,7 +119,7 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   // 10: the plan.
   if (pieceKey) {
     frame.runEntries.push_back(ImagePart{picture, shadow});
-    frame.runCount += isChat ? 2 : 1;
+    frame.runCount += 2;  // alone in its run it is still worth a baked piece
     frame.runKey += QLatin1Char('|') + *pieceKey;
     return;
   }

@@ -264,8 +264,7 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
       if (auto key = sourceKey(layer, rect, scale))
         keptSceneKey = *frame->sceneKey + frame->runKey + QStringLiteral("|") + *key + QLatin1Char('#');
     }
-    const bool isChat = layer.kind.is<LayerKind::Chat>();
-    const bool settledChat = isChat && !layer.motion && !layer.enter && chat && chat->settledKey();
+    const bool settling = settles(layer);
     if (frame->lazy && frame->plan && rect.width() >= 1 && rect.height() >= 1) {
       if (auto quads = mediaQuads(layer, rect, scale, age, width, height, time)) {
         flushRun(*frame, scale, width, height);
@@ -283,9 +282,10 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
         continue;
       }
     }
-    if (!(frame->lazy && frame->plan && isChat)) runDeferred(*frame);
+    if (!(frame->lazy && frame->plan && settling)) runDeferred(*frame);
     drawLayer(layer, frame->plan.has_value(), rect, scale, time, age, width, height, *frame);
-    if (!settledChat) frame->sceneKey.reset();
+    // Asked after the drawing: the layer's own frame decides whether it stood still.
+    if (!settledKey(layer)) frame->sceneKey.reset();
     if (keptSceneKey) frame->sceneKey = keptSceneKey;
   }
 

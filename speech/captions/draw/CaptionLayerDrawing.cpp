@@ -44,7 +44,6 @@ std::optional<Picture> CaptionLayerDrawing::draw(const QUuid& id, const CaptionB
                                                  const std::optional<CaptionSnapshot>& recorded, const RectF& rect,
                                                  double scale, double now) {
   moving_ = false;
-  drawn_.clear();
   std::optional<Picture> picture = drawShowing(id, box, placeholders, recorded, rect, scale, now);
   // Rows are drawn from their cached art at a place, so art keys and places
   // name the picture; what changes with time alone cannot stand still.
@@ -62,6 +61,7 @@ std::optional<Picture> CaptionLayerDrawing::drawShowing(const QUuid& id, const C
   const QString layerKey = id.toString(QUuid::WithoutBraces) + u'|' + QString::number(int64_t(rect.width())) + u'|' +
                            QString::number(int64_t(rect.height())) + u'|' + QString::number(int64_t(scale * 1000)) +
                            u'|' + (placeholders ? u"true"_s : u"false"_s);
+  drawn_ = layerKey;  // the size and scale, which the rows' places alone do not tell apart
   QStringList speech = s.visible ? captionWords(s.segments + QStringList{s.live}) : QStringList{};
   QStringList translated = s.translating ? captionWords(s.trChunks) : QStringList{};
   const int64_t speechTotal = s.headWords + speech.size();

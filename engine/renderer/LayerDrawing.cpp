@@ -56,9 +56,12 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   if (!content) return;
   const std::optional<PlanMedia> media = planMedia;
 
-  // 3–4: a settled chat or caption joins the run instead of ending it.
+  // 3–4: a settled chat joins the run instead of ending it.
   std::optional<QString> pieceKey;
-  if (auto settled = settledKey(layer)) pieceKey = QString::number(strongHash(layer)) + QLatin1Char('|') + *settled;
+  const bool isChat = layer.kind.is<LayerKind::Chat>();
+  if (isChat && !layer.motion && !layer.enter && chat) {
+    if (auto settled = chat->settledKey()) pieceKey = QString::number(strongHash(layer)) + QLatin1Char('|') + *settled;
+  }
   if (!pieceKey) {
     flushRun(frame, scale, width, height);
     frame.sceneKey.reset();
@@ -119,7 +122,7 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   // 10: the plan.
   if (pieceKey) {
     frame.runEntries.push_back(ImagePart{picture, shadow});
-    frame.runCount += 2;  // alone in its run it is still worth a baked piece
+    frame.runCount += isChat ? 2 : 1;
     frame.runKey += QLatin1Char('|') + *pieceKey;
     return;
   }

@@ -142,11 +142,6 @@ class SceneRenderer {
   // The key of a plain camera or screen layer: its settings, rectangle and the
   // serial of the source's newest picture (none: no picture).
   std::optional<QString> sourceKey(const Layer& layer, const RectF& rect, double scale);
-  // Chat and caption layers draw from feeds that change while the scene does
-  // not; what they drew last stands for itself while `settledKey` names it.
-  static bool settles(const Layer& layer);
-  // The settled key of the layer's last drawing (none: it moves, or the layer cannot settle).
-  std::optional<QString> settledKey(const Layer& layer) const;
   struct Finished {
     std::optional<Picture> picture;
     std::optional<Picture> shadow;

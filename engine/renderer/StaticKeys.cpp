@@ -2,8 +2,7 @@
 // change, for layers whose picture depends only on their own settings, their
 // rectangle and a few slow inputs (fonts, live values shown, the minute).
 // Source keys do the same for plain camera and screen layers, which change
-// only when their source delivers a new picture, and settled keys for chat and
-// caption layers while what they show stands.
+// only when their source delivers a new picture.
 
 #include "engine/renderer/SceneRenderer.h"
 
@@ -73,17 +72,6 @@ std::optional<QString> SceneRenderer::sourceKey(const Layer& layer, const RectF&
   const PixelBufferRef buffer = sourceBuffer(source->id);
   return layerKeyBase(layer, rect, scale) + QStringLiteral("|s") +
          (buffer ? QString::number(buffer->serial()) : QStringLiteral("-"));
-}
-
-bool SceneRenderer::settles(const Layer& layer) {
-  return layer.kind.is<LayerKind::Chat>() || layer.kind.is<LayerKind::Caption>();
-}
-
-std::optional<QString> SceneRenderer::settledKey(const Layer& layer) const {
-  if (layer.motion || layer.enter) return std::nullopt;
-  if (layer.kind.is<LayerKind::Chat>() && chat) return chat->settledKey();
-  if (layer.kind.is<LayerKind::Caption>() && caption) return caption->settledKey();
-  return std::nullopt;
 }
 
 size_t SceneRenderer::LayerSlotHash::operator()(const LayerSlot& s) const {

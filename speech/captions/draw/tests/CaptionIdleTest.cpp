@@ -35,6 +35,7 @@ class CaptionIdleTest : public ::testing::Test {
   CaptionIdleTest() {
     auto scenes = std::make_unique<SceneRenderer>();
     scenes->caption = std::make_unique<CaptionLayerDrawing>(&feed);
+    renderer = scenes.get();
     Compositor::Options o;
     o.renderer = std::make_unique<SceneRendererSource>(std::move(scenes));
     o.store = &store;
@@ -95,6 +96,7 @@ class CaptionIdleTest : public ::testing::Test {
   CaptionFeed feed;
   FrameStore store;
   std::unique_ptr<Compositor> engine;
+  SceneRenderer* renderer = nullptr;  // the engine's
 };
 
 TEST_F(CaptionIdleTest, StandingWordsIdleNewWordsAndFadesDraw) {
@@ -125,6 +127,18 @@ TEST_F(CaptionIdleTest, StandingWordsIdleNewWordsAndFadesDraw) {
   EXPECT_TRUE(std::is_sorted(light.rbegin(), light.rend())) << "dimming all the way";
   EXPECT_EQ(light.back(), ground) << "faded to its end";
   EXPECT_EQ(newPictures(1), 0) << "a hidden caption is still";
+}
+
+// Live speech changes the caption a few times a second: the scene below it
+// is kept as one piece, and no picture is kept per word.
+TEST_F(CaptionIdleTest, WordByWordSpeechKeepsNoPicturePerWord) {
+  QString line;
+  for (int i = 0; i < 12; ++i) {
+    line += u" kelime%1"_s.arg(i);
+    feed.update(line, false, false);
+    ASSERT_GT(newPictures(0.4), 0) << i;
+  }
+  EXPECT_LE(renderer->pieces.size(), 2) << "the scene below the caption";
 }
 
 }  // namespace

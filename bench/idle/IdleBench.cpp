@@ -15,7 +15,8 @@
 // the editor with the shorts panel, whose find runs over a spoken talk, whose
 // first short's preview plays and which makes that short, exported from an
 // editor of its own, before every editor closes; its reference is the
-// captioned scene). With --xvfb the studio runs in its real windows on a
+// captioned scene; it also prints the resident memory before the editor
+// opens, with the editor and the shorts panel open, and after they closed). With --xvfb the studio runs in its real windows on a
 // private Xvfb screen under openbox, the road a user takes.
 // Each set runs at each frame rate, interleaved round by round; each line
 // gives the ratio to the 2 % target and to the empty scene of the same round
@@ -145,6 +146,10 @@ struct Measured {
   double screenPercent = 0;
   long rssKiB = -1;
   long threads = -1;
+  // The evening's resident memory before the editor opens and with the
+  // editor and its shorts panel open (the last look before they close).
+  long beforeEditorKiB = -1;
+  long editorOpenKiB = -1;
 };
 
 // One studio from start to end; the figures, or an exit code when it failed.
@@ -277,9 +282,11 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     return 2;
   }
   const qint64 pid = proc.processId();
+  Measured m;
   if (evening) {
     // The take, the stream and the editor's round with its find and making
     // come before the settling; the studio says when the round has ended.
+    // The editor opens 12 s after the start, after the take and the stream.
     QFile out(log);
     QByteArray said;
     bool ended = false;
@@ -287,6 +294,8 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
       proc.waitForFinished(1000);
       if (out.isOpen() || out.open(QIODevice::ReadOnly))
         ended = said.append(out.readAll()).contains("düzenleyici turu bitti");
+      if (waited == 10) m.beforeEditorKiB = statusKiB(pid, "VmRSS:");
+      if (!ended && waited > 10) m.editorOpenKiB = statusKiB(pid, "VmRSS:");
     }
     if (!ended) std::fprintf(stderr, "idle_bench: the editor's round did not end within 300 s\n");
   }
@@ -300,7 +309,6 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const double main0 = cpuSeconds(pid, true);
   const double screen0 = xvfb ? cpuSeconds(screen.processId()) : 0;
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-  Measured m;
   m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / seconds;
   m.mainPercent = 100 * (cpuSeconds(pid, true) - main0) / seconds;
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
@@ -370,6 +378,10 @@ int main(int argc, char** argv) {
                     "ratio %.2f · RSS %.0f MB · %ld threads",
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
+        if (m.beforeEditorKiB > 0 && m.editorOpenKiB > 0)
+          std::printf(" · RSS before the editor %.0f MB, with the editor and shorts open %.0f MB, after closing them "
+                      "%.0f MB",
+                      m.beforeEditorKiB / 1024.0, m.editorOpenKiB / 1024.0, m.rssKiB / 1024.0);
         if (set == QLatin1String("still")) still[fps] = m;
         if (set == QLatin1String("captioned")) captioned[fps] = m;
         // The editor's and the evening's beside a fresh start with their scene.

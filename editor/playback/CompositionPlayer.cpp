@@ -68,6 +68,8 @@ CompositionPlayer::~CompositionPlayer() {
     mixdown_.reset();
     mixItem_.reset();
   });
+  // Its last picture goes with the player, which alone puts pictures there.
+  store_->remove(outputID_);
 }
 
 std::shared_ptr<CompositionPlayer::Item> CompositionPlayer::currentItem() const {

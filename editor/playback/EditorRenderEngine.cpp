@@ -36,6 +36,9 @@ EditorRenderEngine::EditorRenderEngine(std::unique_ptr<EditorRenderer> renderer,
 EditorRenderEngine::~EditorRenderEngine() {
   // The queue's work still uses the renderer: let it end first.
   queue_.sync([] {});
+  // A closed editor's last stills would otherwise stay in the shared store
+  // for the rest of the process, pictures nobody shows.
+  for (const QString& id : stillIDs_) store_->remove(id);
 }
 
 void EditorRenderEngine::setSnapshot(std::shared_ptr<const EditorSnapshot> snapshot) {
@@ -77,8 +80,10 @@ void EditorRenderEngine::serveStills() {
   }
   if (const int64_t ms = slowStillMs(); ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   renderer_->approximateStills = approximate;
-  if (PixelBufferRef still = renderer_->renderFrame(want->t, want->size.width(), want->size.height()))
+  if (PixelBufferRef still = renderer_->renderFrame(want->t, want->size.width(), want->size.height())) {
     store_->put(std::move(still), want->frameID);
+    stillIDs_.insert(want->frameID);
+  }
   renderer_->approximateStills = false;
   std::function<void()> done;
   bool more = false;

@@ -11,6 +11,7 @@
 #include "platform/picture/PixelBuffer.h"
 #include "support/Result.h"
 
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -81,6 +82,8 @@ class EditorRenderEngine {
   bool stillBusy_ = false;
   bool stillApprox_ = false;
   std::function<void()> stillDone_;
+  // Where stills were put, taken out of the store when the engine ends.
+  QSet<QString> stillIDs_;
   bool firstRequest_ = true;
   double created_ = 0;
   SerialQueue queue_{"editor-render"};  // last: drained before the fields above go

@@ -64,7 +64,9 @@ class ChatLayerDraw {
 };
 
 // Draws caption layers; `recorded` is the snapshot a replay gives for the
-// frame's time, none on air (the live feed is read then).
+// frame's time, none on air (the live feed is read then). `settledKey`, as the
+// chat's, identifies the last drawn caption exactly while its words stand and
+// nothing of it moves, and is none while it does.
 class CaptionLayerDraw {
  public:
   virtual ~CaptionLayerDraw() = default;
@@ -73,6 +75,7 @@ class CaptionLayerDraw {
                                         double /*scale*/, double /*time*/) {
     return std::nullopt;
   }
+  virtual std::optional<QString> settledKey() const { return std::nullopt; }
 };
 
 // Frames of 3D layers: a picture and, when the host drew it into one, a

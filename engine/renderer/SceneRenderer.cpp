@@ -266,6 +266,12 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
     }
     const bool isChat = layer.kind.is<LayerKind::Chat>();
     const bool settledChat = isChat && !layer.motion && !layer.enter && chat && chat->settledKey();
+    // Standing caption words keep the whole-scene key too. Their picture
+    // changes with every word, so the caption stays a live layer instead of
+    // joining the run: a baked piece of the run per word would fill the pieces.
+    std::optional<QString> belowCaption;
+    if (frame->sceneKey && layer.kind.is<LayerKind::Caption>() && !layer.motion && !layer.enter)
+      belowCaption = *frame->sceneKey + frame->runKey;
     if (frame->lazy && frame->plan && rect.width() >= 1 && rect.height() >= 1) {
       if (auto quads = mediaQuads(layer, rect, scale, age, width, height, time)) {
         flushRun(*frame, scale, width, height);
@@ -287,6 +293,12 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
     drawLayer(layer, frame->plan.has_value(), rect, scale, time, age, width, height, *frame);
     if (!settledChat) frame->sceneKey.reset();
     if (keptSceneKey) frame->sceneKey = keptSceneKey;
+    if (belowCaption && caption) {
+      // Asked after the drawing: this frame's words decide whether they stand.
+      if (auto key = caption->settledKey())
+        frame->sceneKey = *belowCaption + QStringLiteral("|c") + layerKeyBase(layer, rect, scale) + QLatin1Char('|') +
+                          *key + QLatin1Char('#');
+    }
   }
 
   // 10: the last run.

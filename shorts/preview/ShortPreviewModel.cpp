@@ -63,7 +63,6 @@ ShortPreviewModel::~ShortPreviewModel() {
   player_->onTime = nullptr;
   player_->onRate = nullptr;
   player_.reset();
-  FrameStore::shared().remove(outputID_);
 }
 
 PixelBufferRef ShortPreviewModel::frame() const {

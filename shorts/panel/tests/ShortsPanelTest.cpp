@@ -10,6 +10,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 
 #include "editor/playback/CompositionPlayer.h"
+#include "engine/frames/FrameStore.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,9 +137,12 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
   StudioMotion::setInstant(false);
 }
 
-// A closed editor window leaves nothing of its own ticking: the editor's
-// player and the shorts preview's player (whose clocks post to the main
-// thread sixty times a second while they live) go with the window and the panel.
+// A closed editor window leaves nothing of its own ticking or held: the
+// editor's player and the shorts preview's player (whose clocks post to the
+// main thread sixty times a second while they live) go with the window and
+// the panel, and so do the document and its shorts controller, with the
+// transcript, finds and previews they keep, and the pictures the editor put
+// in the shared frame store.
 TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
@@ -160,12 +165,26 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
     w->view().openShorts();
     ASSERT_TRUE(w->view().shortsPanel());
     EXPECT_EQ(CompositionPlayer::live(), before + 2);
+    const std::weak_ptr<QObject> center = w->document().shortsCenter;
+    ASSERT_FALSE(center.expired());
+    const QPointer<ShortPreviewModel> preview = w->findChild<ShortPreviewModel*>();
+    ASSERT_TRUE(preview);
+    // The viewer's still and a played picture, kept in the shared frame store.
+    const QString still = w->player().frameID(), played = w->player().outputID();
+    w->player().play(1.0);
+    ASSERT_TRUE(pellavo::test::waitUntil([&] { return FrameStore::shared().latest(still) && FrameStore::shared().latest(played); }, 30));
     if (panelFirst) w->view().closeShorts();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(VideoEditorWindows::all().size(), 0u);
     EXPECT_EQ(CompositionPlayer::live(), before);
+    EXPECT_FALSE(preview) << "the preview model";
+    EXPECT_TRUE(center.expired()) << "the document and its shorts controller";
+    // The engine drawing the stills may go a main-thread turn after the window.
+    EXPECT_TRUE(pellavo::test::waitUntil([&] { return !FrameStore::shared().latest(still); }, 10))
+        << "the editor's still";
+    EXPECT_FALSE(FrameStore::shared().latest(played)) << "the player's last picture";
   }
   StudioMotion::setInstant(false);
 }

@@ -43,10 +43,25 @@ std::optional<Picture> CaptionLayerDrawing::render(const Layer& layer, const Cap
 std::optional<Picture> CaptionLayerDrawing::draw(const QUuid& id, const CaptionBox& box, bool placeholders,
                                                  const std::optional<CaptionSnapshot>& recorded, const RectF& rect,
                                                  double scale, double now) {
+  moving_ = false;
+  std::optional<Picture> picture = drawShowing(id, box, placeholders, recorded, rect, scale, now);
+  // Rows are drawn from their cached art at a place, so art keys and places
+  // name the picture; what changes with time alone cannot stand still.
+  if (moving_)
+    settled_.reset();
+  else
+    settled_ = drawn_;
+  return picture;
+}
+
+std::optional<Picture> CaptionLayerDrawing::drawShowing(const QUuid& id, const CaptionBox& box, bool placeholders,
+                                                        const std::optional<CaptionSnapshot>& recorded,
+                                                        const RectF& rect, double scale, double now) {
   const CaptionSnapshot s = recorded ? *recorded : (feed_ ? *feed_ : CaptionFeed::shared()).snapshot();
   const QString layerKey = id.toString(QUuid::WithoutBraces) + u'|' + QString::number(int64_t(rect.width())) + u'|' +
                            QString::number(int64_t(rect.height())) + u'|' + QString::number(int64_t(scale * 1000)) +
                            u'|' + (placeholders ? u"true"_s : u"false"_s);
+  drawn_ = layerKey;  // the size and scale, which the rows' places alone do not tell apart
   QStringList speech = s.visible ? captionWords(s.segments + QStringList{s.live}) : QStringList{};
   QStringList translated = s.translating ? captionWords(s.trChunks) : QStringList{};
   const int64_t speechTotal = s.headWords + speech.size();
@@ -105,6 +120,7 @@ std::optional<Picture> CaptionLayerDrawing::draw(const QUuid& id, const CaptionB
   double alpha = 1;
   if (box.hold > 0 && silence > box.hold) alpha = std::pow(1 - std::clamp((silence - box.hold) / fadeOut, 0.0, 1.0), 3);
   if (now - e.shownAt < fadeIn) alpha *= easeOut((now - e.shownAt) / fadeIn);
+  if (alpha < 0.999) moving_ = true;
   if (alpha <= 0.004) return std::nullopt;
 
   const double pad = 24 * scale;
@@ -269,13 +285,17 @@ std::optional<CaptionLayerDrawing::Row> CaptionLayerDrawing::drawRow(const QStri
 
   const CaptionArt::Made& art = *st.art;
   const bool rolling = st.prev && now - st.rollAt < roll;
+  const bool dissolving = !rolling && st.prev && now - st.changeAt < dissolve;
+  const bool fading = role == CaptionArt::Role::translation && now - st.born < 0.4;
+  if (rolling || dissolving || fading || now - st.yAt < lift) moving_ = true;
+  drawn_ += u'|' + st.key + u'|' + st.text + u'@' + QString::number(x0) + u',' + QString::number(st.y);
   Picture picture = art.image.translated(x0, st.y);
   if (rolling) {
     const double e = easeOut((now - st.rollAt) / roll);
     const double d = static_cast<double>(st.rolled) * art.advance;
     const Picture old = st.prev->image.translated(x0, st.y + e * d);
     picture = old.dissolved(art.image.translated(x0, st.y - (1 - e) * d), e);
-  } else if (st.prev && now - st.changeAt < dissolve) {
+  } else if (dissolving) {
     const double e = easeOut((now - st.changeAt) / dissolve);
     picture = st.prev->image.translated(x0, st.y).dissolved(picture, e);
   }
@@ -290,7 +310,7 @@ std::optional<CaptionLayerDrawing::Row> CaptionLayerDrawing::drawRow(const QStri
                              .cropped(clip);
     picture = picture.blendedWithAlphaMask(mask, Picture::empty());
   }
-  if (role == CaptionArt::Role::translation && now - st.born < 0.4)
+  if (fading)
     picture = picture.multipliedAlpha(easeOut((now - st.born - 0.08) / 0.32));
   return Row{picture.cropped(clip), clip, top};
 }

@@ -66,6 +66,7 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
   std::optional<Picture> render(const Layer& layer, const CaptionBox& box, bool placeholders,
                                 const std::optional<CaptionSnapshot>& recorded, const RectF& rect, double scale,
                                 double now) override;
+  std::optional<QString> settledKey() const override { return settled_; }
   std::optional<Picture> draw(const QUuid& id, const CaptionBox& box, bool placeholders,
                               const std::optional<CaptionSnapshot>& recorded, const RectF& rect, double scale,
                               double now);
@@ -83,6 +84,9 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
   const double lift = 0.28;
 
  private:
+  std::optional<Picture> drawShowing(const QUuid& id, const CaptionBox& box, bool placeholders,
+                                     const std::optional<CaptionSnapshot>& recorded, const RectF& rect, double scale,
+                                     double now);
   std::optional<Row> drawRow(const QString& key, const QStringList& words, int64_t start, int64_t base,
                              const CaptionBox& box, double x0, double y0, const RectF& rect, double scale, double now,
                              CaptionArt::Role role, bool highlight, bool pace);
@@ -92,6 +96,11 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
   CaptionFeed* feed_;
   QHash<QString, State> states_;
   QHash<QString, Epoch> epochs_;
+  // Of the frame being drawn: whether anything in it is time-driven (a fade,
+  // roll, dissolve or glide), and the art and place of every drawn row.
+  bool moving_ = false;
+  QString drawn_;
+  std::optional<QString> settled_;
 };
 
 }  // namespace pellavo

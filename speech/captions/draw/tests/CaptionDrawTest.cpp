@@ -185,6 +185,39 @@ TEST_F(CaptionLayerTest, TranslatedWordsArriveAtAReadingPace) {
   CaptionLayerDrawing::instantReveal = false;
 }
 
+// The engine keeps its last picture while the settled key stays: the key
+// must move with every word revealed, and stand between reveals.
+TEST_F(CaptionLayerTest, SettledKeyMovesExactlyWithTheRevealedWords) {
+  feed.setTranslating(true, u"tr"_s);
+  feed.update(u"bir"_s, true, false);
+  feed.addTranslation(feed.s.block, 0, {}, u"one"_s);
+  feed.update(u"iki"_s, true, false);
+  ASSERT_TRUE(at(1000.3, box));
+  EXPECT_FALSE(drawing.settledKey()) << "the translation row fading in";
+  ASSERT_TRUE(at(1000.8, box));
+  const auto standing = drawing.settledKey();
+  ASSERT_TRUE(standing);
+  ASSERT_TRUE(at(1001, box));
+  EXPECT_EQ(drawing.settledKey(), standing);
+
+  feed.addTranslation(feed.s.block, 1, {}, u"two three four five six"_s);
+  std::optional<QString> last = standing;
+  int64_t shown = drawing.states()[row("|t")].shown;
+  int changes = 0;
+  for (int frame = 1; frame <= 60; ++frame) {
+    ASSERT_TRUE(at(1001 + frame / 30.0, box));
+    const auto key = drawing.settledKey();
+    ASSERT_TRUE(key) << frame;
+    const int64_t now = drawing.states()[row("|t")].shown;
+    EXPECT_EQ(*key != *last, now != shown) << frame;
+    changes += *key != *last;
+    last = key;
+    shown = now;
+  }
+  EXPECT_EQ(shown, 6);
+  EXPECT_EQ(changes, 5) << "one reveal a word, at a reading pace";
+}
+
 TEST_F(CaptionLayerTest, OverflowDropsOldLinesWithoutAJump) {
   CaptionBox b = box;
   b.hold = 0;

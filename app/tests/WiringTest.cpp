@@ -22,6 +22,7 @@
 #include "app/wiring/MomentWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/StoreWiring.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -140,6 +141,7 @@ QStringList screenPickerUnset(QWidget& parent) {
 std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
   return {
       {"ChatHub", [] { return test::wiredModels().chat.services().unset(); }},
+      {"ChatDemo", [] { return test::wiredModels().demo.broadcastLive ? QStringList{} : QStringList{"broadcastLive"}; }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},

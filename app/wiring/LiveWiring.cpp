@@ -5,6 +5,7 @@
 
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SystemSound.h"
+#include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "chat/moderation/ChatModeration.h"
@@ -136,6 +137,8 @@ void wireLiveLinks(StudioModels& models) {
   LiveCenter& center = *models.live;
   QObject::connect(&center.broadcast(), &LiveBroadcast::phaseChanged, &center, [&center] { program().follow(center); });
   installChatModeration(center, models.chat);
+  // Samples on air during a broadcast would read as the audience's words.
+  models.demo.broadcastLive = [&center] { return center.broadcast().phase().isLive(); };
   wireInteractionLinks(center, models.interactions);
   // The stage's chat lines are moderated, and answered, like the go-live window's.
   if (ChatModeration* moderation = ChatModeration::shared())

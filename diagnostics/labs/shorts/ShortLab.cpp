@@ -42,7 +42,11 @@ namespace pellavo::shorts {
 
 namespace {
 
-constexpr double kTalkSeconds = 90;
+// The take is cut from the talk's own sound, so the talk is as long as the
+// take: 66 s leaves a candidate's longest length (60 s) more than the 75 % of
+// the take a candidate may span, so a run that offers the whole take shows.
+constexpr double kTakeSeconds = 66;
+constexpr double kTalkSeconds = kTakeSeconds;
 
 class Report {
  public:
@@ -178,8 +182,6 @@ std::optional<QImage> frameOf(const QString& video, double t) {
   return image;
 }
 
-constexpr double kTakeSeconds = 66;
-
 // A take as a user records one (a test-pattern camera, a shared window, a
 // name tag, live captions burnt into the program): its find run keeps to
 // the length rules, its candidate previews upright on the part of the
@@ -312,7 +314,8 @@ int runLab(const QString& folder) {
   const QString video = QDir(folder).filePath(QStringLiteral("konusma.mp4"));
   const bool talk = QFileInfo::exists(video) ||
                     lab::makeTalkVideo(video, kTalkSeconds, QDir(folder).filePath(QStringLiteral("cumleler")));
-  report.check(talk, QStringLiteral("90 sn İngilizce konuşma ve yüz resmi"), QStringLiteral("espeak-ng ya da ffmpeg çalışmadı"));
+  report.check(talk, QStringLiteral("%1 sn İngilizce konuşma ve yüz resmi").arg(kTalkSeconds),
+               QStringLiteral("espeak-ng ya da ffmpeg çalışmadı"));
   if (!talk) return report.finish();
 
   const QString project = QDir(folder).filePath(QStringLiteral("proje.") + kProjectFolderExtension);

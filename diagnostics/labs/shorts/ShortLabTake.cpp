@@ -86,9 +86,14 @@ std::optional<QString> makeCaptionedTake(const QString& folder, const QString& w
   const QString gop = QString::number(kRate);
   if (!windowPicture().save(window) ||
       !ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=%1").arg(kRate), "-t", length, "-pix_fmt",
-               "yuv420p", "-c:v", "libx264", "-g", gop, take.filePath(QStringLiteral("sources/kamera.mp4"))}) ||
-      !ffmpeg({"-loop", "1", "-framerate", gop, "-i", window, "-t", length, "-pix_fmt", "yuv420p", "-c:v", "libx264",
-               "-g", gop, take.filePath(QStringLiteral("sources/pencere.mp4"))}) ||
+               "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-g", gop,
+               take.filePath(QStringLiteral("sources/kamera.mp4"))}) ||
+      // The window is read and converted once and its frame repeated (see
+      // makeTalkVideo); at the encoder's default preset these two sources
+      // took a third of the lab's time, for pictures nothing judges finely.
+      !ffmpeg({"-framerate", gop, "-i", window, "-t", length, "-vf", "format=yuv420p,loop=loop=-1:size=1", "-pix_fmt",
+               "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-tune", "stillimage", "-g", gop,
+               take.filePath(QStringLiteral("sources/pencere.mp4"))}) ||
       !ffmpeg({"-i", wave, "-t", length, "-ac", "1", "-ar", "48000", "-c:a", "pcm_s16le", take.filePath(QStringLiteral("mic.wav"))}))
     return QStringLiteral("ffmpeg kaynakları yazamadı");
 
@@ -148,8 +153,11 @@ std::optional<QString> makeCaptionedTake(const QString& folder, const QString& w
   if (!writeJsonFile(take.filePath(QStringLiteral("take.json")), m.toJson()).ok()) return QStringLiteral("take.json yazılamadı");
 
   // The program: the take drawn as recorded, 16:9, its captions burnt in.
+  // The shorts are drawn again from the sources; the program only feeds the
+  // find run's picture track and the preview's fallback, and at 640 × 360 it
+  // costs a quarter of what 1280 × 720 did.
   const QString program = take.filePath(QStringLiteral("program.mp4"));
-  if (const auto failed = exportShort(folder, program, {}, nullptr, QSize(1280, 720))) return QStringLiteral("program: ") + *failed;
+  if (const auto failed = exportShort(folder, program, {}, nullptr, QSize(640, 360))) return QStringLiteral("program: ") + *failed;
   m.program = TakeFormat::Manifest::Program{QStringLiteral("program.mp4"), kClock, 0.0};
   if (!writeJsonFile(take.filePath(QStringLiteral("take.json")), m.toJson()).ok()) return QStringLiteral("take.json yazılamadı");
   return std::nullopt;

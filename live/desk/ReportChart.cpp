@@ -89,7 +89,6 @@ std::vector<Platform> shownPlatforms(const std::vector<LiveReport::Point>& point
 }
 
 QColor platformColor(Platform platform, Appearance appearance) {
-  // X's tile is black on either look; its line follows the text instead.
   if (platform == Platform::x) return Palette::primary(appearance, 0.75);
   return QColor(brandColour(platform));
 }

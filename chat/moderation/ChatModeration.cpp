@@ -87,25 +87,19 @@ ChatModeration::Ability ChatModeration::ability(Platform platform) const {
       if (!it->contains(s)) return true;
     return false;
   };
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) return Ability::unsupported;
+  switch (*web) {
+    case WebPlatform::youtube:
       if (!a.hasToken) return Ability::reconnect;
       return feed_.youtubeChats().isEmpty() ? Ability::unsupported : Ability::ready;
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return !a.hasToken || lacksAny(twitchModeration()) ? Ability::reconnect : Ability::ready;
-    case Platform::kick:
+    case WebPlatform::kick:
       return !a.hasToken || lacksAny(kickModeration()) ? Ability::reconnect : Ability::ready;
-    case Platform::x:
+    case WebPlatform::x:
       if (!a.hasToken || !a.useAccount) return Ability::reconnect;
       return accounts_.xBroadcast() ? Ability::ready : Ability::unsupported;
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      return Ability::unsupported;
   }
 }
 

@@ -57,30 +57,23 @@ void ChatSender::setShared(ChatSender* sender) { sharedSender() = sender; }
 ChatModeration::Ability ChatSender::canWrite(Platform platform) const {
   using Ability = ChatModeration::Ability;
   const ModerationAccounts::Account a = moderation_.accounts().account(platform);
-  if (!a.enabled) return Ability::unsupported;
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!a.enabled || !web) return Ability::unsupported;
+  switch (*web) {
+    case WebPlatform::youtube:
       if (!a.hasToken) return Ability::reconnect;
       return moderation_.feed().youtubeChats().isEmpty() ? Ability::unsupported : Ability::ready;
-    case Platform::twitch:
+    case WebPlatform::twitch:
       if (!a.hasToken) return Ability::reconnect;
       return moderation_.hasScope(platform, QStringLiteral("user:write:chat")).value_or(false) ? Ability::ready
                                                                                               : Ability::reconnect;
-    case Platform::kick:
+    case WebPlatform::kick:
       if (!a.hasToken) return Ability::reconnect;
       return moderation_.hasScope(platform, QStringLiteral("chat:write")).value_or(false) ? Ability::ready
                                                                                          : Ability::reconnect;
-    case Platform::x:
+    case WebPlatform::x:
       if (!a.hasToken || !a.useAccount) return Ability::reconnect;
       return moderation_.accounts().xBroadcast() ? Ability::ready : Ability::unsupported;
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      return Ability::unsupported;
   }
 }
 

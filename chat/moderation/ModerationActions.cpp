@@ -171,21 +171,15 @@ void ChatModeration::record(const Sanction& sanction) {
 // Moderators.
 
 bool ChatModeration::canSetModerator(const ChatMessage& message) const {
-  if (!message.sender || message.owner) return false;
-  switch (message.platform) {
-    case Platform::youtube:
-    case Platform::x:
+  const std::optional<WebPlatform> web = webPlatform(message.platform);
+  if (!message.sender || message.owner || !web) return false;
+  switch (*web) {
+    case WebPlatform::youtube:
+    case WebPlatform::x:
       return ability(message.platform) == Ability::ready;
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return hasScope(Platform::twitch, QStringLiteral("channel:manage:moderators")).value_or(false);
-    case Platform::kick:
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
+    case WebPlatform::kick:
       return false;
   }
 }

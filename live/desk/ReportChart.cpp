@@ -89,20 +89,8 @@ std::vector<Platform> shownPlatforms(const std::vector<LiveReport::Point>& point
 }
 
 QColor platformColor(Platform platform, Appearance appearance) {
-  switch (platform) {
-    case Platform::youtube: return QColor::fromRgbF(1, 0, 0.2f);
-    case Platform::twitch: return QColor::fromRgbF(0.57f, 0.275f, 1);
-    case Platform::kick: return QColor::fromRgbF(0.33f, 0.99f, 0.09f);
-    case Platform::x: return Palette::primary(appearance, 0.75);
-    case Platform::tiktok: return QColor::fromRgbF(0, 0, 0);
-    case Platform::instagram: return QColor::fromRgbF(0.84f, 0.16f, 0.46f);
-    case Platform::facebook: return QColor::fromRgbF(0.03f, 0.4f, 1);
-    case Platform::linkedin: return QColor::fromRgbF(0.04f, 0.4f, 0.76f);
-    case Platform::telegram: return QColor::fromRgbF(0.15f, 0.65f, 0.9f);
-    case Platform::rumble: return QColor::fromRgbF(0.52f, 0.78f, 0.26f);
-    case Platform::custom: return QColor::fromRgbF(0.6f, 0.6f, 0.62f);
-  }
-  return Palette::primary(appearance);
+  if (platform == Platform::x) return Palette::primary(appearance, 0.75);
+  return QColor(brandColour(platform));
 }
 
 std::vector<double> yMarks(double top) {

@@ -120,9 +120,11 @@ QCoro::Task<> LiveBroadcast::removeDestination(Platform platform) {
 }
 
 QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) co_return;
   QPointer<LiveCenter> self(&center_);
-  switch (platform) {
-    case Platform::youtube: {
+  switch (*web) {
+    case WebPlatform::youtube: {
       if (center_.services().stopYouTube) center_.services().stopYouTube();
       co_await stopVertical();
       if (!self) co_return;
@@ -133,13 +135,13 @@ QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
       (void)co_await YouTubeAPI::completeBroadcast(*token, *broadcast);
       co_return;
     }
-    case Platform::twitch:
+    case WebPlatform::twitch:
       if (center_.services().stopTwitch) center_.services().stopTwitch();
       co_return;
-    case Platform::kick:
+    case WebPlatform::kick:
       if (runServices.stopKick) runServices.stopKick();
       co_return;
-    case Platform::x: {
+    case WebPlatform::x: {
       if (center_.services().stopX) center_.services().stopX();
       const std::optional<QString> broadcast = xBroadcast_;
       if (!broadcast) co_return;
@@ -149,14 +151,6 @@ QCoro::Task<> LiveBroadcast::endPlatform(Platform platform) {
       (void)co_await XAPI::setBroadcastState(*token, *broadcast);
       co_return;
     }
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      co_return;
   }
 }
 

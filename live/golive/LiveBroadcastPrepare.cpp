@@ -68,27 +68,21 @@ QCoro::Task<Result<IngestTarget>> LiveBroadcast::prepareIngest(PlatformAccount& 
   Result<QString> token = co_await center_.destinations().validToken(account);
   if (!token) co_return token.failure();
   if (!acc) co_return platformFailure(0, localized("hesap yok"));
-  switch (acc->platform()) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(acc->platform());
+  if (!web) co_return IngestTarget{acc->server(), acc->key()};
+  switch (*web) {
+    case WebPlatform::youtube:
       co_return co_await prepareYouTube(*acc, *token, title);
-    case Platform::twitch:
+    case WebPlatform::twitch:
       co_return co_await prepareTwitch(*acc, *token, title);
-    case Platform::kick:
+    case WebPlatform::kick:
       co_return co_await prepareKick(*acc, *token, title);
-    case Platform::x: {
+    case WebPlatform::x: {
       Result<XAPI::Source> source = co_await XAPI::streamSource(*token, acc->savedID());
       if (!source) co_return source.failure();
       if (acc) acc->setSavedID(source->id);
       co_return IngestTarget{source->url, source->key};
     }
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      co_return IngestTarget{acc->server(), acc->key()};
   }
 }
 

@@ -59,23 +59,19 @@ QString tailCharacters(qsizetype count, const QString& text) {
 }
 
 QString defaultIngestServer(Platform platform) {
-  switch (platform) {
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) {
+    if (const auto guide = keyGuide(platform); guide && guide->server) return *guide->server;
+    return {};
+  }
+  switch (*web) {
     // The ingest hosts are settings, so staging and tests can move them.
-    case Platform::youtube:
+    case WebPlatform::youtube:
       return Defaults::shared().string(u"live.ingest.youtube"_s).value_or(*builtInIngest(platform));
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return Defaults::shared().string(u"live.ingest.twitch"_s).value_or(*builtInIngest(platform));
-    case Platform::kick:
-    case Platform::x:
-    case Platform::custom:
-      return {};
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-      if (const auto guide = keyGuide(platform); guide && guide->server) return *guide->server;
+    case WebPlatform::kick:
+    case WebPlatform::x:
       return {};
   }
 }

@@ -239,38 +239,34 @@ bool PlatformAccount::needsNewKey() const {
 }
 
 std::optional<OAuthConfig> PlatformAccount::builtInOAuthConfig() const {
+  const std::optional<WebPlatform> web = webPlatform(platform_);
+  if (!web) return std::nullopt;
   const PlatformEndpoints platforms = environment_.platforms();
-  switch (platform_) {
-    case Platform::youtube:
+  switch (*web) {
+    case WebPlatform::youtube:
       if (platforms.googleClientID.isEmpty()) return std::nullopt;
       return YouTubeAPI::builtInOAuthConfig(environment_.base(), platforms);
-    case Platform::twitch: {
+    case WebPlatform::twitch: {
       const FeedEndpoints feeds = environment_.feeds();
       if (feeds.twitchClientID.isEmpty()) return std::nullopt;
       return TwitchAPI::oauthConfig(feeds, feeds.twitchClientID, std::nullopt);
     }
-    case Platform::kick: {
+    case WebPlatform::kick: {
       if (platforms.kickClientID.isEmpty()) return std::nullopt;
       OAuthConfig config = KickAPI::oauthConfig(platforms.kickClientID, std::nullopt, platforms);
       // No secret of the built-in Kick app is in the program: the service exchanges and refreshes.
       config.token = endpointURL(environment_.base(), u"/v1/oauth/kick/token"_s).valueOr(QUrl());
       return config;
     }
-    case Platform::x:
+    case WebPlatform::x:
       if (platforms.xClientID.isEmpty()) return std::nullopt;
       return XAPI::oauthConfig(platforms.xClientID, std::nullopt, platforms);
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      return std::nullopt;
   }
 }
 
 std::optional<OAuthConfig> PlatformAccount::oauthConfig() const {
+  const std::optional<WebPlatform> web = webPlatform(platform_);
+  if (!web) return std::nullopt;
   if (!ownApp_) {
     if (auto builtIn = builtInOAuthConfig()) return builtIn;
   }
@@ -279,23 +275,15 @@ std::optional<OAuthConfig> PlatformAccount::oauthConfig() const {
   const QString secretText = clientSecret_.trimmed();
   const std::optional<QString> secret = secretText.isEmpty() ? std::nullopt : std::optional<QString>(secretText);
   const PlatformEndpoints platforms = environment_.platforms();
-  switch (platform_) {
-    case Platform::youtube:
+  switch (*web) {
+    case WebPlatform::youtube:
       return YouTubeAPI::oauthConfig(id, secret, platforms);
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return TwitchAPI::oauthConfig(environment_.feeds(), id, secret);
-    case Platform::kick:
+    case WebPlatform::kick:
       return KickAPI::oauthConfig(id, secret, platforms);
-    case Platform::x:
+    case WebPlatform::x:
       return XAPI::oauthConfig(id, secret, platforms);
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      return std::nullopt;
   }
 }
 

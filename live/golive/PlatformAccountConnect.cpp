@@ -194,33 +194,26 @@ void PlatformAccount::disconnect() {
   LiveCenter* center = qobject_cast<LiveCenter*>(parent());
   const LiveServices* n = center ? &center->services() : nullptr;
   const std::optional<OAuthToken> held = token_;
-  switch (platform_) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform_);
+  if (web) switch (*web) {
+    case WebPlatform::youtube:
       if (n && n->stopYouTube) n->stopYouTube();
       if (held) (void)revokeAccess(platform_, *held);
       setVerticalID(std::nullopt);
       break;
-    case Platform::twitch:
+    case WebPlatform::twitch:
       if (n && n->stopTwitch) n->stopTwitch();
       if (held) (void)TwitchAPI::revoke(environment_.feeds(), clientIDInUse(), held->access);
       break;
-    case Platform::kick:
+    case WebPlatform::kick:
       if (held) (void)revokeAccess(platform_, *held);
       break;
-    case Platform::x: {
+    case WebPlatform::x: {
       if (n && n->stopX) n->stopX();
       const bool own = ownApp_ || !builtInOAuthConfig();
       if (held) (void)revokeAccess(platform_, *held, clientIDInUse(), own ? clientSecret_.trimmed() : QString());
       break;
     }
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      break;
   }
   setToken(std::nullopt);
   displayName_.reset();

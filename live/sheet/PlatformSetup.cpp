@@ -164,30 +164,25 @@ struct Feature {
 };
 
 QList<Feature> features(Platform platform) {
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) return {};
+  switch (*web) {
+    case WebPlatform::youtube:
       return {{"dot.radiowaves.left.and.right", localized("Yayını Pellavo açar ve bitirir")},
               {"text.bubble", localized("Sohbet ve Süper Sohbetler tek akışta")},
               {"eye", localized("İzleyici sayısı ve yayın sağlığı")}};
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return {{"textformat", localized("Başlık ve kategori kendiliğinden güncellenir")},
               {"text.bubble", localized("Sohbet, takip, abonelik ve baskınlar")},
               {"shield.lefthalf.filled", localized("Sohbeti buradan yönetirsin")}};
-    case Platform::kick:
+    case WebPlatform::kick:
       return {{"textformat", localized("Başlık ve kategori kendiliğinden güncellenir")},
               {"text.bubble", localized("Sohbet, takip ve abonelikler")},
               {"shield.lefthalf.filled", localized("Sohbeti buradan yönetirsin")}};
-    case Platform::x:
+    case WebPlatform::x:
       return {{"dot.radiowaves.left.and.right", localized("Yayın X'te kendiliğinden başlar ve biter")},
               {"text.bubble", localized("Yayın sohbeti ve silinen mesajlar")},
               {"person.badge.plus", localized("Yeni takipçiler ve izleyici sayısı")}};
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom: return {};
   }
 }
 

@@ -176,69 +176,58 @@ QString setupTitle(Platform platform) {
 }
 
 QString platformSummary(Platform platform) {
-  switch (platform) {
-    case Platform::youtube:
+  if (platform == Platform::custom)
+    return localized("Kendi RTMP sunucun ya da listede olmayan bir platform: sunucu adresi ve yayın anahtarıyla.");
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) {
+    return localized("Yayın anahtarıyla bağlanır: görüntü ve ses gider. Başlığı orada girersin; sohbet ve izleyici "
+                     "sayısı buraya gelmez.");
+  }
+  switch (*web) {
+    case WebPlatform::youtube:
       return localized("Yayını Pellavo açar ve bitirir. Sohbet, Süper Sohbet ve izleyici sayısı buraya gelir.");
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return localized("Başlık ve kategori kendiliğinden güncellenir. Sohbet, takip, abonelik ve baskınlar buraya gelir.");
-    case Platform::kick:
+    case WebPlatform::kick:
       return localized("Başlık ve kategori kendiliğinden güncellenir. Sohbet, takip ve abonelikler buraya gelir.");
-    case Platform::x: return localized("Yayın X'te kendiliğinden başlar ve biter. Sohbet ve yeni takipçiler buraya gelir.");
-    case Platform::custom:
-      return localized("Kendi RTMP sunucun ya da listede olmayan bir platform: sunucu adresi ve yayın anahtarıyla.");
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-      return localized("Yayın anahtarıyla bağlanır: görüntü ve ses gider. Başlığı orada girersin; sohbet ve izleyici "
-                       "sayısı buraya gelmez.");
+    case WebPlatform::x: return localized("Yayın X'te kendiliğinden başlar ve biter. Sohbet ve yeni takipçiler buraya gelir.");
   }
 }
 
 QString serverPlaceholder(Platform platform) {
   const SetupAddresses& s = SetupAddresses::standard();
-  switch (platform) {
-    case Platform::youtube: return s.youtubeIngest;
-    case Platform::twitch: return s.twitchIngest;
-    case Platform::kick: return s.kickIngestPattern;
-    case Platform::x: return s.xIngestPattern;
-    case Platform::custom: return localized("rtmp://sunucu/uygulama");
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble: {
-      const auto guide = keyGuide(platform);
-      return guide ? guide->serverHint : QString();
-    }
+  if (platform == Platform::custom) return localized("rtmp://sunucu/uygulama");
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) {
+    const auto guide = keyGuide(platform);
+    return guide ? guide->serverHint : QString();
+  }
+  switch (*web) {
+    case WebPlatform::youtube: return s.youtubeIngest;
+    case WebPlatform::twitch: return s.twitchIngest;
+    case WebPlatform::kick: return s.kickIngestPattern;
+    case WebPlatform::x: return s.xIngestPattern;
   }
 }
 
 QString keyHint(Platform platform) {
-  switch (platform) {
-    case Platform::youtube:
+  if (platform == Platform::custom)
+    return localized("Kendi RTMP sunucun ya da listede olmayan bir platform (CHZZK, SOOP, Picarto, Odysee, Steam, "
+                     "Substack gibi). Adresi ve anahtarı o platformun yayın ayarlarından alırsın.");
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) {
+    const auto guide = keyGuide(platform);
+    return guide ? guide->keyNote : QString();
+  }
+  switch (*web) {
+    case WebPlatform::youtube:
       return localized("YouTube Studio › Canlı yayın › Yayın ayarları'ndan kopyala. Başlığı YouTube'da ayarlarsın.");
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return localized("Twitch › İçerik Üretici Panosu › Ayarlar › Yayın'daki birincil yayın anahtarı. Sunucu adresi "
                        "hazır gelir (en yakın sunucuya Twitch yönlendirir). Başlığı Twitch'te ayarlarsın.");
-    case Platform::kick:
+    case WebPlatform::kick:
       return localized("%@ › Kontrol Paneli › Ayarlar › Yayın URL'si ve anahtarı.", SetupAddresses::standard().kickDomain);
-    case Platform::x: return localized("X Live Studio'da bir kaynak oluştur; görüntü gidince yayını orada başlat.");
-    case Platform::custom:
-      return localized("Kendi RTMP sunucun ya da listede olmayan bir platform (CHZZK, SOOP, Picarto, Odysee, Steam, "
-                       "Substack gibi). Adresi ve anahtarı o platformun yayın ayarlarından alırsın.");
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble: {
-      const auto guide = keyGuide(platform);
-      return guide ? guide->keyNote : QString();
-    }
+    case WebPlatform::x: return localized("X Live Studio'da bir kaynak oluştur; görüntü gidince yayını orada başlat.");
   }
 }
 
@@ -272,70 +261,55 @@ QString privacyAddress() {
 }
 
 QString consentLine(Platform platform) {
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) return QString();
+  switch (*web) {
+    case WebPlatform::youtube:
       return localized("Bağlanarak [YouTube Hizmet Şartları](https://www.youtube.com/t/terms)'nı ve Pellavo "
                        "[Gizlilik Politikası](%@)'nı kabul etmiş olursun.", privacyAddress());
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return localized("Bağlanarak [Twitch Hizmet Şartları](https://www.twitch.tv/p/legal/terms-of-service/)'nı ve "
                        "Pellavo [Gizlilik Politikası](%@)'nı kabul etmiş olursun.", privacyAddress());
-    case Platform::kick:
+    case WebPlatform::kick:
       return localized("Bağlanarak [Kick Hizmet Şartları](https://kick.com/terms-of-service)'nı ve Pellavo "
                        "[Gizlilik Politikası](%@)'nı kabul etmiş olursun.", privacyAddress());
-    case Platform::x:
+    case WebPlatform::x:
       return localized("Bağlanarak X [Hizmet Şartları](https://x.com/tos)'nı ve Pellavo [Gizlilik Politikası](%@)'nı "
                        "kabul etmiş olursun.", privacyAddress());
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom: return QString();
   }
 }
 
 QString ownAppHint(Platform platform) {
   const SetupAddresses& s = SetupAddresses::standard();
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) return QString();
+  switch (*web) {
+    case WebPlatform::youtube:
       return localized("Google Cloud Console'da bir proje aç, YouTube Data API v3'ü etkinleştir ve \"Masaüstü "
                        "uygulaması\" türünde OAuth istemcisi oluştur. Şifren Pellavo'ya girmez; onay tarayıcıda verilir.");
-    case Platform::twitch:
+    case WebPlatform::twitch:
       return localized("%@/console › Applications › Register Your Application: bir ad ver, OAuth Redirect URL'ye "
                        "http://localhost yaz, Category: Broadcaster Suite, Client Type: Public seç (Twitch hesabında iki "
                        "adımlı doğrulama açık olmalı). Oluşan Client ID'yi yukarı yapıştır; gizli anahtar gerekmez. "
                        "Şifren Pellavo'ya girmez: tarayıcıda Twitch'in onay sayfası açılır.",
                        s.twitchDeveloperHost);
-    case Platform::kick:
+    case WebPlatform::kick:
       return localized("%@ › Ayarlar › Geliştirici'de uygulama oluştur (iki adımlı doğrulama gerekir). Yönlendirme "
                        "adresi: %@", s.kickDomain, OAuth::redirectURI());
-    case Platform::x:
+    case WebPlatform::x:
       return localized("%@'da uygulama oluştur, OAuth 2.0'ı aç (Native App), geri dönüş adresi: %@", s.xDeveloperHost,
                        OAuth::redirectURI());
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom: return QString();
   }
 }
 
 QString secretLabel(Platform platform) {
-  switch (platform) {
-    case Platform::youtube: return localized("Gizli anahtar (isteğe bağlı)");
-    case Platform::kick: return localized("Gizli anahtar (Client Secret)");
-    case Platform::x: return localized("Gizli anahtar (yalnız gizli istemcide)");
-    case Platform::twitch:
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom: return QString();
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) return QString();
+  switch (*web) {
+    case WebPlatform::youtube: return localized("Gizli anahtar (isteğe bağlı)");
+    case WebPlatform::kick: return localized("Gizli anahtar (Client Secret)");
+    case WebPlatform::x: return localized("Gizli anahtar (yalnız gizli istemcide)");
+    case WebPlatform::twitch: return QString();
   }
 }
 

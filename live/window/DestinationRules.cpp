@@ -74,48 +74,30 @@ CardStatus cardStatus(const LiveCenter& lc, const PlatformAccount& a) {
     // The key works for this run only: the user must know it will be asked again.
     if (a.secretProblem()) return {localized("Anahtar saklanamadı · yeniden sorulacak"), CardTint::warning};
     if (a.useAccount() && a.expired()) return {localized("Oturum doldu · yeniden bağla"), CardTint::warning};
-    switch (p) {
-      case Platform::tiktok:
-      case Platform::instagram:
-      case Platform::facebook:
-      case Platform::linkedin:
-      case Platform::telegram:
-      case Platform::rumble:
-        return {a.enabled() ? localized("Yayın anahtarıyla") : localized("Kapalı"), CardTint::none};
-      case Platform::youtube:
-      case Platform::twitch:
-      case Platform::kick:
-      case Platform::x:
-      case Platform::custom: break;
-    }
+    const std::optional<WebPlatform> web = webPlatform(p);
+    if (!web && p != Platform::custom)
+      return {a.enabled() ? localized("Yayın anahtarıyla") : localized("Kapalı"), CardTint::none};
     if (!a.enabled()) return {localized("%@ · Kapalı", name), CardTint::none};
-    switch (p) {
-      case Platform::youtube: {
+    if (!web) {
+      const QString host = QUrl(a.server().trimmed()).host();
+      return {host.isEmpty() ? name : joined(name, host), CardTint::none};
+    }
+    switch (*web) {
+      case WebPlatform::youtube: {
         if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
         if (lc.privacy() == QLatin1String("unlisted")) return {joined(name, localized("Liste dışı")), CardTint::none};
         if (lc.privacy() == QLatin1String("private")) return {joined(name, privateText()), CardTint::none};
         return {joined(name, localized("Herkese açık")), CardTint::none};
       }
-      case Platform::twitch:
+      case WebPlatform::twitch:
         if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
         return {lc.twitchCategory().isEmpty() ? name : joined(name, lc.twitchCategory()), CardTint::none};
-      case Platform::kick:
+      case WebPlatform::kick:
         return {lc.kickCategory().isEmpty() ? name : joined(name, lc.kickCategory()), CardTint::none};
-      case Platform::x:
+      case WebPlatform::x:
         if (!a.useAccount()) return {joined(name, localized("Anahtarla")), CardTint::none};
         return {lc.announceOnX() ? joined(name, localized("Duyuru açık")) : name, CardTint::none};
-      case Platform::custom: {
-        const QString host = QUrl(a.server().trimmed()).host();
-        return {host.isEmpty() ? name : joined(name, host), CardTint::none};
-      }
-      case Platform::tiktok:
-      case Platform::instagram:
-      case Platform::facebook:
-      case Platform::linkedin:
-      case Platform::telegram:
-      case Platform::rumble: break;
     }
-    return {name, CardTint::none};
   }
   return {a.useAccount() ? localized("Bağlantıyı tamamla") : localized("Yayın anahtarı gerekli"), CardTint::warning};
 }

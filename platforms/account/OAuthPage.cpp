@@ -99,35 +99,28 @@ QString OAuthPage::buttonText() const {
 
 QString OAuthPage::icon() const {
   QString colour = QStringLiteral("#8e8e93"), glyph, outline;
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (web) switch (*web) {
+    case WebPlatform::youtube:
       colour = brandColour(platform);
       glyph = QStringLiteral("<path fill=\"#fff\" d=\"M9.6 7.6v8.8l7-4.4z\"/>");
       break;
-    case Platform::twitch:
+    case WebPlatform::twitch:
       colour = brandColour(platform);
       glyph = QStringLiteral("<path fill=\"#fff\" transform=\"translate(4.8 4.8) scale(.6)\" "
                              "d=\"M4 1 1.5 5v15h5v3h3l3-3h4l5-5V1zm16 13-3 3h-5l-3 3v-3H5V3h15zM15 6h2v6h-2zm-5 0h2v6h-2z\"/>");
       break;
-    case Platform::kick:
+    case WebPlatform::kick:
       colour = brandColour(platform);
       glyph = QStringLiteral("<path fill=\"#000\" transform=\"translate(4.8 4.8) scale(.6)\" "
                              "d=\"M2 2h6v5h2V5h2V3h2V2h6v6h-2v2h-2v4h2v2h2v6h-6v-1h-2v-2h-2v-2H8v5H2z\"/>");
       break;
-    case Platform::x:
+    case WebPlatform::x:
       colour = QStringLiteral("#000");
       glyph = QStringLiteral("<path fill=\"#fff\" transform=\"translate(4.2 4.2) scale(.65)\" "
                              "d=\"M17.8 2h3.3l-7.2 8.3L22.4 22h-6.6l-5.2-6.8L4.7 22H1.4l7.7-8.9L1 2h6.8l4.7 6.2zm-1.2 18h1.8L7.1 3.9H5.1z\"/>");
       outline = QStringLiteral("<rect x=\".1\" y=\".1\" width=\"23.8\" height=\"23.8\" rx=\"6.1\" fill=\"none\" "
                                "stroke=\"#fff\" stroke-opacity=\".18\" stroke-width=\".2\"/>");
-      break;
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
       break;
   }
   return QStringLiteral("<svg viewBox=\"0 0 24 24\" aria-hidden=\"true\"><rect width=\"24\" height=\"24\" rx=\"6.2\" "

@@ -14,7 +14,7 @@ struct Row {
   const char* name;
   const char* brandColour;
   const char* ingest;  // a fixed ingest address that needs no lookup, or none
-  bool keyOnly;
+  std::optional<WebPlatform> web;  // none: reached by its stream key alone
   int maxHeight;
   bool vertical;
   bool verticalDefault;
@@ -22,17 +22,18 @@ struct Row {
 
 // In the enum's order: `row` indexes by it.
 constexpr Row kRows[] = {
-    {Platform::youtube, "youtube", "YouTube", "#FF0033", "rtmps://a.rtmps.youtube.com/live2", false, 2160, true, false},
-    {Platform::twitch, "twitch", "Twitch", "#9146FF", "rtmps://live.twitch.tv/app", false, 1080, false, false},
-    {Platform::kick, "kick", "Kick", "#53FC18", nullptr, false, 1080, true, false},
-    {Platform::x, "x", "X", "#000000", nullptr, false, 1080, true, false},
-    {Platform::tiktok, "tiktok", "TikTok", "#000000", nullptr, true, 1080, true, true},
-    {Platform::instagram, "instagram", "Instagram", "#D62975", nullptr, true, 1080, true, true},
-    {Platform::facebook, "facebook", "Facebook", "#0866FF", nullptr, true, 1080, true, false},
-    {Platform::linkedin, "linkedin", "LinkedIn", "#0A66C2", nullptr, true, 1080, false, false},
-    {Platform::telegram, "telegram", "Telegram", "#26A6E6", nullptr, true, 1080, true, false},
-    {Platform::rumble, "rumble", "Rumble", "#85C742", nullptr, true, 1080, true, false},
-    {Platform::custom, "custom", nullptr, "#99999E", nullptr, true, 2160, true, false},
+    {Platform::youtube, "youtube", "YouTube", "#FF0033", "rtmps://a.rtmps.youtube.com/live2", WebPlatform::youtube, 2160, true,
+     false},
+    {Platform::twitch, "twitch", "Twitch", "#9146FF", "rtmps://live.twitch.tv/app", WebPlatform::twitch, 1080, false, false},
+    {Platform::kick, "kick", "Kick", "#53FC18", nullptr, WebPlatform::kick, 1080, true, false},
+    {Platform::x, "x", "X", "#000000", nullptr, WebPlatform::x, 1080, true, false},
+    {Platform::tiktok, "tiktok", "TikTok", "#000000", nullptr, std::nullopt, 1080, true, true},
+    {Platform::instagram, "instagram", "Instagram", "#D62975", nullptr, std::nullopt, 1080, true, true},
+    {Platform::facebook, "facebook", "Facebook", "#0866FF", nullptr, std::nullopt, 1080, true, false},
+    {Platform::linkedin, "linkedin", "LinkedIn", "#0A66C2", nullptr, std::nullopt, 1080, false, false},
+    {Platform::telegram, "telegram", "Telegram", "#26A6E6", nullptr, std::nullopt, 1080, true, false},
+    {Platform::rumble, "rumble", "Rumble", "#85C742", nullptr, std::nullopt, 1080, true, false},
+    {Platform::custom, "custom", nullptr, "#99999E", nullptr, std::nullopt, 2160, true, false},
 };
 static_assert(std::size(kRows) == kAllPlatforms.size());
 
@@ -63,7 +64,8 @@ std::optional<QString> builtInIngest(Platform platform) {
   if (!row(platform).ingest) return std::nullopt;
   return QString::fromLatin1(row(platform).ingest);
 }
-bool isKeyOnly(Platform platform) { return row(platform).keyOnly; }
+std::optional<WebPlatform> webPlatform(Platform platform) { return row(platform).web; }
+bool isKeyOnly(Platform platform) { return !row(platform).web; }
 int maxHeight(Platform platform) { return row(platform).maxHeight; }
 bool allowsVertical(Platform platform) { return row(platform).vertical; }
 bool verticalByDefault(Platform platform) { return row(platform).verticalDefault; }

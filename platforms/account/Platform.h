@@ -1,9 +1,12 @@
 #pragma once
 // The streaming destinations the studio can publish to, and the rules that
 // depend only on which one it is: one row each in Platform.cpp. Stored and
-// coded as the identifier text. What a platform does beyond its row (its
-// web API, its chat, its setup texts) is a switch without a default, so a
-// new platform does not build until every such place has said what it does.
+// coded as the identifier text. Most destinations take a stream key and
+// nothing more; the few with a web API (sign-in, chat, broadcast changes) are
+// also a `WebPlatform`, and the places that talk to an API return early for
+// the others and switch over that narrower enum without a default. So a new
+// key-only destination is its row (and its own texts, where it has some), and
+// a new API platform does not build until every such place handles it.
 
 #include <QJsonValue>
 #include <QString>
@@ -14,6 +17,7 @@
 namespace pellavo {
 
 enum class Platform { youtube, twitch, kick, x, tiktok, instagram, facebook, linkedin, telegram, rumble, custom };
+enum class WebPlatform { youtube, twitch, kick, x };
 
 inline constexpr std::array<Platform, 11> kAllPlatforms = {
     Platform::youtube,   Platform::twitch,   Platform::kick,     Platform::x,      Platform::tiktok, Platform::instagram,
@@ -33,6 +37,8 @@ QString brandColour(Platform platform);
 // The ingest address a platform with one fixed address streams to unless a
 // setting moves it; none where the address comes from its API or the user.
 std::optional<QString> builtInIngest(Platform platform);
+// None for a platform reached by its stream key alone.
+std::optional<WebPlatform> webPlatform(Platform platform);
 bool isKeyOnly(Platform platform);
 int maxHeight(Platform platform);
 bool allowsVertical(Platform platform);

@@ -72,8 +72,10 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
   const QRectF r = rect;
   const double w = r.width(), h = r.height(), midX = r.center().x(), midY = r.center().y();
 
-  switch (platform) {
-    case Platform::youtube: {
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) painter.fillPath(backgroundPath(circular, r), grey(0.45));
+  else switch (*web) {
+    case WebPlatform::youtube: {
       QPainterPath bg;
       double cx = 0, cy = midY, t = 0;
       if (circular) {
@@ -94,7 +96,7 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       painter.fillPath(play, Qt::white);
       break;
     }
-    case Platform::twitch: {
+    case WebPlatform::twitch: {
       painter.fillPath(backgroundPath(circular, r), QColor(brandColour(Platform::twitch)));
       const double gh = (circular ? 0.5 : 0.6) * h;
       const double gw = gh * 2400 / 2800;
@@ -103,7 +105,7 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       painter.fillPath(mark, Qt::white);
       break;
     }
-    case Platform::kick: {
+    case WebPlatform::kick: {
       painter.fillPath(backgroundPath(circular, r), QColor(brandColour(Platform::kick)));
       const double s = (circular ? 0.46 : 0.56) * w;
       auto map = [&](double fx, double fy) { return QPointF(midX - s / 2 + fx * s, midY - s / 2 + fy * s); };
@@ -118,7 +120,7 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       painter.fillPath(mark, grey(0));
       break;
     }
-    case Platform::x: {
+    case WebPlatform::x: {
       const QColor ground = grey(0.02);
       painter.fillPath(backgroundPath(circular, r), ground);
       const QRectF inset = r.adjusted(0.02 * w, 0.02 * w, -0.02 * w, -0.02 * w);
@@ -147,15 +149,6 @@ void drawPlatformBadge(QPainter& painter, Platform platform, bool circular, cons
       painter.fillPath(cut, ground);
       break;
     }
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
-      painter.fillPath(backgroundPath(circular, r), grey(0.45));
-      break;
   }
   painter.restore();
 }

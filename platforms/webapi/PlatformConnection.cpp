@@ -17,30 +17,25 @@ struct Identity {
 };
 
 QCoro::Task<Result<Identity>> readIdentity(Platform platform, QString access) {
-  switch (platform) {
-    case Platform::youtube: {
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (web) switch (*web) {
+    case WebPlatform::youtube: {
       auto channel = co_await YouTubeAPI::myChannel(access);
       if (!channel) co_return channel.failure();
       co_return Identity{channel->title, std::nullopt};
     }
-    case Platform::kick: {
+    case WebPlatform::kick: {
       auto channel = co_await KickAPI::channel(access);
       if (!channel) co_return channel.failure();
       co_return Identity{channel->slug, channel->slug};
     }
-    case Platform::x: {
+    case WebPlatform::x: {
       auto handle = co_await XAPI::myHandle(access);
       if (!handle) co_return handle.failure();
       co_return Identity{*handle, std::nullopt};
     }
-    case Platform::twitch:
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
+    case WebPlatform::twitch:
+      break;
       break;
   }
   co_return makeFailure(localized("Önce istemci kimliğini gir"), u"platform"_s);
@@ -50,8 +45,9 @@ QCoro::Task<Result<Identity>> readIdentity(Platform platform, QString access) {
 
 QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QString access, QString channelSlug) {
   AccountProfile p;
-  switch (platform) {
-    case Platform::youtube: {
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (web) switch (*web) {
+    case WebPlatform::youtube: {
       auto d = co_await YouTubeAPI::channelDetails(access);
       if (!d) co_return std::nullopt;
       p.avatar = d->avatar;
@@ -59,7 +55,7 @@ QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QStrin
       p.subscribers = d->subscribers;
       co_return p;
     }
-    case Platform::kick: {
+    case WebPlatform::kick: {
       auto profile = co_await KickAPI::myProfile(access);
       if (profile) {
         p.avatar = profile->avatar;
@@ -71,7 +67,7 @@ QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QStrin
       if (!profile && !p.handle) co_return std::nullopt;
       co_return p;
     }
-    case Platform::x: {
+    case WebPlatform::x: {
       auto profile = co_await XAPI::myProfile(access);
       if (!profile) co_return std::nullopt;
       p.avatar = profile->avatar;
@@ -79,14 +75,8 @@ QCoro::Task<std::optional<AccountProfile>> readProfile(Platform platform, QStrin
       p.handle = u"@"_s + profile->handle;
       co_return p;
     }
-    case Platform::twitch:
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
+    case WebPlatform::twitch:
+      break;
       break;
   }
   co_return std::nullopt;
@@ -127,24 +117,19 @@ QCoro::Task<Result<ConnectedAccount>> connectInBrowser(Platform platform, OAuthC
 QCoro::Task<void> revokeAccess(Platform platform, OAuthToken token, QString clientID, QString clientSecret) {
   const bool refresh = token.refresh.has_value() && !token.refresh->isEmpty();
   const QString text = refresh ? *token.refresh : token.access;
-  switch (platform) {
-    case Platform::youtube:
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (web) switch (*web) {
+    case WebPlatform::youtube:
       co_await YouTubeAPI::revokeToken(text);
       break;
-    case Platform::kick:
+    case WebPlatform::kick:
       co_await KickAPI::revokeToken(text, refresh);
       break;
-    case Platform::x:
+    case WebPlatform::x:
       co_await XAPI::revokeToken(text, refresh, clientID, clientSecret);
       break;
-    case Platform::twitch:
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom:
+    case WebPlatform::twitch:
+      break;
       break;
   }
 }

@@ -435,6 +435,36 @@ TEST_F(Moderation, ReadinessFollowsAccountsScopesAndChats) {
   EXPECT_FALSE(mod.hasScope(Platform::kick, QStringLiteral("chat:write")));
 }
 
+// With every destination connected and every permission granted, only the
+// platforms with a chat API can be moderated or written to; a stream-key
+// destination must say so rather than reach for an API it does not have.
+TEST_F(Moderation, OnlyPlatformsWithAChatApiCanBeModeratedOrWritten) {
+  using A = ChatModeration::Ability;
+  allReady();
+  for (Platform p : kAllPlatforms) accounts.connect(p);
+  finish(mod.loadScopes());
+  struct Case {
+    Platform platform;
+    A moderate, write;
+    bool moderator;
+  };
+  const Case cases[] = {
+      {Platform::youtube, A::ready, A::ready, true},          {Platform::twitch, A::ready, A::ready, true},
+      {Platform::kick, A::ready, A::ready, false},            {Platform::x, A::ready, A::ready, true},
+      {Platform::tiktok, A::unsupported, A::unsupported, false},   {Platform::instagram, A::unsupported, A::unsupported, false},
+      {Platform::facebook, A::unsupported, A::unsupported, false}, {Platform::linkedin, A::unsupported, A::unsupported, false},
+      {Platform::telegram, A::unsupported, A::unsupported, false}, {Platform::rumble, A::unsupported, A::unsupported, false},
+      {Platform::custom, A::unsupported, A::unsupported, false},
+  };
+  ASSERT_EQ(std::size(cases), kAllPlatforms.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.platform).toStdString());
+    EXPECT_EQ(mod.ability(c.platform), c.moderate);
+    EXPECT_EQ(sender->canWrite(c.platform), c.write);
+    EXPECT_EQ(mod.canSetModerator(line(c.platform, QStringLiteral("m1"))), c.moderator);
+  }
+}
+
 TEST_F(Moderation, PermissionCheckKeepsWhatItCannotReread) {
   accounts.connect(Platform::twitch);
   twitch.scopes = {"moderator:manage:chat_messages", "moderator:manage:banned_users", "channel:manage:moderators",

@@ -7,18 +7,13 @@
 namespace pellavo {
 
 QString platformSymbol(Platform platform) {
-  switch (platform) {
-    case Platform::youtube: return gfx::symbol("brand.youtube");
-    case Platform::twitch: return gfx::symbol("brand.twitch");
-    case Platform::kick: return gfx::symbol("brand.kick");
-    case Platform::x: return gfx::symbol("brand.x");
-    case Platform::tiktok:
-    case Platform::instagram:
-    case Platform::facebook:
-    case Platform::linkedin:
-    case Platform::telegram:
-    case Platform::rumble:
-    case Platform::custom: return {};
+  const std::optional<WebPlatform> web = webPlatform(platform);
+  if (!web) return {};
+  switch (*web) {
+    case WebPlatform::youtube: return gfx::symbol("brand.youtube");
+    case WebPlatform::twitch: return gfx::symbol("brand.twitch");
+    case WebPlatform::kick: return gfx::symbol("brand.kick");
+    case WebPlatform::x: return gfx::symbol("brand.x");
   }
 }
 

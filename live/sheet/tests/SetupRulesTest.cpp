@@ -3,7 +3,9 @@
 // depend on the platform.
 
 #include "live/sheet/SetupRules.h"
+#include "live/golive/LiveFormatting.h"
 #include "live/sheet/tests/SheetFixture.h"
+#include "platforms/webapi/KeyGuide.h"
 #include "support/Localized.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,61 @@ TEST(SetupRules, PlatformTexts) {
   EXPECT_FALSE(secretLabel(Platform::kick).isEmpty());
   EXPECT_TRUE(consentLine(Platform::youtube).contains(QStringLiteral("/tr/gizlilik")));
   EXPECT_TRUE(consentLine(Platform::tiktok).isEmpty());
+}
+
+// Which texts and addresses each platform gets, as a kind: its own, its key
+// guide's, or none. A stream-key platform reads everything from its guide and
+// offers no sign-in; a platform with a web API has its own texts and builds
+// a sign-in from the user's own app.
+TEST(SetupRules, EachPlatformTakesItsTextsFromItsOwnKind) {
+  enum class From { own, guide, none };
+  struct Case {
+    Platform platform;
+    From server, hint, ingest;
+    bool sharedSummary, consent, ownApp, secret;
+  };
+  using F = From;
+  const Case cases[] = {
+      {Platform::youtube, F::own, F::own, F::own, false, true, true, true},
+      {Platform::twitch, F::own, F::own, F::own, false, true, true, false},
+      {Platform::kick, F::own, F::own, F::none, false, true, true, true},
+      {Platform::x, F::own, F::own, F::none, false, true, true, true},
+      {Platform::tiktok, F::guide, F::guide, F::guide, true, false, false, false},
+      {Platform::instagram, F::guide, F::guide, F::guide, true, false, false, false},
+      {Platform::facebook, F::guide, F::guide, F::guide, true, false, false, false},
+      {Platform::linkedin, F::guide, F::guide, F::guide, true, false, false, false},
+      {Platform::telegram, F::guide, F::guide, F::guide, true, false, false, false},
+      {Platform::rumble, F::guide, F::guide, F::guide, true, false, false, false},
+      {Platform::custom, F::own, F::own, F::none, false, false, false, false},
+  };
+  ASSERT_EQ(std::size(cases), kAllPlatforms.size());
+  test::SheetFixture f;
+  const QString keySummary = platformSummary(Platform::tiktok);
+  const auto check = [](From from, const QString& text, const QString& guided) {
+    switch (from) {
+      case From::own: return !text.isEmpty() && text != guided;
+      case From::guide: return text == guided;
+      case From::none: return text.isEmpty();
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toString(c.platform).toStdString());
+    const std::optional<KeyGuide> guide = keyGuide(c.platform);
+    EXPECT_EQ(guide.has_value(), c.server == From::guide);
+    EXPECT_TRUE(check(c.server, serverPlaceholder(c.platform), guide ? guide->serverHint : QString()));
+    EXPECT_TRUE(check(c.hint, keyHint(c.platform), guide ? guide->keyNote : QString()));
+    EXPECT_TRUE(check(c.ingest, defaultIngestServer(c.platform), guide ? guide->server.value_or(QString()) : QString()));
+    if (c.ingest == From::own) EXPECT_EQ(defaultIngestServer(c.platform), builtInIngest(c.platform));
+    EXPECT_EQ(platformSummary(c.platform) == keySummary, c.sharedSummary);
+    EXPECT_EQ(!consentLine(c.platform).isEmpty(), c.consent);
+    EXPECT_EQ(!ownAppHint(c.platform).isEmpty(), c.ownApp);
+    EXPECT_EQ(!secretLabel(c.platform).isEmpty(), c.secret);
+    PlatformAccount& a = f.a(c.platform);
+    a.setOwnApp(true);
+    a.setClientID(QStringLiteral("kendi-istemci"));
+    EXPECT_EQ(a.oauthConfig().has_value(), c.ownApp) << "an own app signs in only where there is an API";
+  }
 }
 
 TEST(SetupRules, ConnectNeedsAClientIdInOwnAppModeAndNoRunningSignIn) {

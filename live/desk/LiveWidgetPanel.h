@@ -17,7 +17,6 @@ class LiveWidgetPanel : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 360, kHeight = 560, kEdge = 24;
-  static inline const QString kFrameKey = QStringLiteral("live.widget");
 
   LiveWidgetPanel(Defaults& defaults, QWidget* content, QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "platforms/webapi/KeyGuide.h"
 #include "output/settings/OutputSettings.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -62,9 +63,9 @@ QString defaultIngestServer(Platform platform) {
   switch (platform) {
     // The ingest hosts are settings, so staging and tests can move them.
     case Platform::youtube:
-      return Defaults::shared().string(u"live.ingest.youtube"_s).value_or(*builtInIngest(platform));
+      return findSetting(Defaults::shared(), keys::liveIngestYouTube).value_or(*builtInIngest(platform));
     case Platform::twitch:
-      return Defaults::shared().string(u"live.ingest.twitch"_s).value_or(*builtInIngest(platform));
+      return findSetting(Defaults::shared(), keys::liveIngestTwitch).value_or(*builtInIngest(platform));
     case Platform::kick:
     case Platform::x:
     case Platform::custom:

@@ -12,6 +12,7 @@
 #include "platforms/account/views/AccountGateView.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
+#include "support/SettingsKeys.h"
 
 namespace pellavo {
 
@@ -40,7 +41,7 @@ Gate AccountLink::gate() const {
 void AccountLink::handleAuthURL(const QUrl& url) { center().handleAuthURL(url); }
 
 bool AccountLink::enabled(const Defaults& defaults, const QHash<QString, QString>& snapshotOptions) {
-  return defaults.string(QStringLiteral("account.service")).has_value() || snapshotOptions.contains(QStringLiteral("gatestate"));
+  return findSetting(defaults, keys::accountService).has_value() || snapshotOptions.contains(QStringLiteral("gatestate"));
 }
 
 void AccountLink::configure(const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive) {

@@ -5,6 +5,7 @@
 #include "support/KitLanguage.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,7 +149,7 @@ TextLookupPause::TextLookupPause() : was_(tInsideLookup) { tInsideLookup = true;
 TextLookupPause::~TextLookupPause() { tInsideLookup = was_; }
 
 QString appLanguage() {
-  const auto code = Defaults::shared().string(QStringLiteral("app.language"));
+  const auto code = findSetting(Defaults::shared(), keys::appLanguage);
   if (code && (*code == kEnglish || *code == kTurkish)) return *code;
   return kEnglish;
 }
@@ -156,8 +157,8 @@ QString appLanguage() {
 void setAppLanguage(const QString& code) {
   if (code != kEnglish && code != kTurkish) return;
   auto& d = Defaults::shared();
-  (void)d.set(QStringLiteral("app.language"), code);
-  (void)d.set(QStringLiteral("AppleLanguages"), QJsonArray{code});
+  (void)writeSetting(d, keys::appLanguage, code);
+  (void)writeSetting(d, keys::appleLanguages, QStringList{code});
 }
 
 QString runningLanguage() {
@@ -178,9 +179,9 @@ const QLocale& appLocale() {
 void applyAppLanguage() {
   const QString running = runningLanguage();
   auto& d = Defaults::shared();
-  const auto list = d.stringList(QStringLiteral("AppleLanguages"));
+  const auto list = findSetting(d, keys::appleLanguages);
   if (!list || list->isEmpty() || list->first() != running)
-    (void)d.set(QStringLiteral("AppleLanguages"), QJsonArray{running});
+    (void)writeSetting(d, keys::appleLanguages, QStringList{running});
   setKitLanguage(running);
 }
 

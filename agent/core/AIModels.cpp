@@ -3,6 +3,7 @@
 #include "agent/core/AgentProcess.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,8 +23,8 @@ const QStringList kDefaultEfforts{QStringLiteral("low"), QStringLiteral("medium"
 const QStringList kClaudeEfforts{QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
                                  QStringLiteral("xhigh"), QStringLiteral("max")};
 
-std::optional<QString> stringSetting(const QString& key) {
-  std::optional<QString> value = Defaults::shared().string(key);
+std::optional<QString> stringSetting(const MadeKey<QString>& key) {
+  std::optional<QString> value = findSetting(Defaults::shared(), key);
   if (value && value->isEmpty()) return std::nullopt;
   return value;
 }
@@ -134,8 +135,8 @@ QString effortNote(const QString& effort) {
 }
 
 std::optional<QString> seenModel(AgentKind agent) {
-  if (auto seen = stringSetting(QStringLiteral("ai.seenModel.") + toString(agent))) return seen;
-  return stringSetting(QStringLiteral("shorts.seenModel.") + toString(agent));
+  if (auto seen = stringSetting(keys::aiSeenModel.at(toString(agent)))) return seen;
+  return stringSetting(keys::shortsSeenModel.at(toString(agent)));
 }
 
 QString claudeModelLabel(AgentKind agent, const QString& model) {
@@ -165,20 +166,20 @@ QString choiceLabel(AgentKind agent, const std::optional<QString>& model, const 
 }  // namespace AIModels
 
 AIChoiceStore& AIChoiceStore::chat() {
-  static AIChoiceStore* store = new AIChoiceStore(QStringLiteral("aichat"), QCoreApplication::instance());
+  static AIChoiceStore* store = new AIChoiceStore({keys::aichatModel, keys::aichatEffort}, QCoreApplication::instance());
   return *store;
 }
 
 AIChoiceStore& AIChoiceStore::shorts() {
-  static AIChoiceStore* store = new AIChoiceStore(QStringLiteral("shorts"), QCoreApplication::instance());
+  static AIChoiceStore* store = new AIChoiceStore({keys::shortsModel, keys::shortsEffort}, QCoreApplication::instance());
   return *store;
 }
 
-AIChoiceStore::AIChoiceStore(QString context, QObject* parent) : QObject(parent), context_(std::move(context)) {
+AIChoiceStore::AIChoiceStore(AIChoiceKeys keys, QObject* parent) : QObject(parent), keys_(keys) {
   for (AgentKind agent : kAgentKinds) {
     AIModels::Choice choice;
-    choice.model = AIModels::stringSetting(context_ + QStringLiteral(".model.") + toString(agent));
-    choice.effort = AIModels::stringSetting(context_ + QStringLiteral(".effort.") + toString(agent));
+    choice.model = AIModels::stringSetting(keys_.model.at(toString(agent)));
+    choice.effort = AIModels::stringSetting(keys_.effort.at(toString(agent)));
     choices_[agent] = choice;
   }
 }
@@ -213,8 +214,8 @@ void AIChoiceStore::setEffort(const std::optional<QString>& effort, AgentKind ag
 
 void AIChoiceStore::persist(AgentKind agent) {
   const AIModels::Choice choice = currentChoice(agent);
-  (void)Defaults::shared().set(context_ + QStringLiteral(".model.") + toString(agent), choice.model.value_or(QString()));
-  (void)Defaults::shared().set(context_ + QStringLiteral(".effort.") + toString(agent), choice.effort.value_or(QString()));
+  (void)writeSetting(Defaults::shared(), keys_.model.at(toString(agent)), choice.model.value_or(QString()));
+  (void)writeSetting(Defaults::shared(), keys_.effort.at(toString(agent)), choice.effort.value_or(QString()));
 }
 
 QStringList AIChoiceStore::availableEfforts(AgentKind agent) const {

@@ -3,6 +3,7 @@
 // and the user's choice of model and effort per agent.
 
 #include "agent/core/AgentKind.h"
+#include "support/SettingKey.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -51,8 +52,14 @@ QString choiceLabel(AgentKind agent, const std::optional<QString>& model, const 
 
 }  // namespace AIModels
 
-// The choices of one context ("aichat" for the chat, "shorts" for the shorts
-// engine), kept in the user defaults. Main thread.
+// The keys of one context's choices, per agent.
+struct AIChoiceKeys {
+  KeyFamily<QString> model;
+  KeyFamily<QString> effort;
+};
+
+// The choices of one context (the chat, the shorts engine), kept in the user
+// defaults. Main thread.
 class AIChoiceStore : public QObject {
   Q_OBJECT
 
@@ -60,9 +67,8 @@ class AIChoiceStore : public QObject {
   static AIChoiceStore& chat();
   static AIChoiceStore& shorts();
 
-  explicit AIChoiceStore(QString context, QObject* parent = nullptr);
+  explicit AIChoiceStore(AIChoiceKeys keys, QObject* parent = nullptr);
 
-  const QString& context() const { return context_; }
   AIModels::Choice currentChoice(AgentKind agent) const;
   void setModel(const std::optional<QString>& model, AgentKind agent);
   void setEffort(const std::optional<QString>& effort, AgentKind agent);
@@ -74,7 +80,7 @@ class AIChoiceStore : public QObject {
  private:
   void persist(AgentKind agent);
 
-  QString context_;
+  AIChoiceKeys keys_;
   std::map<AgentKind, AIModels::Choice> choices_;
 };
 

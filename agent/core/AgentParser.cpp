@@ -2,6 +2,7 @@
 
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -137,7 +138,7 @@ std::vector<AgentEvent> AgentParser::parseClaudeLine(const QString& type, const 
         std::pair<QString, QJsonValue> entry{it.key(), it.value()};
         if (!best || usage(*best, entry)) best = entry;
       }
-      (void)Defaults::shared().set(QStringLiteral("ai.seenModel.claude"), best->first);
+      (void)writeSetting(Defaults::shared(), keys::aiSeenModel.at(u"claude"), best->first);
     }
     if (line.value(QStringLiteral("is_error")) != QJsonValue(true)) {
       events.push_back(Done{});

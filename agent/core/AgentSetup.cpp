@@ -5,6 +5,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,8 +39,8 @@ QString installPiece(const AgentInstall& install) {
 }
 
 // A setting that names a web address to fetch code from: https only.
-std::optional<QString> httpsSetting(const char* key, const char* fallback) {
-  const QString text = Defaults::shared().string(QString::fromLatin1(key)).value_or(QString::fromLatin1(fallback));
+std::optional<QString> httpsSetting(const Key<QString>& key) {
+  const QString text = readSetting(Defaults::shared(), key);
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return std::nullopt;
   return url.toString(QUrl::FullyEncoded);
@@ -254,11 +255,11 @@ QString shellQuoted(const QString& text) {
 
 std::optional<QString> agentInstallCommand(AgentKind kind) {
   if (kind == AgentKind::claude) {
-    const std::optional<QString> url = httpsSetting("ai.claude.installURL", "https://claude.ai/install.sh");
+    const std::optional<QString> url = httpsSetting(keys::aiClaudeInstallURL);
     if (!url) return std::nullopt;
     return QStringLiteral("curl -fsSL ") + shellQuoted(*url) + QStringLiteral(" | bash");
   }
-  const QString node = httpsSetting("ai.nodeDownloadURL", "https://nodejs.org/en/download").value_or(QString());
+  const QString node = httpsSetting(keys::aiNodeDownloadURL).value_or(QString());
   return QStringLiteral("if command -v npm >/dev/null 2>&1; then npm install -g @openai/codex; else echo ") +
          shellQuoted(localized("Önce Node.js kur: %@", node)) + QStringLiteral("; fi");
 }

@@ -89,9 +89,6 @@ class AgentSetup : public QObject {
   bool scanning_ = false;
 };
 
-// The setting of the folders the user shared with the assistant (a list of
-// paths): add_asset takes files from them besides the draft and the chat's attachments.
-inline constexpr const char* kAssetFoldersKey = "ai.assetFolders";
 // The agent chat's folder; its "attachments" hold the files the user gave the chat.
 QString agentChatFolder();
 

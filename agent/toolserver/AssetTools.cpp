@@ -5,6 +5,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/validation/AssetNames.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,8 +144,8 @@ std::optional<QString> assetSourceRefusal(const QString& file, const QString& dr
   // key, a browser's data), which a published draft would then carry away.
   QStringList roots{draftFolder, agentChatFolder() + QStringLiteral("/attachments")};
   Defaults& defaults = Defaults::shared();
-  defaults.reload(QLatin1String(kAssetFoldersKey));  // the studio may have shared one since this server started
-  roots << defaults.stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  defaults.reload(keys::aiAssetFolders.key());  // the studio may have shared one since this server started
+  roots << readSetting(defaults, keys::aiAssetFolders);
   const QString real = QFileInfo(file).canonicalFilePath();
   for (const QString& root : roots) {
     const QString folder = QFileInfo(root).canonicalFilePath();

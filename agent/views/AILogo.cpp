@@ -4,6 +4,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,7 @@ QStringList AILogo::applicationIds(AIBrand brand) {
                                                            QStringLiteral("claude.desktop")}},
                     {QStringLiteral("chatgpt"), QJsonArray{QStringLiteral("chatgpt.desktop"),
                                                             QStringLiteral("codex-desktop.desktop")}}};
-  if (const std::optional<QJsonObject> stored = Defaults::shared().object(QStringLiteral("ai.logo.apps")))
+  if (const std::optional<QJsonObject> stored = findSetting(Defaults::shared(), keys::aiLogoApps))
     table = *stored;
   QStringList ids;
   const QJsonValue list = table.value(brandKey(brand));

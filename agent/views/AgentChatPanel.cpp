@@ -14,6 +14,7 @@
 #include "studio/widgets/Popover.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -177,7 +178,7 @@ AgentChatPanel::AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore
   connect(&setup_, &AgentSetup::changed, this, [this] { refresh(); });
   connect(&store_, &AIChoiceStore::choicesChanged, this, [this] { refresh(); });
   connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
-    if (key == QLatin1String(kAgentKey)) refresh();
+    if (keys::aiChatAgent.is(key)) refresh();
   });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) applicationActivated();
@@ -255,11 +256,11 @@ std::vector<AIPickerEngine> AgentChatPanel::engines() const {
 }
 
 QString AgentChatPanel::chosenRaw() const {
-  return Defaults::shared().string(QString::fromLatin1(kAgentKey)).value_or(QString());
+  return readSetting(Defaults::shared(), keys::aiChatAgent);
 }
 
 void AgentChatPanel::setChosenRaw(const QString& raw) {
-  (void)Defaults::shared().set(QString::fromLatin1(kAgentKey), raw);
+  (void)writeSetting(Defaults::shared(), keys::aiChatAgent, raw);
   refresh();
 }
 
@@ -422,11 +423,11 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
     const QString folder = QFileDialog::getExistingDirectory(this, localized("Asistanla Bir Klasör Paylaş…"));
     if (!folder.isEmpty()) shareFolder(folder);
   });
-  const QStringList shared = Defaults::shared().stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  const QStringList shared = readSetting(Defaults::shared(), keys::aiAssetFolders);
   if (!shared.isEmpty()) {
     QAction* unshare = menu->addAction(localized("Paylaşılan Klasörleri Kaldır (%lld)", qint64(shared.size())));
     unshare->setObjectName(QStringLiteral("unshareFolders"));
-    connect(unshare, &QAction::triggered, this, [] { Defaults::shared().remove(QLatin1String(kAssetFoldersKey)); });
+    connect(unshare, &QAction::triggered, this, [] { removeSetting(Defaults::shared(), keys::aiAssetFolders); });
   }
   menu->addSeparator();
   connect(menu->addAction(localized("Başka Bir Uygulamadan Bağlan…")), &QAction::triggered, this,
@@ -437,11 +438,11 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
 
 void AgentChatPanel::shareFolder(const QString& folder) {
   Defaults& defaults = Defaults::shared();
-  QStringList shared = defaults.stringList(QLatin1String(kAssetFoldersKey)).value_or(QStringList());
+  QStringList shared = readSetting(defaults, keys::aiAssetFolders);
   const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
   if (shared.contains(clean)) return;
   shared << clean;
-  (void)defaults.set(QLatin1String(kAssetFoldersKey), QJsonArray::fromStringList(shared));
+  (void)writeSetting(defaults, keys::aiAssetFolders, shared);
   // At once: the tool server is another process and reads the file.
   (void)defaults.flush();
 }

@@ -29,8 +29,6 @@ class ChatIconButton;
 class AgentChatPanel : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kAgentKey = "ai.chat.agent";
-
   AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, QWidget* parent = nullptr);
   // The shared conversation, set-up and choices.
   explicit AgentChatPanel(QWidget* parent = nullptr);

@@ -11,6 +11,7 @@
 #include "studio/navigation/Navigation.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -40,7 +41,7 @@ QWidget* editorColumn(Switcher& sw, QWidget* parent) {
   rule->setPalette(pal);
   v->addWidget(rule);
   const int inspector =
-      static_cast<int>(Defaults::shared().number(QStringLiteral("editor.inspectorWidth")).value_or(ContentView::kInspectorWidth));
+      static_cast<int>(readSetting(Defaults::shared(), keys::editorInspectorWidth));
   v->addWidget(makeInlineEditor(sw, inspector, column), 1);
   return column;
 }

@@ -53,7 +53,6 @@ class ContentView : public QWidget {
   bool showsEditor() const { return shownEditor_; }
 
   static constexpr int kStageSideWidth = 266;
-  static constexpr int kInspectorWidth = 288;
 
  signals:
   // Emitted each time the content is shown, after the appear hand-overs.

@@ -8,6 +8,7 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -49,11 +50,11 @@ CrashReports::CrashReports(Setup setup, QObject* parent)
   if (!setup_.defaults) setup_.defaults = &Defaults::shared();
   // Reading and sending reports never competes with the studio's own work.
   queue_->async([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); });
-  mode_ = crashReportModeFrom(setup_.defaults->string(kModeKey));
+  mode_ = crashReportModeFrom(findSetting(*setup_.defaults, keys::diagnosticsMode));
   // The settings may write the choice directly.
   connect(setup_.defaults, &Defaults::changed, this, [this](const QString& key) {
-    if (key != kModeKey) return;
-    const CrashReportMode stored = crashReportModeFrom(setup_.defaults->string(kModeKey));
+    if (!keys::diagnosticsMode.is(key)) return;
+    const CrashReportMode stored = crashReportModeFrom(findSetting(*setup_.defaults, keys::diagnosticsMode));
     if (stored == mode_) return;
     mode_ = stored;
     emit modeChanged();
@@ -65,7 +66,7 @@ CrashReports::~CrashReports() { queue_.reset(); }
 void CrashReports::setMode(CrashReportMode mode) {
   const bool changed = mode != mode_;
   mode_ = mode;
-  (void)setup_.defaults->set(kModeKey, toString(mode));
+  (void)writeSetting(*setup_.defaults, keys::diagnosticsMode, toString(mode));
   if (changed) emit modeChanged();
 }
 
@@ -90,8 +91,8 @@ void CrashReports::check() {
     setPending({CrashReportFiles::sample()});
     return;
   }
-  const std::optional<QDateTime> since = seenDate(setup_.defaults->string(kSeenKey));
-  (void)setup_.defaults->set(kSeenKey, seenText(QDateTime::currentDateTimeUtc()));
+  const std::optional<QDateTime> since = seenDate(findSetting(*setup_.defaults, keys::diagnosticsSeen));
+  (void)writeSetting(*setup_.defaults, keys::diagnosticsSeen, seenText(QDateTime::currentDateTimeUtc()));
   // First start: reports older than it are never offered.
   if (!since) return;
   const CrashReportMode mode = mode_;

@@ -32,8 +32,6 @@ CrashReportMode crashReportModeFrom(const std::optional<QString>& text);
 class CrashReports : public QObject {
   Q_OBJECT
  public:
-  static inline const QString kModeKey = QStringLiteral("diagnostics.mode");
-  static inline const QString kSeenKey = QStringLiteral("diagnostics.seen");
   static constexpr int kStartLimit = 3;
 
   struct Setup {

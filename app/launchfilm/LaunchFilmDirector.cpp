@@ -9,6 +9,7 @@
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
@@ -45,7 +46,7 @@ LaunchFilmDirector& LaunchFilmDirector::shared() {
     env.shouldPlay = [] { return shouldPlayLaunchFilm(); };
     env.splashTime = [] { return splashTime(); };
     env.calm = [] { return StudioAppearance::shared().reduceMotion(); };
-    env.soundOn = [] { return boolSetting(Defaults::shared(), QStringLiteral("launch.sound")); };
+    env.soundOn = [] { return boolSetting(Defaults::shared(), keys::launchSound); };
     env.screenFor = [](QWidget* main) -> QScreen* {
       if (QScreen* screen = main->screen()) return screen;
       return QGuiApplication::primaryScreen();

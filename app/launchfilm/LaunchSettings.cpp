@@ -2,13 +2,14 @@
 
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
+#include "support/SettingsKeys.h"
 
 #include <cmath>
 
 namespace pellavo {
 
-bool boolSetting(const Defaults& defaults, const QString& key) {
-  const QJsonValue value = defaults.value(key);
+bool boolSetting(const Defaults& defaults, const Key<bool>& key) {
+  const QJsonValue value = defaults.value(key.key());
   if (value.isBool()) return value.toBool();
   if (value.isDouble()) return value.toDouble() != 0;
   if (value.isString()) {
@@ -18,13 +19,13 @@ bool boolSetting(const Defaults& defaults, const QString& key) {
     return first == QLatin1Char('Y') || first == QLatin1Char('y') || first == QLatin1Char('T') ||
            first == QLatin1Char('t') || (first.isDigit() && first != QLatin1Char('0'));
   }
-  return true;
+  return key.fallback;
 }
 
 bool shouldPlayLaunchFilm(const QHash<QString, QString>& snapshotOptions, const Defaults& defaults) {
   if (snapshotOptions.contains(QStringLiteral("splash"))) return true;
   if (!snapshotOptions.isEmpty()) return false;
-  return boolSetting(defaults, QStringLiteral("launch.film"));
+  return boolSetting(defaults, keys::launchFilm);
 }
 
 bool shouldPlayLaunchFilm() { return shouldPlayLaunchFilm(uiSnapshotOptions(), Defaults::shared()); }

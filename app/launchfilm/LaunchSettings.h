@@ -10,11 +10,13 @@
 namespace pellavo {
 
 class Defaults;
+template <typename T>
+struct Key;
 
 // A stored Bool as it stands; a number is true when non-zero; a text by its
 // Boolean reading (a leading Y, y, T, t or non-zero digit is true); missing or
 // any other type: true.
-bool boolSetting(const Defaults& defaults, const QString& key);
+bool boolSetting(const Defaults& defaults, const Key<bool>& key);
 
 // "splash" among the snapshot options: true. Any other snapshot run: false,
 // so snapshots never wait for a film. Otherwise the "launch.film" setting.

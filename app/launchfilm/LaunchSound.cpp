@@ -8,6 +8,7 @@
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -73,7 +74,7 @@ RenderFn LaunchSound::renderClosure() const {
 }
 
 void LaunchSound::prepare() {
-  if (voice_ || !boolSetting(defaults_, QStringLiteral("launch.sound"))) return;
+  if (voice_ || !boolSetting(defaults_, keys::launchSound)) return;
   const QString path = resources_ + QStringLiteral("/launch.m4a");
   if (!QFileInfo(path).isFile()) return;
   auto clip = loadClip(path, QStringLiteral("launch"), 1.0f, 10.0);

@@ -5,6 +5,7 @@
 #include "platform/gfx/UiFont.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -14,9 +15,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kLanguageKey = QStringLiteral("app.language");
-const QString kFilmKey = QStringLiteral("launch.film");
-const QString kSoundKey = QStringLiteral("launch.sound");
 
 QPushButton* smallButton(const QString& title, QWidget* parent) {
   auto* button = new QPushButton(title, parent);
@@ -29,7 +27,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent) {
 
 GeneralSettings::GeneralSettings(SettingsServices& n, QWidget* parent) : QWidget(parent), n_(n) {
   Defaults& d = *n.defaults;
-  const QString stored = d.string(kLanguageKey).value_or(QString());
+  const QString stored = readSetting(d, keys::appLanguage);
   language_ = stored == QLatin1String("tr") ? QStringLiteral("tr") : QStringLiteral("en");
 
   auto* column = new QVBoxLayout(this);
@@ -55,10 +53,10 @@ GeneralSettings::GeneralSettings(SettingsServices& n, QWidget* parent) : QWidget
   film_ = new SettingsToggle(
       localized("Açılış animasyonu"),
       localized("Pencere açılmadan önce işaret ekranda çizilir. Tıklayınca ya da bir tuşa basınca geçilir."),
-      d.boolean(kFilmKey).value_or(true), filmCard_);
+      readSetting(d, keys::launchFilm), filmCard_);
   sound_ = new SettingsToggle(localized("Açılış sesi"),
                               localized("Animasyonla birlikte çalar. Yalnız bu bilgisayardan duyulur, yayına girmez."),
-                              d.boolean(kSoundKey).value_or(true), filmCard_);
+                              readSetting(d, keys::launchSound), filmCard_);
   play_ = smallButton(localized("Oynat"), filmCard_);
   preview_ = new SettingsRow(localized("Önizleme"), localized("Açılışı şimdi oynatır."), play_, filmCard_);
   filmCard_->addRow(film_);
@@ -73,10 +71,10 @@ GeneralSettings::GeneralSettings(SettingsServices& n, QWidget* parent) : QWidget
     if (n_.relaunch && !n_.activity->live()) n_.relaunch();
   });
   connect(film_, &SettingsToggle::toggled, this, [this](bool on) {
-    (void)n_.defaults->set(kFilmKey, on);
+    (void)writeSetting(*n_.defaults, keys::launchFilm, on);
     refresh();
   });
-  connect(sound_, &SettingsToggle::toggled, this, [this](bool on) { (void)n_.defaults->set(kSoundKey, on); });
+  connect(sound_, &SettingsToggle::toggled, this, [this](bool on) { (void)writeSetting(*n_.defaults, keys::launchSound, on); });
   connect(play_, &QPushButton::clicked, this, [this] {
     if (n_.playLaunchFilm) n_.playLaunchFilm();
   });
@@ -89,7 +87,7 @@ void GeneralSettings::chooseLanguage(const QString& code) {
   if (code == language_) return;
   language_ = code;
   // Only the application's own key: the desktop has no per-application language list.
-  (void)n_.defaults->set(kLanguageKey, code);
+  (void)writeSetting(*n_.defaults, keys::appLanguage, code);
   if (picker_->currentData().toString() != code) picker_->setCurrentIndex(picker_->findData(code));
   refresh();
 }

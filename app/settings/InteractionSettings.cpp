@@ -17,6 +17,7 @@
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -201,7 +202,7 @@ void InteractionItemBlock::applyPlace() {
 
 void InteractionItemBlock::setChat(bool on) {
   chat_ = on;
-  if (!defaultsFrozen) (void)Defaults::shared().set(QStringLiteral("interaction.chat.") + item_.id, on);
+  if (!defaultsFrozen) (void)writeSetting(Defaults::shared(), keys::interactionChat.at(item_.id), on);
   if (InteractionRun* r = run()) r->setAllowChat(on && item_.permissions.contains(QStringLiteral("chat")));
   if (chatToggle_ && chatToggle_->isOn() != on) chatToggle_->setOn(on);
 }

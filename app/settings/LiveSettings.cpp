@@ -12,6 +12,7 @@
 #include "platform/gfx/ShortcutText.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -101,11 +102,11 @@ AlertPickerRow::AlertPickerRow(Defaults& defaults, MomentCenter& mc, const LiveS
 }
 
 QString AlertPickerRow::chosen() const {
-  return defaults_.string(QString::fromLatin1(kKey)).value_or(QString::fromLatin1(kDefault));
+  return readSetting(defaults_, keys::liveAlertLook);
 }
 
 void AlertPickerRow::choose(const QString& id) {
-  (void)defaults_.set(QString::fromLatin1(kKey), id);
+  (void)writeSetting(defaults_, keys::liveAlertLook, id);
   if (links_.looksChanged) links_.looksChanged();
   // The live page rebuilds on the revision, so the chosen look's settings follow at once.
   mc_.raiseRevision();

@@ -72,8 +72,6 @@ struct LiveSettingsServices {
 class AlertPickerRow : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kKey = "live.alertLook";
-  static constexpr const char* kDefault = "builtin:alert/kart";
   AlertPickerRow(Defaults& defaults, MomentCenter& mc, const LiveSettingsServices& links, QWidget* parent = nullptr);
   QComboBox* picker() const { return picker_; }
   RowTool* storeTool() const { return store_; }

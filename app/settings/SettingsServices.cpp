@@ -3,36 +3,39 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 
 namespace pellavo {
 
 bool repairedRecently(const Defaults& defaults, const QDateTime& now) {
   std::optional<QDateTime> at;
-  if (const auto seconds = defaults.number(QStringLiteral("vcam.repairedAt")))
-    at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*seconds * 1000), Qt::UTC);
-  else if (const auto text = defaults.string(QStringLiteral("vcam.repairedAt")))
-    if (const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs); parsed.isValid()) at = parsed;
+  const QJsonValue stored = readSetting(defaults, keys::vcamRepairedAt);
+  if (stored.isDouble())
+    at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(stored.toDouble() * 1000), Qt::UTC);
+  else if (stored.isString())
+    if (const QDateTime parsed = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs); parsed.isValid()) at = parsed;
   if (!at) return false;
   const qint64 age = at->msecsTo(now);
   return age >= 0 && age < 1'800'000;
 }
 
 SecretGuardServices::SecretGuardServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
-bool SecretGuardServices::on() const { return defaults_.boolean(QStringLiteral("secretGuard.enabled")).value_or(false); }
-bool SecretGuardServices::hard() const { return defaults_.boolean(QStringLiteral("secretGuard.strict")).value_or(false); }
+// Where there is no guard to ask, a switch the user never touched shows off.
+bool SecretGuardServices::on() const { return findSetting(defaults_, keys::secretGuardEnabled).value_or(false); }
+bool SecretGuardServices::hard() const { return findSetting(defaults_, keys::secretGuardStrict).value_or(false); }
 QStringList SecretGuardServices::words() const {
-  return defaults_.stringList(QStringLiteral("secretGuard.words")).value_or(QStringList{});
+  return readSetting(defaults_, keys::secretGuardWords);
 }
 
 ScreenShareServices::ScreenShareServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
 bool ScreenShareServices::includeSelf() const {
-  return defaults_.boolean(QStringLiteral("screen.includeSelf")).value_or(false);
+  return readSetting(defaults_, keys::screenIncludeSelf);
 }
 
 CrashReportsServices::CrashReportsServices(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
 QString CrashReportsServices::mode() const {
-  const QString stored = defaults_.string(QStringLiteral("diagnostics.mode")).value_or(QString());
+  const QString stored = readSetting(defaults_, keys::diagnosticsMode);
   if (stored == QLatin1String("always") || stored == QLatin1String("never")) return stored;
   return QStringLiteral("ask");
 }

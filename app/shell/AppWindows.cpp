@@ -4,6 +4,7 @@
 #include "app/shell/StudioMenus.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ QWidget* WindowOpener::open(const QString& id) {
     title = localized("İnceleme");
     size = QSize(1000, 700);
   } else if (id == QLatin1String("editor")) {
-    const int width = static_cast<int>(defaults_.number(QStringLiteral("editor.inspectorWidth")).value_or(kDefaultInspectorWidth));
+    const int width = static_cast<int>(readSetting(defaults_, keys::editorInspectorWidth));
     content = contents_.makeSceneEditor(sw_, width);
     title = localized("Sahne Düzenleyici");
     size = QSize(1400, 860);

@@ -38,7 +38,6 @@ class WindowOpener : public QObject {
   QWidget* open(const QString& id);
   QWidget* window(const QString& id) const { return windows_.value(id); }
 
-  static constexpr int kDefaultInspectorWidth = 288;
 
  private:
   SwitcherModel& sw_;

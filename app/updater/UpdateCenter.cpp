@@ -9,6 +9,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,8 +26,6 @@ namespace pellavo::updater {
 
 namespace {
 
-const QString kSeenKey = QStringLiteral("update.seen");
-const QString kKeysKey = QStringLiteral("update.publicKeys");
 
 bool loopbackHost(const QString& host) {
   return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("127.0.0.1");
@@ -84,7 +83,7 @@ UpdateCenter& UpdateCenter::shared() {
 
 UpdateCenter::UpdateCenter(Defaults& defaults, Environment environment, UpdateOffers* offers, QObject* parent)
     : QObject(parent), defaults_(defaults), env_(std::move(environment)) {
-  seen_ = defaults_.string(kSeenKey);
+  seen_ = findSetting(defaults_, keys::updateSeen);
   setOffers(offers);
   // Every run starts without the downloads of an earlier one.
   if (!env_.updateFolder.isEmpty()) QDir(env_.updateFolder).removeRecursively();
@@ -136,7 +135,7 @@ void UpdateCenter::markSeen() {
   const auto current = offer();
   if (!current || (seen_ && *seen_ == label(*current))) return;
   seen_ = label(*current);
-  (void)defaults_.set(kSeenKey, *seen_);
+  (void)writeSetting(defaults_, keys::updateSeen, *seen_);
   emit changed();
 }
 
@@ -165,7 +164,7 @@ bool UpdateCenter::live() const {
 }
 
 QStringList UpdateCenter::publicKeys() const {
-  if (const auto keys = defaults_.stringList(kKeysKey)) return *keys;
+  if (const auto stored = findSetting(defaults_, keys::updatePublicKeys)) return *stored;
   return builtInReleaseKeys();
 }
 

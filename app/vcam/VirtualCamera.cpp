@@ -8,6 +8,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -387,16 +388,16 @@ void VirtualCamera::finishRepair() {
   feeder_->unbind();
   startHelper();
   logLine("[vcam] onarım: yardımcı yeniden başlatıldı");
-  (void)setup_.defaults->set(QStringLiteral("vcam.repairedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+  (void)writeSetting(*setup_.defaults, keys::vcamRepairedAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
   setState(State::ready);
   watchFolder();
   awaitHelper(setup_.repairWait, true);
 }
 
 bool VirtualCamera::repairedRecently() const {
-  const auto text = setup_.defaults->string(QStringLiteral("vcam.repairedAt"));
-  if (!text) return false;
-  const QDateTime at = QDateTime::fromString(*text, Qt::ISODateWithMs);
+  const QJsonValue text = readSetting(*setup_.defaults, keys::vcamRepairedAt);
+  if (!text.isString()) return false;
+  const QDateTime at = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
   if (!at.isValid()) return false;
   const double age = double(at.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
   // A date ahead of now (a clock set back) is not recent, or the after-repair text would stay up.

@@ -3,6 +3,7 @@
 #include "kits/library/KitLibrary.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <utility>
 
@@ -54,7 +55,7 @@ class KitSceneTemplates final : public SceneTemplateSource {
       }
     return {};
   }
-  void preferStoreTab() override { (void)Defaults::shared().set(QStringLiteral("market.tab"), QStringLiteral("store")); }
+  void preferStoreTab() override { (void)writeSetting(Defaults::shared(), keys::marketTab, QStringLiteral("store")); }
 
  private:
   static std::vector<TemplatePackage> templatePackages(const std::vector<KitLibrary::Package>& packages) {

@@ -2,6 +2,7 @@
 
 #include "audio/tap/LiveAudioTap.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <cmath>
 
@@ -150,11 +151,11 @@ void AudioCenter::save() {
   saved.monitorUID = monitorUID_;
   saved.monitorGainDb = monitorGainDb_;
   // A value that cannot be written (a non-finite number) leaves the old one.
-  (void)Defaults::shared().set(QString::fromLatin1(Saved::kKey), saved.toJson());
+  (void)writeSetting(Defaults::shared(), keys::audioCenter, saved.toJson());
 }
 
 void AudioCenter::load() {
-  const auto saved = Saved::fromJson(Defaults::shared().value(QString::fromLatin1(Saved::kKey)));
+  const auto saved = Saved::fromJson(readSetting(Defaults::shared(), keys::audioCenter));
   if (!saved) return;
   stored_ = saved->channels;
   setMasterGainDb(saved->masterGainDb);

@@ -38,8 +38,6 @@ struct ChannelSettings {
 };
 
 struct AudioCenterSaved {
-  static constexpr const char* kKey = "audio.center.v1";
-
   QMap<QString, ChannelSettings> channels;
   float masterGainDb = 0;
   bool masterMuted = false;

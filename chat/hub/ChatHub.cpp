@@ -9,6 +9,7 @@
 #include "platforms/webapi/PlatformEndpoints.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QHash>
 #include <QPointer>
@@ -56,7 +57,7 @@ ChatHub::ReaderSetup ChatHub::ReaderSetup::fromSettings() {
 
 ChatHub::ChatHub(Defaults& settings, ChatFeed& feed, QObject* parent)
     : QObject(parent), settings_(settings), feed_(feed) {
-  autoAlerts_ = settings_.boolean(QStringLiteral("live.autoAlerts")).value_or(true);
+  autoAlerts_ = readSetting(settings_, keys::liveAutoAlerts);
 }
 
 ChatHub::~ChatHub() {
@@ -77,7 +78,7 @@ void ChatHub::later(Fn fn) {
 }
 
 void ChatHub::setAutoAlerts(bool on) {
-  (void)settings_.set(QStringLiteral("live.autoAlerts"), on);
+  (void)writeSetting(settings_, keys::liveAutoAlerts, on);
   if (autoAlerts_ == on) return;
   autoAlerts_ = on;
   emit autoAlertsChanged();

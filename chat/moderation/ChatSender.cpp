@@ -9,6 +9,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 
@@ -18,8 +19,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kMutedKey = QStringLiteral("chat.send.muted");
-const QString kPresetsKey = QStringLiteral("chat.send.presets");
 
 ChatSender*& sharedSender() {
   static ChatSender* sender = nullptr;
@@ -42,9 +41,9 @@ struct ChatSender::Batch {
 };
 
 ChatSender::ChatSender(ChatModeration& moderation, QObject* parent) : QObject(parent), moderation_(moderation) {
-  for (const QString& id : Defaults::shared().stringList(kMutedKey).value_or(QStringList()))
+  for (const QString& id : readSetting(Defaults::shared(), keys::chatSendMuted))
     if (const auto p = platformFromString(id)) muted_.insert(*p);
-  presets_ = Defaults::shared().stringList(kPresetsKey).value_or(QStringList());
+  presets_ = readSetting(Defaults::shared(), keys::chatSendPresets);
 }
 
 ChatSender::~ChatSender() {
@@ -116,10 +115,10 @@ std::optional<QString> ChatSender::sendProblem() const {
 void ChatSender::setMuted(const QSet<Platform>& muted) {
   if (muted == muted_) return;
   muted_ = muted;
-  QJsonArray stored;
+  QStringList stored;
   for (Platform p : kAllPlatforms)
     if (muted_.contains(p)) stored.append(toString(p));
-  (void)Defaults::shared().set(kMutedKey, stored);
+  (void)writeSetting(Defaults::shared(), keys::chatSendMuted, stored);
   emit mutedChanged();
 }
 
@@ -133,13 +132,13 @@ void ChatSender::addPreset(const QString& text) {
   const QString preset = firstCharacters(text.trimmed(), kPresetLength);
   if (preset.isEmpty() || presets_.contains(preset) || presets_.size() >= kMostPresets) return;
   presets_.append(preset);
-  (void)Defaults::shared().set(kPresetsKey, QJsonArray::fromStringList(presets_));
+  (void)writeSetting(Defaults::shared(), keys::chatSendPresets, presets_);
   emit presetsChanged();
 }
 
 void ChatSender::removePreset(const QString& text) {
   const bool removed = presets_.removeAll(text) > 0;
-  (void)Defaults::shared().set(kPresetsKey, QJsonArray::fromStringList(presets_));
+  (void)writeSetting(Defaults::shared(), keys::chatSendPresets, presets_);
   if (removed) emit presetsChanged();
 }
 

@@ -11,6 +11,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,9 +37,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kEnabledKey = QStringLiteral("control.enabled");
-const QString kLiveKey = QStringLiteral("control.live");
-const QString kPortKey = QStringLiteral("control.port");
 const QString kTokenKey = QStringLiteral("control.token");
 const QString kAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
 
@@ -64,9 +62,9 @@ ControlServer::Result ControlServer::notAllowed() {
 ControlServer::ControlServer(RemoteServer* remote, Defaults* defaults, QObject* parent)
     : QObject(parent), remote_(remote ? remote : &RemoteServer::shared()),
       defaults_(defaults ? defaults : &Defaults::shared()) {
-  enabled_ = defaults_->boolean(kEnabledKey).value_or(false);
-  allowLive_ = defaults_->boolean(kLiveKey).value_or(false);
-  port_ = portFrom(defaults_->integer(kPortKey));
+  enabled_ = readSetting(*defaults_, keys::controlEnabled);
+  allowLive_ = readSetting(*defaults_, keys::controlLive);
+  port_ = portFrom(findSetting(*defaults_, keys::controlPort));
 }
 
 ControlServer::~ControlServer() {
@@ -143,7 +141,7 @@ void ControlServer::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   emit enabledChanged();
-  (void)defaults_->set(kEnabledKey, on);
+  (void)writeSetting(*defaults_, keys::controlEnabled, on);
   if (on) start();
   else stop();
 }
@@ -152,7 +150,7 @@ bool ControlServer::setPort(int port) {
   if (port < 1024 || port > 65535) return false;
   if (port_ == uint16_t(port)) return true;
   port_ = uint16_t(port);
-  (void)defaults_->set(kPortKey, port);
+  (void)writeSetting(*defaults_, keys::controlPort, port);
   emit portChanged();
   if (enabled_) {
     stop();
@@ -165,7 +163,7 @@ void ControlServer::setAllowLive(bool on) {
   if (allowLive_ == on) return;
   allowLive_ = on;
   emit allowLiveChanged();
-  (void)defaults_->set(kLiveKey, on);
+  (void)writeSetting(*defaults_, keys::controlLive, on);
   const QJsonObject message{{QStringLiteral("op"), QStringLiteral("permissions")},
                             {QStringLiteral("permissions"), QJsonObject{{QStringLiteral("live"), on}}}};
   for (const PeerRef& p : std::vector<PeerRef>(peers_))

@@ -4,6 +4,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -50,7 +51,7 @@ StreamDeckLink::StreamDeckLink(ControlServer& server, Defaults* defaults, QObjec
 }
 
 QUrl StreamDeckLink::downloadPage() {
-  const QUrl configured(Defaults::shared().value(QStringLiteral("streamdeck.downloadPage")).toString());
+  const QUrl configured(readSetting(Defaults::shared(), keys::streamDeckDownloadPage));
   if (configured.scheme() == QLatin1String("https") && !configured.host().isEmpty()) return configured;
   return QUrl(QStringLiteral("https://www.elgato.com/downloads"));
 }
@@ -80,11 +81,11 @@ bool StreamDeckLink::appInstalled() const {
 }
 
 QString StreamDeckLink::pluginId() const {
-  return defaults_->string(QStringLiteral("streamdeck.pluginId")).value_or(QStringLiteral("com.pellavo.studio.deck"));
+  return readSetting(*defaults_, keys::streamDeckPluginId);
 }
 
 QString StreamDeckLink::manifestPath() const {
-  const QString folder = defaults_->string(QStringLiteral("streamdeck.pluginsFolder"))
+  const QString folder = findSetting(*defaults_, keys::streamDeckPluginsFolder)
                              .value_or(QDir::homePath() + QStringLiteral("/.config/streamdeck/Plugins"));
   return folder + QLatin1Char('/') + pluginId() + QStringLiteral(".sdPlugin/manifest.json");
 }

@@ -10,6 +10,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -30,10 +31,6 @@ namespace pellavo {
 namespace {
 
 const QString kCodeKey = QStringLiteral("remote.code");
-const QString kEnabledKey = QStringLiteral("remote.enabled");
-const QString kPairedKey = QStringLiteral("remote.paired");
-const QString kKnownKey = QStringLiteral("remote.known");
-const QString kInviteHiddenKey = QStringLiteral("deck.invite.hidden");
 constexpr size_t kMostKnown = 8;
 constexpr qint64 kMostBytesPerRead = 65536;
 // "seen" is stored as seconds since 2001-01-01 00:00 UTC.
@@ -103,10 +100,10 @@ RemoteServer& RemoteServer::shared() {
 Switcher* RemoteServer::studio() const { return services_ ? services_->switcher() : nullptr; }
 
 void RemoteServer::loadStored() {
-  enabled_ = defaults_->boolean(kEnabledKey).value_or(false);
-  everPaired_ = defaults_->boolean(kPairedKey).value_or(false);
-  inviteHidden_ = defaults_->boolean(kInviteHiddenKey).value_or(false);
-  known_ = knownFromJson(defaults_->array(kKnownKey).value_or(QJsonArray()));
+  enabled_ = readSetting(*defaults_, keys::remoteEnabled);
+  everPaired_ = readSetting(*defaults_, keys::remotePaired);
+  inviteHidden_ = readSetting(*defaults_, keys::deckInviteHidden);
+  known_ = knownFromJson(readSetting(*defaults_, keys::remoteKnown));
 
   const Result<std::optional<QString>> stored = keychainLookup(kCodeKey);
   if (stored.ok() && stored.value() && normalizeCode(*stored.value()).size() == 10) {
@@ -123,14 +120,14 @@ void RemoteServer::loadStored() {
 
 void RemoteServer::setEnabled(bool on) {
   assign(enabled_, on, &RemoteServer::enabledChanged);
-  (void)defaults_->set(kEnabledKey, on);
+  (void)writeSetting(*defaults_, keys::remoteEnabled, on);
   if (on) startListening();
   else stopListening();
 }
 
 void RemoteServer::setInviteHidden(bool hidden) {
   assign(inviteHidden_, hidden, &RemoteServer::inviteHiddenChanged);
-  (void)defaults_->set(kInviteHiddenKey, hidden);
+  (void)writeSetting(*defaults_, keys::deckInviteHidden, hidden);
 }
 
 void RemoteServer::setAdvertiser(std::unique_ptr<net::ServiceAdvertiser> advertiser) {
@@ -385,7 +382,7 @@ void RemoteServer::saveKnown() {
   for (const Known& k : known_)
     array.append(QJsonObject{{QStringLiteral("name"), k.name},
                              {QStringLiteral("seen"), double(k.seen.toMSecsSinceEpoch()) / 1000.0 - kReferenceDateOffset}});
-  if (!defaults_->set(kKnownKey, array)) defaults_->remove(kKnownKey);
+  if (!writeSetting(*defaults_, keys::remoteKnown, array)) removeSetting(*defaults_, keys::remoteKnown);
 }
 
 void RemoteServer::noteJoin(const QString& name) {

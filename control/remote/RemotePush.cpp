@@ -12,6 +12,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -101,7 +102,7 @@ void RemoteServer::hello(const RemoteMessage& message, const PeerRef& peer) {
   emit joinsChanged();
   if (!everPaired_) {
     assign(everPaired_, true, &RemoteServer::everPairedChanged);
-    (void)defaults_->set(QStringLiteral("remote.paired"), true);
+    (void)writeSetting(*defaults_, keys::remotePaired, true);
   }
   RemoteMessage welcome;
   welcome.t = QStringLiteral("welcome");

@@ -11,6 +11,7 @@
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -59,7 +60,7 @@ EditorDocument::EditorDocument()
     : saveState_(std::make_shared<SaveState>()),
       history_(std::make_unique<EditorHistory>(*this)),
       operations_(std::make_unique<EditorOperations>(*this, *history_)) {
-  skimming_ = Defaults::shared().boolean(QStringLiteral("editor.skimming")).value_or(true);
+  skimming_ = readSetting(Defaults::shared(), keys::editorSkimming);
   saveTimer_ = new QTimer(this);
   saveTimer_->setSingleShot(true);
   saveTimer_->setInterval(kSaveDelayMs);

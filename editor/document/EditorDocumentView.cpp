@@ -5,6 +5,7 @@
 #include "editor/document/ops/EditorClipboard.h"
 #include "editor/model/CaptionPhrases.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonValue>
 
@@ -15,7 +16,6 @@
 namespace pellavo {
 
 namespace {
-const QString kSkimmingKey = QStringLiteral("editor.skimming");
 }
 
 void EditorDocument::setSelection(QSet<EditorItem> items) {
@@ -43,7 +43,7 @@ void EditorDocument::setSnapping(bool on) {
 }
 
 void EditorDocument::setSkimming(bool on) {
-  (void)Defaults::shared().set(kSkimmingKey, on);
+  (void)writeSetting(Defaults::shared(), keys::editorSkimming, on);
   if (on == skimming_) return;
   skimming_ = on;
   emit viewChanged();

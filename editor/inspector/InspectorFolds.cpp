@@ -1,6 +1,7 @@
 #include "editor/inspector/InspectorFolds.h"
 
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 
@@ -8,7 +9,6 @@
 
 namespace pellavo {
 namespace {
-const QString kKey = QStringLiteral("editor.inspector.closed");
 }
 
 InspectorFolds& InspectorFolds::shared() {
@@ -17,7 +17,7 @@ InspectorFolds& InspectorFolds::shared() {
 }
 
 InspectorFolds::InspectorFolds(Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {
-  const auto array = defaults_.array(kKey);
+  const auto array = findSetting(defaults_, keys::editorInspectorClosed);
   if (!array) return;
   QSet<QString> read;
   for (const QJsonValue& v : *array) {
@@ -31,7 +31,7 @@ void InspectorFolds::toggle(const QString& title) {
   if (!closed_.remove(title)) closed_.insert(title);
   QStringList titles(closed_.begin(), closed_.end());
   std::sort(titles.begin(), titles.end());
-  (void)defaults_.set(kKey, QJsonArray::fromStringList(titles));  // a failed write is logged by the store
+  (void)writeSetting(defaults_, keys::editorInspectorClosed, QJsonArray::fromStringList(titles));  // a failed write is logged by the store
   emit changed();
 }
 

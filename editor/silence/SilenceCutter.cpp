@@ -4,6 +4,7 @@
 #include "speech/captions/Captions.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -13,8 +14,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kPresetKey = QStringLiteral("editor.silence.preset");
-const QString kFillersKey = QStringLiteral("editor.silence.fillers");
 
 template <class R>
 QFuture<R> silenceOnQueue(SerialQueue& queue, std::function<R()> work) {
@@ -52,7 +51,7 @@ SilenceCutter::SilenceCutter(EditorDocument& document, Options options, QObject*
       queue_(std::make_unique<SerialQueue>("silence-analysis")) {
   if (!options_.defaults) options_.defaults = &Defaults::shared();
   preset_ = presetSetting(*options_.defaults);
-  fillers_ = options_.defaults->boolean(kFillersKey).value_or(false);
+  fillers_ = readSetting(*options_.defaults, keys::editorSilenceFillers);
 }
 
 SilenceCutter::SilenceCutter(EditorDocument& document) : SilenceCutter(document, Options{}) {}
@@ -60,7 +59,7 @@ SilenceCutter::SilenceCutter(EditorDocument& document) : SilenceCutter(document,
 SilenceCutter::~SilenceCutter() = default;
 
 SilenceCut::Preset SilenceCutter::presetSetting(const Defaults& defaults) {
-  const QString raw = defaults.string(kPresetKey).value_or(QString());
+  const QString raw = readSetting(defaults, keys::editorSilencePreset);
   if (raw == QLatin1String("natural")) return SilenceCut::Preset::natural;
   if (raw == QLatin1String("fast")) return SilenceCut::Preset::fast;
   return SilenceCut::Preset::balanced;
@@ -223,7 +222,7 @@ bool SilenceCutter::showsResult() const {
 
 void SilenceCutter::choosePreset(SilenceCut::Preset preset) {
   setPreset(preset);
-  (void)options_.defaults->set(kPresetKey, SilenceCut::rawValue(preset));
+  (void)writeSetting(*options_.defaults, keys::editorSilencePreset, SilenceCut::rawValue(preset));
   EditorDocument* doc = doc_.data();
   if (doc && state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) {
     doc->history().undo();
@@ -233,7 +232,7 @@ void SilenceCutter::choosePreset(SilenceCut::Preset preset) {
 
 void SilenceCutter::chooseFillers(bool on) {
   setFillers(on);
-  (void)options_.defaults->set(kFillersKey, on);
+  (void)writeSetting(*options_.defaults, keys::editorSilenceFillers, on);
   EditorDocument* doc = doc_.data();
   if (doc && state_.kind == State::Kind::done && appliedRevision_ && *appliedRevision_ == doc->revision()) {
     doc->history().undo();

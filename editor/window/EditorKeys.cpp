@@ -7,6 +7,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -264,7 +265,7 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
     case Qt::Key_S:
       if (!none) break;
       doc.setSkimming(!doc.skimming());
-      (void)Defaults::shared().set(QStringLiteral("editor.skimming"), doc.skimming());
+      (void)writeSetting(Defaults::shared(), keys::editorSkimming, doc.skimming());
       return true;
     case Qt::Key_Z:
       if (shift) { emit EditorNotices::shared().fit(&doc); return true; }

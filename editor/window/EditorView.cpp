@@ -13,6 +13,7 @@
 #include "studio/widgets/Appearance.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "platform/gfx/ShortcutText.h"
 
 #include <QAbstractButton>
@@ -187,11 +188,12 @@ void PanelResizer::mouseReleaseEvent(QMouseEvent*) {
 }
 
 double EditorView::libraryWidth() {
-  return editorDefaults().number(QStringLiteral("editor.libraryWidth")).value_or(264);
+  return readSetting(editorDefaults(), keys::editorLibraryWidth);
 }
 
 double EditorView::inspectorWidth() {
-  return editorDefaults().number(QStringLiteral("editor.inspectorWidth")).value_or(272);
+  // The key is the scene editor's too; the video editor's inspector starts narrower than the row's width.
+  return findSetting(editorDefaults(), keys::editorInspectorWidth).value_or(272);
 }
 
 EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport,
@@ -236,12 +238,12 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   timeline_ = new EditorTimelinePanel(doc_, &player_, this);
   libraryResizer_ = new PanelResizer(
       220, 460, +1, [] { return libraryWidth(); },
-      [](double w) { (void)editorDefaults().set(QStringLiteral("editor.libraryWidth"), w); },
+      [](double w) { (void)writeSetting(editorDefaults(), keys::editorLibraryWidth, w); },
       this);
   libraryResizer_->setObjectName(QStringLiteral("libraryResizer"));
   inspectorResizer_ = new PanelResizer(
       240, 460, -1, [] { return inspectorWidth(); },
-      [](double w) { (void)editorDefaults().set(QStringLiteral("editor.inspectorWidth"), w); },
+      [](double w) { (void)writeSetting(editorDefaults(), keys::editorInspectorWidth, w); },
       this);
   inspectorResizer_->setObjectName(QStringLiteral("inspectorResizer"));
 
@@ -275,7 +277,7 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   });
   // The widths are shared by every editor window: one window's drag moves the others' panels too.
   connect(&editorDefaults(), &Defaults::changed, this, [this](const QString& key) {
-    if (key == QLatin1String("editor.libraryWidth") || key == QLatin1String("editor.inspectorWidth")) relayout();
+    if (keys::editorLibraryWidth.is(key) || keys::editorInspectorWidth.is(key)) relayout();
   });
   connect(&doc_, &EditorDocument::historyChanged, this, &EditorView::refreshBar);
   connect(&doc_, &EditorDocument::timelineChanged, this, &EditorView::refreshBar);

@@ -1,6 +1,6 @@
 #include "engine/livedata/DataTokenNames.h"
 
-#include "support/Localized.h"
+#include "engine/livedata/StreamDataPaths.h"
 
 #include <functional>
 #include <utility>
@@ -16,36 +16,8 @@ using Names = std::vector<std::pair<QString, QString>>;
 
 // Read afresh on each call: the interface language may change while a field is open.
 Names streamNames() {
-  Names names{
-      {u"yayin.canli"_s, localized("Yayında mı")},
-      {u"yayin.sure"_s, localized("Yayın süresi")},
-      {u"yayin.izleyici.toplam"_s, localized("İzleyici › Toplam")},
-      {u"yayin.izlenme.toplam"_s, localized("İzlenme › Toplam")},
-      {u"yayin.abone.toplam"_s, localized("Abone › Toplam")},
-      {u"yayin.baslik"_s, localized("Yayın başlığı")},
-      {u"yayin.altyazi"_s, localized("Altyazı")},
-      {u"yayin.altyazi.ceviri"_s, localized("Altyazı › Çeviri")},
-      {u"yayin.sohbet.yazar"_s, localized("Sohbet › Yazar")},
-      {u"yayin.sohbet.mesaj"_s, localized("Sohbet › Mesaj")},
-      {u"yayin.son.takipci"_s, localized("Son takipçi")},
-      {u"yayin.son.abone"_s, localized("Son abone")},
-      {u"yayin.konuk.sayi"_s, localized("Konuk › Sayı")},
-  };
-  const std::pair<const char*, const char*> platforms[]{
-      {"youtube", "YouTube"}, {"twitch", "Twitch"}, {"kick", "Kick"}, {"x", "X"}};
-  for (const auto& [key, title] : platforms) {
-    const QString platform = QString::fromLatin1(key), shown = QString::fromLatin1(title);
-    names.emplace_back(u"yayin.izleyici."_s + platform, localized("İzleyici › %@", shown));
-    names.emplace_back(u"yayin.izlenme."_s + platform, localized("İzlenme › %@", shown));
-    if (platform != u"youtube" && platform != u"x")
-      names.emplace_back(u"yayin.takipci."_s + platform, localized("Takipçi › %@", shown));
-    if (platform != u"x") names.emplace_back(u"yayin.abone."_s + platform, localized("Abone › %@", shown));
-  }
-  for (int slot = 1; slot <= 4; ++slot) {
-    const QString n = QString::number(slot);
-    names.emplace_back(u"yayin.konuk."_s + n + u".ad"_s, localized("Konuk %@ › Ad", n));
-    names.emplace_back(u"yayin.konuk."_s + n + u".kullanici"_s, localized("Konuk %@ › Kullanıcı adı", n));
-  }
+  Names names;
+  for (const StreamDataPath& row : streamDataPaths()) names.emplace_back(QString::fromLatin1(row.path), row.shownName());
   return names;
 }
 

@@ -12,6 +12,7 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +25,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kKeepSourcesKey = QStringLiteral("record.sources");
-const QString kLastKey = QStringLiteral("record.last");
 const QString kTakeSubscriber = QStringLiteral("take");
 
 }  // namespace
@@ -91,7 +90,7 @@ QString defaultRecordFolder() {
 RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)) {
   if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;
-  keepSources_ = Defaults::shared().boolean(kKeepSourcesKey).value_or(true);
+  keepSources_ = readSetting(Defaults::shared(), keys::recordSources);
 }
 
 RecordCenter::~RecordCenter() {
@@ -101,7 +100,7 @@ RecordCenter::~RecordCenter() {
 }
 
 void RecordCenter::setKeepSources(bool keep) {
-  (void)Defaults::shared().set(kKeepSourcesKey, keep);
+  (void)writeSetting(Defaults::shared(), keys::recordSources, keep);
   if (keepSources_ == keep) return;
   keepSources_ = keep;
   emit changed();
@@ -295,7 +294,7 @@ void RecordCenter::finished(const Result<QString>& folder) {
   busy_ = false;
   if (folder) {
     lastTake_ = *folder;
-    (void)Defaults::shared().set(kLastKey, *folder);
+    (void)writeSetting(Defaults::shared(), keys::recordLast, *folder);
   }
   folder_.reset();
   emit changed();

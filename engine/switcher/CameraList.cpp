@@ -11,6 +11,7 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,10 +29,10 @@ namespace {
 
 bool isSystemCamera(const QString& id) { return id.startsWith(QLatin1String("av:")); }
 
-QJsonArray sortedList(const QSet<QString>& set) {
+QStringList sortedList(const QSet<QString>& set) {
   QStringList list(set.begin(), set.end());
   list.sort();
-  return QJsonArray::fromStringList(list);
+  return list;
 }
 
 // The upkeep fits the frames of text layers to their text, so those frames
@@ -64,14 +65,14 @@ CameraList::CameraList(Switcher& switcher, Defaults& defaults, SwitcherServices&
       provider_(provider),
       compositor_(compositor),
       frames_(frames) {
-  if (auto known = defaults_.object(QStringLiteral("systemCameras"))) {
+  if (auto known = findSetting(defaults_, keys::systemCameras)) {
     for (auto it = known->begin(); it != known->end(); ++it)
       if (it.value().isString()) knownSystemCameras_.insert(it.key(), it.value().toString());
   }
-  if (auto order = defaults_.stringList(QStringLiteral("systemCameras.order"))) knownCameraOrder_ = *order;
-  camerasOff_ = defaults_.boolean(QStringLiteral("cameras.off")).value_or(false);
-  if (auto off = defaults_.stringList(QStringLiteral("cameras.offIDs"))) offCameras_ = QSet<QString>(off->begin(), off->end());
-  camerasAutoSleep_ = defaults_.boolean(QStringLiteral("cameras.autosleep")).value_or(true);
+  if (auto order = findSetting(defaults_, keys::systemCamerasOrder)) knownCameraOrder_ = *order;
+  camerasOff_ = readSetting(defaults_, keys::camerasOff);
+  if (auto off = findSetting(defaults_, keys::camerasOffIDs)) offCameras_ = QSet<QString>(off->begin(), off->end());
+  camerasAutoSleep_ = readSetting(defaults_, keys::camerasAutosleep);
 }
 
 CameraList::~CameraList() = default;
@@ -117,9 +118,9 @@ QStringList CameraList::restoreAddedCameras(const std::optional<std::vector<Stud
   const QString key = QStringLiteral("cameras.added");
   QSet<QString> catalogueIDs;
   for (const CameraInfo& card : CameraInfo::catalogue()) catalogueIDs.insert(card.id);
-  if (defaults_.contains(key)) {
+  if (defaults_.contains(keys::camerasAdded.key())) {
     QStringList kept;
-    for (const QString& id : defaults_.stringList(key).value_or(QStringList()))
+    for (const QString& id : readSetting(defaults_, keys::camerasAdded))
       if (catalogueIDs.contains(id)) kept.push_back(id);
     return kept;
   }
@@ -133,7 +134,7 @@ QStringList CameraList::restoreAddedCameras(const std::optional<std::vector<Stud
   QStringList added;
   for (const CameraInfo& card : CameraInfo::catalogue())
     if (used.contains(card.id)) added.push_back(card.id);
-  (void)defaults_.set(key, QJsonArray::fromStringList(added));
+  (void)writeSetting(defaults_, keys::camerasAdded, added);
   if (!added.isEmpty()) logLine(QStringLiteral("[kamera] önceki kullanımdan eklenen kameralar: ") + added.join(QStringLiteral(", ")));
   return added;
 }
@@ -235,9 +236,9 @@ void CameraList::rememberSystemCameras(const std::vector<CameraDevice>& devices)
     QJsonObject map;
     for (auto it = knownSystemCameras_.constBegin(); it != knownSystemCameras_.constEnd(); ++it)
       map.insert(it.key(), it.value());
-    (void)defaults_.set(QStringLiteral("systemCameras"), map);
+    (void)writeSetting(defaults_, keys::systemCameras, map);
   }
-  if (orderChanged) (void)defaults_.set(QStringLiteral("systemCameras.order"), QJsonArray::fromStringList(knownCameraOrder_));
+  if (orderChanged) (void)writeSetting(defaults_, keys::systemCamerasOrder, knownCameraOrder_);
 }
 
 void CameraList::firstInstallRebind(const std::vector<CameraDevice>& devices) {
@@ -376,7 +377,7 @@ void CameraList::setCamerasOff(bool off) {
   if (off == camerasOff_) return;
   camerasOff_ = off;
   emit camerasOffChanged();
-  (void)defaults_.set(QStringLiteral("cameras.off"), off);
+  (void)writeSetting(defaults_, keys::camerasOff, off);
   logLine(QStringLiteral("[kamera] kullanıcı kameraları ") + (off ? QStringLiteral("kapattı") : QStringLiteral("açtı")));
   updateCameraSleep();
   refreshCameras();
@@ -389,7 +390,7 @@ void CameraList::setCameraOff(const QString& id, bool on) {
   else
     offCameras_.insert(id);
   emit offCamerasChanged();
-  (void)defaults_.set(QStringLiteral("cameras.offIDs"), sortedList(offCameras_));
+  (void)writeSetting(defaults_, keys::camerasOffIDs, sortedList(offCameras_));
   logLine(QStringLiteral("[kamera] ") + id + (on ? QStringLiteral(" açıldı") : QStringLiteral(" kapatıldı")) +
           QStringLiteral(" (kullanıcı)"));
   if (addedCameras_.contains(id)) {
@@ -417,7 +418,7 @@ void CameraList::setCamerasAutoSleep(bool value) {
   if (value == camerasAutoSleep_) return;
   camerasAutoSleep_ = value;
   emit camerasAutoSleepChanged();
-  (void)defaults_.set(QStringLiteral("cameras.autosleep"), value);
+  (void)writeSetting(defaults_, keys::camerasAutosleep, value);
   updateCameraSleep();
 }
 

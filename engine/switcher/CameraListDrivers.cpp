@@ -9,6 +9,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 
@@ -57,7 +58,7 @@ void CameraList::addCamera(const QString& kind) {
   const std::optional<CameraInfo> card = catalogueCard(kind);
   if (addedCameras_.contains(kind) || !card) return;
   addedCameras_.push_back(kind);
-  (void)defaults_.set(QStringLiteral("cameras.added"), QJsonArray::fromStringList(addedCameras_));
+  (void)writeSetting(defaults_, keys::camerasAdded, addedCameras_);
   emit addedCamerasChanged();
   std::vector<CameraInfo> list = cameras_;
   auto firstSystem = std::find_if(list.begin(), list.end(), [](const CameraInfo& c) { return isSystemCamera(c.id); });
@@ -72,7 +73,7 @@ void CameraList::addCamera(const QString& kind) {
 void CameraList::removeCamera(const QString& kind) {
   if (!addedCameras_.contains(kind)) return;
   addedCameras_.removeAll(kind);
-  (void)defaults_.set(QStringLiteral("cameras.added"), QJsonArray::fromStringList(addedCameras_));
+  (void)writeSetting(defaults_, keys::camerasAdded, addedCameras_);
   emit addedCamerasChanged();
   stopDriver(kind);
   realCameraStates_.remove(kind);
@@ -88,7 +89,7 @@ void CameraList::sendWiFi(const QString& name, const QString& password, const QS
   services_.saveWiFiNetwork(name, password);
   const int taken = services_.giveDriversWiFi(camera, name, password);
   // The Insta360 rejoins this network after a restart only when a driver took it.
-  if (camera == QLatin1String("insta") && taken > 0) (void)defaults_.set(QStringLiteral("insta.network"), name);
+  if (camera == QLatin1String("insta") && taken > 0) (void)writeSetting(defaults_, keys::instaNetwork, name);
   logLine(QStringLiteral("[kamera] ") + camera + QStringLiteral(": Wi-Fi ağı gönderiliyor (") + name + QLatin1Char(')'));
 }
 

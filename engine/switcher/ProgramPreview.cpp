@@ -7,6 +7,7 @@
 #include "engine/switcher/Switcher.h"
 #include "engine/switcher/SwitcherServices.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <cmath>
 
@@ -15,17 +16,17 @@ namespace pellavo {
 ProgramPreview::ProgramPreview(Switcher& switcher, Defaults& defaults, SwitcherServices& services,
                                SwitcherTimers& timers)
     : switcher_(switcher), defaults_(defaults), services_(services), timers_(timers) {
-  outputResolution_ = outputResolutionFromString(defaults_.string(QStringLiteral("outputResolution")).value_or(QString()))
+  outputResolution_ = outputResolutionFromString(readSetting(defaults_, keys::outputResolution))
                           .value_or(OutputResolution::hd);
-  transition_ = defaults_.string(QStringLiteral("transition")) == QStringLiteral("cut") ? TransitionKind::cut
+  transition_ = findSetting(defaults_, keys::transition) == QStringLiteral("cut") ? TransitionKind::cut
                                                                                        : TransitionKind::fade;
-  if (auto style = defaults_.string(QStringLiteral("transition.style")))
+  if (auto style = findSetting(defaults_, keys::transitionStyle))
     transitionStyle_ = *style;
-  else if (auto kind = defaults_.string(QStringLiteral("transition")))
+  else if (auto kind = findSetting(defaults_, keys::transition))
     transitionStyle_ = *kind;
   else
     transitionStyle_ = QStringLiteral("fade");
-  const auto stored = defaults_.number(QStringLiteral("transitionDuration"));
+  const auto stored = findSetting(defaults_, keys::transitionDuration);
   duration_ = stored && std::isfinite(*stored) ? *stored : 0.5;
 }
 
@@ -104,7 +105,7 @@ void ProgramPreview::setOutputResolution(OutputResolution value) {
     outputResolution_ = value;
     emit outputResolutionChanged();
   }
-  (void)defaults_.set(QStringLiteral("outputResolution"), toString(value));
+  (void)writeSetting(defaults_, keys::outputResolution, toString(value));
   switcher_.updateCompositor();
 }
 
@@ -118,7 +119,7 @@ void ProgramPreview::storeTransition(TransitionKind value) {
     transition_ = value;
     emit transitionChanged();
   }
-  (void)defaults_.set(QStringLiteral("transition"), toString(value));
+  (void)writeSetting(defaults_, keys::transition, toString(value));
 }
 
 void ProgramPreview::setDuration(double value) {
@@ -131,7 +132,7 @@ bool ProgramPreview::storeDuration(double value) {
     duration_ = value;
     emit durationChanged();
   }
-  (void)defaults_.set(QStringLiteral("transitionDuration"), value);
+  (void)writeSetting(defaults_, keys::transitionDuration, value);
   return true;
 }
 
@@ -139,7 +140,7 @@ void ProgramPreview::setTransitionStyle(const QString& value) {
   if (value == transitionStyle_) return;
   transitionStyle_ = value;
   emit transitionStyleChanged();
-  (void)defaults_.set(QStringLiteral("transition.style"), value);
+  (void)writeSetting(defaults_, keys::transitionStyle, value);
   const TransitionStyle style = namedTransitionStyle(value, services_.kitTransitionStyles());
   if (style.seconds > 0) storeDuration(style.seconds);
   storeTransition(style.id == QLatin1String("cut") ? TransitionKind::cut : TransitionKind::fade);

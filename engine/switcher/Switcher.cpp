@@ -7,6 +7,7 @@
 #include "engine/scenes/ScenesFile.h"
 #include "engine/switcher/QuitSignals.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -34,10 +35,10 @@ T& pick(T* given, Own& own, Made make) {
   return *own;
 }
 
-QJsonArray sortedArray(const QSet<QString>& set) {
+QStringList sortedNames(const QSet<QString>& set) {
   QStringList list(set.begin(), set.end());
   list.sort();
-  return QJsonArray::fromStringList(list);
+  return list;
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ Switcher::~Switcher() {
 }
 
 void Switcher::readSettings() {
-  if (auto hidden = defaults_.stringList(QStringLiteral("stageHidden")))
+  if (auto hidden = findSetting(defaults_, keys::stageHidden))
     stageHidden_ = QSet<QString>(hidden->begin(), hidden->end());
 
   launched_ = MediaClock::now();
@@ -124,7 +125,7 @@ void Switcher::setStageHidden(const QString& key, bool shown) {
   else
     stageHidden_.insert(key);
   emit stageHiddenChanged();
-  if (!stageHiddenTransient) (void)defaults_.set(QStringLiteral("stageHidden"), sortedArray(stageHidden_));
+  if (!stageHiddenTransient) (void)writeSetting(defaults_, keys::stageHidden, sortedNames(stageHidden_));
   updateCompositor();
 }
 

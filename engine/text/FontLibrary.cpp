@@ -4,6 +4,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QCollator>
 #include <QDir>
@@ -134,13 +135,13 @@ QFont::Weight qtWeight(TextStyle::Weight weight) {
 
 FontLibrary& FontLibrary::shared() {
   static FontLibrary* library =
-      new FontLibrary(QDir(Paths::supportDir()).filePath(QStringLiteral("Fonts")), QStringLiteral("recentFonts"));
+      new FontLibrary(QDir(Paths::supportDir()).filePath(QStringLiteral("Fonts")), {keys::recentFonts.key(), {}});
   return *library;
 }
 
-FontLibrary::FontLibrary(QString fontsFolder, QString recentsKey)
+FontLibrary::FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey)
     : folder_(std::move(fontsFolder)), recentsKey_(std::move(recentsKey)) {
-  recents_ = Defaults::shared().stringList(recentsKey_).value_or(QStringList());
+  recents_ = readSetting(Defaults::shared(), recentsKey_);
 }
 
 QString FontLibrary::fontsFolder() const {
@@ -285,7 +286,7 @@ void FontLibrary::noteRecent(const QString& family) {
 }
 
 void FontLibrary::writeRecents() {
-  (void)Defaults::shared().set(recentsKey_, QJsonArray::fromStringList(recents_));
+  (void)writeSetting(Defaults::shared(), recentsKey_, recents_);
 }
 
 void FontLibrary::resetFaceCache() {

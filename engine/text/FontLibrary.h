@@ -7,6 +7,7 @@
 
 #include "engine/model/TextStyle.h"
 #include "support/Result.h"
+#include "support/SettingKey.h"
 
 #include <QFont>
 #include <QHash>
@@ -32,7 +33,7 @@ class FontLibrary : public QObject {
 
   static FontLibrary& shared();
   // A library over its own fonts folder and recents key (tests).
-  FontLibrary(QString fontsFolder, QString recentsKey);
+  FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey);
 
   const std::vector<Family>& system() const { return system_; }
   const std::vector<Family>& uploaded() const { return uploaded_; }
@@ -78,7 +79,7 @@ class FontLibrary : public QObject {
   void writeRecents();
 
   QString folder_;
-  QString recentsKey_;
+  MadeKey<QStringList> recentsKey_;
   std::vector<Family> system_;
   std::vector<Family> uploaded_;
   QStringList recents_;

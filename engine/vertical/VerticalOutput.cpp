@@ -3,6 +3,7 @@
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
+#include "support/SettingsKeys.h"
 
 namespace pellavo {
 namespace {
@@ -15,7 +16,7 @@ VerticalOutput& VerticalOutput::shared() {
 }
 
 VerticalOutput::VerticalOutput() {
-  const QString style = Defaults::shared().string(QStringLiteral("vertical.style")).value_or(QString());
+  const QString style = readSetting(Defaults::shared(), keys::verticalStyle);
   current_ = style == QStringLiteral("camera") ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic;
   chosen_ = currentOutputFormat();
 }

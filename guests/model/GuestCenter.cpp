@@ -14,6 +14,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -65,22 +66,21 @@ GuestCenter::~GuestCenter() {
 // --- Settings ----------------------------------------------------------------
 
 void GuestCenter::loadSettings() {
-  const auto flag = [this](const char* key) { return defaults_.boolean(QLatin1String(key)).value_or(true); };
-  hideIP_ = defaults_.boolean(QStringLiteral("guests.hideIP")).value_or(false);
-  sound_ = flag("guests.sound");
-  shareChat_ = flag("guests.shareChat");
-  showNames_ = flag("guests.names");
-  captionNames_ = flag("guests.captionNames");
-  isolate_ = defaults_.boolean(QStringLiteral("guests.isolate")).value_or(false);
-  layout_ = guestLayoutFromRaw(defaults_.string(QStringLiteral("guests.layout")).value_or(QString()));
-  highlightSpeaker_ = flag("guests.highlightSpeaker");
+  hideIP_ = readSetting(defaults_, keys::guestsHideIP);
+  sound_ = readSetting(defaults_, keys::guestsSound);
+  shareChat_ = readSetting(defaults_, keys::guestsShareChat);
+  showNames_ = readSetting(defaults_, keys::guestsNames);
+  captionNames_ = readSetting(defaults_, keys::guestsCaptionNames);
+  isolate_ = readSetting(defaults_, keys::guestsIsolate);
+  layout_ = guestLayoutFromRaw(readSetting(defaults_, keys::guestsLayout));
+  highlightSpeaker_ = readSetting(defaults_, keys::guestsHighlightSpeaker);
 }
 
-void GuestCenter::writeBool(const char* key, bool on) { (void)defaults_.set(QLatin1String(key), on); }
+void GuestCenter::writeBool(const Key<bool>& key, bool on) { (void)writeSetting(defaults_, key, on); }
 
 void GuestCenter::setHideIP(bool on) {
   set(hideIP_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.hideIP", on);
+  writeBool(keys::guestsHideIP, on);
   clearIPHidingError();
 }
 
@@ -91,42 +91,42 @@ void GuestCenter::clearIPHidingError() {
 
 void GuestCenter::setSound(bool on) {
   set(sound_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.sound", on);
+  writeBool(keys::guestsSound, on);
 }
 
 void GuestCenter::setShareChat(bool on) {
   set(shareChat_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.shareChat", on);
+  writeBool(keys::guestsShareChat, on);
 }
 
 void GuestCenter::setShowNames(bool on) {
   set(showNames_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.names", on);
+  writeBool(keys::guestsNames, on);
   applyLayout(false, false);
 }
 
 void GuestCenter::setCaptionNames(bool on) {
   set(captionNames_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.captionNames", on);
+  writeBool(keys::guestsCaptionNames, on);
 }
 
 void GuestCenter::setIsolate(bool on) {
   set(isolate_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.isolate", on);
+  writeBool(keys::guestsIsolate, on);
   recordings_.sync();
 }
 
 void GuestCenter::setLayout(std::optional<GuestLayout> layout) {
   const bool changed = layout != layout_;
   set(layout_, layout, &GuestCenter::settingsChanged);
-  if (layout_) (void)defaults_.set(QStringLiteral("guests.layout"), rawValue(*layout_));
-  else defaults_.remove(QStringLiteral("guests.layout"));
+  if (layout_) (void)writeSetting(defaults_, keys::guestsLayout, rawValue(*layout_));
+  else removeSetting(defaults_, keys::guestsLayout);
   if (changed) applyLayout(true, false);
 }
 
 void GuestCenter::setHighlightSpeaker(bool on) {
   set(highlightSpeaker_, on, &GuestCenter::settingsChanged);
-  writeBool("guests.highlightSpeaker", on);
+  writeBool(keys::guestsHighlightSpeaker, on);
   applyLayout(false, false);
 }
 

@@ -6,6 +6,7 @@
 // separate recordings are parts of their own, owned here. One instance, main
 // thread only.
 
+#include "support/SettingKey.h"
 #include "support/UnsetNames.h"
 #include "guests/model/Guest.h"
 #include "guests/model/GuestControls.h"
@@ -238,7 +239,7 @@ class GuestCenter : public QObject {
     emit leftNoteChanged();
   }
   void loadSettings();
-  void writeBool(const char* key, bool on);
+  void writeBool(const Key<bool>& key, bool on);
   void clearIPHidingError();
   void applyLayout(bool rebuild, bool viaPreview) { staging_.applyStage(rebuild, viaPreview); }
   void linkReport(Guest& guest, GuestPeer::State state);

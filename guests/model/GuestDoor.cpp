@@ -12,6 +12,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ QString toString(GuestDoor::Mode mode) {
 GuestDoor::GuestDoor(GuestCenter& center, Defaults& defaults, AccountClock& clock, FrameStore& frames,
                      AudioCenter* audio)
     : center_(center), defaults_(defaults), clock_(clock), frames_(frames), audio_(audio) {
-  mode_ = guestDoorFromString(defaults_.string(QStringLiteral("guests.door")).value_or(QString())).value_or(Mode::ask);
+  mode_ = guestDoorFromString(readSetting(defaults_, keys::guestsDoor)).value_or(Mode::ask);
 }
 
 void GuestDoor::setMode(Mode mode) {
@@ -48,7 +49,7 @@ void GuestDoor::setMode(Mode mode) {
     mode_ = mode;
     emit modeChanged();
   }
-  (void)defaults_.set(QStringLiteral("guests.door"), toString(mode_));
+  (void)writeSetting(defaults_, keys::guestsDoor, toString(mode_));
 }
 
 void GuestDoor::setShowInvite(bool on) {

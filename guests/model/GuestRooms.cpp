@@ -8,6 +8,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonDocument>
 
@@ -31,7 +32,7 @@ QString undecodable() { return localized("Sunucunun yanıtı okunamadı."); }
 GuestRooms::GuestRooms(GuestCenter& center, AccountCenter& account, Defaults& defaults)
     : center_(center), account_(account), defaults_(defaults) {
   // The chosen room goes through its setter, which writes the key back.
-  setRoomID(defaults_.string(QStringLiteral("guests.room")));
+  setRoomID(findSetting(defaults_, keys::guestsRoom));
 }
 
 void GuestRooms::setRoomID(std::optional<QString> id) {
@@ -39,8 +40,8 @@ void GuestRooms::setRoomID(std::optional<QString> id) {
     roomID_ = std::move(id);
     emit roomIDChanged();
   }
-  if (roomID_) (void)defaults_.set(QStringLiteral("guests.room"), *roomID_);
-  else defaults_.remove(QStringLiteral("guests.room"));
+  if (roomID_) (void)writeSetting(defaults_, keys::guestsRoom, *roomID_);
+  else removeSetting(defaults_, keys::guestsRoom);
 }
 
 std::optional<GuestRoom> GuestRooms::currentRoom() const {

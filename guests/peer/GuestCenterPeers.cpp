@@ -13,6 +13,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kChoiceLimit = 24;
 constexpr int kChoiceIdLimit = 200;
-const char* const kDefaultStun = "stun:stun.cloudflare.com:3478";
 
 template <class... F>
 struct Overloaded : F... {
@@ -50,7 +50,7 @@ QList<GuestDeviceChoice> readChoices(const QJsonValue& value) {
 
 QList<GuestIceServer> GuestCenter::peerIce() const {
   if (!ice_.isEmpty()) return ice_;
-  const QString stun = defaults_.string(QStringLiteral("guests.stun")).value_or(QString::fromLatin1(kDefaultStun));
+  const QString stun = readSetting(defaults_, keys::guestsStun);
   return {GuestIceServer{{stun}, std::nullopt, std::nullopt}};
 }
 

@@ -11,6 +11,7 @@
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,7 +25,6 @@
 namespace pellavo {
 
 namespace {
-const QString kTalkExplainedKey = QStringLiteral("guests.talkExplained");
 
 bool guestOnStage(const Guest& g) { return g.stage().kind != GuestStage::Kind::backstage; }
 }  // namespace
@@ -129,7 +129,7 @@ QString TalkButton::title() const {
   return g_ && g_->talk() ? localized("Konuşmayı Bitir") : localized("Kuliste Konuş");
 }
 
-bool TalkButton::explained() const { return defaults_.boolean(kTalkExplainedKey).value_or(false); }
+bool TalkButton::explained() const { return readSetting(defaults_, keys::guestsTalkExplained); }
 
 GuestPillButton::Look TalkButton::pillLook() const {
   const QString symbol = gfx::symbol("person.2.wave.2.fill");
@@ -164,7 +164,7 @@ void TalkButton::explainerDone(bool start) {
     });
   }
   if (!start || !g_) return;
-  (void)defaults_.set(kTalkExplainedKey, true);
+  (void)writeSetting(defaults_, keys::guestsTalkExplained, true);
   g_->setTalk(true);
   gc_.syncTalk(*g_);
   gc_.staging().updatePrivateTalk();

@@ -8,6 +8,7 @@
 #include "studio/widgets/TextLink.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,6 @@
 namespace pellavo {
 
 namespace {
-const QString kSpeakerNoteOffKey = QStringLiteral("guests.speakerNoteOff");
 
 class NoticeIcon : public QWidget {
  public:
@@ -51,11 +51,11 @@ QList<GuestNotice> guestNotices(GuestCenter& gc, bool onSpeakers, Defaults& defa
                  std::pair<QString, std::function<void()>>{localized("Getir"),
                                                            [&gc] { gc.staging().showGuestsOnProgram(); }}});
   if (onSpeakers && !gc.guests().isEmpty() &&
-      !defaults.boolean(kSpeakerNoteOffKey).value_or(false))
+      !readSetting(defaults, keys::guestsSpeakerNoteOff))
     list.append({GuestNotice::Kind::speakers, gfx::symbol("headphones"),
                  localized("Konukları hoparlörden dinliyorsun. Yankı olmasın diye kulaklık tak."), guestlook::yellow(w),
                  std::pair<QString, std::function<void()>>{
-                     localized("Tamam"), [&defaults] { (void)defaults.set(kSpeakerNoteOffKey, true); }}});
+                     localized("Tamam"), [&defaults] { (void)writeSetting(defaults, keys::guestsSpeakerNoteOff, true); }}});
   if (gc.leftNote())
     list.append({GuestNotice::Kind::left, gfx::symbol("figure.walk.departure"), *gc.leftNote(),
                  guestlook::secondary(w), std::nullopt});
@@ -74,7 +74,7 @@ GuestNoticesView::GuestNoticesView(GuestCenter& gc, AudioCenter* audio, Defaults
     connect(&gc.staging(), signal, this, later);
   if (audio) connect(audio, &AudioCenter::guestsOnSpeakersChanged, this, later);
   connect(&defaults, &Defaults::changed, this, [later](const QString& key) {
-    if (key == kSpeakerNoteOffKey) later();
+    if (keys::guestsSpeakerNoteOff.is(key)) later();
   });
   // Whether the program scene shows the guests changes without a signal of the centre.
   auto* poll = new QTimer(this);

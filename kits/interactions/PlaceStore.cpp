@@ -2,6 +2,7 @@
 
 #include "support/Defaults.h"
 #include "support/DefaultsFrozen.h"
+#include "support/SettingsKeys.h"
 
 #include <cmath>
 
@@ -26,19 +27,19 @@ std::optional<InteractionPlace> placeFromJson(const QJsonObject& o) {
 }
 
 InteractionPlace loadPlace(const QString& itemID, const InteractionPlace& fallback) {
-  if (auto o = Defaults::shared().object(QLatin1String(kPlaceKeyPrefix) + itemID))
+  if (auto o = findSetting(Defaults::shared(), keys::interactionPlace.at(itemID)))
     if (auto p = placeFromJson(*o)) return *p;
   return fallback;
 }
 
 void savePlace(const InteractionPlace& place, const QString& itemID) {
   if (defaultsFrozen.load()) return;
-  const QString key = QLatin1String(kPlaceKeyPrefix) + itemID;
+  const MadeKey<QJsonObject> key = keys::interactionPlace.at(itemID);
   if (!std::isfinite(place.w) || !std::isfinite(place.h) || !std::isfinite(place.margin)) {
-    Defaults::shared().remove(key);
+    removeSetting(Defaults::shared(), key);
     return;
   }
-  (void)Defaults::shared().set(key, placeJson(place));
+  (void)writeSetting(Defaults::shared(), key, placeJson(place));
 }
 
 }  // namespace pellavo::interaction

@@ -13,8 +13,6 @@
 
 namespace pellavo::interaction {
 
-inline constexpr const char* kPlaceKeyPrefix = "interaction.place.";
-
 // "right", 0.32 × 0.5, margin 0.035.
 InteractionPlace defaultPlace();
 // "top" for a place whose word begins with "top" in any case, else "bottom".

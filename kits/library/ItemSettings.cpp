@@ -3,6 +3,7 @@
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 #include "support/ProcessSwitches.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -15,7 +16,7 @@ namespace {
 // "kit.settings" as item → values; any entry that is not an object spoils the whole.
 std::map<QString, QJsonObject> readAll(const Defaults& defaults) {
   std::map<QString, QJsonObject> out;
-  const auto stored = defaults.object(QString::fromLatin1(ItemSettings::kKey));
+  const auto stored = findSetting(defaults, keys::kitSettings);
   if (!stored) return out;
   for (auto it = stored->begin(); it != stored->end(); ++it) {
     if (!it.value().isObject()) return {};
@@ -107,9 +108,8 @@ void ItemSettings::save() {
   if (transient.load() || suppressSaves()) return;
   QJsonObject all;
   for (const auto& [id, item] : values_) all.insert(id, item);
-  const QString key = QString::fromLatin1(kKey);
-  if (all.isEmpty()) defaults_.remove(key);
-  else (void)defaults_.set(key, all);
+  if (all.isEmpty()) removeSetting(defaults_, keys::kitSettings);
+  else (void)writeSetting(defaults_, keys::kitSettings, all);
 }
 
 void ItemSettings::reload() { values_ = readAll(defaults_); }
@@ -124,7 +124,7 @@ void ItemSettings::announce() {
 }
 
 void ItemSettings::settingsChanged() {
-  defaults_.reload(QString::fromLatin1(kKey));
+  defaults_.reload(keys::kitSettings.key());
   {
     std::lock_guard guard(lock);
     reload();

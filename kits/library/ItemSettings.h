@@ -30,7 +30,6 @@ class ItemSettings : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kKey = "kit.settings";
   static constexpr const char* kSoundKey = "#sound";
   static constexpr const char* kLevelKey = "#level";
   static constexpr const char* kBusPath = "/io/pellavo/Pellavo";

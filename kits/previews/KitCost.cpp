@@ -5,6 +5,7 @@
 #include "platform/picture/Picture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -56,9 +57,9 @@ const QString& kitCostBenchmarkSource() {
   return source;
 }
 
-QString macSpeedKey() {
+MadeKey<double> macSpeedKey() {
   const QString version = QCoreApplication::applicationVersion();
-  return QStringLiteral("macspeed.ref.") + (version.isEmpty() ? QStringLiteral("0.1.0") : version);
+  return keys::macSpeedReference.at(version.isEmpty() ? QStringLiteral("0.1.0") : version);
 }
 
 double macSpeedReference(Defaults& defaults, const std::function<double()>& measure) {
@@ -68,11 +69,11 @@ double macSpeedReference(Defaults& defaults, const std::function<double()>& meas
   }
   // The lock is not held while measuring: two first callers may both measure.
   double reference = 0;
-  if (const auto stored = defaults.number(macSpeedKey()); stored && *stored > 0) {
+  if (const auto stored = findSetting(defaults, macSpeedKey()); stored && *stored > 0) {
     reference = *stored;
   } else {
     reference = measure();
-    (void)defaults.set(macSpeedKey(), reference);
+    (void)writeSetting(defaults, macSpeedKey(), reference);
   }
   std::lock_guard guard(referenceLock());
   heldReference() = reference;

@@ -3,6 +3,8 @@
 // tenths of the authoring computer's own speed, so the store can turn it back
 // into milliseconds on whichever computer reads it.
 
+#include "support/SettingKey.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +30,8 @@ double macSpeedReference(Defaults& defaults, const std::function<double()>& meas
 double measureMacSpeed();
 // Forgets the in-memory value; the stored one stays.
 void forgetMacSpeedReference();
-// "macspeed.ref." + the application's version ("0.1.0" when it has none).
-QString macSpeedKey();
+// The key of the application's version ("0.1.0" when it has none).
+MadeKey<double> macSpeedKey();
 
 // "load-" + the cost in tenths of the reference, rounded, within 1 … 9999.
 QString kitLoadTag(double milliseconds);

@@ -124,8 +124,6 @@ inline constexpr qsizetype kKitMaxTickerItems = 20;
 // The layer types, in the kit guide's order.
 const QStringList& kitLayerTypes();
 
-// The built-in live-data paths and their one-line descriptions, in guide order.
-const std::vector<std::pair<QString, QString>>& builtinDataPaths();
 // The built-in colour look ids, ascending.
 QStringList builtinLookNames();
 

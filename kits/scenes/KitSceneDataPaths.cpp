@@ -4,40 +4,17 @@
 
 #include "kits/scenes/KitScene.h"
 
-namespace pellavo {
+#include "engine/livedata/StreamDataPaths.h"
 
-const std::vector<std::pair<QString, QString>>& builtinDataPaths() {
-  static const std::vector<std::pair<QString, QString>> paths{
-      {"yayin.izleyici.toplam", "viewers right now, all platforms"},
-      {"yayin.izlenme.toplam", "total views of this stream"},
-      {"yayin.takipci.twitch", "Twitch followers"},
-      {"yayin.takipci.kick", "Kick followers"},
-      {"yayin.abone.youtube", "YouTube subscribers"},
-      {"yayin.abone.twitch", "Twitch subscribers"},
-      {"yayin.abone.kick", "Kick subscribers"},
-      {"yayin.abone.toplam", "subscribers, all platforms"},
-      {"yayin.baslik", "stream title"},
-      {"yayin.sure", "time on air"},
-      {"yayin.canli", "on air or not"},
-      {"yayin.altyazi", "the sentence just spoken (live captions)"},
-      {"yayin.altyazi.ceviri", "its translation"},
-      {"yayin.sohbet.yazar", "author of the highlighted chat message"},
-      {"yayin.sohbet.mesaj", "the highlighted chat message"},
-      {"yayin.son.takipci", "latest follower"},
-      {"yayin.son.abone", "latest subscriber"},
-      {"yayin.konuk.1.ad", "name of the guest in guest slot 1 (2, 3, 4 likewise; empty when nobody is on air there)"},
-      {"yayin.konuk.1.kullanici", "that guest's @handle, may be empty"},
-      {"yayin.konuk.sayi", "how many guests are on air"}};
-  return paths;
-}
+namespace pellavo {
 
 void KitSceneResult::checkDataPath(const QString& path, const QString& issuePath, KitReport& report) {
   if (path.isEmpty()) {
     KitObject::error(report, issuePath, QStringLiteral("has an empty data path"));
     return;
   }
-  for (const auto& [builtin, description] : builtinDataPaths())
-    if (builtin == path) return;
+  for (const StreamDataPath& row : streamDataPaths())
+    if (row.kitMayName && path == QLatin1String(row.path)) return;
   std::lock_guard guard(kitSceneLock());
   const QStringList parts = path.split(QLatin1Char('.'), Qt::SkipEmptyParts);
   if (!parts.isEmpty() && kitSceneDataKeys().contains(parts.first())) return;

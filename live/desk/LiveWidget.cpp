@@ -8,13 +8,14 @@
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 namespace pellavo {
 
 LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audio, PanelMaker makePanel,
                        QObject* parent)
     : QObject(parent), defaults_(defaults), center_(center), audio_(audio), makePanel_(std::move(makePanel)) {
-  auto_ = defaults_.boolean(kAutoKey).value_or(true);
+  auto_ = readSetting(defaults_, keys::liveWidgetAuto);
   if (!makePanel_) {
     makePanel_ = [this](Switcher& sw) {
       WidgetDriver driver;
@@ -30,7 +31,7 @@ LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audi
 LiveWidget::~LiveWidget() { delete panel_.data(); }
 
 void LiveWidget::setAutoOpen(bool on) {
-  (void)defaults_.set(kAutoKey, on);
+  (void)writeSetting(defaults_, keys::liveWidgetAuto, on);
   if (on == auto_) return;
   auto_ = on;
   emit autoOpenChanged();

@@ -24,8 +24,6 @@ class LiveWidget : public QObject {
   Q_PROPERTY(bool autoOpen READ autoOpen WRITE setAutoOpen NOTIFY autoOpenChanged)
   Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
  public:
-  static inline const QString kAutoKey = QStringLiteral("live.widget.auto");
-
   // Builds the window's panel for a switcher (the studio's own by default).
   using PanelMaker = std::function<LiveWidgetPanel*(Switcher& sw)>;
 

@@ -3,6 +3,7 @@
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -101,7 +102,7 @@ QRect LiveWidgetPanel::placeAway(const std::optional<QRect>& preferred, const st
 }
 
 std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {
-  const auto o = defaults.object(kFrameKey);
+  const auto o = findSetting(defaults, keys::liveWidget);
   if (!o) return std::nullopt;
   const QRect r(o->value(QLatin1String("x")).toInt(), o->value(QLatin1String("y")).toInt(),
                 o->value(QLatin1String("width")).toInt(), o->value(QLatin1String("height")).toInt());
@@ -139,7 +140,7 @@ void LiveWidgetPanel::present(const std::vector<QRect>& captured) {
 void LiveWidgetPanel::saveFrame() {
   if (!placed_ || !isVisible()) return;
   const QRect r = geometry();
-  (void)defaults_.set(kFrameKey, QJsonObject{{QStringLiteral("x"), r.x()},
+  (void)writeSetting(defaults_, keys::liveWidget, QJsonObject{{QStringLiteral("x"), r.x()},
                                              {QStringLiteral("y"), r.y()},
                                              {QStringLiteral("width"), r.width()},
                                              {QStringLiteral("height"), r.height()}});

@@ -17,7 +17,6 @@ class LiveWidgetPanel : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 360, kHeight = 560, kEdge = 24;
-  static inline const QString kFrameKey = QStringLiteral("live.widget");
   // The window colour's opacity in the fill: the desktop shows through the rest.
   static constexpr double kFillOpacity = 0.94;
 

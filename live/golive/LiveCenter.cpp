@@ -9,6 +9,7 @@
 #include "support/DiagnosticOptions.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,7 +50,7 @@ void LiveCenter::followStage() {
 }
 
 void LiveCenter::loadDetails() {
-  const QJsonObject r = environment_.settings().object(kDetailsKey).value_or(QJsonObject());
+  const QJsonObject r = readSetting(environment_.settings(), keys::liveCenter);
   auto text = [&](const QString& key) { return jsonText(r, key); };
   auto flag = [&](const QString& key) { return jsonBool(r, key); };
   auto whole = [&](const QString& key) -> std::optional<int64_t> {
@@ -117,7 +118,7 @@ void LiveCenter::saveDetails() {
   if (recordFolder_) r.insert(u"recordFolder"_s, *recordFolder_);
   if (lastRecording_) r.insert(u"lastRecording"_s, *lastRecording_);
   if (dryRun()) return;
-  (void)environment_.settings().set(kDetailsKey, r);
+  (void)writeSetting(environment_.settings(), keys::liveCenter, r);
 }
 
 template <class T>

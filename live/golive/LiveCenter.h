@@ -104,8 +104,6 @@ class LiveCenter : public QObject {
   using Phase = LivePhase;
   using Status = LiveStatus;
 
-  static inline const QString kDetailsKey = QStringLiteral("live.center");
-
   LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent = nullptr);
   ~LiveCenter() override;
 

@@ -3,6 +3,7 @@
 #include "platforms/webapi/KeyGuide.h"
 #include "output/settings/OutputSettings.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -67,9 +68,9 @@ QString defaultIngestServer(Platform platform) {
   switch (*web) {
     // The ingest hosts are settings, so staging and tests can move them.
     case WebPlatform::youtube:
-      return Defaults::shared().string(u"live.ingest.youtube"_s).value_or(*builtInIngest(platform));
+      return findSetting(Defaults::shared(), keys::liveIngestYouTube).value_or(*builtInIngest(platform));
     case WebPlatform::twitch:
-      return Defaults::shared().string(u"live.ingest.twitch"_s).value_or(*builtInIngest(platform));
+      return findSetting(Defaults::shared(), keys::liveIngestTwitch).value_or(*builtInIngest(platform));
     case WebPlatform::kick:
     case WebPlatform::x:
       return {};

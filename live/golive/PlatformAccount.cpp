@@ -11,6 +11,7 @@
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,13 +21,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pellavo {
 
-QString PlatformAccount::recordKey(Platform platform) { return u"live.account."_s + toString(platform); }
+MadeKey<QJsonObject> PlatformAccount::recordKey(Platform platform) { return keys::liveAccount.at(toString(platform)); }
 
 QString PlatformAccount::itemKey(Platform platform, const QString& suffix) { return toString(platform) + suffix; }
 
 PlatformAccount::PlatformAccount(Platform platform, LiveEnvironment environment, QObject* parent)
     : QObject(parent), platform_(platform), environment_(std::move(environment)) {
-  const QJsonObject record = environment_.settings().object(recordKey(platform)).value_or(QJsonObject());
+  const QJsonObject record = readSetting(environment_.settings(), recordKey(platform));
   enabled_ = jsonBool(record, u"enabled"_s).value_or(false);
   useAccount_ = isKeyOnly(platform) ? false : jsonBool(record, u"useAccount"_s).value_or(true);
   vertical_ = allowsVertical(platform) ? jsonBool(record, u"vertical"_s).value_or(verticalByDefault(platform)) : false;
@@ -225,7 +226,7 @@ void PlatformAccount::save() {
   if (avatar_) record.insert(u"avatar"_s, *avatar_);
   if (handle_) record.insert(u"handle"_s, *handle_);
   if (keySpent_) record.insert(u"keySpent"_s, true);
-  (void)environment_.settings().set(recordKey(platform_), record);
+  (void)writeSetting(environment_.settings(), recordKey(platform_), record);
 }
 
 bool PlatformAccount::hasServerAndKey() const { return !server_.trimmed().isEmpty() && !key_.trimmed().isEmpty(); }

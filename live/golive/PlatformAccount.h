@@ -13,6 +13,7 @@
 #include "platforms/account/Platform.h"
 #include "live/golive/LiveEnvironment.h"
 #include "support/Result.h"
+#include "support/SettingKey.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -31,7 +32,7 @@ class TokenRefresh;
 class PlatformAccount : public QObject {
   Q_OBJECT
  public:
-  static QString recordKey(Platform platform);  // "live.account." + identifier
+  static MadeKey<QJsonObject> recordKey(Platform platform);
   static QString itemKey(Platform platform, const QString& suffix);  // identifier + ".token" and so on
 
   // Loads the stored record and items of `platform`.

@@ -13,6 +13,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/ProcessSwitches.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonObject>
 
@@ -23,7 +24,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kPageKey = QStringLiteral("page");
 
 QString trimmedOf(const QString& text, const QString& extra) {
   qsizetype a = 0, b = text.size();
@@ -86,7 +86,7 @@ PageCenter::PageCenter(Services links, PageScene& scene, Defaults& defaults, QOb
 }
 
 void PageCenter::loadSettings() {
-  const QJsonObject page = defaults_.object(kPageKey).value_or(QJsonObject());
+  const QJsonObject page = readSetting(defaults_, keys::page);
   const QJsonValue closeUp = page.value(QStringLiteral("closeUp"));
   closeUp_ = closeUp.isBool() ? closeUp.toBool() : true;
   const QJsonValue comment = page.value(QStringLiteral("comment"));
@@ -100,7 +100,7 @@ void PageCenter::loadSettings() {
 
 void PageCenter::saveSettings() {
   if (suppressSaves()) return;
-  (void)defaults_.set(kPageKey, QJsonObject{{QStringLiteral("closeUp"), closeUp_},
+  (void)writeSetting(defaults_, keys::page, QJsonObject{{QStringLiteral("closeUp"), closeUp_},
                                             {QStringLiteral("comment"), comment_},
                                             {QStringLiteral("viewer"), viewer_},
                                             {QStringLiteral("page"), current_}});

@@ -22,6 +22,7 @@
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -174,7 +175,7 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServi
   row->addWidget(stageColumn, 1);
 
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
-                                  kInspectorLowest, kInspectorHighest, kInspectorNormal, 1, row_);
+                                  kInspectorLowest, kInspectorHighest, keys::liveInspectorWidth.fallback, 1, row_);
   handle_->setToolTip(localized("Paneli boyutlandırmak için sürükle; çift tıklayınca varsayılan genişliğe döner"));
   handle_->setAccessibleName(localized("Panel genişliği"));
   row->addWidget(handle_);
@@ -214,12 +215,12 @@ LiveCenterView::~LiveCenterView() {
 }
 
 double LiveCenterView::inspectorWidth() const {
-  const double w = settings_.number(QString::fromLatin1(kInspectorWidthKey)).value_or(kInspectorNormal);
+  const double w = readSetting(settings_, keys::liveInspectorWidth);
   return std::clamp(w, kInspectorLowest, kInspectorHighest);
 }
 
 void LiveCenterView::setInspectorWidth(double width) {
-  (void)settings_.set(QString::fromLatin1(kInspectorWidthKey), std::clamp(width, kInspectorLowest, kInspectorHighest));
+  (void)writeSetting(settings_, keys::liveInspectorWidth, std::clamp(width, kInspectorLowest, kInspectorHighest));
   inspector_->setFixedWidth(int(std::lround(inspectorWidth())));
 }
 

@@ -52,8 +52,7 @@ struct LiveSheet {
 class LiveCenterView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kInspectorWidthKey = "live.inspector.width";
-  static constexpr double kInspectorNormal = 320, kInspectorLowest = 300, kInspectorHighest = 460;
+  static constexpr double kInspectorLowest = 300, kInspectorHighest = 460;
 
   // The pieces other subsystems add; each may be empty, and an empty one
   // takes no room and does nothing.

@@ -12,6 +12,7 @@
 #include "studio/recordcontrols/RecordControls.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -155,11 +156,11 @@ void LiveSettingsPanel::setRecord(bool on) {
 }
 
 QString LiveSettingsPanel::chosenLook() const {
-  return settings_.string(QString::fromLatin1(kAlertLookKey)).value_or(QString::fromLatin1(kDefaultLook));
+  return readSetting(settings_, keys::liveAlertLook);
 }
 
 void LiveSettingsPanel::chooseLook(const QString& id) {
-  (void)settings_.set(QString::fromLatin1(kAlertLookKey), id);
+  (void)writeSetting(settings_, keys::liveAlertLook, id);
   if (looks_.changed) looks_.changed();
   refresh();
 }

@@ -32,9 +32,6 @@ struct AlertLook {
 class LiveSettingsPanel : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kAlertLookKey = "live.alertLook";
-  static constexpr const char* kDefaultLook = "builtin:alert/kart";
-
   struct Looks {
     std::function<QList<AlertLook>()> items;
     // After a new look is stored: the library's hook and the moments' revision.

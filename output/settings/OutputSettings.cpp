@@ -3,6 +3,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QRegularExpression>
 
@@ -11,9 +12,6 @@
 namespace pellavo {
 
 namespace {
-const QString kResolutionKey = QStringLiteral("outputResolution");
-const QString kFormatKey = QStringLiteral("outputFormat");
-const QString kRateKey = QStringLiteral("output.fps");
 }  // namespace
 
 QString toString(OutputResolution r) {
@@ -59,11 +57,11 @@ QString explanation(OutputResolution r) {
 }
 
 OutputResolution currentOutputResolution() {
-  return outputResolutionFromString(Defaults::shared().string(kResolutionKey).value_or(QString()))
+  return outputResolutionFromString(readSetting(Defaults::shared(), keys::outputResolution))
       .value_or(OutputResolution::hd);
 }
 
-void saveOutputResolution(OutputResolution r) { (void)Defaults::shared().set(kResolutionKey, toString(r)); }
+void saveOutputResolution(OutputResolution r) { (void)writeSetting(Defaults::shared(), keys::outputResolution, toString(r)); }
 
 QString toString(OutputFormat f) {
   switch (f) {
@@ -101,10 +99,10 @@ QString explanation(OutputFormat f) {
 }
 
 OutputFormat currentOutputFormat() {
-  return outputFormatFromString(Defaults::shared().string(kFormatKey).value_or(QString())).value_or(OutputFormat::wide);
+  return outputFormatFromString(readSetting(Defaults::shared(), keys::outputFormat)).value_or(OutputFormat::wide);
 }
 
-void saveOutputFormat(OutputFormat f) { (void)Defaults::shared().set(kFormatKey, toString(f)); }
+void saveOutputFormat(OutputFormat f) { (void)writeSetting(Defaults::shared(), keys::outputFormat, toString(f)); }
 
 OutputRate& OutputRate::shared() {
   static OutputRate* instance = new OutputRate();
@@ -123,7 +121,7 @@ int OutputRate::initial() {
       return ok && value == 60 ? 60 : 30;
     }
   }
-  return Defaults::shared().integer(kRateKey).value_or(0) == 60 ? 60 : 30;
+  return readSetting(Defaults::shared(), keys::outputFps) == 60 ? 60 : 30;
 }
 
 int OutputRate::ensure() {
@@ -147,7 +145,7 @@ void OutputRate::set(int rate) {
     self.rate_ = next;
   }
   if (next == old) return;
-  (void)Defaults::shared().set(kRateKey, next);
+  (void)writeSetting(Defaults::shared(), keys::outputFps, next);
   logLine(QStringLiteral("[çıkış] kare hızı %1").arg(next));
   emit self.changed();
 }

@@ -6,6 +6,7 @@
 #include "support/Defaults.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -118,7 +119,7 @@ bool entryPathSafe(const QByteArray& path) {
 ModelRecord ModelRecord::faceLandmarks() {
   ModelRecord r;
   r.name = QStringLiteral("FaceLandmarks");
-  r.sha256 = Defaults::shared().string(QStringLiteral("models.FaceLandmarks.sha256")).value_or(QString());
+  r.sha256 = readSetting(Defaults::shared(), keys::modelSha256.at(r.name));
   r.file = r.sha256.left(16) + QStringLiteral("/facelandmarks.zip");
   r.bytes = 2'284'709;
   return r;
@@ -127,7 +128,7 @@ ModelRecord ModelRecord::faceLandmarks() {
 ModelStore& ModelStore::shared() {
   static ModelStore* store = [] {
     Options o;
-    o.base = Defaults::shared().string(QStringLiteral("models.base")).value_or(QString());
+    o.base = readSetting(Defaults::shared(), keys::modelsBase);
     o.bundleFolder = VisionNet::modelFolder();
     o.installFolder = QDir(Paths::supportDir()).filePath(QStringLiteral("Models"));
     o.tempFolder = QDir::tempPath();

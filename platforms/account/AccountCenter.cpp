@@ -8,6 +8,7 @@
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -18,8 +19,6 @@ namespace pellavo {
 namespace {
 
 const QString kTokenItem = QStringLiteral("account.token");
-const QString kUserKey = QStringLiteral("account.user");
-const QString kVerifiedKey = QStringLiteral("account.verified");
 const QUrl kDefaultBase(QStringLiteral("https://api.pellavo.app"));
 const QUrl kDefaultWebsite(QStringLiteral("https://pellavo.app"));
 
@@ -60,8 +59,8 @@ std::optional<QUrl> checkedServiceBase(const QUrl& base) {
 
 AccountSettings AccountSettings::fromDefaults(const Defaults& d) {
   AccountSettings s;
-  s.base = QUrl(d.string(QStringLiteral("account.service")).value_or(kDefaultBase.toString()));
-  s.website = QUrl(d.string(QStringLiteral("account.website")).value_or(kDefaultWebsite.toString()));
+  s.base = QUrl(findSetting(d, keys::accountService).value_or(kDefaultBase.toString()));
+  s.website = QUrl(findSetting(d, keys::accountWebsite).value_or(kDefaultWebsite.toString()));
   s.appVersion = QCoreApplication::applicationVersion();
   s.snapshotOptions = uiSnapshotOptions();
   return s;
@@ -96,7 +95,7 @@ AccountCenter::AccountCenter(AccountSettings settings, QObject* parent)
   // A test server's sign-in never reads (nor later replaces) the user's own.
   if (!transient()) token_ = keychainRead(kTokenItem);
   if (token_) {
-    if (auto stored = defaults().object(kUserKey)) {
+    if (auto stored = findSetting(defaults(), keys::accountUser)) {
       if (auto user = User::fromJson(*stored)) phase_ = phase::SignedIn{*user};
     }
   }
@@ -155,7 +154,7 @@ AccountGate AccountCenter::gate() const {
     return gate::SignIn{};
   }
   if (!offline_) return gate::Studio{};
-  const auto text = defaults().string(kVerifiedKey);
+  const auto text = findSetting(defaults(), keys::accountVerified);
   if (!text) return gate::Studio{};
   const QDateTime verified = QDateTime::fromString(*text, Qt::ISODateWithMs);
   if (!verified.isValid()) return gate::Studio{};
@@ -237,8 +236,8 @@ std::optional<QNetworkRequest> AccountCenter::webSocketRequest(const QString& pa
 
 void AccountCenter::storeUser(const User& user) {
   if (transient()) return;
-  (void)defaults().set(kUserKey, user.toJson());
-  (void)defaults().set(kVerifiedKey, clock().wallNow().toString(Qt::ISODateWithMs));
+  (void)writeSetting(defaults(), keys::accountUser, user.toJson());
+  (void)writeSetting(defaults(), keys::accountVerified, clock().wallNow().toString(Qt::ISODateWithMs));
 }
 
 QCoro::Task<bool> AccountCenter::hello() {
@@ -324,8 +323,8 @@ void AccountCenter::clearLogin() {
   // Signing out of a test server leaves the real account's records alone.
   if (transient()) return;
   keychainWrite(std::nullopt, kTokenItem);
-  defaults().remove(kUserKey);
-  defaults().remove(kVerifiedKey);
+  removeSetting(defaults(), keys::accountUser);
+  removeSetting(defaults(), keys::accountVerified);
 }
 
 void AccountCenter::signOut() {

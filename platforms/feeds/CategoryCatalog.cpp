@@ -4,6 +4,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,12 +36,10 @@ QString describe(const Failure& failure) {
 
 }  // namespace
 
-QString CategoryCatalog::cacheKey(const QString& platform) {
-  return QStringLiteral("live.categories.") + platform + QLatin1Char('.') + cacheLanguage();
-}
+QString CategoryCatalog::cacheID(const QString& platform) { return platform + QLatin1Char('.') + cacheLanguage(); }
 
 std::optional<QList<CategoryCatalog::Item>> CategoryCatalog::cached(const QString& platform) {
-  const auto array = Defaults::shared().array(cacheKey(platform));
+  const auto array = findSetting(Defaults::shared(), keys::liveCategories.at(cacheID(platform)));
   if (!array) return std::nullopt;
   QList<Item> items;
   for (const auto& value : *array) {
@@ -74,9 +73,10 @@ void CategoryCatalog::store(bool isYouTube, const QList<Item>& items) {
       emit xChanged();
     }
   }
-  const QString key = cacheKey(isYouTube ? QStringLiteral("youtube") : QStringLiteral("x"));
-  (void)Defaults::shared().set(key, toJson(items));
-  (void)Defaults::shared().set(key + QStringLiteral(".at"), static_cast<double>(clock_.wallNow().toMSecsSinceEpoch()) / 1000.0);
+  const QString id = cacheID(isYouTube ? QStringLiteral("youtube") : QStringLiteral("x"));
+  (void)writeSetting(Defaults::shared(), keys::liveCategories.at(id), toJson(items));
+  (void)writeSetting(Defaults::shared(), keys::liveCategoriesAt.at(id),
+                     static_cast<double>(clock_.wallNow().toMSecsSinceEpoch()) / 1000.0);
 }
 
 bool CategoryCatalog::wanted(bool isYouTube) const {
@@ -85,7 +85,7 @@ bool CategoryCatalog::wanted(bool isYouTube) const {
   if (!source.hasToken || !source.hasToken() || !source.usesAccount || !source.usesAccount() || !source.token ||
       !source.fetch || loading_.contains(name))
     return false;
-  const double savedAt = Defaults::shared().number(cacheKey(name) + QStringLiteral(".at")).value_or(0);
+  const double savedAt = readSetting(Defaults::shared(), keys::liveCategoriesAt.at(cacheID(name)));
   const double now = static_cast<double>(clock_.wallNow().toMSecsSinceEpoch()) / 1000.0;
   return now - savedAt >= kFreshFor || (isYouTube ? youtube_ : x_).isEmpty();
 }

@@ -44,7 +44,8 @@ class CategoryCatalog : public QObject {
   // Refreshes the platform's list when it is empty or a week old; anything but YouTube counts as X.
   QCoro::Task<void> load(Platform platform);
 
-  static QString cacheKey(const QString& platform);
+  // The category list's id among the keys: the platform and the interface language.
+  static QString cacheID(const QString& platform);
   static std::optional<QList<Item>> cached(const QString& platform);
 
  signals:

@@ -1,13 +1,14 @@
 #include "platforms/feeds/FeedEndpoints.h"
 
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 namespace pellavo {
 
 namespace {
 
 QUrl setting(const char* name, const char* fallback) {
-  const auto value = Defaults::shared().string(QStringLiteral("live.endpoint.") + QLatin1String(name));
+  const auto value = findSetting(Defaults::shared(), keys::liveEndpoint.at(QLatin1String(name)));
   const QUrl url(value.value_or(QString::fromLatin1(fallback)));
   return url.isValid() && !url.host().isEmpty() ? url : QUrl(QString::fromLatin1(fallback));
 }
@@ -23,8 +24,8 @@ FeedEndpoints FeedEndpoints::fromSettings() {
   e.youtubeAPI = setting("youtubeAPI", "https://www.googleapis.com");
   e.youtubeUpload = setting("youtubeUpload", "https://www.googleapis.com");
   e.youtubeShortLink = setting("youtubeShortLink", "https://youtu.be");
-  e.twitchClientID = Defaults::shared().string(QStringLiteral("live.twitch.clientID")).value_or(QString()).trimmed();
-  e.xClientID = Defaults::shared().string(QStringLiteral("live.x.clientID")).value_or(QString()).trimmed();
+  e.twitchClientID = readSetting(Defaults::shared(), keys::liveTwitchClientID).trimmed();
+  e.xClientID = readSetting(Defaults::shared(), keys::liveXClientID).trimmed();
   return e;
 }
 

@@ -6,6 +6,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -76,8 +77,8 @@ XActivity::XActivity(Config config, AccountClock& clock, QObject* parent)
 
 XActivity::~XActivity() { stop(); }
 
-QString XActivity::subscriptionsKey() const {
-  return QStringLiteral("live.x.subs.") + config_.clientID + QLatin1Char('.') + config_.userID;
+MadeKey<QJsonObject> XActivity::subscriptionsKey() const {
+  return keys::liveXSubscriptions.at(config_.clientID + QLatin1Char('.') + config_.userID);
 }
 
 void XActivity::status(const QString& text) {
@@ -315,14 +316,14 @@ QCoro::Task<std::optional<QString>> XActivity::ensureSubscriptions() {
 
 QCoro::Task<void> XActivity::removeFollowSubscription(QString token) {
   QPointer<XActivity> self(this);
-  auto stored = Defaults::shared().object(subscriptionsKey());
+  auto stored = findSetting(Defaults::shared(), subscriptionsKey());
   if (!stored) co_return;
   const QJsonValue entry = stored->value(QString::fromUtf8("follow.follow"));
   if (!entry.isString()) co_return;
-  const QString key = subscriptionsKey();
+  const MadeKey<QJsonObject> key = subscriptionsKey();
   if (entry.toString() == QString::fromUtf8("?")) {
     stored->remove(QString::fromUtf8("follow.follow"));
-    (void)Defaults::shared().set(key, *stored);
+    (void)writeSetting(Defaults::shared(), key, *stored);
     co_return;
   }
   const QUrl url = FeedEndpoints::join(config_.endpoints.xAPI, QString::fromUtf8("/2/activity/subscriptions/") +
@@ -333,7 +334,7 @@ QCoro::Task<void> XActivity::removeFollowSubscription(QString token) {
   if (reply || (api && api->status == 404)) {
     if (reply) logLine(QString::fromUtf8("[x] takip aboneliği kaldırıldı"));
     stored->remove(QString::fromUtf8("follow.follow"));
-    (void)Defaults::shared().set(key, *stored);
+    (void)writeSetting(Defaults::shared(), key, *stored);
   } else {
     logLine(QString::fromUtf8("[x] takip aboneliği kaldırılamadı: ") + description(reply.failure()));
   }

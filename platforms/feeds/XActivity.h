@@ -10,6 +10,7 @@
 #include "platforms/feeds/FeedEndpoints.h"
 #include "platforms/feeds/XStreamParsing.h"
 #include "support/Result.h"
+#include "support/SettingKey.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>
@@ -61,7 +62,7 @@ class XActivity : public QObject {
   void setBroadcast(std::optional<QString> id) { broadcast_ = std::move(id); }
 
   // The settings key of the stored subscriptions.
-  QString subscriptionsKey() const;
+  MadeKey<QJsonObject> subscriptionsKey() const;
 
  private:
   struct StreamRead;

@@ -1,6 +1,7 @@
 #include "platforms/webapi/PlatformEndpoints.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonObject>
 
@@ -54,7 +55,7 @@ PlatformEndpoints PlatformEndpoints::fromDefaults(const Defaults& defaults) {
   e.googleClientID = QStringLiteral(PELLAVO_GOOGLE_CLIENT_ID);
   e.kickClientID = QStringLiteral(PELLAVO_KICK_CLIENT_ID);
   e.xClientID = QStringLiteral(PELLAVO_X_CLIENT_ID);
-  if (auto set = defaults.object(u"platforms.endpoints"_s)) {
+  if (auto set = findSetting(defaults, keys::platformsEndpoints)) {
     pick(*set, "youtubeAPI", e.youtubeAPI);
     pick(*set, "youtubeChat", e.youtubeChat);
     pick(*set, "googleAccounts", e.googleAccounts);
@@ -65,7 +66,7 @@ PlatformEndpoints PlatformEndpoints::fromDefaults(const Defaults& defaults) {
     pick(*set, "xAPI", e.xAPI);
     pick(*set, "xWeb", e.xWeb);
   }
-  if (auto ids = defaults.object(u"platforms.clientIDs"_s)) {
+  if (auto ids = findSetting(defaults, keys::platformsClientIDs)) {
     pickText(*ids, "google", e.googleClientID);
     pickText(*ids, "kick", e.kickClientID);
     pickText(*ids, "x", e.xClientID);

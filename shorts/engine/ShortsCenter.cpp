@@ -6,6 +6,7 @@
 #include "editor/silence/SilenceCutter.h"
 #include "output/takes/TakeReader.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,13 +48,13 @@ ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QO
   if (env_.arguments.isEmpty() && QCoreApplication::instance()) env_.arguments = QCoreApplication::arguments();
 
   const Defaults& d = *env_.defaults;
-  openingTitle_ = d.boolean(QLatin1String(kOpeningTitleKey)).value_or(true);
-  coldOpen_ = d.boolean(QLatin1String(kColdOpenKey)).value_or(true);
-  punchIn_ = d.boolean(QLatin1String(kPunchInKey)).value_or(true);
-  genre_ = shortGenreFromString(d.string(QLatin1String(kGenreKey)).value_or(QString())).value_or(ShortGenre::auto_);
-  captionPreset_ = captionPresetFromString(d.string(QLatin1String(kCaptionPresetKey)).value_or(QString()))
+  openingTitle_ = readSetting(d, keys::shortsOpeningTitle);
+  coldOpen_ = readSetting(d, keys::shortsColdOpen);
+  punchIn_ = readSetting(d, keys::shortsPunchIn);
+  genre_ = shortGenreFromString(readSetting(d, keys::shortsGenre)).value_or(ShortGenre::auto_);
+  captionPreset_ = captionPresetFromString(readSetting(d, keys::shortsCaptionPreset))
                        .value_or(EditorEdit::CaptionStyle::Preset::classic);
-  engine_ = shortEngineFromString(d.string(QLatin1String(kEngineKey)).value_or(QString())).value_or(ShortEngine::claude);
+  engine_ = shortEngineFromString(readSetting(d, keys::shortsEngine)).value_or(ShortEngine::claude);
 
   startedAt = stepStartedAt = QDateTime::currentDateTimeUtc();
   existing = ShortInfo::list(document.takeFolder());
@@ -61,44 +62,40 @@ ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QO
 
 ShortsCenter::~ShortsCenter() { runToken_->cancel(); }
 
-void ShortsCenter::writeBool(const char* key, bool value) { (void)env_.defaults->set(QLatin1String(key), value); }
-void ShortsCenter::writeText(const char* key, const QString& value) {
-  (void)env_.defaults->set(QLatin1String(key), value);
-}
 
 void ShortsCenter::setOpeningTitle(bool on) {
   openingTitle_ = on;
-  writeBool(kOpeningTitleKey, on);
+  (void)writeSetting(*env_.defaults, keys::shortsOpeningTitle, on);
   emit changed();
 }
 
 void ShortsCenter::setColdOpen(bool on) {
   coldOpen_ = on;
-  writeBool(kColdOpenKey, on);
+  (void)writeSetting(*env_.defaults, keys::shortsColdOpen, on);
   emit changed();
 }
 
 void ShortsCenter::setPunchIn(bool on) {
   punchIn_ = on;
-  writeBool(kPunchInKey, on);
+  (void)writeSetting(*env_.defaults, keys::shortsPunchIn, on);
   emit changed();
 }
 
 void ShortsCenter::setGenre(ShortGenre genre) {
   genre_ = genre;
-  writeText(kGenreKey, toString(genre));
+  (void)writeSetting(*env_.defaults, keys::shortsGenre, toString(genre));
   emit changed();
 }
 
 void ShortsCenter::setCaptionPreset(EditorEdit::CaptionStyle::Preset preset) {
   captionPreset_ = preset;
-  writeText(kCaptionPresetKey, toString(preset));
+  (void)writeSetting(*env_.defaults, keys::shortsCaptionPreset, toString(preset));
   emit changed();
 }
 
 void ShortsCenter::setEngine(ShortEngine engine) {
   engine_ = engine;
-  writeText(kEngineKey, toString(engine));
+  (void)writeSetting(*env_.defaults, keys::shortsEngine, toString(engine));
   emit changed();
 }
 

@@ -101,13 +101,6 @@ class ShortsCenter final : public QObject {
  public:
   using Environment = ShortsEnvironment;
 
-  static constexpr const char* kOpeningTitleKey = "shorts.openingTitle";
-  static constexpr const char* kColdOpenKey = "shorts.coldOpen";
-  static constexpr const char* kPunchInKey = "shorts.punchIn";
-  static constexpr const char* kGenreKey = "shorts.genre";
-  static constexpr const char* kCaptionPresetKey = "shorts.captionPreset";
-  static constexpr const char* kEngineKey = "shorts.engine";
-
   explicit ShortsCenter(EditorDocument& document, Environment environment = {}, QObject* parent = nullptr);
   ~ShortsCenter() override;
 

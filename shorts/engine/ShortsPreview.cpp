@@ -13,6 +13,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 #include "speech/captions/Captions.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFutureWatcher>
@@ -86,7 +87,7 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   // timeline's clips to their files, with the pauses cut where asked.
   const auto snap = doc->snapshot();
   if (!snap) return;
-  const bool fillers = env_.defaults->boolean(QStringLiteral("editor.silence.fillers")).value_or(false);
+  const bool fillers = readSetting(*env_.defaults, keys::editorSilenceFillers);
   // The find run's own analyses, which the cutter does not hold unless it
   // cut silences itself; the cutter's when no run has left any.
   const auto& analyses = mediaAnalyses.empty() ? cutter().mediaAnalyses() : mediaAnalyses;

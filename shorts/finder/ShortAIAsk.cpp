@@ -14,6 +14,7 @@
 #include "support/LineReader.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,7 @@ void rememberClaudeModel(const QList<QByteArray>& results) {
       std::pair<QString, QJsonValue> entry{it.key(), it.value()};
       if (!best || AgentParser::usage(*best, entry)) best = entry;
     }
-    if (best) (void)Defaults::shared().set(QStringLiteral("ai.seenModel.claude"), best->first);
+    if (best) (void)writeSetting(Defaults::shared(), keys::aiSeenModel.at(u"claude"), best->first);
   }
 }
 
@@ -316,7 +317,7 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
       const QByteArray bytes = file.readAll().trimmed();
       if (!bytes.isEmpty()) answer = bytes;
     }
-    if (answer && r.model) (void)Defaults::shared().set(QStringLiteral("ai.seenModel.codex"), *r.model);
+    if (answer && r.model) (void)writeSetting(Defaults::shared(), keys::aiSeenModel.at(u"codex"), *r.model);
   }
   if (answer && status == 0) return *answer;
   const QString err = errTail.text();

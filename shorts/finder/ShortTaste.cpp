@@ -6,6 +6,7 @@
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,7 +17,6 @@ namespace pellavo::shorts {
 
 namespace {
 
-const QString kKey = QStringLiteral("shorts.taste");
 
 std::optional<std::vector<ShortAI::Taste>> decode(const QJsonValue& value) {
   if (!value.isArray()) return std::nullopt;
@@ -48,7 +48,7 @@ QJsonArray encode(const std::vector<ShortAI::Taste>& taste) {
 // The stored taste, or none when a value is stored that does not decode:
 // writing over it would lose every judgement it holds.
 std::optional<std::vector<ShortAI::Taste>> stored(const Defaults& defaults) {
-  const QJsonValue value = defaults.value(kKey);
+  const QJsonValue value = readSetting(defaults, keys::shortsTaste);
   if (value.isUndefined()) return std::vector<ShortAI::Taste>{};
   std::optional<std::vector<ShortAI::Taste>> taste = decode(value);
   if (!taste) {
@@ -61,7 +61,7 @@ std::optional<std::vector<ShortAI::Taste>> stored(const Defaults& defaults) {
 }  // namespace
 
 std::vector<ShortAI::Taste> ShortTaste::load(const Defaults& defaults) {
-  return decode(defaults.value(kKey)).value_or(std::vector<ShortAI::Taste>{});
+  return decode(readSetting(defaults, keys::shortsTaste)).value_or(std::vector<ShortAI::Taste>{});
 }
 
 std::vector<ShortAI::Taste> ShortTaste::load() { return load(Defaults::shared()); }
@@ -76,7 +76,7 @@ void ShortTaste::record(const ShortFinder::Candidate& candidate, std::optional<b
   std::erase_if(*taste, [&](const ShortAI::Taste& t) { return t.title == candidate.title; });
   taste->insert(taste->begin(), ShortAI::Taste{candidate.title, candidate.kind, candidate.why, liked});
   if (taste->size() > static_cast<size_t>(kKept)) taste->resize(kKept);
-  if (const Result<void> saved = defaults.set(kKey, encode(*taste)); !saved.ok())
+  if (const Result<void> saved = writeSetting(defaults, keys::shortsTaste, encode(*taste)); !saved.ok())
     logLine(QStringLiteral("[kisa] beğeni kaydedilemedi: %1").arg(saved.failure().message));
 }
 
@@ -90,7 +90,7 @@ void ShortTaste::forget(const ShortFinder::Candidate& candidate, Defaults& defau
   const size_t before = taste->size();
   std::erase_if(*taste, [&](const ShortAI::Taste& t) { return t.title == candidate.title; });
   if (taste->size() == before) return;
-  (void)defaults.set(kKey, encode(*taste));
+  (void)writeSetting(defaults, keys::shortsTaste, encode(*taste));
 }
 
 void ShortTaste::forget(const ShortFinder::Candidate& candidate) { forget(candidate, Defaults::shared()); }

@@ -9,6 +9,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -268,7 +269,7 @@ struct DJIDriver::Loop {
 
 DJIDriver::DJIDriver(QString id, Options options)
     : id_(std::move(id)), options_(std::move(options)), decoder_(id_, options_.store) {
-  pairing_ = options_.pairingConstant.isEmpty() ? pairingConstantFrom(Defaults::shared().string(QStringLiteral("dji.pairingConstant")))
+  pairing_ = options_.pairingConstant.isEmpty() ? pairingConstantFrom(findSetting(Defaults::shared(), keys::djiPairingConstant))
                                                 : pairingConstantFrom(options_.pairingConstant);
   rtmpKey_ = options_.ingest.streamKey(id_);
   info_.status = CameraInfo::Status::offline();

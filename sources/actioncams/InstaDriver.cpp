@@ -11,6 +11,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,7 +309,7 @@ struct InstaDriver::Loop {
 
   std::optional<Network> savedNetwork() const {
     if (driver.options_.savedNetwork) return driver.options_.savedNetwork();
-    const std::optional<QString> name = Defaults::shared().string(QStringLiteral("insta.network"));
+    const std::optional<QString> name = findSetting(Defaults::shared(), keys::instaNetwork);
     if (!name) return std::nullopt;
     const std::optional<QString> password = WiFiNetworks().password(*name);
     if (!password) return std::nullopt;

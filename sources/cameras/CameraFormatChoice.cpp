@@ -5,6 +5,7 @@
 
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -29,8 +30,6 @@ v4l2_fract interval(double rate) {
   if (rate == std::floor(rate)) return {1, static_cast<uint32_t>(rate)};
   return {1000, static_cast<uint32_t>(std::lround(rate * 1000))};
 }
-
-QString key(const QString& cameraID) { return QStringLiteral("camera.format.") + cameraID; }
 
 }  // namespace
 
@@ -66,15 +65,15 @@ bool apply(int fd, const QString& name, const std::vector<Spec>& specs, int inde
 }
 
 std::optional<Option> preference(const QString& cameraID, const Defaults& defaults) {
-  const auto text = defaults.string(key(cameraID));
+  const auto text = findSetting(defaults, keys::cameraFormat.at(cameraID));
   return text ? parseOption(*text) : std::nullopt;
 }
 
 std::optional<Option> preference(const QString& cameraID) { return preference(cameraID, Defaults::shared()); }
 
 void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults) {
-  if (option) (void)defaults.set(key(cameraID), optionID(*option));
-  else defaults.remove(key(cameraID));
+  if (option) (void)writeSetting(defaults, keys::cameraFormat.at(cameraID), optionID(*option));
+  else removeSetting(defaults, keys::cameraFormat.at(cameraID));
   logLine(QStringLiteral("[kamera biçimi] %1: kullanıcı seçti: %2")
               .arg(cameraID, option ? label(option->width, option->height, option->fps) : QStringLiteral("otomatik")));
   emit CameraFormatNotices::shared().preferenceChanged(cameraID);

@@ -2,6 +2,7 @@
 
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -49,12 +50,12 @@ WiFiNetworks::WiFiNetworks(Defaults* defaults) : defaults_(defaults ? *defaults 
 
 void WiFiNetworks::save(const QString& name, const QString& password) {
   keychainWrite(password, keychainKey(name));
-  QStringList names = defaults_.stringList("wifi.networks").value_or(QStringList());
+  QStringList names = readSetting(defaults_, keys::wifiNetworks);
   if (!names.contains(name)) {
     names << name;
-    (void)defaults_.set("wifi.networks", QJsonArray::fromStringList(names));
+    (void)writeSetting(defaults_, keys::wifiNetworks, names);
   }
-  (void)defaults_.set("wifi.last", name);
+  (void)writeSetting(defaults_, keys::wifiLast, name);
 }
 
 std::optional<QString> WiFiNetworks::password(const QString& name) const {
@@ -62,11 +63,11 @@ std::optional<QString> WiFiNetworks::password(const QString& name) const {
   return keychainRead(keychainKey(name));
 }
 
-std::optional<QString> WiFiNetworks::last() const { return defaults_.string("wifi.last"); }
+std::optional<QString> WiFiNetworks::last() const { return findSetting(defaults_, keys::wifiLast); }
 
 std::vector<WiFiNetworks::Network> WiFiNetworks::saved() const {
   std::vector<Network> list;
-  for (const QString& name : defaults_.stringList("wifi.networks").value_or(QStringList()))
+  for (const QString& name : readSetting(defaults_, keys::wifiNetworks))
     if (auto p = password(name)) list.push_back({name, *p});
   return list;
 }

@@ -12,6 +12,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonObject>
 
@@ -21,7 +22,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kSettingsKey = u"captions"_s;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ Captions::Captions(CaptionFeed& feed, QObject* parent) : Captions(feed, Services
 
 Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)
     : QObject(parent), feed_(feed), links_(std::move(links)) {
-  const QJsonObject o = Defaults::shared().value(kSettingsKey).toObject();
+  const QJsonObject o = readSetting(Defaults::shared(), keys::captions);
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
   // A language the user chose stays.
   if (const QJsonValue v = o.value(u"language"_s); v.isString()) language_ = v.toString();
@@ -115,7 +115,7 @@ void Captions::saveSettings() {
   o.insert(u"language"_s, language_);
   o.insert(u"translateTo"_s, translateTo_);
   if (sourceID_) o.insert(u"source"_s, *sourceID_);
-  (void)Defaults::shared().set(kSettingsKey, o);
+  (void)writeSetting(Defaults::shared(), keys::captions, o);
 }
 
 void Captions::setEnabled(bool on) {

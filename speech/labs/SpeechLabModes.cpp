@@ -7,6 +7,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -71,7 +72,7 @@ void analyzeFile(const QString& audio, const QString& output) {
 
 // "-transcribe.whisper.prepare 1": the mode first gets the model ready itself.
 bool prepareAsked() {
-  const QJsonValue v = Defaults::shared().value(QStringLiteral("transcribe.whisper.prepare"));
+  const QJsonValue v = readSetting(Defaults::shared(), keys::transcribeWhisperPrepare);
   return v.toBool() || v.toDouble() != 0;
 }
 

@@ -8,6 +8,7 @@
 #include "support/Localized.h"
 #include "support/LogLine.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -27,9 +28,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kSwitchKey = QStringLiteral("transcribe.whisper");
-const QString kVariantKey = QStringLiteral("transcribe.whisper.model");
-const QString kFolderKey = QStringLiteral("transcribe.whisper.folder");
 
 double clockNow() { return MediaClock::now(); }
 
@@ -74,7 +72,7 @@ std::function<Result<QString>(const CancelFlag&)> downloadStep(std::shared_ptr<W
 const QString WhisperModel::defaultVariant = QStringLiteral("openai/whisper-base");
 
 QString WhisperModel::variant(const Defaults& defaults) {
-  const QString chosen = defaults.string(kVariantKey).value_or(QString()).trimmed();
+  const QString chosen = readSetting(defaults, keys::transcribeWhisperModel).trimmed();
   return hubRepoName(chosen) ? chosen : defaultVariant;
 }
 
@@ -177,7 +175,7 @@ WhisperModel& WhisperModel::shared() {
 
 WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
   state_ = State::of(markerExists() ? Phase::ready : Phase::missing);
-  enabled_ = options_.defaults->boolean(kSwitchKey).value_or(false);
+  enabled_ = readSetting(*options_.defaults, keys::transcribeWhisper);
   detail_ = Detail::fresh(clockNow());
 }
 
@@ -201,7 +199,7 @@ void WhisperModel::setDetail(const Detail& detail) {
 }
 
 void WhisperModel::setEnabled(bool on) {
-  (void)options_.defaults->set(kSwitchKey, on);
+  (void)writeSetting(*options_.defaults, keys::transcribeWhisper, on);
   if (on == enabled_) return;
   enabled_ = on;
   emit enabledChanged();
@@ -552,7 +550,7 @@ std::optional<WhisperModel::Marker> WhisperModel::readMarker(const Defaults& def
 }
 
 QString WhisperModel::downloadFolder(const Defaults& defaults, const QString& supportFolder) {
-  const QString chosen = defaults.string(kFolderKey).value_or(QString()).trimmed();
+  const QString chosen = readSetting(defaults, keys::transcribeWhisperFolder).trimmed();
   if (!chosen.isEmpty()) return QDir::cleanPath(chosen);
   return QDir(supportFolder).filePath(QStringLiteral("models/") + variant(defaults).replace(QLatin1Char('/'), QLatin1Char('_')));
 }
@@ -564,7 +562,7 @@ QString WhisperModel::modelFolder(const Defaults& defaults, const QString& suppo
 }
 
 bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder) {
-  return defaults.boolean(kSwitchKey).value_or(false) && QFileInfo::exists(markerURL(defaults, supportFolder));
+  return readSetting(defaults, keys::transcribeWhisper) && QFileInfo::exists(markerURL(defaults, supportFolder));
 }
 
 bool WhisperModel::usable() { return usable(Defaults::shared(), defaultSupportFolder()); }

@@ -8,6 +8,7 @@
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -22,7 +23,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kRemovedHereKey = QStringLiteral("store.removedHere");
 const QString kGet = QStringLiteral("GET");
 
 bool writeCompact(const QString& path, const QByteArray& bytes) {
@@ -50,7 +50,7 @@ StoreCenter& StoreCenter::shared() {
 }
 
 StoreCenter::StoreCenter(Settings settings, QObject* parent) : QObject(parent), settings_(std::move(settings)) {
-  if (const auto stored = defaults().stringList(kRemovedHereKey))
+  if (const auto stored = findSetting(defaults(), keys::storeRemovedHere))
     for (const QString& id : *stored) removedHere_.insert(id);
 }
 
@@ -121,7 +121,7 @@ void StoreCenter::saveRemovedHere() {
   if (account().transient()) return;
   QStringList ids(removedHere_.begin(), removedHere_.end());
   ids.sort();
-  (void)defaults().set(kRemovedHereKey, QJsonArray::fromStringList(ids));
+  (void)writeSetting(defaults(), keys::storeRemovedHere, ids);
 }
 
 std::optional<QString> StoreCenter::itemPath(const QString& id, const QString& tail) {

@@ -15,6 +15,7 @@
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +27,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kOrphansSweptKey = QStringLiteral("store.orphansSwept");
-const QString kBuiltinsRestoredKey = QStringLiteral("store.builtinsRestored");
 const QString kStorePrefix = QStringLiteral("store.");
 
 bool isStoreItemID(const QString& id) {
@@ -194,7 +193,7 @@ void StoreCenter::deletePackage(const QString& item) {
 }
 
 void StoreCenter::sweepOrphans(bool force) {
-  if (!force && (defaults().boolean(kOrphansSweptKey).value_or(false) || account().transient())) return;
+  if (!force && (readSetting(defaults(), keys::storeOrphansSwept) || account().transient())) return;
   const auto origins = sceneOrigins();
   if (!origins) return;
   rebuildInstalled();
@@ -205,17 +204,17 @@ void StoreCenter::sweepOrphans(bool force) {
     if (usesPackage(entries, id) || usesPackage(*origins, id)) continue;
     deletePackage(item);
   }
-  if (!force) (void)defaults().set(kOrphansSweptKey, true);
+  if (!force) (void)writeSetting(defaults(), keys::storeOrphansSwept, true);
 }
 
 QCoro::Task<> StoreCenter::restoreBuiltins() {
-  if (defaults().boolean(kBuiltinsRestoredKey).value_or(false)) co_return;
+  if (readSetting(defaults(), keys::storeBuiltinsRestored)) co_return;
   if (!signedIn() || account().transient() || !sw_) co_return;
   const Switcher& sw = *sw_;
   const bool own = std::any_of(sw.sceneList().scenes().begin(), sw.sceneList().scenes().end(),
                                [&](const StudioScene& s) { return !sw.sceneList().transient.contains(s.id); });
   if (!own) {
-    (void)defaults().set(kBuiltinsRestoredKey, true);
+    (void)writeSetting(defaults(), keys::storeBuiltinsRestored, true);
     co_return;
   }
   QPointer<StoreCenter> self(this);
@@ -240,7 +239,7 @@ QCoro::Task<> StoreCenter::restoreBuiltins() {
     if (!self) co_return;
     logLine(QStringLiteral("[mağaza] eskiden gömülü olan içerik geri getirildi: ") + i.title);
   }
-  (void)defaults().set(kBuiltinsRestoredKey, true);
+  (void)writeSetting(defaults(), keys::storeBuiltinsRestored, true);
 }
 
 }  // namespace pellavo

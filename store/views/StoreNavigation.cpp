@@ -3,6 +3,7 @@
 #include "store/views/StoreVocabulary.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 namespace pellavo {
 
@@ -45,7 +46,7 @@ StoreNavigation& StoreNavigation::shared() {
 StoreNavigation::StoreNavigation(StoreCenter& shop, Defaults& defaults, QObject* parent)
     : QObject(parent), shop_(shop), defaults_(defaults) {
   // The store opens where the user last was: their creations unless the store.
-  base_ = defaults_.string(kTabKey).value_or(QStringLiteral("mine")) == QLatin1String("mine") ? StoreRoute::mine()
+  base_ = readSetting(defaults_, keys::marketTab) == QLatin1String("mine") ? StoreRoute::mine()
                                                                                             : StoreRoute::discover();
   searchTimer_.setSingleShot(true);
   searchTimer_.setInterval(kSearchPauseMs);
@@ -54,7 +55,7 @@ StoreNavigation::StoreNavigation(StoreCenter& shop, Defaults& defaults, QObject*
   // (the new-scene gallery's store link); the value this model writes itself always matches.
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
     if (key != kTabKey) return;
-    const bool mine = defaults_.string(kTabKey).value_or(QStringLiteral("mine")) == QLatin1String("mine");
+    const bool mine = readSetting(defaults_, keys::marketTab) == QLatin1String("mine");
     if (mine != (base_.kind == StoreRoute::Case::mine)) select(mine ? StoreRoute::mine() : StoreRoute::discover());
   });
 }
@@ -157,7 +158,7 @@ void StoreNavigation::load() {
     default: shop_.browse(std::nullopt, std::nullopt, std::nullopt); break;
   }
   if (tabHeld_) return;
-  (void)defaults_.set(kTabKey, base_.kind == StoreRoute::Case::mine ? QStringLiteral("mine") : QStringLiteral("store"));
+  (void)writeSetting(defaults_, keys::marketTab, base_.kind == StoreRoute::Case::mine ? QStringLiteral("mine") : QStringLiteral("store"));
 }
 
 void StoreNavigation::holdTab(const QString& tab) {

@@ -4,6 +4,7 @@
 #include "engine/model/SceneJson.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,7 +79,7 @@ std::vector<RGBA> gatherSceneColors(const StudioScene& scene, int limit) {
 
 std::vector<RGBA> loadRecents(const Defaults& defaults) {
   std::vector<RGBA> out;
-  const auto array = defaults.array(QString::fromLatin1(kRecentColorsKey));
+  const auto array = findSetting(defaults, keys::editorRecentColors);
   if (!array) return out;
   for (const QJsonValue& v : *array) {
     if (!v.isString()) continue;
@@ -94,7 +95,7 @@ void recordRecent(Defaults& defaults, const RGBA& color) {
   if (list.size() > size_t(kRecentColorLimit)) list.resize(kRecentColorLimit);
   QJsonArray texts;
   for (const RGBA& c : list) texts.append(hex8(c));
-  (void)defaults.set(QString::fromLatin1(kRecentColorsKey), texts);
+  (void)writeSetting(defaults, keys::editorRecentColors, texts);
 }
 
 const std::vector<ShelfItem>& colorPresets() {

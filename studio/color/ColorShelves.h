@@ -37,7 +37,6 @@ std::vector<RGBA> gatherSceneColors(const StudioScene& scene, int limit);
 void walkColors(const QJsonValue& value, QHash<QString, ColorTally>& tally, int& order);
 
 inline constexpr int kRecentColorLimit = 10;
-inline constexpr const char* kRecentColorsKey = "editor.recentColors";
 // Stored order, most recent first; texts that do not parse are dropped.
 std::vector<RGBA> loadRecents(const Defaults& defaults);
 // Makes `color` the most recent one (any alpha), keeping at most ten.

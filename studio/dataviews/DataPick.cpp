@@ -5,6 +5,7 @@
 #include "engine/livedata/LiveSnapshot.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <charconv>
 
@@ -190,7 +191,7 @@ std::vector<PickSection> pickSections(const DataSources& store, PickMode mode, c
 
 DataSource sampleRatesSource() {
   const QString base =
-      Defaults::shared().string(QStringLiteral("data.sampleRatesBase")).value_or(QStringLiteral("https://api.frankfurter.dev"));
+      readSetting(Defaults::shared(), keys::dataSampleRatesBase);
   return DataSource{QUuid::createUuid(), QStringLiteral("usd"), base + QStringLiteral("/v1/latest?from=USD&to=TRY,EUR"),
                     180};
 }

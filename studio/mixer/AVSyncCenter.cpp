@@ -7,6 +7,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -31,7 +32,7 @@ QString estimateText(const std::optional<AVSync::Estimate>& e) {
 }  // namespace
 
 AVSyncCenter::AVSyncCenter(AudioCenter& audio) : audio_(audio) {
-  watch_ = Defaults::shared().boolean(QStringLiteral("avsync.lips")).value_or(true);
+  watch_ = readSetting(Defaults::shared(), keys::avsyncLips);
   finishTimer_.setSingleShot(true);
   connect(&finishTimer_, &QTimer::timeout, this, &AVSyncCenter::finish);
   lipTimer_.setSingleShot(true);
@@ -206,7 +207,7 @@ void AVSyncCenter::writeDelay(AudioChannel& channel, double ms) {
 void AVSyncCenter::setWatch(bool on) {
   const bool changed = on != watch_;
   watch_ = on;
-  (void)Defaults::shared().set(QStringLiteral("avsync.lips"), on);
+  (void)writeSetting(Defaults::shared(), keys::avsyncLips, on);
   if (!on) {
     stopLipRun();
     setSuggestion(std::nullopt);

@@ -26,6 +26,7 @@
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,10 +184,10 @@ void StageView::followFormat() {
           });
 }
 
-double StageView::storedSideWidth() const { return defaults_.number(kSideWidthKey).value_or(stage::kSideNormal); }
+double StageView::storedSideWidth() const { return findSetting(defaults_, keys::stageSideWidth).value_or(stage::kSideNormal); }
 
 void StageView::setStoredSideWidth(double width) {
-  (void)defaults_.set(kSideWidthKey, width);
+  (void)writeSetting(defaults_, keys::stageSideWidth, width);
   arrange();
 }
 

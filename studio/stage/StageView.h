@@ -32,8 +32,6 @@ class VerticalMonitor;
 class StageView : public QWidget {
   Q_OBJECT
  public:
-  static inline const QString kSideWidthKey = QStringLiteral("stage.sideWidth");
-
   // The account control at the header's trailing end; none while the studio
   // has no account service. Set once by the application before any stage is made.
   static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);

@@ -6,6 +6,7 @@
 #include "platform/vision/VisionNet.h"
 #include "support/Defaults.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -77,7 +78,7 @@ RVMatte::RVMatte() { roi_.store(std::getenv("PELLAVO_NOROI") == nullptr); }
 ModelRecord RVMatte::record() {
   ModelRecord r;
   r.name = QStringLiteral("rvm_mobilenetv3_1280x720_s0.375_fp16");
-  r.sha256 = Defaults::shared().string(QStringLiteral("models.RVM.sha256")).value_or(QString());
+  r.sha256 = readSetting(Defaults::shared(), keys::modelSha256.at(u"RVM"));
   r.file = r.sha256.left(16) + QStringLiteral("/rvm.zip");
   r.bytes = 6'878'421;
   return r;

@@ -96,7 +96,7 @@ TEST(ChoiceStore, ChangesPersistAndEffortsFollowTheModel) {
   (void)d.set(QStringLiteral("test1.model.codex"), QString());
   (void)d.set(QStringLiteral("test1.effort.codex"), QString());
   (void)d.set(QStringLiteral("test1.effort.claude"), QStringLiteral("max"));
-  AIChoiceStore store(QStringLiteral("test1"));
+  AIChoiceStore store({{"test1.model.", "", "", "test"}, {"test1.effort.", "", "", "test"}});
   EXPECT_EQ(store.currentChoice(AgentKind::codex), AIModels::Choice{});
   EXPECT_EQ(store.currentChoice(AgentKind::claude).effort, QStringLiteral("max"));
 
@@ -126,7 +126,7 @@ TEST(ChoiceStore, ChangesPersistAndEffortsFollowTheModel) {
   EXPECT_EQ(store.availableEfforts(AgentKind::claude).size(), 5);
 
   // A fresh store reads back what was written; the empty text is no choice.
-  AIChoiceStore again(QStringLiteral("test1"));
+  AIChoiceStore again({{"test1.model.", "", "", "test"}, {"test1.effort.", "", "", "test"}});
   EXPECT_EQ(again.currentChoice(AgentKind::claude), (AIModels::Choice{std::nullopt, QStringLiteral("low")}));
   EXPECT_EQ(again.currentChoice(AgentKind::codex), store.currentChoice(AgentKind::codex));
 }

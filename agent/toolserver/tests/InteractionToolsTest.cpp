@@ -6,6 +6,7 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,7 +195,7 @@ TEST_F(InteractionToolsTest, SavesToTheDefaultsFileAndTriesTheQuizOnce) {
   EXPECT_EQ(settings_->values(id_), (QJsonObject{{"questions", "q1\nq2\nq3"}, {"time", 30}}));
   // The values are on disk for the studio that reads them on the signal.
   Defaults reader(dir_.filePath("defaults.json"), {});
-  EXPECT_EQ(reader.object(ItemSettings::kKey).value_or(QJsonObject())[id_].toObject()["time"], QJsonValue(30));
+  EXPECT_EQ(reader.object(keys::kitSettings.key()).value_or(QJsonObject())[id_].toObject()["time"], QJsonValue(30));
 
   const auto [failing, failed] = set(QJsonObject{{"title", "boom"}});
   EXPECT_FALSE(failed);

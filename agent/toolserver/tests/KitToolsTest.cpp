@@ -15,6 +15,7 @@
 #include "vision/looks/Look.h"
 #include "support/Defaults.h"
 #include "support/KitLanguage.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -367,7 +368,7 @@ TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
     EXPECT_EQ(macSpeedReference(defaults, measure), 0.8);
     EXPECT_EQ(macSpeedReference(defaults, measure), 0.8);
     EXPECT_EQ(measured, 1);
-    EXPECT_EQ(defaults.number(macSpeedKey()), 0.8);
+    EXPECT_EQ(findSetting(defaults, macSpeedKey()), 0.8);
   }
   // A new process reads the stored value instead of measuring again.
   forgetMacSpeedReference();
@@ -376,7 +377,7 @@ TEST(KitCostProbe, LoadTagsAndTheStoredReference) {
   EXPECT_EQ(measured, 1);
   forgetMacSpeedReference();
   // A stored value of 0 or less counts as absent.
-  (void)reread.set(macSpeedKey(), 0);
+  (void)writeSetting(reread, macSpeedKey(), 0);
   EXPECT_EQ(macSpeedReference(reread, measure), 0.8);
   EXPECT_EQ(measured, 2);
   forgetMacSpeedReference();

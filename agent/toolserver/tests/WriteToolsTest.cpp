@@ -8,6 +8,7 @@
 #include "kits/library/KitManifest.h"
 #include "support/Defaults.h"
 #include "support/HexDigest.h"
+#include "support/SettingsKeys.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,11 +40,11 @@ class WriteToolsTest : public ::testing::Test {
     ASSERT_TRUE(root_.isValid());
     qputenv("PELLAVO_KIT_ROOT", (root_.path() + "/Packages").toLocal8Bit());
     // The files these tests add lie in a folder the user shared with the assistant.
-    ASSERT_TRUE(Defaults::shared().set(kAssetFoldersKey, QJsonArray{root_.path()}).ok());
+    ASSERT_TRUE(Defaults::shared().set(keys::aiAssetFolders.key(), QJsonArray{root_.path()}).ok());
   }
   void TearDown() override {
     qunsetenv("PELLAVO_KIT_ROOT");
-    Defaults::shared().remove(kAssetFoldersKey);
+    Defaults::shared().remove(keys::aiAssetFolders.key());
   }
 
   // One tools/call line through the server; the reply's one text item.

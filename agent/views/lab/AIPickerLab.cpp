@@ -9,6 +9,7 @@
 #include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,7 +72,7 @@ QWidget* padded(QWidget* inner, int padding, std::optional<int> width = std::nul
 
 int runAIPickerLab(const QString& folder) {
   QDir().mkpath(folder);
-  AIChoiceStore store(QStringLiteral("aipickerlab"));
+  AIChoiceStore store({keys::aiPickerLabModel, keys::aiPickerLabEffort});
   const std::vector<AIPickerEngine> engines{
       {QStringLiteral("claude"), AIBrand::claude, QStringLiteral("Claude"), QStringLiteral("v2.1.325"), AgentKind::claude,
        true},
@@ -151,8 +152,8 @@ int runAIPickerLab(const QString& folder) {
   }
   StudioMotion::setInstant(wasInstant);
   for (const char* agent : {"claude", "codex"}) {
-    Defaults::shared().remove(QStringLiteral("aipickerlab.model.") + QLatin1String(agent));
-    Defaults::shared().remove(QStringLiteral("aipickerlab.effort.") + QLatin1String(agent));
+    removeSetting(Defaults::shared(), keys::aiPickerLabModel.at(QLatin1String(agent)));
+    removeSetting(Defaults::shared(), keys::aiPickerLabEffort.at(QLatin1String(agent)));
   }
   (void)Defaults::shared().flush();
   return 0;

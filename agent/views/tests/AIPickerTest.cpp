@@ -39,7 +39,7 @@ class PickerTest : public ::testing::Test {
   AIPickerInputs inputs(std::vector<AIPickerEngine> engines, const QString& selected) {
     return {std::move(engines), selected, [this](const QString& id) { picked_ << id; }, &store_, QStringLiteral("auto")};
   }
-  AIChoiceStore store_{QStringLiteral("pickertest")};
+  AIChoiceStore store_{AIChoiceKeys{{"pickertest.model.", "", "", "test"}, {"pickertest.effort.", "", "", "test"}}};
   QStringList picked_;
 };
 

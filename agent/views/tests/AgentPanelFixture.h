@@ -7,6 +7,7 @@
 #include "agent/testing/fake-agent/FakeAgentFixture.h"
 #include "agent/views/AgentChatPanel.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ inline AgentChat::Entry entry(AgentChat::Entry::Kind kind, const QString& text =
 class PanelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    Defaults::shared().remove(QString::fromLatin1(AgentChatPanel::kAgentKey));
+    Defaults::shared().remove(keys::aiChatAgent.key());
     folder_ = dir_.filePath(QStringLiteral("AIChat"));
   }
   void TearDown() override {
@@ -70,7 +71,7 @@ class PanelFixture : public ::testing::Test {
   QString folder_;
   std::unique_ptr<AgentChat> chat_;
   AgentSetup setup_;
-  AIChoiceStore store_{QStringLiteral("paneltest")};
+  AIChoiceStore store_{AIChoiceKeys{{"paneltest.model.", "", "", "test"}, {"paneltest.effort.", "", "", "test"}}};
   std::unique_ptr<QWidget> window_;
   AgentChatPanel* panel_ = nullptr;
 };

@@ -280,7 +280,7 @@ TEST(AgentPickerMotion, TheKnobGlidesToItsStopAndEndsOnTheLastOne) {
 }
 
 TEST(AgentPickerMotion, TheModelListFadesInUnlessItStartsOpenAndNeverStaysHalfDrawn) {
-  AIChoiceStore store(QStringLiteral("motiontest"));
+  AIChoiceStore store({{"motiontest.model.", "", "", "test"}, {"motiontest.effort.", "", "", "test"}});
   const auto listDrawn = [](QWidget& root) {
     for (QWidget* w : root.findChildren<QWidget*>())
       if (qobject_cast<MotionEffect*>(w->graphicsEffect())) return true;

@@ -1,4 +1,5 @@
 #include "app/crash/tests/CrashFixtures.h"
+#include "support/SettingsKeys.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -90,7 +91,7 @@ void ReportsWorld::reportsSinceLastStart(int count) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   for (int i = 0; i < count; ++i)
     writeReport(folder, QStringLiteral("Pellavo-%1.ips").arg(i), reportBytes(), now.addSecs(-60 * (count - i)));
-  (void)defaults.set(CrashReports::kSeenKey, CrashReports::seenText(now.addSecs(-60 * (count + 1))));
+  (void)defaults.set(keys::diagnosticsSeen.key(), CrashReports::seenText(now.addSecs(-60 * (count + 1))));
 }
 
 Outcome runProgram(const std::string& program, const QStringList& args, const Environment& env) {

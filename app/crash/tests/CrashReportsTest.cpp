@@ -6,6 +6,7 @@
 #include "app/crash/tests/CrashFixtures.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -47,15 +48,15 @@ TEST(CrashReports, FirstStartStoresTheTimeAndLooksAtNothing) {
   reports->check();
   reports->settle();
   EXPECT_FALSE(reports->hasPending());
-  const auto seen = w.defaults.string(CrashReports::kSeenKey);
+  const auto seen = w.defaults.string(keys::diagnosticsSeen.key());
   ASSERT_TRUE(seen);
   EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")).match(*seen).hasMatch())
       << seen->toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("bulundu")));
   // Only once per process.
-  (void)w.defaults.set(CrashReports::kSeenKey, QStringLiteral("2000-01-01T00:00:00.000Z"));
+  (void)w.defaults.set(keys::diagnosticsSeen.key(), QStringLiteral("2000-01-01T00:00:00.000Z"));
   reports->check();
-  EXPECT_EQ(w.defaults.string(CrashReports::kSeenKey), QStringLiteral("2000-01-01T00:00:00.000Z"));
+  EXPECT_EQ(w.defaults.string(keys::diagnosticsSeen.key()), QStringLiteral("2000-01-01T00:00:00.000Z"));
 }
 
 TEST(CrashReports, AStoredTimeOfAnotherShapeCountsAsNone) {
@@ -73,7 +74,7 @@ TEST(CrashReports, AStoredTimeOfAnotherShapeCountsAsNone) {
   for (const auto& c : cases) {
     World w;
     writeReport(w.folder, QStringLiteral("Pellavo-1.ips"), reportBytes(), QDateTime::currentDateTimeUtc().addSecs(-5));
-    (void)w.defaults.set(CrashReports::kSeenKey, c.stored);
+    (void)w.defaults.set(keys::diagnosticsSeen.key(), c.stored);
     auto reports = w.reports();
     reports->check();
     if (c.isDate) {
@@ -97,15 +98,15 @@ TEST(CrashReports, ModesReadAndSaved) {
   };
   for (const auto& c : cases) {
     World w;
-    (void)w.defaults.set(CrashReports::kModeKey, c.stored);
+    (void)w.defaults.set(keys::diagnosticsMode.key(), c.stored);
     EXPECT_EQ(w.reports()->mode(), c.mode) << c.stored.toVariant().toString().toStdString();
   }
   World w;
   auto reports = w.reports();
   reports->setMode(CrashReportMode::ask);  // saved even when it does not change
-  EXPECT_EQ(w.defaults.string(CrashReports::kModeKey), QStringLiteral("ask"));
+  EXPECT_EQ(w.defaults.string(keys::diagnosticsMode.key()), QStringLiteral("ask"));
   // The settings may write the key themselves; the model follows.
-  (void)w.defaults.set(CrashReports::kModeKey, QStringLiteral("never"));
+  (void)w.defaults.set(keys::diagnosticsMode.key(), QStringLiteral("never"));
   EXPECT_EQ(reports->mode(), CrashReportMode::never);
 }
 
@@ -125,7 +126,7 @@ TEST(CrashReports, AlwaysSendsAndNeverIgnores) {
   for (const CrashReportMode mode : {CrashReportMode::always, CrashReportMode::never}) {
     World w;
     w.reportsSinceLastStart(2);
-    (void)w.defaults.set(CrashReports::kModeKey, toString(mode));
+    (void)w.defaults.set(keys::diagnosticsMode.key(), toString(mode));
     LogCapture log;
     auto reports = w.reports();
     reports->check();
@@ -148,7 +149,7 @@ TEST(CrashReports, AnswersOfThePrompt) {
     auto reports = w.reports({{QStringLiteral("crashprompt"), QString()}});
     reports->check();
     ASSERT_EQ(ids(reports->pending()), QStringList{CrashReportFiles::kSampleId});
-    EXPECT_FALSE(w.defaults.contains(CrashReports::kSeenKey));
+    EXPECT_FALSE(w.defaults.contains(keys::diagnosticsSeen.key()));
     reports->resolve(true, false);
     reports->settle();
     EXPECT_FALSE(reports->hasPending());
@@ -176,7 +177,7 @@ TEST(CrashReports, AnswersOfThePrompt) {
     }
     reports->settle();
     EXPECT_EQ(w.server.requests().size(), c.posts);
-    EXPECT_EQ(w.defaults.string(CrashReports::kModeKey), c.stored);
+    EXPECT_EQ(w.defaults.string(keys::diagnosticsMode.key()), c.stored);
   }
 }
 

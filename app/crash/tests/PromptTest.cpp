@@ -7,6 +7,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "test/support/WaitUntil.h"
+#include "support/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(CrashPrompt, KeyboardAndButtonAnswers) {
     }
     w.model->settle();
     EXPECT_EQ(w.server.requests().size(), c.posts);
-    EXPECT_EQ(w.defaults.string(CrashReports::kModeKey), c.mode);
+    EXPECT_EQ(w.defaults.string(keys::diagnosticsMode.key()), c.mode);
   }
 }
 

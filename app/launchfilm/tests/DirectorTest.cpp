@@ -10,6 +10,7 @@
 #include "platform/MediaClock.h"
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -326,7 +327,7 @@ TEST(LaunchSettings, BoolSettingAndWhetherTheFilmPlays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(defaults.set(QStringLiteral("launch.film"), c.stored).ok());
-    EXPECT_EQ(boolSetting(defaults, QStringLiteral("launch.film")), c.value);
+    EXPECT_EQ(boolSetting(defaults, keys::launchFilm), c.value);
     EXPECT_EQ(shouldPlayLaunchFilm({}, defaults), c.value);
     EXPECT_TRUE(shouldPlayLaunchFilm({{QStringLiteral("splash"), QStringLiteral("x")}}, defaults));
     EXPECT_FALSE(shouldPlayLaunchFilm({{QStringLiteral("section"), QStringLiteral("cameras")}}, defaults))

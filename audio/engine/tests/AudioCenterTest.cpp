@@ -5,6 +5,7 @@
 #include "audio/tap/LiveAudioTap.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ const MixState::Entry* entryFor(AudioCenter& center, const std::shared_ptr<Audio
 
 class AudioCenterModel : public ::testing::Test {
  protected:
-  void TearDown() override { Defaults::shared().remove(QString::fromLatin1(AudioCenterSaved::kKey)); }
+  void TearDown() override { Defaults::shared().remove(keys::audioCenter.key()); }
 };
 
 TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
@@ -45,7 +46,7 @@ TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
   ChannelSettings cam;
   cam.gainDb = 5;
   saved.channels.insert(QStringLiteral("av:cam"), cam);
-  ASSERT_TRUE(Defaults::shared().set(QString::fromLatin1(AudioCenterSaved::kKey), saved.toJson()).ok());
+  ASSERT_TRUE(Defaults::shared().set(keys::audioCenter.key(), saved.toJson()).ok());
   {
     AudioCenter center;
     center.load();
@@ -66,7 +67,7 @@ TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
   c.remove(QStringLiteral("excludedApps"));
   channels.insert(QStringLiteral("av:cam"), c);
   broken.insert(QStringLiteral("channels"), channels);
-  ASSERT_TRUE(Defaults::shared().set(QString::fromLatin1(AudioCenterSaved::kKey), broken).ok());
+  ASSERT_TRUE(Defaults::shared().set(keys::audioCenter.key(), broken).ok());
   AudioCenter center;
   center.load();
   EXPECT_EQ(center.masterGainDb(), 0);
@@ -77,7 +78,7 @@ TEST_F(AudioCenterModel, LoadAppliesAReadableValueAndIgnoresAnUnreadableOne) {
 TEST_F(AudioCenterModel, NothingIsSavedBeforeTheEngineStarts) {
   AudioCenter center;
   center.setMasterGainDb(-7);
-  EXPECT_FALSE(Defaults::shared().contains(QString::fromLatin1(AudioCenterSaved::kKey)));
+  EXPECT_FALSE(Defaults::shared().contains(keys::audioCenter.key()));
 }
 
 TEST_F(AudioCenterModel, SourceAndGuestChannelsReachTheMixWithTheirDelays) {

@@ -6,6 +6,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 // hex goes to the look's values as six digits, and the colour becomes the
 // first recent one once the panel closes.
 TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
-  Defaults::shared().remove(kRecentColorsKey);
+  Defaults::shared().remove(keys::editorRecentColors.key());
   ChatLookSetting accent;
   accent.id = QStringLiteral("accent");
   accent.name = QStringLiteral("Vurgu");
@@ -62,7 +63,7 @@ TEST(KitValuesColor, ChipOpensThePanelAndWritesTheSetting) {
   EXPECT_FALSE(values.contains(QStringLiteral("accent")));
   EXPECT_GE(writes, 3);
   field->setOpen(false);
-  Defaults::shared().remove(kRecentColorsKey);
+  Defaults::shared().remove(keys::editorRecentColors.key());
 }
 
 // The look's colour row closed and open, in both appearances, for checking by eye.

@@ -13,6 +13,7 @@
 #include "studio/widgets/TextLink.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -194,7 +195,7 @@ class DeckBlockSlot : public QWidget {
 };
 
 QString deckAppLink() {
-  const QString configured = Defaults::shared().value(QStringLiteral("deck.appLink")).toString();
+  const QString configured = readSetting(Defaults::shared(), keys::deckAppLink);
   return configured.startsWith(QLatin1String("https://")) ? configured
                                                           : QStringLiteral("https://apps.apple.com/app/pellavo-deck");
 }

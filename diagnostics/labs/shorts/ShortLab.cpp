@@ -27,6 +27,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -325,7 +326,7 @@ int runLab(const QString& folder) {
   report.check(bool(document), QStringLiteral("proje kuruldu"), project);
   if (!document) return report.finish();
 
-  const QJsonValue tasteBefore = Defaults::shared().value(QStringLiteral("shorts.taste"));
+  const QJsonValue tasteBefore = readSetting(Defaults::shared(), keys::shortsTaste);
   const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
   const std::optional<QString> why = lab::findShorts(*center);
   report.check(!why && center->usedEngine == ShortEngine::device,
@@ -340,7 +341,7 @@ int runLab(const QString& folder) {
   checkStates(report);
   // A vote in a "--short" run is not remembered as the creator's taste.
   center->vote(first, true);
-  report.check(Defaults::shared().value(QStringLiteral("shorts.taste")) == tasteBefore,
+  report.check(readSetting(Defaults::shared(), keys::shortsTaste) == tasteBefore,
                QStringLiteral("beğeni geçmişi değişmedi"), QStringLiteral("shorts.taste yazıldı"));
   drawPanels(report, *center, preview, folder);
   checkCaptionedTake(report, folder);

@@ -8,6 +8,7 @@
 #include "platform/MediaClock.h"
 #include "speech/labs/SilenceLab.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,7 +108,7 @@ std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QSt
     setup.startScan();
     (void)awaitUntil(&setup, &AgentSetup::changed, [&] { return setup.phase() == AgentSetup::Phase::done; }, 60);
     const ShortEngine chosen =
-        shortEngineFromString(Defaults::shared().string(QLatin1String(ShortsCenter::kEngineKey)).value_or(QString()))
+        shortEngineFromString(readSetting(Defaults::shared(), keys::shortsEngine))
             .value_or(ShortEngine::claude);
     env.engines = [chosen] {
       const std::vector<ShortEngine> available = availableShortEngines();

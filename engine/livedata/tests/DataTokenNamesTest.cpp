@@ -1,6 +1,9 @@
 #include "engine/livedata/DataTokenNames.h"
 
+#include "engine/livedata/StreamDataPaths.h"
 #include "support/Localized.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,19 @@ TEST(DataTokenNamesTest, StreamTokensShowTheirNameAndStoreTheirPath) {
 TEST(DataTokenNamesTest, TypedPathsAndNamesBothStoreThePath) {
   const QString typed = u"{{yayin.son.takipci}} ve {{"_s + name("Son abone") + u"}}"_s;
   EXPECT_EQ(tokensStored(typed), u"{{yayin.son.takipci}} ve {{yayin.son.abone}}"_s);
+}
+
+// A name shared by two paths would store the user's token as the wrong path.
+TEST(DataTokenNamesTest, EveryStreamPathComesBackFromItsName) {
+  QSet<QString> names;
+  for (const StreamDataPath& row : streamDataPaths()) {
+    const QString stored = u"{{"_s + QLatin1String(row.path) + u"}}"_s;
+    EXPECT_EQ(tokensShown(stored), u"{{"_s + row.shownName() + u"}}"_s) << row.path;
+    EXPECT_EQ(tokensStored(tokensShown(stored)), stored) << row.path;
+    EXPECT_FALSE(names.contains(row.shownName())) << row.path;
+    names.insert(row.shownName());
+  }
+  EXPECT_EQ(names.size(), 34);
 }
 
 }  // namespace

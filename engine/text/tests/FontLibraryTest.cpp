@@ -100,7 +100,7 @@ class LibraryFixture : public ::testing::Test {
   std::unique_ptr<FontLibrary> library;
   void SetUp() override {
     library = std::make_unique<FontLibrary>(dir.filePath(QStringLiteral("Fonts")),
-                                            QStringLiteral("test.recentFonts.") + QString::number(qrand()));
+                                            MadeKey<QStringList>{QStringLiteral("test.recentFonts.") + QString::number(qrand()), {}});
   }
   static int qrand() { return int(QDateTime::currentMSecsSinceEpoch() % 100000); }
   QString copyOf(const QString& file, const QString& name) {

@@ -5,6 +5,7 @@
 #include "kits/overlays/assets/KitAssets.h"
 #include "support/Defaults.h"
 #include "support/Paths.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 
@@ -13,7 +14,7 @@ namespace pellavo {
 namespace {
 
 QString storedLook() {
-  return Defaults::shared().string(QLatin1String(AlertLibrary::kLookKey)).value_or(QLatin1String(AlertLibrary::kDefaultLook));
+  return readSetting(Defaults::shared(), keys::liveAlertLook);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ std::optional<AlertItem> AlertLibrary::find(const std::optional<QString>& id) co
 std::optional<AlertItem> AlertLibrary::currentLook() const { return find(storedLook()); }
 
 void AlertLibrary::itemRemoved(const Entry& entry) {
-  if (storedLook() == entry.id) Defaults::shared().remove(QLatin1String(kLookKey));
+  if (storedLook() == entry.id) removeSetting(Defaults::shared(), keys::liveAlertLook);
 }
 
 }  // namespace pellavo

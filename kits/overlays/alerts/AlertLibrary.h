@@ -17,7 +17,6 @@ namespace pellavo {
 
 class AlertLibrary : public KitItemLibrary<AlertItem> {
  public:
-  static constexpr const char* kLookKey = "live.alertLook";
   static constexpr const char* kDefaultLook = "builtin:alert/kart";
 
   static AlertLibrary& shared();

@@ -2,7 +2,7 @@
 
 #include "kits/overlays/guide/GuideParts.h"
 
-#include "kits/scenes/KitScene.h"
+#include "engine/livedata/StreamDataPaths.h"
 #include "kits/validation/KitReport.h"
 
 namespace pellavo::guide {
@@ -55,8 +55,9 @@ Ayarlar › Canlı Veri), or a source in the scene's own `data` list (see
 
 QString pathLines() {
   QStringList lines;
-  for (const auto& [path, description] : builtinDataPaths())
-    lines << QStringLiteral("- ") + path + QStringLiteral(": ") + description;
+  for (const StreamDataPath& row : streamDataPaths())
+    if (row.kitMayName)
+      lines << QStringLiteral("- ") + QLatin1String(row.path) + QStringLiteral(": ") + QLatin1String(row.description);
   return lines.join(QLatin1Char('\n'));
 }
 

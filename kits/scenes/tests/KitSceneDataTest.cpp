@@ -4,6 +4,7 @@
 
 #include "kits/validation/KitSamples.h"
 #include "engine/livedata/LiveSnapshot.h"
+#include "engine/livedata/StreamDataPaths.h"
 
 namespace pellavo {
 namespace {
@@ -169,7 +170,39 @@ TEST(KitSceneDataPaths, SceneSourcesCountOnlyInTheirScene) {
   EXPECT_FALSE(own.hasAt("layers[0].text")) << own.summary();
   const Checked other = check(scene(text));
   EXPECT_TRUE(other.hasAt("layers[0].text")) << other.summary();
-  EXPECT_EQ(builtinDataPaths().size(), 20u);
+}
+
+// The stream paths a package may name, written down from the checker as it
+// stood: the studio shows more of them (per platform, guest slots past the
+// first) than a kit may rely on, and that line must not move.
+const char* const kKitNamedPaths[] = {
+    "yayin.izleyici.toplam", "yayin.izlenme.toplam", "yayin.takipci.twitch", "yayin.takipci.kick",
+    "yayin.abone.youtube",   "yayin.abone.twitch",   "yayin.abone.kick",     "yayin.abone.toplam",
+    "yayin.baslik",          "yayin.sure",           "yayin.canli",          "yayin.altyazi",
+    "yayin.altyazi.ceviri",  "yayin.sohbet.yazar",   "yayin.sohbet.mesaj",   "yayin.son.takipci",
+    "yayin.son.abone",       "yayin.konuk.1.ad",     "yayin.konuk.1.kullanici", "yayin.konuk.sayi"};
+const char* const kStudioOnlyPaths[] = {
+    "yayin.izleyici.youtube", "yayin.izleyici.twitch", "yayin.izleyici.kick", "yayin.izleyici.x",
+    "yayin.izlenme.youtube",  "yayin.izlenme.twitch",  "yayin.izlenme.kick",  "yayin.izlenme.x",
+    "yayin.konuk.2.ad",       "yayin.konuk.2.kullanici", "yayin.konuk.3.ad",  "yayin.konuk.3.kullanici",
+    "yayin.konuk.4.ad",       "yayin.konuk.4.kullanici", "yayin.takipci.youtube", "yayin.abone.x",
+    "yayin.yok",              "doviz.rates.EUR"};
+
+bool acceptedPath(const QString& path) {
+  KitReport report;
+  KitSceneResult::checkDataPath(path, QStringLiteral("text"), report);
+  return report.issues.empty();
+}
+
+TEST(KitSceneDataPaths, AcceptsExactlyTheStreamPathsAKitMayName) {
+  for (const char* path : kKitNamedPaths) EXPECT_TRUE(acceptedPath(QString::fromLatin1(path))) << path;
+  for (const char* path : kStudioOnlyPaths) EXPECT_FALSE(acceptedPath(QString::fromLatin1(path))) << path;
+  int named = 0;
+  for (const StreamDataPath& row : streamDataPaths()) {
+    EXPECT_EQ(acceptedPath(QString::fromLatin1(row.path)), row.kitMayName) << row.path;
+    named += row.kitMayName;
+  }
+  EXPECT_EQ(named, int(std::size(kKitNamedPaths)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "support/SettingsKeys.h"
 #include "test/support/SettleMotions.h"
 #include "test/support/WaitUntil.h"
 
@@ -312,15 +313,15 @@ class FloatingModelTest : public test::SwitcherTest {
 
 TEST_F(FloatingModelTest, AutoDefaultsOnAndIsWrittenEveryTime) {
   EXPECT_TRUE(widget->autoOpen());
-  EXPECT_FALSE(w.defaults->contains(LiveWidget::kAutoKey));
+  EXPECT_FALSE(w.defaults->contains(keys::liveWidgetAuto.key()));
   QSignalSpy changed(widget.get(), &LiveWidget::autoOpenChanged);
   widget->setAutoOpen(true);
-  EXPECT_EQ(w.defaults->boolean(LiveWidget::kAutoKey), true);
+  EXPECT_EQ(w.defaults->boolean(keys::liveWidgetAuto.key()), true);
   EXPECT_EQ(changed.count(), 0);
   widget->setAutoOpen(false);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_FALSE(make()->autoOpen());
-  ASSERT_TRUE(w.defaults->set(LiveWidget::kAutoKey, "evet").ok());
+  ASSERT_TRUE(w.defaults->set(keys::liveWidgetAuto.key(), "evet").ok());
   EXPECT_TRUE(make()->autoOpen());  // not a Boolean: the default
 }
 
@@ -476,7 +477,7 @@ TEST(FloatingPanelTest, FrameIsKept) {
   panel.present();
   panel.setGeometry(100, 120, 400, 500);
   EXPECT_EQ(LiveWidgetPanel::storedFrame(*w.defaults), QRect(100, 120, 400, 500));
-  ASSERT_TRUE(w.defaults->set(LiveWidgetPanel::kFrameKey, QJsonObject{{"x", 1}, {"y", 1}, {"width", 10}, {"height", 10}}).ok());
+  ASSERT_TRUE(w.defaults->set(keys::liveWidget.key(), QJsonObject{{"x", 1}, {"y", 1}, {"width", 10}, {"height", 10}}).ok());
   EXPECT_FALSE(LiveWidgetPanel::storedFrame(*w.defaults));  // smaller than the window may be
 }
 

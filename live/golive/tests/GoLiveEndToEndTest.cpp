@@ -9,6 +9,7 @@
 #include "live/golive/tests/RunTestSupport.h"
 #include "output/rtmp/testing/Peers.h"
 #include "test/support/LogCapture.h"
+#include "support/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
   const QString customKey = QStringLiteral("ozel-gizli-7d1q");
   const QString instaKey = QStringLiteral("insta-gizli-4m8w");
   const QString teleKey = QStringLiteral("tele-gizli-2x6v");
-  ASSERT_TRUE(Defaults::shared().set(RTMPPublisher::kCaFilesKey,
+  ASSERT_TRUE(Defaults::shared().set(keys::rtmpCaFiles.key(),
                                      QJsonObject{{QString("localhost:%1").arg(nginx->tlsPort), nginx->certificate}}));
   f.yt.rtmpsIngestion = QString("rtmps://localhost:%1/live2").arg(nginx->tlsPort);
   f.yt.streams.append({QStringLiteral("strm-e2e"), ytKey, true});
@@ -132,7 +133,7 @@ TEST(GoLiveEndToEnd, LiveToLocalServersWithChangesFailureAndEnd) {
     EXPECT_FALSE(logged.contains(secret)) << secret.toStdString();
     EXPECT_FALSE(stored.contains(secret)) << secret.toStdString();
   }
-  Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
+  Defaults::shared().remove(keys::rtmpCaFiles.key());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/keychain/Keychain.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,12 @@ class GoLiveFixture : public ::testing::Test {
   void restart() { center_.reset(); }
 
   void storeRecord(Platform platform, const QJsonObject& record) {
-    ASSERT_TRUE(defaults->set(PlatformAccount::recordKey(platform), record).ok());
+    ASSERT_TRUE(defaults->set(PlatformAccount::recordKey(platform).key(), record).ok());
   }
   QJsonObject record(Platform platform) const {
-    return defaults->object(PlatformAccount::recordKey(platform)).value_or(QJsonObject());
+    return defaults->object(PlatformAccount::recordKey(platform).key()).value_or(QJsonObject());
   }
-  QJsonObject details() const { return defaults->object(LiveCenter::kDetailsKey).value_or(QJsonObject()); }
+  QJsonObject details() const { return defaults->object(keys::liveCenter.key()).value_or(QJsonObject()); }
 
   QTemporaryDir dir;
   std::unique_ptr<Defaults> defaults;

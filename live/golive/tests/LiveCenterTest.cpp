@@ -2,6 +2,7 @@
 #include "live/golive/tests/GoLiveFixture.h"
 #include "output/settings/OutputSettings.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,7 +53,7 @@ TEST_F(LiveCenterTest, StoredDetailsReadByTheirTypes) {
       {{{u"kickCategoryID"_s, 1e300}}, XChatAudience::standard, TwitchChatAudience::unchanged, std::nullopt},
   };
   for (const Case& k : cases) {
-    ASSERT_TRUE(defaults->set(LiveCenter::kDetailsKey, k.stored).ok());
+    ASSERT_TRUE(defaults->set(keys::liveCenter.key(), k.stored).ok());
     restart();
     LiveCenter& c = center();
     EXPECT_EQ(c.xChat(), k.xChat) << QJsonDocument(k.stored).toJson().constData();
@@ -69,7 +70,7 @@ TEST_F(LiveCenterTest, SettersSaveEveryTimeAndSignalOnlyChanges) {
   QSignalSpy spy(&c, &LiveCenter::detailsChanged);
   c.setTitle(u"Akşam yayını"_s);
   EXPECT_EQ(spy.count(), 1);
-  ASSERT_TRUE(defaults->set(LiveCenter::kDetailsKey, QJsonObject()).ok());
+  ASSERT_TRUE(defaults->set(keys::liveCenter.key(), QJsonObject()).ok());
   c.setTitle(u"Akşam yayını"_s);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(details().value(u"title"_s).toString(), u"Akşam yayını"_s) << "an unchanged value is saved again";

@@ -1,6 +1,7 @@
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/TokenRefresh.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "live/golive/tests/GoLiveFixture.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/tests/KeychainStandIn.h"
@@ -401,8 +402,8 @@ TEST_F(PlatformAccountTest, ChildSnapshotRun) {
   EXPECT_TRUE(dryRun());
   shared.setTitle(u"gösteri"_s);
   shared.destinations().account(Platform::kick).setEnabled(true);
-  EXPECT_FALSE(Defaults::shared().contains(LiveCenter::kDetailsKey));
-  EXPECT_FALSE(Defaults::shared().contains(PlatformAccount::recordKey(Platform::kick)));
+  EXPECT_FALSE(Defaults::shared().contains(keys::liveCenter.key()));
+  EXPECT_FALSE(Defaults::shared().contains(PlatformAccount::recordKey(Platform::kick).key()));
   const auto youtube = shared.destinations().account(Platform::youtube).builtInOAuthConfig();
   if (youtube) { EXPECT_EQ(youtube->token.port(), dryRunServiceBase().port()); }
 }

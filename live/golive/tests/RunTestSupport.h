@@ -12,6 +12,7 @@
 #include "platforms/webapi/testing/YouTubeStandIn.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
@@ -122,8 +123,8 @@ class RunFixture {
   }
   // Each test starts without the destinations an earlier one switched on.
   static void forget() {
-    for (Platform p : kAllPlatforms) Defaults::shared().remove(PlatformAccount::recordKey(p));
-    Defaults::shared().remove(LiveCenter::kDetailsKey);
+    for (Platform p : kAllPlatforms) Defaults::shared().remove(PlatformAccount::recordKey(p).key());
+    Defaults::shared().remove(keys::liveCenter.key());
   }
 
   // Switches the destination on, signed in with a token good for a day.

@@ -7,6 +7,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "platforms/webapi/testing/YouTubeStandIn.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 #include "live/planning/PlanSheet.h"
 #include "live/planning/PlanningParts.h"
@@ -57,8 +58,8 @@ struct YouTubeFixture {
     forget();
   }
   static void forget() {
-    for (Platform p : kAllPlatforms) Defaults::shared().remove(PlatformAccount::recordKey(p));
-    Defaults::shared().remove(LiveCenter::kDetailsKey);
+    for (Platform p : kAllPlatforms) Defaults::shared().remove(PlatformAccount::recordKey(p).key());
+    Defaults::shared().remove(keys::liveCenter.key());
   }
 };
 

@@ -52,9 +52,9 @@ TEST(SetupRules, ChoosingAMethodClearsTheErrorAndSavesEvenUnchanged) {
   EXPECT_TRUE(yt.useAccount());
   EXPECT_FALSE(yt.ownApp());
   // An unchanged choice still writes the record.
-  f.defaults.remove(PlatformAccount::recordKey(Platform::youtube));
+  f.defaults.remove(PlatformAccount::recordKey(Platform::youtube).key());
   setConnectionMethod(yt, ConnectionMethod::builtInApp);
-  EXPECT_TRUE(f.defaults.contains(PlatformAccount::recordKey(Platform::youtube)));
+  EXPECT_TRUE(f.defaults.contains(PlatformAccount::recordKey(Platform::youtube).key()));
 }
 
 TEST(SetupRules, ChooserStaysWhileANonDefaultMethodIsCurrent) {

@@ -11,6 +11,7 @@
 #include "studio/sidepanel/PanelCellBackground.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -54,7 +55,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
 }  // namespace
 
 bool interactionChatAllowed(const QString& itemID) {
-  return Defaults::shared().boolean(QStringLiteral("interaction.chat.") + itemID).value_or(false);
+  return readSetting(Defaults::shared(), keys::interactionChat.at(itemID));
 }
 
 InteractionCell::InteractionCell(InteractionItem item, InteractionCenter& ic, QWidget* parent)

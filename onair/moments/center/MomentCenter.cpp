@@ -7,6 +7,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonObject>
 #include <QKeySequence>
@@ -66,7 +67,7 @@ MomentCenter::~MomentCenter() {
 
 void MomentCenter::load() {
   const QJsonObject stored =
-      links_.defaults ? links_.defaults->object(QString::fromLatin1(kKey)).value_or(QJsonObject()) : QJsonObject();
+      links_.defaults ? readSetting(*links_.defaults, keys::moments) : QJsonObject();
   const auto flag = [&](const char* key, bool fallback) {
     const QJsonValue v = stored.value(QLatin1String(key));
     return v.isBool() ? v.toBool() : fallback;
@@ -114,7 +115,7 @@ void MomentCenter::save() {
     if (c.stamp) inner.insert(QStringLiteral("stamp"), *c.stamp);
     custom.insert(id, inner);
   }
-  (void)links_.defaults->set(QString::fromLatin1(kKey), QJsonObject{{QStringLiteral("voice"), voice_},
+  (void)writeSetting(*links_.defaults, keys::moments, QJsonObject{{QStringLiteral("voice"), voice_},
                                                                      {QStringLiteral("autoShout"), autoShout_},
                                                                      {QStringLiteral("volume"), volume_},
                                                                      {QStringLiteral("hearLocally"), hearLocally_},

@@ -37,8 +37,6 @@ class MomentCenter : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kKey = "moments";
-
   enum class StampPlace { top, middle, bottom };
   static QString stampPlaceRaw(StampPlace place);
   static QString stampPlaceLabel(StampPlace place);

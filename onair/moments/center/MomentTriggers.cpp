@@ -6,6 +6,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonObject>
 #include <QUuid>
@@ -87,7 +88,7 @@ MomentTriggers& MomentTriggers::shared() {
 
 MomentTriggers::MomentTriggers(Defaults& defaults, Services links, QObject* parent)
     : QObject(parent), defaults_(defaults), links_(std::move(links)) {
-  const QJsonObject stored = defaults_.object(QString::fromLatin1(kKey)).value_or(QJsonObject());
+  const QJsonObject stored = readSetting(defaults_, keys::momentsTriggers);
   const QJsonValue gap = stored.value(QStringLiteral("gap"));
   gap_ = gap.isDouble() ? gap.toDouble() : kDefaultGap;
   std::map<StreamEvent, QString> loaded;
@@ -208,7 +209,7 @@ void MomentTriggers::save() {
   if (transient) return;
   QJsonObject map;
   for (const auto& [event, id] : map_) map.insert(streamEventRaw(event), id);
-  (void)defaults_.set(QString::fromLatin1(kKey), QJsonObject{{QStringLiteral("gap"), gap_}, {QStringLiteral("map"), map}});
+  (void)writeSetting(defaults_, keys::momentsTriggers, QJsonObject{{QStringLiteral("gap"), gap_}, {QStringLiteral("map"), map}});
 }
 
 }  // namespace pellavo

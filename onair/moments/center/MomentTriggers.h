@@ -36,7 +36,6 @@ class MomentTriggers : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kKey = "moments.triggers";
   static constexpr double kDefaultGap = 15;
 
   struct Services {

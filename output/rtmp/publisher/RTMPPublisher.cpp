@@ -6,6 +6,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonObject>
 #include <QUrl>
@@ -151,7 +152,7 @@ RTMPPublisher::RTMPPublisher(QString label, Endpoint endpoint, QString key, Stat
   if (!env_.after) env_.after = [](SerialQueue& q, double s, std::function<void()> w) { q.after(s, std::move(w)); };
   if (!env_.deadline) env_.deadline = env_.after;
   if (env_.caFile.isEmpty() && endpoint_.tls)
-    env_.caFile = caFileFor(endpoint_, Defaults::shared().value(QString::fromLatin1(kCaFilesKey)));
+    env_.caFile = caFileFor(endpoint_, readSetting(Defaults::shared(), keys::rtmpCaFiles));
   limitKbps_ = readLimitKbps();
 }
 

@@ -87,10 +87,9 @@ class RTMPPublisher final : public LiveSink, public std::enable_shared_from_this
   enum class Unusable { url, key };
   static std::optional<Unusable> unusable(const QString& url, const QString& key);
 
-  // The setting that names a destination's own CA file (PEM), trusted beside
-  // the system's store: an object from "host:port" or "host" to the path,
+  // The setting "rtmp.caFiles" names a destination's own CA file (PEM), trusted
+  // beside the system's store: an object from "host:port" or "host" to the path,
   // for example {"stream.example.net:443": "/etc/ssl/private-ca.pem"}.
-  static constexpr const char* kCaFilesKey = "rtmp.caFiles";
   // The entry of `setting` for the endpoint ("host:port" wins over "host"); empty when none.
   static QString caFileFor(const Endpoint& endpoint, const QJsonValue& setting);
 

@@ -1,6 +1,7 @@
 #include "platforms/feeds/CategoryCatalog.h"
 #include "platforms/feeds/tests/FeedsTestSupport.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ class CategoryCatalogTest : public ::testing::Test {
  protected:
   CategoryCatalogTest() {
     for (const char* name : {"youtube", "x"}) {
-      Defaults::shared().remove(CategoryCatalog::cacheKey(QString::fromLatin1(name)));
-      Defaults::shared().remove(CategoryCatalog::cacheKey(QString::fromLatin1(name)) + QStringLiteral(".at"));
+      removeSetting(Defaults::shared(), keys::liveCategories.at(CategoryCatalog::cacheID(QString::fromLatin1(name))));
+      removeSetting(Defaults::shared(), keys::liveCategoriesAt.at(CategoryCatalog::cacheID(QString::fromLatin1(name))));
     }
   }
   std::unique_ptr<CategoryCatalog> make() {
@@ -61,13 +62,13 @@ TEST_F(CategoryCatalogTest, EmptyOrFailedFetchKeepsTheOldList) {
   test::LogCapture log;
   auto catalog = make();
   finish(catalog->load(Platform::youtube));
-  const double at = *Defaults::shared().number(CategoryCatalog::cacheKey(QStringLiteral("youtube")) + QStringLiteral(".at"));
+  const double at = *findSetting(Defaults::shared(), keys::liveCategoriesAt.at(CategoryCatalog::cacheID(QStringLiteral("youtube"))));
   clock.advance(8 * 86400);
   const Items old = reply;
   reply = {};
   finish(catalog->load(Platform::youtube));
   EXPECT_EQ(catalog->youtube(), old);
-  EXPECT_EQ(*Defaults::shared().number(CategoryCatalog::cacheKey(QStringLiteral("youtube")) + QStringLiteral(".at")), at);
+  EXPECT_EQ(*findSetting(Defaults::shared(), keys::liveCategoriesAt.at(CategoryCatalog::cacheID(QStringLiteral("youtube")))), at);
   fetchFails = true;
   finish(catalog->load(Platform::youtube));
   EXPECT_EQ(catalog->youtube(), old);

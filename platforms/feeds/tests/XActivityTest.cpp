@@ -2,6 +2,7 @@
 #include "platforms/feeds/testing/FeedStandIn.h"
 #include "platforms/feeds/tests/FeedsTestSupport.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -147,14 +148,14 @@ TEST_F(XActivityTest, SubscriptionsThatExistAndTheOldFollowSubscription) {
   subscriptionStatus = 409;
   server.reply("DELETE /2/activity/subscriptions/takip-1", 404, R"({"title":"Not Found"})");
   make(true);
-  (void)Defaults::shared().set(reader->subscriptionsKey(), QJsonObject{{QStringLiteral("follow.follow"), QStringLiteral("takip-1")},
+  (void)writeSetting(Defaults::shared(), reader->subscriptionsKey(), QJsonObject{{QStringLiteral("follow.follow"), QStringLiteral("takip-1")},
                                                                       {QStringLiteral("other"), QStringLiteral("x")}});
   reader.reset();
   statuses.clear();
   make(true);
   ASSERT_TRUE(waitUntil([&] { return statuses.contains(QStringLiteral("Bağlı")); }));
   EXPECT_EQ(server.count("DELETE /2/activity/subscriptions/takip-1"), 1);
-  EXPECT_EQ(Defaults::shared().object(reader->subscriptionsKey()),
+  EXPECT_EQ(findSetting(Defaults::shared(), reader->subscriptionsKey()),
             (QJsonObject{{QStringLiteral("other"), QStringLiteral("x")}}));
   EXPECT_FALSE(log.contains(QStringLiteral("abonelik oluşturulamadı")));
 }

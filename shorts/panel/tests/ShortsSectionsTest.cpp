@@ -14,6 +14,7 @@
 #include "studio/widgets/StudioMotion.h"
 #include "test/support/TurkishTexts.h"
 #include "test/support/WaitUntil.h"
+#include "support/SettingsKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -213,7 +214,7 @@ TEST_F(ShortsSections, HeaderChoicesWriteTheController) {
   ASSERT_TRUE(h.enginePicker()->isOpen());
   h.enginePicker()->picker()->clickTile(2);  // "Bu bilgisayar"
   EXPECT_EQ(c.engine(), ShortEngine::device);
-  EXPECT_EQ(f.defaults.string(ShortsCenter::kEngineKey), std::optional<QString>("device"));
+  EXPECT_EQ(f.defaults.string(keys::shortsEngine.key()), std::optional<QString>("device"));
   refresh(c);
   EXPECT_EQ(h.enginePicker()->current()->id, "device");
   h.enginePicker()->toggle();
@@ -236,13 +237,13 @@ TEST_F(ShortsSections, OptionsWriteTheirKeys) {
   auto action = [&](const char* name) { return menu->findChild<QAction*>(name); };
   struct Case {
     const char* action;
-    const char* key;
+    Key<bool> key;
     std::function<bool()> value;
   };
   const Case cases[] = {
-      {"openingTitle", ShortsCenter::kOpeningTitleKey, [&] { return c.openingTitle(); }},
-      {"coldOpen", ShortsCenter::kColdOpenKey, [&] { return c.coldOpen(); }},
-      {"punchIn", ShortsCenter::kPunchInKey, [&] { return c.punchIn(); }},
+      {"openingTitle", keys::shortsOpeningTitle, [&] { return c.openingTitle(); }},
+      {"coldOpen", keys::shortsColdOpen, [&] { return c.coldOpen(); }},
+      {"punchIn", keys::shortsPunchIn, [&] { return c.punchIn(); }},
   };
   for (const Case& k : cases) {
     QAction* a = action(k.action);
@@ -250,13 +251,13 @@ TEST_F(ShortsSections, OptionsWriteTheirKeys) {
     EXPECT_TRUE(a->isChecked()) << k.action << " starts on";
     a->trigger();
     EXPECT_FALSE(k.value()) << k.action;
-    EXPECT_EQ(f.defaults.boolean(k.key), std::optional<bool>(false)) << k.action;
+    EXPECT_EQ(findSetting(f.defaults, k.key), std::optional<bool>(false)) << k.action;
   }
   action("cutSilences")->trigger();
   EXPECT_FALSE(c.cutSilences);
   action("genre.gaming")->trigger();
   EXPECT_EQ(c.genre(), ShortGenre::gaming);
-  EXPECT_EQ(f.defaults.string(ShortsCenter::kGenreKey), std::optional<QString>("gaming"));
+  EXPECT_EQ(f.defaults.string(keys::shortsGenre.key()), std::optional<QString>("gaming"));
 
   // The speech model has nowhere to download from: choosing it fails its set-up at once.
   WhisperModel& m = p.whisper();

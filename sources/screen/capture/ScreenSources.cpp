@@ -3,6 +3,7 @@
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "support/LogLine.h"
+#include "support/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,10 @@
 namespace pellavo::screen {
 
 namespace {
-const QString kIncludeSelf = QStringLiteral("screen.includeSelf");
 }
 
 ScreenSources::ScreenSources(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
-  if (services_.defaults) includeSelf_ = services_.defaults->boolean(kIncludeSelf).value_or(false);
+  if (services_.defaults) includeSelf_ = readSetting(*services_.defaults, keys::screenIncludeSelf);
   QFile file(services_.filePath);
   if (file.open(QIODevice::ReadOnly)) {
     if (std::optional<std::vector<ScreenSource>> read = decodeScreenSources(file.readAll())) {
@@ -40,7 +40,7 @@ void ScreenSources::setPermissionDenied() {
 void ScreenSources::setIncludeSelf(bool value) {
   if (value == includeSelf_) return;
   includeSelf_ = value;
-  if (services_.defaults) (void)services_.defaults->set(kIncludeSelf, value);
+  if (services_.defaults) (void)writeSetting(*services_.defaults, keys::screenIncludeSelf, value);
   logLine(QStringLiteral("[ekran] Pellavo paylaşımda: ") + (value ? QStringLiteral("true") : QStringLiteral("false")));
   emit includeSelfChanged();
   if (services_.includeSelfChanged) services_.includeSelfChanged();

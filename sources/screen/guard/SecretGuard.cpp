@@ -9,6 +9,7 @@
 #include "sources/screen/scanner/ScannerText.h"
 #include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -20,10 +21,6 @@ namespace pellavo {
 
 namespace {
 
-const QString kEnabled = QStringLiteral("secretGuard.enabled");
-const QString kStrict = QStringLiteral("secretGuard.strict");
-const QString kWords = QStringLiteral("secretGuard.words");
-const QString kManagers = QStringLiteral("secretGuard.managers");
 
 struct SharedSetup {
   QStringList accounts;
@@ -90,11 +87,11 @@ SecretGuard::SecretGuard(Services services) : services_(std::move(services)) {
   if (!services_.windows) services_.windows = std::make_shared<WindowList>();
   if (!services_.recognizerAvailable) services_.recognizerAvailable = [] { return true; };
   Defaults& d = *services_.defaults;
-  on = d.boolean(kEnabled).value_or(true);
-  hard = d.boolean(kStrict).value_or(true);
-  list = d.stringList(kWords).value_or(QStringList{});
+  on = readSetting(d, keys::secretGuardEnabled);
+  hard = readSetting(d, keys::secretGuardStrict);
+  list = readSetting(d, keys::secretGuardWords);
   managers = passwordManagerClasses();
-  if (std::optional<QStringList> stored = d.stringList(kManagers)) {
+  if (std::optional<QStringList> stored = findSetting(d, keys::secretGuardManagers)) {
     managers.clear();
     for (const QString& name : *stored)
       if (!name.trimmed().isEmpty()) managers.insert(name.trimmed().toLower());
@@ -141,7 +138,7 @@ void SecretGuard::setEnabled(bool value) {
     on = value;
     ++generation;
   }
-  (void)services_.defaults->set(kEnabled, value);
+  (void)writeSetting(*services_.defaults, keys::secretGuardEnabled, value);
   if (value) warmUp();
   rescanAll();
 }
@@ -152,7 +149,7 @@ void SecretGuard::setStrict(bool value) {
     hard = value;
     ++generation;
   }
-  (void)services_.defaults->set(kStrict, value);
+  (void)writeSetting(*services_.defaults, keys::secretGuardStrict, value);
   rescanAll();
 }
 
@@ -166,7 +163,7 @@ void SecretGuard::setWords(const QStringList& words) {
     std::lock_guard hold(lock);
     list = kept;
   }
-  (void)services_.defaults->set(kWords, QJsonArray::fromStringList(kept));
+  (void)writeSetting(*services_.defaults, keys::secretGuardWords, kept);
   refreshKnown();
   rescanAll();
 }

@@ -4,6 +4,7 @@
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperModel.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech) {
 }
 
 void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder) {
-  (void)defaults.set(u"transcribe.whisper.model"_s, u"openai/whisper-tiny"_s);
+  (void)writeSetting(defaults, keys::transcribeWhisperModel, u"openai/whisper-tiny"_s);
   const QString marker = WhisperModel::markerURL(defaults, supportFolder);
   QDir().mkpath(QFileInfo(marker).path());
   QFile m(marker);

@@ -12,6 +12,7 @@
 #include "studio/widgets/SolidButton.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -157,10 +158,10 @@ MyCreationsView::MyCreationsView(Services hooks, KitLibrary& lib, StoreCenter& s
   chatRow->setSpacing(0);
   auto* handle = new PanelResizeHandle([this] { return panelWidth(chatWidth(), width()); },
                                        [this](double w) {
-                                         (void)defaults_.set(kChatWidthKey, w);
+                                         (void)writeSetting(defaults_, keys::aiChatWidth, w);
                                          layoutChat();
                                        },
-                                       kChatLowest, kChatHighest, kChatNormal, 1, chatColumn_);
+                                       kChatLowest, kChatHighest, keys::aiChatWidth.fallback, 1, chatColumn_);
   chatRow->addWidget(handle);
   chatRow->addWidget(new LineColumn(chatColumn_));
   if (hooks_.chatPanel) chatPanel_ = hooks_.chatPanel(chatColumn_);
@@ -179,11 +180,11 @@ MyCreationsView::MyCreationsView(Services hooks, KitLibrary& lib, StoreCenter& s
   rebuild(true);
 }
 
-bool MyCreationsView::chatOpen() const { return defaults_.boolean(kChatOpenKey).value_or(true); }
+bool MyCreationsView::chatOpen() const { return readSetting(defaults_, keys::aiChatOpen); }
 
-void MyCreationsView::setChatOpen(bool open) { (void)defaults_.set(kChatOpenKey, open); }
+void MyCreationsView::setChatOpen(bool open) { (void)writeSetting(defaults_, keys::aiChatOpen, open); }
 
-double MyCreationsView::chatWidth() const { return defaults_.number(kChatWidthKey).value_or(kChatNormal); }
+double MyCreationsView::chatWidth() const { return readSetting(defaults_, keys::aiChatWidth); }
 
 double MyCreationsView::panelWidth(double chatWidth, double area) {
   double w = std::clamp(chatWidth, kChatLowest, kChatHighest);

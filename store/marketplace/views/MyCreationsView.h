@@ -32,7 +32,7 @@ class StorePage;
 class MyCreationsView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr double kChatLowest = 300, kChatHighest = 560, kChatNormal = 360;
+  static constexpr double kChatLowest = 300, kChatHighest = 560;
   struct Services {
     std::function<KitLibrary::Status(const KitLibrary::Scene&, const KitLibrary::Package&)> status;
     std::function<void(const KitLibrary::Scene&, const KitLibrary::Package&)> add;

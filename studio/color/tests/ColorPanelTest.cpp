@@ -6,6 +6,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ struct Bound {
 
 QString hexOf(const RGBA& c) { return hex8(c); }
 
-void clearRecents() { Defaults::shared().remove(kRecentColorsKey); }
+void clearRecents() { Defaults::shared().remove(keys::editorRecentColors.key()); }
 
 }  // namespace
 

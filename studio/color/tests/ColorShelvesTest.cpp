@@ -4,6 +4,7 @@
 #include "engine/model/SceneJson.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -97,17 +98,17 @@ TEST(RecentColors, FrontMostRecentTenKeptBadTextsDropped) {
   QTemporaryDir dir;
   Defaults defaults(dir.filePath("d.json"), {});
   EXPECT_TRUE(loadRecents(defaults).empty());
-  (void)defaults.set(kRecentColorsKey, QJsonArray{"FF0000FF", "nonsense", 3, "00FF00"});
+  (void)defaults.set(keys::editorRecentColors.key(), QJsonArray{"FF0000FF", "nonsense", 3, "00FF00"});
   EXPECT_EQ(hexes(loadRecents(defaults)), QStringList({"FF0000FF", "00FF00FF"}));
   recordRecent(defaults, {0, 1, 0, 1});  // already there: moves to the front
-  EXPECT_EQ(defaults.value(kRecentColorsKey).toArray(), QJsonArray({"00FF00FF", "FF0000FF"}));
+  EXPECT_EQ(defaults.value(keys::editorRecentColors.key()).toArray(), QJsonArray({"00FF00FF", "FF0000FF"}));
   for (int i = 0; i < 9; ++i) recordRecent(defaults, {0, 0, i / 255.0, 0});
   const auto list = loadRecents(defaults);
   ASSERT_EQ(list.size(), 10u);
   EXPECT_EQ(hex8(list.front()), "00000800");  // transparent colours are recorded too
   EXPECT_EQ(hex8(list.back()), "00FF00FF");   // the eleventh dropped the oldest (red)
   EXPECT_EQ(shelfName(list.front()), "#000008");
-  (void)defaults.set(kRecentColorsKey, QStringLiteral("FF0000"));
+  (void)defaults.set(keys::editorRecentColors.key(), QStringLiteral("FF0000"));
   EXPECT_TRUE(loadRecents(defaults).empty());
 }
 

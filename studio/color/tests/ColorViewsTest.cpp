@@ -12,6 +12,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,7 @@ TEST(ColorField, HelpTextsAccessibilityAndBorder) {
 }
 
 TEST(ColorField, OpensThePanelBesideTheChipAndFollowsItLive) {
-  Defaults::shared().remove(kRecentColorsKey);
+  Defaults::shared().remove(keys::editorRecentColors.key());
   StudioMotion::setInstant(true);
   Host host(Appearance::dark);
   RGBA color{1, 0, 0, 1};
@@ -155,7 +156,7 @@ TEST(ColorField, OpensThePanelBesideTheChipAndFollowsItLive) {
   QPointer<ColorPanel> open = field->panel();
   delete field;
   EXPECT_TRUE(waitUntil([&] { return open.isNull(); }));
-  Defaults::shared().remove(kRecentColorsKey);
+  Defaults::shared().remove(keys::editorRecentColors.key());
   StudioMotion::setInstant(false);
 }
 
@@ -174,7 +175,7 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
   writeScenes({scene});
   Switcher& sw = start();
   Navigation::of(sw).editScene(scene.id);
-  Defaults::shared().remove(kRecentColorsKey);
+  Defaults::shared().remove(keys::editorRecentColors.key());
   for (const char* hex : {"FF7B2C", "32D74B80", "0A84FF"}) recordRecent(Defaults::shared(), *fromHex(hex));
 
   for (const auto& [appearance, suffix] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
@@ -229,7 +230,7 @@ TEST_F(ColorSnapshots, WritesPanelsAndFieldsInBothAppearances) {
       EXPECT_EQ(image.pixel(chip) | 0xFF000000, qRgb(0x91, 0x46, 0xFF));
     }
   }
-  Defaults::shared().remove(kRecentColorsKey);
+  Defaults::shared().remove(keys::editorRecentColors.key());
   StudioMotion::setInstant(false);
   forTesting::setRunningLanguage(language);
 }

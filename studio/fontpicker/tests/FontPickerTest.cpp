@@ -27,7 +27,7 @@ class Picker : public ::testing::Test {
   void SetUp() override {
     static int n = 0;
     library = std::make_unique<FontLibrary>(dir.filePath(QStringLiteral("Fonts")),
-                                            QStringLiteral("test.pickerRecents.%1").arg(++n));
+                                            MadeKey<QStringList>{QStringLiteral("test.pickerRecents.%1").arg(++n), {}});
   }
   void TearDown() override {
     for (const QString& family : library->files().keys()) (void)library->remove(family);

@@ -12,6 +12,7 @@
 #include "engine/switcher/SwitcherTimers.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 #include "audio/engine/tests/EnginePulseSuite.h"
 
@@ -66,7 +67,7 @@ class MixerPulse : public ::testing::Test {
   // The channel's settings as saved under "audio.center.v1".
   std::optional<ChannelSettings> saved(const QString& id) {
     EXPECT_TRUE(Defaults::shared().flush().ok()) << "the settings could not be written";
-    const auto value = AudioCenterSaved::fromJson(Defaults::shared().value(QString::fromLatin1(AudioCenterSaved::kKey)));
+    const auto value = AudioCenterSaved::fromJson(Defaults::shared().value(keys::audioCenter.key()));
     if (!value || !value->channels.contains(id)) return std::nullopt;
     return value->channels.value(id);
   }

@@ -21,6 +21,7 @@
 #include "test/support/SettleMotions.h"
 
 #include "studio/widgets/Palette.h"
+#include "support/SettingsKeys.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -135,14 +136,14 @@ TEST_F(MixerPulse, PowerListenAndTheLooksThatFollow) {
   AudioChannel* ch = addSource(QStringLiteral("av:strip-power"));
   ChannelStrip strip(ac(), sync(), *ch, timers_, apps_);
   ASSERT_TRUE(ch->running());
-  const QByteArray before = QJsonDocument(Defaults::shared().value(QString::fromLatin1(AudioCenterSaved::kKey)).toObject()).toJson();
+  const QByteArray before = QJsonDocument(Defaults::shared().value(keys::audioCenter.key()).toObject()).toJson();
 
   // Listening: reaches the mix, is not saved, wins the stripe even when closed.
   QTest::mouseClick(strip.listenPad(), Qt::LeftButton);
   EXPECT_TRUE(ch->solo());
   ASSERT_TRUE(entryOf(ac(), ch));
   EXPECT_TRUE(entryOf(ac(), ch)->solo);
-  EXPECT_EQ(QJsonDocument(Defaults::shared().value(QString::fromLatin1(AudioCenterSaved::kKey)).toObject()).toJson(),
+  EXPECT_EQ(QJsonDocument(Defaults::shared().value(keys::audioCenter.key()).toObject()).toJson(),
             before);
   EXPECT_EQ(strip.stripeColour(), Palette::warning.in(Appearance::dark));
 

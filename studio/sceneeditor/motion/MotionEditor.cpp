@@ -13,6 +13,7 @@
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -190,13 +191,13 @@ bool MotionEditor::hasMotion() const {
 
 bool MotionEditor::isOpen() const {
   if (override_) return *override_;
-  return defaults_.boolean(QString::fromLatin1(kStickyKey)).value_or(false) || hasMotion();
+  return readSetting(defaults_, keys::editorMotionOpen) || hasMotion();
 }
 
 void MotionEditor::toggleOpen() {
   const bool open = !isOpen();
   override_ = open;
-  (void)defaults_.set(QString::fromLatin1(kStickyKey), open);
+  (void)writeSetting(defaults_, keys::editorMotionOpen, open);
   refresh();
 }
 

@@ -27,7 +27,6 @@ class Switcher;
 class MotionEditor : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kStickyKey = "editor.motionOpen";
   MotionEditor(Switcher& sw, ValueBinding<Layer> layer, Defaults& defaults, QWidget* parent = nullptr);
 
   bool hasMotion() const;

@@ -23,6 +23,7 @@
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -124,7 +125,7 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
   inspector_ = new InspectorColumn(
       sw_, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
-                                  270, 460, kDefaultInspectorWidth, 1, this);
+                                  270, 460, keys::editorInspectorWidth.fallback, 1, this);
   empty_ = new EmptyState([this] { chooseTemplate(); }, this);
   if (uiSnapshotOptions().contains(QStringLiteral("colorpanel"))) colorDemo_ = new ColorPanelDemo(&sw_, this);
   connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &SceneEditorView::sync);
@@ -133,7 +134,7 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
   // The toolbar's zoom slot may widen with the percentage.
   connect(&Navigation::of(sw_), &Navigation::canvasZoomChanged, this, [this] { placeCanvasChrome(); });
   connect(&defaults_, &Defaults::changed, this, [this](const QString& key) {
-    if (key == QLatin1String(kInspectorWidthKey)) layoutColumns();
+    if (keys::editorInspectorWidth.is(key)) layoutColumns();
   });
   sync();
 }
@@ -143,11 +144,11 @@ SceneEditorView::~SceneEditorView() = default;
 QSize SceneEditorView::minimumSizeHint() const { return embedded_ ? QSize(700, 500) : QSize(1120, 700); }
 
 double SceneEditorView::inspectorWidth() const {
-  return defaults_.number(QString::fromLatin1(kInspectorWidthKey)).value_or(kDefaultInspectorWidth);
+  return readSetting(defaults_, keys::editorInspectorWidth);
 }
 
 void SceneEditorView::setInspectorWidth(double width) {
-  (void)defaults_.set(QString::fromLatin1(kInspectorWidthKey), width);
+  (void)writeSetting(defaults_, keys::editorInspectorWidth, width);
   layoutColumns();
 }
 

@@ -35,9 +35,6 @@ class Switcher;
 class SceneEditorView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr double kDefaultInspectorWidth = 288;
-  static inline const char* kInspectorWidthKey = "editor.inspectorWidth";
-
   SceneEditorView(Switcher& sw, bool embedded, QWidget* parent = nullptr, FrameStore* frames = nullptr,
                   SceneTemplateSource* templates = nullptr, Defaults* defaults = nullptr);
   ~SceneEditorView() override;

@@ -16,6 +16,7 @@
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "platform/gfx/ShortcutText.h"
 
 #include <QApplication>
@@ -34,9 +35,6 @@ namespace pellavo {
 
 namespace {
 
-constexpr const char* kShapeKey = "tool.shape";
-constexpr const char* kTextKey = "tool.text";
-constexpr const char* kCameraKey = "tool.camera";
 
 // The live data picker's pick as the add-layer template takes it.
 newlayers::DataPick templatePick(const DataPick& pick) {
@@ -197,12 +195,12 @@ EditorToolbar::~EditorToolbar() {
 QSize EditorToolbar::sizeHint() const { return layout()->sizeHint(); }
 
 QString EditorToolbar::lastShape() const {
-  return defaults_.string(QString::fromLatin1(kShapeKey)).value_or(QStringLiteral("box"));
+  return readSetting(defaults_, keys::toolShape);
 }
 QString EditorToolbar::lastText() const {
-  return defaults_.string(QString::fromLatin1(kTextKey)).value_or(QStringLiteral("text"));
+  return readSetting(defaults_, keys::toolText);
 }
-QString EditorToolbar::lastCamera() const { return defaults_.string(QString::fromLatin1(kCameraKey)).value_or(QString()); }
+QString EditorToolbar::lastCamera() const { return readSetting(defaults_, keys::toolCamera); }
 
 QRect EditorToolbar::barRect() const {
   return window() ? QRect(mapTo(window(), QPoint(0, 0)), size()) : geometry();
@@ -311,7 +309,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
         panel->addRow(new ToolMenuRow(id == lastCamera(), symbol, camera.name,
                                       off ? std::optional(localized("Kapalı")) : std::nullopt, [self, id] {
                                         if (!self) return;
-                                        self->chooseRow(kCameraKey, id);
+                                        self->chooseRow(keys::toolCamera, id);
                                         for (const CameraInfo& c : self->sw_.cameraList().cameras())
                                           if (c.id == id) {
                                             self->sw_.addCameraLayer(c);
@@ -340,7 +338,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
         const QString id = item.id;
         panel->addRow(new ToolMenuRow(id == lastShape(), item.symbol, item.title, item.shortcut, [self, id] {
           if (!self) return;
-          self->chooseRow(kShapeKey, id);
+          self->chooseRow(keys::toolShape, id);
           self->sw_.addShapeLayer(shapeKind(id));
         }));
       }
@@ -357,7 +355,7 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
         const QString id = item.id;
         panel->addRow(new ToolMenuRow(id == lastText(), item.symbol, item.title, item.shortcut, [self, id] {
           if (!self) return;
-          self->chooseRow(kTextKey, id);
+          self->chooseRow(keys::toolText, id);
           self->sw_.addTextLayer(textKind(id));
         }));
       }
@@ -399,8 +397,8 @@ void EditorToolbar::fillMenu(ToolMenuPanel* panel, ToolGroup group) {
   }
 }
 
-void EditorToolbar::chooseRow(const char* key, const QString& id) {
-  (void)defaults_.set(QString::fromLatin1(key), id);
+void EditorToolbar::chooseRow(const Key<QString>& key, const QString& id) {
+  (void)writeSetting(defaults_, key, id);
   setOpen(std::nullopt);
 }
 

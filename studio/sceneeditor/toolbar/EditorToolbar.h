@@ -9,6 +9,7 @@
 
 #include "studio/sceneeditor/toolbar/ToolSlots.h"
 #include "studio/widgets/Popover.h"
+#include "support/SettingKey.h"
 
 #include <QHash>
 #include <QPointer>
@@ -85,7 +86,7 @@ class EditorToolbar : public QWidget {
   void buildMenu();
   void placeMenu();
   void fillMenu(ToolMenuPanel* panel, ToolGroup group);
-  void chooseRow(const char* key, const QString& id);
+  void chooseRow(const Key<QString>& key, const QString& id);
   void zoomSpring(const std::function<void()>& change);
   void removeFilter();
   void applySnapshotOptions();

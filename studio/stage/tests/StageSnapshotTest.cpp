@@ -21,6 +21,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/PictureDistance.h"
 #include "test/support/SnapshotChecks.h"
+#include "support/SettingsKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -197,7 +198,7 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
 
 TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
-  (void)defaults->set(StageView::kSideWidthKey, 500.0);
+  (void)defaults->set(keys::stageSideWidth.key(), 500.0);
   stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();

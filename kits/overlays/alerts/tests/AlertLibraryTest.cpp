@@ -1,5 +1,6 @@
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,9 @@ struct LibraryFixture : ::testing::Test {
     QDir().mkpath(builtins + "/bos");
     write(builtins + "/kirik/alert.json", alertDocument(""));
     write(builtins + "/kirik/alert.js", cardScript(100));
-    Defaults::shared().remove(AlertLibrary::kLookKey);
+    removeSetting(Defaults::shared(), keys::liveAlertLook);
   }
-  ~LibraryFixture() override { Defaults::shared().remove(AlertLibrary::kLookKey); }
+  ~LibraryFixture() override { removeSetting(Defaults::shared(), keys::liveAlertLook); }
 
   // A package alert: its folder with the document and the script in assets/.
   KitLibraryEntry package(const QString& id, const QByteArray& script) {
@@ -111,15 +112,15 @@ TEST_F(LibraryFixture, APackageEqualToABuiltInIsFoundButNotListed) {
 TEST_F(LibraryFixture, TheChosenLookResolvesAndGoesWithItsPackage) {
   AlertLibrary library(builtins, root);
   ASSERT_TRUE(library.add(package("neon", cardScript(250)), true));
-  (void)Defaults::shared().set(AlertLibrary::kLookKey, "kit:pkg/neon");
+  (void)writeSetting(Defaults::shared(), keys::liveAlertLook, "kit:pkg/neon");
   EXPECT_EQ(library.currentLook()->id, "kit:pkg/neon");
   EXPECT_FALSE(library.remove("kit:pkg/yok"));
   ASSERT_TRUE(library.remove("kit:pkg/neon"));
-  EXPECT_FALSE(Defaults::shared().contains(AlertLibrary::kLookKey));
+  EXPECT_FALSE(Defaults::shared().contains(keys::liveAlertLook.key()));
   EXPECT_EQ(library.currentLook()->id, "builtin:alert/kart");
   EXPECT_TRUE(indexIDs().isEmpty());
   // A stored look that matches nothing gives the first built-in, not the default.
-  (void)Defaults::shared().set(AlertLibrary::kLookKey, "kit:pkg/kayip");
+  (void)writeSetting(Defaults::shared(), keys::liveAlertLook, "kit:pkg/kayip");
   EXPECT_EQ(library.currentLook()->id, "builtin:alert/akis");
 }
 

@@ -1,5 +1,6 @@
 #include "kits/overlays/guide/KitDocs.h"
 
+#include "engine/livedata/StreamDataPaths.h"
 #include "kits/background/KitBackgroundItem.h"
 #include "kits/interactions/InteractionItem.h"
 #include "kits/interactions/InteractionNode.h"
@@ -287,10 +288,15 @@ TEST(KitDocs, FilledInValuesEqualTheEnforcingConstants) {
 // The tables a topic prints in full, one line per entry.
 TEST(KitDocs, TablesArePrintedRowByRow) {
   const QString data = topicText("data");
-  ASSERT_EQ(builtinDataPaths().size(), size_t(20));
-  for (const auto& [path, description] : builtinDataPaths())
-    EXPECT_TRUE(data.contains(QStringLiteral("\n- ") + path + QStringLiteral(": ") + description + QLatin1Char('\n')))
-        << path.toStdString();
+  int named = 0;
+  for (const StreamDataPath& row : streamDataPaths()) {
+    if (!row.kitMayName) continue;
+    ++named;
+    EXPECT_TRUE(data.contains(QStringLiteral("\n- ") + QLatin1String(row.path) + QStringLiteral(": ") +
+                              QLatin1String(row.description) + QLatin1Char('\n')))
+        << row.path;
+  }
+  ASSERT_EQ(named, 20);
   EXPECT_TRUE(data.contains(QStringLiteral("tam, 2, kisa, yuzde, buyuk, kucuk, tarih, tarihsaat, once")));
 
   const QString moments = topicText("moments");

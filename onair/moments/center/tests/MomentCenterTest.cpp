@@ -2,6 +2,7 @@
 #include "onair/moments/center/MomentTriggers.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
@@ -107,7 +108,7 @@ TEST(MomentCenter, SettingsReadLeniently) {
     stored.insert("custom_unused", 1);
     if (!c.stored.contains("custom"))
       stored.insert("custom", QJsonObject{{"yok", QJsonObject{{"phrase", "x"}}}});
-    (void)f.defaults.set(QString::fromLatin1(MomentCenter::kKey), stored);
+    (void)f.defaults.set(keys::moments.key(), stored);
     MomentCenter& mc = f.make();
     EXPECT_EQ(mc.voice(), c.voice);
     EXPECT_EQ(mc.volume(), c.volume);
@@ -116,7 +117,7 @@ TEST(MomentCenter, SettingsReadLeniently) {
     EXPECT_FALSE(mc.custom().contains(QStringLiteral("yok")));  // not installed
     EXPECT_EQ(mc.isCustomized(QStringLiteral("freeze")), c.freezeStamp);
     mc.save();
-    const QJsonObject saved = *f.defaults.object(QString::fromLatin1(MomentCenter::kKey));
+    const QJsonObject saved = *f.defaults.object(keys::moments.key());
     EXPECT_FALSE(saved.contains("freezeText"));
     EXPECT_EQ(saved.keys(), (QStringList{"autoShout", "custom", "hearLocally", "stampPlace", "voice", "volume"}));
   }
@@ -147,7 +148,7 @@ TEST(MomentCenter, CustomTextsConflictsAndLabels) {
   EXPECT_TRUE(mc.isCustomized(own.id));
   mc.setPhrase(own.id, own.phrase, own);
   EXPECT_FALSE(mc.isCustomized(own.id));
-  EXPECT_FALSE(f.defaults.object(QString::fromLatin1(MomentCenter::kKey))->value("custom").toObject().contains("m01"));
+  EXPECT_FALSE(f.defaults.object(keys::moments.key())->value("custom").toObject().contains("m01"));
 
   mc.setHidden(QStringLiteral("m01"), true);
   EXPECT_EQ(mc.shortcutLabel(QStringLiteral("m01")), std::nullopt);
@@ -165,7 +166,7 @@ TEST(MomentCenter, CustomTextsConflictsAndLabels) {
   mc.transient = true;
   mc.setVolume(0.25);
   EXPECT_EQ(f.volume, 0.25f);
-  EXPECT_NE(f.defaults.object(QString::fromLatin1(MomentCenter::kKey))->value("volume").toDouble(), 0.25);
+  EXPECT_NE(f.defaults.object(keys::moments.key())->value("volume").toDouble(), 0.25);
 }
 
 TEST(MomentCenter, HoldKeysBeatMenuShortcutsAndLetGoOnDeactivation) {

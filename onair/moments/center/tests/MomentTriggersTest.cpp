@@ -1,6 +1,7 @@
 #include "onair/moments/center/MomentTriggers.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/LogCapture.h"
 
 #include <QJsonObject>
@@ -71,13 +72,13 @@ TEST(MomentTriggers, GapBetweenEventMoments) {
 
 TEST(MomentTriggers, StoredFormBindingsAndTests) {
   TriggerFixture f;
-  (void)f.defaults.set(QString::fromLatin1(MomentTriggers::kKey),
+  (void)f.defaults.set(keys::momentsTriggers.key(),
                        QJsonObject{{"gap", 20}, {"map", QJsonObject{{"follow", "alkis"}, {"raid", "konfeti"}}}});
   MomentTriggers t(f.defaults, f.services());
   EXPECT_EQ(t.gap(), 20);
   EXPECT_EQ(t.map().size(), 1u);
   // Loading writes the stored form back without the unknown key.
-  EXPECT_EQ(f.defaults.object(QString::fromLatin1(MomentTriggers::kKey))->value("map").toObject(),
+  EXPECT_EQ(f.defaults.object(keys::momentsTriggers.key())->value("map").toObject(),
             (QJsonObject{{"follow", "alkis"}}));
 
   // follow is taken by an installed moment: only tip binds; once follow's
@@ -89,7 +90,7 @@ TEST(MomentTriggers, StoredFormBindingsAndTests) {
             (std::vector{StreamEvent::follow, StreamEvent::tip}));
   t.unbind(QStringLiteral("konfeti"));
   EXPECT_TRUE(t.map().empty());
-  EXPECT_TRUE(f.defaults.object(QString::fromLatin1(MomentTriggers::kKey))->value("map").toObject().isEmpty());
+  EXPECT_TRUE(f.defaults.object(keys::momentsTriggers.key())->value("map").toObject().isEmpty());
 
   // A test passes the gap: straight to the moment with alerts off, as an alert card with them on.
   t.assign(StreamEvent::superchat, QStringLiteral("konfeti"));
@@ -107,7 +108,7 @@ TEST(MomentTriggers, StoredFormBindingsAndTests) {
   // Transient runs leave the settings alone.
   t.transient = true;
   t.assign(StreamEvent::gift, QStringLiteral("konfeti"));
-  EXPECT_FALSE(f.defaults.object(QString::fromLatin1(MomentTriggers::kKey))->value("map").toObject().contains("gift"));
+  EXPECT_FALSE(f.defaults.object(keys::momentsTriggers.key())->value("map").toObject().contains("gift"));
 }
 
 TEST(MomentTriggers, EventsOfChatKinds) {

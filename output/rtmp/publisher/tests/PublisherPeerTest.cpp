@@ -7,6 +7,7 @@
 #include "output/rtmp/testing/Peers.h"
 #include "test/support/TurkishTexts.h"
 #include "support/Defaults.h"
+#include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -227,10 +228,10 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
     States states;
     RTMPPublisher::Environment env;
     if (c.trust == Trust::given) env.caFile = nginx->certificate;
-    Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
+    Defaults::shared().remove(keys::rtmpCaFiles.key());
     if (c.trust == Trust::setting) {
       const QString server = QString("localhost:%1").arg(nginx->tlsPort);
-      ASSERT_TRUE(Defaults::shared().set(RTMPPublisher::kCaFilesKey, QJsonObject{{server, nginx->certificate}}));
+      ASSERT_TRUE(Defaults::shared().set(keys::rtmpCaFiles.key(), QJsonObject{{server, nginx->certificate}}));
     }
     auto publisher = RTMPPublisher::create("tls", c.url, QString("tls-") + c.name, states.handler(), env);
     ASSERT_TRUE(publisher);
@@ -244,7 +245,7 @@ TEST_F(PublisherPeers, PublishesOverTlsOnlyToATrustedCertificate) {
     publisher->stop();
     publisher->queue().sync([] {});
   }
-  Defaults::shared().remove(RTMPPublisher::kCaFilesKey);
+  Defaults::shared().remove(keys::rtmpCaFiles.key());
   // The name went out as SNI.
   QFile sni(nginx->dir() + "/sni.log");
   ASSERT_TRUE(sni.open(QIODevice::ReadOnly));

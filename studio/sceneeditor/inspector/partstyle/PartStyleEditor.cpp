@@ -13,6 +13,7 @@
 #include "studio/widgets/SwitchRow.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -185,13 +186,13 @@ std::optional<double> PartStyleEditor::sliderValue(double value, double fallback
 
 bool PartStyleEditor::isOpen() const {
   if (override_) return *override_;
-  return defaults_.boolean(QString::fromLatin1(kStickyKey)).value_or(false) || style_.get().has_value();
+  return readSetting(defaults_, keys::editorPartStyleOpen) || style_.get().has_value();
 }
 
 void PartStyleEditor::toggleOpen() {
   const bool open = !isOpen();
   override_ = open;
-  (void)defaults_.set(QString::fromLatin1(kStickyKey), open);
+  (void)writeSetting(defaults_, keys::editorPartStyleOpen, open);
   refresh();
 }
 

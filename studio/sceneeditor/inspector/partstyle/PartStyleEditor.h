@@ -44,7 +44,6 @@ class StyleColorRow : public QWidget {
 class PartStyleEditor : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* kStickyKey = "editor.partStyleOpen";
   using Part = CaptionBox::Look;
   PartStyleEditor(Part part, ValueBinding<std::optional<PartStyle>> style, Defaults& defaults,
                   QWidget* parent = nullptr);

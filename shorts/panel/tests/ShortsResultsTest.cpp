@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QThreadPool>
+#include <QSemaphore>
 
 #include <cmath>
 #include <limits>
@@ -353,6 +355,35 @@ TEST_F(ShortsResultsTest, ACaptionStyleChoiceRestylesThePreviewOnly) {
   EXPECT_TRUE(panel.findChild<PreviewArea*>());
 }
 
+// Holds the shared pool's only thread, so that a make started meanwhile is
+// still being made when the test looks: a worker that ends at once would
+// otherwise finish it inside the click that started it.
+class HeldPool {
+ public:
+  HeldPool() : was_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->start([this] {
+      started_.release();
+      gate_.acquire();
+    });
+    started_.acquire();
+  }
+  ~HeldPool() {
+    release();
+    QThreadPool::globalInstance()->setMaxThreadCount(was_);
+  }
+  void release() {
+    if (released_) return;
+    released_ = true;
+    gate_.release();
+  }
+
+ private:
+  int was_;
+  bool released_ = false;
+  QSemaphore started_, gate_;
+};
+
 TEST_F(ShortsResultsTest, MakingBarMakesThenOpens) {
   CandidateCard card(*c, preview, EditorPalette{true}, nullptr);
   card.show();
@@ -360,13 +391,14 @@ TEST_F(ShortsResultsTest, MakingBarMakesThenOpens) {
   const auto make = [&] { return card.findChild<ShortsButton*>("makeButton"); };
   ASSERT_TRUE(make());
   EXPECT_EQ(make()->text(), "Oluştur");
+  HeldPool held;
   make()->click();
-  // While it is made there is no button to press a second time. Looked at
-  // before any event is handled: the worker may finish within the next round.
+  // While it is made there is no button to press a second time.
   ASSERT_TRUE(c->making.contains(c->results[0].id));
   card.rebuild();
   EXPECT_TRUE(card.findChild<QWidget*>("making"));
   EXPECT_FALSE(make());
+  held.release();
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return c->making.isEmpty(); }));
   QApplication::processEvents();
   ASSERT_TRUE(c->made.contains(c->results[0].id));
@@ -384,13 +416,14 @@ TEST_F(ShortsResultsTest, MakeAllShowsProgressAndEndsAllMade) {
   QApplication::processEvents();
   auto* all = card.findChild<ShortsButton*>("makeAllButton");
   ASSERT_TRUE(all);
+  HeldPool held;
   all->click();
-  // Looked at before any event is handled, as above.
   EXPECT_TRUE(c->creatingAll);
   card.rebuild();
   auto* count = card.findChild<DigitLabel*>("madeCount");
   ASSERT_TRUE(count);
   EXPECT_EQ(count->text(), QStringLiteral("%1/3").arg(c->made.size()));
+  held.release();
   ASSERT_TRUE(pellavo::test::waitUntil([&] { return !c->creatingAll && c->making.isEmpty(); }));
   QApplication::processEvents();
   EXPECT_EQ(c->made.size(), 3);

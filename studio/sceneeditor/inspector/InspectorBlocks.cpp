@@ -5,6 +5,7 @@
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"
 
@@ -23,19 +24,6 @@
 #include <cmath>
 
 namespace pellavo {
-
-InspectorLabel::InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent)
-    : QLabel(text, parent), secondary_(secondary) {
-  setFont(gfx::uiFont(px, weight));
-}
-
-void InspectorLabel::paintEvent(QPaintEvent* event) {
-  const Appearance a = appearanceOf(this);
-  QPalette pal = palette();
-  pal.setColor(QPalette::WindowText, secondary_ ? Palette::secondary(a) : Palette::primary(a, 1 / 0.85));
-  setPalette(pal);
-  QLabel::paintEvent(event);
-}
 
 namespace {
 
@@ -171,7 +159,7 @@ PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 13, 16, 15);
   column->setSpacing(10);
-  title_ = new InspectorLabel(title, 11, gfx::UiWeight::semibold, false, this);
+  title_ = new TintLabel(title, 11, TintLabel::full(), this, gfx::UiWeight::semibold);
   column->addWidget(title_);
   if (content_) column->addWidget(content_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

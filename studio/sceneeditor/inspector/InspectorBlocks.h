@@ -21,19 +21,6 @@ class QVBoxLayout;
 
 namespace pellavo {
 
-// A label in the secondary or primary colour of its window's appearance, kept in step when it changes.
-class InspectorLabel : public QLabel {
-  Q_OBJECT
- public:
-  InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool secondary_;
-};
-
 // A 46-point row: the symbol, the title (one line) or a view in its place,
 // then the trailing view after at least 6 points; a hairline below.
 class InspectorHeader : public QWidget {

@@ -10,6 +10,7 @@
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -159,8 +160,8 @@ QWidget* switchHeader(SwitchRow*& row, const QString& title, const QString& subt
   auto* layout = new QHBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(7);
-  layout->addWidget(new InspectorLabel(title, 12, gfx::UiWeight::medium, false), 0, Qt::AlignBaseline);
-  auto* sub = new InspectorLabel(subtitle, 10.5, gfx::UiWeight::regular, true);
+  layout->addWidget(new TintLabel(title, 12, TintLabel::full(), nullptr, gfx::UiWeight::medium), 0, Qt::AlignBaseline);
+  auto* sub = new TintLabel(subtitle, 10.5, TintLabel::secondary());
   layout->addWidget(sub, 1, Qt::AlignBaseline);
   row = new SwitchRow(QString());
   row->setFixedWidth(row->sizeHint().width());
@@ -364,8 +365,9 @@ QWidget* MotionEditor::buildEnter(const Layer& layer) {
   }
   column->addWidget(tileGrid(tiles, 3, 6, 6));
   if (state.preset == EnterPreset::custom) {
-    customNote_ = sectionNote(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
-                                        motionTrackNames(*enter).join(QStringLiteral(", "))));
+    customNote_ = noteLabel(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
+                                        motionTrackNames(*enter).join(QStringLiteral(", "))),
+                            11);
     column->addWidget(customNote_);
     addSlider(column, QStringLiteral("enter.duration"), localized("Süre"), 0.1, 6, std::nullopt, [this](double v) { setCustomEnterDuration(v); });
     return section;
@@ -401,8 +403,9 @@ QWidget* MotionEditor::buildLoop(const Layer& layer) {
   column->addWidget(tileGrid(tiles, 4, 6, 6));
   switch (state.preset) {
     case LoopPreset::custom:
-      customNote_ = sectionNote(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
-                                          motionTrackNames(*loop).join(QStringLiteral(", "))));
+      customNote_ = noteLabel(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
+                                          motionTrackNames(*loop).join(QStringLiteral(", "))),
+                              11);
       column->addWidget(customNote_);
       addSlider(column, QStringLiteral("loop.duration"), localized("Süre"), 0.5, 60, std::nullopt, [this](double v) { setCustomLoopDuration(v); });
       break;
@@ -410,7 +413,7 @@ QWidget* MotionEditor::buildLoop(const Layer& layer) {
       addSlider(column, QStringLiteral("loop.turn"), localized("Tur Süresi"), 1, 60, 10, [this](double v) { setLoopPeriod(v); });
       auto* row = new QHBoxLayout;
       row->setContentsMargins(0, 0, 0, 0);
-      row->addWidget(new InspectorLabel(localized("Yön"), 11.5, gfx::UiWeight::medium, true));
+      row->addWidget(new TintLabel(localized("Yön"), 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
       row->addStretch(1);
       direction_ = new SegmentedPicker({localized("Sağa"), localized("Sola")});
       connect(direction_, &SegmentedPicker::picked, this, [this](int index) { setLoopAmount(index == 1 ? -1 : 1); });

@@ -11,6 +11,7 @@
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
@@ -123,7 +124,7 @@ class ArrowButton : public QAbstractButton {
 QHBoxLayout* labelledRow(const QString& label) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(new InspectorLabel(label, 11.5, gfx::UiWeight::medium, true));
+  row->addWidget(new TintLabel(label, 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
   row->addStretch(1);
   return row;
 }
@@ -138,9 +139,9 @@ StyleColorRow::StyleColorRow(const QString& title, ValueBinding<std::optional<RG
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(new InspectorLabel(title, 11.5, gfx::UiWeight::medium, true));
+  row->addWidget(new TintLabel(title, 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
   row->addStretch(1);
-  auto* autoLabel = new InspectorLabel(autoText, 11, gfx::UiWeight::regular, true);
+  auto* autoLabel = new TintLabel(autoText, 11, TintLabel::secondary());
   auto_ = autoLabel;
   row->addWidget(auto_);
   auto* arrow = new ArrowButton(this);
@@ -305,10 +306,7 @@ void PartStyleEditor::rebuild() {
     colorRow(localized("Çeviri"), &PartStyle::nameColor, RGBA{1, 0.88, 0.6, 1});
     if (hasBox(part_)) {
       colorRow(localized("Şerit"), &PartStyle::fill, RGBA{0.055, 0.057, 0.07, 1});
-      corner_ = new StudioSlider(localized("Köşe"), 0, 1);
-      corner_->setTint(Palette::ink.of(this));
-      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, corner_,
-              [c = corner_](Appearance a) { c->setTint(Palette::ink.in(a)); });
+      corner_ = inkSlider(localized("Köşe"), 0, 1);
       corner_->setDefaultValue(0.5);
       connect(corner_, &StudioSlider::valueEdited, this,
               [this](double v) { setField([&](PartStyle& s) { s.radius = sliderValue(v, 0.5, 0, 1); }); });
@@ -317,10 +315,7 @@ void PartStyleEditor::rebuild() {
     } else {
       colorRow(localized("Dış Çizgi"), &PartStyle::border, RGBA{0, 0, 0, 1});
       const double fallback = borderFallback(part_);
-      thickness_ = new StudioSlider(localized("Çizgi Kalınlığı"), 0, 12);
-      thickness_->setTint(Palette::ink.of(this));
-      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, thickness_,
-              [t = thickness_](Appearance a) { t->setTint(Palette::ink.in(a)); });
+      thickness_ = inkSlider(localized("Çizgi Kalınlığı"), 0, 12);
       thickness_->setDefaultValue(fallback);
       connect(thickness_, &StudioSlider::valueEdited, this, [this, fallback](double v) {
         setField([&](PartStyle& s) { s.borderWidth = sliderValue(v, fallback, 0, 12); });

@@ -310,6 +310,91 @@ void LayerTitle::focusOutEvent(QFocusEvent* event) {
   update();
 }
 
+// --- Folding section's title row and capsule.
+
+namespace {
+const QFont& foldTitleFont() {
+  static const QFont font = gfx::uiFont(11, gfx::UiWeight::semibold);
+  return font;
+}
+}  // namespace
+
+FoldToggle::FoldToggle(QString title, QWidget* parent) : QAbstractButton(parent), title_(std::move(title)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedHeight(22);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FoldToggle::set(bool open, QString summary) {
+  open_ = open;
+  summary_ = std::move(summary);
+  update();
+}
+
+double FoldToggle::summaryLeft() const {
+  return 17 + QFontMetricsF(foldTitleFont()).horizontalAdvance(title_) + 6 + 2 + 6 + 6;
+}
+
+QString FoldToggle::shownSummary() const {
+  if (summary_.isEmpty()) return {};
+  return QFontMetricsF(gfx::uiFont(11)).elidedText(summary_, Qt::ElideRight, std::max(0.0, width() - summaryLeft()));
+}
+
+void FoldToggle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  const double cy = height() / 2.0;
+  p.save();
+  p.translate(5.5, cy);
+  if (open_) p.rotate(90);
+  gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a), gfx::UiWeight::bold);
+  p.restore();
+  const double tw = QFontMetricsF(foldTitleFont()).horizontalAdvance(title_);
+  p.setFont(foldTitleFont());
+  p.setPen(Palette::ink.in(a));
+  p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  if (summary_.isEmpty()) return;
+  p.setPen(Qt::NoPen);
+  p.setBrush(Palette::success.in(a));
+  p.drawEllipse(QRectF(17 + tw + 6 + 2, cy - 3, 6, 6));
+  const double x = summaryLeft();
+  p.setFont(gfx::uiFont(11));
+  p.setPen(Palette::secondary(a));
+  p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shownSummary());
+}
+
+CapsuleButton::CapsuleButton(const QString& title, QString symbol, QWidget* parent)
+    : PressButton(0.95, parent), symbol_(std::move(symbol)) {
+  setText(title);
+  setFixedHeight(22);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+double CapsuleButton::contentWidth() const {
+  return (symbol_.isEmpty() ? 0 : 8 + 4) + QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text());
+}
+
+QSize CapsuleButton::sizeHint() const { return {int(std::ceil(9 + contentWidth() + 9)), 22}; }
+
+void CapsuleButton::paintLabel(QPainter& p, const QRectF& box) {
+  const Appearance a = appearanceOf(this);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Palette::primary(a, 0.07 / 0.85));
+  p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+  // Symbol and title stand together in the middle, however wide the capsule is laid out.
+  double x = box.center().x() - contentWidth() / 2;
+  if (!symbol_.isEmpty()) {
+    gfx::drawSymbol(p, QRectF(x, box.center().y() - 4, 8, 8), symbol_, Palette::primary(a), gfx::UiWeight::bold);
+    x += 8 + 4;
+  }
+  p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
+  p.setPen(Palette::primary(a));
+  p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
 // --- Frame.
 
 InspectorFrame::InspectorFrame(InspectorHeader* header, QWidget* parent) : QWidget(parent), header_(header) {

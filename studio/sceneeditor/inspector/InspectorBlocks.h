@@ -2,11 +2,14 @@
 // The blocks every inspector of the scene editor is built from, so that all
 // of them look and behave alike: the frame (a header over a scrolling column),
 // the header row, the titled section, the collapsible "more" block, the
-// header's delete button and the in-place name field.
+// header's delete button, the in-place name field, and the title row of a
+// section that folds its controls away with the capsule beside it.
 
 #include "platform/gfx/UiFont.h"
 #include "studio/sceneeditor/inspector/ValueBinding.h"  // what the sections built from these blocks edit through
+#include "studio/widgets/PressButton.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,7 +18,6 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -124,6 +126,43 @@ class LayerTitle : public QLineEdit {
   std::function<QString()> get_;
   std::function<void(const QString&)> set_;
   bool hover_ = false;
+};
+
+// The title row of a folding section, 22 points high: a chevron turned down
+// while open, the title in semibold, and, when there is a summary, a green dot
+// before it in the secondary colour, cut to the room left.
+class FoldToggle : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit FoldToggle(QString title, QWidget* parent = nullptr);
+  void set(bool open, QString summary);
+  bool isOpen() const { return open_; }
+  // The summary as drawn, cut to the room there is.
+  QString shownSummary() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double summaryLeft() const;
+  QString title_;
+  QString summary_;
+  bool open_ = false;
+};
+
+// A 22-point capsule for a folding section's one action, with a small symbol before its title when given one.
+class CapsuleButton : public PressButton {
+  Q_OBJECT
+ public:
+  CapsuleButton(const QString& title, QString symbol = {}, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintLabel(QPainter& painter, const QRectF& box) override;
+
+ private:
+  double contentWidth() const;
+  QString symbol_;
 };
 
 // The common frame: a header over a scroll area without indicators holding a

@@ -72,88 +72,6 @@ PresetTile* motionTile(const QString& title, const QString& symbol, QWidget* own
       0, 42);
 }
 
-// The header's toggle: chevron, title and, while closed with motion, the green dot and the summary.
-class MotionToggle : public QAbstractButton {
- public:
-  explicit MotionToggle(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedHeight(22);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-  void set(bool open, const QString& summary) {
-    open_ = open;
-    summary_ = summary;
-    setAccessibleName(open ? localized("Animasyon bölümünü kapat") : localized("Animasyon bölümünü aç"));
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    const double cy = height() / 2.0;
-    p.save();
-    p.translate(5.5, cy);
-    if (open_) p.rotate(90);
-    gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a),
-                    gfx::UiWeight::bold);
-    p.restore();
-    const QFont title = gfx::uiFont(11, gfx::UiWeight::semibold);
-    p.setFont(title);
-    p.setPen(Palette::ink.in(a));
-    const QString text = localized("Animasyon");
-    const double tw = QFontMetricsF(title).horizontalAdvance(text);
-    p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    if (!summary_.isEmpty()) {
-      double x = 17 + tw + 6 + 2;
-      p.setPen(Qt::NoPen);
-      p.setBrush(Palette::success.in(a));
-      p.drawEllipse(QRectF(x, cy - 3, 6, 6));
-      x += 6 + 6;
-      const QFont small = gfx::uiFont(11);
-      p.setFont(small);
-      p.setPen(Palette::secondary(a));
-      p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 QFontMetricsF(small).elidedText(summary_, Qt::ElideRight, width() - x));
-    }
-  }
-
- private:
-  bool open_ = false;
-  QString summary_;
-};
-
-// "Oynat": the play capsule.
-class PlayCapsule : public PressButton {
- public:
-  explicit PlayCapsule(QWidget* parent) : PressButton(0.95, parent) {
-    setText(localized("Oynat"));
-    setToolTip(localized("Hareketi tuvalde baştan oynatır. Düzenlerken öğeler durur; sahne ekrana gelince hareket eder."));
-    setFixedHeight(22);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  QSize sizeHint() const override {
-    return {int(std::ceil(9 + 8 + 4 + QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text()) + 9)),
-            22};
-  }
-
- protected:
-  void paintLabel(QPainter& p, const QRectF& box) override {
-    const Appearance a = appearanceOf(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::primary(a, 0.07 / 0.85));
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    gfx::drawSymbol(p, QRectF(box.left() + 9, box.center().y() - 4, 8, 8), gfx::symbol("play.fill"), Palette::primary(a),
-                    gfx::UiWeight::bold);
-    p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-    p.setPen(Palette::primary(a));
-    p.drawText(box.adjusted(9 + 8 + 4, 0, -9, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-  }
-};
-
 // Title and, on the same baseline, the subtitle, then the switch.
 QWidget* switchHeader(SwitchRow*& row, const QString& title, const QString& subtitle) {
   auto* holder = new QWidget;
@@ -455,13 +373,16 @@ void MotionEditor::rebuild(const Layer& layer) {
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(8);
-  auto* toggle = new MotionToggle(body_);
+  auto* toggle = new FoldToggle(localized("Animasyon"), body_);
   toggle->set(open, !open && (layer.enter || layer.motion) ? summary() : QString());
+  toggle->setAccessibleName(open ? localized("Animasyon bölümünü kapat") : localized("Animasyon bölümünü aç"));
   connect(toggle, &QAbstractButton::clicked, this, [this] { toggleOpen(); });
   toggle_ = toggle;
   header->addWidget(toggle, 1);
   if (layer.enter || layer.motion) {
-    auto* play = new PlayCapsule(body_);
+    auto* play = new CapsuleButton(localized("Oynat"), gfx::symbol("play.fill"), body_);
+    play->setToolTip(
+        localized("Hareketi tuvalde baştan oynatır. Düzenlerken öğeler durur; sahne ekrana gelince hareket eder."));
     connect(play, &QAbstractButton::clicked, this, [this] { replay(); });
     play_ = play;
     header->addWidget(play);

@@ -29,81 +29,6 @@ namespace pellavo {
 
 namespace {
 
-// The header's toggle: chevron, title and, while closed with overrides, the badge.
-class StyleToggle : public QAbstractButton {
- public:
-  explicit StyleToggle(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedHeight(22);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-  void set(bool open, bool badge) {
-    open_ = open;
-    badge_ = badge;
-    setAccessibleName(open ? localized("Biçim bölümünü kapat") : localized("Biçim bölümünü aç"));
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    const double cy = height() / 2.0;
-    p.save();
-    p.translate(5.5, cy);
-    if (open_) p.rotate(90);
-    gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a),
-                    gfx::UiWeight::bold);
-    p.restore();
-    const QFont title = gfx::uiFont(11, gfx::UiWeight::semibold);
-    const QString text = appLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim");
-    const double tw = QFontMetricsF(title).horizontalAdvance(text);
-    p.setFont(title);
-    p.setPen(Palette::ink.in(a));
-    p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    if (badge_) {
-      double x = 17 + tw + 6 + 2;
-      p.setPen(Qt::NoPen);
-      p.setBrush(Palette::success.in(a));
-      p.drawEllipse(QRectF(x, cy - 3, 6, 6));
-      x += 12;
-      p.setFont(gfx::uiFont(11));
-      p.setPen(Palette::secondary(a));
-      p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, localized("Özelleştirildi"));
-    }
-  }
-
- private:
-  bool open_ = false;
-  bool badge_ = false;
-};
-
-class CapsuleButton : public PressButton {
- public:
-  CapsuleButton(const QString& title, QWidget* parent) : PressButton(0.95, parent) {
-    setText(title);
-    setFixedHeight(22);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  QSize sizeHint() const override {
-    return {int(std::ceil(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text()) + 18)), 22};
-  }
-
- protected:
-  void paintLabel(QPainter& p, const QRectF& box) override {
-    const Appearance a = appearanceOf(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::primary(a, 0.07 / 0.85));
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-    p.setPen(Palette::primary(a));
-    p.drawText(box, Qt::AlignCenter, text());
-  }
-};
-
 class ArrowButton : public QAbstractButton {
  public:
   explicit ArrowButton(QWidget* parent) : QAbstractButton(parent) {
@@ -242,13 +167,16 @@ void PartStyleEditor::rebuild() {
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(8);
-  auto* toggle = new StyleToggle(body_);
-  toggle->set(open, !open && present);
+  // The table's "Biçim" reads "Format" (the output's); in English this section is the style.
+  auto* toggle = new FoldToggle(appLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim"),
+                                body_);
+  toggle->set(open, !open && present ? localized("Özelleştirildi") : QString());
+  toggle->setAccessibleName(open ? localized("Biçim bölümünü kapat") : localized("Biçim bölümünü aç"));
   connect(toggle, &QAbstractButton::clicked, this, [this] { toggleOpen(); });
   toggle_ = toggle;
   header->addWidget(toggle, 1);
   if (present) {
-    auto* reset = new CapsuleButton(localized("Sıfırla"), body_);
+    auto* reset = new CapsuleButton(localized("Sıfırla"), {}, body_);
     reset->setToolTip(localized("Bütün biçim ayarlarını görünümün kendi haline döndürür."));
     connect(reset, &QAbstractButton::clicked, this, [this] { this->reset(); });
     reset_ = reset;

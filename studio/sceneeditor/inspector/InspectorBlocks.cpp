@@ -4,6 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
@@ -310,7 +311,7 @@ void LayerTitle::focusOutEvent(QFocusEvent* event) {
   update();
 }
 
-// --- Folding section's title row and capsule.
+// --- Folding section's title row.
 
 namespace {
 const QFont& foldTitleFont() {
@@ -365,34 +366,11 @@ void FoldToggle::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shownSummary());
 }
 
-CapsuleButton::CapsuleButton(const QString& title, QString symbol, QWidget* parent)
-    : PressButton(0.95, parent), symbol_(std::move(symbol)) {
-  setText(title);
-  setFixedHeight(22);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
-}
-
-double CapsuleButton::contentWidth() const {
-  return (symbol_.isEmpty() ? 0 : 8 + 4) + QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text());
-}
-
-QSize CapsuleButton::sizeHint() const { return {int(std::ceil(9 + contentWidth() + 9)), 22}; }
-
-void CapsuleButton::paintLabel(QPainter& p, const QRectF& box) {
-  const Appearance a = appearanceOf(this);
-  p.setPen(Qt::NoPen);
-  p.setBrush(Palette::primary(a, 0.07 / 0.85));
-  p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-  // Symbol and title stand together in the middle, however wide the capsule is laid out.
-  double x = box.center().x() - contentWidth() / 2;
-  if (!symbol_.isEmpty()) {
-    gfx::drawSymbol(p, QRectF(x, box.center().y() - 4, 8, 8), symbol_, Palette::primary(a), gfx::UiWeight::bold);
-    x += 8 + 4;
-  }
-  p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-  p.setPen(Palette::primary(a));
-  p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+SmallPill* foldCapsule(const QString& title, const QString& symbol, QWidget* parent) {
+  auto* capsule = new SmallPill(title, symbol, false, parent);
+  capsule->setCursor(Qt::PointingHandCursor);
+  capsule->setFocusPolicy(Qt::NoFocus);
+  return capsule;
 }
 
 // --- Frame.

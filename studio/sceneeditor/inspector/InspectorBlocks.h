@@ -3,11 +3,10 @@
 // of them look and behave alike: the frame (a header over a scrolling column),
 // the header row, the titled section, the collapsible "more" block, the
 // header's delete button, the in-place name field, and the title row of a
-// section that folds its controls away with the capsule beside it.
+// section that folds its controls away.
 
 #include "platform/gfx/UiFont.h"
 #include "studio/sceneeditor/inspector/ValueBinding.h"  // what the sections built from these blocks edit through
-#include "studio/widgets/PressButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -22,6 +21,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace pellavo {
+
+class SmallPill;
 
 // A 46-point row: the symbol, the title (one line) or a view in its place,
 // then the trailing view after at least 6 points; a hairline below.
@@ -150,20 +151,8 @@ class FoldToggle : public QAbstractButton {
   bool open_ = false;
 };
 
-// A 22-point capsule for a folding section's one action, with a small symbol before its title when given one.
-class CapsuleButton : public PressButton {
-  Q_OBJECT
- public:
-  CapsuleButton(const QString& title, QString symbol = {}, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintLabel(QPainter& painter, const QRectF& box) override;
-
- private:
-  double contentWidth() const;
-  QString symbol_;
-};
+// The small capsule for a folding section's one action; like the title row beside it, it takes no keyboard focus.
+SmallPill* foldCapsule(const QString& title, const QString& symbol, QWidget* parent);
 
 // The common frame: a header over a scroll area without indicators holding a
 // leading-aligned column with no spacing.

@@ -5,8 +5,8 @@
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"
 #include "studio/widgets/Palette.h"
-#include "studio/widgets/PressButton.h"
 #include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
@@ -380,7 +380,7 @@ void MotionEditor::rebuild(const Layer& layer) {
   toggle_ = toggle;
   header->addWidget(toggle, 1);
   if (layer.enter || layer.motion) {
-    auto* play = new CapsuleButton(localized("Oynat"), gfx::symbol("play.fill"), body_);
+    auto* play = foldCapsule(localized("Oynat"), gfx::symbol("play.fill"), body_);
     play->setToolTip(
         localized("Hareketi tuvalde baştan oynatır. Düzenlerken öğeler durur; sahne ekrana gelince hareket eder."));
     connect(play, &QAbstractButton::clicked, this, [this] { replay(); });

@@ -7,7 +7,7 @@
 #include "studio/fontpicker/FontPickerButton.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
-#include "studio/widgets/PressButton.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
@@ -176,7 +176,7 @@ void PartStyleEditor::rebuild() {
   toggle_ = toggle;
   header->addWidget(toggle, 1);
   if (present) {
-    auto* reset = new CapsuleButton(localized("Sıfırla"), {}, body_);
+    auto* reset = foldCapsule(localized("Sıfırla"), {}, body_);
     reset->setToolTip(localized("Bütün biçim ayarlarını görünümün kendi haline döndürür."));
     connect(reset, &QAbstractButton::clicked, this, [this] { this->reset(); });
     reset_ = reset;

@@ -5,7 +5,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/planning/PlanLook.h"
 #include "live/window/PlatformGlyph.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/dataviews/PickControls.h"
@@ -145,7 +145,7 @@ QWidget* section(const QString& label, QWidget* content, QWidget* parent) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(7);
-  auto* title = new TintLabel(label, 11.5, TintLabel::secondary(), box, true);
+  auto* title = new TintLabel(label, 11.5, TintLabel::secondary(), box, gfx::UiWeight::semibold);
   column->addWidget(title);
   column->addWidget(content);
   return box;

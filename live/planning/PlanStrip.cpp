@@ -5,7 +5,7 @@
 #include "live/golive/LiveCenter.h"
 #include "live/planning/PlanLook.h"
 #include "live/window/PlatformGlyph.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Contrast.h"

@@ -163,7 +163,7 @@ void DestinationSheet::buildChoice() {
   }
   inner->addLayout(cards);
   inner->addSpacing(4);
-  auto* keyLabel = new TintLabel(localized("Yayın anahtarıyla"), 11.5, TintLabel::secondary(), body, true);
+  auto* keyLabel = new TintLabel(localized("Yayın anahtarıyla"), 11.5, TintLabel::secondary(), body, gfx::UiWeight::semibold);
   inner->addWidget(keyLabel);
   auto* tiles = new QGridLayout;
   tiles->setSpacing(8);

@@ -449,7 +449,8 @@ QWidget* PlatformSetup::signInSection() {
     row->addWidget(new SetupSymbol(QStringLiteral("info.circle"), 12, TintLabel::secondary()), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(new TintLabel(localized("Google bir uyarı gösterebilir"), 12, primaryColour(), nullptr, true));
+    texts->addWidget(
+        new TintLabel(localized("Google bir uyarı gösterebilir"), 12, primaryColour(), nullptr, gfx::UiWeight::semibold));
     texts->addWidget(noteLabel(localized("Pellavo, Google'ın incelemesinde. Onay gelene kadar \"Google bu uygulamayı "
                                          "doğrulamadı\" ekranı çıkabilir. Devam etmek için Gelişmiş'e, sonra "
                                          "\"Pellavo'ya git\" bağlantısına bas."),

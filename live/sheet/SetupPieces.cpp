@@ -45,12 +45,6 @@ void SetupSymbol::paintEvent(QPaintEvent*) {
                   gfx::UiWeight::medium);
 }
 
-TintLabel* noteLabel(const QString& text, double px, QWidget* parent) {
-  auto* label = new TintLabel(text, px, TintLabel::secondary(), parent);
-  label->setWordWrap(true);
-  return label;
-}
-
 void addLabelled(QVBoxLayout* column, const QString& caption, QWidget* field) {
   auto* label = new TintLabel(caption, 11.5, TintLabel::secondary());
   label->setFont(gfx::uiFont(11.5, gfx::UiWeight::medium));

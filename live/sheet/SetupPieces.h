@@ -2,7 +2,7 @@
 // Small painted pieces the set-up sections share: the tinted card, a symbol,
 // a wrapping secondary label, a labelled field and the warning line.
 
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -46,7 +46,6 @@ class SetupSymbol : public QWidget {
   TintLabel::Colour colour_;
 };
 
-TintLabel* noteLabel(const QString& text, double px, QWidget* parent = nullptr);
 // A small medium-weight caption over the field; both go into `column`.
 void addLabelled(QVBoxLayout* column, const QString& caption, QWidget* field);
 // A text field that writes through `write` on every edit; `name` finds it again.

@@ -5,7 +5,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"

@@ -6,7 +6,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/MenuTexts.h"
 #include "live/window/PlatformAvatar.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"

@@ -6,7 +6,7 @@
 #include "live/window/DestinationCard.h"
 #include "live/window/DestinationRules.h"
 #include "live/window/LiveWindowLinks.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"

@@ -12,7 +12,7 @@
 #include "live/window/PaneRules.h"
 #include "live/window/PlatformGlyph.h"
 #include "live/window/StageGeometry.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
@@ -74,7 +74,7 @@ class OptionCard : public QWidget {
 };
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-  return new TintLabel(text, 11.5, TintLabel::secondary(), parent, true);
+  return new TintLabel(text, 11.5, TintLabel::secondary(), parent, gfx::UiWeight::semibold);
 }
 
 QComboBox* rowPicker(QWidget* parent) {

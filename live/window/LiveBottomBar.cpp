@@ -4,7 +4,7 @@
 #include "live/golive/PlatformAccount.h"
 #include "live/window/ChildWidgets.h"
 #include "live/window/StageGeometry.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"

@@ -1,7 +1,7 @@
 #include "live/window/LiveInspector.h"
 
 #include "live/golive/LiveCenter.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedTabs.h"

@@ -4,7 +4,7 @@
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "live/window/WindowChat.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"

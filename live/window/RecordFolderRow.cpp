@@ -7,7 +7,7 @@
 #include "live/window/MenuTexts.h"
 #include "live/window/PaneRules.h"
 #include "live/window/StageGeometry.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
 #include "platform/gfx/UiFont.h"

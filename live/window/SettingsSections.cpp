@@ -7,7 +7,7 @@
 #include "live/window/PlatformGlyph.h"
 #include "live/window/RecordFolderRow.h"
 #include "live/window/StageGeometry.h"
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"

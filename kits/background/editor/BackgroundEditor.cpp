@@ -7,6 +7,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SegmentedTabs.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/model/LayerPresentation.h"
 #include "support/Localized.h"
 
@@ -250,8 +251,7 @@ QWidget* BackgroundEditor::buildImageTab() {
   connect(change, &QPushButton::clicked, this, [this] { chooseImage(); });
   connect(remove, &QPushButton::clicked, this, [this] { removeImage(); });
   pane->addLayout(buttons);
-  auto* fillNote = new InspectorLabel(localized("Görsel ekranı doldurur; taşan kısmı kırpılır."), 11,
-                                      gfx::UiWeight::regular, true);
+  auto* fillNote = new TintLabel(localized("Görsel ekranı doldurur; taşan kısmı kırpılır."), 11, TintLabel::secondary());
   fillNote->setWordWrap(true);
   pane->addWidget(fillNote);
   column->addWidget(picturePane_);

@@ -9,6 +9,7 @@
 #include "studio/widgets/SegmentedTabs.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QGridLayout>
@@ -26,13 +27,7 @@ namespace {
 
 QColor dotColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), 1.0f); }
 
-QLabel* motionNote(const QString& text) {
-  auto* label = new InspectorLabel(text, 11, gfx::UiWeight::regular, true);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLabel* motionCaption(const QString& text) { return new InspectorLabel(text, 11.5, gfx::UiWeight::medium, true); }
+QLabel* motionCaption(const QString& text) { return new TintLabel(text, 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium); }
 
 Background tileBackground(const KitBackgroundItem& item) {
   Background shown;
@@ -173,14 +168,14 @@ MotionBackgroundEditor::MotionBackgroundEditor(ValueBinding<Background> bg, std:
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(12);
-  notice_ = motionNote(QString());
+  notice_ = noteLabel(QString(), 11);
   notice_->setObjectName(QStringLiteral("motionNotice"));
   grid_ = new QWidget;
   gridLayout_ = new QGridLayout(grid_);
   gridLayout_->setContentsMargins(0, 0, 0, 0);
   gridLayout_->setHorizontalSpacing(8);
   gridLayout_->setVerticalSpacing(8);
-  hint_ = motionNote(QString());
+  hint_ = noteLabel(QString(), 11);
   hint_->setObjectName(QStringLiteral("motionStoreHint"));
   column_->addWidget(notice_);
   column_->addWidget(grid_);

@@ -9,6 +9,7 @@
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/model/StudioScene.h"
 #include "support/Localized.h"
 
@@ -83,13 +84,6 @@ class WarningMark : public QWidget {
     gfx::drawSymbol(p, QRectF(1, 1, 12, 12), gfx::symbol("exclamationmark.triangle.fill"), kOrange.of(this));
   }
 };
-
-InspectorLabel* note(const QString& text, QWidget* parent) {
-  auto* label = new InspectorLabel(text, 10.5, gfx::UiWeight::regular, true, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -181,7 +175,7 @@ ThreeLayerEditor::ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeH
   connect(menu_->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(); });
   fillMenu();
   items->addWidget(menu_);
-  note_ = note(QString(), body);
+  note_ = noteLabel(QString(), 10.5, body);
   note_->setObjectName(QStringLiteral("threeItemNote"));
   items->addWidget(note_);
   statusRow_ = new QWidget(body);
@@ -198,7 +192,9 @@ ThreeLayerEditor::ThreeLayerEditor(Binding binding, const QUuid& layerID, ThreeH
   statusRow_->hide();
   items->addWidget(statusRow_);
   // clang-format off
-  items->addWidget(note(localized("Sahne yayında ya da önizlemedeyken çalışır; sohbetin mesajlarını ve desteklerini de alır. Ağırlaşırsa yayını bekletmez, kendi çözünürlüğünü düşürür."), body));
+  items->addWidget(noteLabel(localized("Sahne yayında ya da önizlemedeyken çalışır; sohbetin mesajlarını ve desteklerini de "
+                                       "alır. Ağırlaşırsa yayını bekletmez, kendi çözünürlüğünü düşürür."),
+                             10.5, body));
   // clang-format on
   items->addWidget(new ThreeStoreButton(body), 0, Qt::AlignLeft);
   column_->addWidget(new PanelSection(QStringLiteral("3D"), body, this));

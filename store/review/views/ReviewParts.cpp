@@ -4,9 +4,9 @@
 #include "store/marketplace/views/DraftCards.h"
 #include "store/review/views/ReviewWindow.h"
 #include "store/views/KitCaptions.h"
-#include "store/views/SmallPill.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreVocabulary.h"
+#include "studio/widgets/SmallPill.h"
 #include "support/Localized.h"
 
 #include <QFontDatabase>

@@ -7,8 +7,8 @@
 // what was tried leaves the studio and the trial installation is deleted.
 
 #include "store/review/ReviewCenter.h"
-#include "store/views/SmallPill.h"
 #include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/SmallPill.h"
 
 #include <QImage>
 #include <QPointer>

@@ -2,11 +2,11 @@
 
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
-#include "store/views/SmallPill.h"
 #include "store/views/StoreArt.h"
 #include "studio/widgets/Hairline.h"
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/SmallPill.h"
 #include "support/Localized.h"
 
 #include <QCoroTask>

@@ -4,7 +4,9 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"
 
@@ -23,19 +25,6 @@
 #include <cmath>
 
 namespace pellavo {
-
-InspectorLabel::InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent)
-    : QLabel(text, parent), secondary_(secondary) {
-  setFont(gfx::uiFont(px, weight));
-}
-
-void InspectorLabel::paintEvent(QPaintEvent* event) {
-  const Appearance a = appearanceOf(this);
-  QPalette pal = palette();
-  pal.setColor(QPalette::WindowText, secondary_ ? Palette::secondary(a) : Palette::primary(a, 1 / 0.85));
-  setPalette(pal);
-  QLabel::paintEvent(event);
-}
 
 namespace {
 
@@ -171,7 +160,7 @@ PanelSection::PanelSection(const QString& title, QWidget* content, QWidget* pare
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 13, 16, 15);
   column->setSpacing(10);
-  title_ = new InspectorLabel(title, 11, gfx::UiWeight::semibold, false, this);
+  title_ = new TintLabel(title, 11, TintLabel::full(), this, gfx::UiWeight::semibold);
   column->addWidget(title_);
   if (content_) column->addWidget(content_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -320,6 +309,68 @@ void LayerTitle::focusInEvent(QFocusEvent* event) {
 void LayerTitle::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   update();
+}
+
+// --- Folding section's title row.
+
+namespace {
+const QFont& foldTitleFont() {
+  static const QFont font = gfx::uiFont(11, gfx::UiWeight::semibold);
+  return font;
+}
+}  // namespace
+
+FoldToggle::FoldToggle(QString title, QWidget* parent) : QAbstractButton(parent), title_(std::move(title)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setFixedHeight(22);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FoldToggle::set(bool open, QString summary) {
+  open_ = open;
+  summary_ = std::move(summary);
+  update();
+}
+
+double FoldToggle::summaryLeft() const {
+  return 17 + QFontMetricsF(foldTitleFont()).horizontalAdvance(title_) + 6 + 2 + 6 + 6;
+}
+
+QString FoldToggle::shownSummary() const {
+  if (summary_.isEmpty()) return {};
+  return QFontMetricsF(gfx::uiFont(11)).elidedText(summary_, Qt::ElideRight, std::max(0.0, width() - summaryLeft()));
+}
+
+void FoldToggle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Appearance a = appearanceOf(this);
+  const double cy = height() / 2.0;
+  p.save();
+  p.translate(5.5, cy);
+  if (open_) p.rotate(90);
+  gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a), gfx::UiWeight::bold);
+  p.restore();
+  const double tw = QFontMetricsF(foldTitleFont()).horizontalAdvance(title_);
+  p.setFont(foldTitleFont());
+  p.setPen(Palette::ink.in(a));
+  p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  if (summary_.isEmpty()) return;
+  p.setPen(Qt::NoPen);
+  p.setBrush(Palette::success.in(a));
+  p.drawEllipse(QRectF(17 + tw + 6 + 2, cy - 3, 6, 6));
+  const double x = summaryLeft();
+  p.setFont(gfx::uiFont(11));
+  p.setPen(Palette::secondary(a));
+  p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shownSummary());
+}
+
+SmallPill* foldCapsule(const QString& title, const QString& symbol, QWidget* parent) {
+  auto* capsule = new SmallPill(title, symbol, false, parent);
+  capsule->setCursor(Qt::PointingHandCursor);
+  capsule->setFocusPolicy(Qt::NoFocus);
+  return capsule;
 }
 
 // --- Frame.

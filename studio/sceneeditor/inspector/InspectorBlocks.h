@@ -2,11 +2,13 @@
 // The blocks every inspector of the scene editor is built from, so that all
 // of them look and behave alike: the frame (a header over a scrolling column),
 // the header row, the titled section, the collapsible "more" block, the
-// header's delete button and the in-place name field.
+// header's delete button, the in-place name field, and the title row of a
+// section that folds its controls away.
 
 #include "platform/gfx/UiFont.h"
 #include "studio/sceneeditor/inspector/ValueBinding.h"  // what the sections built from these blocks edit through
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,24 +17,12 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace pellavo {
 
-// A label in the secondary or primary colour of its window's appearance, kept in step when it changes.
-class InspectorLabel : public QLabel {
-  Q_OBJECT
- public:
-  InspectorLabel(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  bool secondary_;
-};
+class SmallPill;
 
 // A 46-point row: the symbol, the title (one line) or a view in its place,
 // then the trailing view after at least 6 points; a hairline below.
@@ -138,6 +128,31 @@ class LayerTitle : public QLineEdit {
   std::function<void(const QString&)> set_;
   bool hover_ = false;
 };
+
+// The title row of a folding section, 22 points high: a chevron turned down
+// while open, the title in semibold, and, when there is a summary, a green dot
+// before it in the secondary colour, cut to the room left.
+class FoldToggle : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit FoldToggle(QString title, QWidget* parent = nullptr);
+  void set(bool open, QString summary);
+  bool isOpen() const { return open_; }
+  // The summary as drawn, cut to the room there is.
+  QString shownSummary() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double summaryLeft() const;
+  QString title_;
+  QString summary_;
+  bool open_ = false;
+};
+
+// The small capsule for a folding section's one action; like the title row beside it, it takes no keyboard focus.
+SmallPill* foldCapsule(const QString& title, const QString& symbol, QWidget* parent);
 
 // The common frame: a header over a scroll area without indicators holding a
 // leading-aligned column with no spacing.

@@ -7,6 +7,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 #include "platform/gfx/ShortcutText.h"
@@ -70,12 +71,6 @@ QWidget* sectionBody(QVBoxLayout*& column) {
   column->setSpacing(10);
   body->setFont(gfx::uiFont(12));
   return body;
-}
-
-InspectorLabel* note(const QString& text, double px) {
-  auto* label = new InspectorLabel(text, px, gfx::UiWeight::regular, true);
-  label->setWordWrap(true);
-  return label;
 }
 
 InspectorFrame* frameIn(QWidget* owner, InspectorHeader* header) {
@@ -183,9 +178,8 @@ GroupPlacement::GroupPlacement(SceneBinding scene, std::function<std::vector<QUu
     column->addSpacing(10);
   }
   column->addSpacing(4);
-  slider_ = new StudioSlider(localized("Büyüklük"), 0.05, 1.0, body);
+  slider_ = inkSlider(localized("Büyüklük"), 0.05, 1.0, body);
   slider_->setObjectName(QStringLiteral("sizeSlider"));
-  slider_->setTint(Palette::primary(appearanceOf(this), 1 / 0.85));
   connect(slider_, &StudioSlider::valueEdited, this, [this](double w) { setSize(w); });
   column->addWidget(slider_);
   auto* layout = new QVBoxLayout(this);
@@ -222,10 +216,10 @@ SceneInspector::SceneInspector(SceneBinding scene, bool vertical, QWidget* backg
     frame_->addSection(card_);
   }
   if (background) frame_->addSection(background);
-  auto* hint = note(localized("Bir öğeyi seçince ayarları burada görünür. Birden fazla öğe için %@ ya da %@ ile "
-                              "tıkla veya tuvalde alan seç.",
-                              linuxShortcutText(QStringLiteral("⌘")), linuxShortcutText(QStringLiteral("⇧"))),
-                    11);
+  auto* hint = noteLabel(localized("Bir öğeyi seçince ayarları burada görünür. Birden fazla öğe için %@ ya da %@ ile "
+                                   "tıkla veya tuvalde alan seç.",
+                                   linuxShortcutText(QStringLiteral("⌘")), linuxShortcutText(QStringLiteral("⇧"))),
+                         11);
   hint->setObjectName(QStringLiteral("sceneHint"));
   hint->setContentsMargins(16, 16, 16, 16);
   frame_->addSection(hint);
@@ -251,7 +245,7 @@ GroupInspector::GroupInspector(Switcher& sw, SceneBinding scene, QUuid id, QWidg
                                              new DeleteButton([this] { removeInspectedItem(); })));
   QVBoxLayout* column = nullptr;
   QWidget* body = sectionBody(column);
-  auto* count = note(QString(), 11.5);
+  auto* count = noteLabel(QString(), 11.5);
   count->setObjectName(QStringLiteral("memberCount"));
   count_ = count;
   column->addWidget(count);
@@ -363,7 +357,7 @@ MultiInspector::MultiInspector(Switcher& sw, SceneBinding scene, Selection selec
   group_->setObjectName(QStringLiteral("group"));
   connect(group_, &QAbstractButton::clicked, this, [this] { sw_.groupSelection(); });
   column->addWidget(group_);
-  column->addWidget(note(localized("Gruplanan öğeler birlikte seçilir, taşınır, gizlenir ve kilitlenir."), 11));
+  column->addWidget(noteLabel(localized("Gruplanan öğeler birlikte seçilir, taşınır, gizlenir ve kilitlenir."), 11));
   frame_->addSection(new PanelSection(localized("Grup"), body));
   placement_ = new GroupPlacement(
       scene_,

@@ -41,9 +41,8 @@ TextStyleEditor::TextStyleEditor(ValueBinding<TextStyle> style, bool compact, QW
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
 
-  size_ = new StudioSlider(localized("Yazı Boyutu"), 16, 200, this);
+  size_ = inkSlider(localized("Yazı Boyutu"), 16, 200, this);
   size_->setDefaultValue(64);
-  size_->setTint(Palette::ink.of(this));
   size_->setMinimumHeight(size_->sizeHint().height());
   connect(size_, &StudioSlider::valueEdited, this, [this](double v) {
     style_.edit([v](TextStyle& s) { s.size = v; });

@@ -5,11 +5,12 @@
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/layer/SectionKit.h"
 #include "studio/widgets/Palette.h"
-#include "studio/widgets/PressButton.h"
 #include "studio/widgets/SegmentedPicker.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -71,96 +72,14 @@ PresetTile* motionTile(const QString& title, const QString& symbol, QWidget* own
       0, 42);
 }
 
-// The header's toggle: chevron, title and, while closed with motion, the green dot and the summary.
-class MotionToggle : public QAbstractButton {
- public:
-  explicit MotionToggle(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedHeight(22);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-  void set(bool open, const QString& summary) {
-    open_ = open;
-    summary_ = summary;
-    setAccessibleName(open ? localized("Animasyon bölümünü kapat") : localized("Animasyon bölümünü aç"));
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    const double cy = height() / 2.0;
-    p.save();
-    p.translate(5.5, cy);
-    if (open_) p.rotate(90);
-    gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a),
-                    gfx::UiWeight::bold);
-    p.restore();
-    const QFont title = gfx::uiFont(11, gfx::UiWeight::semibold);
-    p.setFont(title);
-    p.setPen(Palette::ink.in(a));
-    const QString text = localized("Animasyon");
-    const double tw = QFontMetricsF(title).horizontalAdvance(text);
-    p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    if (!summary_.isEmpty()) {
-      double x = 17 + tw + 6 + 2;
-      p.setPen(Qt::NoPen);
-      p.setBrush(Palette::success.in(a));
-      p.drawEllipse(QRectF(x, cy - 3, 6, 6));
-      x += 6 + 6;
-      const QFont small = gfx::uiFont(11);
-      p.setFont(small);
-      p.setPen(Palette::secondary(a));
-      p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 QFontMetricsF(small).elidedText(summary_, Qt::ElideRight, width() - x));
-    }
-  }
-
- private:
-  bool open_ = false;
-  QString summary_;
-};
-
-// "Oynat": the play capsule.
-class PlayCapsule : public PressButton {
- public:
-  explicit PlayCapsule(QWidget* parent) : PressButton(0.95, parent) {
-    setText(localized("Oynat"));
-    setToolTip(localized("Hareketi tuvalde baştan oynatır. Düzenlerken öğeler durur; sahne ekrana gelince hareket eder."));
-    setFixedHeight(22);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  QSize sizeHint() const override {
-    return {int(std::ceil(9 + 8 + 4 + QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text()) + 9)),
-            22};
-  }
-
- protected:
-  void paintLabel(QPainter& p, const QRectF& box) override {
-    const Appearance a = appearanceOf(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::primary(a, 0.07 / 0.85));
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    gfx::drawSymbol(p, QRectF(box.left() + 9, box.center().y() - 4, 8, 8), gfx::symbol("play.fill"), Palette::primary(a),
-                    gfx::UiWeight::bold);
-    p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-    p.setPen(Palette::primary(a));
-    p.drawText(box.adjusted(9 + 8 + 4, 0, -9, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-  }
-};
-
 // Title and, on the same baseline, the subtitle, then the switch.
 QWidget* switchHeader(SwitchRow*& row, const QString& title, const QString& subtitle) {
   auto* holder = new QWidget;
   auto* layout = new QHBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(7);
-  layout->addWidget(new InspectorLabel(title, 12, gfx::UiWeight::medium, false), 0, Qt::AlignBaseline);
-  auto* sub = new InspectorLabel(subtitle, 10.5, gfx::UiWeight::regular, true);
+  layout->addWidget(new TintLabel(title, 12, TintLabel::full(), nullptr, gfx::UiWeight::medium), 0, Qt::AlignBaseline);
+  auto* sub = new TintLabel(subtitle, 10.5, TintLabel::secondary());
   layout->addWidget(sub, 1, Qt::AlignBaseline);
   row = new SwitchRow(QString());
   row->setFixedWidth(row->sizeHint().width());
@@ -364,8 +283,9 @@ QWidget* MotionEditor::buildEnter(const Layer& layer) {
   }
   column->addWidget(tileGrid(tiles, 3, 6, 6));
   if (state.preset == EnterPreset::custom) {
-    customNote_ = sectionNote(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
-                                        motionTrackNames(*enter).join(QStringLiteral(", "))));
+    customNote_ = noteLabel(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
+                                        motionTrackNames(*enter).join(QStringLiteral(", "))),
+                            11);
     column->addWidget(customNote_);
     addSlider(column, QStringLiteral("enter.duration"), localized("Süre"), 0.1, 6, std::nullopt, [this](double v) { setCustomEnterDuration(v); });
     return section;
@@ -401,8 +321,9 @@ QWidget* MotionEditor::buildLoop(const Layer& layer) {
   column->addWidget(tileGrid(tiles, 4, 6, 6));
   switch (state.preset) {
     case LoopPreset::custom:
-      customNote_ = sectionNote(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
-                                          motionTrackNames(*loop).join(QStringLiteral(", "))));
+      customNote_ = noteLabel(localized("Hazır kalıplardan biri değil (%@). Süresini değiştirebilir ya da yukarıdan bir kalıp seçebilirsin.",
+                                          motionTrackNames(*loop).join(QStringLiteral(", "))),
+                              11);
       column->addWidget(customNote_);
       addSlider(column, QStringLiteral("loop.duration"), localized("Süre"), 0.5, 60, std::nullopt, [this](double v) { setCustomLoopDuration(v); });
       break;
@@ -410,7 +331,7 @@ QWidget* MotionEditor::buildLoop(const Layer& layer) {
       addSlider(column, QStringLiteral("loop.turn"), localized("Tur Süresi"), 1, 60, 10, [this](double v) { setLoopPeriod(v); });
       auto* row = new QHBoxLayout;
       row->setContentsMargins(0, 0, 0, 0);
-      row->addWidget(new InspectorLabel(localized("Yön"), 11.5, gfx::UiWeight::medium, true));
+      row->addWidget(new TintLabel(localized("Yön"), 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
       row->addStretch(1);
       direction_ = new SegmentedPicker({localized("Sağa"), localized("Sola")});
       connect(direction_, &SegmentedPicker::picked, this, [this](int index) { setLoopAmount(index == 1 ? -1 : 1); });
@@ -452,13 +373,16 @@ void MotionEditor::rebuild(const Layer& layer) {
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(8);
-  auto* toggle = new MotionToggle(body_);
+  auto* toggle = new FoldToggle(localized("Animasyon"), body_);
   toggle->set(open, !open && (layer.enter || layer.motion) ? summary() : QString());
+  toggle->setAccessibleName(open ? localized("Animasyon bölümünü kapat") : localized("Animasyon bölümünü aç"));
   connect(toggle, &QAbstractButton::clicked, this, [this] { toggleOpen(); });
   toggle_ = toggle;
   header->addWidget(toggle, 1);
   if (layer.enter || layer.motion) {
-    auto* play = new PlayCapsule(body_);
+    auto* play = foldCapsule(localized("Oynat"), gfx::symbol("play.fill"), body_);
+    play->setToolTip(
+        localized("Hareketi tuvalde baştan oynatır. Düzenlerken öğeler durur; sahne ekrana gelince hareket eder."));
     connect(play, &QAbstractButton::clicked, this, [this] { replay(); });
     play_ = play;
     header->addWidget(play);

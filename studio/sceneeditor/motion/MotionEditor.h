@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace pellavo {
 
 class Defaults;
+class FoldToggle;
 class SegmentedPicker;
 class StudioSlider;
 class SwitchRow;
@@ -58,7 +59,7 @@ class MotionEditor : public QWidget {
   void refresh();
 
   QTimer* replayTimer() { return &replay_; }
-  QAbstractButton* toggleButton() const { return toggle_; }
+  FoldToggle* toggleButton() const { return toggle_; }
   QAbstractButton* playButton() const { return play_; }
   SwitchRow* enterSwitch() const { return enterSwitch_; }
   SwitchRow* loopSwitch() const { return loopSwitch_; }
@@ -94,7 +95,7 @@ class MotionEditor : public QWidget {
   std::optional<LayerMotion> seenMotion_;
   QVBoxLayout* column_;
   QWidget* body_ = nullptr;
-  QAbstractButton* toggle_ = nullptr;
+  FoldToggle* toggle_ = nullptr;
   QAbstractButton* play_ = nullptr;
   SwitchRow* enterSwitch_ = nullptr;
   SwitchRow* loopSwitch_ = nullptr;

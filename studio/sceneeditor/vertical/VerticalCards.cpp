@@ -9,6 +9,7 @@
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/widgets/TextLink.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -155,8 +156,8 @@ QVBoxLayout* cardColumn(QWidget* body) {
   return column;
 }
 
-InspectorLabel* wrapped(const QString& text, double px, bool secondary, QWidget* parent) {
-  auto* label = new InspectorLabel(text, px, gfx::UiWeight::regular, secondary, parent);
+TintLabel* wrapped(const QString& text, double px, bool secondary, QWidget* parent) {
+  auto* label = new TintLabel(text, px, secondary ? TintLabel::secondary() : TintLabel::full(), parent);
   label->setWordWrap(true);
   return label;
 }
@@ -322,7 +323,7 @@ VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUu
   statusRow->addWidget(symbol);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  auto* title = new InspectorLabel(QString(), 12, gfx::UiWeight::semibold, false, status_);
+  auto* title = new TintLabel(QString(), 12, TintLabel::full(), status_, gfx::UiWeight::semibold);
   title->setObjectName(QStringLiteral("statusTitle"));
   auto* line = wrapped(QString(), 10.5, true, status_);
   line->setObjectName(QStringLiteral("statusLine"));
@@ -338,7 +339,7 @@ VerticalPlacementCard::VerticalPlacementCard(SceneBinding scene, std::vector<QUu
   toggleRow->setSpacing(8);
   auto* toggleTexts = new QVBoxLayout;
   toggleTexts->setSpacing(1);
-  toggleTexts->addWidget(new InspectorLabel(localized("Dikey yayında gizle"), 12, gfx::UiWeight::regular, false, body));
+  toggleTexts->addWidget(new TintLabel(localized("Dikey yayında gizle"), 12, TintLabel::full(), body));
   toggleTexts->addWidget(wrapped(localized("Yatay yayında görünmeye devam eder."), 10.5, true, body));
   toggleRow->addLayout(toggleTexts, 1);
   hide_ = new SwitchRow(QString(), body);
@@ -499,7 +500,7 @@ void VerticalSceneCard::refresh() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     h->addWidget(new RowSymbol(l->symbolName(), row));
-    auto* name = new InspectorLabel(l->name, 11.5, gfx::UiWeight::regular, false, row);
+    auto* name = new TintLabel(l->name, 11.5, TintLabel::full(), row);
     name->setMinimumWidth(20);
     h->addWidget(name, 1);
     h->addSpacing(4);

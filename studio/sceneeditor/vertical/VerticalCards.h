@@ -23,7 +23,6 @@ namespace pellavo {
 class Switcher;
 class RotationControl;
 class SwitchRow;
-class InspectorLabel;
 
 // Reads and writes the edited scene.
 struct SceneBinding {

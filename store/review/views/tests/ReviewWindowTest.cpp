@@ -9,9 +9,9 @@
 #include "store/review/views/ReviewWindow.h"
 #include "studio/widgets/Appearance.h"
 #include "store/tests/StoreFixture.h"
-#include "store/views/SmallPill.h"
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/SmallPill.h"
 
 #include <QLabel>
 #include <QPushButton>

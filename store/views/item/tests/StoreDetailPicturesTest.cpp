@@ -3,13 +3,13 @@
 // pictures are for looking at; the test checks what they show.
 
 #include "platform/gfx/WindowPng.h"
-#include "store/views/SmallPill.h"
 #include "store/views/item/StoreDetail.h"
 #include "store/views/item/StoreRatings.h"
 #include "store/views/tests/StoreViewsFixture.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioStyle.h"
 #include "test/support/SnapshotChecks.h"
 

@@ -3,11 +3,11 @@
 // add, the facts, and the load warning and feature names from the listing.
 
 #include "kits/previews/KitCost.h"
-#include "store/views/SmallPill.h"
 #include "store/views/item/StoreDetail.h"
 #include "store/views/tests/StoreViewsFixture.h"
 #include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/InWindowSheet.h"
+#include "studio/widgets/SmallPill.h"
 
 #include <QApplication>
 #include <QMenu>

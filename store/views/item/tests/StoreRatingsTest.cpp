@@ -3,9 +3,9 @@
 // title and body, and a refusal shown inside the form.
 
 #include "store/views/item/StoreRatings.h"
-#include "store/views/SmallPill.h"
 #include "store/views/tests/StoreViewsFixture.h"
 #include "studio/widgets/HeaderButton.h"
+#include "studio/widgets/SmallPill.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -7,6 +7,7 @@
 #include "studio/widgets/SegmentedTabs.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 #include "support/RelativeTime.h"
 
@@ -42,7 +43,7 @@ MatteLevel levelOf(int level) {
 PlateRow::PlateRow(QString source, ValueBinding<bool> use, EditorMatte& matte, QWidget* parent)
     : QWidget(parent), source_(std::move(source)), use_(std::move(use)), matte_(matte) {
   setObjectName(QStringLiteral("plateRow"));
-  plainColumn(this, 6)->addWidget(new InspectorLabel(localized("Arka plan referansı"), 11, gfx::UiWeight::medium, true));
+  plainColumn(this, 6)->addWidget(new TintLabel(localized("Arka plan referansı"), 11, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
   timer_.setInterval(250);
   connect(&timer_, &QTimer::timeout, this, &PlateRow::poll);
   poll();
@@ -87,7 +88,7 @@ void PlateRow::rebuild() {
       auto* chip = new ChipButton(gfx::symbol("camera.metering.matrix"), localized("Arka planı öğren"));
       connect(chip, &QAbstractButton::clicked, this, [source, matte] { matte->learn(source); });
       column->addWidget(chip);
-      column->addWidget(sectionNote(
+      column->addWidget(noteLabel(
           localized("Sabit kamerada kenarları yeşil perdeye yaklaştırır. Düğmeye bas, 3 saniye içinde kadrajdan çık."),
           10.5));
       break;
@@ -98,9 +99,9 @@ void PlateRow::rebuild() {
       auto* layout = new QHBoxLayout(row);
       layout->setContentsMargins(0, 0, 0, 0);
       layout->setSpacing(8);
-      auto* digits = new InspectorLabel(QString::number(shown_.seconds), 22, gfx::UiWeight::semibold, false);
+      auto* digits = new TintLabel(QString::number(shown_.seconds), 22, TintLabel::full(), nullptr, gfx::UiWeight::semibold);
       layout->addWidget(digits);
-      layout->addWidget(new InspectorLabel(localized("Kadrajdan çık…"), 12, gfx::UiWeight::regular, false));
+      layout->addWidget(new TintLabel(localized("Kadrajdan çık…"), 12, TintLabel::full()));
       layout->addStretch(1);
       column->addWidget(row);
       break;
@@ -112,7 +113,7 @@ void PlateRow::rebuild() {
       bar->setTextVisible(false);
       bar->setFixedHeight(6);
       column->addWidget(bar);
-      column->addWidget(sectionNote(localized("Boş oda öğreniliyor; kamerayı oynatma."), 10.5));
+      column->addWidget(noteLabel(localized("Boş oda öğreniliyor; kamerayı oynatma."), 10.5));
       break;
     }
     case EditorMatte::Plate::Kind::ready: {
@@ -266,14 +267,16 @@ void BackdropEditor::build(QVBoxLayout* column, const Layer& layer) {
     const ValueBinding<MatteSettings> matte = matteBinding();
     settings_ = new QWidget;
     auto* box = plainColumn(settings_, 12);
-    box->addWidget(sectionNote(
+    box->addWidget(noteLabel(
         mode == Layer::Backdrop::remove
             ? localized("Kişi arka planından ayrılır; arkanda görünümün arka planı görünür (hareketli arka planlar "
                         "dahil). Yeşil perde gerekmez.")
-            : localized("Kişi net kalır, arkası portre modundaki gibi flu olur.")));
+            : localized("Kişi net kalır, arkası portre modundaki gibi flu olur."),
+        11));
     auto* quality = new QWidget;
     auto* qcol = plainColumn(quality, 6);
-    qcol->addWidget(new InspectorLabel(localized("Kenar kalitesi"), 11, gfx::UiWeight::medium, true));
+    qcol->addWidget(
+        new TintLabel(localized("Kenar kalitesi"), 11, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
     if (matte_.modelAvailable()) {
       QStringList qt;
       QString selected;
@@ -290,7 +293,7 @@ void BackdropEditor::build(QVBoxLayout* column, const Layer& layer) {
       });
       qcol->addWidget(quality_);
       note_ = localized("Otomatik, yayın akıcı kaldıkça en iyi kaliteyi kullanır; yetişmezse hızlı moda iner.");
-      qcol->addWidget(sectionNote(note_, 10.5));
+      qcol->addWidget(noteLabel(note_, 10.5));
       status_ = new MatteStatusLine(source, settings.quality, matte_);
       qcol->addWidget(status_);
     } else {
@@ -337,8 +340,9 @@ void BackdropEditor::build(QVBoxLayout* column, const Layer& layer) {
             [matte](double v) { matte.edit([&](MatteSettings& m) { m.desk = v; }); });
     box->addWidget(desk_);
     if (mode == Layer::Backdrop::remove)
-      box->addWidget(sectionNote(localized("İpucu: Bir yazıyı Öğeler listesinde kameranın altına taşırsan yazı "
-                                           "senin arkanda, arka planın önünde durur.")));
+      box->addWidget(noteLabel(localized("İpucu: Bir yazıyı Öğeler listesinde kameranın altına taşırsan yazı "
+                                           "senin arkanda, arka planın önünde durur."),
+                                         11));
     inner->addWidget(settings_);
   }
   column->addWidget(new PanelSection(localized("Arka Plan"), body));

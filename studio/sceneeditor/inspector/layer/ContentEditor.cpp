@@ -15,6 +15,7 @@
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Localized.h"
 
@@ -192,7 +193,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new InspectorLabel(localized("Genişlik"), 12, gfx::UiWeight::regular, true));
+    layout->addWidget(new TintLabel(localized("Genişlik"), 12, TintLabel::secondary()));
     layout->addStretch(1);
     width_ = new SegmentedPicker({localized("Otomatik"), localized("Sabit")});
     connect(width_, &SegmentedPicker::picked, this, [this](int index) { setFixedWidth(index == 1); });

@@ -10,6 +10,7 @@
 #include "engine/frames/FrameStore.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -324,13 +325,13 @@ void FilterPicker::build(QVBoxLayout* column, const Layer& layer) {
     empty_ = localized("Filtreler mağazada: Mağaza › Görünümler'den eklediklerin burada görünür.");
   else if (looks.empty())
     empty_ = localized("Bu grupta eklenmiş filtre yok.");
-  if (!empty_.isEmpty()) inner->addWidget(sectionNote(empty_, 10.5));
+  if (!empty_.isEmpty()) inner->addWidget(noteLabel(empty_, 10.5));
   if (layer.look)
     if (const auto look = looks_.find(layer.look->id)) {
       intensity_ = inkSlider(localized("Yoğunluk"), 0.1, 1.0);
       connect(intensity_, &StudioSlider::valueEdited, this, [this](double v) { setAmount(v); });
       inner->addWidget(intensity_);
-      inner->addWidget(sectionNote(look->note, 10.5));
+      inner->addWidget(noteLabel(look->note, 10.5));
     }
   column->addWidget(new PanelSection(localized("Filtre"), body));
   onRefresh([this](const Layer& l) {

@@ -6,6 +6,7 @@
 #include "studio/sceneeditor/inspector/layer/LayerRules.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -84,14 +85,14 @@ void LensPicker::build(QVBoxLayout* column, const Layer& layer) {
   inner->addWidget(tileGrid(grid, 3, 7, 9));
   if (shown_.empty()) {
     hint_ = localized("Mercekler mağazada: Mağaza › Lensler'den eklediklerin burada görünür.");
-    inner->addWidget(sectionNote(hint_, 10.5));
+    inner->addWidget(noteLabel(hint_, 10.5));
   }
   if (layer.lens)
     if (const auto lens = lenses_->resolve(layer.lens->id)) {
       strength_ = inkSlider(lens->slider, 0.2, 1);
       connect(strength_, &StudioSlider::valueEdited, this, [this](double v) { setAmount(v); });
       inner->addWidget(strength_);
-      inner->addWidget(sectionNote(lens->note, 10.5));
+      inner->addWidget(noteLabel(lens->note, 10.5));
       if (lens->hasSettings)
         if ((card_ = cards_->settingsCard(lens->id, nullptr))) inner->addWidget(card_);
     }

@@ -7,6 +7,7 @@
 #include "studio/widgets/SegmentedPicker.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
 #include <QHBoxLayout>
@@ -123,7 +124,7 @@ void LookEditor::build(QVBoxLayout* column, const Layer& layer) {
   if (takesFit(layer)) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new InspectorLabel(localized("Sığdırma"), 12, gfx::UiWeight::regular, true));
+    row->addWidget(new TintLabel(localized("Sığdırma"), 12, TintLabel::secondary()));
     row->addStretch(1);
     fit_ = new SegmentedPicker({localized("Doldur"), localized("Sığdır")});
     connect(fit_, &SegmentedPicker::picked, this, [this](int index) {

@@ -6,6 +6,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -140,26 +141,9 @@ void PresetTile::paintLabel(QPainter& p, const QRectF& box) {
   p.drawText(text, Qt::AlignHCenter | Qt::AlignVCenter, m.elidedText(this->text(), Qt::ElideRight, text.width()));
 }
 
-WarningNote::WarningNote(const QString& text, double px, QWidget* parent) : QLabel(text, parent) {
-  setObjectName(QStringLiteral("warningNote"));
-  setFont(gfx::uiFont(px));
-  setWordWrap(true);
-}
-
-void WarningNote::paintEvent(QPaintEvent* event) {
-  QPalette palette = this->palette();
-  const QColor warning = Palette::warning.of(this);
-  if (palette.color(QPalette::WindowText) != warning) {
-    palette.setColor(QPalette::WindowText, warning);
-    setPalette(palette);
-  }
-  QLabel::paintEvent(event);
-}
-
-QLabel* warningNote(const QString& text) { return new WarningNote(text); }
-
-InspectorLabel* sectionNote(const QString& text, double px) {
-  auto* label = new InspectorLabel(text, px, gfx::UiWeight::regular, true);
+QLabel* warningNote(const QString& text) {
+  auto* label = new TintLabel(text, 11, TintLabel::warning());
+  label->setObjectName(QStringLiteral("warningNote"));
   label->setWordWrap(true);
   return label;
 }
@@ -168,7 +152,7 @@ QWidget* switchWithNote(SwitchRow* row, const QString& note) {
   auto* holder = new QWidget;
   auto* column = plainColumn(holder, 2);
   column->addWidget(row);
-  column->addWidget(sectionNote(note, 10.5));
+  column->addWidget(noteLabel(note, 10.5));
   return holder;
 }
 

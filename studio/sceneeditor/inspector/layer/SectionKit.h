@@ -25,7 +25,6 @@ class QVBoxLayout;
 
 namespace pellavo {
 
-class InspectorLabel;
 class SwitchRow;
 
 class LayerSectionView : public QWidget {
@@ -109,18 +108,7 @@ class PresetTile : public PressButton {
 };
 
 // A wrapped note in the warning colour of its window's appearance.
-class WarningNote : public QLabel {
-  Q_OBJECT
- public:
-  explicit WarningNote(const QString& text, double px = 11, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
 QLabel* warningNote(const QString& text);
-
-// A wrapped note in the secondary colour.
-InspectorLabel* sectionNote(const QString& text, double px = 11);
 // A switch row with a secondary note beneath it.
 QWidget* switchWithNote(SwitchRow* row, const QString& note);
 // A column with no margins and the given spacing.

@@ -7,10 +7,11 @@
 #include "studio/fontpicker/FontPickerButton.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
-#include "studio/widgets/PressButton.h"
+#include "studio/widgets/SmallPill.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
@@ -27,81 +28,6 @@
 namespace pellavo {
 
 namespace {
-
-// The header's toggle: chevron, title and, while closed with overrides, the badge.
-class StyleToggle : public QAbstractButton {
- public:
-  explicit StyleToggle(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedHeight(22);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-  void set(bool open, bool badge) {
-    open_ = open;
-    badge_ = badge;
-    setAccessibleName(open ? localized("Biçim bölümünü kapat") : localized("Biçim bölümünü aç"));
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    const double cy = height() / 2.0;
-    p.save();
-    p.translate(5.5, cy);
-    if (open_) p.rotate(90);
-    gfx::drawSymbol(p, QRectF(-5.5, -5.5, 11, 11), gfx::symbol("chevron.right"), Palette::secondary(a),
-                    gfx::UiWeight::bold);
-    p.restore();
-    const QFont title = gfx::uiFont(11, gfx::UiWeight::semibold);
-    const QString text = appLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim");
-    const double tw = QFontMetricsF(title).horizontalAdvance(text);
-    p.setFont(title);
-    p.setPen(Palette::ink.in(a));
-    p.drawText(QRectF(17, 0, tw + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-    if (badge_) {
-      double x = 17 + tw + 6 + 2;
-      p.setPen(Qt::NoPen);
-      p.setBrush(Palette::success.in(a));
-      p.drawEllipse(QRectF(x, cy - 3, 6, 6));
-      x += 12;
-      p.setFont(gfx::uiFont(11));
-      p.setPen(Palette::secondary(a));
-      p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, localized("Özelleştirildi"));
-    }
-  }
-
- private:
-  bool open_ = false;
-  bool badge_ = false;
-};
-
-class CapsuleButton : public PressButton {
- public:
-  CapsuleButton(const QString& title, QWidget* parent) : PressButton(0.95, parent) {
-    setText(title);
-    setFixedHeight(22);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-  }
-  QSize sizeHint() const override {
-    return {int(std::ceil(QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::medium)).horizontalAdvance(text()) + 18)), 22};
-  }
-
- protected:
-  void paintLabel(QPainter& p, const QRectF& box) override {
-    const Appearance a = appearanceOf(this);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::primary(a, 0.07 / 0.85));
-    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.setFont(gfx::uiFont(11, gfx::UiWeight::medium));
-    p.setPen(Palette::primary(a));
-    p.drawText(box, Qt::AlignCenter, text());
-  }
-};
 
 class ArrowButton : public QAbstractButton {
  public:
@@ -123,7 +49,7 @@ class ArrowButton : public QAbstractButton {
 QHBoxLayout* labelledRow(const QString& label) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(new InspectorLabel(label, 11.5, gfx::UiWeight::medium, true));
+  row->addWidget(new TintLabel(label, 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
   row->addStretch(1);
   return row;
 }
@@ -138,9 +64,9 @@ StyleColorRow::StyleColorRow(const QString& title, ValueBinding<std::optional<RG
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  row->addWidget(new InspectorLabel(title, 11.5, gfx::UiWeight::medium, true));
+  row->addWidget(new TintLabel(title, 11.5, TintLabel::secondary(), nullptr, gfx::UiWeight::medium));
   row->addStretch(1);
-  auto* autoLabel = new InspectorLabel(autoText, 11, gfx::UiWeight::regular, true);
+  auto* autoLabel = new TintLabel(autoText, 11, TintLabel::secondary());
   auto_ = autoLabel;
   row->addWidget(auto_);
   auto* arrow = new ArrowButton(this);
@@ -241,13 +167,16 @@ void PartStyleEditor::rebuild() {
   auto* header = new QHBoxLayout;
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(8);
-  auto* toggle = new StyleToggle(body_);
-  toggle->set(open, !open && present);
+  // The table's "Biçim" reads "Format" (the output's); in English this section is the style.
+  auto* toggle = new FoldToggle(appLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim"),
+                                body_);
+  toggle->set(open, !open && present ? localized("Özelleştirildi") : QString());
+  toggle->setAccessibleName(open ? localized("Biçim bölümünü kapat") : localized("Biçim bölümünü aç"));
   connect(toggle, &QAbstractButton::clicked, this, [this] { toggleOpen(); });
   toggle_ = toggle;
   header->addWidget(toggle, 1);
   if (present) {
-    auto* reset = new CapsuleButton(localized("Sıfırla"), body_);
+    auto* reset = foldCapsule(localized("Sıfırla"), {}, body_);
     reset->setToolTip(localized("Bütün biçim ayarlarını görünümün kendi haline döndürür."));
     connect(reset, &QAbstractButton::clicked, this, [this] { this->reset(); });
     reset_ = reset;
@@ -305,10 +234,7 @@ void PartStyleEditor::rebuild() {
     colorRow(localized("Çeviri"), &PartStyle::nameColor, RGBA{1, 0.88, 0.6, 1});
     if (hasBox(part_)) {
       colorRow(localized("Şerit"), &PartStyle::fill, RGBA{0.055, 0.057, 0.07, 1});
-      corner_ = new StudioSlider(localized("Köşe"), 0, 1);
-      corner_->setTint(Palette::ink.of(this));
-      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, corner_,
-              [c = corner_](Appearance a) { c->setTint(Palette::ink.in(a)); });
+      corner_ = inkSlider(localized("Köşe"), 0, 1);
       corner_->setDefaultValue(0.5);
       connect(corner_, &StudioSlider::valueEdited, this,
               [this](double v) { setField([&](PartStyle& s) { s.radius = sliderValue(v, 0.5, 0, 1); }); });
@@ -317,10 +243,7 @@ void PartStyleEditor::rebuild() {
     } else {
       colorRow(localized("Dış Çizgi"), &PartStyle::border, RGBA{0, 0, 0, 1});
       const double fallback = borderFallback(part_);
-      thickness_ = new StudioSlider(localized("Çizgi Kalınlığı"), 0, 12);
-      thickness_->setTint(Palette::ink.of(this));
-      connect(&StudioAppearance::shared(), &StudioAppearance::appearanceChanged, thickness_,
-              [t = thickness_](Appearance a) { t->setTint(Palette::ink.in(a)); });
+      thickness_ = inkSlider(localized("Çizgi Kalınlığı"), 0, 12);
       thickness_->setDefaultValue(fallback);
       connect(thickness_, &StudioSlider::valueEdited, this, [this, fallback](double v) {
         setField([&](PartStyle& s) { s.borderWidth = sliderValue(v, fallback, 0, 12); });

@@ -18,6 +18,7 @@ namespace pellavo {
 
 class ColorField;
 class Defaults;
+class FoldToggle;
 class FontPickerButton;
 class StudioSlider;
 class SwitchRow;
@@ -69,7 +70,7 @@ class PartStyleEditor : public QWidget {
   void reset();
   void refresh();
 
-  QAbstractButton* toggleButton() const { return toggle_; }
+  FoldToggle* toggleButton() const { return toggle_; }
   QAbstractButton* resetButton() const { return reset_; }
   QWidget* controls() const { return controls_; }
   // Row labels of the shown controls, in order.
@@ -96,7 +97,7 @@ class PartStyleEditor : public QWidget {
   QString key_;
   QVBoxLayout* column_;
   QWidget* body_ = nullptr;
-  QAbstractButton* toggle_ = nullptr;
+  FoldToggle* toggle_ = nullptr;
   QAbstractButton* reset_ = nullptr;
   QWidget* controls_ = nullptr;
   QStringList rows_;

@@ -2,13 +2,15 @@
 // (locked layers stay), the size slider about the box's centre with text
 // sizes kept in 8…600, counts, grouping into the group inspector, a missing
 // group; and the tall layout's placement and scene cards, the safe bands and
-// the wide/tall switch.
+// the wide/tall switch; the inspectors' sliders and texts as drawn.
 
 #include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/SceneInspectors.h"
+#include "studio/sceneeditor/inspector/TextStyleEditor.h"
 #include "studio/sceneeditor/shell/InspectorColumn.h"
 #include "studio/sceneeditor/inspector/layer/PlacementCard.h"
 #include "studio/sceneeditor/vertical/VerticalCards.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
 #include "studio/navigation/Navigation.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using namespace pellavo;
@@ -342,4 +345,52 @@ TEST_F(ChromeInspectors, TheSceneInspectorCarriesTheRegisteredBackgroundEditorAn
   set(night);
   EXPECT_EQ(*s.editingScene(), written);
   InspectorColumn::registerBackgroundEditor({});
+}
+
+// An inspector made while the studio is dark and then shown in the light
+// appearance draws its sliders' fill in the light one's ink, not in white.
+TEST_F(ChromeInspectors, SlidersMadeInTheDarkTakeTheLightInk) {
+  open({text("Title", {0.1, 0.1, 0.3, 0.1}, 40)});
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+  TextStyle style;
+  style.size = 120;
+  TextStyleEditor textStyle({[&] { return style; }, [&](const TextStyle& v) { style = v; }}, false);
+  GroupPlacement group(binding(), [this] { return std::vector<QUuid>{ids["Title"]}; }, std::nullopt);
+  struct Case {
+    const char* name;
+    QWidget* owner;
+    StudioSlider* slider;
+  } cases[] = {{"text size", &textStyle, textStyle.findChild<StudioSlider*>()}, {"group size", &group, group.slider()}};
+  StudioAppearance::shared().setAppearance(Appearance::light);
+  for (const Case& c : cases) {
+    ASSERT_NE(c.slider, nullptr) << c.name;
+    c.owner->resize(300, c.owner->sizeHint().height());
+    c.owner->show();
+    QApplication::processEvents();
+    const QRectF fill = c.slider->fillRect();
+    ASSERT_GT(fill.width(), 4) << c.name;
+    const QImage drawn = c.slider->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const QColor ink = drawn.pixelColor(QPoint(int((fill.left() + 2) * ratio), int(fill.center().y() * ratio)));
+    EXPECT_LT(ink.lightness(), 100) << c.name;
+  }
+  StudioAppearance::shared().setAppearance(Appearance::dark);
+}
+
+// Layer names are the user's: the tall layout's list of hidden layers shows
+// one as typed, markup and all.
+TEST_F(ChromeInspectors, AHiddenLayersNameShowsAsTyped) {
+  Layer named = box("<b>Konuk</b>", {0.1, 0.1, 0.2, 0.2});
+  named.vertical = VerticalPlacement{std::nullopt, true};
+  Switcher& s = open({named});
+  s.setEditVertical(true);
+  VerticalSceneCard card(binding());
+  card.resize(300, card.sizeHint().height());
+  card.show();
+  QApplication::processEvents();
+  const QLabel* shown = nullptr;
+  for (const QLabel* label : card.findChildren<QLabel*>())
+    if (label->text() == named.name) shown = label;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GE(shown->sizeHint().width(), QFontMetrics(shown->font()).horizontalAdvance(named.name));
 }

@@ -1,6 +1,8 @@
 // The caption box's part style section: rows per look, overrides that snap
-// back to none, the shared open choice, and the locale of its values.
+// back to none, the shared open choice, its folded badge, and the locale of
+// its values.
 
+#include "studio/sceneeditor/inspector/InspectorBlocks.h"
 #include "studio/sceneeditor/inspector/partstyle/PartStyleEditor.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioSlider.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 using namespace pellavo;
@@ -50,6 +54,34 @@ TEST_F(PartStyleTest, RowsFollowTheLook) {
     if (c.thickness > 0) {
       ASSERT_NE(editor.thickness(), nullptr);
       EXPECT_EQ(editor.thickness()->value(), c.thickness);
+    }
+  }
+}
+
+// The folded badge stands beside the reset capsule: in a narrow column it is
+// cut short with an ellipsis inside its row instead of running under the capsule.
+TEST_F(PartStyleTest, TheFoldedBadgeIsCutToItsRow) {
+  style = PartStyle{};
+  style->uppercase = true;
+  const QString badge = QStringLiteral("Özelleştirildi");
+  for (const int width : {360, 200}) {
+    PartStyleEditor editor(CaptionBox::Look::box, binding(), defaults);
+    // A customised box opens its section; the badge shows once it is folded.
+    editor.toggleOpen();
+    ASSERT_FALSE(editor.isOpen());
+    editor.resize(width, editor.sizeHint().height());
+    editor.show();
+    QApplication::processEvents();
+    const FoldToggle* toggle = editor.toggleButton();
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(editor.resetButton(), nullptr);
+    EXPECT_LE(toggle->geometry().right(), editor.resetButton()->geometry().left()) << width;
+    const QString shown = toggle->shownSummary();
+    if (width == 360) {
+      EXPECT_EQ(shown, badge);
+    } else {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_LT(shown.size(), badge.size());
     }
   }
 }

@@ -1,16 +1,16 @@
-#include "live/window/TintLabel.h"
+#include "studio/widgets/TintLabel.h"
 
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Palette.h"
 
 namespace pellavo {
 
-TintLabel::TintLabel(const QString& text, double px, Colour colour, QWidget* parent, bool semibold)
+TintLabel::TintLabel(const QString& text, double px, Colour colour, QWidget* parent, gfx::UiWeight weight)
     : QLabel(text, parent), colour_(std::move(colour)) {
   setTextFormat(Qt::PlainText);
   // Inside a button a label would take the button's text role instead.
   setForegroundRole(QPalette::WindowText);
-  setFont(gfx::uiFont(px, semibold ? gfx::UiWeight::semibold : gfx::UiWeight::regular));
+  setFont(gfx::uiFont(px, weight));
 }
 
 void TintLabel::setColour(Colour colour) {
@@ -20,6 +20,9 @@ void TintLabel::setColour(Colour colour) {
 
 TintLabel::Colour TintLabel::secondary() {
   return [](Appearance a) { return Palette::secondary(a); };
+}
+TintLabel::Colour TintLabel::full() {
+  return [](Appearance a) { return Palette::primary(a, 1 / 0.85); };
 }
 TintLabel::Colour TintLabel::warning() {
   return [](Appearance a) { return Palette::warning.in(a); };
@@ -38,6 +41,12 @@ void TintLabel::paintEvent(QPaintEvent* event) {
     }
   }
   QLabel::paintEvent(event);
+}
+
+TintLabel* noteLabel(const QString& text, double px, QWidget* parent) {
+  auto* label = new TintLabel(text, px, TintLabel::secondary(), parent);
+  label->setWordWrap(true);
+  return label;
 }
 
 }  // namespace pellavo

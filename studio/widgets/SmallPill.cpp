@@ -1,4 +1,4 @@
-#include "store/views/SmallPill.h"
+#include "studio/widgets/SmallPill.h"
 
 #include <utility>
 

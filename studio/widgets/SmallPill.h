@@ -1,6 +1,7 @@
 #pragma once
-// The small capsule button of lists and item pages: an optional symbol and a
-// title already in the interface's language; the prominent one is filled.
+// The small capsule button of lists, item pages and folding sections: an
+// optional symbol and a title already in the interface's language; the
+// prominent one is filled.
 
 #include "studio/widgets/HeaderButton.h"
 

@@ -2,6 +2,7 @@
 // A plain-text label whose colour is chosen when it is drawn, so it follows
 // the window's appearance and the state the colour depends on.
 
+#include "platform/gfx/UiFont.h"
 #include "studio/widgets/Appearance.h"
 
 #include <QLabel>
@@ -14,10 +15,13 @@ class TintLabel : public QLabel {
   Q_OBJECT
  public:
   using Colour = std::function<QColor(Appearance)>;
-  TintLabel(const QString& text, double px, Colour colour, QWidget* parent = nullptr, bool semibold = false);
+  TintLabel(const QString& text, double px, Colour colour, QWidget* parent = nullptr,
+            gfx::UiWeight weight = gfx::UiWeight::regular);
   void setColour(Colour colour);
 
   static Colour secondary();
+  // The label colour without the primary tone's softening: titles over a panel.
+  static Colour full();
   static Colour warning();
   static Colour live();
 
@@ -27,5 +31,8 @@ class TintLabel : public QLabel {
  private:
   Colour colour_;
 };
+
+// A wrapped note in the secondary colour.
+TintLabel* noteLabel(const QString& text, double px, QWidget* parent = nullptr);
 
 }  // namespace pellavo

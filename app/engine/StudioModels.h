@@ -27,6 +27,7 @@ class PageCenter;
 class PlanPanel;
 class RecordCenter;
 class ReviewCenter;
+class RTMPServer;
 class StageChat;
 
 // Owned by main for the studio's run: made in the order one needs the other
@@ -47,6 +48,8 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
+  // The outputs, the tall picture and the sound effects.
+  std::unique_ptr<RTMPServer> ingest_;
 
  public:
   StudioModels();
@@ -75,6 +78,8 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+  // The outputs, the tall picture and the sound effects.
+  RTMPServer& ingest;  // the RTMP server on port 1935 that action cameras publish into
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -12,6 +12,7 @@ namespace interaction {
 class InteractionCenter;
 }
 class AudioCenter;
+class AutoFramer;
 class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
@@ -29,6 +30,7 @@ class RecordCenter;
 class ReviewCenter;
 class RTMPServer;
 class StageChat;
+class VerticalOutput;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -49,6 +51,8 @@ class StudioModels {
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
   // The outputs, the tall picture and the sound effects.
+  std::unique_ptr<VerticalOutput> vertical_;
+  std::unique_ptr<AutoFramer> framer_;
   std::unique_ptr<RTMPServer> ingest_;
 
  public:
@@ -79,6 +83,8 @@ class StudioModels {
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The outputs, the tall picture and the sound effects.
+  VerticalOutput& vertical;  // the tall picture's format and style, and whether a monitor watches it
+  AutoFramer& framer;  // the face-following crops of the tall picture
   RTMPServer& ingest;  // the RTMP server on port 1935 that action cameras publish into
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.

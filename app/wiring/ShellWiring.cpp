@@ -58,6 +58,8 @@
 #include "studio/recordcontrols/RecordControls.h"
 #include "studio/sidepanel/StageChat.h"
 #include "engine/switcher/Switcher.h"
+#include "engine/vertical/AutoFramer.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 
 #include <QCoreApplication>
@@ -216,6 +218,8 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.switcher.services = &switcherServices(models);
   setup.cameraSound = &models.audio;
   setup.services.live = models.live.get();
+  setup.services.vertical = &models.vertical;
+  setup.services.framer = &models.framer;
   return setup;
 }
 
@@ -251,6 +255,8 @@ StudioModels::StudioModels()
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       // The outputs, the tall picture and the sound effects.
+      vertical_(std::make_unique<VerticalOutput>()),
+      framer_(std::make_unique<AutoFramer>()),
       ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
       audio(*audio_),
       sync(*sync_),
@@ -265,6 +271,8 @@ StudioModels::StudioModels()
       interactions(*interactions_),
       review(*review_),
       // The outputs, the tall picture and the sound effects.
+      vertical(*vertical_),
+      framer(*framer_),
       ingest(*ingest_),
       held_(std::make_unique<Held>(*this)) {}
 

@@ -24,7 +24,7 @@ std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, Li
   if (!uiSnapshotOptions().isEmpty()) setDryRun();
   auto center = std::make_unique<LiveCenter>(std::move(environment), std::move(neighbours));
   installStudioRunHooks(center->broadcast().runServices, center->services().record);
-  installChatRunHooks(center->broadcast().runServices, *center->services().chat);
+  installChatRunHooks(center->broadcast().runServices, *center->services().chat, center->services());
   return center;
 }
 

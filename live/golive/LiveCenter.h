@@ -51,6 +51,8 @@ class LiveEncoder;
 class LiveLink;
 class VerticalOutput;
 class ChatHub;
+class ChatModeration;
+class ChatSender;
 class RecordCenter;
 
 // What the model asks of its neighbours that live above or beside it. Each is
@@ -85,6 +87,10 @@ struct LiveServices {
   // The tall picture's output: told the format in use, and kept rendering by
   // the window's tall monitor. Null: the centre keeps one of its own.
   VerticalOutput* vertical = nullptr;
+  // The chat's moderation and sender over this centre's accounts, handed in
+  // once made after the centre; null until then (an engine without them).
+  ChatModeration* moderation = nullptr;
+  ChatSender* sender = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"connectKick", bool(connectKick)},
@@ -99,7 +105,9 @@ struct LiveServices {
                        {"programPicture", bool(programPicture)},
                        {"mediaNow", bool(mediaNow)},
                        {"record", record != nullptr},
-                       {"vertical", vertical != nullptr}});
+                       {"vertical", vertical != nullptr},
+                       {"moderation", moderation != nullptr},
+                       {"sender", sender != nullptr}});
   }
 };
 

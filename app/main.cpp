@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, models.stageChat);
   registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
-    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, parent);
+    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });

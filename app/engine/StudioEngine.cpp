@@ -13,7 +13,6 @@
 #include "studio/ambient/AmbientFeed.h"
 #include "vision/faces/BlazeFaceDetector.h"
 #include "vision/faces/FaceTracker.h"
-#include "engine/frames/FrameStore.h"
 #include "engine/switcher/FrameEngineServices.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/BlazeFaceFinder.h"
@@ -134,13 +133,18 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   };
   // The tall picture of the vertical output and of the editor's tall layout:
   // each camera's crop follows its face, found on the framer's own queue.
-  FrameStore& store = options.store ? *options.store : FrameStore::shared();
+  // The studio's framer and vertical output outlive its engine: the engine
+  // holds them without owning them.
   std::shared_ptr<AutoFramer> framer =
-      &store == &FrameStore::shared() ? AutoFramer::sharedRef() : std::make_shared<AutoFramer>(&store);
+      services.framer ? std::shared_ptr<AutoFramer>(std::shared_ptr<AutoFramer>(), services.framer)
+                      : std::make_shared<AutoFramer>(options.store);
   framer->setFinder(std::make_shared<BlazeFaceFinder>());
-  n.verticalLayout = framedVerticalLayout(framer, [] { return VerticalOutput::shared().currentStyle(); });
+  std::shared_ptr<VerticalOutput> vertical =
+      services.vertical ? std::shared_ptr<VerticalOutput>(std::shared_ptr<VerticalOutput>(), services.vertical)
+                        : std::make_shared<VerticalOutput>();
+  n.verticalLayout = framedVerticalLayout(framer, [vertical] { return vertical->currentStyle(); });
   // Rendered only while the tall format is chosen and someone watches it.
-  n.verticalCadence = [](double now) { return VerticalOutput::shared().renderDivisor(now); };
+  n.verticalCadence = [vertical](double now) { return vertical->renderDivisor(now); };
   options.neighbours = std::move(n);
   return options;
 }

@@ -19,9 +19,11 @@ namespace pellavo {
 
 class AmbientFeed;
 class AudioCenter;
+class AutoFramer;
 class FaceTracker;
 class LiveCenter;
 class StudioTracking;
+class VerticalOutput;
 
 // Null members: the application's own (no go-live model: no dropped-frame figures).
 struct StudioEngineServices {
@@ -30,10 +32,20 @@ struct StudioEngineServices {
   FaceTracker* tallFaces = nullptr;  // the face in the tall picture
   AmbientFeed* ambient = nullptr;
   std::shared_ptr<StudioTracking> tracking;  // body trackers and frame history of kit effects
+  // The tall picture's format, style and watchers; none: the engine keeps one
+  // of its own, read from the settings, which nothing watches.
+  VerticalOutput* vertical = nullptr;
+  // The face-following crops of the tall picture, over the store the engine
+  // renders from; none: the engine keeps a framer of its own over its store.
+  AutoFramer* framer = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames(
-        {{"live", bool(live)}, {"faces", bool(faces)}, {"ambient", bool(ambient)}, {"tracking", bool(tracking)}});
+    return unsetNames({{"live", bool(live)},
+                       {"faces", bool(faces)},
+                       {"ambient", bool(ambient)},
+                       {"tracking", bool(tracking)},
+                       {"vertical", bool(vertical)},
+                       {"framer", bool(framer)}});
   }
 };
 

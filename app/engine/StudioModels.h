@@ -12,6 +12,7 @@ namespace interaction {
 class InteractionCenter;
 }
 class AudioCenter;
+class AutoFramer;
 class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
@@ -27,7 +28,9 @@ class PageCenter;
 class PlanPanel;
 class RecordCenter;
 class ReviewCenter;
+class RTMPServer;
 class StageChat;
+class VerticalOutput;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -47,6 +50,10 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
+  // The outputs, the tall picture and the sound effects.
+  std::unique_ptr<VerticalOutput> vertical_;
+  std::unique_ptr<AutoFramer> framer_;
+  std::unique_ptr<RTMPServer> ingest_;
 
  public:
   StudioModels();
@@ -75,6 +82,10 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+  // The outputs, the tall picture and the sound effects.
+  VerticalOutput& vertical;  // the tall picture's format and style, and whether a monitor watches it
+  AutoFramer& framer;  // the face-following crops of the tall picture
+  RTMPServer& ingest;  // the RTMP server on port 1935 that action cameras publish into
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

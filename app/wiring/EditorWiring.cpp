@@ -149,7 +149,8 @@ void wireRenderer(EditorRendererServices& services) {
 
 }  // namespace
 
-void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests) {
+void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, VerticalOutput& vertical,
+                const std::unique_ptr<GuestCenter>& guests) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
   wireLibraries(EditorLibraries::shared());
@@ -184,7 +185,7 @@ void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::u
     });
   };
   // The scene editor's tall layout is the one the vertical output derives.
-  scene.verticalStyle = [] { return VerticalOutput::shared().currentStyle(); };
+  scene.verticalStyle = [&vertical] { return vertical.currentStyle(); };
   // A caption layer on the canvas has something to show while the demo or the feed says something.
   EditorCanvas::ContentServices::shared().captions = [&captionSamples] {
     if (captionSamples.running()) return true;

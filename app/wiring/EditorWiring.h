@@ -13,12 +13,15 @@ class CaptionDemo;
 class GuestCenter;
 class MomentCenter;
 class StudioModels;
+class VerticalOutput;
 
 // `moments`: installed kit items raise its revision, which the scene editor
 // follows. `captionSamples`: the sample captions the canvas's caption layers
-// show. `guests`: the guest centre once made (it stays empty without the
-// maker's guest service).
-void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests);
+// show. `vertical`: the tall picture whose style the scene editor's tall
+// layout takes. `guests`: the guest centre once made (it stays empty without
+// the maker's guest service).
+void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, VerticalOutput& vertical,
+                const std::unique_ptr<GuestCenter>& guests);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

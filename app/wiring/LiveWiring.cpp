@@ -104,12 +104,13 @@ void wireLiveCenter(StudioModels& models) {
   LiveServices n;
   n.chat = &hub;
   n.record = &models.record;
+  n.vertical = &models.vertical;
   n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
   n.stopYouTube = [&hub] { hub.stopYouTube(); };
   n.stopTwitch = [&hub] { hub.stopTwitch(); };
   n.stopX = [&hub] { hub.stopX(); };
-  n.checkPermissions = [] {
-    if (ChatModeration* moderation = ChatModeration::shared()) (void)moderation->loadScopes();
+  n.checkPermissions = [&live = models.live] {
+    if (ChatModeration* moderation = live ? live->services().moderation : nullptr) (void)moderation->loadScopes();
   };
   n.kickFollowers = [&hub] { return hub.kickFollowers(); };
   n.programPicture = [] { return program().newest(); };
@@ -140,9 +141,12 @@ void wireLiveLinks(StudioModels& models) {
   // Samples on air during a broadcast would read as the audience's words.
   models.demo.broadcastLive = [&center] { return center.broadcast().phase().isLive(); };
   wireInteractionLinks(center, models.interactions);
+  ChatModeration& moderation = *center.services().moderation;
+  ChatSender& sender = *center.services().sender;
   // The stage's chat lines are moderated, and answered, like the go-live window's.
-  if (ChatModeration* moderation = ChatModeration::shared())
-    installStageChatModeration(models.chat, *moderation, *ChatSender::shared());
+  installStageChatModeration(models.chat, moderation, sender);
+  // What an interaction says goes out through the chat's sender.
+  models.interactions.services().say = [&sender](const QString& text) { sender.send(text); };
 
   models.record.setLiveLinks(
       [&center] { return center.broadcast().phase().isLive() ? center.broadcast().encoder : nullptr; },

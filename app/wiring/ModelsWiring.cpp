@@ -6,7 +6,6 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
-#include "chat/moderation/ChatSender.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
@@ -98,9 +97,7 @@ void unhookMomentCenter() {
 
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments) {
   interaction::InteractionCenter::Services links;
-  links.say = [](const QString& text) {
-    if (ChatSender* sender = ChatSender::shared()) sender->send(text);
-  };
+  // `say` comes with the chat's sender, made once the go-live centre is (wireLiveLinks).
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
   links.values = [](const DataValues& values) { DataSources::shared().setInteractionValues(values); };
   return std::make_unique<interaction::InteractionCenter>(std::move(links));

@@ -220,7 +220,7 @@ class StudioRemoteServices final : public RemoteServices {
     });
   }
   void undoSanction(const QUuid& id) override {
-    if (ChatModeration* m = ChatModeration::shared()) m->undo(id);
+    if (ChatModeration* m = chatModeration()) m->undo(id);
   }
   void setModerator(const QString& id, bool on) override {
     withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.setModerator(msg, on); });
@@ -228,16 +228,16 @@ class StudioRemoteServices final : public RemoteServices {
   void setPinned(const QString& id, bool on) override {
     withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.pin(msg, on); });
   }
-  QStringList presets() override { return ChatSender::shared() ? ChatSender::shared()->presets() : QStringList(); }
+  QStringList presets() override { return chatSender() ? chatSender()->presets() : QStringList(); }
   void send(const QString& text) override {
-    if (ChatSender* s = ChatSender::shared()) s->send(text);
+    if (ChatSender* s = chatSender()) s->send(text);
   }
   Moderation moderation() override {
     Moderation out;
     // The four chat platforms are always named; without moderation none can be used.
     for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
       out.readiness[toString(p)] = localized("Sohbet yönetimi hazır değil");
-    ChatModeration* m = ChatModeration::shared();
+    ChatModeration* m = chatModeration();
     if (!m) return out;
     if (const auto& n = m->notice()) {
       out.notice = n->text;
@@ -247,7 +247,7 @@ class StudioRemoteServices final : public RemoteServices {
     out.pinned = m->pinned();
     for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
       out.readiness[toString(p)] = m->readiness(p).value_or(QString());
-    if (ChatSender* s = ChatSender::shared()) {
+    if (ChatSender* s = chatSender()) {
       for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
         if (s->canWrite(p) == ChatModeration::Ability::ready && !s->muted().contains(p))
           out.say.append(displayName(p));
@@ -352,12 +352,12 @@ class StudioRemoteServices final : public RemoteServices {
     const QList<ChatMessage>& messages = chat_.messages();
     std::vector<RemoteChat> out;
     for (qsizetype i = std::max<qsizetype>(0, messages.size() - count); i < messages.size(); ++i)
-      out.push_back(remoteChat(messages[i]));
+      out.push_back(remoteChat(messages[i], chatModeration()));
     return out;
   }
 
  private:
-  static RemoteChat remoteChat(const ChatMessage& m) {
+  static RemoteChat remoteChat(const ChatMessage& m, ChatModeration* mod) {
     RemoteChat c;
     c.id = m.id;
     c.platform = toString(m.platform);
@@ -369,7 +369,7 @@ class StudioRemoteServices final : public RemoteServices {
     c.user = m.sender.has_value() && !m.owner;
     if (m.mod) c.mod = true;
     QString can;
-    if (ChatModeration* mod = ChatModeration::shared()) {
+    if (mod) {
       if (canModerate(*mod, m)) can += QLatin1Char('m');
       if (m.platform == Platform::twitch && !m.isEvent() && mod->ability(Platform::twitch) == ChatModeration::Ability::ready)
         can += QLatin1Char('p');
@@ -404,11 +404,14 @@ class StudioRemoteServices final : public RemoteServices {
   }
   template <typename F>
   void withMessage(const QString& id, F f) {
-    ChatModeration* m = ChatModeration::shared();
+    ChatModeration* m = chatModeration();
     const auto message = messageWithID(chat_, id);
     if (m && message) f(*m, *message);
   }
   void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &live_, [] {}); }
+  // The chat's moderation and sender, once made over the centre's accounts.
+  ChatModeration* chatModeration() const { return live_.services().moderation; }
+  ChatSender* chatSender() const { return live_.services().sender; }
 
   AudioCenter& audio_;
   LiveCenter& live_;

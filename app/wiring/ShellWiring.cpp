@@ -58,6 +58,8 @@
 #include "studio/recordcontrols/RecordControls.h"
 #include "studio/sidepanel/StageChat.h"
 #include "engine/switcher/Switcher.h"
+#include "engine/vertical/AutoFramer.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 
 #include <QCoreApplication>
@@ -74,10 +76,10 @@ namespace {
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
   StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
-                         const std::unique_ptr<GuestCenter>& guests)
+                         const std::unique_ptr<GuestCenter>& guests, RTMPServer& ingest)
       : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
     // Restored cameras start their drivers while the switcher is made.
-    actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
+    actionCameras_.setIngest(ingestOf(ingest));
   }
   QStringList unset() const override { return unsetMethods<StudioSwitcherServices>(); }
   // A running recording counts as use of the cameras it shows.
@@ -204,7 +206,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests);
+  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests, models.ingest);
   return services;
 }
 
@@ -216,6 +218,8 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.switcher.services = &switcherServices(models);
   setup.cameraSound = &models.audio;
   setup.services.live = models.live.get();
+  setup.services.vertical = &models.vertical;
+  setup.services.framer = &models.framer;
   return setup;
 }
 
@@ -250,6 +254,10 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      // The outputs, the tall picture and the sound effects.
+      vertical_(std::make_unique<VerticalOutput>()),
+      framer_(std::make_unique<AutoFramer>()),
+      ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -262,6 +270,10 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
+      // The outputs, the tall picture and the sound effects.
+      vertical(*vertical_),
+      framer(*framer_),
+      ingest(*ingest_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

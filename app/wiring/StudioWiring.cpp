@@ -105,7 +105,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.captionDemo, models.guests);
+  wireEditor(models.moments, models.captionDemo, models.vertical, models.guests);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.

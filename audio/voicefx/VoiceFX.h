@@ -20,6 +20,7 @@ class VoiceFX {
     bool operator==(const Settings&) const = default;
   };
 
+  // Process-wide: a cross-thread exchange the real-time mix reads until the process ends; never destroyed.
   static VoiceFX& shared();
 
   // The settings in force, or none once the media clock is strictly past

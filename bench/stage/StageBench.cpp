@@ -13,6 +13,7 @@
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
 #include "engine/switcher/Switcher.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 
 #include <QApplication>
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;
   StageChat chat;
-  StageView stage(sw, nullptr, recording, audio, chat, nullptr, &defaults, &store);
+  VerticalOutput vertical;
+  StageView stage(sw, nullptr, recording, audio, chat, vertical, nullptr, &defaults, &store);
   stage.setFormat(OutputFormat::both);
   stage.resize(1440, 900);
   stage.show();

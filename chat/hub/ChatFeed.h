@@ -30,6 +30,7 @@ class ChatFeed {
     int64_t version = 0;
   };
 
+  // Process-wide: a cross-thread exchange the chat layers' render threads read until the process ends; never destroyed.
   static ChatFeed& shared();
 
   // Takes the lock itself. A not-live message enters in the past and does not

@@ -17,11 +17,6 @@ namespace pellavo {
 
 namespace {
 
-ChatModeration*& sharedModel() {
-  static ChatModeration* model = nullptr;
-  return model;
-}
-
 const QStringList& twitchModeration() {
   static const QStringList s = {QStringLiteral("moderator:manage:chat_messages"),
                                 QStringLiteral("moderator:manage:banned_users"),
@@ -59,12 +54,8 @@ ChatModeration::ChatModeration(ModerationAccounts& accounts, ModerationFeed& fee
 }
 
 ChatModeration::~ChatModeration() {
-  if (sharedModel() == this) sharedModel() = nullptr;
   timers_.reset();
 }
-
-ChatModeration* ChatModeration::shared() { return sharedModel(); }
-void ChatModeration::setShared(ChatModeration* model) { sharedModel() = model; }
 
 void ChatModeration::setAsking(const std::optional<ChatMessage>& message) {
   if (asking_ == message) return;

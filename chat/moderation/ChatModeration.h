@@ -60,10 +60,6 @@ class ChatModeration : public QObject {
   ChatModeration(ModerationAccounts& accounts, ModerationFeed& feed, QObject* parent = nullptr);
   ~ChatModeration() override;
 
-  // The application's one model, once it has been made with its links.
-  static ChatModeration* shared();
-  static void setShared(ChatModeration* model);
-
   ModerationAccounts& accounts() const { return accounts_; }
   ModerationFeed& feed() const { return feed_; }
 

@@ -19,12 +19,6 @@ namespace pellavo {
 
 namespace {
 
-
-ChatSender*& sharedSender() {
-  static ChatSender* sender = nullptr;
-  return sender;
-}
-
 QString names(const QList<Platform>& platforms) {
   QStringList out;
   for (Platform p : platforms) out.append(displayName(p));
@@ -46,12 +40,7 @@ ChatSender::ChatSender(ChatModeration& moderation, QObject* parent) : QObject(pa
   presets_ = readSetting(Defaults::shared(), keys::chatSendPresets);
 }
 
-ChatSender::~ChatSender() {
-  if (sharedSender() == this) sharedSender() = nullptr;
-}
-
-ChatSender* ChatSender::shared() { return sharedSender(); }
-void ChatSender::setShared(ChatSender* sender) { sharedSender() = sender; }
+ChatSender::~ChatSender() = default;
 
 ChatModeration::Ability ChatSender::canWrite(Platform platform) const {
   using Ability = ChatModeration::Ability;

@@ -34,9 +34,6 @@ class ChatSender : public QObject {
   explicit ChatSender(ChatModeration& moderation, QObject* parent = nullptr);
   ~ChatSender() override;
 
-  static ChatSender* shared();
-  static void setShared(ChatSender* sender);
-
   ChatModeration& moderation() const { return moderation_; }
 
   ChatModeration::Ability canWrite(Platform platform) const;

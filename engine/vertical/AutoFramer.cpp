@@ -89,13 +89,6 @@ void AutoFramer::Track::step(double w, double h, double now) {
   springAxis(h, fh, ty, cy, vy, dt);
 }
 
-AutoFramer& AutoFramer::shared() { return *sharedRef(); }
-
-std::shared_ptr<AutoFramer> AutoFramer::sharedRef() {
-  static const std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>();
-  return framer;
-}
-
 AutoFramer::AutoFramer(FrameStore* store)
     : store_(store ? store : &FrameStore::shared()) {}
 
@@ -227,10 +220,6 @@ void AutoFramer::drain() {
     queue = queue_.get();
   }
   if (queue) queue->sync([] {});
-}
-
-NRect autoFrameCrop(const QString& source, double aspect, double now) {
-  return AutoFramer::shared().crop(source, aspect, now);
 }
 
 std::function<std::optional<StudioScene>(const StudioScene&, double)> framedVerticalLayout(

@@ -5,7 +5,7 @@
 // requests at least `interval` apart) and moves the strip after it with a
 // critically damped spring, so it glides instead of jumping, holds still
 // while the person moves a little and never leaves the picture. One track per
-// source, kept for the life of the process.
+// source, kept for the life of the framer.
 
 #include "platform/SerialQueue.h"
 #include "platform/picture/PixelBuffer.h"
@@ -50,8 +50,6 @@ class AutoFramer {
     void step(double w, double h, double now);
   };
 
-  static AutoFramer& shared();
-  static std::shared_ptr<AutoFramer> sharedRef();
   // `store` is where crop() looks up pictures (the shared store when null).
   explicit AutoFramer(FrameStore* store = nullptr);
   ~AutoFramer();
@@ -96,9 +94,6 @@ class AutoFramer {
   std::shared_ptr<FaceFinder> finder_;
   std::unique_ptr<SerialQueue> queue_;  // "auto-framer"; made with the first detection
 };
-
-// The crop provider of live output: the shared framer's crop.
-NRect autoFrameCrop(const QString& source, double aspect, double now);
 
 // The tall layout with the framer: crops and face zones from `framer`, picture
 // aspects from its store, the style asked of `style` at each call (auto when

@@ -10,11 +10,6 @@ namespace {
 constexpr double kLease = 1.2;
 }
 
-VerticalOutput& VerticalOutput::shared() {
-  static VerticalOutput output;
-  return output;
-}
-
 VerticalOutput::VerticalOutput() {
   const QString style = readSetting(Defaults::shared(), keys::verticalStyle);
   current_ = style == QStringLiteral("camera") ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic;

@@ -14,7 +14,6 @@ namespace pellavo {
 
 class VerticalOutput {
  public:
-  static VerticalOutput& shared();
   // Reads "vertical.style" (exactly "camera" gives camera, anything else auto)
   // and the saved output format.
   VerticalOutput();

@@ -22,7 +22,8 @@ LiveWidget::LiveWidget(Defaults& defaults, LiveCenter& center, AudioCenter& audi
       driver.showStudio = [this] {
         if (showStudio) showStudio();
       };
-      auto* view = new LiveWidgetView(&sw, center_, *center_.services().chat, audio_, driver);
+      auto* view = new LiveWidgetView(&sw, center_, *center_.services().chat, audio_, driver,
+                                       WidgetModeration::of(center_));
       return new LiveWidgetPanel(defaults_, view);
     };
   }

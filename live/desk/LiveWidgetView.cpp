@@ -47,7 +47,7 @@ void detach(QCoro::Task<> task) { QCoro::connect(std::move(task), qApp, [] {}); 
 
 }  // namespace
 
-WidgetModeration WidgetModeration::shared() { return {ChatModeration::shared(), ChatSender::shared()}; }
+WidgetModeration WidgetModeration::of(const LiveCenter& lc) { return {lc.services().moderation, lc.services().sender}; }
 
 LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& chat, AudioCenter& audio, WidgetDriver driver,
                                WidgetModeration moderation, QWidget* parent)

@@ -57,8 +57,8 @@ class ChatSender;
 struct WidgetModeration {
   ChatModeration* mod = nullptr;
   ChatSender* sender = nullptr;
-  // The application's, when they have been made.
-  static WidgetModeration shared();
+  // The ones `lc`'s neighbours hold, once made.
+  static WidgetModeration of(const LiveCenter& lc);
 };
 
 class LiveWidgetView : public QWidget {
@@ -67,7 +67,7 @@ class LiveWidgetView : public QWidget {
   static constexpr int kConfirmMs = 3500;
 
   LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& chat, AudioCenter& audio, WidgetDriver driver = {},
-                 WidgetModeration moderation = WidgetModeration::shared(), QWidget* parent = nullptr);
+                 WidgetModeration moderation = {}, QWidget* parent = nullptr);
   ~LiveWidgetView() override;
 
   // Listed platforms: the enabled accounts while idle, else those with a status.

@@ -78,7 +78,7 @@ void postLabChat(ChatHub& hub) {
 bool shot(LiveCenter& center, AudioCenter& audio, const QString& name, bool dark, const QString& folder, int width,
           int height) {
   StudioAppearance::shared().setAppearance(dark ? Appearance::dark : Appearance::light);
-  auto* view = new LiveWidgetView(nullptr, center, *center.services().chat, audio);
+  auto* view = new LiveWidgetView(nullptr, center, *center.services().chat, audio, {}, WidgetModeration::of(center));
   LabFrame frame(dark, view);
   frame.setFixedSize(width, height);
   const auto written = gfx::writeWindowPng(&frame, QDir(folder).filePath(name + QStringLiteral(".png")));

@@ -24,13 +24,17 @@ std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, Li
   if (!uiSnapshotOptions().isEmpty()) setDryRun();
   auto center = std::make_unique<LiveCenter>(std::move(environment), std::move(neighbours));
   installStudioRunHooks(center->broadcast().runServices, center->services().record);
-  installChatRunHooks(center->broadcast().runServices, *center->services().chat);
+  installChatRunHooks(center->broadcast().runServices, *center->services().chat, center->services());
   return center;
 }
 
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
   if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
+  if (!neighbours_.vertical) {
+    ownVertical_ = std::make_unique<VerticalOutput>();
+    neighbours_.vertical = ownVertical_.get();
+  }
   // The stage's link already holds the format in use (the saved one, or one
   // a launch option picked for this run).
   format_ = neighbours_.stage->format();
@@ -169,7 +173,7 @@ void LiveCenter::setTwitchChat(TwitchChatAudience value) {
 
 void LiveCenter::setFormat(OutputFormat value) {
   assign(format_, value, &LiveCenter::formatChanged);
-  VerticalOutput::shared().setFormat(value, !dryRun());
+  neighbours_.vertical->setFormat(value, !dryRun());
   neighbours_.stage->setFormat(value);
 }
 

@@ -49,7 +49,10 @@ namespace pellavo {
 
 class LiveEncoder;
 class LiveLink;
+class VerticalOutput;
 class ChatHub;
+class ChatModeration;
+class ChatSender;
 class RecordCenter;
 
 // What the model asks of its neighbours that live above or beside it. Each is
@@ -81,6 +84,13 @@ struct LiveServices {
   // The studio's recording: the one that shares the live encoder, and the
   // window's recording rows. Null: nothing is recorded with the stream.
   RecordCenter* record = nullptr;
+  // The tall picture's output: told the format in use, and kept rendering by
+  // the window's tall monitor. Null: the centre keeps one of its own.
+  VerticalOutput* vertical = nullptr;
+  // The chat's moderation and sender over this centre's accounts, handed in
+  // once made after the centre; null until then (an engine without them).
+  ChatModeration* moderation = nullptr;
+  ChatSender* sender = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"connectKick", bool(connectKick)},
@@ -94,7 +104,10 @@ struct LiveServices {
                        {"setStreamValues", bool(setStreamValues)},
                        {"programPicture", bool(programPicture)},
                        {"mediaNow", bool(mediaNow)},
-                       {"record", record != nullptr}});
+                       {"record", record != nullptr},
+                       {"vertical", vertical != nullptr},
+                       {"moderation", moderation != nullptr},
+                       {"sender", sender != nullptr}});
   }
 };
 
@@ -213,6 +226,8 @@ class LiveCenter : public QObject {
   void followStage();
 
   LiveEnvironment environment_;
+  // The tall picture's output when the neighbours bring none.
+  std::unique_ptr<VerticalOutput> ownVertical_;
   LiveServices neighbours_;
   LiveDestinations destinations_{*this};
   LiveBroadcast broadcast_{*this};

@@ -11,7 +11,23 @@
 
 namespace pellavo {
 
-void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub) {
+namespace {
+
+// The moderation with what it reads, as one child of the hub.
+class HubModeration : public QObject {
+ public:
+  HubModeration(LiveCenter& center, ChatHub& hub)
+      : QObject(&hub), accounts(center), feed(hub), moderation(accounts, feed), sender(moderation) {}
+
+  LiveModerationAccounts accounts;
+  ChatHubFeed feed;
+  ChatModeration moderation;
+  ChatSender sender;
+};
+
+}  // namespace
+
+void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub, const LiveServices& neighbours) {
   hooks.connectYouTube = [&hub](const QStringList& chats, LiveTokenSource token) {
     hub.connectYouTube(chats, std::move(token));
   };
@@ -28,8 +44,8 @@ void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub) {
     hub.setXBroadcast(broadcast.isEmpty() ? std::nullopt : std::optional<QString>(broadcast));
   };
   hooks.post = [&hub](const ChatMessage& message) { hub.post(message, true); };
-  hooks.notice = [](const QString& text, bool failed, double seconds) {
-    if (ChatModeration* moderation = ChatModeration::shared())
+  hooks.notice = [&neighbours](const QString& text, bool failed, double seconds) {
+    if (ChatModeration* moderation = neighbours.moderation)
       moderation->showNotice(ChatModeration::Notice{text, failed, std::nullopt}, seconds);
   };
 }
@@ -55,13 +71,11 @@ bool LiveModerationAccounts::failed(Platform platform) const {
 }
 
 void installChatModeration(LiveCenter& center, ChatHub& hub) {
-  if (ChatModeration::shared()) return;
-  // They live as long as the application.
-  static LiveModerationAccounts accounts(center);
-  static ChatHubFeed feed(hub);
-  auto* moderation = new ChatModeration(accounts, feed, &hub);
-  ChatModeration::setShared(moderation);
-  ChatSender::setShared(new ChatSender(*moderation, moderation));
+  LiveServices& neighbours = center.services();
+  if (neighbours.moderation) return;
+  auto* made = new HubModeration(center, hub);
+  neighbours.moderation = &made->moderation;
+  neighbours.sender = &made->sender;
 }
 
 }  // namespace pellavo

@@ -10,9 +10,11 @@ namespace pellavo {
 class ChatHub;
 class LiveCenter;
 struct LiveRunServices;
+struct LiveServices;
 
-// The chat hub's readers, the posted events and the moderation notices.
-void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub);
+// The chat hub's readers, the posted events and the moderation notices, shown
+// by the moderation `neighbours` hold at the time.
+void installChatRunHooks(LiveRunServices& hooks, ChatHub& hub, const LiveServices& neighbours);
 
 // Moderation's view of the engine's platform accounts.
 class LiveModerationAccounts final : public ModerationAccounts {
@@ -29,7 +31,9 @@ class LiveModerationAccounts final : public ModerationAccounts {
   LiveCenter& center_;
 };
 
-// Makes the application's moderation and sender over `center` and `hub`, once.
+// Makes the moderation and sender over `center`'s accounts and `hub`'s chat,
+// once, and hands them to the centre's neighbours. The hub owns them: they
+// end with it.
 void installChatModeration(LiveCenter& center, ChatHub& hub);
 
 }  // namespace pellavo

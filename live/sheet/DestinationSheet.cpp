@@ -358,7 +358,7 @@ void addDestinationSheet(LiveCenterView::Parts& parts, LiveCenter& lc, const Liv
   parts.sheet = [&lc, links, before = parts.sheet](const LiveSheet& sheet, std::function<void()> done,
                                                     QWidget* parent) -> QWidget* {
     if (sheet.kind != LiveSheet::Kind::destination) return before ? before(sheet, std::move(done), parent) : nullptr;
-    DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(links), links.connectAccountChats, links.timers};
+    DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(lc, links), links.connectAccountChats, links.timers};
     return new DestinationSheet(lc, sheet.platform, std::move(done), sheetLinks, parent);
   };
 }

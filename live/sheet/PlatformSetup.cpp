@@ -206,15 +206,15 @@ QWidget* divider(int indent, QWidget* parent) {
 
 }  // namespace
 
-PlatformSetup::Services PlatformSetup::Services::standard(const LiveWindowServices& links) {
+PlatformSetup::Services PlatformSetup::Services::standard(LiveCenter& lc, const LiveWindowServices& links) {
   Services h;
   h.connect = [](PlatformAccount& a) { startTask(a.connect(), &a); };
   h.loadProfile = [load = links.loadProfile](PlatformAccount& a) {
     if (load) load(a.platform());
   };
   h.openLink = links.openLink;
-  h.needsReconnect = [](Platform p) {
-    ChatModeration* mod = ChatModeration::shared();
+  h.needsReconnect = [&lc](Platform p) {
+    ChatModeration* mod = lc.services().moderation;
     return mod && mod->needsReconnect(p);
   };
   return h;

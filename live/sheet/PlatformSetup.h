@@ -39,7 +39,8 @@ class PlatformSetup : public QWidget {
     std::function<bool(Platform)> needsReconnect;
     // A confirmation over the window; the default asks through InWindowSheet.
     std::function<void(QWidget* host, const QString& title, const QString& message, std::function<void()> yes)> confirm;
-    static Services standard(const LiveWindowServices& links);
+    // A new sign-in is asked for as `lc`'s chat moderation says.
+    static Services standard(LiveCenter& lc, const LiveWindowServices& links);
   };
 
   PlatformSetup(PlatformAccount& a, LiveCenter& lc, Services hooks, QWidget* parent = nullptr);

@@ -106,7 +106,7 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
 
   const LiveWindowServices links = LiveWindowServices::standard(lc, nullptr);
   auto sheet = [&](std::optional<Platform> start) {
-    DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(links), links.connectAccountChats, nullptr};
+    DestinationSheet::Services sheetLinks{PlatformSetup::Services::standard(lc, links), links.connectAccountChats, nullptr};
     return new DestinationSheet(lc, start, [] {}, sheetLinks);
   };
   // Pictures of the views at rest, never of a motion on its way.
@@ -122,7 +122,7 @@ int drawTargetPictures(LiveCenter& lc, const QString& folder, const QString& lan
     for (Platform p : kKeyPlatforms) {
       const QString id = toString(p);
       draw(QStringLiteral("kurulum-") + id + tail, sheet(p), QSize(560, 620), dark);
-      auto* setup = new PlatformSetup(lc.destinations().account(p), lc, PlatformSetup::Services::standard(links));
+      auto* setup = new PlatformSetup(lc.destinations().account(p), lc, PlatformSetup::Services::standard(lc, links));
       draw(QStringLiteral("kurulum-tam-") + id + tail, padded(setup, 560, QMargins(32, 20, 32, 20)), std::nullopt, dark);
     }
     lc.setFormat(OutputFormat::wide);

@@ -148,7 +148,7 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
   wide_->setSourceID(QStringLiteral("__program__"));
   wide_->setKeepsLast(false);
   wide_->setAccessibleName(localized("Yayına giden görüntü"));
-  tall_ = new VerticalMonitor(*lc_.services().stage, this);
+  tall_ = new VerticalMonitor(*lc_.services().stage, *lc_.services().vertical, this);
   // A black monitor says why it is black.
   wideNote_ = new TintLabel(QString(), 13, [](Appearance) { return QColor(255, 255, 255, 200); }, this);
   wideNote_->setObjectName(QStringLiteral("programNotice"));

@@ -48,22 +48,23 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
   auto links = std::make_shared<LiveWindowServices>(make ? make(lc) : LiveWindowServices::standard(lc, &hub));
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
-    return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {
-      ChatModeration* mod = ChatModeration::shared();
+    return new DetailsPane(lc, CategoryCatalog::shared(), *links, [&lc] {
+      ChatModeration* mod = lc.services().moderation;
       if (!mod) return std::optional<bool>();
       return mod->hasScope(Platform::twitch, QStringLiteral("moderator:manage:chat_settings"));
     }, p);
   };
-  parts.chatPanel = [links](QWidget* p) -> QWidget* {
+  parts.chatPanel = [&lc, links](QWidget* p) -> QWidget* {
     ChatPanel::Moderation moderation;
-    if (ChatModeration* mod = ChatModeration::shared()) {
+    ChatModeration* mod = lc.services().moderation;
+    if (mod) {
       moderation.fillMenu = [mod](QMenu& menu, const ChatMessage& m) { ChatModMenu::fill(&menu, m, *mod); };
       moderation.notice = [mod](QWidget* parent) -> QWidget* { return new ChatModNotice(*mod, false, parent); };
     }
-    if (ChatSender* sender = ChatSender::shared())
+    if (ChatSender* sender = lc.services().sender)
       moderation.composer = [sender](QWidget* parent) -> QWidget* { return new ChatComposer(*sender, false, parent); };
     auto* panel = new ChatPanel(true, *chat, *links, moderation, p);
-    if (ChatModeration* mod = ChatModeration::shared()) new ChatBanConfirmation(*mod, panel);
+    if (mod) new ChatBanConfirmation(*mod, panel);
     return panel;
   };
   parts.settingsPanel = [&lc, links](QWidget* p) -> QWidget* {

@@ -10,6 +10,7 @@ class LiveEncoder;
 
 class LiveOutput {
  public:
+  // Process-wide: a cross-thread exchange where the frame engine's thread finds the encoders it feeds.
   static LiveOutput& shared();
 
   std::shared_ptr<LiveEncoder> encoder() const;

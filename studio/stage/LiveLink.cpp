@@ -1,10 +1,8 @@
 #include "studio/stage/LiveLink.h"
 
-#include "engine/vertical/VerticalOutput.h"
-
 namespace pellavo {
 
-LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(VerticalOutput::shared().chosenFormat()) {}
+LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(currentOutputFormat()) {}
 
 LiveLink& LiveLink::shared() {
   static LiveLink link;

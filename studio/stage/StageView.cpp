@@ -66,7 +66,7 @@ std::function<QWidget*(QWidget*)>& accountSlot() {
 void StageView::setAccountSlot(std::function<QWidget*(QWidget* parent)> make) { accountSlot() = std::move(make); }
 
 StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
-                     QWidget* parent, Defaults* defaults, FrameStore* store, LiveLink* live)
+                     VerticalOutput& vertical, QWidget* parent, Defaults* defaults, FrameStore* store, LiveLink* live)
     : QWidget(parent),
       sw_(sw),
       defaults_(defaults ? *defaults : Defaults::shared()),
@@ -121,7 +121,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
       this);
   verticalGhost_->hide();
   monitor_ = new StageMonitor(sw_, this, store);
-  vertical_ = new VerticalMonitor(live_, this, store);
+  vertical_ = new VerticalMonitor(live_, vertical, this, store);
   verticalEdit_ = new StageCapsule(localized("Düzenle"), gfx::symbol("slider.horizontal.3"), this);
   verticalEdit_->setToolTip(localized("Ekrandaki sahneye yazı, isimlik, ekran paylaşımı ya da kamera ekle (Ctrl+E)"));
   verticalEdit_->resize(verticalEdit_->sizeHint());

@@ -28,6 +28,7 @@ class StageChat;
 class StageMonitor;
 class Switcher;
 class VerticalMonitor;
+class VerticalOutput;
 
 class StageView : public QWidget {
   Q_OBJECT
@@ -40,10 +41,11 @@ class StageView : public QWidget {
   // `defaults`, `store` and `live` default to the shared ones.
   // `recording` is the studio's, whose notice and button the header shows;
   // `audio` the mix its side panel's sound section shows, `chat` the merged
-  // chat its chat section lists.
+  // chat its chat section lists, `vertical` the tall picture its tall
+  // monitor keeps rendering while shown.
   StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
-            QWidget* parent = nullptr, Defaults* defaults = nullptr, FrameStore* store = nullptr,
-            LiveLink* live = nullptr);
+            VerticalOutput& vertical, QWidget* parent = nullptr, Defaults* defaults = nullptr,
+            FrameStore* store = nullptr, LiveLink* live = nullptr);
 
   // The output format, through the live link (the picker sets it too).
   void setFormat(OutputFormat format);

@@ -23,7 +23,8 @@ constexpr double kRadius = 14;
 constexpr int kKeepAliveMs = 400;
 }
 
-VerticalMonitor::VerticalMonitor(LiveLink& live, QWidget* parent, FrameStore* store) : QWidget(parent), live_(live) {
+VerticalMonitor::VerticalMonitor(LiveLink& live, VerticalOutput& output, QWidget* parent, FrameStore* store)
+    : QWidget(parent), live_(live), output_(output) {
   view_ = new FrameView(this, store);
   view_->setSourceID(sourceid::vertical);
   view_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -38,11 +39,11 @@ VerticalMonitor::VerticalMonitor(LiveLink& live, QWidget* parent, FrameStore* st
   // The tall picture is rendered only while someone watches it.
   keepAlive_ = new QTimer(this);
   keepAlive_->setInterval(kKeepAliveMs);
-  connect(keepAlive_, &QTimer::timeout, this, [] { VerticalOutput::shared().keepAlive(); });
+  connect(keepAlive_, &QTimer::timeout, this, [this] { output_.keepAlive(); });
 }
 
 void VerticalMonitor::showEvent(QShowEvent*) {
-  VerticalOutput::shared().keepAlive();
+  output_.keepAlive();
   keepAlive_->start();
 }
 

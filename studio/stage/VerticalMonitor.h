@@ -13,11 +13,13 @@ namespace pellavo {
 class FrameStore;
 class FrameView;
 class LiveLink;
+class VerticalOutput;
 
 class VerticalMonitor : public QWidget {
   Q_OBJECT
  public:
-  explicit VerticalMonitor(LiveLink& live, QWidget* parent = nullptr, FrameStore* store = nullptr);
+  // `output` renders the tall picture while the monitor is shown.
+  VerticalMonitor(LiveLink& live, VerticalOutput& output, QWidget* parent = nullptr, FrameStore* store = nullptr);
 
   void setOffline(bool offline);
   bool offline() const { return offline_; }
@@ -36,6 +38,7 @@ class VerticalMonitor : public QWidget {
   void paintFrame(QPainter& p, const QRectF& box);
 
   LiveLink& live_;
+  VerticalOutput& output_;
   FrameView* view_ = nullptr;
   QWidget* notice_ = nullptr;
   QWidget* frame_ = nullptr;

@@ -20,6 +20,7 @@
 #include "studio/stage/StageMonitor.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "engine/switcher/tests/SteppedEngine.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 
@@ -47,7 +48,8 @@ class LayersFlowTest : public SwitcherTest {
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, parent, defaults.get(), &frames);
+      return new StageView(sw, nullptr, recording, test::contentAudio(), chat, vertical, parent, defaults.get(),
+                           &frames);
     });
     registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
       return new SceneEditorView(sw, true, parent, &frames, nullptr, defaults.get());
@@ -126,6 +128,7 @@ class LayersFlowTest : public SwitcherTest {
   // The stage header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
   StageChat chat;  // the side panel's chat section
+  VerticalOutput vertical;  // the tall monitor's picture
   std::unique_ptr<ContentView> view;
   QUuid guest;
 };

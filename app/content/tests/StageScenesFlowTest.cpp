@@ -18,6 +18,7 @@
 #include "studio/stage/FilmStrip.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
+#include "engine/vertical/VerticalOutput.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -40,7 +41,8 @@ class StageScenesFlowTest : public LibraryTest {
   StageScenesFlowTest() {
     test::contentAudio();
     registerSectionPage(AppSection::stage, [this](Switcher& sw, QWidget* parent) {
-      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, parent, defaults.get(), &frames);
+      return new StageView(sw, sw.engine(), recording, test::contentAudio(), chat, vertical, parent, defaults.get(),
+                           &frames);
     });
     registerSectionPage(AppSection::scenes,
                         [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -120,6 +122,7 @@ class StageScenesFlowTest : public LibraryTest {
   // The stage header's recording, the test's own.
   RecordCenter recording{RecordServices{}};
   StageChat chat;  // the side panel's chat section
+  VerticalOutput vertical;  // the tall monitor's picture
   std::unique_ptr<ContentView> view;
 };
 

@@ -206,7 +206,9 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   StudioEngineServices services;
   services.faces = &wide;
   services.tallFaces = &tall;
-  VerticalOutput::shared().setFormat(OutputFormat::both, false);
+  VerticalOutput vertical;
+  vertical.setFormat(OutputFormat::both, false);
+  services.vertical = &vertical;
   std::unique_ptr<Compositor> engine = makeStudioEngine(engineOptions(), services);
   const QString source = QStringLiteral("av:dikey-yuz");
   CompositorState state;
@@ -217,7 +219,7 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
       [&] {
         FrameStore::shared().put(face, source);
         clock.advance(1.0 / 30);
-        VerticalOutput::shared().keepAliveAt(MediaClock::now());
+        vertical.keepAliveAt(MediaClock::now());
         engine->tickOnce();
         return tall.read().face.has_value();
       },
@@ -228,7 +230,6 @@ TEST(StudioEngine, TheTallPictureHasAFaceOfItsOwn) {
   const FaceTracker::Face found = *tall.read().face;
   EXPECT_NEAR(found.center.x(), 0.5, 0.12);
   EXPECT_GT(found.size.width(), 0.2);
-  VerticalOutput::shared().setFormat(OutputFormat::wide, false);
 }
 
 // Every delivered program picture reaches the body tracker of kit effects

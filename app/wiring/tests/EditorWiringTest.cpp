@@ -72,9 +72,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedScene_ = EditorServices::shared();
     savedViews_ = EditorViews::shared();
     savedCanvas_ = EditorCanvas::ContentServices::shared();
-    // The scene editor's guest names come from no guest centre here.
-    static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests);
+    if (GetParam()) wire(vertical_);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -84,6 +82,12 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     EditorCanvas::ContentServices::shared() = savedCanvas_;
   }
   bool wired() const { return GetParam(); }
+  // The editor wiring over `vertical`'s tall layout style.
+  void wire(VerticalOutput& vertical) {
+    // The scene editor's guest names come from no guest centre here.
+    static const std::unique_ptr<GuestCenter> noGuests;
+    wireEditor(moments_, captionSamples_, vertical, noGuests);
+  }
   QTemporaryDir dir;
 
  private:
@@ -91,6 +95,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentCenter moments_{MomentCenter::Services{}};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
+  VerticalOutput vertical_;
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;
@@ -133,7 +138,9 @@ TEST_P(EditorWiring, TheLayerInspectorOffersQualityWithTheBundledSegmentation) {
 TEST_P(EditorWiring, TheSceneEditorsTallLayoutFollowsTheVerticalOutput) {
   // The user's "camera" style, read by the vertical output as it starts.
   (void)Defaults::shared().set("vertical.style", QStringLiteral("camera"));
-  ASSERT_EQ(VerticalOutput::shared().currentStyle(), VerticalLayout::Style::camera);
+  VerticalOutput camera;
+  ASSERT_EQ(camera.currentStyle(), VerticalLayout::Style::camera);
+  if (wired()) wire(camera);
   EXPECT_EQ(EditorServices::shared().verticalStyle(),
             wired() ? VerticalLayout::Style::camera : VerticalLayout::Style::automatic);
 }

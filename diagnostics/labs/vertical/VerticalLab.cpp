@@ -37,6 +37,7 @@ struct SamplePictures {
   std::shared_ptr<PixelBufferPool> cameras = PixelBufferPool::create(kWide, kHigh, PixelFormat::bgra);
   std::shared_ptr<PixelBufferPool> screens = PixelBufferPool::create(kScreenWidth, kScreenHeight, PixelFormat::bgra);
   std::shared_ptr<FaceFinder> finder;
+  std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>();
 
   void store(const PictureRenderer& pictures, double t0) {
     for (const auto& [id, picture] : {std::pair{QStringLiteral("lab-cam"), &camera},
@@ -45,7 +46,7 @@ struct SamplePictures {
       if (!buffer || !pictures.render(fill(*picture, kWide, kHigh), *buffer)) continue;
       FrameStore::shared().put(buffer, id);
       const auto face = AutoFramer::detectFaces(*finder, *buffer, 0.27);
-      AutoFramer::shared().observe(id, face, t0);
+      framer->observe(id, face, t0);
     }
     if (!screen) return;
     if (const PixelBufferRef buffer = screens ? screens->make() : nullptr; buffer && pictures.render(*screen, *buffer))
@@ -186,7 +187,7 @@ void runLayoutLab(const QString& folder, const QString& camera, const std::optio
     const Picture wide = scenes.render(scene, true, kWide, kHigh, t0);
     samples.store(pictures, t0);
     const StudioScene tall =
-        framedVerticalLayout(AutoFramer::sharedRef(), [&] { return sample.style; })(scene, t0).value_or(StudioScene{});
+        framedVerticalLayout(samples.framer, [&] { return sample.style; })(scene, t0).value_or(StudioScene{});
     const Picture tallPicture = scenes.render(tall, true, kHigh, kWide, t0);
     writePng(pictures, tallPicture, tallPicture.extent(), out.filePath(sample.name + QStringLiteral("-dikey.png")));
     const PictureColor ground{0.06, 0.06, 0.08, 1};

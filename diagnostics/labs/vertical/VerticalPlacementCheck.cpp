@@ -48,7 +48,8 @@ QString list(const QStringList& names) {
 
 bool checkPlacement(const StudioScene& scene, const Say& say, const Sync& sync) {
   const Sync apply = sync ? sync : [](const StudioScene& tall, StudioScene& wide) {
-    syncVerticalPlacement(tall, wide, VerticalOutput::shared().currentStyle());
+    // The style as the studio's vertical output reads it from the settings.
+    syncVerticalPlacement(tall, wide, VerticalOutput().currentStyle());
   };
   const QString clockName = QStringLiteral("saat");
   const StudioScene t0 = derived(scene);

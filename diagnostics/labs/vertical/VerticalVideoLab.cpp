@@ -134,8 +134,7 @@ void runVideoLab(const QString& folder, const QString& frames, const Say& say, s
   const auto pool = PixelBufferPool::create(1920, 1080, PixelFormat::bgra);
   SceneRenderer scenes(labRendererServices());
   const StudioScene scene = StudioScene::builtInScene(kSource, QStringLiteral("kamera"));
-  AutoFramer& framer = AutoFramer::shared();
-  framer.forget(kSource);
+  AutoFramer framer;
 
   const int step = names.size() < 24 ? 1 : int(names.size() / 24);
   std::vector<Row> rows;

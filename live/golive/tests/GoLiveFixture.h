@@ -8,6 +8,7 @@
 #include "live/golive/LiveCenter.h"
 #include "platform/keychain/Keychain.h"
 #include "studio/stage/LiveLink.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 #include "support/SettingsKeys.h"
 
@@ -65,6 +66,7 @@ class GoLiveFixture : public ::testing::Test {
   LiveServices services() {
     LiveServices n;
     n.stage = &stage;
+    n.vertical = &vertical;
     n.chat = &chat;
     return n;
   }
@@ -88,6 +90,7 @@ class GoLiveFixture : public ::testing::Test {
   std::unique_ptr<Defaults> defaults;
   pellavo::testing::FeedStandIn standIn;
   LiveLink stage;
+  VerticalOutput vertical;  // which saves the format picked
   QTemporaryDir chatDir;
   Defaults chatSettings{chatDir.filePath(QStringLiteral("defaults.json")), {}};
   ChatFeed chatFeed;

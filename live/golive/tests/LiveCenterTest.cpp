@@ -1,3 +1,6 @@
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "live/golive/LiveChatLinks.h"
 #include "live/golive/LiveFormatting.h"
 #include "live/golive/tests/GoLiveFixture.h"
 #include "output/settings/OutputSettings.h"
@@ -96,7 +99,31 @@ TEST_F(LiveCenterTest, PhaseDrivesTheStageAndTheStageFormatDrivesTheCentre) {
   EXPECT_EQ(c.format(), OutputFormat::tall);
   c.setFormat(OutputFormat::both);
   EXPECT_EQ(stage.format(), OutputFormat::both);
+  EXPECT_EQ(vertical.chosenFormat(), OutputFormat::both);  // the tall picture is rendered for it
   EXPECT_EQ(currentOutputFormat(), OutputFormat::both);
+}
+
+// The chat's moderation is made after the centre, over its accounts; the run's
+// notices, hooked up with the centre, reach it from then on.
+TEST_F(LiveCenterTest, TheRunsNoticesReachTheModerationMadeAfterTheCentre) {
+  const std::unique_ptr<LiveCenter> c = makeStudioLiveCenter(environment(), services());
+  const auto& notice = c->broadcast().runServices.notice;
+  ASSERT_TRUE(notice);
+  notice(u"erken"_s, false, 4);  // nothing shows it yet
+  EXPECT_FALSE(c->services().moderation);
+
+  installChatModeration(*c, chat);
+  ChatModeration* moderation = c->services().moderation;
+  ASSERT_TRUE(moderation);
+  ASSERT_TRUE(c->services().sender);
+  EXPECT_EQ(&c->services().sender->moderation(), moderation);
+  installChatModeration(*c, chat);
+  EXPECT_EQ(c->services().moderation, moderation) << "made once";
+
+  notice(u"Twitch sohbeti bağlanamadı"_s, true, 4);
+  ASSERT_TRUE(moderation->notice());
+  EXPECT_EQ(moderation->notice()->text, u"Twitch sohbeti bağlanamadı"_s);
+  EXPECT_TRUE(moderation->notice()->failed);
 }
 
 TEST_F(LiveCenterTest, Readiness) {

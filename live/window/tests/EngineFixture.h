@@ -5,6 +5,7 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "studio/stage/LiveLink.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@ struct EngineFixture {
   QTemporaryDir dir;
   Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
   LiveLink stage;
+  VerticalOutput vertical;  // the window's tall monitor keeps it rendering
   std::unique_ptr<LiveCenter> lc;
 
   EngineFixture() {
@@ -24,6 +26,7 @@ struct EngineFixture {
     environment.defaults = &defaults;
     LiveServices neighbours;
     neighbours.stage = &stage;
+    neighbours.vertical = &vertical;
     lc = std::make_unique<LiveCenter>(environment, neighbours);
     // Secrets live in the process-wide keychain: an earlier fixture's key must not make an account ready.
     for (PlatformAccount* account : lc->destinations().accounts()) {

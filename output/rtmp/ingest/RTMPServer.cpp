@@ -15,12 +15,6 @@ constexpr char kKeyAlphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
 constexpr int kKeyRandomLength = 16;
 }  // namespace
 
-RTMPServer& RTMPServer::shared() {
-  // Never destroyed: sessions may still report while the process exits.
-  static RTMPServer* server = new RTMPServer(Options{});
-  return *server;
-}
-
 RTMPServer::RTMPServer(Options options) : core_(std::make_shared<Core>(std::move(options))) {}
 
 RTMPServer::~RTMPServer() {

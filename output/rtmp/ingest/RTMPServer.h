@@ -32,10 +32,8 @@ class RTMPServer {
     QString bindAddress;   // empty: every address
   };
 
-  // The studio's one server on port 1935; created on first use, never destroyed.
-  static RTMPServer& shared();
-
   explicit RTMPServer(Options options);
+  // Closes the listener and every session on the server's queue before it returns.
   ~RTMPServer();
   RTMPServer(const RTMPServer&) = delete;
   RTMPServer& operator=(const RTMPServer&) = delete;

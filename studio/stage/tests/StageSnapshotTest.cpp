@@ -17,6 +17,7 @@
 #include "studio/stage/StageMonitor.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "engine/switcher/tests/SteppedEngine.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/PictureDistance.h"
@@ -72,6 +73,7 @@ class StageSnapshotTest : public SwitcherTest {
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
+  VerticalOutput vertical;  // the tall monitor's picture
   std::unique_ptr<StageView> stage;
   QString pngDir;
 };
@@ -91,7 +93,8 @@ double redShare(const QImage& shot) {
 TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical,
+                                      nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   QApplication::setActiveWindow(stage.get());
@@ -169,7 +172,8 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
 TEST_F(StageSnapshotTest, FormatsAndAppearances) {
   writeScenes(defaultScenes());
   Switcher& s = start();
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical,
+                                      nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   run(0.3);
@@ -199,7 +203,8 @@ TEST_F(StageSnapshotTest, FormatsAndAppearances) {
 TEST_F(StageSnapshotTest, SideWidthIsStoredAndShownClamped) {
   start();
   (void)defaults->set(keys::stageSideWidth.key(), 500.0);
-  stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, nullptr, defaults.get(), &frames);
+  stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
+                                      nullptr, defaults.get(), &frames);
   stage->resize(1280, 800);
   stage->show();
   EXPECT_EQ(stage->sidePanel()->width(), 386);

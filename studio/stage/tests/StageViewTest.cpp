@@ -12,6 +12,7 @@
 #include "studio/stage/StageMonitor.h"
 #include "studio/sidepanel/StageChat.h"
 #include "studio/stage/StageView.h"
+#include "engine/vertical/VerticalOutput.h"
 #include "studio/stage/VerticalMonitor.h"
 #include "studio/widgets/PressButton.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -35,7 +36,8 @@ class TestLink : public LiveLink {
 class StageViewTest : public SwitcherTest {
  protected:
   StageView& show() {
-    stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, nullptr, defaults.get(), &frames, &link);
+    stage = std::make_unique<StageView>(*switcher, nullptr, recording, audio, chat, vertical,
+                                        nullptr, defaults.get(), &frames, &link);
     stage->resize(1280, 800);
     stage->show();
     QCoreApplication::processEvents();
@@ -48,6 +50,7 @@ class StageViewTest : public SwitcherTest {
   RecordCenter recording{RecordServices{}};
   AudioCenter audio;  // the side panel's sound section
   StageChat chat;  // the side panel's chat section
+  VerticalOutput vertical;  // the tall monitor's picture
   std::unique_ptr<StageView> stage;
 };
 

@@ -73,7 +73,7 @@ class TallMonitorTest : public SwitcherTest {
     Compositor::Options options = steppedEngineOptions(frames, 1280, 720);
     framer->setFinder(std::make_shared<DiscFinder>());
     options.neighbours.verticalLayout = framedVerticalLayout(framer, {});
-    options.neighbours.verticalCadence = [](double now) { return VerticalOutput::shared().renderDivisor(now); };
+    options.neighbours.verticalCadence = [this](double now) { return vertical.renderDivisor(now); };
     engine = std::make_unique<Compositor>(std::move(options));
     link = std::make_unique<SteppedEngine>(*engine);
     compositorLink = link.get();
@@ -82,7 +82,6 @@ class TallMonitorTest : public SwitcherTest {
   ~TallMonitorTest() override {
     stage.reset();
     switcher.reset();
-    VerticalOutput::shared().setFormat(OutputFormat::wide, false);
     RendererServices::shared() = plainServices;
   }
 
@@ -103,6 +102,8 @@ class TallMonitorTest : public SwitcherTest {
 
   RendererServices plainServices = RendererServices::shared();
   std::shared_ptr<AutoFramer> framer = std::make_shared<AutoFramer>(&frames);
+  VerticalOutput vertical;
+  LiveLink liveLink;  // the stage's side of the go-live engine
   std::unique_ptr<Compositor> engine;
   std::unique_ptr<SteppedEngine> link;
   // The header's recording, the test's own.
@@ -139,17 +140,19 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   writeScenes({scene});
   Switcher& s = start();
   s.program().goToScene(scene.id);
-  VerticalOutput::shared().setFormat(OutputFormat::tall, false);
-  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, nullptr, defaults.get(), &frames);
+  vertical.setFormat(OutputFormat::tall, false);
+  liveLink.setFormat(OutputFormat::tall);  // as the go-live engine tells the stage
+  stage = std::make_unique<StageView>(s, engine.get(), recording, audio, chat, vertical, nullptr, defaults.get(),
+                                      &frames, &liveLink);
   stage->resize(1280, 800);
-  stage->show();  // its link starts with the vertical output's format
+  stage->show();
   QCoreApplication::processEvents();
   settleMotions(stage.get());
   // The stage shows it once its entrance motion ends; after other tests in
   // this process that motion may still be running, so show it directly.
   if (!waitUntil([&] { return stage->verticalMonitor()->isVisible(); }, 2)) stage->verticalMonitor()->show();
   ASSERT_TRUE(stage->verticalMonitor()->isVisible());
-  EXPECT_EQ(VerticalOutput::shared().renderDivisor(MediaClock::now()), 1) << "the shown monitor keeps it alive";
+  EXPECT_EQ(vertical.renderDivisor(MediaClock::now()), 1) << "the shown monitor keeps it alive";
 
   // The faces sit off the middle of each picture (within reach of a crop that
   // stays inside it); the crops move onto them.
@@ -172,7 +175,7 @@ TEST_F(TallMonitorTest, TwoCamerasFollowTheirFacesWhileTheMonitorIsShown) {
   // Hidden, the monitor stops asking: after the lease nothing tall is rendered.
   stage->verticalMonitor()->hide();
   advance(1.3);
-  EXPECT_EQ(VerticalOutput::shared().renderDivisor(MediaClock::now()), 0);
+  EXPECT_EQ(vertical.renderDivisor(MediaClock::now()), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
 class ChatHub;
+class ControlServer;
 class GuestCenter;
 class GuestDoorPanel;
 class LiveCenter;
@@ -26,8 +27,10 @@ class MomentCenter;
 class PageCenter;
 class PlanPanel;
 class RecordCenter;
+class RemoteServer;
 class ReviewCenter;
 class StageChat;
+class StreamDeckLink;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -85,6 +88,12 @@ class StudioModels {
   std::unique_ptr<PlanPanel> planPanels;       // the stream plans' floating panels
   std::unique_ptr<PageCenter> pages;           // the page kits' centre
   std::unique_ptr<GuestDoorPanel> guestDoor;   // the guests' floating door, with the guests only
+
+  // The outside controllers, made by wireRemote and wireControl once the studio runs (the phone
+  // server reads the keychain, which the command-line modes leave alone); ended before the models they press.
+  std::unique_ptr<RemoteServer> remote;        // the phone server and the remote model both controllers press
+  std::unique_ptr<ControlServer> control;      // the local control API, another transport over the remote model
+  std::unique_ptr<StreamDeckLink> streamDeck;  // the Stream Deck plug-in's link to the control API
 
  private:
   std::unique_ptr<Held> held_;

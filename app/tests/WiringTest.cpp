@@ -191,8 +191,14 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
          return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};
        }},
-      {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
-      {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
+      {"RemoteServices", [] {
+         const RemoteServices* s = test::wiredModels().remote ? test::wiredModels().remote->services() : nullptr;
+         return s ? s->unset() : QStringList{"*"};
+       }},
+      {"ControlServices", [] {
+         const ControlServices* s = test::wiredModels().control ? test::wiredModels().control->services() : nullptr;
+         return s ? s->unset() : QStringList{"*"};
+       }},
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
   };
 }

@@ -41,6 +41,9 @@
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
 #include "live/planning/PlanPanel.h"
+#include "control/api/ControlServer.h"
+#include "control/api/StreamDeckLink.h"
+#include "control/remote/RemoteServer.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
@@ -74,8 +77,9 @@ namespace {
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
   StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
-                         const std::unique_ptr<GuestCenter>& guests)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
+                         const std::unique_ptr<GuestCenter>& guests, const std::unique_ptr<RemoteServer>& remote)
+      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests),
+        remote_(remote) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
@@ -106,7 +110,8 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }
 
   // A phone that asked for pictures lately keeps the cameras awake.
-  double remoteLastThumb() override { return phoneLastThumb(); }
+  // The command-line modes, which also check, have no phone server.
+  double remoteLastThumb() override { return remote_ ? remote_->lastThumb() : -100; }
 
   // Action cameras: their drivers report to the switcher that `reportsTo` names.
   // Drivers restored while the switcher is made report once it is there.
@@ -160,6 +165,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   RecordCenter& record_;
   AVSyncCenter& sync_;
   const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
+  const std::unique_ptr<RemoteServer>& remote_;  // empty in the command-line modes
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
   std::mutex sinksLock_;
@@ -204,7 +210,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests);
+  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests, models.remote);
   return services;
 }
 
@@ -312,9 +318,9 @@ void wireShell(AppParts& parts, StudioModels& models) {
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
   installLaunchFilm(parts);
   // The start task hands the phone server the studio and starts it when allowed ...
-  parts.neighbours.remote = studioRemoteStart();
+  parts.neighbours.remote = studioRemoteStart(models);
   // ... and the local control API, after it.
-  parts.neighbours.control = studioControlStart();
+  parts.neighbours.control = studioControlStart(models);
 }
 
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {

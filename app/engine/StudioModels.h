@@ -31,6 +31,7 @@ class RemoteServer;
 class ReviewCenter;
 class StageChat;
 class StreamDeckLink;
+class VirtualCamera;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -50,6 +51,8 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
+  // The virtual camera and the secret guard.
+  std::unique_ptr<VirtualCamera> camera_;
 
  public:
   StudioModels();
@@ -78,6 +81,8 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+  // The virtual camera and the secret guard.
+  VirtualCamera& camera;  // the program picture for other programs, through the helper beside the binary
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -6,9 +6,10 @@ namespace pellavo {
 
 class AudioCenter;
 class RecordCenter;
+class VirtualCamera;
 
 // `audio`: the virtual microphone's engine; `record`: whether it records, for
-// the settings that may not change meanwhile.
-void wireSettings(AudioCenter& audio, RecordCenter& record);
+// the settings that may not change meanwhile; `camera`: the output pane's camera row.
+void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera);
 
 }  // namespace pellavo

@@ -76,9 +76,9 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
+  StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
                          const std::unique_ptr<GuestCenter>& guests, const std::unique_ptr<RemoteServer>& remote)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests),
+      : KitTransitionServices(camera), live_(live), record_(record), sync_(sync), guests_(guests),
         remote_(remote) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
@@ -186,9 +186,13 @@ class StudioSwitcherServices final : public KitTransitionServices {
 // and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
-  void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  explicit StudioStart(VirtualCamera& camera) : camera_(camera) {}
+  void probeVirtualCamera() override { camera_.probe(); }
   void startDataSources() override { DataSources::shared().init(); }
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
+
+ private:
+  VirtualCamera& camera_;
 };
 
 // The live menu's command over the floating live window, which the wiring
@@ -210,7 +214,8 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests, models.remote);
+  static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.guests,
+                                         models.remote);
   return services;
 }
 
@@ -228,7 +233,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
   explicit Held(StudioModels& models)
-      : audio(models.audio), liveWidget(models.liveWidget), plans(models), records{models.record} {}
+      : audio(models.audio), start(models.camera), liveWidget(models.liveWidget), plans(models), records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -256,6 +261,8 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      // The virtual camera and the secret guard.
+      camera_(makeVirtualCamera()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -268,6 +275,8 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
+      // The virtual camera and the secret guard.
+      camera(*camera_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

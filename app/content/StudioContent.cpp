@@ -196,6 +196,7 @@ class AppLaunchActions final : public LaunchActions {
     if (!models_.guests) {
       GuestCenterSetup setup;
       setup.audio = &models_.audio;
+      setup.returns = &models_.guestReturn;
       models_.guests = std::make_unique<GuestCenter>(std::move(setup));
     }
     models_.guests->door().setShowInvite(true);

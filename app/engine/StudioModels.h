@@ -19,6 +19,7 @@ class ChatHub;
 class ControlServer;
 class GuestCenter;
 class GuestDoorPanel;
+class GuestReturn;
 class LiveCenter;
 class LiveMeter;
 class LiveOverlay;
@@ -53,6 +54,7 @@ class StudioModels {
   std::unique_ptr<ReviewCenter> review_;
   // The virtual camera and the secret guard.
   std::unique_ptr<VirtualCamera> camera_;
+  std::unique_ptr<GuestReturn> guestReturn_;
 
  public:
   StudioModels();
@@ -83,6 +85,7 @@ class StudioModels {
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The virtual camera and the secret guard.
   VirtualCamera& camera;  // the program picture for other programs, through the helper beside the binary
+  GuestReturn& guestReturn;  // the pictures the guests get back, which the guest centre orders
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -37,6 +37,7 @@
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/peer/GuestReturn.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
@@ -60,6 +61,7 @@
 #include "engine/recording/RecordCenter.h"
 #include "studio/recordcontrols/RecordControls.h"
 #include "studio/sidepanel/StageChat.h"
+#include "engine/frames/FrameStore.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -263,6 +265,7 @@ StudioModels::StudioModels()
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       // The virtual camera and the secret guard.
       camera_(makeVirtualCamera()),
+      guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -277,6 +280,7 @@ StudioModels::StudioModels()
       review(*review_),
       // The virtual camera and the secret guard.
       camera(*camera_),
+      guestReturn(*guestReturn_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
-  registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
-    return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
+  registerSectionPage(AppSection::settings, [&route = models.settingsRoute](Switcher& sw, QWidget* parent) {
+    return new AppSettingsView(sw, route, settingsServices(), parent);
   });
   registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live);

@@ -30,6 +30,7 @@ class PlanPanel;
 class RecordCenter;
 class RemoteServer;
 class ReviewCenter;
+class SettingsRoute;
 class StageChat;
 class StreamDeckLink;
 class VirtualCamera;
@@ -52,9 +53,10 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
-  // The virtual camera and the secret guard.
+  // Control, guests, the virtual camera and the routes between screens.
   std::unique_ptr<VirtualCamera> camera_;
   std::unique_ptr<GuestReturn> guestReturn_;
+  std::unique_ptr<SettingsRoute> settingsRoute_;
 
  public:
   StudioModels();
@@ -83,9 +85,10 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
-  // The virtual camera and the secret guard.
+  // Control, guests, the virtual camera and the routes between screens.
   VirtualCamera& camera;  // the program picture for other programs, through the helper beside the binary
   GuestReturn& guestReturn;  // the pictures the guests get back, which the guest centre orders
+  SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -89,10 +89,10 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 
 }  // namespace
 
-void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera) {
+void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route) {
   // The side panel's settings actions open the settings at their pane.
-  sidePanelServices().setSettingsPane = [](const QString& raw) {
-    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  sidePanelServices().setSettingsPane = [&route](const QString& raw) {
+    if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
   };
   SettingsServices& n = settingsServices();
   n.microphone = std::make_shared<AudioCenterMicrophone>(audio);

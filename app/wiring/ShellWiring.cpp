@@ -9,6 +9,7 @@
 #include "app/crash/CrashReports.h"
 #include "app/engine/StudioEngine.h"
 #include "app/launchfilm/LaunchFilmHook.h"
+#include "app/settings/SettingsRoute.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/StudioAudio.h"
@@ -64,6 +65,7 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
 
 #include <QCoreApplication>
 
@@ -263,9 +265,10 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
-      // The virtual camera and the secret guard.
+      // Control, guests, the virtual camera and the routes between screens.
       camera_(makeVirtualCamera()),
       guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
+      settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -278,9 +281,10 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
-      // The virtual camera and the secret guard.
+      // Control, guests, the virtual camera and the routes between screens.
       camera(*camera_),
       guestReturn(*guestReturn_),
+      settingsRoute(*settingsRoute_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     return new AppSettingsView(sw, route, settingsServices(), parent);
   });
   registerAudioPage(models.audio, models.sync);
-  registerLivePage(*models.live);
+  registerLivePage(*models.live, models.liveRoute);
   registerAgentPage();
   registerStorePage(models.review);
   FontLibrary::shared().registerUserFonts();

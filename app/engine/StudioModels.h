@@ -23,6 +23,7 @@ class GuestReturn;
 class LiveCenter;
 class LiveMeter;
 class LiveOverlay;
+class LiveRoute;
 class LiveWidget;
 class MomentCenter;
 class PageCenter;
@@ -57,6 +58,7 @@ class StudioModels {
   std::unique_ptr<VirtualCamera> camera_;
   std::unique_ptr<GuestReturn> guestReturn_;
   std::unique_ptr<SettingsRoute> settingsRoute_;
+  std::unique_ptr<LiveRoute> liveRoute_;
 
  public:
   StudioModels();
@@ -89,6 +91,7 @@ class StudioModels {
   VirtualCamera& camera;  // the program picture for other programs, through the helper beside the binary
   GuestReturn& guestReturn;  // the pictures the guests get back, which the guest centre orders
   SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
+  LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -61,6 +61,7 @@
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/switcher/Switcher.h"
@@ -269,6 +270,7 @@ StudioModels::StudioModels()
       camera_(makeVirtualCamera()),
       guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
+      liveRoute_(std::make_unique<LiveRoute>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -285,6 +287,7 @@ StudioModels::StudioModels()
       camera(*camera_),
       guestReturn(*guestReturn_),
       settingsRoute(*settingsRoute_),
+      liveRoute(*liveRoute_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

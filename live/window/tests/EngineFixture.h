@@ -4,6 +4,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "studio/sidepanel/LiveRoute.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Defaults.h"
 
@@ -17,6 +18,7 @@ struct EngineFixture {
   QTemporaryDir dir;
   Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
   LiveLink stage;
+  LiveRoute route;  // the window's, which the tests ask to open on the guests
   std::unique_ptr<LiveCenter> lc;
 
   EngineFixture() {

@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, models.stageChat);
   registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
-    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, parent);
+    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, parent, nullptr, nullptr,
+                         &models.stageLink);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });

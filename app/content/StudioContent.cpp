@@ -215,6 +215,7 @@ class AppLaunchActions final : public LaunchActions {
   AVSyncCenter* sync() override { return &models_.sync; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
+  LiveLink* stageLink() override { return &models_.stageLink; }
   Account* account() override { return &account_; }
   Recorder* recorder() override { return &recorder_; }
   Screens* screens() override { return &screens_; }

@@ -21,6 +21,7 @@ class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
 class LiveCenter;
+class LiveLink;
 class LiveMeter;
 class LiveOverlay;
 class LiveRoute;
@@ -59,6 +60,7 @@ class StudioModels {
   std::unique_ptr<GuestReturn> guestReturn_;
   std::unique_ptr<SettingsRoute> settingsRoute_;
   std::unique_ptr<LiveRoute> liveRoute_;
+  std::unique_ptr<LiveLink> stageLink_;
 
  public:
   StudioModels();
@@ -92,6 +94,7 @@ class StudioModels {
   GuestReturn& guestReturn;  // the pictures the guests get back, which the guest centre orders
   SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
+  LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -106,6 +106,7 @@ void wireLiveCenter(StudioModels& models) {
   LiveServices n;
   n.chat = &hub;
   n.record = &models.record;
+  n.stage = &models.stageLink;
   n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
   n.stopYouTube = [&hub] { hub.stopYouTube(); };
   n.stopTwitch = [&hub] { hub.stopTwitch(); };

@@ -63,6 +63,7 @@
 #include "studio/recordcontrols/RecordControls.h"
 #include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
+#include "studio/stage/LiveLink.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
@@ -271,6 +272,7 @@ StudioModels::StudioModels()
       guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
+      stageLink_(std::make_unique<LiveLink>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -288,6 +290,7 @@ StudioModels::StudioModels()
       guestReturn(*guestReturn_),
       settingsRoute(*settingsRoute_),
       liveRoute(*liveRoute_),
+      stageLink(*stageLink_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

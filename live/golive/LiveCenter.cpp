@@ -30,7 +30,10 @@ std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, Li
 
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
-  if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
+  if (!neighbours_.stage) {
+    ownStage_ = std::make_unique<LiveLink>();
+    neighbours_.stage = ownStage_.get();
+  }
   // The stage's link already holds the format in use (the saved one, or one
   // a launch option picked for this run).
   format_ = neighbours_.stage->format();

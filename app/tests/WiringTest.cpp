@@ -183,7 +183,9 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
       {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, settingsServices(), &parent)); }},
       {"LiveWindowServices", [&sw] {
-         const std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*test::wiredModels().live, test::wiredModels().liveRoute, &sw, {}, true, nullptr));
+         StudioModels& models = test::wiredModels();
+         const std::unique_ptr<LiveCenterView> view(
+             makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
          return view->services().unset();
        }},
       {"Store", storeSeamsUnset},

@@ -99,7 +99,8 @@ TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
 
 TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks) {
   Switcher& sw = start();
-  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*wiredModels().live, wiredModels().liveRoute, &sw, {}, true, nullptr));
+  std::unique_ptr<LiveCenterView> view(
+      makeLiveCenterView(*wiredModels().live, wiredModels().liveRoute, &sw, {}, true, nullptr));
   LiveInspector& inspector = *view->inspector();
   view->setTab(InspectorTab::guests);
   ASSERT_NE(inspector.pane(), nullptr);

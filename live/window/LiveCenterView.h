@@ -85,9 +85,9 @@ class LiveCenterView : public QWidget {
   };
 
   // `route`: whether the section was asked to open on the guests.
-  LiveCenterView(LiveCenter& lc, LiveRoute& route, WindowChat& chat, LiveWindowServices links, Parts parts, Defaults& settings,
-                 Switcher* sw, PlanWindowServices plans, QHash<QString, QString> directives, bool ownHeader,
-                 QWidget* parent = nullptr);
+  LiveCenterView(LiveCenter& lc, LiveRoute& route, WindowChat& chat, LiveWindowServices links, Parts parts,
+                 Defaults& settings, Switcher* sw, PlanWindowServices plans, QHash<QString, QString> directives,
+                 bool ownHeader, QWidget* parent = nullptr);
   ~LiveCenterView() override;
 
   // The header's trailing items, for a page that puts them in its own header.

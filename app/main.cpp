@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, models.stageChat);
   registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {
-    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent);
+    return new StageView(sw, sw.engine(), models.record, models.audio, models.stageChat, models.vertical, parent,
+                         nullptr, nullptr, &models.stageLink);
   });
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
@@ -186,11 +187,11 @@ int main(int argc, char** argv) {
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
   });
-  registerSectionPage(AppSection::settings, [](Switcher& sw, QWidget* parent) {
-    return new AppSettingsView(sw, SettingsRoute::shared(), settingsServices(), parent);
+  registerSectionPage(AppSection::settings, [&route = models.settingsRoute](Switcher& sw, QWidget* parent) {
+    return new AppSettingsView(sw, route, settingsServices(), parent);
   });
   registerAudioPage(models.audio, models.sync);
-  registerLivePage(*models.live);
+  registerLivePage(*models.live, models.liveRoute);
   registerAgentPage();
   registerStorePage(models.review);
   FontLibrary::shared().registerUserFonts();

@@ -419,9 +419,9 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
         if (live) {
           setSuppressSaves();
           live->setFormat(*format);
-        } else {
+        } else if (LiveLink* link = actions_.stageLink()) {
           // The stage's link stands in for the go-live engine's format; it keeps no setting.
-          LiveLink::shared().setFormat(*format);
+          link->setFormat(*format);
         }
       }
     if (has("livetest")) {

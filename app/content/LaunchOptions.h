@@ -17,6 +17,7 @@ namespace pellavo {
 
 class AudioCenter;
 class AVSyncCenter;
+class LiveLink;
 class MomentCenter;
 class Switcher;
 
@@ -80,6 +81,8 @@ class LaunchActions {
     virtual void runLiveTest(const QString& serverAndKey, std::function<void()> done) = 0;
   };
   virtual Live* live() { return nullptr; }
+  // The link the stage reads, which takes the format where no go-live engine does; null: no stage.
+  virtual LiveLink* stageLink() { return nullptr; }
 
   // The merged chat as the chat rows reach it; null while this build has none.
   class Chat {

@@ -6,7 +6,9 @@ class QWidget;
 namespace pellavo {
 
 class LiveCenter;
+class LiveRoute;
 
-void registerLivePage(LiveCenter& lc);
+// `route`: whether the section was asked to open on the guests.
+void registerLivePage(LiveCenter& lc, LiveRoute& route);
 
 }  // namespace pellavo

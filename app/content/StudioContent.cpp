@@ -54,7 +54,8 @@ std::optional<QUuid> uuidOf(const QString& text) {
 // virtual camera; the go-live service is not part of this build, so its base form stands.
 class StudioRailSources final : public RailSources {
  public:
-  StudioRailSources(LiveCenter& live, AudioCenter& audio) : live_(live), audio_(audio) {
+  StudioRailSources(LiveCenter& live, AudioCenter& audio, SettingsRoute& route)
+      : live_(live), audio_(audio), route_(route) {
     connect(&audio, &AudioCenter::masterMutedChanged, this, &RailSources::changed);
     connect(&audio, &AudioCenter::metersTicked, &MeterClock::shared(), &MeterClock::tick, Qt::UniqueConnection);
     connect(settingsServices().camera.get(), &VirtualCameraSetupServices::stateChanged, this, &RailSources::changed);
@@ -80,14 +81,15 @@ class StudioRailSources final : public RailSources {
     if (!pane) return std::nullopt;
     return Attention{rawValue(*pane), pellavo::settingsAttention(*pane, camera).value_or(QString())};
   }
-  QString settingsPane() const override { return rawValue(SettingsRoute::shared().pane()); }
+  QString settingsPane() const override { return rawValue(route_.pane()); }
   void setSettingsPane(const QString& raw) override {
-    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+    if (const auto pane = settingsPaneFromRaw(raw)) route_.setPane(*pane);
   }
 
  private:
   LiveCenter& live_;
   AudioCenter& audio_;
+  SettingsRoute& route_;
 };
 
 // The launch options' chat rows over the merged chat.
@@ -196,6 +198,7 @@ class AppLaunchActions final : public LaunchActions {
     if (!models_.guests) {
       GuestCenterSetup setup;
       setup.audio = &models_.audio;
+      setup.returns = &models_.guestReturn;
       models_.guests = std::make_unique<GuestCenter>(std::move(setup));
     }
     models_.guests->door().setShowInvite(true);
@@ -212,6 +215,7 @@ class AppLaunchActions final : public LaunchActions {
   AVSyncCenter* sync() override { return &models_.sync; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
+  LiveLink* stageLink() override { return &models_.stageLink; }
   Account* account() override { return &account_; }
   Recorder* recorder() override { return &recorder_; }
   Screens* screens() override { return &screens_; }
@@ -293,7 +297,7 @@ QWidget* StudioContents::makeReviewWindow() {
 QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& opener) {
   auto* adapter = dynamic_cast<SwitcherAdapter*>(&model);
   if (!adapter) return WindowContents::makeContentView(model, opener);
-  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio);
+  if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute);
   // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
   static LivePageRequest* liveRequest = [] {
     auto* request = new LivePageRequest;

@@ -17,20 +17,28 @@ class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
 class ChatHub;
+class ControlServer;
 class GuestCenter;
 class GuestDoorPanel;
+class GuestReturn;
 class LiveCenter;
+class LiveLink;
 class LiveMeter;
 class LiveOverlay;
+class LiveRoute;
 class LiveWidget;
 class MomentCenter;
 class PageCenter;
 class PlanPanel;
 class RecordCenter;
+class RemoteServer;
 class ReviewCenter;
 class RTMPServer;
+class SettingsRoute;
 class StageChat;
+class StreamDeckLink;
 class VerticalOutput;
+class VirtualCamera;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -54,6 +62,12 @@ class StudioModels {
   std::unique_ptr<VerticalOutput> vertical_;
   std::unique_ptr<AutoFramer> framer_;
   std::unique_ptr<RTMPServer> ingest_;
+  // Control, guests, the virtual camera and the routes between screens.
+  std::unique_ptr<VirtualCamera> camera_;
+  std::unique_ptr<GuestReturn> guestReturn_;
+  std::unique_ptr<SettingsRoute> settingsRoute_;
+  std::unique_ptr<LiveRoute> liveRoute_;
+  std::unique_ptr<LiveLink> stageLink_;
 
  public:
   StudioModels();
@@ -86,6 +100,12 @@ class StudioModels {
   VerticalOutput& vertical;  // the tall picture's format and style, and whether a monitor watches it
   AutoFramer& framer;  // the face-following crops of the tall picture
   RTMPServer& ingest;  // the RTMP server on port 1935 that action cameras publish into
+  // Control, guests, the virtual camera and the routes between screens.
+  VirtualCamera& camera;  // the program picture for other programs, through the helper beside the binary
+  GuestReturn& guestReturn;  // the pictures the guests get back, which the guest centre orders
+  SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
+  LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
+  LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter
@@ -96,6 +116,12 @@ class StudioModels {
   std::unique_ptr<PlanPanel> planPanels;       // the stream plans' floating panels
   std::unique_ptr<PageCenter> pages;           // the page kits' centre
   std::unique_ptr<GuestDoorPanel> guestDoor;   // the guests' floating door, with the guests only
+
+  // The outside controllers, made by wireRemote and wireControl once the studio runs (the phone
+  // server reads the keychain, which the command-line modes leave alone); ended before the models they press.
+  std::unique_ptr<RemoteServer> remote;        // the phone server and the remote model both controllers press
+  std::unique_ptr<ControlServer> control;      // the local control API, another transport over the remote model
+  std::unique_ptr<StreamDeckLink> streamDeck;  // the Stream Deck plug-in's link to the control API
 
  private:
   std::unique_ptr<Held> held_;

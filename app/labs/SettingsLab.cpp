@@ -25,6 +25,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
 #include <QApplication>
@@ -64,13 +65,13 @@ MomentsSettings* momentsPage(MomentCenter& moments, QWidget* parent = nullptr) {
 
 // The moments page as the settings window lays it out, in a scroll view that
 // opens at its top or scrolled to its middle.
-QWidget* liveWindowContent(MomentCenter& moments, bool scrolled) {
+QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, bool scrolled) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   auto* sidebar = new SettingsSidebar(
-      SettingsRoute::shared(), [](SettingsPane) -> std::optional<QString> { return std::nullopt; }, content);
+      route, [](SettingsPane) -> std::optional<QString> { return std::nullopt; }, content);
   sidebar->setObjectName(QStringLiteral("labSidebar"));
   row->addWidget(sidebar);
 
@@ -116,9 +117,11 @@ void runLiveWindows(const QString& folder, MomentCenter& moments) {
       {true, false, "ayarlar-koyu.png"},
       {true, true, "ayarlar-koyu-kaydirilmis.png"},
   };
+  // The lab's own route; each window goes before it does.
+  SettingsRoute route(uiSnapshotOptions());
   for (const Row& r : rows) {
     useAppearance(r.dark);
-    SettingsRoute::shared().setPane(SettingsPane::moments);
+    route.setPane(SettingsPane::moments);
     auto* window = new QWidget;
     window->setWindowTitle(title(SettingsPane::moments));
     QPalette palette = qtPalette(r.dark ? Appearance::dark : Appearance::light);
@@ -126,7 +129,7 @@ void runLiveWindows(const QString& folder, MomentCenter& moments) {
     window->setAutoFillBackground(true);
     auto* fill = new QVBoxLayout(window);
     fill->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = liveWindowContent(moments, r.scrolled);
+    QWidget* content = liveWindowContent(route, moments, r.scrolled);
     fill->addWidget(content);
     window->setGeometry(120, 120, 1100, 700);
     window->show();
@@ -151,6 +154,7 @@ void runLiveWindows(const QString& folder, MomentCenter& moments) {
     (void)captureWindow(window, path);
     printLine(QStringLiteral("yazıldı: ") + path);
     window->hide();
+    delete window;
   }
 }
 

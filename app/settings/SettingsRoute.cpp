@@ -1,13 +1,6 @@
 #include "app/settings/SettingsRoute.h"
 
-#include "support/DiagnosticOptions.h"
-
 namespace pellavo {
-
-SettingsRoute& SettingsRoute::shared() {
-  static SettingsRoute* route = new SettingsRoute(uiSnapshotOptions());
-  return *route;
-}
 
 SettingsRoute::SettingsRoute(const QHash<QString, QString>& options, QObject* parent) : QObject(parent) {
   if (const auto pane = settingsPaneFromRaw(options.value(QStringLiteral("settings")))) {

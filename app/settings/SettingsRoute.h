@@ -1,6 +1,6 @@
 #pragma once
-// The one shared choice of the settings pane to show. Any screen opens the
-// settings at a pane by writing it here.
+// The choice of the settings pane to show. Any screen opens the settings at
+// a pane by writing it here; the studio's is one of its models.
 
 #include "app/settings/SettingsPane.h"
 
@@ -13,7 +13,6 @@ class SettingsRoute : public QObject {
   Q_OBJECT
  public:
   // Starts from the snapshot harness's "settings" option when that names a pane, else on output.
-  static SettingsRoute& shared();
   explicit SettingsRoute(const QHash<QString, QString>& options, QObject* parent = nullptr);
 
   SettingsPane pane() const { return pane_; }

@@ -21,6 +21,9 @@
 namespace pellavo::test {
 namespace {
 
+RemoteServer& phoneServer() { return *wiredModels().remote; }
+ControlServer& controlServer() { return *wiredModels().control; }
+
 bool guardOn() {
   SecretGuard& g = SecretGuard::shared();
   std::lock_guard hold(g.lock);
@@ -58,14 +61,14 @@ class StudioRemoteTest : public SwitcherTest {
   StudioRemoteTest() {
     writeScenes({makeScene(QStringLiteral("Bir"), {textLayer(QStringLiteral("Başlık"))})});
     Switcher& sw = start();
-    RemoteServer& remote = RemoteServer::shared();
+    RemoteServer& remote = phoneServer();
     remote.sw = &sw;
     remote.listenAddress = QHostAddress(QHostAddress::LocalHost);
     remote.setAdvertiser(std::make_unique<FakeAdvertiser>(announced));
     if (remote.code().isEmpty()) remote.renewCode();
     remote.startListening();
-    ControlServer::shared().sw = &sw;
-    ControlServer::shared().start();
+    controlServer().sw = &sw;
+    controlServer().start();
     // A moment that plays while it is held.
     KitLibraryEntry entry;
     entry.id = QStringLiteral("lab.tut");
@@ -75,14 +78,14 @@ class StudioRemoteTest : public SwitcherTest {
     MomentLibrary::shared().installLoaded(entry, moment, false);
   }
   ~StudioRemoteTest() override {
-    ControlServer::shared().stop();
-    ControlServer::shared().sw = nullptr;
-    RemoteServer::shared().stopListening();
-    RemoteServer::shared().sw = nullptr;
+    controlServer().stop();
+    controlServer().sw = nullptr;
+    phoneServer().stopListening();
+    phoneServer().sw = nullptr;
   }
 
   std::unique_ptr<PhoneClient> pairedPhone() {
-    auto p = std::make_unique<PhoneClient>(RemoteServer::shared().port(), RemoteServer::shared().code());
+    auto p = std::make_unique<PhoneClient>(phoneServer().port(), phoneServer().code());
     EXPECT_TRUE(p->waitEncrypted());
     p->sendLine(R"({"t":"hello","name":"Telefon","version":1})");
     EXPECT_TRUE(p->waitFor(QStringLiteral("chat.reset")));
@@ -97,7 +100,7 @@ TEST_F(StudioRemoteTest, APairedPhoneHoldsAMomentAndSwitchesCaptionsGuardAndBlur
   auto phone = pairedPhone();
   phone->sendLine(R"({"t":"hold","action":{"kind":"moment","target":"lab.tut"},"on":true})");
   EXPECT_TRUE(waitUntil([] { return held(QStringLiteral("lab.tut")); }));
-  EXPECT_TRUE(RemoteServer::shared().snapshotState().active.contains(QStringLiteral("moment:lab.tut")));
+  EXPECT_TRUE(phoneServer().snapshotState().active.contains(QStringLiteral("moment:lab.tut")));
   phone->sendLine(R"({"t":"hold","action":{"kind":"moment","target":"lab.tut"},"on":false})");
   EXPECT_TRUE(waitUntil([] { return !held(QStringLiteral("lab.tut")); }));
 
@@ -113,12 +116,12 @@ TEST_F(StudioRemoteTest, APairedPhoneHoldsAMomentAndSwitchesCaptionsGuardAndBlur
     const bool before = s.on();
     phone->sendLine(QStringLiteral(R"({"t":"run","action":{"kind":"%1"}})").arg(QLatin1String(s.kind)).toUtf8());
     EXPECT_TRUE(waitUntil([&] { return s.on() != before; }));
-    EXPECT_EQ(RemoteServer::shared().snapshotState().active.contains(QLatin1String(s.kind)), !before);
+    EXPECT_EQ(phoneServer().snapshotState().active.contains(QLatin1String(s.kind)), !before);
   }
 }
 
 TEST_F(StudioRemoteTest, TheCatalogueOffersTheInstalledMoments) {
-  const RemoteCatalog catalog = RemoteServer::shared().buildCatalog();
+  const RemoteCatalog catalog = phoneServer().buildCatalog();
   const auto group = std::find_if(catalog.actions.begin(), catalog.actions.end(),
                                   [](const RemoteCatalog::Group& g) { return g.id == QLatin1String("moment"); });
   ASSERT_NE(group, catalog.actions.end());
@@ -132,10 +135,10 @@ TEST_F(StudioRemoteTest, TheCatalogueOffersTheInstalledMoments) {
 TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
   Captions::shared().setEnabled(false);
   QWebSocket tool;
-  tool.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(ControlServer::shared().port())));
+  tool.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(controlServer().port())));
   ASSERT_TRUE(waitUntil([&] { return tool.state() == QAbstractSocket::ConnectedState; }));
   const QJsonObject welcome = ask(
-      tool, QStringLiteral(R"({"op":"hello","token":"%1","name":"test","id":1})").arg(ControlServer::shared().token()).toUtf8(),
+      tool, QStringLiteral(R"({"op":"hello","token":"%1","name":"test","id":1})").arg(controlServer().token()).toUtf8(),
       1);
   ASSERT_EQ(welcome.value(QLatin1String("op")).toString(), QStringLiteral("welcome"));
   const QJsonObject reply = ask(tool, R"({"op":"run","kind":"captions","on":true,"id":2})", 2);

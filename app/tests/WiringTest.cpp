@@ -183,7 +183,9 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"LiveSettingsServices", [&] { return viewServicesUnset<LiveSettings>(makeSettingsPage(SettingsPane::live, sw, settingsServices(), &parent)); }},
       {"InteractionSettingsServices", [&] { return viewServicesUnset<InteractionSettings>(makeSettingsPage(SettingsPane::interactions, sw, settingsServices(), &parent)); }},
       {"LiveWindowServices", [&sw] {
-         const std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*test::wiredModels().live, &sw, {}, true, nullptr));
+         StudioModels& models = test::wiredModels();
+         const std::unique_ptr<LiveCenterView> view(
+             makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
          return view->services().unset();
        }},
       {"Store", storeSeamsUnset},
@@ -191,8 +193,14 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
          return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};
        }},
-      {"RemoteServices", [] { return RemoteServer::shared().services() ? RemoteServer::shared().services()->unset() : QStringList{"*"}; }},
-      {"ControlServices", [] { return ControlServer::shared().services() ? ControlServer::shared().services()->unset() : QStringList{"*"}; }},
+      {"RemoteServices", [] {
+         const RemoteServices* s = test::wiredModels().remote ? test::wiredModels().remote->services() : nullptr;
+         return s ? s->unset() : QStringList{"*"};
+       }},
+      {"ControlServices", [] {
+         const ControlServices* s = test::wiredModels().control ? test::wiredModels().control->services() : nullptr;
+         return s ? s->unset() : QStringList{"*"};
+       }},
       {"ReviewCenter.Services", [] { return test::wiredModels().review.services().unset(); }},
   };
 }

@@ -1,10 +1,12 @@
 // Views that the studio's wiring hands its services: the new-scene gallery
-// over the kit library, the plan sheet over the guest rooms and the go-live
-// window's guests tab over the guest centre.
+// over the kit library, the plan sheet over the guest rooms, the go-live
+// window's guests tab over the guest centre, and the routes and link between
+// the stage, the settings and the go-live window.
 
 #include "agent/views/AgentChatPanel.h"
 #include "app/content/SectionPages.h"
 #include "app/engine/StudioModels.h"
+#include "app/settings/SettingsRoute.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
@@ -34,7 +36,9 @@
 #include "store/marketplace/views/MyCreationsView.h"
 #include "store/views/StoreFront.h"
 #include "store/views/StoreNavigation.h"
+#include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/SidePanelSections.h"
+#include "studio/stage/LiveLink.h"
 #include "support/Localized.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -95,7 +99,8 @@ TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
 
 TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks) {
   Switcher& sw = start();
-  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*wiredModels().live, &sw, {}, true, nullptr));
+  std::unique_ptr<LiveCenterView> view(
+      makeLiveCenterView(*wiredModels().live, wiredModels().liveRoute, &sw, {}, true, nullptr));
   LiveInspector& inspector = *view->inspector();
   view->setTab(InspectorTab::guests);
   ASSERT_NE(inspector.pane(), nullptr);
@@ -116,6 +121,29 @@ TEST_F(StudioViewsTest, TheLiveWindowsGuestsTabShowsTheGuestsAndCountsTheKnocks)
   EXPECT_EQ(section->content()->findChildren<KnockRow*>().size(), gc.door().knocks().size());
   gc.door().removeKnock(QStringLiteral("kapidaki"));
   EXPECT_TRUE(inspector.segments().contains(before > 0 ? localized("Konuklar · %lld", before) : localized("Konuklar")));
+}
+
+// What the stage asks reaches the screens the studio makes over the same models.
+TEST_F(StudioViewsTest, TheStagesRequestsReachTheSettingsAndTheLiveWindow) {
+  StudioModels& models = test::wiredModels();
+  sidePanelServices().setSettingsPane(QStringLiteral("moments"));
+  EXPECT_EQ(models.settingsRoute.pane(), SettingsPane::moments);
+
+  Switcher& sw = start();
+  std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
+  view->show();
+  view->setTab(InspectorTab::details);
+  sidePanelServices().routeToGuests();
+  EXPECT_EQ(view->tab(), InspectorTab::guests);
+  EXPECT_FALSE(models.liveRoute.guests()) << "the open window took the request";
+
+  // A format picked on the stage is the go-live engine's, and the other way round.
+  const OutputFormat before = models.live->format();
+  const OutputFormat other = before == OutputFormat::tall ? OutputFormat::wide : OutputFormat::tall;
+  models.stageLink.setFormat(other);
+  EXPECT_EQ(models.live->format(), other);
+  models.live->setFormat(before);
+  EXPECT_EQ(models.stageLink.format(), before);
 }
 
 // The windows over the go-live engine and the guests are made with them.

@@ -1,6 +1,5 @@
 #include "app/vcam/VirtualCamera.h"
 
-#include "app/shell/AppIdentity.h"
 #include "camera-extension/CameraPaths.h"
 #include "engine/frames/FrameStore.h"
 #include "support/Defaults.h"
@@ -120,16 +119,6 @@ std::optional<VirtualCamera::State> VirtualCamera::fromString(const QString& tex
   return std::nullopt;
 }
 
-VirtualCamera& VirtualCamera::shared() {
-  static VirtualCamera* camera = [] {
-    Setup setup;
-    setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
-    setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
-    return new VirtualCamera(setup);
-  }();
-  return *camera;
-}
-
 VirtualCamera::VirtualCamera(Setup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {
   if (!setup_.store) setup_.store = &FrameStore::shared();
   if (!setup_.defaults) setup_.defaults = &Defaults::shared();
@@ -162,8 +151,8 @@ VirtualCamera::VirtualCamera(Setup setup, QObject* parent) : QObject(parent), se
   awaitTimer_ = new QTimer(this);
   awaitTimer_->setInterval(500);
   connect(awaitTimer_, &QTimer::timeout, this, &VirtualCamera::checkAwaiting);
-  // The shared camera is never destroyed, so its feeder would tick on while
-  // exit() tears down what it reads.
+  // The studio's camera ends with its models, after the event loop: its feeder
+  // would tick on while the quit tears down what it reads.
   if (QCoreApplication* app = QCoreApplication::instance())
     connect(app, &QCoreApplication::aboutToQuit, this, &VirtualCamera::shutDown);
 }

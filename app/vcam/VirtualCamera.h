@@ -64,7 +64,7 @@ class VirtualCamera : public QObject {
     std::optional<QHash<QString, QString>> snapshotOptions;
   };
 
-  static VirtualCamera& shared();
+  // The studio's is one of its models.
   explicit VirtualCamera(Setup setup, QObject* parent = nullptr);
   ~VirtualCamera() override;
 

@@ -1,9 +1,8 @@
 #pragma once
 // The virtual camera where the rest of the studio asks for it: the switcher's
 // "is the picture in use" questions (whether the camera is fed and whether
-// another program watches it) and the start task's launch check.
+// another program watches it).
 
-#include "app/shell/Neighbours.h"
 #include "app/vcam/VirtualCamera.h"
 #include "engine/switcher/SwitcherServices.h"
 
@@ -20,11 +19,6 @@ class VirtualCameraServices : public SwitcherServices {
 
  private:
   VirtualCamera& camera_;
-};
-
-class VirtualCameraStart : public StartServices {
- public:
-  void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
 };
 
 }  // namespace pellavo

@@ -50,13 +50,18 @@ class StudioControlServices final : public ControlServices {
   interaction::InteractionCenter& interactions_;
 };
 
+// Asked by the start task, which runs once wireControl has made the server.
 class StudioControlStart final : public ServerModel {
  public:
-  bool enabled() const override { return ControlServer::shared().enabled(); }
+  explicit StudioControlStart(const std::unique_ptr<ControlServer>& control) : control_(control) {}
+  bool enabled() const override { return control_->enabled(); }
   void setSwitcher(SwitcherModel* sw) override {
-    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) ControlServer::shared().sw = &adapter->switcher();
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) control_->sw = &adapter->switcher();
   }
-  void start() override { ControlServer::shared().start(); }
+  void start() override { control_->start(); }
+
+ private:
+  const std::unique_ptr<ControlServer>& control_;
 };
 
 }  // namespace
@@ -64,16 +69,20 @@ class StudioControlStart final : public ServerModel {
 void wireControl(StudioModels& models) {
   static StudioControlServices services(models.chat, models.interactions);
   guestCenter = models.guestsOn() ? models.guests.get() : nullptr;
-  ControlServer::shared().setServices(&services);
+  models.control = std::make_unique<ControlServer>(*models.remote);
+  models.streamDeck = std::make_unique<StreamDeckLink>(*models.control);
+  ControlServer& control = *models.control;
+  StreamDeckLink& streamDeck = *models.streamDeck;
+  control.setServices(&services);
   // A renewed key reaches an installed Stream Deck plug-in at once.
-  ControlServer::shared().relink = [] { StreamDeckLink::shared().reconnect(); };
-  registerSettingsPage(SettingsPane::api, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
-    return new ControlSettings(ControlServer::shared(), StreamDeckLink::shared(), parent);
+  control.relink = [&streamDeck] { streamDeck.reconnect(); };
+  registerSettingsPage(SettingsPane::api, [&control, &streamDeck](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new ControlSettings(control, streamDeck, parent);
   });
 }
 
-ServerModel* studioControlStart() {
-  static StudioControlStart start;
+ServerModel* studioControlStart(StudioModels& models) {
+  static StudioControlStart start(models.control);
   return &start;
 }
 

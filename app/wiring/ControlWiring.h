@@ -6,12 +6,14 @@ namespace pellavo {
 class ServerModel;
 class StudioModels;
 
-// Gives the control server the chat window and, when the maker's guest
-// service is configured (`models.guestsOn()`), the guest seats; called once the studio has started.
+// Makes the control server over the remote model (`models.control`, after
+// wireRemote) and its Stream Deck link (`models.streamDeck`), and gives the
+// server the chat window and, when the maker's guest service is configured
+// (`models.guestsOn()`), the guest seats; called once the studio has started.
 void wireControl(StudioModels& models);
 
-// The start task's control server: it hands over the studio and starts
-// listening when the user allowed local tools.
-ServerModel* studioControlStart();
+// The start task's control server, `models.control` once wireControl made it:
+// it hands over the studio and starts listening when the user allowed local tools.
+ServerModel* studioControlStart(StudioModels& models);
 
 }  // namespace pellavo

@@ -57,6 +57,7 @@ void wireGuests(StudioModels& models) {
   });
   GuestCenterSetup setup;
   setup.audio = &models.audio;
+  setup.returns = &models.guestReturn;
   setup.links = std::move(links);
   models.guests = std::make_unique<GuestCenter>(std::move(setup));
   GuestCenter& guests = *models.guests;

@@ -28,6 +28,8 @@
 #include "live/targetlab/TargetLab.h"
 #include "live/window/StudioLiveWindow.h"
 #include "platform/MediaClock.h"
+#include "studio/sidepanel/LiveRoute.h"
+#include "studio/sidepanel/SidePanelSections.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/recording/RecordCenter.h"
@@ -105,6 +107,7 @@ void wireLiveCenter(StudioModels& models) {
   n.chat = &hub;
   n.record = &models.record;
   n.vertical = &models.vertical;
+  n.stage = &models.stageLink;
   n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
   n.stopYouTube = [&hub] { hub.stopYouTube(); };
   n.stopTwitch = [&hub] { hub.stopTwitch(); };
@@ -151,6 +154,8 @@ void wireLiveLinks(StudioModels& models) {
   models.record.setLiveLinks(
       [&center] { return center.broadcast().phase().isLive() ? center.broadcast().encoder : nullptr; },
       [&center] { return center.title(); }, [&center] { return center.recordFolder(); });
+  // The stage's guest options open the live section on its guests tab.
+  sidePanelServices().routeToGuests = [&route = models.liveRoute] { route.setGuests(true); };
 }
 
 

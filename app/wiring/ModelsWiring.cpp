@@ -1,5 +1,7 @@
 #include "app/wiring/ModelsWiring.h"
 
+#include "app/shell/AppIdentity.h"
+#include "app/vcam/VirtualCamera.h"
 #include "audio/engine/AudioCenter.h"
 #include "audio/sfx/SFX.h"
 #include "onair/interactions/InteractionCenter.h"
@@ -24,6 +26,8 @@
 #include "engine/recording/RecordCenter.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "support/Defaults.h"
+
+#include <QCoreApplication>
 
 namespace pellavo {
 
@@ -101,6 +105,14 @@ std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCent
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
   links.values = [](const DataValues& values) { DataSources::shared().setInteractionValues(values); };
   return std::make_unique<interaction::InteractionCenter>(std::move(links));
+}
+
+// The helper installed beside this binary, which must be of this very build.
+std::unique_ptr<VirtualCamera> makeVirtualCamera() {
+  VirtualCamera::Setup setup;
+  setup.helperPath = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo-camera");
+  setup.expectedVersion = appVersion() + QLatin1Char('/') + appBuild();
+  return std::make_unique<VirtualCamera>(setup);
 }
 
 }  // namespace pellavo

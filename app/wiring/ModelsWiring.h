@@ -15,6 +15,7 @@ class ChatHub;
 class LiveOverlay;
 class MomentCenter;
 class RecordCenter;
+class VirtualCamera;
 namespace interaction {
 class InteractionCenter;
 }
@@ -30,5 +31,6 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
 // The hooks makeMomentCenter left on the process's settings and kit libraries go.
 void unhookMomentCenter();
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments);
+std::unique_ptr<VirtualCamera> makeVirtualCamera();
 
 }  // namespace pellavo

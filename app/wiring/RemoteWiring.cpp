@@ -56,13 +56,14 @@ bool accountReadyToList(const PlatformAccount& a) {
 
 class StudioRemoteServices final : public RemoteServices {
  public:
-  StudioRemoteServices(AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay,
-                       PageCenter& pages, MomentCenter& moments, interaction::InteractionCenter& interactions)
-      : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages), moments_(moments),
-        interactions_(interactions) {}
+  StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
+                       LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
+                       interaction::InteractionCenter& interactions)
+      : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
+        moments_(moments), interactions_(interactions) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
-  Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
+  Switcher* switcher() override { return remote_.sw.data(); }
 
   std::vector<Page> pages() override {
     PageCenter& pc = pages_;
@@ -413,6 +414,7 @@ class StudioRemoteServices final : public RemoteServices {
   ChatModeration* chatModeration() const { return live_.services().moderation; }
   ChatSender* chatSender() const { return live_.services().sender; }
 
+  RemoteServer& remote_;
   AudioCenter& audio_;
   LiveCenter& live_;
   GuestCenter* guests_;
@@ -426,49 +428,51 @@ class StudioRemoteServices final : public RemoteServices {
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
 class StudioRemoteLink final : public RemoteServerServices {
  public:
-  StudioRemoteLink() {
-    connect(&RemoteServer::shared(), &RemoteServer::enabledChanged, this, &RemoteServerServices::enabledChanged);
+  explicit StudioRemoteLink(RemoteServer& remote) : remote_(remote) {
+    connect(&remote_, &RemoteServer::enabledChanged, this, &RemoteServerServices::enabledChanged);
   }
-  bool enabled() const override { return RemoteServer::shared().enabled(); }
-  void setEnabled(bool on) override { RemoteServer::shared().setEnabled(on); }
-  bool everPaired() const override { return RemoteServer::shared().everPaired(); }
+  bool enabled() const override { return remote_.enabled(); }
+  void setEnabled(bool on) override { remote_.setEnabled(on); }
+  bool everPaired() const override { return remote_.everPaired(); }
   QWidget* makePairingBlock(DeckStep step, QWidget* parent) override {
-    return new DeckConnect(DeckPlace::settings, RemoteServer::shared(),
-                           step == DeckStep::pair ? DeckFlowStep::pair : DeckFlowStep::get, {}, std::nullopt,
-                           std::nullopt, std::nullopt, parent);
+    return new DeckConnect(DeckPlace::settings, remote_, step == DeckStep::pair ? DeckFlowStep::pair : DeckFlowStep::get,
+                           {}, std::nullopt, std::nullopt, std::nullopt, parent);
   }
+
+ private:
+  RemoteServer& remote_;
 };
 
+// Asked by the start task, which runs once wireRemote has made the server.
 class StudioRemoteStart final : public ServerModel {
  public:
-  bool enabled() const override { return RemoteServer::shared().enabled(); }
+  explicit StudioRemoteStart(const std::unique_ptr<RemoteServer>& remote) : remote_(remote) {}
+  bool enabled() const override { return remote_->enabled(); }
   void setSwitcher(SwitcherModel* sw) override {
-    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) RemoteServer::shared().sw = &adapter->switcher();
+    if (auto* adapter = dynamic_cast<SwitcherAdapter*>(sw)) remote_->sw = &adapter->switcher();
   }
-  void start() override { RemoteServer::shared().startListening(); }
-};
+  void start() override { remote_->startListening(); }
 
-bool remoteInstalled = false;
+ private:
+  const std::unique_ptr<RemoteServer>& remote_;
+};
 
 }  // namespace
 
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
-  static StudioRemoteServices services(models.audio, *models.live, guests, models.chat, models.overlay, *models.pages,
-                                       models.moments, models.interactions);
-  RemoteServer::shared().setServices(&services);
-  settingsServices().remote = std::make_shared<StudioRemoteLink>();
-  SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });
-  remoteInstalled = true;
+  models.remote = std::make_unique<RemoteServer>();
+  RemoteServer& remote = *models.remote;
+  static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
+                                       *models.pages, models.moments, models.interactions);
+  remote.setServices(&services);
+  settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
+  SideRail::setDeckCellMaker([&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); });
 }
 
-ServerModel* studioRemoteStart() {
-  static StudioRemoteStart start;
+ServerModel* studioRemoteStart(StudioModels& models) {
+  static StudioRemoteStart start(models.remote);
   return &start;
 }
-
-// Asked by the cameras' sleep check, which also runs in command-line modes:
-// it must not make the server (and read the keychain) there.
-double phoneLastThumb() { return remoteInstalled ? RemoteServer::shared().lastThumb() : -100; }
 
 }  // namespace pellavo

@@ -7,16 +7,14 @@ namespace pellavo {
 class ServerModel;
 class StudioModels;
 
-// Gives the shared remote model its services over the engine and the guests
-// (none without the maker's guest service), the settings their remote pane
-// and the side rail its remote cell; called once the studio has started.
+// Makes the studio's remote model and phone server (`models.remote`) with its
+// services over the engine and the guests (none without the maker's guest
+// service), and gives the settings their remote pane and the side rail its
+// remote cell; called once the studio has started.
 void wireRemote(StudioModels& models);
 
-// The start task's remote server: it hands over the studio and starts
-// listening when the user allowed the phone.
-ServerModel* studioRemoteStart();
-
-// Media-clock time of a phone's latest thumbnail request (the cameras stay awake for it).
-double phoneLastThumb();
+// The start task's remote server, `models.remote` once wireRemote made it: it
+// hands over the studio and starts listening when the user allowed the phone.
+ServerModel* studioRemoteStart(StudioModels& models);
 
 }  // namespace pellavo

@@ -41,16 +41,13 @@ class RecordingActivity final : public StudioActivity {
 // The output pane's camera row over the virtual camera itself.
 class VirtualCameraRow final : public VirtualCameraSetupServices {
  public:
-  VirtualCameraRow() {
-    connect(&VirtualCamera::shared(), &VirtualCamera::stateChanged, this, &VirtualCameraSetupServices::stateChanged);
+  explicit VirtualCameraRow(VirtualCamera& camera) : camera_(camera) {
+    connect(&camera_, &VirtualCamera::stateChanged, this, &VirtualCameraSetupServices::stateChanged);
   }
-  VirtualCameraState state() const override {
-    VirtualCamera& camera = VirtualCamera::shared();
-    return {stepOf(camera.state()), camera.failureText()};
-  }
+  VirtualCameraState state() const override { return {stepOf(camera_.state()), camera_.failureText()}; }
   bool actionsAvailable() const override { return true; }
-  void install() override { VirtualCamera::shared().install(); }
-  void repair() override { VirtualCamera::shared().repair(); }
+  void install() override { camera_.install(); }
+  void repair() override { camera_.repair(); }
 
  private:
   static VirtualCameraStep stepOf(VirtualCamera::State state) {
@@ -71,6 +68,8 @@ class VirtualCameraRow final : public VirtualCameraSetupServices {
     }
     return V::notInstalled;
   }
+
+  VirtualCamera& camera_;
 };
 
 // The settings' microphone row over the audio engine's virtual microphone,
@@ -90,16 +89,16 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 
 }  // namespace
 
-void wireSettings(AudioCenter& audio, RecordCenter& record) {
+void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route) {
   // The side panel's settings actions open the settings at their pane.
-  sidePanelServices().setSettingsPane = [](const QString& raw) {
-    if (const auto pane = settingsPaneFromRaw(raw)) SettingsRoute::shared().setPane(*pane);
+  sidePanelServices().setSettingsPane = [&route](const QString& raw) {
+    if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
   };
   SettingsServices& n = settingsServices();
   n.microphone = std::make_shared<AudioCenterMicrophone>(audio);
   n.crashReports = std::make_shared<CrashReportsChoice>();
   n.activity = std::make_shared<RecordingActivity>(record);
-  n.camera = std::make_shared<VirtualCameraRow>();
+  n.camera = std::make_shared<VirtualCameraRow>(camera);
   n.playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };
   n.makeSpeechModelCard = [](QWidget* parent) -> QWidget* { return new SpeechModelCard(WhisperModel::shared(), parent); };
 }

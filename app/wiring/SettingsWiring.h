@@ -6,9 +6,12 @@ namespace pellavo {
 
 class AudioCenter;
 class RecordCenter;
+class SettingsRoute;
+class VirtualCamera;
 
 // `audio`: the virtual microphone's engine; `record`: whether it records, for
-// the settings that may not change meanwhile.
-void wireSettings(AudioCenter& audio, RecordCenter& record);
+// the settings that may not change meanwhile; `camera`: the output pane's camera row;
+// `route`: the pane the side panel's settings actions open.
+void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route);
 
 }  // namespace pellavo

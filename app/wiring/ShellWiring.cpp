@@ -9,6 +9,7 @@
 #include "app/crash/CrashReports.h"
 #include "app/engine/StudioEngine.h"
 #include "app/launchfilm/LaunchFilmHook.h"
+#include "app/settings/SettingsRoute.h"
 #include "app/shell/AppWindows.h"
 #include "app/shell/PellavoApp.h"
 #include "app/shell/StudioAudio.h"
@@ -37,10 +38,14 @@
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/peer/GuestReturn.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "live/golive/LiveCenter.h"
 #include "live/pageview/PageCenter.h"
 #include "live/planning/PlanPanel.h"
+#include "control/api/ControlServer.h"
+#include "control/api/StreamDeckLink.h"
+#include "control/remote/RemoteServer.h"
 #include "output/rtmp/ingest/RTMPServer.h"
 #include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
@@ -56,11 +61,15 @@
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/recording/RecordCenter.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageChat.h"
+#include "studio/stage/LiveLink.h"
+#include "engine/frames/FrameStore.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/vertical/AutoFramer.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
+#include "support/DiagnosticOptions.h"
 
 #include <QCoreApplication>
 
@@ -75,9 +84,11 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
-                         const std::unique_ptr<GuestCenter>& guests, RTMPServer& ingest)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
+  StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
+                         const std::unique_ptr<GuestCenter>& guests, const std::unique_ptr<RemoteServer>& remote,
+                         RTMPServer& ingest)
+      : KitTransitionServices(camera), live_(live), record_(record), sync_(sync), guests_(guests),
+        remote_(remote) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -108,7 +119,8 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }
 
   // A phone that asked for pictures lately keeps the cameras awake.
-  double remoteLastThumb() override { return phoneLastThumb(); }
+  // The command-line modes, which also check, have no phone server.
+  double remoteLastThumb() override { return remote_ ? remote_->lastThumb() : -100; }
 
   // Action cameras: their drivers report to the switcher that `reportsTo` names.
   // Drivers restored while the switcher is made report once it is there.
@@ -162,6 +174,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   RecordCenter& record_;
   AVSyncCenter& sync_;
   const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
+  const std::unique_ptr<RemoteServer>& remote_;  // empty in the command-line modes
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
   std::mutex sinksLock_;
@@ -182,9 +195,13 @@ class StudioSwitcherServices final : public KitTransitionServices {
 // and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
-  void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
+  explicit StudioStart(VirtualCamera& camera) : camera_(camera) {}
+  void probeVirtualCamera() override { camera_.probe(); }
   void startDataSources() override { DataSources::shared().init(); }
   void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
+
+ private:
+  VirtualCamera& camera_;
 };
 
 // The live menu's command over the floating live window, which the wiring
@@ -206,7 +223,8 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests, models.ingest);
+  static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.guests,
+                                         models.remote, models.ingest);
   return services;
 }
 
@@ -226,7 +244,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
   explicit Held(StudioModels& models)
-      : audio(models.audio), liveWidget(models.liveWidget), plans(models), records{models.record} {}
+      : audio(models.audio), start(models.camera), liveWidget(models.liveWidget), plans(models), records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -258,6 +276,12 @@ StudioModels::StudioModels()
       vertical_(std::make_unique<VerticalOutput>()),
       framer_(std::make_unique<AutoFramer>()),
       ingest_(std::make_unique<RTMPServer>(RTMPServer::Options{})),
+      // Control, guests, the virtual camera and the routes between screens.
+      camera_(makeVirtualCamera()),
+      guestReturn_(std::make_unique<GuestReturn>(FrameStore::shared())),
+      settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
+      liveRoute_(std::make_unique<LiveRoute>()),
+      stageLink_(std::make_unique<LiveLink>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -274,6 +298,12 @@ StudioModels::StudioModels()
       vertical(*vertical_),
       framer(*framer_),
       ingest(*ingest_),
+      // Control, guests, the virtual camera and the routes between screens.
+      camera(*camera_),
+      guestReturn(*guestReturn_),
+      settingsRoute(*settingsRoute_),
+      liveRoute(*liveRoute_),
+      stageLink(*stageLink_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -324,9 +354,9 @@ void wireShell(AppParts& parts, StudioModels& models) {
   // The launch film: whether it plays, its sound loaded before any window, its hook on the main window.
   installLaunchFilm(parts);
   // The start task hands the phone server the studio and starts it when allowed ...
-  parts.neighbours.remote = studioRemoteStart();
+  parts.neighbours.remote = studioRemoteStart(models);
   // ... and the local control API, after it.
-  parts.neighbours.control = studioControlStart();
+  parts.neighbours.control = studioControlStart(models);
 }
 
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {

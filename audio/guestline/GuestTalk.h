@@ -16,6 +16,7 @@ class GuestTalk {
   static constexpr int64_t kHoldFrames = 14400;  // 0.3 s at 48 kHz
   static constexpr float kSilence = 0.01f;
 
+  // Process-wide: a cross-thread exchange, written by the real-time mix and read by the guests' stage.
   static GuestTalk& shared();
 
   // Picks the loudest pair above the silence level (the first of equal

@@ -60,7 +60,7 @@ bool isTimeout(const QString& value) {
 
 ControlServer::Resolution ControlServer::resolveTarget(const QString& kind, const QString& target) {
   // Never an older catalogue: a thing made a moment ago is found.
-  catalog_ = remote_->buildCatalog();
+  catalog_ = remote_.buildCatalog();
   catalogAt_ = MediaClock::now();
   return resolveIn(catalog_, kind, target);
 }
@@ -104,13 +104,13 @@ bool ControlServer::isOn(const RemoteAction& action) {
           for (const Layer& layer : scene.layers)
             if (layer.id == ids[1]) return layer.visible;
   }
-  return remote_->snapshotState().active.contains(action.key());
+  return remote_.snapshotState().active.contains(action.key());
 }
 
 ControlServer::Result ControlServer::toggle(const RemoteAction& action, std::optional<bool> wanted) {
   const bool cur = isOn(action);
   if (wanted && *wanted == cur) return Result::okay({{QStringLiteral("on"), cur}, {QStringLiteral("changed"), false}});
-  remote_->perform(action);
+  remote_.perform(action);
   // What the studio shows now, not what was asked: a switch whose service is
   // missing stays as it was, and saying it changed would be untrue.
   const bool now = isOn(action);
@@ -119,7 +119,7 @@ ControlServer::Result ControlServer::toggle(const RemoteAction& action, std::opt
 }
 
 bool ControlServer::liveCamera() {
-  const QStringList active = remote_->snapshotState().active;
+  const QStringList active = remote_.snapshotState().active;
   return std::any_of(active.begin(), active.end(), [](const QString& k) { return k.startsWith(QLatin1String("backdrop:")); });
 }
 
@@ -151,12 +151,12 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
   if (k == QLatin1String("scene")) {
     if (auto fail = resolve(a)) return *fail;
     const bool on = isOn(a);
-    if (!on) remote_->perform(a);
+    if (!on) remote_.perform(a);
     return Result::okay({{QStringLiteral("changed"), !on}});
   }
   if (k == QLatin1String("moment")) {
     if (auto fail = resolve(a)) return *fail;
-    remote_->perform(a);
+    remote_.perform(a);
     return Result::okay();
   }
   if (k == QLatin1String("page") || k == QLatin1String("mute") || k == QLatin1String("layer")) {
@@ -175,7 +175,7 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
       if (!it->actions.contains(*value))
         return Result::fail(kBad, QStringLiteral("That interaction has no action ") + quotedName(*value) + QLatin1Char('.'));
       if (!it->running) return Result::fail(kNotReady, QStringLiteral("The interaction is not running."));
-      remote_->perform({QStringLiteral("interaction"), it->id, *value});
+      remote_.perform({QStringLiteral("interaction"), it->id, *value});
       return Result::okay();
     }
     if (auto fail = resolve(a)) return *fail;
@@ -190,13 +190,13 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
     if (!target || !QStringList{"keep", "blur", "remove"}.contains(*target))
       return Result::fail(kBad, QStringLiteral("backdrop target is keep, blur or remove."));
     if (!liveCamera()) return noCamera;
-    remote_->perform({QStringLiteral("backdrop"), *target, std::nullopt});
+    remote_.perform({QStringLiteral("backdrop"), *target, std::nullopt});
     return Result::okay();
   }
   if (k == QLatin1String("guest")) {
     if (!target) return Result::fail(kBad, QStringLiteral("guest needs target: a seat (1…4) or all."));
     if (*target == QLatin1String("all")) {
-      remote_->perform({QStringLiteral("guest"), QStringLiteral("all"), std::nullopt});
+      remote_.perform({QStringLiteral("guest"), QStringLiteral("all"), std::nullopt});
       return Result::okay();
     }
     bool whole = false;
@@ -206,16 +206,16 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
       return Result::fail(kBad, QStringLiteral("guest value is live, off, mute or toggle."));
     if (!services_ || !services_->guestSeats().contains(seat))
       return Result::fail(kNotReady, QStringLiteral("No guest in that seat."));
-    remote_->perform({QStringLiteral("guest"), *target, value});
+    remote_.perform({QStringLiteral("guest"), *target, value});
     return Result::okay();
   }
   if (k == QLatin1String("live")) {
     if (!allowLive_) return notAllowed();
-    RemoteServices* s = remote_->services();
+    RemoteServices* s = remote_.services();
     const RemoteServices::Live live = s ? s->live() : RemoteServices::Live{};
     if (value == QStringLiteral("start")) {
       if (live.canStart) {
-        remote_->perform({QStringLiteral("live"), std::nullopt, QStringLiteral("start")});
+        remote_.perform({QStringLiteral("live"), std::nullopt, QStringLiteral("start")});
         return Result::okay();
       }
       return Result::fail(kNotReady, live.phase == QLatin1String("idle")
@@ -224,7 +224,7 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
     }
     if (value == QStringLiteral("stop")) {
       if (live.phase != QLatin1String("live")) return Result::fail(kNotReady, QStringLiteral("Not live."));
-      remote_->perform({QStringLiteral("live"), std::nullopt, QStringLiteral("stop")});
+      remote_.perform({QStringLiteral("live"), std::nullopt, QStringLiteral("stop")});
       return Result::okay();
     }
     return Result::fail(kBad, QStringLiteral("live needs value: start or stop."));
@@ -239,10 +239,10 @@ ControlServer::Result ControlServer::runAction(const QJsonObject& request) {
     if (*value != QLatin1String("hide") && !target)
       return Result::fail(kBad, QStringLiteral("chat needs target (a message id)."));
     if (*value != QLatin1String("hide") && *value != QLatin1String("undo") && *value != QLatin1String("remove")) {
-      RemoteServices* s = remote_->services();
+      RemoteServices* s = remote_.services();
       if (!s || !s->hasMessage(*target)) return Result::fail(kUnknownTarget, QStringLiteral("No such message."));
     }
-    remote_->perform({QStringLiteral("chat"), target, value});
+    remote_.perform({QStringLiteral("chat"), target, value});
     return Result::okay();
   }
   return Result::fail(QStringLiteral("unknown_kind"), QStringLiteral("Unknown kind ") + quotedName(k) + QLatin1Char('.'));
@@ -260,7 +260,7 @@ ControlServer::Result ControlServer::hold(const QJsonObject& request, const Peer
     return Result::fail(kAmbiguous, QStringLiteral("More than one moment has that name; use its id."));
   const auto entry = RemoteCatalog::entryFor(r.action, cachedCatalog(false).actions);
   if (entry && entry->sustain.value_or(false)) {
-    if (RemoteServices* s = remote_->services()) s->holdMoment(r.action.target.value_or(*target), *on, peer.holder);
+    if (RemoteServices* s = remote_.services()) s->holdMoment(r.action.target.value_or(*target), *on, peer.holder);
     return Result::okay();
   }
   return Result::fail(kNotReady, QStringLiteral("That moment is not a held one; use run."));
@@ -273,7 +273,7 @@ ControlServer::Result ControlServer::applyDial(const QJsonObject& request) {
   RemoteDial dial;
   if (*kind == QLatin1String("volume")) {
     if (!target) return Result::fail(kBad, QStringLiteral("volume needs target: master or a channel."));
-    catalog_ = remote_->buildCatalog();
+    catalog_ = remote_.buildCatalog();
     catalogAt_ = MediaClock::now();
     if (const auto knob = RemoteCatalog::knobFor(QStringLiteral("volume"), *target, catalog_.dials)) {
       dial = knob->dial;
@@ -290,7 +290,7 @@ ControlServer::Result ControlServer::applyDial(const QJsonObject& request) {
   } else {
     return Result::fail(QStringLiteral("unknown_kind"), QStringLiteral("Unknown dial ") + quotedName(*kind) + QLatin1Char('.'));
   }
-  const RemoteState before = remote_->snapshotState();
+  const RemoteState before = remote_.snapshotState();
   const auto cur = before.dials.find(dial.key());
   if (cur == before.dials.end())
     return Result::fail(kNotReady, dial.kind == QLatin1String("lens") || dial.kind == QLatin1String("look")
@@ -305,8 +305,8 @@ ControlServer::Result ControlServer::applyDial(const QJsonObject& request) {
     change = (std::clamp(*value, 0.0, 1.0) - cur->second.value) / step;
   else
     return Result::fail(kBad, QStringLiteral("dial needs delta, value (0…1) or db."));
-  if (std::fabs(change) > 0.000001) remote_->turnDial(dial.kind, dial.target, change);
-  const RemoteState after = remote_->snapshotState();
+  if (std::fabs(change) > 0.000001) remote_.turnDial(dial.kind, dial.target, change);
+  const RemoteState after = remote_.snapshotState();
   const auto now = after.dials.find(dial.key());
   const RemoteState::Dial d = now == after.dials.end() ? cur->second : now->second;
   return Result::okay({{QStringLiteral("value"), d.value}, {QStringLiteral("text"), d.text}, {QStringLiteral("off"), d.off}});
@@ -316,7 +316,7 @@ ControlServer::Result ControlServer::applySetting(const QJsonObject& request) {
   if (!allowLive_) return notAllowed();
   const auto key = stringMember(request, "key");
   if (!key) return Result::fail(kBad, QStringLiteral("set needs key."));
-  RemoteServices* s = remote_->services();
+  RemoteServices* s = remote_.services();
   if (s && s->live().phase != QLatin1String("idle"))
     return Result::fail(kNotReady, QStringLiteral("Stream settings change only before going live."));
   const auto text = stringMember(request, "value");
@@ -329,24 +329,24 @@ ControlServer::Result ControlServer::applySetting(const QJsonObject& request) {
   }
   if (k == QLatin1String("details")) {
     if (!text) return Result::fail(kBad, QStringLiteral("details needs a text value."));
-    remote_->applyLiveSetting(k, text, std::nullopt);
+    remote_.applyLiveSetting(k, text, std::nullopt);
     return Result::okay();
   }
   if (k == QLatin1String("privacy")) {
     if (!text || !QStringList{"public", "unlisted", "private"}.contains(*text))
       return Result::fail(kBad, QStringLiteral("privacy is public, unlisted or private."));
-    remote_->applyLiveSetting(k, text, std::nullopt);
+    remote_.applyLiveSetting(k, text, std::nullopt);
     return Result::okay();
   }
   if (k == QLatin1String("format")) {
     if (!text || !QStringList{"wide", "tall", "both"}.contains(*text))
       return Result::fail(kBad, QStringLiteral("format is wide, tall or both."));
-    remote_->applyLiveSetting(k, text, std::nullopt);
+    remote_.applyLiveSetting(k, text, std::nullopt);
     return Result::okay();
   }
   if (k == QLatin1String("record") || k == QLatin1String("announce")) {
     if (!flag) return Result::fail(kBad, k + QStringLiteral(" needs true or false."));
-    remote_->applyLiveSetting(k, std::nullopt, flag);
+    remote_.applyLiveSetting(k, std::nullopt, flag);
     return Result::okay();
   }
   return Result::fail(kBad, QStringLiteral("Unknown key ") + quotedName(k) + QLatin1Char('.'));

@@ -195,11 +195,11 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
       {"state",
        [](ControlServer& server, const QJsonObject&, Peer&) -> Answer {
          return QJsonObject{{QStringLiteral("op"), QStringLiteral("state")},
-                            {QStringLiteral("state"), toJson(server.remote_->snapshotState())}};
+                            {QStringLiteral("state"), toJson(server.remote_.snapshotState())}};
        }},
       {"catalog",
        [](ControlServer& server, const QJsonObject&, Peer&) -> Answer {
-         server.catalog_ = server.remote_->buildCatalog();
+         server.catalog_ = server.remote_.buildCatalog();
          server.catalogAt_ = MediaClock::now();
          return QJsonObject{{QStringLiteral("op"), QStringLiteral("catalog")},
                             {QStringLiteral("catalog"), toJson(server.catalog_)}};
@@ -208,7 +208,7 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          const QString target = textMember(request.value(QLatin1String("target"))).value_or(QStringLiteral("program"));
          const QJsonValue wake = request.value(QLatin1String("wake"));
-         const auto jpeg = server.remote_->thumbnail(target, wake.isBool() ? wake.toBool() : true);
+         const auto jpeg = server.remote_.thumbnail(target, wake.isBool() ? wake.toBool() : true);
          if (!jpeg) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("No picture for that target yet."));
          return QJsonObject{{QStringLiteral("op"), QStringLiteral("thumb")},
                             {QStringLiteral("target"), target},
@@ -223,13 +223,13 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          if (!server.allowLive_) return notAllowed();
          const auto target = textMember(request.value(QLatin1String("target")));
-         RemoteServices* s = server.remote_->services();
+         RemoteServices* s = server.remote_.services();
          if (!target || !s || !s->isPlatform(*target))
            return Result::fail(QStringLiteral("unknown_target"), QStringLiteral("No such platform."));
          const QJsonValue on = request.value(QLatin1String("on"));
          if (!on.isBool())
            return Result::fail(QStringLiteral("bad_request"), QStringLiteral("platform needs on (true or false)."));
-         server.remote_->setPlatform(*target, on.toBool());
+         server.remote_.setPlatform(*target, on.toBool());
          return Result::okay();
        }},
       {"say",
@@ -237,7 +237,7 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
          if (!server.allowLive_) return notAllowed();
          const QString text = request.value(QLatin1String("text")).toString().trimmed();
          if (text.isEmpty()) return Result::fail(QStringLiteral("bad_request"), QStringLiteral("say needs text."));
-         RemoteServices* s = server.remote_->services();
+         RemoteServices* s = server.remote_.services();
          const RemoteServices::Moderation mod = s ? s->moderation() : RemoteServices::Moderation{};
          if (!s) return Result::fail(QStringLiteral("not_ready"), QStringLiteral("Chat cannot be sent now."));
          if (mod.sayBlocked) return Result::fail(QStringLiteral("not_ready"), *mod.sayBlocked);
@@ -265,11 +265,11 @@ void ControlServer::pushEvents(bool force) {
     if (p->ready) ready.push_back(p);
   if (ready.empty() || !sw) return;
   const RemoteCatalog catalog = cachedCatalog(force);
-  const RemoteState state = remote_->snapshotState();
+  const RemoteState state = remote_.snapshotState();
   const auto wants = [&](const char* event) {
     return std::any_of(ready.begin(), ready.end(), [&](const PeerRef& p) { return p->events.contains(QLatin1String(event)); });
   };
-  const std::map<QString, double> levels = wants("levels") ? remote_->levels() : std::map<QString, double>{};
+  const std::map<QString, double> levels = wants("levels") ? remote_.levels() : std::map<QString, double>{};
   QList<ChatMessage> window;
   if (wants("chat") && services_) {
     window = services_->chatMessages();

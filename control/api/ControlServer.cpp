@@ -13,7 +13,6 @@
 #include "support/LogLine.h"
 #include "support/SettingsKeys.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -59,8 +58,8 @@ ControlServer::Result ControlServer::notAllowed() {
   return r;
 }
 
-ControlServer::ControlServer(RemoteServer* remote, Defaults* defaults, QObject* parent)
-    : QObject(parent), remote_(remote ? remote : &RemoteServer::shared()),
+ControlServer::ControlServer(RemoteServer& remote, Defaults* defaults, QObject* parent)
+    : QObject(parent), remote_(remote),
       defaults_(defaults ? defaults : &Defaults::shared()) {
   enabled_ = readSetting(*defaults_, keys::controlEnabled);
   allowLive_ = readSetting(*defaults_, keys::controlLive);
@@ -70,11 +69,6 @@ ControlServer::ControlServer(RemoteServer* remote, Defaults* defaults, QObject* 
 ControlServer::~ControlServer() {
   // Moments held by tools must not outlive the server.
   for (const PeerRef& p : peers_) releaseHolds(*p);
-}
-
-ControlServer& ControlServer::shared() {
-  static ControlServer* server = new ControlServer(nullptr, nullptr, QCoreApplication::instance());
-  return *server;
 }
 
 uint16_t ControlServer::portFrom(const std::optional<int64_t>& stored) {
@@ -397,7 +391,7 @@ void ControlServer::closeConnection(const Peer& peer) {
 }
 
 void ControlServer::releaseHolds(const Peer& peer) {
-  if (RemoteServices* s = remote_->services()) s->releaseHolder(peer.holder, MediaClock::now());
+  if (RemoteServices* s = remote_.services()) s->releaseHolder(peer.holder, MediaClock::now());
 }
 
 void ControlServer::syncClients() {
@@ -417,7 +411,7 @@ void ControlServer::send(const QJsonObject& object, const Peer& peer) {
 RemoteCatalog ControlServer::cachedCatalog(bool force) {
   const double now = MediaClock::now();
   if (force || now - catalogAt_ > 1) {
-    catalog_ = remote_->buildCatalog();
+    catalog_ = remote_.buildCatalog();
     catalogAt_ = now;
   }
   return catalog_;

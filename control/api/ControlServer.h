@@ -112,10 +112,9 @@ class ControlServer : public QObject {
     RemoteAction action;
   };
 
-  // A null `remote` is RemoteServer::shared(); a null `defaults` the user's defaults.
-  explicit ControlServer(RemoteServer* remote = nullptr, Defaults* defaults = nullptr, QObject* parent = nullptr);
+  // Another transport over `remote`'s model; a null `defaults` the user's defaults.
+  explicit ControlServer(RemoteServer& remote, Defaults* defaults = nullptr, QObject* parent = nullptr);
   ~ControlServer() override;
-  static ControlServer& shared();
 
   void setServices(ControlServices* services) { services_ = services; }
   ControlServices* services() const { return services_; }
@@ -211,7 +210,7 @@ class ControlServer : public QObject {
   void setListening(bool on);
   void setError(const std::optional<QString>& text);
 
-  RemoteServer* remote_;
+  RemoteServer& remote_;
   Defaults* defaults_;
   ControlServices* services_ = nullptr;
 

@@ -6,7 +6,6 @@
 #include "support/LogLine.h"
 #include "support/SettingsKeys.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -54,11 +53,6 @@ QUrl StreamDeckLink::downloadPage() {
   const QUrl configured(readSetting(Defaults::shared(), keys::streamDeckDownloadPage));
   if (configured.scheme() == QLatin1String("https") && !configured.host().isEmpty()) return configured;
   return QUrl(QStringLiteral("https://www.elgato.com/downloads"));
-}
-
-StreamDeckLink& StreamDeckLink::shared() {
-  static StreamDeckLink* link = new StreamDeckLink(ControlServer::shared(), nullptr, QCoreApplication::instance());
-  return *link;
 }
 
 void StreamDeckLink::setPhase(const Phase& p) {

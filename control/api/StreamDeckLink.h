@@ -31,7 +31,6 @@ class StreamDeckLink : public QObject {
 
   // A null `defaults` reads the user's defaults.
   explicit StreamDeckLink(ControlServer& server, Defaults* defaults = nullptr, QObject* parent = nullptr);
-  static StreamDeckLink& shared();
 
   Phase phase() const { return phase_; }
 

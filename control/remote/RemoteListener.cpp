@@ -13,7 +13,6 @@
 #include "support/SettingsKeys.h"
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QSslPreSharedKeyAuthenticator>
 #include <QSslServer>
@@ -90,11 +89,6 @@ RemoteServer::RemoteServer(RemoteServices* services, Defaults* defaults, QObject
 RemoteServer::~RemoteServer() {
   // The moments the phones hold must not outlive the server.
   for (const PeerRef& p : peers_) releaseHolds(*p);
-}
-
-RemoteServer& RemoteServer::shared() {
-  static RemoteServer* server = new RemoteServer(nullptr, nullptr, QCoreApplication::instance());
-  return *server;
 }
 
 Switcher* RemoteServer::studio() const { return services_ ? services_->switcher() : nullptr; }

@@ -89,8 +89,7 @@ class RemoteServer : public QObject {
   explicit RemoteServer(RemoteServices* services = nullptr, Defaults* defaults = nullptr, QObject* parent = nullptr);
   ~RemoteServer() override;
 
-  // The single instance of the running studio; the application gives it its services.
-  static RemoteServer& shared();
+  // The studio's is one of its models; the application gives it its services.
   void setServices(RemoteServices* services) { services_ = services; }
   RemoteServices* services() const { return services_; }
   // The studio, set by the start task; the model offers nothing without it.

@@ -67,6 +67,7 @@ struct Run {
   MixState mix;
   MasterProcessor master;
   std::shared_ptr<AudioRing> guestRing = std::make_shared<AudioRing>(1, 48000);
+  GuestReturn returns{FrameStore::shared()};
   std::vector<std::unique_ptr<LabGuest>> guests;
   guestlab::Capture program;
   guestlab::Capture ear;
@@ -195,7 +196,7 @@ struct Run {
         if (other != g) job.tiles.append({QStringLiteral("labg%1").arg(other->k), QStringLiteral("g"), QStringLiteral("g"), true});
       jobs.append(job);
     }
-    GuestReturn::shared().setJobs(jobs);
+    returns.setJobs(jobs);
     // The host card is re-stamped so that it stays fresh.
     pause(seconds / 2);
     const double cpu0 = cpuSeconds();
@@ -273,7 +274,7 @@ struct Run {
       while (!*done && MediaClock::now() < until) pause(0.05);
     }
 
-    GuestReturn::shared().setJobs({});
+    returns.setJobs({});
     for (auto& g : guests) {
       g->sim->stop();
       g->peer->close(false);

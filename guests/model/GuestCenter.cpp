@@ -37,7 +37,7 @@ GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),
-      returns_(setup.returns ? *setup.returns : GuestReturn::shared()),
+      returns_(*setup.returns),
       links_(std::move(setup.links)), talk_(setup.talk ? *setup.talk : GuestTalk::shared()),
       rooms_(*this, account_, defaults_), door_(*this, defaults_, clock_, frames_, audio_),
       staging_(*this, clock_, frames_, talk_), controls_(*this, clock_, audio_), recordings_(*this, audio_) {

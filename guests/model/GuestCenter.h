@@ -91,7 +91,7 @@ struct GuestCenterSetup {
   Defaults* defaults = nullptr;      // null: the shared defaults
   AudioCenter* audio = nullptr;      // the mix the guests join; required
   FrameStore* frames = nullptr;      // null: the shared store
-  GuestReturn* returns = nullptr;    // null: the shared return feed
+  GuestReturn* returns = nullptr;    // the guests' return pictures; required
   GuestTalk* talk = nullptr;         // null: the shared talk detector
   GuestServices links;
 };

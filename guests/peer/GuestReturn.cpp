@@ -52,11 +52,6 @@ QRectF topLeft(const QRectF& r) {
 
 }  // namespace
 
-GuestReturn& GuestReturn::shared() {
-  static GuestReturn* feed = new GuestReturn(FrameStore::shared());
-  return *feed;
-}
-
 GuestReturn::GuestReturn(FrameStore& frames)
     : frames_(frames), queue_(std::make_unique<SerialQueue>("guest-return")),
       pool_(PixelBufferPool::create(kWidth, kHeight, PixelFormat::bgra)) {}

@@ -2,7 +2,7 @@
 // The picture every connected guest gets back: 20 times a second, per guest,
 // either the studio's program or a picture of tiles (the host and the other
 // guests on stage, live from their sources or as name cards), 640×360, handed
-// to the guest's peer. One sender for the process, drawing on its own queue
+// to the guest's peer. One sender for the studio, drawing on its own queue
 // "guest-return"; the guest centre replaces its orders whenever they change.
 
 #include <QHash>
@@ -48,7 +48,7 @@ class GuestReturn {
     QList<Tile> tiles;
   };
 
-  static GuestReturn& shared();
+  // The studio's is one of its models.
   explicit GuestReturn(FrameStore& frames);
   ~GuestReturn();
 

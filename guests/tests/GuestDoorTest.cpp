@@ -241,7 +241,7 @@ TEST_F(GuestDoorTest, EndingTheConnectionsStopsEveryPeerKickedOnesToo) {
     c.handleSignal({{"t", "sdp"}, {"from", id}, {"type", "offer"}, {"sdp", "v=0"}}, "oda");
     ASSERT_TRUE(c.guest(id)->peer);
   }
-  EXPECT_TRUE(GuestReturn::shared().running());
+  EXPECT_TRUE(returnFeed.running());
   const std::weak_ptr<GuestPeer> kicked = c.guest("b")->peer;
   const std::weak_ptr<GuestPeer> staying = c.guest("a")->peer;
   c.kick(c.guest("b"), false);  // its connection closes only after the kick has gone out
@@ -251,7 +251,7 @@ TEST_F(GuestDoorTest, EndingTheConnectionsStopsEveryPeerKickedOnesToo) {
   EXPECT_TRUE(kicked.expired());
   EXPECT_TRUE(staying.expired());
   EXPECT_FALSE(c.guest("a")->peer);
-  EXPECT_FALSE(GuestReturn::shared().running());
+  EXPECT_FALSE(returnFeed.running());
 }
 
 TEST_F(GuestDoorTest, TheHostCardStandsInTheStoreWhileGuestsAreLive) {

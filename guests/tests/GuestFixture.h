@@ -6,6 +6,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "guests/model/GuestCenter.h"
 #include "guests/peer/GuestPeer.h"
+#include "guests/peer/GuestReturn.h"
 #include "guests/testing/GuestServiceStandIn.h"
 #include "platforms/account/AccountCenter.h"
 #include "platform/keychain/Keychain.h"
@@ -90,7 +91,7 @@ class GuestFixture : public ::testing::Test {
     setup.defaults = defaults.get();
     setup.audio = &audio;
     setup.frames = &frames;
-    setup.returns = returns;
+    setup.returns = &returnFeed;
     setup.talk = talk;
     setup.links = std::move(links);
     center = std::make_unique<GuestCenter>(std::move(setup));
@@ -118,7 +119,7 @@ class GuestFixture : public ::testing::Test {
   AudioCenter audio;
   FrameStore frames;
   std::unique_ptr<AccountCenter> account;
-  GuestReturn* returns = nullptr;  // null: the shared feed
+  GuestReturn returnFeed{frames};
   GuestTalk* talk = nullptr;       // null: the shared detector
   std::unique_ptr<GuestCenter> center;
 };

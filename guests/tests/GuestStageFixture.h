@@ -45,7 +45,6 @@ class GuestStageFixture : public GuestFixture {
  protected:
   GuestStageFixture() {
     talk = &talkDetector;
-    returns = &returnFeed;
     studio = makeScene(QStringLiteral("Stüdyo"), {sourceLayer(QStringLiteral("av:cam"))});
     other = makeScene(QStringLiteral("Başka"), {sourceLayer(QStringLiteral("av:other"))});
     sw->sceneList().setScenes({studio, other});
@@ -103,7 +102,6 @@ class GuestStageFixture : public GuestFixture {
 
   FakeMediaClock media{1000};
   GuestTalk talkDetector;
-  GuestReturn returnFeed{frames};
   StageSwitcher parts{*defaults, frames, dir.filePath(QStringLiteral("scenes.json"))};
   std::unique_ptr<Switcher>& sw = parts.sw;
   FakeCompositor& compositor = parts.compositor;

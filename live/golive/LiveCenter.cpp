@@ -30,7 +30,10 @@ std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, Li
 
 LiveCenter::LiveCenter(LiveEnvironment environment, LiveServices neighbours, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), neighbours_(std::move(neighbours)) {
-  if (!neighbours_.stage) neighbours_.stage = &LiveLink::shared();
+  if (!neighbours_.stage) {
+    ownStage_ = std::make_unique<LiveLink>();
+    neighbours_.stage = ownStage_.get();
+  }
   if (!neighbours_.vertical) {
     ownVertical_ = std::make_unique<VerticalOutput>();
     neighbours_.vertical = ownVertical_.get();

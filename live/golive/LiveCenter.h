@@ -76,7 +76,7 @@ struct LiveServices {
   std::function<double()> mediaNow;
   // The folder of the cover pictures ("…/Pellavo" under the application data).
   std::function<QString()> coverFolder;
-  // The link the stage reads (format and phase); null: LiveLink::shared().
+  // The link the stage reads (format and phase); null: the centre keeps one of its own.
   LiveLink* stage = nullptr;
   // The merged chat (highlighted message, last events); the studio's windows
   // reach it here too. Null: no chat values (an engine without chat).
@@ -228,6 +228,7 @@ class LiveCenter : public QObject {
   LiveEnvironment environment_;
   // The tall picture's output when the neighbours bring none.
   std::unique_ptr<VerticalOutput> ownVertical_;
+  std::unique_ptr<LiveLink> ownStage_;  // made when no neighbour hands one; outlives the parts that show the phase
   LiveServices neighbours_;
   LiveDestinations destinations_{*this};
   LiveBroadcast broadcast_{*this};

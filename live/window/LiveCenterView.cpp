@@ -112,11 +112,12 @@ QString LiveSheet::identity() const {
   return {};
 }
 
-LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServices links, Parts parts,
-                               Defaults& settings, Switcher* sw, PlanWindowServices plans,
+LiveCenterView::LiveCenterView(LiveCenter& lc, LiveRoute& route, WindowChat& chat, LiveWindowServices links,
+                               Parts parts, Defaults& settings, Switcher* sw, PlanWindowServices plans,
                                QHash<QString, QString> directives, bool ownHeader, QWidget* parent)
     : QWidget(parent),
       lc_(lc),
+      route_(route),
       chat_(chat),
       links_(std::move(links)),
       parts_(std::move(parts)),
@@ -198,7 +199,7 @@ LiveCenterView::LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServi
     layoutStageArea();
   });
   for (PlatformAccount* a : lc_.destinations().accounts()) connect(a, &PlatformAccount::changed, this, [this] { layoutStageArea(); });
-  connect(&LiveRoute::shared(), &LiveRoute::guestsChanged, this, &LiveCenterView::checkGuestsRoute);
+  connect(&route_, &LiveRoute::guestsChanged, this, &LiveCenterView::checkGuestsRoute);
   wasLive_ = lc_.broadcast().phase().isLive();
   rebuildTrailing();
   checkStartRequest();
@@ -503,9 +504,9 @@ void LiveCenterView::checkStartRequest() {
 }
 
 void LiveCenterView::checkGuestsRoute() {
-  if (!LiveRoute::shared().guests() || !isVisible()) return;
+  if (!route_.guests() || !isVisible()) return;
   setTab(InspectorTab::guests);
-  LiveRoute::shared().setGuests(false);
+  route_.setGuests(false);
 }
 
 QString LiveCenterView::healthText() const { return healthSummary(lc_).text; }

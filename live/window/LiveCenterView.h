@@ -31,6 +31,7 @@ class Defaults;
 class DestinationStrip;
 class LiveBottomBar;
 class LiveCenter;
+class LiveRoute;
 class LiveStage;
 class WindowChat;
 
@@ -83,9 +84,10 @@ class LiveCenterView : public QWidget {
     std::function<QWidget*(QWidget* parent)> detailsPane;
   };
 
-  LiveCenterView(LiveCenter& lc, WindowChat& chat, LiveWindowServices links, Parts parts, Defaults& settings,
-                 Switcher* sw, PlanWindowServices plans, QHash<QString, QString> directives, bool ownHeader,
-                 QWidget* parent = nullptr);
+  // `route`: whether the section was asked to open on the guests.
+  LiveCenterView(LiveCenter& lc, LiveRoute& route, WindowChat& chat, LiveWindowServices links, Parts parts,
+                 Defaults& settings, Switcher* sw, PlanWindowServices plans, QHash<QString, QString> directives,
+                 bool ownHeader, QWidget* parent = nullptr);
   ~LiveCenterView() override;
 
   // The header's trailing items, for a page that puts them in its own header.
@@ -147,6 +149,7 @@ class LiveCenterView : public QWidget {
   DeskContents deskContents() const;
 
   LiveCenter& lc_;
+  LiveRoute& route_;
   WindowChat& chat_;
   LiveWindowServices links_;
   Parts parts_;

@@ -38,8 +38,9 @@ std::function<LiveWindowServices(LiveCenter&)>& liveWindowServices() {
   return make;
 }
 
-LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
-                                   bool ownHeader, QWidget* parent, const LivePartsAdder& addParts) {
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* sw,
+                                   const QHash<QString, QString>& directives, bool ownHeader, QWidget* parent,
+                                   const LivePartsAdder& addParts) {
   // The studio's chat hub, the go-live engine's neighbour.
   ChatHub& hub = *lc.services().chat;
   static HubChat* chat = new HubChat(hub);
@@ -86,8 +87,8 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
   auto made = std::make_shared<QPointer<LiveCenterView>>();
   if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
   if (addParts) addParts(parts, *links);
-  auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
-                                  ownHeader, parent);
+  auto* view = new LiveCenterView(lc, route, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(),
+                                  directives, ownHeader, parent);
   *made = view;
   onSharedStartRequest(view, [view] { view->checkStartRequest(); });
   return view;

@@ -22,8 +22,9 @@ using LivePartsAdder = std::function<void(LiveCenterView::Parts&, const LiveWind
 
 // `ownHeader`: the view draws its own title row (a page that has a header of
 // its own puts headerTrailing() there instead).
-LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QString, QString>& directives,
-                                   bool ownHeader, QWidget* parent, const LivePartsAdder& addParts = {});
+LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* sw,
+                                   const QHash<QString, QString>& directives, bool ownHeader, QWidget* parent,
+                                   const LivePartsAdder& addParts = {});
 
 // Subsystems above the window (the live desk and reports) add their parts
 // here; `view` gives the window once it exists.

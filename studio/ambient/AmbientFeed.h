@@ -18,6 +18,7 @@ class AmbientFeed {
     int64_t generation = 0;
   };
 
+  // Process-wide: a cross-thread exchange between the frame engine's thread and the glows on screen.
   static AmbientFeed& shared();
 
   // Copies the picture (BGRA, `bytesPerRow` apart; 0 means width × 4) as

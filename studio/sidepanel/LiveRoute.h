@@ -1,5 +1,6 @@
 #pragma once
-// The shared route of the live section: whether it opens on the guests.
+// The route of the live section: whether it opens on the guests. The studio's
+// is one of its models; the stage's side panel asks it through its services.
 
 #include <QObject>
 
@@ -8,7 +9,6 @@ namespace pellavo {
 class LiveRoute : public QObject {
   Q_OBJECT
  public:
-  static LiveRoute& shared();
   using QObject::QObject;
 
   bool guests() const { return guests_; }

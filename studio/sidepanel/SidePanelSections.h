@@ -50,6 +50,8 @@ SideSectionFactory sideSectionFactory(SideSection section);
 struct SidePanelServices {
   // Shows the settings at a pane named by its stored text ("moments", "page", "interactions").
   std::function<void(const QString& pane)> setSettingsPane;
+  // Asks the live section to open on the guests; the panel then shows the section.
+  std::function<void()> routeToGuests;
 
   // The chat's moderation, which lives above the studio: the entries of a
   // line's context menu (none added: no menu opens), the notice row and the
@@ -62,6 +64,7 @@ struct SidePanelServices {
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"setSettingsPane", bool(setSettingsPane)},
+                       {"routeToGuests", bool(routeToGuests)},
                        {"fillChatMenu", bool(fillChatMenu)},
                        {"makeChatNotice", bool(makeChatNotice)},
                        {"makeChatComposer", bool(makeChatComposer)},

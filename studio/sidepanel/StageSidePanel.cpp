@@ -4,7 +4,6 @@
 #include "studio/widgets/WindowDragRegion.h"
 #include "studio/sidepanel/AudioSection.h"
 #include "studio/sidepanel/ChatSection.h"
-#include "studio/sidepanel/LiveRoute.h"
 #include "engine/switcher/Switcher.h"
 
 #include <QEvent>
@@ -82,7 +81,7 @@ SidePanelActions StageSidePanel::actions() {
 }
 
 void StageSidePanel::guestOptions() {
-  LiveRoute::shared().setGuests(true);
+  if (const auto& route = sidePanelServices().routeToGuests) route();
   showSection(sw_, AppSection::live);
 }
 

@@ -4,11 +4,6 @@ namespace pellavo {
 
 LiveLink::LiveLink(QObject* parent) : QObject(parent), format_(currentOutputFormat()) {}
 
-LiveLink& LiveLink::shared() {
-  static LiveLink link;
-  return link;
-}
-
 void LiveLink::setFormat(OutputFormat format) {
   if (format == format_) return;
   format_ = format;

@@ -1,10 +1,10 @@
 #pragma once
 // What the stage reads of the go-live engine: which picture goes out (the
 // output format) and the broadcast's phase. The go-live engine, which sits
-// above the studio, drives the shared link: it sets the phase as going live
-// moves on and follows the format the stage picks. The link starts with the
-// saved output format; without the engine it holds the picked format in
-// memory and stays idle.
+// above the studio, drives the link it is handed (the studio's is one of its
+// models): it sets the phase as going live moves on and follows the format
+// the stage picks. The link starts with the saved output format; without the
+// engine it holds the picked format in memory and stays idle.
 
 #include "output/settings/OutputSettings.h"
 
@@ -18,7 +18,6 @@ class LiveLink : public QObject {
   enum class Phase { starting, idle, live, ending };
 
   explicit LiveLink(QObject* parent = nullptr);
-  static LiveLink& shared();
 
   virtual OutputFormat format() const { return format_; }
   virtual void setFormat(OutputFormat format);

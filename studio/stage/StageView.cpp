@@ -70,7 +70,7 @@ StageView::StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, 
     : QWidget(parent),
       sw_(sw),
       defaults_(defaults ? *defaults : Defaults::shared()),
-      live_(live ? *live : LiveLink::shared()),
+      live_(live ? *live : *(ownLive_ = std::make_unique<LiveLink>())),
       format_(live_.format()) {
   if (engine) engine->setAfterTick(&FrameView::refreshIfChanged);
 
@@ -190,6 +190,8 @@ void StageView::setStoredSideWidth(double width) {
   (void)writeSetting(defaults_, keys::stageSideWidth, width);
   arrange();
 }
+
+StageView::~StageView() = default;
 
 void StageView::setFormat(OutputFormat format) { live_.setFormat(format); }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace pellavo {
 
@@ -38,7 +39,8 @@ class StageView : public QWidget {
   static void setAccountSlot(std::function<QWidget*(QWidget* parent)> make);
 
   // `engine`, when given, asks the monitors for a refresh after every tick.
-  // `defaults`, `store` and `live` default to the shared ones.
+  // `defaults` and `store` default to the shared ones; without `live` the
+  // view keeps a link of its own, which no go-live engine drives.
   // `recording` is the studio's, whose notice and button the header shows;
   // `audio` the mix its side panel's sound section shows, `chat` the merged
   // chat its chat section lists, `vertical` the tall picture its tall
@@ -46,6 +48,7 @@ class StageView : public QWidget {
   StageView(Switcher& sw, Compositor* engine, RecordCenter& recording, AudioCenter& audio, StageChat& chat,
             VerticalOutput& vertical, QWidget* parent = nullptr, Defaults* defaults = nullptr,
             FrameStore* store = nullptr, LiveLink* live = nullptr);
+  ~StageView() override;
 
   // The output format, through the live link (the picker sets it too).
   void setFormat(OutputFormat format);
@@ -81,6 +84,7 @@ class StageView : public QWidget {
 
   Switcher& sw_;
   Defaults& defaults_;
+  std::unique_ptr<LiveLink> ownLive_;  // made when none is handed in
   LiveLink& live_;
   OutputFormat format_ = OutputFormat::wide;
   QWidget* header_ = nullptr;

@@ -387,6 +387,8 @@ class RecordingActions final : public test::SteppedActions {
  public:
   void setLightAppearance(bool light) override { calls.push_back(light ? "light" : "dark"); }
   void openEditorWindow() override { calls.push_back("editorWindow"); }
+  LiveLink* stageLink() override { return link; }
+  LiveLink* link = nullptr;
 };
 
 TEST_F(ContentTest, NoLaunchOptionsTouchNothing) {
@@ -469,11 +471,13 @@ TEST_F(ContentTest, FormatOptionSetsTheStageFormat) {
     OutputFormat format;
   };
   // A value that names no format changes nothing.
+  LiveLink link;
   for (const Case& c : {Case{"tall", OutputFormat::tall}, Case{"Both", OutputFormat::tall}, Case{"both", OutputFormat::both},
                         Case{"wide", OutputFormat::wide}}) {
     RecordingActions actions;
+    actions.link = &link;
     applyLaunchOptions({{QStringLiteral("format"), QString::fromUtf8(c.value)}}, sw, actions);
-    EXPECT_EQ(LiveLink::shared().format(), c.format) << c.value;
+    EXPECT_EQ(link.format(), c.format) << c.value;
     EXPECT_TRUE(actions.calls.empty()) << c.value;
   }
 }

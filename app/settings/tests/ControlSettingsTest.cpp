@@ -106,7 +106,7 @@ class ControlSettingsTest : public RemoteServerTest {
     freePort = probe.serverPort();
     probe.close();
     (void)defaults->set(QStringLiteral("control.port"), int(freePort));
-    control = std::make_unique<ControlServer>(server.get(), defaults.get());
+    control = std::make_unique<ControlServer>(*server, defaults.get());
     control->sw = fake.sw;
     link = std::make_unique<StreamDeckLink>(*control, defaults.get());
     link->labApp = true;

@@ -96,7 +96,7 @@ class ControlTest : public RemoteServerTest {
     freePort = probe.serverPort();
     probe.close();
     (void)defaults->set(QStringLiteral("control.port"), int(freePort));
-    control = std::make_unique<ControlServer>(server.get(), defaults.get());
+    control = std::make_unique<ControlServer>(*server, defaults.get());
     control->setServices(&controlServices);
     control->sw = fake.sw;
   }

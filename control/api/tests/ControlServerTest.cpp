@@ -62,7 +62,7 @@ TEST_F(ControlServerTest, TokenFromTheKeychainWhenLongEnough) {
   control->stop();
 
   keychainWrite(QStringLiteral("ABCDEFGHJKLMNPQR"), QStringLiteral("control.token"));  // 16
-  auto second = std::make_unique<ControlServer>(server.get(), defaults.get());
+  auto second = std::make_unique<ControlServer>(*server, defaults.get());
   second->sw = fake.sw;
   second->start();
   EXPECT_EQ(second->token(), QStringLiteral("ABCDEFGHJKLMNPQR"));

@@ -4,6 +4,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "studio/sidepanel/LiveRoute.h"
 #include "studio/stage/LiveLink.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
@@ -19,6 +20,7 @@ struct EngineFixture {
   Defaults defaults{dir.filePath(QStringLiteral("defaults.json")), {}};
   LiveLink stage;
   VerticalOutput vertical;  // the window's tall monitor keeps it rendering
+  LiveRoute route;  // the window's, which the tests ask to open on the guests
   std::unique_ptr<LiveCenter> lc;
 
   EngineFixture() {

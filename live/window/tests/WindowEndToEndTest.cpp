@@ -45,7 +45,7 @@ class LiveWindowEndToEnd : public ::testing::Test {
   }
   // The window, once the destinations are set.
   LiveCenterView& open() {
-    view = std::make_unique<LiveCenterView>(*f.lc, chat, links, LiveCenterView::Parts{}, f.defaults, nullptr,
+    view = std::make_unique<LiveCenterView>(*f.lc, f.route, chat, links, LiveCenterView::Parts{}, f.defaults, nullptr,
                                             PlanWindowServices{}, QHash<QString, QString>{}, true);
     view->resize(1280, 760);
     view->show();

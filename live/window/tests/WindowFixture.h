@@ -74,8 +74,8 @@ struct WindowFixture : EngineFixture {
 
   std::unique_ptr<LiveCenterView> window(QHash<QString, QString> directives = {}, LiveCenterView::Parts p = {},
                                          bool withParts = true) {
-    auto view = std::make_unique<LiveCenterView>(*lc, chat, links, withParts ? parts() : p, defaults, nullptr, plans(),
-                                                 std::move(directives), true);
+    auto view = std::make_unique<LiveCenterView>(*lc, route, chat, links, withParts ? parts() : p, defaults, nullptr,
+                                                 plans(), std::move(directives), true);
     view->resize(1280, 760);
     return view;
   }

@@ -151,16 +151,16 @@ TEST(LiveWindow, APlanStartRequestCountsDownOnlyWhenReady) {
 
 TEST(LiveWindow, TheGuestsRouteSelectsTheGuestsTab) {
   WindowFixture f;
-  LiveRoute::shared().setGuests(true);  // asked while the window is closed
+  f.route.setGuests(true);  // asked while the window is closed
   auto view = f.window();
   EXPECT_EQ(view->tab(), InspectorTab::details);
   view->show();
   EXPECT_EQ(view->tab(), InspectorTab::guests);
-  EXPECT_FALSE(LiveRoute::shared().guests());
+  EXPECT_FALSE(f.route.guests());
   view->setTab(InspectorTab::details);
-  LiveRoute::shared().setGuests(true);  // asked while it is open
+  f.route.setGuests(true);  // asked while it is open
   EXPECT_EQ(view->tab(), InspectorTab::guests);
-  EXPECT_FALSE(LiveRoute::shared().guests());
+  EXPECT_FALSE(f.route.guests());
 }
 
 TEST(LiveWindow, SheetIdentities) {

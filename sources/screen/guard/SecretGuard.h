@@ -126,7 +126,7 @@ class SecretGuard : public QObject {
     bool following = false;
   };
 
-  // The one guard of the process, over the studio's own services.
+  // Process-wide: capture threads hand it frames and the quit closes it on a thread of its own; never destroyed.
   static SecretGuard& shared();
   // Before the first use of `shared()`: the keychain accounts it always hides
   // and the desktop's window list.

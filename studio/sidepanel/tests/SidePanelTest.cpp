@@ -4,7 +4,6 @@
 
 #include "studio/navigation/Navigation.h"
 #include "studio/sidepanel/ChatSection.h"
-#include "studio/sidepanel/LiveRoute.h"
 #include "studio/sidepanel/StageSidePanel.h"
 #include "studio/sidepanel/tests/SidePanelFixture.h"
 
@@ -50,6 +49,8 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
   };
   QString pane;
   sidePanelServices().setSettingsPane = [&](const QString& p) { pane = p; };
+  int guestRoutes = 0;
+  sidePanelServices().routeToGuests = [&] { ++guestRoutes; };
   StageSidePanel panel(*switcher, *ac, chat);
   for (const Case& c : cases) {
     Navigation::of(*switcher).setSection(AppSection::stage);
@@ -65,7 +66,7 @@ TEST_F(SidePanelTest, EveryActionLeavesEditingFirst) {
     EXPECT_FALSE(*editingAtSwitch) << c.pane;
     EXPECT_EQ(pane, QString::fromLatin1(c.pane));
   }
-  EXPECT_TRUE(LiveRoute::shared().guests());
+  EXPECT_EQ(guestRoutes, 1) << "only the guest options ask for the guests";
 
   // With the editor closed the section switches directly.
   Navigation::of(*switcher).setSection(AppSection::stage);

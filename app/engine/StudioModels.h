@@ -14,6 +14,7 @@ class InteractionCenter;
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
+class Captions;
 class ChatDemo;
 class ChatHub;
 class GuestCenter;
@@ -36,6 +37,8 @@ class StageChat;
 class StudioModels {
   // Declared before the references that name them and so made first and ended last.
   std::unique_ptr<AudioCenter> audio_;
+  // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
+  std::unique_ptr<Captions> captions_;
   std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<LiveMeter> meter_;
   std::unique_ptr<ChatHub> chat_;
@@ -75,6 +78,8 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+  // Speech, moments, 3D and live data.
+  Captions& captions;  // the live captions: when and what to listen to, into the caption feed
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

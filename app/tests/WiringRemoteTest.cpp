@@ -105,7 +105,7 @@ TEST_F(StudioRemoteTest, APairedPhoneHoldsAMomentAndSwitchesCaptionsGuardAndBlur
     const char* kind;
     std::function<bool()> on;
   };
-  const Switch switches[] = {{"captions", [] { return Captions::shared().enabled(); }},
+  const Switch switches[] = {{"captions", [] { return wiredModels().captions.enabled(); }},
                              {"guard", guardOn},
                              {"blur", blurAll}};
   for (const Switch& s : switches) {
@@ -130,7 +130,7 @@ TEST_F(StudioRemoteTest, TheCatalogueOffersTheInstalledMoments) {
 }
 
 TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
-  Captions::shared().setEnabled(false);
+  wiredModels().captions.setEnabled(false);
   QWebSocket tool;
   tool.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(ControlServer::shared().port())));
   ASSERT_TRUE(waitUntil([&] { return tool.state() == QAbstractSocket::ConnectedState; }));
@@ -141,7 +141,7 @@ TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
   const QJsonObject reply = ask(tool, R"({"op":"run","kind":"captions","on":true,"id":2})", 2);
   EXPECT_TRUE(reply.value(QLatin1String("ok")).toBool());
   EXPECT_TRUE(reply.value(QLatin1String("on")).toBool());
-  EXPECT_TRUE(Captions::shared().enabled());
+  EXPECT_TRUE(wiredModels().captions.enabled());
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
       {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
-      {"Captions", [] { return Captions::shared().services().unset(); }},
+      {"Captions", [] { return test::wiredModels().captions.services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
       {"PageCenter", [] { return test::wiredModels().pages->services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},

@@ -10,6 +10,7 @@
 namespace pellavo {
 
 class CaptionDemo;
+class Captions;
 class GuestCenter;
 class MomentCenter;
 class StudioModels;
@@ -18,7 +19,8 @@ class StudioModels;
 // follows. `captionSamples`: the sample captions the canvas's caption layers
 // show. `guests`: the guest centre once made (it stays empty without the
 // maker's guest service).
-void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests);
+void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples,
+                const std::unique_ptr<GuestCenter>& guests);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

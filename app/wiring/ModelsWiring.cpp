@@ -54,13 +54,13 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n));
 }
 
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions) {
   MomentCenter::Services links;
   links.engine = &MomentEngine::Engine::shared();
   links.library = &MomentLibrary::shared();
   links.defaults = &Defaults::shared();
   links.triggers = [] { return &MomentTriggers::shared(); };
-  links.triggerListening = [](bool on) { Captions::shared().setTriggerListening(on); };
+  links.triggerListening = [&captions](bool on) { captions.setTriggerListening(on); };
   links.monitorChosen = [&audio] { return audio.monitorUID().has_value(); };
   links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
   links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };

@@ -10,6 +10,7 @@ namespace pellavo {
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
+class Captions;
 class ChatDemo;
 class ChatHub;
 class LiveOverlay;
@@ -26,7 +27,7 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 std::unique_ptr<LiveOverlay> makeLiveOverlay();
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio);
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions);
 // The hooks makeMomentCenter left on the process's settings and kit libraries go.
 void unhookMomentCenter();
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments);

@@ -162,7 +162,7 @@ void wireMoments(StudioModels& models) {
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.
-  Captions::shared().services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
+  models.captions.services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
   perfLabMomentCells() = [&mc = moments](double seconds, const std::function<void(const QString&)>& out) {
     mc.transient = true;

@@ -57,9 +57,10 @@ bool accountReadyToList(const PlatformAccount& a) {
 class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay,
-                       PageCenter& pages, MomentCenter& moments, interaction::InteractionCenter& interactions)
+                       PageCenter& pages, MomentCenter& moments, interaction::InteractionCenter& interactions,
+                       Captions& captions)
       : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages), moments_(moments),
-        interactions_(interactions) {}
+        interactions_(interactions), captions_(captions) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
@@ -345,8 +346,8 @@ class StudioRemoteServices final : public RemoteServices {
     std::lock_guard hold(g.lock);
     return g.status().first;
   }
-  bool captionsOn() override { return Captions::shared().enabled(); }
-  void setCaptionsOn(bool on) override { Captions::shared().setEnabled(on); }
+  bool captionsOn() override { return captions_.enabled(); }
+  void setCaptionsOn(bool on) override { captions_.setEnabled(on); }
 
   std::vector<RemoteChat> recentChat(int count) override {
     const QList<ChatMessage>& messages = chat_.messages();
@@ -418,6 +419,7 @@ class StudioRemoteServices final : public RemoteServices {
   PageCenter& pages_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
+  Captions& captions_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -452,7 +454,7 @@ bool remoteInstalled = false;
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
   static StudioRemoteServices services(models.audio, *models.live, guests, models.chat, models.overlay, *models.pages,
-                                       models.moments, models.interactions);
+                                       models.moments, models.interactions, models.captions);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

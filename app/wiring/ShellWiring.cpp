@@ -49,6 +49,7 @@
 #include "vision/tracking/FrameHistory.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "engine/livedata/DataSources.h"
@@ -73,9 +74,10 @@ namespace {
 // The switcher's neighbours that exist now; the others keep their absent forms.
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
-  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
+  StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync, Captions& captions,
                          const std::unique_ptr<GuestCenter>& guests)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
+      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), captions_(captions),
+        guests_(guests) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
@@ -144,7 +146,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }
 
   // The captions listen only while some scene holds a caption layer.
-  void setCaptionLayers(bool on) override { Captions::shared().setHasLayers(on); }
+  void setCaptionLayers(bool on) override { captions_.setHasLayers(on); }
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
@@ -159,6 +161,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   LiveCenter& live_;
   RecordCenter& record_;
   AVSyncCenter& sync_;
+  Captions& captions_;
   const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
   bool quitting_ = false;
@@ -204,7 +207,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests);
+  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.captions, models.guests);
   return services;
 }
 
@@ -239,6 +242,8 @@ struct StudioModels::Held {
 
 StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
+      // Speech, moments, 3D and live data.
+      captions_(std::make_unique<Captions>(CaptionFeed::shared())),
       sync_(makeSyncCenter(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makeChatHub()),
@@ -247,7 +252,7 @@ StudioModels::StudioModels()
       captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_)),
+      moments_(makeMomentCenter(*overlay_, *audio_, *captions_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       audio(*audio_),
@@ -262,6 +267,8 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
+      // Speech, moments, 3D and live data.
+      captions(*captions_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -105,9 +105,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits();
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.captionDemo, models.guests);
+  wireEditor(models.moments, models.captions, models.captionDemo, models.guests);
   // The editor's shorts button and the shorts panel over its window.
-  wireShorts();
+  wireShorts(models.captions);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments);
   // Removals of kit items end in the store's release of what nothing uses.
@@ -126,7 +126,7 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
     return button;
   };
   wireGuests(models);
-  wireCaptionGuests(*models.guests);
+  wireCaptionGuests(models.captions, *models.guests);
   // The kit store: the start task's hand-over and the editor's effects library.
   wireStore(models);
   wireGuestModel(parts, models);

@@ -14,6 +14,8 @@ namespace pellavo {
 
 class CaptionFeed {
  public:
+  // Process-wide: a cross-thread exchange, written by the recognition passes
+  // and read by the caption layers on the renderer's thread.
   static CaptionFeed& shared();
   CaptionFeed() = default;
 

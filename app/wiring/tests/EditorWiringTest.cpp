@@ -9,6 +9,7 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/Captions.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
@@ -74,7 +75,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests);
+    if (GetParam()) wireEditor(moments_, captions_, captionSamples_, noGuests);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -91,6 +92,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentCenter moments_{MomentCenter::Services{}};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
+  // A caption layer added in the scene editor turns these on.
+  Captions captions_{CaptionFeed::shared()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;

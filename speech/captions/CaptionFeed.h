@@ -14,8 +14,7 @@ namespace pellavo {
 
 class CaptionFeed {
  public:
-  // Process-wide: a cross-thread exchange, written by the recognition passes
-  // and read by the caption layers on the renderer's thread.
+  // Process-wide: a cross-thread exchange, written by the recognition passes, read by the renderers' caption layers.
   static CaptionFeed& shared();
   CaptionFeed() = default;
 

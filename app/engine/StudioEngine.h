@@ -22,6 +22,9 @@ class AudioCenter;
 class FaceTracker;
 class LiveCenter;
 class StudioTracking;
+namespace MomentEngine {
+class Engine;
+}
 
 // Null members: the application's own (no go-live model: no dropped-frame figures).
 struct StudioEngineServices {
@@ -30,10 +33,13 @@ struct StudioEngineServices {
   FaceTracker* tallFaces = nullptr;  // the face in the tall picture
   AmbientFeed* ambient = nullptr;
   std::shared_ptr<StudioTracking> tracking;  // body trackers and frame history of kit effects
+  // The studio's moments; none: an engine of its own, which has no moments to play.
+  MomentEngine::Engine* moments = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames(
-        {{"live", bool(live)}, {"faces", bool(faces)}, {"ambient", bool(ambient)}, {"tracking", bool(tracking)}});
+        {{"live", bool(live)}, {"faces", bool(faces)}, {"ambient", bool(ambient)}, {"tracking", bool(tracking)},
+         {"moments", bool(moments)}});
   }
 };
 

@@ -11,6 +11,9 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+namespace MomentEngine {
+class Engine;
+}
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
@@ -39,6 +42,7 @@ class StudioModels {
   std::unique_ptr<AudioCenter> audio_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<Captions> captions_;
+  std::unique_ptr<MomentEngine::Engine> momentEngine_;
   std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<LiveMeter> meter_;
   std::unique_ptr<ChatHub> chat_;
@@ -80,6 +84,7 @@ class StudioModels {
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // Speech, moments, 3D and live data.
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
+  MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

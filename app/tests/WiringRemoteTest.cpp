@@ -34,7 +34,7 @@ bool blurAll() {
 }
 
 bool held(const QString& id) {
-  const auto ids = MomentEngine::Engine::shared().heldIDs();
+  const auto ids = wiredModels().momentEngine.heldIDs();
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 

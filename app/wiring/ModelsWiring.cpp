@@ -54,9 +54,14 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n));
 }
 
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions) {
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine() {
+  return std::make_unique<MomentEngine::Engine>(false, [](const QString& id) { return MomentLibrary::shared().moment(id); });
+}
+
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
+                                               MomentEngine::Engine& engine) {
   MomentCenter::Services links;
-  links.engine = &MomentEngine::Engine::shared();
+  links.engine = &engine;
   links.library = &MomentLibrary::shared();
   links.defaults = &Defaults::shared();
   links.triggers = [] { return &MomentTriggers::shared(); };

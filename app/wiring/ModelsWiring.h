@@ -15,6 +15,9 @@ class ChatDemo;
 class ChatHub;
 class LiveOverlay;
 class MomentCenter;
+namespace MomentEngine {
+class Engine;
+}
 class RecordCenter;
 namespace interaction {
 class InteractionCenter;
@@ -27,7 +30,10 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 std::unique_ptr<LiveOverlay> makeLiveOverlay();
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions);
+// The live engine over the moment library.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine();
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
+                                               MomentEngine::Engine& engine);
 // The hooks makeMomentCenter left on the process's settings and kit libraries go.
 void unhookMomentCenter();
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments);

@@ -14,6 +14,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "diagnostics/labs/windows/RemoveLab.h"
+#include "diagnostics/replay/ReplayLab.h"
 #include "editor/inspector/EditorInspector.h"
 #include "kits/library/ItemSettings.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -21,6 +22,7 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/lab/MomentCellsLab.h"
+#include "onair/moments/lab/MomentLab.h"
 #include "onair/moments/views/MomentRow.h"
 #include "onair/moments/views/MomentTable.h"
 #include "onair/moments/views/MomentsSection.h"
@@ -99,10 +101,13 @@ void wireMoments(StudioModels& models) {
   installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget](const CommandLine& line) {
     return UpdateLab::runFlags(line, {moments, hub, window});
   });
-  MomentEngine::Engine& engine = MomentEngine::Engine::shared();
+  MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
   };
+  // The moment labs play in the studio's engine, with the settings its centre gave it.
+  installModeEntry("momentLabFlags", [&engine](const CommandLine& line) { return momentLabFlags(line, engine); });
+  installModeEntry("replayLabFlags", [&engine](const CommandLine& line) { return ReplayLab::enter(line, engine); });
   // The side panel's moments: a click on a tile plays its moment on the program.
   registerSideSection(SideSection::moments, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     return new MomentsSection(moments, context.actions.configureMoments, context.actions.momentsStore,
@@ -170,9 +175,9 @@ void wireMoments(StudioModels& models) {
     return runMomentCellsLab(mc, seconds, out);
   };
   RecordCenter& record = models.record;
-  record.setTakeFeeds([inner = record.takeFeeds()] {
+  record.setTakeFeeds([inner = record.takeFeeds(), &engine] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};
-    feeds.momentsConfig = [] { return std::optional<QJsonObject>(MomentEngine::Engine::shared().config().toJson()); };
+    feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     return feeds;
   });
   momentTake().watch(record);

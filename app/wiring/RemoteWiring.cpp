@@ -268,15 +268,15 @@ class StudioRemoteServices final : public RemoteServices {
     moments_.hold(id, pressed, holder);
   }
   void releaseHolder(const QString& holder, double time) override {
-    MomentEngine::Engine::shared().releaseHolder(holder, time);
+    moments_.services().engine->releaseHolder(holder, time);
   }
   std::optional<QString> playingMoment() override {
-    if (!MomentEngine::Engine::shared().playingID()) return std::nullopt;
+    if (!moments_.services().engine->playingID()) return std::nullopt;
     return moments_.lastFired();
   }
   QStringList heldMoments() override {
     QStringList out;
-    for (const QString& id : MomentEngine::Engine::shared().heldIDs()) out.append(id);
+    for (const QString& id : moments_.services().engine->heldIDs()) out.append(id);
     return out;
   }
   double momentsVolume() override { return moments_.volume(); }

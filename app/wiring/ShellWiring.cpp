@@ -32,6 +32,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveMeter.h"
@@ -219,6 +220,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.switcher.services = &switcherServices(models);
   setup.cameraSound = &models.audio;
   setup.services.live = models.live.get();
+  setup.services.moments = &models.momentEngine;
   return setup;
 }
 
@@ -244,6 +246,7 @@ StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
       // Speech, moments, 3D and live data.
       captions_(std::make_unique<Captions>(CaptionFeed::shared())),
+      momentEngine_(makeMomentEngine()),
       sync_(makeSyncCenter(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makeChatHub()),
@@ -252,7 +255,7 @@ StudioModels::StudioModels()
       captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_, *captions_)),
+      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       audio(*audio_),
@@ -269,6 +272,7 @@ StudioModels::StudioModels()
       review(*review_),
       // Speech, moments, 3D and live data.
       captions(*captions_),
+      momentEngine(*momentEngine_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

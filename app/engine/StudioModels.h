@@ -27,6 +27,7 @@ class LiveMeter;
 class LiveOverlay;
 class LiveWidget;
 class MomentCenter;
+class MomentTriggers;
 class PageCenter;
 class PlanPanel;
 class RecordCenter;
@@ -43,6 +44,7 @@ class StudioModels {
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<Captions> captions_;
   std::unique_ptr<MomentEngine::Engine> momentEngine_;
+  std::unique_ptr<MomentTriggers> momentTriggers_;
   std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<LiveMeter> meter_;
   std::unique_ptr<ChatHub> chat_;
@@ -85,6 +87,7 @@ class StudioModels {
   // Speech, moments, 3D and live data.
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
+  MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -144,7 +144,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ChatDemo", [] { return test::wiredModels().demo.broadcastLive ? QStringList{} : QStringList{"broadcastLive"}; }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
-      {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
+      {"MomentTriggers", [] { return test::wiredModels().momentTriggers.services().unset(); }},
       {"Captions", [] { return test::wiredModels().captions.services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
       {"PageCenter", [] { return test::wiredModels().pages->services().unset(); }},

@@ -92,14 +92,15 @@ void wireMoments(StudioModels& models) {
   // Loads moments.json now, on the main thread, not on the first program frame.
   MomentLibrary::shared();
   // Stream events bound to a moment fire it in the studio's centre.
-  MomentTriggers::shared().services().fire = [&moments](const QString& id) { moments.fire(id); };
+  models.momentTriggers.services().fire = [&moments](const QString& id) { moments.fire(id); };
   // With automatic alerts on, a bound event's alert card goes on air.
-  MomentTriggers::shared().services().pushAlert = [&overlay = models.overlay](const ChatMessage& m) {
+  models.momentTriggers.services().pushAlert = [&overlay = models.overlay](const ChatMessage& m) {
     overlay.pushAlert(m);
   };
   // The settings and removal labs show and change the studio's centre.
-  installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, hub, window});
+  installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
+                                      &window = *models.liveWidget](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
@@ -153,8 +154,8 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &window = *models.liveWidget, &hub = models.chat,
-                                             &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &triggers = models.momentTriggers, &window = *models.liveWidget,
+                                             &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
         window, hub, &overlay,
@@ -163,15 +164,16 @@ void wireMoments(StudioModels& models) {
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
         },
         parent);
-    return new LiveSettings(MomentTriggers::shared(), moments, MomentLibrary::shared(), Defaults::shared(),
+    return new LiveSettings(triggers, moments, MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.
   models.captions.services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
-  perfLabMomentCells() = [&mc = moments](double seconds, const std::function<void(const QString&)>& out) {
+  perfLabMomentCells() = [&mc = moments, &triggers = models.momentTriggers](
+                             double seconds, const std::function<void(const QString&)>& out) {
     mc.transient = true;
-    MomentTriggers::shared().transient = true;
+    triggers.transient = true;
     return runMomentCellsLab(mc, seconds, out);
   };
   RecordCenter& record = models.record;

@@ -32,6 +32,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
@@ -247,6 +248,7 @@ StudioModels::StudioModels()
       // Speech, moments, 3D and live data.
       captions_(std::make_unique<Captions>(CaptionFeed::shared())),
       momentEngine_(makeMomentEngine()),
+      momentTriggers_(makeMomentTriggers()),
       sync_(makeSyncCenter(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makeChatHub()),
@@ -255,7 +257,7 @@ StudioModels::StudioModels()
       captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_)),
+      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       audio(*audio_),
@@ -273,6 +275,7 @@ StudioModels::StudioModels()
       // Speech, moments, 3D and live data.
       captions(*captions_),
       momentEngine(*momentEngine_),
+      momentTriggers(*momentTriggers_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

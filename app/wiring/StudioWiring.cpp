@@ -109,7 +109,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments);
+  wireKitLibrary(models.moments, models.momentTriggers);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);

@@ -7,7 +7,6 @@
 #include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
 #include "onair/chatlab/ChatLab.h"
-#include "onair/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
 #include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
@@ -17,7 +16,6 @@
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
-#include "diagnostics/replay/ReplayLab.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "guests/lab/GuestLab.h"
@@ -114,7 +112,7 @@ ModeEntry entries[] = {
     {"silenceLabFlags", silenceLabModes},
     {"focusLabFlags", interaction::focusLabFlags},
     {"runTakeFlags", nullptr},
-    {"replayLabFlags", ReplayLab::enter},
+    {"replayLabFlags", nullptr},
     {"recordLabFlags", recordLabFlags},
     {"editorTestFlags", EditorLab::editorTestFlags},
     {"editorWindowFlags", EditorWindowLab::editorWindowFlags},
@@ -129,7 +127,7 @@ ModeEntry entries[] = {
     {"targetLabFlags", nullptr},
     {"captionLabFlags", captionLabFlags},
     {"lookLabFlags", lookLabFlags},
-    {"momentLabFlags", momentLabFlags},
+    {"momentLabFlags", nullptr},
     {"pageLabFlags", pageLabFlags},
     {"verticalLabFlags", VerticalLab::runIfRequested},
     {"secretLabFlags", secretLabFlags},

@@ -22,7 +22,8 @@ std::optional<CaptionBox> captionBoxOf(const Switcher& sw, const QUuid& layerID)
 
 }  // namespace
 
-QWidget* makeCaptionLayerPanel(Switcher& sw, const QUuid& layerID, CaptionDemo& demo, QWidget* parent) {
+QWidget* makeCaptionLayerPanel(Switcher& sw, const QUuid& layerID, Captions& captions, CaptionDemo& demo,
+                                QWidget* parent) {
   if (!captionBoxOf(sw, layerID)) return nullptr;
   QPointer<Switcher> owner(&sw);
   CaptionLayerEditor::Binding binding;
@@ -36,7 +37,7 @@ QWidget* makeCaptionLayerPanel(Switcher& sw, const QUuid& layerID, CaptionDemo& 
     caption->box = box;
     owner->sceneList().updateScene(*scene);
   };
-  auto* panel = new CaptionLayerEditor(std::move(binding), Captions::shared(), demo, parent);
+  auto* panel = new CaptionLayerEditor(std::move(binding), captions, demo, parent);
   QObject::connect(&sw.sceneList(), &SceneList::scenesChanged, panel, [panel] { panel->refresh(); });
   return panel;
 }

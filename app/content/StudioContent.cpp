@@ -206,8 +206,8 @@ class AppLaunchActions final : public LaunchActions {
   bool bindEventForDemo(const QString& event, const QString& momentID) override {
     const auto e = streamEventFromRaw(event);
     if (!e) return false;
-    MomentTriggers::shared().transient = true;
-    MomentTriggers::shared().assign(*e, momentID);
+    models_.momentTriggers.transient = true;
+    models_.momentTriggers.assign(*e, momentID);
     return true;
   }
   MomentCenter* momentCenter() override { return &models_.moments; }

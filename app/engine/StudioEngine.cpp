@@ -72,10 +72,13 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
   options.programPass.tracking = tracking;
   // Installed moment kits play on the wide and on the tall program picture.
-  const auto moments = [hearing, tallFaces, ownTallFaces](bool tall) {
-    return [tall, hearing, tallFaces, ownTallFaces](const Picture& picture, const std::optional<QString>& scene,
-                                                    double time, int width, int height) {
-      MomentEngine::Engine& engine = MomentEngine::Engine::shared();
+  std::shared_ptr<MomentEngine::Engine> ownMoments;
+  if (!services.moments) ownMoments = std::make_shared<MomentEngine::Engine>(false, MomentEngine::Engine::Lookup{});
+  MomentEngine::Engine* played = services.moments ? services.moments : ownMoments.get();
+  const auto moments = [hearing, tallFaces, ownTallFaces, played, ownMoments](bool tall) {
+    return [tall, hearing, tallFaces, ownTallFaces, played, ownMoments](
+               const Picture& picture, const std::optional<QString>& scene, double time, int width, int height) {
+      MomentEngine::Engine& engine = *played;
       if (!tall) engine.setAudioLevel(hearing->level, time);
       std::optional<MomentEngine::Face> face;
       if (tall) {

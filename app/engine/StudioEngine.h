@@ -24,6 +24,9 @@ class FaceTracker;
 class LiveCenter;
 class StudioTracking;
 class VerticalOutput;
+namespace MomentEngine {
+class Engine;
+}
 
 // Null members: the application's own (no go-live model: no dropped-frame figures).
 struct StudioEngineServices {
@@ -38,6 +41,8 @@ struct StudioEngineServices {
   // The face-following crops of the tall picture, over the store the engine
   // renders from; none: the engine keeps a framer of its own over its store.
   AutoFramer* framer = nullptr;
+  // The studio's moments; none: an engine of its own, which has no moments to play.
+  MomentEngine::Engine* moments = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"live", bool(live)},
@@ -45,7 +50,8 @@ struct StudioEngineServices {
                        {"ambient", bool(ambient)},
                        {"tracking", bool(tracking)},
                        {"vertical", bool(vertical)},
-                       {"framer", bool(framer)}});
+                       {"framer", bool(framer)},
+                       {"moments", bool(moments)}});
   }
 };
 

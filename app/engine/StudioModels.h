@@ -11,10 +11,14 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+namespace MomentEngine {
+class Engine;
+}
 class AudioCenter;
 class AutoFramer;
 class AVSyncCenter;
 class CaptionDemo;
+class Captions;
 class ChatDemo;
 class ChatHub;
 class ControlServer;
@@ -28,6 +32,7 @@ class LiveOverlay;
 class LiveRoute;
 class LiveWidget;
 class MomentCenter;
+class MomentTriggers;
 class PageCenter;
 class PlanPanel;
 class RecordCenter;
@@ -47,6 +52,10 @@ class VirtualCamera;
 class StudioModels {
   // Declared before the references that name them and so made first and ended last.
   std::unique_ptr<AudioCenter> audio_;
+  // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
+  std::unique_ptr<Captions> captions_;
+  std::unique_ptr<MomentEngine::Engine> momentEngine_;
+  std::unique_ptr<MomentTriggers> momentTriggers_;
   std::unique_ptr<AVSyncCenter> sync_;
   std::unique_ptr<LiveMeter> meter_;
   std::unique_ptr<ChatHub> chat_;
@@ -106,6 +115,10 @@ class StudioModels {
   SettingsRoute& settingsRoute;  // the settings pane to show, which any screen may name
   LiveRoute& liveRoute;  // whether the live section opens on the guests, as the stage's side panel asks
   LiveLink& stageLink;  // the output format and broadcast phase the stage reads, which the go-live engine drives
+  // Speech, moments, 3D and live data.
+  Captions& captions;  // the live captions: when and what to listen to, into the caption feed
+  MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
+  MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

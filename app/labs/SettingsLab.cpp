@@ -189,7 +189,7 @@ void writePictures(const QString& folder, const LabModels& models) {
     // The studio's own links; the lab presses nothing, so the sample alert
     // and the store have nowhere to go.
     auto* pane = new QWidget;
-    auto* live = new LiveSettings(MomentTriggers::shared(), models.moments, MomentLibrary::shared(),
+    auto* live = new LiveSettings(models.triggers, models.moments, MomentLibrary::shared(),
                                   Defaults::shared(), liveSettingsLinks(models.liveWindow, models.chat, nullptr, [] {}, pane));
     windowPNG(QStringLiteral("canli-yayin-") + lookName(dark), labPage(pageHeader(SettingsPane::live), live, pane),
               dark, folder, kPageWidth);
@@ -252,7 +252,7 @@ void hideSecondMoment(MomentLibrary& library) {
 
 int settingsLab(const QString& folder, const LabModels& models) {
   models.moments.transient = true;
-  MomentTriggers::shared().transient = true;
+  models.triggers.transient = true;
   StoreCenter::shared().rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.
   if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());

@@ -18,6 +18,7 @@ namespace pellavo {
 class ChatHub;
 class LiveWidget;
 class MomentCenter;
+class MomentTriggers;
 }
 
 namespace pellavo::UpdateLab {
@@ -26,6 +27,7 @@ namespace pellavo::UpdateLab {
 // handed by the studio's wiring.
 struct LabModels {
   MomentCenter& moments;
+  MomentTriggers& triggers;  // the stream events bound to the centre's moments
   ChatHub& chat;  // whose alert setting the live page shows
   LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
 };

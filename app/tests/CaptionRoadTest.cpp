@@ -73,7 +73,7 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   ASSERT_EQ(runningLanguage(), u"tr"_s);
   markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder());
   wireStudioOnce();
-  Captions& captions = Captions::shared();
+  Captions& captions = wiredModels().captions;
   // No language chosen yet: the interface's, since the model can hear it.
   EXPECT_EQ(captions.language(), u"tr_TR"_s);
   captions.labInput = true;

@@ -35,7 +35,7 @@ bool writeSpokenTake(const QString& folder) {
   QFile(QDir(folder).filePath(QStringLiteral("mic.wav"))).open(QIODevice::WriteOnly);
   std::unique_ptr<EditorDocument> doc = EditorDocument::open(folder);
   if (!doc) return false;
-  SilenceCutter cutter(*doc);
+  SilenceCutter cutter(*doc, {.language = [] { return QStringLiteral("en_US"); }});
   const std::optional<EditorAudioLane> lane = cutter.speechLane();
   if (!lane) return false;
   SilenceCut::Analysis a;

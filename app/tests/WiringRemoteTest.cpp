@@ -37,7 +37,7 @@ bool blurAll() {
 }
 
 bool held(const QString& id) {
-  const auto ids = MomentEngine::Engine::shared().heldIDs();
+  const auto ids = wiredModels().momentEngine.heldIDs();
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -108,7 +108,7 @@ TEST_F(StudioRemoteTest, APairedPhoneHoldsAMomentAndSwitchesCaptionsGuardAndBlur
     const char* kind;
     std::function<bool()> on;
   };
-  const Switch switches[] = {{"captions", [] { return Captions::shared().enabled(); }},
+  const Switch switches[] = {{"captions", [] { return wiredModels().captions.enabled(); }},
                              {"guard", guardOn},
                              {"blur", blurAll}};
   for (const Switch& s : switches) {
@@ -133,7 +133,7 @@ TEST_F(StudioRemoteTest, TheCatalogueOffersTheInstalledMoments) {
 }
 
 TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
-  Captions::shared().setEnabled(false);
+  wiredModels().captions.setEnabled(false);
   QWebSocket tool;
   tool.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(controlServer().port())));
   ASSERT_TRUE(waitUntil([&] { return tool.state() == QAbstractSocket::ConnectedState; }));
@@ -144,7 +144,7 @@ TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
   const QJsonObject reply = ask(tool, R"({"op":"run","kind":"captions","on":true,"id":2})", 2);
   EXPECT_TRUE(reply.value(QLatin1String("ok")).toBool());
   EXPECT_TRUE(reply.value(QLatin1String("on")).toBool());
-  EXPECT_TRUE(Captions::shared().enabled());
+  EXPECT_TRUE(wiredModels().captions.enabled());
 }
 
 }  // namespace

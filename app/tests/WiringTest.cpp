@@ -144,8 +144,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"ChatDemo", [] { return test::wiredModels().demo.broadcastLive ? QStringList{} : QStringList{"broadcastLive"}; }},
       {"InteractionCenter", [] { return test::wiredModels().interactions.services().unset(); }},
       {"MomentCenter", [] { return test::wiredModels().moments.services().unset(); }},
-      {"MomentTriggers", [] { return MomentTriggers::shared().services().unset(); }},
-      {"Captions", [] { return Captions::shared().services().unset(); }},
+      {"MomentTriggers", [] { return test::wiredModels().momentTriggers.services().unset(); }},
+      {"Captions", [] { return test::wiredModels().captions.services().unset(); }},
       {"GuestCenter", [] { return test::wiredModels().guests ? test::wiredModels().guests->services().unset() : QStringList{"*"}; }},
       {"PageCenter", [] { return test::wiredModels().pages->services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
@@ -302,7 +302,8 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   EXPECT_TRUE(models.guestsOn());
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
-  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags"}) {
+  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
+                           "replayLabFlags", "momentLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -16,8 +16,7 @@ void wireCaptions(StudioModels& models) {
   LiveCenter& live = *models.live;
   RecordCenter& record = models.record;
   RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
-  Captions& captions = Captions::shared();
-  Captions::Services& links = captions.services();
+  Captions::Services& links = models.captions.services();
   links.channels = [&audio = models.audio] { return audio.channels(); };
   links.mix = [&audio = models.audio] { return &audio.mixState(); };
   links.liveValues = [&live] { live.liveValues(); };
@@ -33,8 +32,8 @@ void wireCaptions(StudioModels& models) {
   });
 }
 
-void wireCaptionGuests(GuestCenter& guests) {
-  Captions::Services& links = Captions::shared().services();
+void wireCaptionGuests(Captions& captions, GuestCenter& guests) {
+  Captions::Services& links = captions.services();
   links.liveGuests = [&guests] { return static_cast<int>(guests.staging().liveGuests().size()); };
   links.captionNames = [&guests] { return guests.captionNames(); };
   links.speakerName = [&guests](int slot) { return guests.speakerName(slot); };

@@ -7,6 +7,7 @@
 
 namespace pellavo {
 
+class Captions;
 class GuestCenter;
 class StudioModels;
 
@@ -14,6 +15,6 @@ class StudioModels;
 // `models.record` log the caption snapshots.
 void wireCaptions(StudioModels& models);
 // Once the guests' model is made: guests' voices and names in the captions.
-void wireCaptionGuests(GuestCenter& guests);
+void wireCaptionGuests(Captions& captions, GuestCenter& guests);
 
 }  // namespace pellavo

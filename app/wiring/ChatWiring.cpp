@@ -15,8 +15,8 @@ void wireChat(StudioModels& models) {
   interaction::InteractionCenter& ic = models.interactions;
   ChatHub::Services& n = models.chat.services();
   // Stream events while automatic alerts are off; with them on, the alert card's hook.
-  n.moment = [](const ChatMessage& message) { MomentTriggers::shared().fire(message); };
-  MomentTriggers::shared().services().autoAlerts = [&hub = models.chat] { return hub.autoAlerts(); };
+  n.moment = [&triggers = models.momentTriggers](const ChatMessage& message) { triggers.fire(message); };
+  models.momentTriggers.services().autoAlerts = [&hub = models.chat] { return hub.autoAlerts(); };
   n.interaction = [&ic](const ChatMessage& message) { ic.receive(message); };
   n.reward = [&ic](const ChatReward& r) {
     interaction::ViewerEvent e;

@@ -42,7 +42,11 @@ namespace {
 // A caption layer added in the scene editor turns the live captions on.
 class CaptionsOn final : public CaptionsSwitch {
  public:
-  void enableForCaptionLayer() override { Captions::shared().setEnabled(true); }
+  explicit CaptionsOn(Captions& captions) : captions_(captions) {}
+  void enableForCaptionLayer() override { captions_.setEnabled(true); }
+
+ private:
+  Captions& captions_;
 };
 
 class BurnedCaptions final : public EditorRendererServices::CaptionDrawer {
@@ -149,7 +153,7 @@ void wireRenderer(EditorRendererServices& services) {
 
 }  // namespace
 
-void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, VerticalOutput& vertical,
+void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
@@ -159,7 +163,7 @@ void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, VerticalOutp
   EditorRendererServices::shared().page = editorPageDrawer();
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
-  scene.captions = std::make_shared<CaptionsOn>();
+  scene.captions = std::make_shared<CaptionsOn>(captions);
   scene.screens = editorScreenSources();
   scene.interactions = interaction::editorInteractionLibrary();
   scene.looks = installedEditorLooks();
@@ -199,7 +203,7 @@ void wireEditorPanels(StudioModels& models) {
   InspectorColumn::registerLayerPanel([&models](Switcher& sw, const QUuid& id, QWidget* parent) -> QWidget* {
     if (QWidget* chat = makeChatLayerPanel(sw, id, models.demo, parent)) return chat;
     if (QWidget* three = makeThreeLayerPanel(sw, id, parent)) return three;
-    return makeCaptionLayerPanel(sw, id, models.captionDemo, parent);
+    return makeCaptionLayerPanel(sw, id, models.captions, models.captionDemo, parent);
   });
   EditorCanvas::ContentServices::shared().chat = [&hub = models.chat, &demo = models.demo] {
     return demo.running() || !hub.messages().isEmpty();

@@ -10,6 +10,7 @@
 namespace pellavo {
 
 class CaptionDemo;
+class Captions;
 class GuestCenter;
 class MomentCenter;
 class StudioModels;
@@ -20,7 +21,7 @@ class VerticalOutput;
 // show. `vertical`: the tall picture whose style the scene editor's tall
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service).
-void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, VerticalOutput& vertical,
+void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
                 const std::unique_ptr<GuestCenter>& guests);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.

@@ -37,7 +37,7 @@ void wireGuests(StudioModels& models) {
     return names;
   };
   links.liveValues = [&live] { live.liveValues(); };
-  links.captionsGuestsChanged = [] { Captions::shared().guestsChanged(); };
+  links.captionsGuestsChanged = [&captions = models.captions] { captions.guestsChanged(); };
   links.playSound = [](const QString& name) { (void)SystemSound::shared().play(name); };
   links.startedAt = [&live] { return live.broadcast().startedAt(); };
   links.recordFolder = [&live] { return live.recordFolderPath(); };

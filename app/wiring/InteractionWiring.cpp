@@ -61,8 +61,10 @@ void wireInteractions(StudioModels& models) {
   });
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
-  installModeEntry("runTakeFlags", [&ic, &record = models.record](const CommandLine& line) {
-    return RunTakeLab::runTakeFlags(line, {[] { return makeStudioEngine(); }, ic, record});
+  installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine](const CommandLine& line) {
+    StudioEngineServices services;
+    services.moments = &engine;
+    return RunTakeLab::runTakeFlags(line, {[services] { return makeStudioEngine({}, services); }, ic, record});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

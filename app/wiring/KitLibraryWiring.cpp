@@ -133,7 +133,7 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-void wireKitLibrary(MomentCenter& moments) {
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -163,9 +163,9 @@ void wireKitLibrary(MomentCenter& moments) {
   s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
   s.sweepUnused = [](const KitLibraryEntry& removed) { StoreCenter::shared().sweepUnused(removed); };
-  s.assignFreeEvents = [](const QString& id, const QStringList& events) {
+  s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {
     QStringList bound;
-    for (StreamEvent e : MomentTriggers::shared().bindKit(id, events)) bound << streamEventRaw(e);
+    for (StreamEvent e : triggers.bindKit(id, events)) bound << streamEventRaw(e);
     return bound;
   };
   s.addDataSource = [](const DataSource& source) { DataSources::shared().add(source); };

@@ -7,10 +7,11 @@
 namespace pellavo {
 
 class MomentCenter;
+class MomentTriggers;
 class Switcher;
 
 // `moments`: removals that change what the kit lists show raise its revision.
-void wireKitLibrary(MomentCenter& moments);
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(Switcher& switcher);

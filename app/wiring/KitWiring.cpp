@@ -82,7 +82,7 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits() {
+void wireTransitionKits(MomentEngine::Engine& moments) {
   // Read the indexes now, before the first frame asks for a style, and so
   // that an index that no longer reads is set aside before anything saves.
   (void)TransitionLibrary::shared();
@@ -118,8 +118,8 @@ void wireTransitionKits() {
     return out;
   };
   // Moment renders of the kit modes are drawn the way the live engine draws them.
-  KitPreviewServices::shared().drawMoment = [](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
-                                               int width, int height) {
+  KitPreviewServices::shared().drawMoment = [&moments](const KitPreviewServices::MomentDraw& draw, const Picture& frame,
+                                                       int width, int height) {
     MomentEngine::Engine::PoseInput input;
     input.pose = draw.pose;
     input.face = MomentEngine::Face{draw.focus, draw.size};
@@ -128,14 +128,14 @@ void wireTransitionKits() {
     input.t = draw.time;
     input.strength = draw.level;
     input.values = draw.values;
-    return MomentEngine::Engine::shared().renderPose(input, frame, width, height);
+    return moments.renderPose(input, frame, width, height);
   };
   // Each kind's preview sheet, for the kit modes and the tool server.
   installTransitionPreviewKind();
   installScenePreviewKind();
-  installChatPreviewKinds();
+  installChatPreviewKinds(moments);
   KitPreviewServices& services = KitPreviewServices::shared();
-  services.momentSheet = [](const Moment& moment) { return KitChatPreview::momentSheet(moment); };
+  services.momentSheet = [&moments](const Moment& moment) { return KitChatPreview::momentSheet(moment, moments); };
   services.chatSamples = [] { return ChatDemo::samples(); };
   services.chatSheet = [](const ChatLookItem& look) { return KitChatPreview::chatSheet(look); };
   services.alertSheet = [](const AlertItem& alert) { return KitChatPreview::alertSheet(alert); };

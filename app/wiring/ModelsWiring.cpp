@@ -57,13 +57,24 @@ std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio) {
   return std::make_unique<RecordCenter>(std::move(n));
 }
 
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio) {
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine() {
+  return std::make_unique<MomentEngine::Engine>(false, [](const QString& id) { return MomentLibrary::shared().moment(id); });
+}
+
+std::unique_ptr<MomentTriggers> makeMomentTriggers() {
+  MomentTriggers::Services links;
+  links.moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+  return std::make_unique<MomentTriggers>(Defaults::shared(), std::move(links));
+}
+
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers) {
   MomentCenter::Services links;
-  links.engine = &MomentEngine::Engine::shared();
+  links.engine = &engine;
   links.library = &MomentLibrary::shared();
   links.defaults = &Defaults::shared();
-  links.triggers = [] { return &MomentTriggers::shared(); };
-  links.triggerListening = [](bool on) { Captions::shared().setTriggerListening(on); };
+  links.triggers = [&triggers] { return &triggers; };
+  links.triggerListening = [&captions](bool on) { captions.setTriggerListening(on); };
   links.monitorChosen = [&audio] { return audio.monitorUID().has_value(); };
   links.effectVolume = [](float v) { SFX::shared().volume.store(v); };
   links.playLocally = [](bool on) { SFX::shared().playLocally.store(on); };

@@ -10,10 +10,15 @@ namespace pellavo {
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
+class Captions;
 class ChatDemo;
 class ChatHub;
 class LiveOverlay;
 class MomentCenter;
+class MomentTriggers;
+namespace MomentEngine {
+class Engine;
+}
 class RecordCenter;
 class VirtualCamera;
 namespace interaction {
@@ -27,7 +32,13 @@ std::unique_ptr<ChatDemo> makeChatDemo(ChatHub& hub);
 std::unique_ptr<CaptionDemo> makeCaptionDemo();
 std::unique_ptr<LiveOverlay> makeLiveOverlay();
 std::unique_ptr<RecordCenter> makeRecordCenter(AudioCenter& audio);
-std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio);
+// The live engine over the moment library.
+std::unique_ptr<MomentEngine::Engine> makeMomentEngine();
+// Over the moment library, loaded from the settings; the moment centre's
+// fire, the chat hub's setting and the on-air alerts are joined by the wiring.
+std::unique_ptr<MomentTriggers> makeMomentTriggers();
+std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter& audio, Captions& captions,
+                                               MomentEngine::Engine& engine, MomentTriggers& triggers);
 // The hooks makeMomentCenter left on the process's settings and kit libraries go.
 void unhookMomentCenter();
 std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments);

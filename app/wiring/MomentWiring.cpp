@@ -14,6 +14,7 @@
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "diagnostics/labs/windows/RemoveLab.h"
+#include "diagnostics/replay/ReplayLab.h"
 #include "editor/inspector/EditorInspector.h"
 #include "kits/library/ItemSettings.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -21,6 +22,7 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/lab/MomentCellsLab.h"
+#include "onair/moments/lab/MomentLab.h"
 #include "onair/moments/views/MomentRow.h"
 #include "onair/moments/views/MomentTable.h"
 #include "onair/moments/views/MomentsSection.h"
@@ -90,19 +92,23 @@ void wireMoments(StudioModels& models) {
   // Loads moments.json now, on the main thread, not on the first program frame.
   MomentLibrary::shared();
   // Stream events bound to a moment fire it in the studio's centre.
-  MomentTriggers::shared().services().fire = [&moments](const QString& id) { moments.fire(id); };
+  models.momentTriggers.services().fire = [&moments](const QString& id) { moments.fire(id); };
   // With automatic alerts on, a bound event's alert card goes on air.
-  MomentTriggers::shared().services().pushAlert = [&overlay = models.overlay](const ChatMessage& m) {
+  models.momentTriggers.services().pushAlert = [&overlay = models.overlay](const ChatMessage& m) {
     overlay.pushAlert(m);
   };
   // The settings and removal labs show and change the studio's centre.
-  installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, hub, window});
+  installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
+                                      &window = *models.liveWidget](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window});
   });
-  MomentEngine::Engine& engine = MomentEngine::Engine::shared();
+  MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
     if (const std::shared_ptr<Take> take = momentTake().current()) take->recordMoment(event.toJson(), event.time);
   };
+  // The moment labs play in the studio's engine, with the settings its centre gave it.
+  installModeEntry("momentLabFlags", [&engine](const CommandLine& line) { return momentLabFlags(line, engine); });
+  installModeEntry("replayLabFlags", [&engine](const CommandLine& line) { return ReplayLab::enter(line, engine); });
   // The side panel's moments: a click on a tile plays its moment on the program.
   registerSideSection(SideSection::moments, [&moments](const SidePanelContext& context, QWidget* parent) -> QWidget* {
     return new MomentsSection(moments, context.actions.configureMoments, context.actions.momentsStore,
@@ -148,8 +154,8 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &window = *models.liveWidget, &hub = models.chat,
-                                             &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::live, [&moments, &triggers = models.momentTriggers, &window = *models.liveWidget,
+                                             &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
         window, hub, &overlay,
@@ -158,21 +164,22 @@ void wireMoments(StudioModels& models) {
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
         },
         parent);
-    return new LiveSettings(MomentTriggers::shared(), moments, MomentLibrary::shared(), Defaults::shared(),
+    return new LiveSettings(triggers, moments, MomentLibrary::shared(), Defaults::shared(),
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.
-  Captions::shared().services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
+  models.captions.services().hearVoice = [&moments](const QString& text) { moments.heard(text); };
   // `--perflab moments <s>`: the idle tiles' load, leaving the user's settings alone.
-  perfLabMomentCells() = [&mc = moments](double seconds, const std::function<void(const QString&)>& out) {
+  perfLabMomentCells() = [&mc = moments, &triggers = models.momentTriggers](
+                             double seconds, const std::function<void(const QString&)>& out) {
     mc.transient = true;
-    MomentTriggers::shared().transient = true;
+    triggers.transient = true;
     return runMomentCellsLab(mc, seconds, out);
   };
   RecordCenter& record = models.record;
-  record.setTakeFeeds([inner = record.takeFeeds()] {
+  record.setTakeFeeds([inner = record.takeFeeds(), &engine] {
     TakeFeeds feeds = inner ? inner() : TakeFeeds{};
-    feeds.momentsConfig = [] { return std::optional<QJsonObject>(MomentEngine::Engine::shared().config().toJson()); };
+    feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     return feeds;
   });
   momentTake().watch(record);

@@ -58,9 +58,9 @@ class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
                        LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
-                       interaction::InteractionCenter& interactions)
+                       interaction::InteractionCenter& interactions, Captions& captions)
       : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
-        moments_(moments), interactions_(interactions) {}
+        moments_(moments), interactions_(interactions), captions_(captions) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return remote_.sw.data(); }
@@ -268,15 +268,15 @@ class StudioRemoteServices final : public RemoteServices {
     moments_.hold(id, pressed, holder);
   }
   void releaseHolder(const QString& holder, double time) override {
-    MomentEngine::Engine::shared().releaseHolder(holder, time);
+    moments_.services().engine->releaseHolder(holder, time);
   }
   std::optional<QString> playingMoment() override {
-    if (!MomentEngine::Engine::shared().playingID()) return std::nullopt;
+    if (!moments_.services().engine->playingID()) return std::nullopt;
     return moments_.lastFired();
   }
   QStringList heldMoments() override {
     QStringList out;
-    for (const QString& id : MomentEngine::Engine::shared().heldIDs()) out.append(id);
+    for (const QString& id : moments_.services().engine->heldIDs()) out.append(id);
     return out;
   }
   double momentsVolume() override { return moments_.volume(); }
@@ -346,8 +346,8 @@ class StudioRemoteServices final : public RemoteServices {
     std::lock_guard hold(g.lock);
     return g.status().first;
   }
-  bool captionsOn() override { return Captions::shared().enabled(); }
-  void setCaptionsOn(bool on) override { Captions::shared().setEnabled(on); }
+  bool captionsOn() override { return captions_.enabled(); }
+  void setCaptionsOn(bool on) override { captions_.setEnabled(on); }
 
   std::vector<RemoteChat> recentChat(int count) override {
     const QList<ChatMessage>& messages = chat_.messages();
@@ -423,6 +423,7 @@ class StudioRemoteServices final : public RemoteServices {
   PageCenter& pages_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
+  Captions& captions_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -464,7 +465,7 @@ void wireRemote(StudioModels& models) {
   models.remote = std::make_unique<RemoteServer>();
   RemoteServer& remote = *models.remote;
   static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
-                                       *models.pages, models.moments, models.interactions);
+                                       *models.pages, models.moments, models.interactions, models.captions);
   remote.setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
   SideRail::setDeckCellMaker([&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); });

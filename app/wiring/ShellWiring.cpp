@@ -33,6 +33,8 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveMeter.h"
@@ -54,6 +56,7 @@
 #include "vision/tracking/FrameHistory.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "speech/captions/CaptionDemo.h"
+#include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "engine/livedata/DataSources.h"
@@ -85,9 +88,9 @@ namespace {
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
   StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
-                         const std::unique_ptr<GuestCenter>& guests, const std::unique_ptr<RemoteServer>& remote,
-                         RTMPServer& ingest)
-      : KitTransitionServices(camera), live_(live), record_(record), sync_(sync), guests_(guests),
+                         Captions& captions, const std::unique_ptr<GuestCenter>& guests,
+                         const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest)
+      : KitTransitionServices(camera), live_(live), record_(record), sync_(sync), captions_(captions), guests_(guests),
         remote_(remote) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
@@ -158,7 +161,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   }
 
   // The captions listen only while some scene holds a caption layer.
-  void setCaptionLayers(bool on) override { Captions::shared().setHasLayers(on); }
+  void setCaptionLayers(bool on) override { captions_.setHasLayers(on); }
 
   // A screen capture runs exactly while some scene uses its source.
   void syncScreenStreams(const QSet<QString>& ids) override { pellavo::syncScreenStreams(ids); }
@@ -173,6 +176,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
   LiveCenter& live_;
   RecordCenter& record_;
   AVSyncCenter& sync_;
+  Captions& captions_;
   const std::unique_ptr<GuestCenter>& guests_;  // empty without the maker's guest service
   const std::unique_ptr<RemoteServer>& remote_;  // empty in the command-line modes
   std::map<QString, std::unique_ptr<TestPatternSource>> patterns_;
@@ -223,8 +227,8 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.guests,
-                                         models.remote, models.ingest);
+  static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.captions,
+                                         models.guests, models.remote, models.ingest);
   return services;
 }
 
@@ -238,6 +242,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.live = models.live.get();
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;
+  setup.services.moments = &models.momentEngine;
   return setup;
 }
 
@@ -261,6 +266,10 @@ struct StudioModels::Held {
 
 StudioModels::StudioModels()
     : audio_(makeAudioCenter()),
+      // Speech, moments, 3D and live data.
+      captions_(std::make_unique<Captions>(CaptionFeed::shared())),
+      momentEngine_(makeMomentEngine()),
+      momentTriggers_(makeMomentTriggers()),
       sync_(makeSyncCenter(*audio_)),
       meter_(std::make_unique<LiveMeter>()),
       chat_(makeChatHub()),
@@ -269,7 +278,7 @@ StudioModels::StudioModels()
       captionDemo_(makeCaptionDemo()),
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
-      moments_(makeMomentCenter(*overlay_, *audio_)),
+      moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       // The outputs, the tall picture and the sound effects.
@@ -304,6 +313,10 @@ StudioModels::StudioModels()
       settingsRoute(*settingsRoute_),
       liveRoute(*liveRoute_),
       stageLink(*stageLink_),
+      // Speech, moments, 3D and live data.
+      captions(*captions_),
+      momentEngine(*momentEngine_),
+      momentTriggers(*momentTriggers_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -23,14 +23,23 @@ namespace pellavo {
 
 namespace {
 
+// A document's shorts centre, hearing and captioning in the live captions' language.
+shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions) {
+  shorts::ShortsCenter& center = shorts::shortsCenter(doc);
+  const auto language = [&captions] { return captions.language(); };
+  center.speechSide.language = language;
+  center.captionLanguage = language;
+  return center;
+}
+
 // The harness's way into a find of the windowed studio ("shortfind=FOLDER"):
 // the take or project opens in the video editor and, once the agents are
 // known, its find starts with the engine in the settings, as the panel's button does.
-void startHarnessFind() {
+void startHarnessFind(Captions& captions) {
   const QHash<QString, QString>& options = uiSnapshotOptions();
   if (!options.contains(QStringLiteral("shortfind"))) return;
   const QString folder = options.value(QStringLiteral("shortfind"));
-  QTimer::singleShot(0, qApp, [folder] {
+  QTimer::singleShot(0, qApp, [folder, &captions] {
     EditorWindow* window = VideoEditorWindows::open(folder);
     if (!window) {
       logLine(QStringLiteral("[kisa] arama için açılamadı: ") + folder);
@@ -39,12 +48,12 @@ void startHarnessFind() {
     QPointer<EditorWindow> guard(window);
     AgentSetup& setup = AgentSetup::shared();
     auto* once = new QObject(window);
-    const auto start = [guard, once, &setup] {
+    const auto start = [guard, once, &setup, &captions] {
       if (!guard || once->property("started").toBool() || setup.scanning() || setup.phase() != AgentSetup::Phase::done)
         return;
       once->setProperty("started", true);
       once->deleteLater();
-      shorts::shortsCenter(guard->document()).run();
+      studioShorts(guard->document(), captions).run();
       logLine("[kisa] sınama araması başladı");
     };
     QObject::connect(&setup, &AgentSetup::changed, once, start);
@@ -60,14 +69,14 @@ void startHarnessFind() {
 // panel also runs a find, plays the first short's preview and makes that
 // short, which opens in an editor of its own and is exported from there
 // before every editor closes; "captions" turns live captions on at the start.
-void startHarnessEditorRound() {
+void startHarnessEditorRound(Captions& captions) {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
-  if (uiSnapshotOptions().contains(QStringLiteral("captions"))) Captions::shared().setEnabled(true);
+  if (uiSnapshotOptions().contains(QStringLiteral("captions"))) captions.setEnabled(true);
   if (video.isEmpty()) return;
   bool given = false;
   const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
   const bool find = uiSnapshotOptions().contains(QStringLiteral("editorroundfind"));
-  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find] {
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions] {
     EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
@@ -88,7 +97,7 @@ void startHarnessEditorRound() {
     }
     // The find, the preview and the making each wait for the step before; a
     // step that does not come within two minutes still ends the round.
-    shorts::ShortsCenter& center = shorts::shortsCenter(window->document());
+    shorts::ShortsCenter& center = studioShorts(window->document(), captions);
     auto* steps = new QObject(window);
     const auto step = [guard, steps, &center, finish] {
       if (!guard) return;
@@ -131,13 +140,14 @@ void startHarnessEditorRound() {
 
 }  // namespace
 
-void wireShorts() {
+void wireShorts(Captions& captions) {
   VideoEditorWindows::Services services = VideoEditorWindows::services();
+  services.captionLanguage = [&captions] { return captions.language(); };
   // Deciding whether the button shows makes the document's controller, as opening it would.
-  services.canFindShorts = [](EditorDocument& doc) { return shorts::shortsCenter(doc).canFindShorts(); };
-  services.shortsPanel = [](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
+  services.canFindShorts = [&captions](EditorDocument& doc) { return studioShorts(doc, captions).canFindShorts(); };
+  services.shortsPanel = [&captions](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
                             std::function<void()> close, QWidget* parent) -> QWidget* {
-    shorts::ShortsCenter& center = shorts::shortsCenter(doc);
+    shorts::ShortsCenter& center = studioShorts(doc, captions);
     // The panel's own preview model, made once with the panel and released with it; it
     // plays where the editor's sound plays.
     const auto sound = VideoEditorWindows::services().soundDevice;
@@ -149,8 +159,8 @@ void wireShorts() {
     return panel;
   };
   VideoEditorWindows::setHooks(std::move(services));
-  startHarnessFind();
-  startHarnessEditorRound();
+  startHarnessFind(captions);
+  startHarnessEditorRound(captions);
 }
 
 }  // namespace pellavo

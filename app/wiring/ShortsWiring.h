@@ -5,6 +5,9 @@
 
 namespace pellavo {
 
-void wireShorts();
+class Captions;
+
+// The editor's silence cutter and the shorts hear and caption in the language of `captions`.
+void wireShorts(Captions& captions);
 
 }  // namespace pellavo

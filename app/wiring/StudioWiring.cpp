@@ -103,13 +103,13 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits();
+  wireTransitionKits(models.momentEngine);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.captionDemo, models.vertical, models.guests);
+  wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests);
   // The editor's shorts button and the shorts panel over its window.
-  wireShorts();
+  wireShorts(models.captions);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments);
+  wireKitLibrary(models.moments, models.momentTriggers);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
@@ -126,7 +126,7 @@ void wireAccountServices(AppParts& parts, StudioModels& models, std::function<vo
     return button;
   };
   wireGuests(models);
-  wireCaptionGuests(*models.guests);
+  wireCaptionGuests(models.captions, *models.guests);
   // The kit store: the start task's hand-over and the editor's effects library.
   wireStore(models);
   wireGuestModel(parts, models);

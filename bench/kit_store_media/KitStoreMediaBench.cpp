@@ -7,6 +7,7 @@
 
 #include "bench/BenchFigures.h"
 #include "onair/kitpreviews/KitChatPreview.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "kits/previews/KitPreview.h"
 #include "kits/previews/TransitionSheets.h"
 #include "engine/compositor/KitTransition.h"
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   installScenePreviewKind();
   installTransitionPreviewKind();
-  installChatPreviewKinds();
+  MomentEngine::Engine moments(false, {});
+  installChatPreviewKinds(moments);
   QTemporaryDir dir;
   const QString folder = dir.filePath("pkg");
   if (!makePackage(folder)) return 1;

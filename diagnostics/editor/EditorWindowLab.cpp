@@ -17,6 +17,8 @@
 #include "engine/compositor/Compositor.h"
 #include "studio/widgets/Appearance.h"
 #include "engine/model/StudioScene.h"
+#include "speech/captions/CaptionFeed.h"
+#include "speech/captions/Captions.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -299,6 +301,8 @@ int editorWindow(const QString& folder, const QString& output) {
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
+  // The silence branch hears in the language the studio's captions would listen in.
+  hooks.captionLanguage = [language = Captions(CaptionFeed::shared()).language()] { return language; };
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };
   VideoEditorWindows::setHooks(std::move(hooks));

@@ -143,7 +143,7 @@ void Capture::recordFrame(const ProgramFrame& frame, const LabCamera& camera) {
   rec.cam = cam;
   rec.sha = std::move(print.sha);
   rec.small = std::move(print.small);
-  rec.moments = MomentEngine::Engine::shared().statusLine();
+  rec.moments = moments_.statusLine();
   frames.push_back(std::move(rec));
 }
 

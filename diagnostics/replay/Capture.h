@@ -21,6 +21,10 @@ class Take;
 struct LiveEncoderSettings;
 }
 
+namespace pellavo::MomentEngine {
+class Engine;
+}
+
 namespace pellavo::ReplayLab {
 
 class LabCamera;
@@ -60,6 +64,9 @@ struct FrameRec {
 
 class Capture {
  public:
+  // `moments`: the live engine whose status each frame keeps.
+  explicit Capture(const MomentEngine::Engine& moments) : moments_(moments) {}
+
   mutable std::mutex lock;
   std::vector<StateRec> states;
   std::vector<FrameRec> frames;
@@ -71,6 +78,9 @@ class Capture {
   void recordEvent(const MomentEngine::Event& event);
   // Kept with its seconds since t0 and printed as "  %5.2f  text".
   void note(const QString& text, double t0);
+
+ private:
+  const MomentEngine::Engine& moments_;
 };
 
 // Returns once the media clock reaches t0 + offset; until then the main

@@ -235,11 +235,12 @@ void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live
 }
 
 std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
-                                           const std::vector<MomentEngine::Event>& events, const QString& label,
+                                           const std::vector<MomentEngine::Event>& events,
+                                           const MomentEngine::Config& liveConfig, const QString& label,
                                            const QString& folder, const FrameSource& frameSource) {
   std::map<size_t, QByteArray> replayed;
   MomentEngine::Engine engine(true, [](const QString& id) { return MomentLibrary::shared().moment(id); });
-  engine.setConfig(MomentEngine::Engine::shared().config());
+  engine.setConfig(liveConfig);
   std::optional<int> currentCam;
   auto scenes = std::make_unique<SceneRenderer>();
   scenes->sourceFrames = [&](const QString& id) -> PixelBufferRef {

@@ -97,7 +97,7 @@ struct Step {
 
 }  // namespace
 
-std::optional<int> enter(const CommandLine& line) {
+std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments) {
   const bool takeTest = line.has(QStringLiteral("--taketest"));
   const QString flag = takeTest ? QStringLiteral("--taketest") : QStringLiteral("--replaylab");
   const std::optional<QString> folder = line.value(flag);
@@ -109,10 +109,10 @@ std::optional<int> enter(const CommandLine& line) {
   bool ok = false;
   if (at + 2 < args.size())
     if (const double value = args[at + 2].toDouble(&ok); ok && std::isfinite(value)) seconds = std::min(value, 3600.0);
-  return run(*folder, takeTest, seconds);
+  return run(*folder, takeTest, seconds, moments);
 }
 
-int run(const QString& folderPath, bool takeTest, double seconds) {
+int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::Engine& engine) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const QDir folder(folderPath);
   QDir().mkpath(folderPath);
@@ -138,7 +138,6 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
                  QStringList{title(moment1), title(moment2), title(moment3), title(hold)}.join(QStringLiteral(", "))));
 
   // No moment plays its sound during the run.
-  MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   std::set<QString> muted;
   for (const Moment& m : moments) muted.insert(m.id);
   engine.setKit({}, muted, {});
@@ -171,12 +170,12 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
       print(QStringLiteral("kullanıcının sahneleri: %1, %2").arg(sceneA.name, sceneB.name));
     }
 
-  auto capture = std::make_shared<Capture>();
+  auto capture = std::make_shared<Capture>(engine);
   auto camera = std::make_shared<LabCamera>();
   Compositor::Options options;
-  options.programPass.moments = [](const Picture& picture, const std::optional<QString>& scene, double time, int width,
-                                   int height) {
-    return MomentEngine::Engine::shared().process(picture, false, std::nullopt, scene, width, height, time);
+  options.programPass.moments = [&engine](const Picture& picture, const std::optional<QString>& scene, double time,
+                                          int width, int height) {
+    return engine.process(picture, false, std::nullopt, scene, width, height, time);
   };
   Compositor compositor(std::move(options));
   CompositorState state;
@@ -199,7 +198,7 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
       return 1;
     }
     TakeFeeds feeds;
-    feeds.momentsConfig = [] { return std::optional<QJsonObject>(MomentEngine::Engine::shared().config().toJson()); };
+    feeds.momentsConfig = [&engine] { return std::optional<QJsonObject>(engine.config().toJson()); };
     take->setFeeds(std::move(feeds));
     take->start({{kLabCamera, QStringLiteral("Kamera")}});
     detachTake = attachTakeToStudio(take);
@@ -328,7 +327,7 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
                           int(frames.size()), frames.empty() ? 0.0 : double(frames.size() - 1) / span,
                           int(cameraFrames.size()), int(states.size()), int(events.size()), lowPower));
   writeDecisionList(folderPath, *capture, events, t0);
-  const auto raw = replayCompare(frames, states, events, QStringLiteral("ham"), folderPath, [&](int n) -> PixelBufferRef {
+  const auto raw = replayCompare(frames, states, events, engine.config(), QStringLiteral("ham"), folderPath, [&](int n) -> PixelBufferRef {
     return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
   });
 
@@ -352,7 +351,7 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
     const double per = pairs ? double(pairs) * kThumbWidth * kThumbHeight : 1;
     line += QString::asprintf(" · kodlama kaybı PSNR ort %.1f dB · renk kayması R %+.2f G %+.2f B %+.2f",
                               pairs ? psnrSum / pairs : 0.0, shift[0] / per, shift[1] / per, shift[2] / per);
-    replayCompare(frames, states, events, QStringLiteral("hevc"), folderPath, [&](int n) -> PixelBufferRef {
+    replayCompare(frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, [&](int n) -> PixelBufferRef {
       return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
     });
     print(line);

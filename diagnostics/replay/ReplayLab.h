@@ -12,13 +12,18 @@
 
 #include <optional>
 
+namespace pellavo::MomentEngine {
+class Engine;
+}
+
 namespace pellavo::ReplayLab {
 
 // None when neither flag is present or no folder follows it; otherwise the
 // exit status after the run.
-std::optional<int> enter(const CommandLine& line);
+std::optional<int> enter(const CommandLine& line, MomentEngine::Engine& moments);
 
 // 0 when the run completed, 1 when the take or its encoder could not be made.
-int run(const QString& folder, bool takeTest, double seconds);
+// The moments play in `engine`, the studio's.
+int run(const QString& folder, bool takeTest, double seconds, MomentEngine::Engine& engine);
 
 }  // namespace pellavo::ReplayLab

@@ -3,6 +3,7 @@
 // trigger arrives.
 
 #include "diagnostics/replay/ReplayDoc.h"
+#include "onair/moments/engine/MomentEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ StudioScene scene(const QString& name) {
 }
 
 TEST(DecisionList, StateStretchesAndRoundTrip) {
-  Capture capture;
+  const MomentEngine::Engine moments{false, {}};
+  Capture capture(moments);
   StateRec a, b;
   a.program = scene("A");
   b.program = scene("B");
@@ -66,7 +68,8 @@ TEST(DecisionList, StateStretchesAndRoundTrip) {
 }
 
 TEST(DecisionList, EmptyCaptureAndLookups) {
-  Capture empty;
+  const MomentEngine::Engine moments{false, {}};
+  Capture empty(moments);
   const Doc doc = Doc::make(empty, {}, 7);
   const QJsonObject json = doc.toJson();
   EXPECT_EQ(json.value("t0").toDouble(), 7);

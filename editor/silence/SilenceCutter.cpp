@@ -1,7 +1,6 @@
 #include "editor/silence/SilenceCutter.h"
 
 #include "platform/SerialQueue.h"
-#include "speech/captions/Captions.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
@@ -53,8 +52,6 @@ SilenceCutter::SilenceCutter(EditorDocument& document, Options options, QObject*
   preset_ = presetSetting(*options_.defaults);
   fillers_ = readSetting(*options_.defaults, keys::editorSilenceFillers);
 }
-
-SilenceCutter::SilenceCutter(EditorDocument& document) : SilenceCutter(document, Options{}) {}
 
 SilenceCutter::~SilenceCutter() = default;
 
@@ -139,7 +136,7 @@ void SilenceCutter::analyze() {
   }
   run->lane = lane;
   run->takeFolder = doc->takeFolder();
-  run->language = options_.language ? options_.language() : Captions::shared().language();
+  run->language = options_.language();
   run->folder = doc->folder();
   run->tools = options_.tools ? options_.tools() : Tools::standard();
   setState(State::analyzing());

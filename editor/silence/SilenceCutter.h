@@ -65,11 +65,10 @@ class SilenceCutter final : public QObject, public EditorSilence {
 
   struct Options {
     Defaults* defaults = nullptr;             // the studio's when none
-    std::function<QString()> language;        // the live captions' language when unset
+    std::function<QString()> language;        // the recognition language (the live captions' in the studio); required
     std::function<Tools()> tools;             // Tools::standard when unset
   };
 
-  explicit SilenceCutter(EditorDocument& document);
   SilenceCutter(EditorDocument& document, Options options, QObject* parent = nullptr);
   ~SilenceCutter() override;
 

@@ -48,6 +48,13 @@ QString folderKey(const QString& folder) {
   return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
 }
 
+// A window's cutter hears speech in the language its hooks name.
+std::unique_ptr<SilenceCutter> newSilenceCutter(EditorDocument& doc) {
+  SilenceCutter::Options options;
+  options.language = windowsState().hooks.captionLanguage;
+  return std::make_unique<SilenceCutter>(doc, std::move(options));
+}
+
 void editorAlert(const QString& message, const QString& detail) {
   auto& hooks = windowsState().hooks;
   if (hooks.alert) {
@@ -66,7 +73,7 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
     : QWidget(nullptr, Qt::Window), folder_(folderKey(doc->folder())), doc_(std::move(doc)),
       player_(std::make_unique<EditorPlayer>(*doc_, std::move(device))), silence_(std::move(silence)) {
   if (!silence_) {
-    silence_ = std::make_unique<SilenceCutter>(*doc_);
+    silence_ = newSilenceCutter(*doc_);
     doc_->operations().setSilence(silence_.get());
   }
   setObjectName(QStringLiteral("editorWindow"));
@@ -218,7 +225,7 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
   }
   installKeyMonitor();
   // A short laid out on its first opening cuts its silences through the cutter.
-  auto silence = std::make_unique<SilenceCutter>(*doc);
+  auto silence = newSilenceCutter(*doc);
   doc->operations().setSilence(silence.get());
   doc->operations().prepareShort();
   auto& hooks = windowsState().hooks;

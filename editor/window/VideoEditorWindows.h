@@ -73,6 +73,8 @@ struct Services {
       shortsPanel;
   // The studio's engine, whose device that keeps dropping out the viewer marks.
   AudioCenter* audio = nullptr;
+  // The language the silence cutter hears speech in: the live captions'.
+  std::function<QString()> captionLanguage = {};
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -80,7 +82,8 @@ struct Services {
                        {"soundDevice", bool(soundDevice)},
                        {"canFindShorts", bool(canFindShorts)},
                        {"shortsPanel", bool(shortsPanel)},
-                       {"audio", audio != nullptr}});
+                       {"audio", audio != nullptr},
+                       {"captionLanguage", bool(captionLanguage)}});
   }
 };
 void setHooks(Services hooks);

@@ -236,19 +236,19 @@ KitChatPreview::Cost KitChatPreview::chatCost(const ChatLookItem& look) {
   return cost;
 }
 
-void installChatPreviewKinds() {
+void installChatPreviewKinds(MomentEngine::Engine& moments) {
   auto resolver = [](const QString& folder) {
     return [folder](const QString& name) { return KitLibrary::assetURL(folder, name); };
   };
   kitKind(QStringLiteral("moment"))->previews->sheetPicture =
-      [resolver](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
+      [resolver, &moments](const KitManifest::Item& item, const QString& folder) -> std::optional<QByteArray> {
     const auto document = kitItemDocument(item, folder);
     if (!document) return std::nullopt;
     const KitAssetLookup lookup = resolver(folder);
     KitReport report;
     const auto parsed = parseMomentKit(*document, packageOf(folder), &lookup, report);
     if (!parsed || !report.errors().empty()) return std::nullopt;
-    return KitChatPreview::momentSheet(parsed->moment);
+    return KitChatPreview::momentSheet(parsed->moment, moments);
   };
   auto moment = [resolver](const KitManifest::Item& item, const QString& folder,
                            const QString& id) -> std::optional<Moment> {

@@ -27,6 +27,9 @@ namespace pellavo {
 struct AlertItem;
 struct ChatLookItem;
 struct Moment;
+namespace MomentEngine {
+class Engine;
+}
 
 class KitChatPreview {
  public:
@@ -37,8 +40,9 @@ class KitChatPreview {
     QString caption;
   };
   static std::vector<MomentFrame> momentFrames(const Moment& moment);
-  // 1920 × 600: four by two frames of 480 × 270 over caption bands.
-  static std::optional<QByteArray> momentSheet(const Moment& moment);
+  // 1920 × 600: four by two frames of 480 × 270 over caption bands, drawn
+  // by `engine` with the texts the user gave its moments.
+  static std::optional<QByteArray> momentSheet(const Moment& moment, MomentEngine::Engine& engine);
 
   // The promotional shot of a moment: it fires 0.4 s into the shot on
   // placeholder camera 1 and 0.4 s of plain camera follow it; a hold moment
@@ -94,7 +98,8 @@ class KitChatPreview {
   static Cost chatCost(const ChatLookItem& look);
 };
 
-// Registers the moment, chat look and alert sheets by item type.
-void installChatPreviewKinds();
+// Registers the moment, chat look and alert sheets by item type; moments are
+// drawn by `moments`, which must outlive the kind table's use.
+void installChatPreviewKinds(MomentEngine::Engine& moments);
 
 }  // namespace pellavo

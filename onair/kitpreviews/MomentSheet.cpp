@@ -45,12 +45,11 @@ std::vector<KitChatPreview::MomentFrame> KitChatPreview::momentFrames(const Mome
   return out;
 }
 
-std::optional<QByteArray> KitChatPreview::momentSheet(const Moment& moment) {
+std::optional<QByteArray> KitChatPreview::momentSheet(const Moment& moment, MomentEngine::Engine& engine) {
   std::lock_guard guard(previewLock());
   const QString camera = QStringLiteral("kit-cam-1");
   const StudioScene scene = KitPreview::testScene();
   SceneRenderer& renderer = KitPreview::renderer();
-  MomentEngine::Engine& engine = MomentEngine::Engine::shared();
 
   // The tool server's trial values, when it set any, over the defaults.
   const QJsonObject& trial = KitPreview::previewSettings();

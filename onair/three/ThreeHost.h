@@ -43,6 +43,7 @@ class ThreeHost : public ThreeFrameSource {
   using Spec = ThreeBox;
   using Engine = interaction::InteractionEngine;
 
+  // Process-wide: a cross-thread cache of running 3D engines and stills, asked on render threads, swept on its queue.
   static ThreeHost& shared();
   ThreeHost();
   ~ThreeHost() override;

@@ -103,6 +103,7 @@ SilenceCutter& ShortsCenter::cutter() const {
   if (!cutter_) {
     SilenceCutter::Options options;
     options.defaults = env_.defaults;
+    options.language = [this] { return speechSide.language(); };
     cutter_ = std::make_unique<SilenceCutter>(*doc_, std::move(options));
   }
   return *cutter_;

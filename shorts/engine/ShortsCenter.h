@@ -143,9 +143,10 @@ class ShortsCenter final : public QObject {
   SilenceCutter& cutter() const;
 
   // ---- The find run: its start, the take path and the plain-video path.
-  // What a run asks of the speech side, the studio's where unset: whether
-  // the on-device speech model is still on its way (the run waits meanwhile),
-  // the recognition language, and the analysis tools.
+  // What a run asks of the speech side: whether the on-device speech model
+  // is still on its way (the run waits meanwhile; the studio's where unset),
+  // the recognition language (required, as the cutter hears in it too), and
+  // the analysis tools (the studio's where unset).
   struct SpeechSide {
     std::function<bool()> modelBusy;
     std::function<QString()> language;
@@ -285,9 +286,9 @@ class ShortsCenter final : public QObject {
 
   // ---- Making shorts (from `mediaWords` and `mediaVisual`, which the find
   // run of a plain project leaves)
-  // Seams for tests: where a made short opens (the editor's window when
-  // unset), the live captions' language, and a fresh face detector per make
-  // (the on-device one when unset).
+  // Where a made short opens (the editor's window when unset), the live
+  // captions' language (required), and a fresh face detector per make (the
+  // on-device one when unset).
   std::function<void(const QString& folder)> openFolder;
   std::function<QString()> captionLanguage;
   std::function<std::unique_ptr<FaceFinder>()> faceFinders;

@@ -7,7 +7,6 @@
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/making/ShortWriters.h"
-#include "speech/captions/Captions.h"
 #include "engine/vertical/AutoFramer.h"
 #include "support/Defaults.h"
 
@@ -82,7 +81,7 @@ std::optional<TakeShort> ShortsCenter::takeShortRequest(const ShortFinder::Candi
   request.candidate = candidate;
   if (!openingTitle_) request.candidate.hookLine.clear();
   request.words = ShortAI::applyFixes(fixes, words);
-  request.language = captionLanguage ? captionLanguage() : Captions::shared().language();
+  request.language = captionLanguage();
   request.keepCase = keepCaseWords(fixes);
   request.coldOpen = coldOpen_;
   request.captionPreset = presetName(captionPreset_);
@@ -109,7 +108,7 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
   const int number = int(existing.size()) + int(making.size()) + 1;
   const std::optional<SilenceCut::Preset> silence =
       cutSilences ? std::optional(SilenceCut::Preset::balanced) : std::nullopt;
-  const QString language = captionLanguage ? captionLanguage() : Captions::shared().language();
+  const QString language = captionLanguage();
   const std::vector<QString> keepCase = keepCaseWords(fixes);
   const QString preset = presetName(captionPreset_);
   ShortFinder::Candidate copy = candidate;

@@ -11,7 +11,6 @@
 #include "editor/silence/SilenceCutter.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/preview/ShortPreviewModel.h"
-#include "speech/captions/Captions.h"
 #include "support/Defaults.h"
 #include "support/SettingsKeys.h"
 
@@ -41,7 +40,7 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
   EditorDocument* doc = doc_.data();
   if (!doc) return;
   const std::vector<QString> keep = keepCaseWords(fixes);
-  const QString language = captionLanguage ? captionLanguage() : Captions::shared().language();
+  const QString language = captionLanguage();
   using Segment = ShortPreviewModel::Segment;
   const bool cold = coldOpen_ && candidate.coldStart && candidate.coldEnd;
 

@@ -9,7 +9,6 @@
 #include "platform/SerialQueue.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/engine/ShortsTexts.h"
-#include "speech/captions/Captions.h"
 #include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -92,7 +91,7 @@ QCoro::Task<> ShortsCenter::runTask() {
   VideoRun videos;
   videos.items = SilenceCutter::mediaItems(*doc);
   videos.folder = doc->folder();
-  videos.language = speechSide.language ? speechSide.language() : Captions::shared().language();
+  videos.language = speechSide.language();
   for (const EditorClip& clip : doc->timeline().clips)
     if (clip.media) videos.clips.push_back(clip);
   videos.duration = doc->duration();
@@ -150,7 +149,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   EditorDocument& doc = *doc_;
   const QString folder = doc.takeFolder();
   const EditorAudioLane lane = *cutter().speechLane();
-  const QString language = speechSide.language ? speechSide.language() : Captions::shared().language();
+  const QString language = speechSide.language();
   const double clockStart = doc.clockStart();
   const double duration = doc.length();
   const ShortFinder::Length wantedLength = length;

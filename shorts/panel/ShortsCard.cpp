@@ -120,8 +120,10 @@ class ScoreBlock final : public QWidget {
 // caption in that style, and its name.
 class PresetTile final : public QAbstractButton {
  public:
-  PresetTile(Preset preset, bool selected, std::optional<QImage> picture, const EditorPalette& p, QWidget* parent)
-      : QAbstractButton(parent), preset_(preset), selected_(selected), picture_(std::move(picture)), p_(p) {
+  PresetTile(Preset preset, bool selected, std::optional<QImage> picture, QString language, const EditorPalette& p,
+             QWidget* parent)
+      : QAbstractButton(parent), preset_(preset), selected_(selected), picture_(std::move(picture)),
+        language_(std::move(language)), p_(p) {
     setObjectName(QStringLiteral("presetTile"));
     setProperty("selected", selected);
     setText(presetTitle(preset));
@@ -151,7 +153,7 @@ class PresetTile final : public QAbstractButton {
                   *picture_);
       p.setOpacity(1);
     }
-    if (const auto sample = captionPresetPreview(preset_)) {
+    if (const auto sample = captionPresetPreview(preset_, language_)) {
       const QRectF inner = swatch.adjusted(3, 0, -3, 0);
       const QSizeF s = QSizeF(sample->size()).scaled(inner.size(), Qt::KeepAspectRatio);
       p.drawImage(QRectF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2, s.width(), s.height()),
@@ -171,6 +173,7 @@ class PresetTile final : public QAbstractButton {
   Preset preset_;
   bool selected_;
   std::optional<QImage> picture_;
+  QString language_;
   EditorPalette p_;
 };
 
@@ -444,7 +447,7 @@ void CandidateCard::rebuild() {
   std::optional<QImage> picture;
   if (const auto it = center_.thumbs.constFind(c.id); it != center_.thumbs.constEnd()) picture = *it;
   for (Preset preset : {Preset::classic, Preset::bold, Preset::clean, Preset::box}) {
-    auto* tile = new PresetTile(preset, center_.captionPreset() == preset, picture, p_, tiles);
+    auto* tile = new PresetTile(preset, center_.captionPreset() == preset, picture, center_.captionLanguage(), p_, tiles);
     connect(tile, &QAbstractButton::clicked, this, [this, preset] { center_.setCaptionPreset(preset); });
     trow->addWidget(tile, 1);
   }

@@ -4,7 +4,6 @@
 
 #include "editor/model/ShortInfo.h"
 #include "shorts/captions/ShortCaptions.h"
-#include "speech/captions/Captions.h"
 #include "support/Localized.h"
 
 #include <QPainter>
@@ -155,9 +154,9 @@ int& renders() {
 
 int captionPresetRenders() { return renders(); }
 
-std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset preset) {
-  static std::map<EditorEdit::CaptionStyle::Preset, QImage> cache;
-  if (const auto it = cache.find(preset); it != cache.end()) return it->second;
+std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset preset, const QString& language) {
+  static std::map<std::pair<EditorEdit::CaptionStyle::Preset, QString>, QImage> cache;
+  if (const auto it = cache.find({preset, language}); it != cache.end()) return it->second;
   std::vector<SilenceCut::Span> spans;
   int i = 0;
   for (const QString& word : localized("Bu an").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -176,7 +175,7 @@ std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset pres
   style.accent = EditorEdit::CaptionStyle::Accent::yellow;
   style.upper = preset != EditorEdit::CaptionStyle::Preset::clean;
   style.preset = preset;
-  ShortCaptions captions(spans, Captions::shared().language(), style);
+  ShortCaptions captions(spans, language, style);
   ++renders();
   const auto frame = captions.drawImage(double(spans.size() - 1) * 0.4 + 0.2, 520, 1920);
   if (!frame || frame->isNull()) return std::nullopt;
@@ -184,7 +183,7 @@ std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset pres
   const int fromBottom = int(std::lround((1 - style.y) * 1920 - 95));
   const QImage band = frame->copy(0, frame->height() - fromBottom - 190, 520, 190);
   if (band.isNull()) return std::nullopt;
-  cache.emplace(preset, band);
+  cache.emplace(std::pair(preset, language), band);
   return band;
 }
 

@@ -73,9 +73,10 @@ QRectF safeRect(QSizeF size);
 // Where the poster goes behind the placeholder in a column of `column`.
 QRectF posterRect(QSizeF column, const ShortsPoster& poster);
 
-// A small picture of a caption drawn in `preset`, with the same renderer the
-// shorts use; made once per preset for the process. None when nothing draws.
-std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset preset);
+// A small picture of a caption drawn in `preset` for captions in `language`,
+// with the same renderer the shorts use; made once per preset and language
+// for the process. None when nothing draws.
+std::optional<QImage> captionPresetPreview(EditorEdit::CaptionStyle::Preset preset, const QString& language);
 // How many sample pictures were drawn since the process started (for tests).
 int captionPresetRenders();
 
@@ -225,7 +226,6 @@ class PreviewArea final : public QWidget {
   QSlider* slider_ = nullptr;
   class DigitLabel *now_ = nullptr, *total_ = nullptr;
   QLabel *number_ = nullptr, *layout_ = nullptr;
-  bool dragging_ = false;
 };
 
 // Fills the panel's results slots and preview hooks that are unset with the

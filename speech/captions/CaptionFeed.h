@@ -14,6 +14,7 @@ namespace pellavo {
 
 class CaptionFeed {
  public:
+  // Process-wide: a cross-thread exchange, written by the recognition passes, read by the renderers' caption layers.
   static CaptionFeed& shared();
   CaptionFeed() = default;
 

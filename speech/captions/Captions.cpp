@@ -33,11 +33,6 @@ QString Captions::State::describe() const {
   return u"off"_s;
 }
 
-Captions& Captions::shared() {
-  static Captions* captions = new Captions(CaptionFeed::shared());
-  return *captions;
-}
-
 Captions::Captions(CaptionFeed& feed, QObject* parent) : Captions(feed, Services{}, parent) {}
 
 Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)

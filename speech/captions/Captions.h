@@ -126,7 +126,6 @@ class Captions : public QObject {
     }
   };
 
-  static Captions& shared();
   // A controller over `feed` reading the settings dictionary now.
   explicit Captions(CaptionFeed& feed, QObject* parent = nullptr);
   Captions(CaptionFeed& feed, Services links, QObject* parent = nullptr);

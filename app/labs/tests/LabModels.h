@@ -1,5 +1,5 @@
 #pragma once
-// The moment centre, chat hub and live window a lab test runs the labs over,
+// The moment centre and its triggers, chat hub and live window a lab test runs the labs over,
 // the test's own and on the shared settings, as the studio's wiring hands its
 // own.
 
@@ -10,6 +10,7 @@
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "support/Defaults.h"
 
@@ -25,11 +26,18 @@ struct LabStudio {
 
   ChatFeed feed;
   ChatHub hub{Defaults::shared(), feed};
+  static MomentTriggers::Services triggerLinks() {
+    MomentTriggers::Services links;
+    links.moment = [](const QString& id) { return MomentLibrary::shared().moment(id); };
+    return links;
+  }
+
+  MomentTriggers triggers{Defaults::shared(), triggerLinks()};
   MomentCenter moments{momentLinks()};
   AudioCenter audio;
   LiveCenter live{LiveEnvironment{}, {}};
   LiveWidget liveWindow{Defaults::shared(), live, audio};
-  UpdateLab::LabModels models() { return {moments, hub, liveWindow}; }
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow}; }
 };
 
 }  // namespace pellavo::test

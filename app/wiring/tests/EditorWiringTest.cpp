@@ -9,6 +9,7 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/Captions.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
@@ -86,7 +87,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void wire(VerticalOutput& vertical) {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    wireEditor(moments_, captionSamples_, vertical, noGuests);
+    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests);
   }
   QTemporaryDir dir;
 
@@ -96,6 +97,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
   VerticalOutput vertical_;
+  // A caption layer added in the scene editor turns these on.
+  Captions captions_{CaptionFeed::shared()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;

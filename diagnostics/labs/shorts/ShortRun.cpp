@@ -149,8 +149,9 @@ std::optional<QString> exportShort(const QString& folder, const QString& path, c
   auto doc = EditorDocument::open(folder);
   if (!doc) return QStringLiteral("kısa video açılamadı: ") + folder;
   {
-    // Prepared as the editor window prepares it, silences cut through the cutter.
-    SilenceCutter silence(*doc);
+    // Prepared as the editor window prepares it, silences cut through the cutter, which hears the short's language.
+    const QString language = doc->shortInfo() ? doc->shortInfo()->language.value_or(QString()) : QString();
+    SilenceCutter silence(*doc, {.language = [language] { return language; }});
     doc->operations().setSilence(&silence);
     doc->operations().prepareShort();
     doc->operations().setSilence(nullptr);

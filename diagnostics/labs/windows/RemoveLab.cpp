@@ -31,11 +31,12 @@ namespace {
 
 class RemoveChecks {
  public:
-  explicit RemoveChecks(MomentCenter& center) : root_(KitLibrary::rootURL()), center_(center) {}
+  RemoveChecks(MomentCenter& center, MomentTriggers& triggers)
+      : root_(KitLibrary::rootURL()), center_(center), triggers_(triggers) {}
 
   void run() {
     center_.transient = true;
-    MomentTriggers::shared().transient = true;
+    triggers_.transient = true;
     // No scene counts as using a kit item: the lab judges the libraries alone.
     const auto none = []() -> std::optional<std::vector<SceneOrigin>> { return std::vector<SceneOrigin>{}; };
     store().setSceneOrigins(none);
@@ -146,7 +147,7 @@ class RemoveChecks {
     const auto entry = firstFrom(QStringLiteral("store."));
     if (!entry) return;
     const QString package = entry->origin.package.mid(6);
-    MomentTriggers::shared().assign(StreamEvent::subscription, entry->id);
+    triggers_.assign(StreamEvent::subscription, entry->id);
     check(QStringLiteral("önce: kurulu kopya var"), QFileInfo::exists(entry->folder));
     check(QStringLiteral("önce: mağaza paketi kurulu"), store().installed().count(package) > 0);
     center_.remove(entry->id);
@@ -154,7 +155,7 @@ class RemoveChecks {
     check(QStringLiteral("kurulu kopya silindi"), !QFileInfo::exists(entry->folder));
     check(QStringLiteral("mağaza paketi silindi"),
           !exists(QStringLiteral("store/") + package) && store().installed().count(package) == 0);
-    check(QStringLiteral("olaydan çıktı"), !MomentTriggers::shared().map().count(StreamEvent::subscription));
+    check(QStringLiteral("olaydan çıktı"), !triggers_.map().count(StreamEvent::subscription));
   }
 
   void removeDraftCopy() {
@@ -211,18 +212,19 @@ class RemoveChecks {
 
   QString root_;
   MomentCenter& center_;
+  MomentTriggers& triggers_;
   int failures_ = 0;
 };
 
 }  // namespace
 
-int removeLab(MomentCenter& moments) {
+int removeLab(MomentCenter& moments, MomentTriggers& triggers) {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
   prepareLabRun();
-  RemoveChecks(moments).run();
+  RemoveChecks(moments, triggers).run();
   return 0;
 }
 

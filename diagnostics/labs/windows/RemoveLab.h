@@ -5,11 +5,12 @@
 
 namespace pellavo {
 class MomentCenter;
+class MomentTriggers;
 }
 
 namespace pellavo::UpdateLab {
 
-// One line per check on the studio's `moments`; 0, or 2 without the variables.
-int removeLab(MomentCenter& moments);
+// One line per check on the studio's `moments` and their `triggers`; 0, or 2 without the variables.
+int removeLab(MomentCenter& moments, MomentTriggers& triggers);
 
 }  // namespace pellavo::UpdateLab

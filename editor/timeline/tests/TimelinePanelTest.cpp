@@ -232,7 +232,7 @@ TEST_F(Recording, ToolbarActsOnTheDocument) {
   // Without a cutter there is nothing to analyse with, so no silence button; the recording's microphone offers one.
   auto* silence = panel.toolbar().findChild<QAbstractButton*>("silence");
   EXPECT_FALSE(silence->isVisible());
-  SilenceCutter cutter(*doc);
+  SilenceCutter cutter(*doc, {.language = [] { return QStringLiteral("tr_TR"); }});
   panel.setSilence(&cutter);
   EXPECT_EQ(silence->isVisible(), cutter.speechLane().has_value());
   EXPECT_TRUE(cutter.speechLane().has_value());

@@ -5,6 +5,7 @@
 #include "kits/overlays/alerts/AlertLibrary.h"
 #include "kits/overlays/chatlooks/ChatLibrary.h"
 #include "kits/previews/KitStandin.h"
+#include "onair/moments/engine/MomentEngine.h"
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
 #include "test/support/PictureDistance.h"
@@ -35,6 +36,7 @@ class ChatKitPreviews : public ::testing::Test {
   void SetUp() override { KitStandin::resetForTesting(QStringList{}, std::vector<std::shared_ptr<KitStandin>>{}); }
   void TearDown() override { KitStandin::resetForTesting(std::nullopt, std::nullopt); }
   FakeMediaClock clock{5000};
+  MomentEngine::Engine moments{false, {}};
 };
 
 Moment flashing(std::optional<Moment::Hold> hold = std::nullopt) {
@@ -78,8 +80,8 @@ TEST_F(ChatKitPreviews, MomentFrameTimes) {
 }
 
 TEST_F(ChatKitPreviews, MomentSheetHasEightFramesDrawnByTheEngine) {
-  const auto plain = KitChatPreview::momentSheet(flashing());
-  const auto held = KitChatPreview::momentSheet(flashing(Moment::Hold{0.2, 0.6, std::nullopt}));
+  const auto plain = KitChatPreview::momentSheet(flashing(), moments);
+  const auto held = KitChatPreview::momentSheet(flashing(Moment::Hold{0.2, 0.6, std::nullopt}), moments);
   ASSERT_TRUE(plain && held);
   const QImage sheet = QImage::fromData(*plain, "JPEG");
   const QImage heldSheet = QImage::fromData(*held, "JPEG");
@@ -354,7 +356,7 @@ TEST_F(ChatKitPreviews, ChatShotAndClipFillTheColumn) {
 // The moment and chat look kinds as the package videos reach them, encoded.
 TEST_F(ChatKitPreviews, StoreClipsOfMomentsAndChatLooks) {
   const KitPreviewsKept saved;
-  installChatPreviewKinds();
+  installChatPreviewKinds(moments);
   QTemporaryDir dir;
   const QString folder = dir.path();
   QDir().mkpath(folder + "/assets");

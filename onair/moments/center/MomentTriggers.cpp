@@ -1,7 +1,6 @@
 #include "onair/moments/center/MomentTriggers.h"
 
 #include "onair/moments/center/MomentCenter.h"
-#include "onair/moments/engine/MomentLibrary.h"
 #include "platform/MediaClock.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -74,16 +73,6 @@ std::optional<StreamEvent> streamEventOf(const ChatMessage::Kind& kind) {
     std::optional<StreamEvent> operator()(const ChatMessage::Tip&) const { return StreamEvent::tip; }
   } visit;
   return std::visit(visit, kind);
-}
-
-MomentTriggers& MomentTriggers::shared() {
-  static MomentTriggers* triggers = new MomentTriggers(
-      Defaults::shared(),
-      Services{[](const QString& id) { return MomentLibrary::shared().moment(id); },
-            {},  // the moment centre's fire: the studio's wiring joins it
-            {},  // the chat hub's setting: the studio's wiring joins it
-            {}});  // the on-air alert queue: the studio's wiring joins it
-  return *triggers;
 }
 
 MomentTriggers::MomentTriggers(Defaults& defaults, Services links, QObject* parent)

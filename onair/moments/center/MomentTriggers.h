@@ -52,11 +52,9 @@ class MomentTriggers : public QObject {
     }
   };
 
-  // Made and loaded on first use; the studio's wiring joins it to the moment
-  // centre, the chat hub's setting and the on-air alerts (services().fire,
-  // .autoAlerts, .pushAlert).
-  static MomentTriggers& shared();
-  // Loads at once; loading writes the stored form back, normalised.
+  // Loads at once; loading writes the stored form back, normalised. The
+  // studio's wiring joins it to the moment centre, the chat hub's setting and
+  // the on-air alerts (services().fire, .autoAlerts, .pushAlert).
   MomentTriggers(Defaults& defaults, Services links, QObject* parent = nullptr);
   const Services& services() const { return links_; }
   Services& services() { return links_; }

@@ -2,7 +2,6 @@
 
 #include "audio/sfx/SFX.h"
 #include "audio/voicefx/VoiceFX.h"
-#include "onair/moments/engine/MomentLibrary.h"
 #include "platform/MediaClock.h"
 #include "vision/faces/FaceTracker.h"
 #include "engine/livedata/LiveSnapshot.h"
@@ -21,11 +20,6 @@ std::vector<double> faceNumbers(const std::optional<Face>& face) {
 }
 
 }  // namespace
-
-Engine& Engine::shared() {
-  static Engine engine(false, [](const QString& id) { return MomentLibrary::shared().moment(id); });
-  return engine;
-}
 
 Engine::Engine(bool quiet, Lookup lookup) : quiet_(quiet), lookup_(std::move(lookup)) {}
 

@@ -45,8 +45,6 @@ struct Face {
 class Engine {
  public:
   using Lookup = std::function<std::optional<Moment>(const QString& id)>;
-  // The live engine over the moment library, made on first use.
-  static Engine& shared();
   // `quiet`: an offline engine that plays no sound, touches no voice effect
   // or face tracker and calls no onFire/onHold.
   Engine(bool quiet, Lookup lookup);

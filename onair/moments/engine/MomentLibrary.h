@@ -19,6 +19,7 @@ namespace pellavo {
 class MomentLibrary : public KitItemLibrary<Moment> {
  public:
   // Loaded from KitLibrary::rootURL() on first use.
+  // Process-wide: a kit library like the others, read from any thread and outliving the studio's models.
   static MomentLibrary& shared();
   explicit MomentLibrary(QString root);
 

@@ -35,7 +35,7 @@ QImage drawn(const Picture& picture, int width, int height) {
   return renderer.renderImage(picture, RectF(0, 0, width, height));
 }
 
-int clipMode(const QStringList& args, qsizetype at) {
+int clipMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine) {
   const QString folder = args[at + 1];
   const QString frames = args[at + 2];
   const QString id = args[at + 3];
@@ -64,7 +64,6 @@ int clipMode(const QStringList& args, qsizetype at) {
     say(QStringLiteral("kare ya da basılı tutulan an yok"));
     return 1;
   }
-  MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   const double duration = 1 + holdSeconds + moment->hold->release;
   const int count = int((duration + 0.5) * 30);
   const int releaseFrame = 30 + int(holdSeconds * 30);
@@ -103,11 +102,10 @@ int clipMode(const QStringList& args, qsizetype at) {
   return 0;
 }
 
-int labMode(const QStringList& args, qsizetype at) {
+int labMode(const QStringList& args, qsizetype at, MomentEngine::Engine& engine) {
   const QString folder = args[at + 1];
   const QString picturePath = args[at + 2];
   QDir().mkpath(folder);
-  MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   const QImage still = momentLabFrame(0, QStringList{picturePath}, 1920, 1080);
   const Picture picture = pictureOf(still);
 
@@ -258,19 +256,19 @@ MomentListen momentLabListen(double seconds) {
   return result;
 }
 
-std::optional<int> momentLabFlags(const CommandLine& line) {
+std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine) {
   const QStringList& args = line.arguments();
   if (const auto at = args.indexOf(QStringLiteral("--momentclip")); at >= 0 && args.size() - at - 1 >= 4) {
     bool ok = false;
     args[at + 4].toDouble(&ok);
     if (ok) {
       std::setvbuf(stdout, nullptr, _IONBF, 0);
-      return clipMode(args, at);
+      return clipMode(args, at, engine);
     }
   }
   if (const auto at = args.indexOf(QStringLiteral("--momentlab")); at >= 0 && args.size() - at - 1 >= 2) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    return labMode(args, at);
+    return labMode(args, at, engine);
   }
   return std::nullopt;
 }

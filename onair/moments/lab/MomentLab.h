@@ -15,8 +15,13 @@ class QImage;
 
 namespace pellavo {
 
+namespace MomentEngine {
+class Engine;
+}
+
 // None when neither flag is present with its arguments; else the exit status.
-std::optional<int> momentLabFlags(const CommandLine& line);
+// The moments play in `engine`.
+std::optional<int> momentLabFlags(const CommandLine& line, MomentEngine::Engine& engine);
 
 // 16-bit PCM WAVE at 48 kHz of interleaved samples clamped to −1…1.
 bool writeWave(const std::vector<float>& samples, const QString& path, int channels);

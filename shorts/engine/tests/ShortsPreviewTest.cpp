@@ -61,6 +61,11 @@ class ShortsPreviewTest : public ::testing::Test {
   ShortsCenter::Environment environment() {
     return {&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {}, {"pellavo"}, {}, {}, {}, {}};
   }
+  // The live captions' language, which the studio's wiring hands its centres.
+  static void inTurkish(ShortsCenter& center) {
+    center.captionLanguage = [] { return QStringLiteral("tr_TR"); };
+    center.speechSide.language = center.captionLanguage;
+  }
 };
 
 }  // namespace
@@ -69,6 +74,7 @@ TEST_F(ShortsPreviewTest, TheSelectedCandidateOrTheFirst) {
   QTemporaryDir dir;
   auto doc = project(dir, {}, {});
   ShortsCenter center(*doc, environment());
+  inTurkish(center);
   EXPECT_FALSE(center.selectedCandidate());
   const auto a = candidate({{10, 20}}), b = candidate({{30, 40}});
   center.results = {a, b};
@@ -84,6 +90,7 @@ TEST_F(ShortsPreviewTest, ATakePlaysPiecesOfItsProgramAfterTheColdOpen) {
   auto doc = micTake(dir, 160);
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
+  inTurkish(center);
   ASSERT_TRUE(center.isTake());
   const QString program = QDir(dir.path()).filePath("program.mp4");
   center.words = {{12, 12.4, "harika", {}, {}}, {12.5, 12.9, "ayfon", {}, {}}};
@@ -132,6 +139,7 @@ TEST_F(ShortsPreviewTest, AProjectPlaysTheFilesUnderTheCandidatesStoryRanges) {
   auto doc = project(dir, {one, two}, {{one, 5, 15}, {two, 0, 10, 2}}, {}, {two});
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
+  inTurkish(center);
   center.cutSilences = false;
   const QString a = doc->mediaItem(one)->path, b = doc->mediaItem(two)->path;
   struct Row {
@@ -179,6 +187,7 @@ TEST_F(ShortsPreviewTest, AProjectPreviewSpeaksTheWordsOfTheFindRun) {
   auto doc = project(dir, {one}, {{one, 5, 15}});
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
+  inTurkish(center);
   center.cutSilences = false;
   ASSERT_TRUE(center.cutter().mediaAnalyses().empty());
   SilenceCut::Analysis heard;
@@ -236,6 +245,7 @@ TEST_F(ShortsPreviewTest, WithoutAFaceTheWindowFramesWhatTheVideoHolds) {
   auto doc = project(dir, {media}, {{media, 10, 60}});
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
+  inTurkish(center);
   const ProgramPicture program;
   const ShortFinder::Candidate c = candidate({{5, 35}});
   center.thumbs.insert(c.id, program.image);
@@ -254,6 +264,7 @@ TEST_F(ShortsPreviewTest, AnObjectHeldUpInAVideoIsWhatTheWindowFollows) {
   auto doc = project(dir, {one}, {{one, 0, 60}});
   ASSERT_TRUE(doc);
   ShortsCenter center(*doc, environment());
+  inTurkish(center);
   center.cutSilences = false;
   // An object held in the right third over the whole first piece, no face.
   VisualTrack track;

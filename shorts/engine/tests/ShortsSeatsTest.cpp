@@ -66,6 +66,8 @@ class ShortsSeatsTest : public ::testing::Test {
         *doc, ShortsCenter::Environment{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {},
                                         {"pellavo"}, {}, {}, {}, {}});
     center->cutSilences = false;
+    center->captionLanguage = [] { return QStringLiteral("tr_TR"); };
+    center->speechSide.language = center->captionLanguage;
   }
   static ShortFinder::Candidate candidate(double a, double b) {
     ShortFinder::Candidate c;

@@ -92,6 +92,9 @@ struct Fixture {
     writeSpeechTake(folder, withMic);
     doc = EditorDocument::open(folder);
     center = std::make_unique<ShortsCenter>(*doc, environment());
+    // The live captions' language, which the studio's wiring hands its centres.
+    center->captionLanguage = [] { return QStringLiteral("tr_TR"); };
+    center->speechSide.language = center->captionLanguage;
     return *center;
   }
 };

@@ -196,7 +196,7 @@ TEST_F(ShortsResultsPictures, ResultsCardMapAndMaking) {
   cards(preview, "shorts-card-made");
   // The caption style samples as drawn.
   for (Preset preset : {Preset::classic, Preset::bold, Preset::clean, Preset::box})
-    if (const auto sample = captionPresetPreview(preset)) {
+    if (const auto sample = captionPresetPreview(preset, QStringLiteral("tr_TR"))) {
       QImage shown(sample->size(), QImage::Format_ARGB32);
       shown.fill(QColor(30, 30, 30));
       QPainter(&shown).drawImage(0, 0, *sample);

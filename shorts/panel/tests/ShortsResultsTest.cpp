@@ -159,12 +159,12 @@ TEST(ShortsResultsParts, SafeZonesAndPoster) {
 
 TEST(ShortsResultsParts, CaptionSamplesAreDrawnOncePerPreset) {
   const int before = captionPresetRenders();
-  const auto first = captionPresetPreview(Preset::box);
+  const auto first = captionPresetPreview(Preset::box, QStringLiteral("tr_TR"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), QSize(520, 190));
   const int drawn = captionPresetRenders();
   EXPECT_EQ(drawn, before + 1);
-  const auto again = captionPresetPreview(Preset::box);
+  const auto again = captionPresetPreview(Preset::box, QStringLiteral("tr_TR"));
   EXPECT_EQ(captionPresetRenders(), drawn);
   EXPECT_EQ(again->cacheKey(), first->cacheKey());
   // The caption is drawn inside the band, not beside it.

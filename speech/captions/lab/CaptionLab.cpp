@@ -226,7 +226,8 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     (void)(*decoder)->decode(nullptr, out);
     for (const auto& block : out.audio) sound.insert(sound.end(), block.samples.begin(), block.samples.end());
   }
-  Captions& captions = Captions::shared();
+  // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel.
+  Captions captions(CaptionFeed::shared());
   captions.labInput = true;
   captions.setLanguage(spoken);
   captions.setTranslateTo(target);

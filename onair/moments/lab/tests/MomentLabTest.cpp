@@ -1,4 +1,6 @@
 #include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
 #include "onair/moments/lab/MomentCellsLab.h"
 #include "onair/moments/lab/MomentLab.h"
 #include "onair/moments/views/MomentCell.h"
@@ -59,6 +61,7 @@ class MomentLabTest : public ::testing::Test {
     qputenv("PELLAVO_KIT_ROOT", root().path().toUtf8());
   }
   QTemporaryDir out;
+  MomentEngine::Engine engine{false, [](const QString& id) { return MomentLibrary::shared().moment(id); }};
   QString stills() {
     const QString dir = out.filePath("stills");
     QDir().mkpath(dir);
@@ -81,23 +84,26 @@ TEST_F(MomentLabTest, ClipFramesFollowTheHold) {
   // (1 + hold + release 1.0 + 0.5) × 30
   for (const Case& c : {Case{"2", 135}, Case{"0", 75}}) {
     const QString dir = out.filePath(QStringLiteral("clip-") + c.hold);
-    EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", dir, stills(), "kit:local.lab/yagmur", c.hold, "96", "54"})),
-              0);
+    EXPECT_EQ(
+        momentLabFlags(CommandLine({"--momentclip", dir, stills(), "kit:local.lab/yagmur", c.hold, "96", "54"}), engine),
+        0);
     EXPECT_EQ(frames(dir), c.frames) << c.hold;
     EXPECT_TRUE(QFile::exists(dir + "/ses.wav"));
   }
   const QString tall = out.filePath("tall");
-  ASSERT_EQ(momentLabFlags(CommandLine({"--momentclip", tall, stills(), "kit:local.lab/yagmur", "0", "1080", "1920"})), 0);
+  ASSERT_EQ(
+      momentLabFlags(CommandLine({"--momentclip", tall, stills(), "kit:local.lab/yagmur", "0", "1080", "1920"}), engine),
+      0);
   const QImage first(tall + "/o_00001.jpg");
   EXPECT_EQ(first.size(), QSize(1080, 1920));
   // The stills cycle in file-name order: red, green, blue.
   EXPECT_GT(qRed(QImage(out.filePath("clip-2/o_00001.jpg")).pixel(5, 5)), 200);
   EXPECT_GT(qGreen(QImage(out.filePath("clip-2/o_00002.jpg")).pixel(5, 5)), 200);
   // Missing or fire-only moments and missing arguments.
-  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:local.lab/zum", "1"})), 1);
-  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "1"})), 1);
-  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok"})));
-  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "iki"})));
+  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:local.lab/zum", "1"}), engine), 1);
+  EXPECT_EQ(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "1"}), engine), 1);
+  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok"}), engine));
+  EXPECT_FALSE(momentLabFlags(CommandLine({"--momentclip", out.filePath("x"), stills(), "kit:yok", "iki"}), engine));
 }
 
 TEST_F(MomentLabTest, WaveAndSheet) {
@@ -121,7 +127,7 @@ TEST_F(MomentLabTest, WaveAndSheet) {
   // MOMENT_LAB_KEEP names a folder that keeps the sheet for looking at.
   const QString keep = qEnvironmentVariable("MOMENT_LAB_KEEP");
   const QString dir = keep.isEmpty() ? out.filePath("lab") : keep;
-  EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture})), 0);
+  EXPECT_EQ(momentLabFlags(CommandLine({"--momentlab", dir, picture}), engine), 0);
   const QImage sheet(dir + "/anlar.png");
   EXPECT_EQ(sheet.size(), QSize(3840, 1440));
 }

@@ -18,6 +18,7 @@ class ChatDemo;
 class ChatHub;
 class GuestCenter;
 class GuestDoorPanel;
+class KitLibrary;
 class LiveCenter;
 class LiveMeter;
 class LiveOverlay;
@@ -47,6 +48,8 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
+  // The kit libraries.
+  std::unique_ptr<KitLibrary> kits_;
 
  public:
   StudioModels();
@@ -75,6 +78,8 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+  // The kit libraries.
+  KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -146,7 +146,8 @@ bool renderOwned(const QString& name, QWidget* view, const QString& folder) {
 std::vector<LabFlag> labFlags(const LabModels& models) {
   return {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
-      {"--removelab", 0, [&moments = models.moments](const QStringList&) { return removeLab(moments); }},
+      {"--removelab", 0,
+       [&moments = models.moments, &kits = models.kits](const QStringList&) { return removeLab(moments, kits); }},
       {"--fxlab", 0,
        [](const QStringList&) {
          prepareLabRun();

@@ -180,10 +180,10 @@ void wireKitLibrary(MomentCenter& moments) {
   installAssetChecks(s);
 }
 
-void attachKitLibrary(Switcher& switcher) {
+void attachKitLibrary(KitLibrary& kits, Switcher& switcher) {
   attachedSwitcher() = &switcher;
   // Once the studio runs: the drafts listed, and the items of drafts that are gone taken out.
-  QTimer::singleShot(0, &switcher, [] { KitLibrary::shared().reload(); });
+  QTimer::singleShot(0, &switcher, [&kits] { kits.reload(); });
 }
 
 }  // namespace pellavo

@@ -6,6 +6,7 @@
 
 namespace pellavo {
 
+class KitLibrary;
 class MomentCenter;
 class Switcher;
 
@@ -13,6 +14,6 @@ class Switcher;
 void wireKitLibrary(MomentCenter& moments);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
-void attachKitLibrary(Switcher& switcher);
+void attachKitLibrary(KitLibrary& kits, Switcher& switcher);
 
 }  // namespace pellavo

@@ -32,6 +32,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveMeter.h"
@@ -250,6 +251,8 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      // The kit libraries.
+      kits_(std::make_unique<KitLibrary>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -262,6 +265,8 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
+      // The kit libraries.
+      kits(*kits_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -300,7 +305,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     auto sw = makeStudioSwitcher(studioSwitcherSetup(models));
     switcherServices(models).reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
-    attachKitLibrary(*sw);
+    attachKitLibrary(models.kits, *sw);
     attachThreeStore(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);

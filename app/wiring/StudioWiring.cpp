@@ -115,7 +115,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   wireRenderer(commandLine, models);
   wireKits();
   // The new-scene gallery lists the installed and draft kit scenes.
-  wireScenes();
+  wireScenes(models.kits);
 }
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {

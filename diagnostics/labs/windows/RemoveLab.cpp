@@ -31,7 +31,7 @@ namespace {
 
 class RemoveChecks {
  public:
-  explicit RemoveChecks(MomentCenter& center) : root_(KitLibrary::rootURL()), center_(center) {}
+  RemoveChecks(MomentCenter& center, KitLibrary& kits) : root_(KitLibrary::rootURL()), center_(center), kits_(kits) {}
 
   void run() {
     center_.transient = true;
@@ -197,7 +197,7 @@ class RemoveChecks {
     const std::vector<KitLibraryEntry> before = draftItems(gone);
     check(QStringLiteral("önce: silinecek taslağın öğeleri var"), !before.empty());
     (void)QDir(QDir(root_).filePath(QStringLiteral("drafts/") + gone)).removeRecursively();
-    KitLibrary::shared().reload();
+    kits_.reload();
     check(QStringLiteral("taslağı gidenin öğeleri kaldırıldı (") + gone + QLatin1Char(')'), draftItems(gone).empty());
     check(QStringLiteral("taslağı gidenin kurulu kopyaları silindi"),
           std::none_of(before.begin(), before.end(), [](const KitLibraryEntry& e) { return QFileInfo::exists(e.folder); }));
@@ -211,18 +211,19 @@ class RemoveChecks {
 
   QString root_;
   MomentCenter& center_;
+  KitLibrary& kits_;
   int failures_ = 0;
 };
 
 }  // namespace
 
-int removeLab(MomentCenter& moments) {
+int removeLab(MomentCenter& moments, KitLibrary& kits) {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
   prepareLabRun();
-  RemoveChecks(moments).run();
+  RemoveChecks(moments, kits).run();
   return 0;
 }
 

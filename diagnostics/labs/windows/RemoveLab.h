@@ -4,12 +4,13 @@
 // deleting a draft do to the libraries and the files.
 
 namespace pellavo {
+class KitLibrary;
 class MomentCenter;
 }
 
 namespace pellavo::UpdateLab {
 
-// One line per check on the studio's `moments`; 0, or 2 without the variables.
-int removeLab(MomentCenter& moments);
+// One line per check on the studio's `moments` and drafts; 0, or 2 without the variables.
+int removeLab(MomentCenter& moments, KitLibrary& kits);
 
 }  // namespace pellavo::UpdateLab

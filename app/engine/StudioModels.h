@@ -25,6 +25,7 @@ class LiveOverlay;
 class LiveWidget;
 class MomentCenter;
 class PageCenter;
+class PageLibrary;
 class PlanPanel;
 class RecordCenter;
 class ReviewCenter;
@@ -50,6 +51,7 @@ class StudioModels {
   std::unique_ptr<ReviewCenter> review_;
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
+  std::unique_ptr<PageLibrary> pageKits_;
 
  public:
   StudioModels();
@@ -80,6 +82,7 @@ class StudioModels {
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The kit libraries.
   KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio
+  PageLibrary& pageKits;  // the installed page kits, which the page centre, the editor and the store read
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -20,6 +20,7 @@
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitSetting.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/vision/PersonSegmenter.h"
 #include "shorts/captions/ShortCaptions.h"
@@ -83,7 +84,7 @@ class CameraMatte final : public EditorMatte {
   }
 };
 
-void wireLibraries(EditorLibraries& libraries) {
+void wireLibraries(EditorLibraries& libraries, PageLibrary& pages) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto moment = MomentLibrary::shared().moment(id);
@@ -120,6 +121,7 @@ void wireLibraries(EditorLibraries& libraries) {
     facts.duration = item->seconds;
     return facts;
   };
+  libraries.page = [&pages](const QString& id) { return pages.item(id); };
 }
 
 void wireRenderer(EditorRendererServices& services) {
@@ -149,13 +151,14 @@ void wireRenderer(EditorRendererServices& services) {
 
 }  // namespace
 
-void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests) {
+void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests,
+                PageLibrary& pages) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(EditorLibraries::shared());
+  wireLibraries(EditorLibraries::shared(), pages);
   EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared());
-  EditorRendererServices::shared().page = editorPageDrawer();
+  EditorRendererServices::shared().page = editorPageDrawer(pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>();

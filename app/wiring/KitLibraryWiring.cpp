@@ -133,7 +133,7 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-void wireKitLibrary(MomentCenter& moments) {
+void wireKitLibrary(MomentCenter& moments, PageLibrary& pages) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -150,7 +150,7 @@ void wireKitLibrary(MomentCenter& moments) {
   s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("page")] = templatePort(pages, "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =
       templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off

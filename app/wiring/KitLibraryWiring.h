@@ -8,10 +8,12 @@ namespace pellavo {
 
 class KitLibrary;
 class MomentCenter;
+class PageLibrary;
 class Switcher;
 
-// `moments`: removals that change what the kit lists show raise its revision.
-void wireKitLibrary(MomentCenter& moments);
+// `moments`: removals that change what the kit lists show raise its revision;
+// `pages`: the library behind the page kind's port.
+void wireKitLibrary(MomentCenter& moments, PageLibrary& pages);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

@@ -82,11 +82,11 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits() {
-  // Read the indexes now, before the first frame asks for a style, and so
-  // that an index that no longer reads is set aside before anything saves.
+void wireTransitionKits(PageLibrary& pages) {
+  // Read the index now, before the first frame asks for a style, and so
+  // that an index that no longer reads is set aside before anything saves
+  // (the page kits' was read when the studio's models were made).
   (void)TransitionLibrary::shared();
-  (void)PageLibrary::shared();
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
   // The editor's library lists the installed items of each kit library in its own order.
   EditorKitItems& kitItems = EditorKitItems::shared();
@@ -112,9 +112,9 @@ void wireTransitionKits() {
       out.push_back({item->id, item->title, {}, 0x9AA0A6, item->seconds});
     return out;
   };
-  kitItems.pages = [] {
+  kitItems.pages = [&pages] {
     std::vector<EditorKitItem> out;
-    for (const auto& item : PageLibrary::shared().items()) out.push_back({item->id, item->title, item->symbol, item->tint, {}});
+    for (const auto& item : pages.items()) out.push_back({item->id, item->title, item->symbol, item->tint, {}});
     return out;
   };
   // Moment renders of the kit modes are drawn the way the live engine draws them.

@@ -33,6 +33,7 @@
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "kits/library/KitLibrary.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveMeter.h"
@@ -253,6 +254,7 @@ StudioModels::StudioModels()
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
+      pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -267,6 +269,7 @@ StudioModels::StudioModels()
       review(*review_),
       // The kit libraries.
       kits(*kits_),
+      pageKits(*pageKits_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -174,8 +174,8 @@ void wireStoreRemoval(StudioModels& models) {
     for (interaction::InteractionCenter::Run* run : QList<interaction::InteractionCenter::Run*>(ic.runs()))
       if (run->item.id == id) ic.end(run);
   };
-  r.takePage = [](const QString& id) -> std::optional<KitLibraryEntry> {
-    const auto removed = PageLibrary::shared().remove(id);
+  r.takePage = [&pages = models.pageKits](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = pages.remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
   r.takeInteraction = [](const QString& id) -> std::optional<KitLibraryEntry> {

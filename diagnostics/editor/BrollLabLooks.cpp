@@ -10,6 +10,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorUtilities.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "engine/model/StudioScene.h"
@@ -32,7 +33,7 @@ std::optional<QUuid> selectedTitle(const EditorDocument& doc) {
 }
 
 void pageView(Run& run, EditorDocument& doc) {
-  const auto pages = PageLibrary::shared().items();
+  const auto pages = PageLibrary(KitLibrary::rootURL()).items();
   if (pages.empty()) {
     print(QStringLiteral("  (kurulu sayfa görünümü yok: deneme atlandı)"));
     return;

@@ -15,6 +15,7 @@
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/EditorRendererServices.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
@@ -74,7 +75,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests);
+    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, pages_);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -91,6 +92,9 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentCenter moments_{MomentCenter::Services{}};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
+  // No page kits installed.
+  QTemporaryDir pagesRoot_;
+  PageLibrary pages_{pagesRoot_.path()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;
@@ -100,7 +104,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 // Every seam the editor wiring owns is filled.
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
-    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "momentConfig"}));
+    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "page", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));

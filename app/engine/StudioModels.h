@@ -19,6 +19,7 @@ class ChatHub;
 class GuestCenter;
 class GuestDoorPanel;
 class KitLibrary;
+class LensLibrary;
 class LiveCenter;
 class LiveMeter;
 class LiveOverlay;
@@ -52,6 +53,7 @@ class StudioModels {
   // The kit libraries.
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
+  std::unique_ptr<LensLibrary> lenses_;
 
  public:
   StudioModels();
@@ -83,6 +85,7 @@ class StudioModels {
   // The kit libraries.
   KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio
   PageLibrary& pageKits;  // the installed page kits, which the page centre, the editor and the store read
+  LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -84,7 +84,7 @@ class CameraMatte final : public EditorMatte {
   }
 };
 
-void wireLibraries(EditorLibraries& libraries, PageLibrary& pages) {
+void wireLibraries(EditorLibraries& libraries, LensLibrary& lenses, PageLibrary& pages) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto moment = MomentLibrary::shared().moment(id);
@@ -105,8 +105,8 @@ void wireLibraries(EditorLibraries& libraries, PageLibrary& pages) {
     facts.title = look->title;
     return facts;
   };
-  libraries.lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto item = LensLibrary::shared().resolve(id);
+  libraries.lens = [&lenses](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = lenses.resolve(id);
     if (!item) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = item->lens.title;
@@ -152,10 +152,10 @@ void wireRenderer(EditorRendererServices& services) {
 }  // namespace
 
 void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests,
-                PageLibrary& pages) {
+                LensLibrary& lenses, PageLibrary& pages) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(EditorLibraries::shared(), pages);
+  wireLibraries(EditorLibraries::shared(), lenses, pages);
   EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared());
   EditorRendererServices::shared().page = editorPageDrawer(pages);
@@ -165,7 +165,7 @@ void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::u
   scene.screens = editorScreenSources();
   scene.interactions = interaction::editorInteractionLibrary();
   scene.looks = installedEditorLooks();
-  scene.lenses = installedEditorLenses();
+  scene.lenses = installedEditorLenses(lenses);
   scene.matte = std::make_shared<CameraMatte>();
   scene.watchKits = [&moments](QObject* context, std::function<void()> changed) {
     return QObject::connect(&moments, &MomentCenter::revisionChanged, context, std::move(changed));
@@ -179,7 +179,7 @@ void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::u
   };
   EditorViews& views = EditorViews::shared();
   views.screens = editorScreenViews();
-  views.lenses = installedLensCards();
+  views.lenses = installedLensCards(lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
   views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {

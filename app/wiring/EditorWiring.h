@@ -11,6 +11,7 @@ namespace pellavo {
 
 class CaptionDemo;
 class GuestCenter;
+class LensLibrary;
 class MomentCenter;
 class PageLibrary;
 class StudioModels;
@@ -18,10 +19,11 @@ class StudioModels;
 // `moments`: installed kit items raise its revision, which the scene editor
 // follows. `captionSamples`: the sample captions the canvas's caption layers
 // show. `guests`: the guest centre once made (it stays empty without the
-// maker's guest service). `pages`: the installed page kits that the editor's
-// page segments name and draw.
+// maker's guest service). `lenses`, `pages`: the installed lenses that the
+// editors name and pick, and the page kits that the editor's page segments
+// name and draw.
 void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests,
-                PageLibrary& pages);
+                LensLibrary& lenses, PageLibrary& pages);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

@@ -133,7 +133,16 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-void wireKitLibrary(MomentCenter& moments, PageLibrary& pages) {
+std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments) {
+  auto made = std::make_unique<LensLibrary>(KitLibrary::rootURL());
+  // A change may come from another thread; the library ends before the centre.
+  made->setOnChange([centre = &moments] {
+    QMetaObject::invokeMethod(centre, [centre] { centre->raiseRevision(); }, Qt::QueuedConnection);
+  });
+  return made;
+}
+
+void wireKitLibrary(MomentCenter& moments, LensLibrary& lenses, PageLibrary& pages) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -148,7 +157,7 @@ void wireKitLibrary(MomentCenter& moments, PageLibrary& pages) {
   s.ports[QStringLiteral("moment")] = momentPort(moments);
   s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("lens")] = templatePort(lenses, "[mercek] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("page")] = templatePort(pages, "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =

@@ -4,16 +4,21 @@
 // live data and screen sources; and the scene list's origins once the
 // switcher exists. Main thread.
 
+#include <memory>
+
 namespace pellavo {
 
 class KitLibrary;
+class LensLibrary;
 class MomentCenter;
 class PageLibrary;
 class Switcher;
 
+// The studio's lens library, whose changes raise the revision of `moments`.
+std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments);
 // `moments`: removals that change what the kit lists show raise its revision;
-// `pages`: the library behind the page kind's port.
-void wireKitLibrary(MomentCenter& moments, PageLibrary& pages);
+// `lenses`, `pages`: the libraries behind the lens and page kinds' ports.
+void wireKitLibrary(MomentCenter& moments, LensLibrary& lenses, PageLibrary& pages);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

@@ -82,10 +82,10 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits(PageLibrary& pages) {
+void wireTransitionKits(LensLibrary& lenses, PageLibrary& pages) {
   // Read the index now, before the first frame asks for a style, and so
   // that an index that no longer reads is set aside before anything saves
-  // (the page kits' was read when the studio's models were made).
+  // (the lenses' and the page kits' were read when the studio's models were made).
   (void)TransitionLibrary::shared();
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
   // The editor's library lists the installed items of each kit library in its own order.
@@ -100,9 +100,9 @@ void wireTransitionKits(PageLibrary& pages) {
     for (const Look& look : LookLibrary::shared()->items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
     return out;
   };
-  kitItems.lenses = [] {
+  kitItems.lenses = [&lenses] {
     std::vector<EditorKitItem> out;
-    for (const auto& item : LensLibrary::shared().items())
+    for (const auto& item : lenses.items())
       out.push_back({item->lens.id, item->lens.title, item->lens.symbol, item->lens.tint, {}});
     return out;
   };

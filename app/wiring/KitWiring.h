@@ -6,6 +6,7 @@
 
 namespace pellavo {
 
+class LensLibrary;
 class PageLibrary;
 
 // The switcher's services for installed kit transitions: it offers them after
@@ -23,8 +24,9 @@ class KitTransitionServices : public VirtualCameraServices {
 };
 
 // Main thread. The settings pane's list of installed transitions, the editor's
-// kit items (its pages from `pages`) and the kit modes' moment drawing.
-void wireTransitionKits(PageLibrary& pages);
+// kit items (its lenses and pages from `lenses` and `pages`) and the kit
+// modes' moment drawing.
+void wireTransitionKits(LensLibrary& lenses, PageLibrary& pages);
 // What kit scenes check and what kit previews track and draw.
 void wireKits();
 

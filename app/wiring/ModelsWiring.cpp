@@ -13,7 +13,6 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "kits/interactions/InteractionLibrary.h"
-#include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -81,7 +80,6 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
   const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
   LookLibrary::shared()->setOnChange(revise);
   TransitionLibrary::shared().setOnChange(revise);
-  LensLibrary::shared().setOnChange(revise);
   interaction::InteractionLibrary::shared().onChange = revise;
   return owned;
 }
@@ -92,7 +90,6 @@ void unhookMomentCenter() {
   ItemSettings::shared().onChange = nullptr;
   LookLibrary::shared()->setOnChange({});
   TransitionLibrary::shared().setOnChange({});
-  LensLibrary::shared().setOnChange({});
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 

@@ -57,9 +57,10 @@ bool accountReadyToList(const PlatformAccount& a) {
 class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat, LiveOverlay& overlay,
-                       PageCenter& pages, MomentCenter& moments, interaction::InteractionCenter& interactions)
+                       PageCenter& pages, MomentCenter& moments, interaction::InteractionCenter& interactions,
+                       const LensLibrary& lenses)
       : audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages), moments_(moments),
-        interactions_(interactions) {}
+        interactions_(interactions), lenses_(lenses) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return RemoteServer::shared().sw.data(); }
@@ -283,7 +284,7 @@ class StudioRemoteServices final : public RemoteServices {
 
   std::vector<Lens> lenses() override {
     std::vector<Lens> out;
-    for (const pellavo::Lens& l : LensLibrary::shared().lenses()) out.push_back({l.id, l.title, l.symbol, l.tint});
+    for (const pellavo::Lens& l : lenses_.lenses()) out.push_back({l.id, l.title, l.symbol, l.tint});
     return out;
   }
   std::vector<Look> looks() override {
@@ -418,6 +419,7 @@ class StudioRemoteServices final : public RemoteServices {
   PageCenter& pages_;
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
+  const LensLibrary& lenses_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -452,7 +454,7 @@ bool remoteInstalled = false;
 void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
   static StudioRemoteServices services(models.audio, *models.live, guests, models.chat, models.overlay, *models.pages,
-                                       models.moments, models.interactions);
+                                       models.moments, models.interactions, models.lenses);
   RemoteServer::shared().setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>();
   SideRail::setDeckCellMaker([](QWidget* parent) -> QWidget* { return new DeckRailCell(RemoteServer::shared(), parent); });

@@ -1,8 +1,10 @@
 #include "app/wiring/RendererWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "vision/looks/LookRender.h"
@@ -19,7 +21,8 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   services.looks = makeLayerLooks();
   // Camera layers that wear a kit lens draw it with their own camera's tracking.
-  services.lenses = std::make_shared<KitLensService>();
+  services.lenses = std::make_shared<KitLensService>(
+      [&lenses = models.lenses](const QString& reference) { return lenses.resolve(reference); });
   // Person mattes of camera layers whose backdrop is removed or blurred.
   installPersonMatte(services);
   // Scene layers of kind three show the pictures of the 3D host's engines; the

@@ -32,6 +32,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/KitTransitionVideoFile.h"
@@ -255,6 +256,7 @@ StudioModels::StudioModels()
       // The kit libraries.
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
+      lenses_(makeLensLibrary(*moments_)),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -270,6 +272,7 @@ StudioModels::StudioModels()
       // The kit libraries.
       kits(*kits_),
       pageKits(*pageKits_),
+      lenses(*lenses_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

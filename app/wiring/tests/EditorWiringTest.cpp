@@ -15,6 +15,7 @@
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/EditorRendererServices.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
@@ -75,7 +76,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, pages_);
+    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, lenses_, pages_);
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -92,9 +93,10 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   MomentCenter moments_{MomentCenter::Services{}};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
-  // No page kits installed.
-  QTemporaryDir pagesRoot_;
-  PageLibrary pages_{pagesRoot_.path()};
+  // No lenses or page kits installed.
+  QTemporaryDir kitsRoot_;
+  LensLibrary lenses_{kitsRoot_.path()};
+  PageLibrary pages_{kitsRoot_.path()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;

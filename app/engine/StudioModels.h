@@ -31,6 +31,7 @@ class PlanPanel;
 class RecordCenter;
 class ReviewCenter;
 class StageChat;
+class TransitionLibrary;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -54,6 +55,7 @@ class StudioModels {
   std::unique_ptr<KitLibrary> kits_;
   std::unique_ptr<PageLibrary> pageKits_;
   std::unique_ptr<LensLibrary> lenses_;
+  std::unique_ptr<TransitionLibrary> transitions_;
 
  public:
   StudioModels();
@@ -86,6 +88,7 @@ class StudioModels {
   KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio
   PageLibrary& pageKits;  // the installed page kits, which the page centre, the editor and the store read
   LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
+  TransitionLibrary& transitions;  // the installed transitions, which the switcher offers and the editor draws
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -271,15 +271,15 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   }
   const auto hooked = [] {
     return std::vector<bool>{bool(ItemSettings::shared().onChange), bool(LookLibrary::shared()->onChange),
-                             bool(TransitionLibrary::shared().onChange),
                              bool(interaction::InteractionLibrary::shared().onChange)};
   };
   {
     StudioModels models;
-    EXPECT_EQ(hooked(), std::vector<bool>(4, true)) << "the moment centre follows the settings and the libraries";
-    EXPECT_TRUE(bool(models.lenses.onChange)) << "and the lenses, whose library ends with the models";
+    EXPECT_EQ(hooked(), std::vector<bool>(3, true)) << "the moment centre follows the settings and the libraries";
+    EXPECT_TRUE(bool(models.lenses.onChange) && bool(models.transitions.onChange))
+        << "and the lenses and transitions, whose libraries end with the models";
   }
-  EXPECT_EQ(hooked(), std::vector<bool>(4, false));
+  EXPECT_EQ(hooked(), std::vector<bool>(3, false));
   ItemSettings::shared().transient = true;
   ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
   QCoreApplication::processEvents();

@@ -84,7 +84,8 @@ class CameraMatte final : public EditorMatte {
   }
 };
 
-void wireLibraries(EditorLibraries& libraries, LensLibrary& lenses, PageLibrary& pages) {
+void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transitions, const LensLibrary& lenses,
+                   const PageLibrary& pages) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto moment = MomentLibrary::shared().moment(id);
@@ -113,8 +114,8 @@ void wireLibraries(EditorLibraries& libraries, LensLibrary& lenses, PageLibrary&
     facts.symbol = item->lens.symbol;
     return facts;
   };
-  libraries.transition = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto item = TransitionLibrary::shared().item(id);
+  libraries.transition = [&transitions](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = transitions.item(id);
     if (!item) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = item->title;
@@ -124,11 +125,11 @@ void wireLibraries(EditorLibraries& libraries, LensLibrary& lenses, PageLibrary&
   libraries.page = [&pages](const QString& id) { return pages.item(id); };
 }
 
-void wireRenderer(EditorRendererServices& services) {
+void wireRenderer(EditorRendererServices& services, const TransitionLibrary& transitions) {
   // The kernel and values the switcher would run the kit with; the edit's
   // own parameters and settings are laid over them by the renderer.
-  services.transition = [](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
-    const auto item = TransitionLibrary::shared().item(id);
+  services.transition = [&transitions](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
+    const auto item = transitions.item(id);
     if (!item) return std::nullopt;
     const TransitionKitRun run = transitionKitRun(*item);
     if (!run.shader) return std::nullopt;
@@ -152,20 +153,20 @@ void wireRenderer(EditorRendererServices& services) {
 }  // namespace
 
 void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests,
-                LensLibrary& lenses, PageLibrary& pages) {
+                const EditorKits& kits) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(EditorLibraries::shared(), lenses, pages);
+  wireLibraries(EditorLibraries::shared(), kits.transitions, kits.lenses, kits.pages);
   EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
-  wireRenderer(EditorRendererServices::shared());
-  EditorRendererServices::shared().page = editorPageDrawer(pages);
+  wireRenderer(EditorRendererServices::shared(), kits.transitions);
+  EditorRendererServices::shared().page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>();
   scene.screens = editorScreenSources();
   scene.interactions = interaction::editorInteractionLibrary();
   scene.looks = installedEditorLooks();
-  scene.lenses = installedEditorLenses(lenses);
+  scene.lenses = installedEditorLenses(kits.lenses);
   scene.matte = std::make_shared<CameraMatte>();
   scene.watchKits = [&moments](QObject* context, std::function<void()> changed) {
     return QObject::connect(&moments, &MomentCenter::revisionChanged, context, std::move(changed));
@@ -179,7 +180,7 @@ void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::u
   };
   EditorViews& views = EditorViews::shared();
   views.screens = editorScreenViews();
-  views.lenses = installedLensCards(lenses);
+  views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
   views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {

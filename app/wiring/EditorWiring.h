@@ -15,15 +15,21 @@ class LensLibrary;
 class MomentCenter;
 class PageLibrary;
 class StudioModels;
+class TransitionLibrary;
+
+// The installed kit items that the editors name, pick and draw.
+struct EditorKits {
+  const TransitionLibrary& transitions;
+  const LensLibrary& lenses;
+  const PageLibrary& pages;
+};
 
 // `moments`: installed kit items raise its revision, which the scene editor
 // follows. `captionSamples`: the sample captions the canvas's caption layers
 // show. `guests`: the guest centre once made (it stays empty without the
-// maker's guest service). `lenses`, `pages`: the installed lenses that the
-// editors name and pick, and the page kits that the editor's page segments
-// name and draw.
+// maker's guest service).
 void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::unique_ptr<GuestCenter>& guests,
-                LensLibrary& lenses, PageLibrary& pages);
+                const EditorKits& kits);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

@@ -133,16 +133,27 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments) {
-  auto made = std::make_unique<LensLibrary>(KitLibrary::rootURL());
-  // A change may come from another thread; the library ends before the centre.
+namespace {
+
+// A change may come from another thread; the library ends before the centre.
+template <class Library>
+std::unique_ptr<Library> revisingLibrary(MomentCenter& moments) {
+  auto made = std::make_unique<Library>(KitLibrary::rootURL());
   made->setOnChange([centre = &moments] {
     QMetaObject::invokeMethod(centre, [centre] { centre->raiseRevision(); }, Qt::QueuedConnection);
   });
   return made;
 }
 
-void wireKitLibrary(MomentCenter& moments, LensLibrary& lenses, PageLibrary& pages) {
+}  // namespace
+
+std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments) { return revisingLibrary<LensLibrary>(moments); }
+
+std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) {
+  return revisingLibrary<TransitionLibrary>(moments);
+}
+
+void wireKitLibrary(MomentCenter& moments, TransitionLibrary& transitions, LensLibrary& lenses, PageLibrary& pages) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -155,7 +166,7 @@ void wireKitLibrary(MomentCenter& moments, LensLibrary& lenses, PageLibrary& pag
     return origins;
   };
   s.ports[QStringLiteral("moment")] = momentPort(moments);
-  s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("transition")] = templatePort(transitions, "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("lens")] = templatePort(lenses, "[mercek] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", &moments);

@@ -13,12 +13,14 @@ class LensLibrary;
 class MomentCenter;
 class PageLibrary;
 class Switcher;
+class TransitionLibrary;
 
-// The studio's lens library, whose changes raise the revision of `moments`.
+// The studio's lens and transition libraries, whose changes raise the revision of `moments`.
 std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments);
+std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments);
 // `moments`: removals that change what the kit lists show raise its revision;
-// `lenses`, `pages`: the libraries behind the lens and page kinds' ports.
-void wireKitLibrary(MomentCenter& moments, LensLibrary& lenses, PageLibrary& pages);
+// `transitions`, `lenses`, `pages`: the libraries behind those kinds' ports.
+void wireKitLibrary(MomentCenter& moments, TransitionLibrary& transitions, LensLibrary& lenses, PageLibrary& pages);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

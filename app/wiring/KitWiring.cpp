@@ -35,13 +35,13 @@ namespace {
 
 class StudioTransitionKitLink final : public TransitionKitServices {
  public:
+  explicit StudioTransitionKitLink(const TransitionLibrary& library) : library_(library) {}
   std::vector<InstalledTransition> installed() const override {
-    TransitionLibrary& library = TransitionLibrary::shared();
     std::vector<InstalledTransition> out;
-    for (const auto& item : library.items()) {
+    for (const auto& item : library_.items()) {
       InstalledTransition row{item->id, item->title, std::nullopt, item->clip.has_value(),
                               int(item->settings.size())};
-      if (const auto entry = library.entry(item->id)) row.origin = entry->origin.package;
+      if (const auto entry = library_.entry(item->id)) row.origin = entry->origin.package;
       out.push_back(std::move(row));
     }
     return out;
@@ -54,21 +54,24 @@ class StudioTransitionKitLink final : public TransitionKitServices {
     if (!creator) return std::nullopt;
     return StoreCreator{creator->displayName(), creator->official.value_or(false)};
   }
+
+ private:
+  const TransitionLibrary& library_;
 };
 
 }  // namespace
 
-std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { return TransitionLibrary::shared().styles(); }
+std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { return transitions_.styles(); }
 
 std::vector<float> KitTransitionServices::kitShaderValues(const TransitionKitRun& run) {
-  const auto item = TransitionLibrary::shared().item(run.id);
+  const auto item = transitions_.item(run.id);
   if (!item) return {};
   const KitSet set = KitSetting::shaderValues(item->settings, ItemSettings::shared().values(run.id));
   return std::vector<float>(set.begin(), set.end());
 }
 
 std::optional<KitTextValue> KitTransitionServices::kitTextValue(const TransitionKitRun& run) {
-  const auto item = TransitionLibrary::shared().item(run.id);
+  const auto item = transitions_.item(run.id);
   if (!item) return std::nullopt;
   return KitSetting::textValue(item->settings, ItemSettings::shared().values(run.id));
 }
@@ -78,16 +81,12 @@ bool KitTransitionServices::itemSoundOn(const QString& id) { return ItemSettings
 double KitTransitionServices::itemLevel(const QString& id) { return ItemSettings::shared().level(id); }
 
 void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, float gain) {
-  const auto item = TransitionLibrary::shared().item(run.id);
+  const auto item = transitions_.item(run.id);
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits(LensLibrary& lenses, PageLibrary& pages) {
-  // Read the index now, before the first frame asks for a style, and so
-  // that an index that no longer reads is set aside before anything saves
-  // (the lenses' and the page kits' were read when the studio's models were made).
-  (void)TransitionLibrary::shared();
-  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
+void wireTransitionKits(const TransitionLibrary& transitions, const LensLibrary& lenses, const PageLibrary& pages) {
+  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions);
   // The editor's library lists the installed items of each kit library in its own order.
   EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {
@@ -106,9 +105,9 @@ void wireTransitionKits(LensLibrary& lenses, PageLibrary& pages) {
       out.push_back({item->lens.id, item->lens.title, item->lens.symbol, item->lens.tint, {}});
     return out;
   };
-  kitItems.transitions = [] {
+  kitItems.transitions = [&transitions] {
     std::vector<EditorKitItem> out;
-    for (const auto& item : TransitionLibrary::shared().items())
+    for (const auto& item : transitions.items())
       out.push_back({item->id, item->title, {}, 0x9AA0A6, item->seconds});
     return out;
   };

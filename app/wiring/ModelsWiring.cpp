@@ -15,7 +15,6 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/looks/LookLibrary.h"
-#include "kits/transition/TransitionLibrary.h"
 #include "vision/tracking/FrameHistory.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
@@ -79,7 +78,6 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
   };
   const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
   LookLibrary::shared()->setOnChange(revise);
-  TransitionLibrary::shared().setOnChange(revise);
   interaction::InteractionLibrary::shared().onChange = revise;
   return owned;
 }
@@ -89,7 +87,6 @@ void unhookMomentCenter() {
   // report later must not reach a centre that has gone.
   ItemSettings::shared().onChange = nullptr;
   LookLibrary::shared()->setOnChange({});
-  TransitionLibrary::shared().setOnChange({});
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 

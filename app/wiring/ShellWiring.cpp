@@ -36,6 +36,7 @@
 #include "kits/library/KitLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/KitTransitionVideoFile.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
@@ -77,8 +78,9 @@ namespace {
 class StudioSwitcherServices final : public KitTransitionServices {
  public:
   StudioSwitcherServices(LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
-                         const std::unique_ptr<GuestCenter>& guests)
-      : KitTransitionServices(VirtualCamera::shared()), live_(live), record_(record), sync_(sync), guests_(guests) {
+                         const std::unique_ptr<GuestCenter>& guests, const TransitionLibrary& transitions)
+      : KitTransitionServices(VirtualCamera::shared(), transitions), live_(live), record_(record), sync_(sync),
+        guests_(guests) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(RTMPServer::shared()));
   }
@@ -207,7 +209,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 };
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
-  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests);
+  static StudioSwitcherServices services(*models.live, models.record, models.sync, models.guests, models.transitions);
   return services;
 }
 
@@ -257,6 +259,7 @@ StudioModels::StudioModels()
       kits_(std::make_unique<KitLibrary>()),
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
       lenses_(makeLensLibrary(*moments_)),
+      transitions_(makeTransitionLibrary(*moments_)),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -273,6 +276,7 @@ StudioModels::StudioModels()
       kits(*kits_),
       pageKits(*pageKits_),
       lenses(*lenses_),
+      transitions(*transitions_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

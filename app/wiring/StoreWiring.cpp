@@ -182,8 +182,8 @@ void wireStoreRemoval(StudioModels& models) {
     const auto removed = interaction::InteractionLibrary::shared().remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
-  r.takeTransition = [](const QString& id) -> std::optional<KitLibraryEntry> {
-    const auto removed = TransitionLibrary::shared().remove(id);
+  r.takeTransition = [&transitions = models.transitions](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = transitions.remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
   r.raiseRevision = [&moments = models.moments] { moments.raiseRevision(); };

@@ -23,10 +23,11 @@ double fileMegabytes(const QString& name, const QString& folder);
 void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live, const QString& folder, double t0);
 
 using FrameSource = std::function<PixelBufferRef(int cameraFrame)>;
-// The replayed thumbnails by live frame index.
+// The replayed thumbnails by live frame index; the states' kit transitions from `transitions`.
 std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
                                            const std::vector<MomentEngine::Event>& events, const QString& label,
-                                           const QString& folder, const FrameSource& source);
+                                           const QString& folder, const TransitionLibrary& transitions,
+                                           const FrameSource& source);
 
 // The camera pictures through HEVC into `path` and decoded back, in order;
 // none when either way fails.

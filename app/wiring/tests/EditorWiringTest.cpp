@@ -76,7 +76,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, lenses_, pages_);
+    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, {transitions_, lenses_, pages_});
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -87,16 +87,17 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   }
   bool wired() const { return GetParam(); }
   QTemporaryDir dir;
+  // The kit items installed for the editors: none but the transitions a test adds.
+  QTemporaryDir kitsRoot_;
+  TransitionLibrary transitions_{kitsRoot_.path()};
+  LensLibrary lenses_{kitsRoot_.path()};
+  PageLibrary pages_{kitsRoot_.path()};
 
  private:
   // The scene editor follows its revision; nothing else of it is used here.
   MomentCenter moments_{MomentCenter::Services{}};
   // Its running shows the canvas's caption layers something to draw.
   CaptionDemo captionSamples_{CaptionFeed::shared()};
-  // No lenses or page kits installed.
-  QTemporaryDir kitsRoot_;
-  LensLibrary lenses_{kitsRoot_.path()};
-  PageLibrary pages_{kitsRoot_.path()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;
@@ -164,7 +165,7 @@ TEST_P(EditorWiring, AKitTransitionBetweenTwoClipsRunsItsKernel) {
   entry.id = TransitionLibrary::kitID("local.demo", "transitions/yesil.json");
   entry.origin = SceneOrigin{"local.demo", "1.0", "transitions/yesil.json", "r1"};
   entry.folder = folder;
-  ASSERT_TRUE(TransitionLibrary::shared().add(entry, false));
+  ASSERT_TRUE(transitions_.add(entry, false));
 
   auto snap = std::make_shared<EditorSnapshot>();
   const auto red = colourPicture(dir.path(), "kirmizi", Qt::red), blue = colourPicture(dir.path(), "mavi", Qt::blue);

@@ -12,6 +12,7 @@ namespace interaction {
 class InteractionCenter;
 }
 class AudioCenter;
+class BackgroundLibrary;
 class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
@@ -56,6 +57,7 @@ class StudioModels {
   std::unique_ptr<PageLibrary> pageKits_;
   std::unique_ptr<LensLibrary> lenses_;
   std::unique_ptr<TransitionLibrary> transitions_;
+  std::unique_ptr<BackgroundLibrary> backgrounds_;
 
  public:
   StudioModels();
@@ -89,6 +91,7 @@ class StudioModels {
   PageLibrary& pageKits;  // the installed page kits, which the page centre, the editor and the store read
   LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
   TransitionLibrary& transitions;  // the installed transitions, which the switcher offers and the editor draws
+  BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -16,6 +16,7 @@
 #include "editor/runs/RecordedRuns.h"
 #include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/interactions/EditorInteractions.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
@@ -85,7 +86,7 @@ class CameraMatte final : public EditorMatte {
 };
 
 void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                   const PageLibrary& pages) {
+                   const BackgroundLibrary& backgrounds, const PageLibrary& pages) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto moment = MomentLibrary::shared().moment(id);
@@ -123,6 +124,12 @@ void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transiti
     return facts;
   };
   libraries.page = [&pages](const QString& id) { return pages.item(id); };
+  libraries.backgrounds = [&backgrounds] {
+    std::vector<EditorLibraries::BackgroundKit> out;
+    for (const auto& item : backgrounds.items())
+      if (item) out.push_back({item->id, item->title, backgrounds.documentPath(item->id)});
+    return out;
+  };
 }
 
 void wireRenderer(EditorRendererServices& services, const TransitionLibrary& transitions) {
@@ -156,7 +163,7 @@ void wireEditor(MomentCenter& moments, CaptionDemo& captionSamples, const std::u
                 const EditorKits& kits) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(EditorLibraries::shared(), kits.transitions, kits.lenses, kits.pages);
+  wireLibraries(EditorLibraries::shared(), kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared(), kits.transitions);
   EditorRendererServices::shared().page = editorPageDrawer(kits.pages);

@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class BackgroundLibrary;
 class CaptionDemo;
 class GuestCenter;
 class LensLibrary;
@@ -21,6 +22,7 @@ class TransitionLibrary;
 struct EditorKits {
   const TransitionLibrary& transitions;
   const LensLibrary& lenses;
+  const BackgroundLibrary& backgrounds;
   const PageLibrary& pages;
 };
 

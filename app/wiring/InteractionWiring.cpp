@@ -61,8 +61,8 @@ void wireInteractions(StudioModels& models) {
   });
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
-  installModeEntry("runTakeFlags", [&ic, &record = models.record](const CommandLine& line) {
-    return RunTakeLab::runTakeFlags(line, {[] { return makeStudioEngine(); }, ic, record});
+  installModeEntry("runTakeFlags", [&ic, &record = models.record, &backgrounds = models.backgrounds](const CommandLine& line) {
+    return RunTakeLab::runTakeFlags(line, {[] { return makeStudioEngine(); }, ic, record, backgrounds});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

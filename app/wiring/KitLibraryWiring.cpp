@@ -153,7 +153,7 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
   return revisingLibrary<TransitionLibrary>(moments);
 }
 
-void wireKitLibrary(MomentCenter& moments, TransitionLibrary& transitions, LensLibrary& lenses, PageLibrary& pages) {
+void wireKitLibrary(MomentCenter& moments, const KitPortLibraries& libraries) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -166,11 +166,11 @@ void wireKitLibrary(MomentCenter& moments, TransitionLibrary& transitions, LensL
     return origins;
   };
   s.ports[QStringLiteral("moment")] = momentPort(moments);
-  s.ports[QStringLiteral("transition")] = templatePort(transitions, "[geçiş] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("lens")] = templatePort(lenses, "[mercek] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("page")] = templatePort(pages, "[sayfa] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("lens")] = templatePort(libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("background")] = templatePort(libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("page")] = templatePort(libraries.pages, "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =
       templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off

@@ -8,6 +8,7 @@
 
 namespace pellavo {
 
+class BackgroundLibrary;
 class KitLibrary;
 class LensLibrary;
 class MomentCenter;
@@ -18,9 +19,15 @@ class TransitionLibrary;
 // The studio's lens and transition libraries, whose changes raise the revision of `moments`.
 std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments);
 std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments);
-// `moments`: removals that change what the kit lists show raise its revision;
-// `transitions`, `lenses`, `pages`: the libraries behind those kinds' ports.
-void wireKitLibrary(MomentCenter& moments, TransitionLibrary& transitions, LensLibrary& lenses, PageLibrary& pages);
+// The studio's kit item libraries behind their kinds' ports.
+struct KitPortLibraries {
+  TransitionLibrary& transitions;
+  LensLibrary& lenses;
+  BackgroundLibrary& backgrounds;
+  PageLibrary& pages;
+};
+// `moments`: removals that change what the kit lists show raise its revision.
+void wireKitLibrary(MomentCenter& moments, const KitPortLibraries& libraries);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

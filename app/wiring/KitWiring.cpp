@@ -142,7 +142,7 @@ void wireTransitionKits(const TransitionLibrary& transitions, const LensLibrary&
 }
 
 
-void wireKits() {
+void wireKits(const BackgroundLibrary& backgrounds) {
   // Kit scenes added from packages name shaders and background kits that must still read here.
   KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
                              [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
@@ -175,17 +175,19 @@ void wireKits() {
   };
   // The engine lab's background check draws the installed pixel background kits on both paths.
   LabBackgroundServices& lab = LabBackgroundServices::shared();
-  lab.plainShaderKits = [] {
+  lab.plainShaderKits = [&backgrounds] {
     std::vector<LabBackgroundServices::Kit> kits;
-    for (const auto& item : BackgroundLibrary::shared().items())
+    for (const auto& item : backgrounds.items())
       if (item->shader && !item->mesh && !item->three) kits.push_back({item->id, item->base, item->accent});
     return kits;
   };
-  lab.waitReady = [](const QString& id) {
-    const auto item = BackgroundLibrary::shared().item(id);
+  lab.waitReady = [&backgrounds](const QString& id) {
+    const auto item = backgrounds.item(id);
     return item && item->shader && KitBackgroundFastPath::waitForPrograms(item->shader, kitShaderDevice());
   };
-  lab.makeRuntime = [] { return std::make_shared<StudioBackgroundKits>(); };
+  lab.makeRuntime = [&backgrounds] {
+    return std::make_shared<StudioBackgroundKits>([&backgrounds](const Background& b) { return backgrounds.resolve(b); });
+  };
   interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
     return KitSheets::interactionCoverBox(place);
   };

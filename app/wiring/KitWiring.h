@@ -6,6 +6,7 @@
 
 namespace pellavo {
 
+class BackgroundLibrary;
 class LensLibrary;
 class PageLibrary;
 class TransitionLibrary;
@@ -32,7 +33,8 @@ class KitTransitionServices : public VirtualCameraServices {
 // items (its lenses and pages from `lenses` and `pages`) and the kit modes'
 // moment drawing.
 void wireTransitionKits(const TransitionLibrary& transitions, const LensLibrary& lenses, const PageLibrary& pages);
-// What kit scenes check and what kit previews track and draw.
-void wireKits();
+// What kit scenes check and what kit previews track and draw; the engine lab's
+// background check over `backgrounds`.
+void wireKits(const BackgroundLibrary& backgrounds);
 
 }  // namespace pellavo

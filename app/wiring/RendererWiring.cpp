@@ -2,6 +2,7 @@
 
 #include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
 #include "kits/lens/LensLibrary.h"
@@ -30,7 +31,9 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   wireThreeHost(commandLine, models);
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
-  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::make_shared<StudioBackgroundKits>());
+  installRendererContent(services, std::make_shared<KitShaderRuntime>(),
+                         std::make_shared<StudioBackgroundKits>(
+                             [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); }));
 }
 
 }  // namespace pellavo

@@ -32,6 +32,7 @@
 #include "chat/overlay/LiveOverlay.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "kits/page/PageLibrary.h"
@@ -260,6 +261,7 @@ StudioModels::StudioModels()
       pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
       lenses_(makeLensLibrary(*moments_)),
       transitions_(makeTransitionLibrary(*moments_)),
+      backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -277,6 +279,7 @@ StudioModels::StudioModels()
       pageKits(*pageKits_),
       lenses(*lenses_),
       transitions(*transitions_),
+      backgrounds(*backgrounds_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

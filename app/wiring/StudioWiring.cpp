@@ -106,15 +106,15 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.transitions, models.lenses, models.pageKits);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.captionDemo, models.guests, {models.transitions, models.lenses, models.pageKits});
+  wireEditor(models.moments, models.captionDemo, models.guests, {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments, models.transitions, models.lenses, models.pageKits);
+  wireKitLibrary(models.moments, {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits();
+  wireKits(models.backgrounds);
   // The new-scene gallery lists the installed and draft kit scenes.
   wireScenes(models.kits);
 }

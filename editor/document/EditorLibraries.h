@@ -1,7 +1,8 @@
 #pragma once
 // What the editor asks of the moment, look, lens and transition libraries:
 // a title, a symbol, and for moments their length and hold; of the page
-// kits, the kit itself. Until those libraries install their answers every
+// kits, the kit itself; the installed animated backgrounds, listed. Until
+// those libraries install their answers every
 // question answers none, and the editor falls back to the id as title,
 // "sparkles" and a length of 1.
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
@@ -33,6 +35,13 @@ struct EditorLibraries {
   using Lookup = std::function<std::optional<Facts>(const QString& id)>;
   Lookup moment, look, lens, transition;
   std::function<std::shared_ptr<const PageItem>(const QString& id)> page;
+  struct BackgroundKit {
+    QString id;
+    QString title;
+    std::optional<QString> documentPath;
+  };
+  // In the library's order.
+  std::function<std::vector<BackgroundKit>()> backgrounds;
   // The moment configuration of the studio now, for an edit of a take that
   // recorded none.
   std::function<MomentEngine::Config()> momentConfig;
@@ -51,6 +60,7 @@ struct EditorLibraries {
                        {"lens", bool(lens)},
                        {"transition", bool(transition)},
                        {"page", bool(page)},
+                       {"backgrounds", bool(backgrounds)},
                        {"momentConfig", bool(momentConfig)}});
   }
 };

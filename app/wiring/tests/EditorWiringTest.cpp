@@ -15,6 +15,7 @@
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/EditorRendererServices.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -76,7 +77,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, {transitions_, lenses_, pages_});
+    if (GetParam()) wireEditor(moments_, captionSamples_, noGuests, {transitions_, lenses_, backgrounds_, pages_});
   }
   void TearDown() override {
     EditorLibraries::shared() = saved_.first;
@@ -91,6 +92,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   QTemporaryDir kitsRoot_;
   TransitionLibrary transitions_{kitsRoot_.path()};
   LensLibrary lenses_{kitsRoot_.path()};
+  BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
 
  private:
@@ -107,7 +109,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 // Every seam the editor wiring owns is filled.
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
-    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "page", "momentConfig"}));
+    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));

@@ -276,8 +276,15 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   {
     StudioModels models;
     EXPECT_EQ(hooked(), std::vector<bool>(3, true)) << "the moment centre follows the settings and the libraries";
-    EXPECT_TRUE(bool(models.lenses.onChange) && bool(models.transitions.onChange))
-        << "and the lenses and transitions, whose libraries end with the models";
+    // The lens and transition libraries are the models' own and end with them;
+    // a change they report, queued to the centre, still reaches its lists.
+    QCoreApplication::processEvents();
+    const int before = models.moments.revision();
+    models.lenses.onChange();
+    models.transitions.onChange();
+    EXPECT_EQ(models.moments.revision(), before) << "queued, not run on the reporting thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(models.moments.revision(), before + 2);
   }
   EXPECT_EQ(hooked(), std::vector<bool>(3, false));
   ItemSettings::shared().transient = true;

@@ -135,7 +135,8 @@ void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transiti
 void wireRenderer(EditorRendererServices& services, const TransitionLibrary& transitions) {
   // The kernel and values the switcher would run the kit with; the edit's
   // own parameters and settings are laid over them by the renderer.
-  services.transition = [&transitions](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
+  services.transition =
+      [&transitions](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
     const auto item = transitions.item(id);
     if (!item) return std::nullopt;
     const TransitionKitRun run = transitionKitRun(*item);

@@ -61,7 +61,8 @@ void wireInteractions(StudioModels& models) {
   });
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
-  installModeEntry("runTakeFlags", [&ic, &record = models.record, &backgrounds = models.backgrounds](const CommandLine& line) {
+  installModeEntry("runTakeFlags", [&ic, &record = models.record,
+                                    &backgrounds = models.backgrounds](const CommandLine& line) {
     return RunTakeLab::runTakeFlags(line, {[] { return makeStudioEngine(); }, ic, record, backgrounds});
   });
 

@@ -131,10 +131,6 @@ void installAssetChecks(KitLibraryServices& s) {
   };
 }
 
-}  // namespace
-
-namespace {
-
 // A change may come from another thread; the library ends before the centre.
 template <class Library>
 std::unique_ptr<Library> revisingLibrary(MomentCenter& moments) {

@@ -186,7 +186,8 @@ void wireKits(const BackgroundLibrary& backgrounds) {
     return item && item->shader && KitBackgroundFastPath::waitForPrograms(item->shader, kitShaderDevice());
   };
   lab.makeRuntime = [&backgrounds] {
-    return std::make_shared<StudioBackgroundKits>([&backgrounds](const Background& b) { return backgrounds.resolve(b); });
+    return std::make_shared<StudioBackgroundKits>(
+        [&backgrounds](const Background& b) { return backgrounds.resolve(b); });
   };
   interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
     return KitSheets::interactionCoverBox(place);

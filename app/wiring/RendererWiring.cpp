@@ -31,9 +31,9 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   wireThreeHost(commandLine, models);
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
-  installRendererContent(services, std::make_shared<KitShaderRuntime>(),
-                         std::make_shared<StudioBackgroundKits>(
-                             [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); }));
+  auto backgroundKits = std::make_shared<StudioBackgroundKits>(
+      [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); });
+  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits));
 }
 
 }  // namespace pellavo

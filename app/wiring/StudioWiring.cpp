@@ -106,7 +106,8 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.transitions, models.lenses, models.pageKits);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.captionDemo, models.guests, {models.transitions, models.lenses, models.backgrounds, models.pageKits});
+  wireEditor(models.moments, models.captionDemo, models.guests,
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.

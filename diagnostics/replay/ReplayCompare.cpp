@@ -288,8 +288,9 @@ std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, co
     setup.lowPower = f.lowPower;
     setup.audio = f.audio;
     engine.setAudioLevel(f.audio.level, f.time);
-    const PixelBufferRef picture = drawProgramFrame(pass, source, *pictures, *pool, workers,
-                                                    states[size_t(f.state)].compositorState(transitions), setup, f.time, 1920, 1080);
+    const PixelBufferRef picture =
+        drawProgramFrame(pass, source, *pictures, *pool, workers, states[size_t(f.state)].compositorState(transitions),
+                         setup, f.time, 1920, 1080);
     if (!picture) continue;
     Fingerprint print = fingerprint(*picture);
     const double p = psnr(f.small, print.small);

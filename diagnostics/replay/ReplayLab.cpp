@@ -329,9 +329,10 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
                           int(frames.size()), frames.empty() ? 0.0 : double(frames.size() - 1) / span,
                           int(cameraFrames.size()), int(states.size()), int(events.size()), lowPower));
   writeDecisionList(folderPath, *capture, events, t0);
-  const auto raw = replayCompare(frames, states, events, QStringLiteral("ham"), folderPath, transitionKits, [&](int n) -> PixelBufferRef {
-    return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
-  });
+  const auto raw = replayCompare(frames, states, events, QStringLiteral("ham"), folderPath, transitionKits,
+                                 [&](int n) -> PixelBufferRef {
+                                   return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
+                                 });
 
   const QString movie = folder.filePath(QStringLiteral("kamera.mov"));
   const auto decoded = hevcReencode(cameraFrames, movie);
@@ -353,9 +354,10 @@ int run(const QString& folderPath, bool takeTest, double seconds) {
     const double per = pairs ? double(pairs) * kThumbWidth * kThumbHeight : 1;
     line += QString::asprintf(" · kodlama kaybı PSNR ort %.1f dB · renk kayması R %+.2f G %+.2f B %+.2f",
                               pairs ? psnrSum / pairs : 0.0, shift[0] / per, shift[1] / per, shift[2] / per);
-    replayCompare(frames, states, events, QStringLiteral("hevc"), folderPath, transitionKits, [&](int n) -> PixelBufferRef {
-      return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
-    });
+    replayCompare(frames, states, events, QStringLiteral("hevc"), folderPath, transitionKits,
+                  [&](int n) -> PixelBufferRef {
+                    return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
+                  });
     print(line);
   }
 

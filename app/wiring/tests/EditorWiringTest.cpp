@@ -109,7 +109,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 // Every seam the editor wiring owns is filled.
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
-    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
+    EXPECT_EQ(EditorLibraries::shared().unset(),
+              (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));

@@ -125,7 +125,7 @@ std::optional<QString> besideDocument(const QString& path, const QString& name) 
 
 }  // namespace
 
-std::optional<int> runThreeScene(const CommandLine& line) {
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds) {
   const auto parsed = ThreeSceneArgs::parse(line.arguments());
   if (!parsed) return std::nullopt;
   const ThreeSceneArgs& args = *parsed;
@@ -192,7 +192,7 @@ std::optional<int> runThreeScene(const CommandLine& line) {
     KitLibraryEntry entry;
     entry.id = id;
     entry.folder = QFileInfo(path).absolutePath();
-    BackgroundLibrary::shared().hold(entry, std::make_shared<const KitBackgroundItem>(std::move(*item)));
+    backgrounds.hold(entry, std::make_shared<const KitBackgroundItem>(std::move(*item)));
     scene.background.kind = Background::Kind::animated;
     scene.background.itemID = id;
     scene.layers.front().frame = NRect{0.56, 0.08, 0.4, 0.4};

@@ -9,8 +9,10 @@
 
 namespace pellavo {
 
+class BackgroundLibrary;
 class CommandLine;
 
-std::optional<int> runThreeScene(const CommandLine& line);
+// A --bg document is held in `backgrounds`, through which the renderer resolves it.
+std::optional<int> runThreeScene(const CommandLine& line, BackgroundLibrary& backgrounds);
 
 }  // namespace pellavo

@@ -150,7 +150,9 @@ int main(int argc, char** argv) {
 
   // The 3D measures draw through the studio's 3D host and engines, which only this executable links.
   installModeEntry("threeBenchFlags", runThreeBench);
-  installModeEntry("threeSceneFlags", runThreeScene);
+  installModeEntry("threeSceneFlags", [&backgrounds = models.backgrounds](const CommandLine& line) {
+    return runThreeScene(line, backgrounds);
+  });
   // The last mode of the table: its web engine is linked into this executable only.
   installModeEntry("webLabFlags", WebLayerLab::webLayerLab);
   PellavoApp pellavo(parts);
@@ -180,9 +182,11 @@ int main(int argc, char** argv) {
   registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
   installDataSourcesPage();
   // With no layer selected the scene inspector edits the scene's background.
-  InspectorColumn::registerBackgroundEditor([&moments = models.moments](std::function<Background()> get,
+  InspectorColumn::registerBackgroundEditor([&moments = models.moments, &backgrounds = models.backgrounds](
+                                               std::function<Background()> get,
                                                std::function<void(const Background&)> set) {
-    auto* editor = new BackgroundEditor({std::move(get), std::move(set)}, std::make_shared<LibraryBackgroundItems>());
+    auto* editor = new BackgroundEditor({std::move(get), std::move(set)},
+                                        std::make_shared<LibraryBackgroundItems>(backgrounds));
     // Installed kit items change the tiles.
     QObject::connect(&moments, &MomentCenter::revisionChanged, editor, [editor] { editor->refresh(); });
     return InspectorColumn::BackgroundSection{editor, [editor] { editor->refresh(); }};
@@ -192,8 +196,8 @@ int main(int argc, char** argv) {
   });
   registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live, models.liveRoute);
-  registerAgentPage();
-  registerStorePage(models.review);
+  registerAgentPage(models.kits);
+  registerStorePage(models.review, models.kits);
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

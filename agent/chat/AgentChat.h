@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,10 @@ class AgentChat : public QObject {
   // the shared one); the history is read from it at once.
   explicit AgentChat(QString folder, QObject* parent = nullptr);
   ~AgentChat() override;
+
+  // After a tool that writes drafts succeeded, so that the studio lists the
+  // draft at once; empty where no studio lists them.
+  std::function<void()> draftsChanged;
 
   const std::vector<Entry>& entries() const { return entries_; }
   Phase phase() const { return phase_; }

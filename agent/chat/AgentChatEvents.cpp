@@ -3,7 +3,6 @@
 
 #include "agent/chat/AgentChat.h"
 
-#include "kits/library/KitLibrary.h"
 
 #include <QTimer>
 
@@ -98,7 +97,7 @@ void AgentChat::apply(const AgentEvent& event, const std::shared_ptr<Run>& run) 
             for (const QString& name : e.images) paths << imagesFolder() + QLatin1Char('/') + name;
             step->images = paths;
             // A draft the agent just saved shows in the studio at once.
-            if (e.ok && step->tool && changesKits(*step->tool)) KitLibrary::shared().reload();
+            if (e.ok && step->tool && changesKits(*step->tool) && draftsChanged) draftsChanged();
           }
         } else if constexpr (std::is_same_v<T, Problem>) {
           flushStream();

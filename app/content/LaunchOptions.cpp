@@ -278,7 +278,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
   }
 
   void kitMoment() {
-    KitLibrary& kits = KitLibrary::shared();
+    if (!actions_.kits()) return;
+    KitLibrary& kits = *actions_.kits();
     kits.reload();
     const std::vector<KitLibrary::Package> packages = kits.packages();
     for (const KitLibrary::Package& package : packages)
@@ -329,7 +330,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
 
   // Kit trial runs add temporarily: neither the item libraries nor the scene file keep them.
   void kitAdd() {
-    KitLibrary& kits = KitLibrary::shared();
+    if (!actions_.kits()) return;
+    KitLibrary& kits = *actions_.kits();
     kits.reload();
     if (kits.packages().empty() || kits.packages().front().scenes.empty()) return;
     const KitLibrary::Package package = kits.packages().front();
@@ -346,7 +348,8 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
   }
 
   void kitAll() {
-    KitLibrary& kits = KitLibrary::shared();
+    if (!actions_.kits()) return;
+    KitLibrary& kits = *actions_.kits();
     kits.reload();
     const std::vector<KitLibrary::Package> packages = kits.packages();
     for (const KitLibrary::Package& package : packages)

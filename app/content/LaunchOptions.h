@@ -17,6 +17,7 @@ namespace pellavo {
 
 class AudioCenter;
 class AVSyncCenter;
+class KitLibrary;
 class LiveLink;
 class MomentCenter;
 class Switcher;
@@ -46,6 +47,8 @@ class LaunchActions {
   virtual AudioCenter* audio() { return nullptr; }
   // The sync measurement whose suggestion the sample row sets; null while this build has none.
   virtual AVSyncCenter* sync() { return nullptr; }
+  // The drafts the kit rows add from; null while this build has none.
+  virtual KitLibrary* kits() { return nullptr; }
 
   // The local recorder; null while this build has none.
   class Recorder {

@@ -213,6 +213,7 @@ class AppLaunchActions final : public LaunchActions {
   MomentCenter* momentCenter() override { return &models_.moments; }
   AudioCenter* audio() override { return &models_.audio; }
   AVSyncCenter* sync() override { return &models_.sync; }
+  KitLibrary* kits() override { return &models_.kits; }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   LiveLink* stageLink() override { return &models_.stageLink; }

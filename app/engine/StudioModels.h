@@ -16,6 +16,7 @@ class Engine;
 }
 class AudioCenter;
 class AutoFramer;
+class BackgroundLibrary;
 class AVSyncCenter;
 class CaptionDemo;
 class Captions;
@@ -25,6 +26,8 @@ class ControlServer;
 class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
+class KitLibrary;
+class LensLibrary;
 class LiveCenter;
 class LiveLink;
 class LiveMeter;
@@ -34,6 +37,7 @@ class LiveWidget;
 class MomentCenter;
 class MomentTriggers;
 class PageCenter;
+class PageLibrary;
 class PlanPanel;
 class RecordCenter;
 class RemoteServer;
@@ -42,6 +46,7 @@ class RTMPServer;
 class SettingsRoute;
 class StageChat;
 class StreamDeckLink;
+class TransitionLibrary;
 class VerticalOutput;
 class VirtualCamera;
 
@@ -77,6 +82,12 @@ class StudioModels {
   std::unique_ptr<SettingsRoute> settingsRoute_;
   std::unique_ptr<LiveRoute> liveRoute_;
   std::unique_ptr<LiveLink> stageLink_;
+  // The kit libraries.
+  std::unique_ptr<KitLibrary> kits_;
+  std::unique_ptr<PageLibrary> pageKits_;
+  std::unique_ptr<LensLibrary> lenses_;
+  std::unique_ptr<TransitionLibrary> transitions_;
+  std::unique_ptr<BackgroundLibrary> backgrounds_;
 
  public:
   StudioModels();
@@ -119,6 +130,12 @@ class StudioModels {
   Captions& captions;  // the live captions: when and what to listen to, into the caption feed
   MomentEngine::Engine& momentEngine;  // plays the fired and held moments over the program pictures
   MomentTriggers& momentTriggers;  // the stream events bound to moments, which fire them in the moment centre
+  // The kit libraries.
+  KitLibrary& kits;  // the drafts as listed, and the adding of package items to the studio
+  PageLibrary& pageKits;  // the installed page kits, which the page centre, the editor and the store read
+  LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
+  TransitionLibrary& transitions;  // the installed transitions, which the switcher offers and the editor draws
+  BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -146,8 +146,8 @@ bool renderOwned(const QString& name, QWidget* view, const QString& folder) {
 std::vector<LabFlag> labFlags(const LabModels& models) {
   return {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
-      {"--removelab", 0, [&moments = models.moments, &triggers = models.triggers](const QStringList&) {
-         return removeLab(moments, triggers);
+      {"--removelab", 0, [&moments = models.moments, &triggers = models.triggers, &kits = models.kits](const QStringList&) {
+         return removeLab(moments, triggers, kits);
        }},
       {"--fxlab", 0,
        [](const QStringList&) {

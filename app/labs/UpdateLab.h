@@ -16,6 +16,7 @@
 
 namespace pellavo {
 class ChatHub;
+class KitLibrary;
 class LiveWidget;
 class MomentCenter;
 class MomentTriggers;
@@ -30,6 +31,7 @@ struct LabModels {
   MomentTriggers& triggers;  // the stream events bound to the centre's moments
   ChatHub& chat;  // whose alert setting the live page shows
   LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
+  KitLibrary& kits;  // whose drafts the removal lab deletes and lists again
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

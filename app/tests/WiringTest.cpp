@@ -279,14 +279,22 @@ TEST(StudioModelsEnd, NoProcessWideHookOutlivesTheModels) {
   }
   const auto hooked = [] {
     return std::vector<bool>{bool(ItemSettings::shared().onChange), bool(LookLibrary::shared()->onChange),
-                             bool(TransitionLibrary::shared().onChange), bool(LensLibrary::shared().onChange),
                              bool(interaction::InteractionLibrary::shared().onChange)};
   };
   {
     StudioModels models;
-    EXPECT_EQ(hooked(), std::vector<bool>(5, true)) << "the moment centre follows the settings and the libraries";
+    EXPECT_EQ(hooked(), std::vector<bool>(3, true)) << "the moment centre follows the settings and the libraries";
+    // The lens and transition libraries are the models' own and end with them;
+    // a change they report, queued to the centre, still reaches its lists.
+    QCoreApplication::processEvents();
+    const int before = models.moments.revision();
+    models.lenses.onChange();
+    models.transitions.onChange();
+    EXPECT_EQ(models.moments.revision(), before) << "queued, not run on the reporting thread";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(models.moments.revision(), before + 2);
   }
-  EXPECT_EQ(hooked(), std::vector<bool>(5, false));
+  EXPECT_EQ(hooked(), std::vector<bool>(3, false));
   ItemSettings::shared().transient = true;
   ItemSettings::shared().change(QStringLiteral("lab"), QStringLiteral("power"), QJsonValue(1.0));
   QCoreApplication::processEvents();

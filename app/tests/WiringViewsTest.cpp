@@ -157,8 +157,8 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
-  registerAgentPage();
-  registerStorePage(test::wiredModels().review);
+  registerAgentPage(test::wiredModels().kits);
+  registerStorePage(test::wiredModels().review, test::wiredModels().kits);
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);

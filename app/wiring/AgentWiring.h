@@ -3,7 +3,10 @@
 
 namespace pellavo {
 
-// The store's own-creations route shows the agent chat panel.
-void registerAgentPage();
+class KitLibrary;
+
+// The store's own-creations route shows the agent chat panel; the drafts the
+// agent saves are listed again in `kits`.
+void registerAgentPage(KitLibrary& kits);
 
 }  // namespace pellavo

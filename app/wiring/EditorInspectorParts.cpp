@@ -120,27 +120,32 @@ void pokeDemoSettings(QWidget* holder) {
 
 class InstalledLenses final : public EditorLenses {
  public:
+  explicit InstalledLenses(const LensLibrary& library) : library_(library) {}
   std::vector<EditorLens> lenses() const override {
     std::vector<EditorLens> out;
-    for (const auto& item : LensLibrary::shared().items())
+    for (const auto& item : library_.items())
       if (item) out.push_back(editorLens(*item));
     return out;
   }
   std::optional<EditorLens> resolve(const QString& reference) const override {
-    const auto item = LensLibrary::shared().resolve(reference);
+    const auto item = library_.resolve(reference);
     if (!item) return std::nullopt;
     return editorLens(*item);
   }
   std::optional<QString> legacyTitle(const QString& reference) const override {
     return LensLibrary::legacyLensTitle(reference);
   }
+
+ private:
+  const LensLibrary& library_;
 };
 
 // An installed lens's settings, as the kit settings card shows them.
 class InstalledLensCards final : public LensCards {
  public:
+  explicit InstalledLensCards(const LensLibrary& library) : library_(library) {}
   QWidget* settingsCard(const QString& lensID, QWidget* parent) override {
-    const auto item = LensLibrary::shared().item(lensID);
+    const auto item = library_.item(lensID);
     if (!item || item->settings.empty()) return nullptr;
     return new ItemSettingsCard(ItemSettings::shared(), lensID, item->settings, {false, false, true}, [] {}, parent);
   }
@@ -152,14 +157,21 @@ class InstalledLensCards final : public LensCards {
     pokeDemoSettings(holder);
     return holder;
   }
+
+ private:
+  const LensLibrary& library_;
 };
 
 }  // namespace
 
 std::shared_ptr<EditorLooks> installedEditorLooks() { return std::make_shared<InstalledLooks>(); }
 
-std::shared_ptr<EditorLenses> installedEditorLenses() { return std::make_shared<InstalledLenses>(); }
+std::shared_ptr<EditorLenses> installedEditorLenses(const LensLibrary& library) {
+  return std::make_shared<InstalledLenses>(library);
+}
 
-std::shared_ptr<LensCards> installedLensCards() { return std::make_shared<InstalledLensCards>(); }
+std::shared_ptr<LensCards> installedLensCards(const LensLibrary& library) {
+  return std::make_shared<InstalledLensCards>(library);
+}
 
 }  // namespace pellavo

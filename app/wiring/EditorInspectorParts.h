@@ -1,6 +1,6 @@
 #pragma once
-// What the layer inspector reads of the installed looks and lenses, with the
-// lenses' settings cards.
+// What the layer inspector reads of the installed looks and lenses (those of
+// `library`), with the lenses' settings cards.
 
 #include <memory>
 
@@ -9,9 +9,10 @@ namespace pellavo {
 class EditorLenses;
 class EditorLooks;
 class LensCards;
+class LensLibrary;
 
 std::shared_ptr<EditorLooks> installedEditorLooks();
-std::shared_ptr<EditorLenses> installedEditorLenses();
-std::shared_ptr<LensCards> installedLensCards();
+std::shared_ptr<EditorLenses> installedEditorLenses(const LensLibrary& library);
+std::shared_ptr<LensCards> installedLensCards(const LensLibrary& library);
 
 }  // namespace pellavo

@@ -16,10 +16,12 @@
 #include "editor/runs/RecordedRuns.h"
 #include "guests/model/Guest.h"
 #include "guests/model/GuestCenter.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/interactions/EditorInteractions.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/library/KitSetting.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/vision/PersonSegmenter.h"
 #include "shorts/captions/ShortCaptions.h"
@@ -87,7 +89,8 @@ class CameraMatte final : public EditorMatte {
   }
 };
 
-void wireLibraries(EditorLibraries& libraries) {
+void wireLibraries(EditorLibraries& libraries, const TransitionLibrary& transitions, const LensLibrary& lenses,
+                   const BackgroundLibrary& backgrounds, const PageLibrary& pages) {
   // A held moment's row is as long as it is held and ends with its release.
   libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
     const auto moment = MomentLibrary::shared().moment(id);
@@ -108,29 +111,37 @@ void wireLibraries(EditorLibraries& libraries) {
     facts.title = look->title;
     return facts;
   };
-  libraries.lens = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto item = LensLibrary::shared().resolve(id);
+  libraries.lens = [&lenses](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = lenses.resolve(id);
     if (!item) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = item->lens.title;
     facts.symbol = item->lens.symbol;
     return facts;
   };
-  libraries.transition = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
-    const auto item = TransitionLibrary::shared().item(id);
+  libraries.transition = [&transitions](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    const auto item = transitions.item(id);
     if (!item) return std::nullopt;
     EditorLibraries::Facts facts;
     facts.title = item->title;
     facts.duration = item->seconds;
     return facts;
   };
+  libraries.page = [&pages](const QString& id) { return pages.item(id); };
+  libraries.backgrounds = [&backgrounds] {
+    std::vector<EditorLibraries::BackgroundKit> out;
+    for (const auto& item : backgrounds.items())
+      if (item) out.push_back({item->id, item->title, backgrounds.documentPath(item->id)});
+    return out;
+  };
 }
 
-void wireRenderer(EditorRendererServices& services) {
+void wireRenderer(EditorRendererServices& services, const TransitionLibrary& transitions) {
   // The kernel and values the switcher would run the kit with; the edit's
   // own parameters and settings are laid over them by the renderer.
-  services.transition = [](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
-    const auto item = TransitionLibrary::shared().item(id);
+  services.transition =
+      [&transitions](const QString& id) -> std::optional<EditorRendererServices::KitTransitionPieces> {
+    const auto item = transitions.item(id);
     if (!item) return std::nullopt;
     const TransitionKitRun run = transitionKitRun(*item);
     if (!run.shader) return std::nullopt;
@@ -154,20 +165,20 @@ void wireRenderer(EditorRendererServices& services) {
 }  // namespace
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests) {
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(EditorLibraries::shared());
+  wireLibraries(EditorLibraries::shared(), kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
   EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
-  wireRenderer(EditorRendererServices::shared());
-  EditorRendererServices::shared().page = editorPageDrawer();
+  wireRenderer(EditorRendererServices::shared(), kits.transitions);
+  EditorRendererServices::shared().page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();
   scene.images = std::make_shared<ImageFileDialog>();
   scene.captions = std::make_shared<CaptionsOn>(captions);
   scene.screens = editorScreenSources();
   scene.interactions = interaction::editorInteractionLibrary();
   scene.looks = installedEditorLooks();
-  scene.lenses = installedEditorLenses();
+  scene.lenses = installedEditorLenses(kits.lenses);
   scene.matte = std::make_shared<CameraMatte>();
   scene.watchKits = [&moments](QObject* context, std::function<void()> changed) {
     return QObject::connect(&moments, &MomentCenter::revisionChanged, context, std::move(changed));
@@ -181,7 +192,7 @@ void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionS
   };
   EditorViews& views = EditorViews::shared();
   views.screens = editorScreenViews();
-  views.lenses = installedLensCards();
+  views.lenses = installedLensCards(kits.lenses);
   // The toolbar's 3D button lists the installed 3D items; a pick becomes a layer.
   views.threePicker = [](std::function<void(const InteractionItem&)> pick) -> QWidget* {
     return new three::ThreePicker(three::threeItems(), [pick](const interaction::InteractionItem& item) {

@@ -9,12 +9,24 @@
 
 namespace pellavo {
 
+class BackgroundLibrary;
 class CaptionDemo;
 class Captions;
 class GuestCenter;
+class LensLibrary;
 class MomentCenter;
+class PageLibrary;
 class StudioModels;
+class TransitionLibrary;
 class VerticalOutput;
+
+// The installed kit items that the editors name, pick and draw.
+struct EditorKits {
+  const TransitionLibrary& transitions;
+  const LensLibrary& lenses;
+  const BackgroundLibrary& backgrounds;
+  const PageLibrary& pages;
+};
 
 // `moments`: installed kit items raise its revision, which the scene editor
 // follows. `captionSamples`: the sample captions the canvas's caption layers
@@ -22,7 +34,7 @@ class VerticalOutput;
 // layout takes. `guests`: the guest centre once made (it stays empty without
 // the maker's guest service).
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests);
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

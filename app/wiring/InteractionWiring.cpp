@@ -61,10 +61,11 @@ void wireInteractions(StudioModels& models) {
   });
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
-  installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine](const CommandLine& line) {
+  installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
+                                    &backgrounds = models.backgrounds](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
-    return RunTakeLab::runTakeFlags(line, {[services] { return makeStudioEngine({}, services); }, ic, record});
+    return RunTakeLab::runTakeFlags(line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

@@ -131,9 +131,25 @@ void installAssetChecks(KitLibraryServices& s) {
   };
 }
 
+// A change may come from another thread; the library ends before the centre.
+template <class Library>
+std::unique_ptr<Library> revisingLibrary(MomentCenter& moments) {
+  auto made = std::make_unique<Library>(KitLibrary::rootURL());
+  made->setOnChange([centre = &moments] {
+    QMetaObject::invokeMethod(centre, [centre] { centre->raiseRevision(); }, Qt::QueuedConnection);
+  });
+  return made;
+}
+
 }  // namespace
 
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers) {
+std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments) { return revisingLibrary<LensLibrary>(moments); }
+
+std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) {
+  return revisingLibrary<TransitionLibrary>(moments);
+}
+
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, const KitPortLibraries& libraries) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -146,11 +162,11 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers) {
     return origins;
   };
   s.ports[QStringLiteral("moment")] = momentPort(moments);
-  s.ports[QStringLiteral("transition")] = templatePort(TransitionLibrary::shared(), "[geçiş] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("transition")] = templatePort(libraries.transitions, "[geçiş] kaldırıldı: ", nullptr);
   s.ports[QStringLiteral("look")] = templatePort(*LookLibrary::shared(), "[görünüm] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("lens")] = templatePort(LensLibrary::shared(), "[mercek] kaldırıldı: ", nullptr);
-  s.ports[QStringLiteral("background")] = templatePort(BackgroundLibrary::shared(), "[arka plan] kaldırıldı: ", &moments);
-  s.ports[QStringLiteral("page")] = templatePort(PageLibrary::shared(), "[sayfa] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("lens")] = templatePort(libraries.lenses, "[mercek] kaldırıldı: ", nullptr);
+  s.ports[QStringLiteral("background")] = templatePort(libraries.backgrounds, "[arka plan] kaldırıldı: ", &moments);
+  s.ports[QStringLiteral("page")] = templatePort(libraries.pages, "[sayfa] kaldırıldı: ", &moments);
   s.ports[QStringLiteral("interaction")] =
       templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off
@@ -180,10 +196,10 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers) {
   installAssetChecks(s);
 }
 
-void attachKitLibrary(Switcher& switcher) {
+void attachKitLibrary(KitLibrary& kits, Switcher& switcher) {
   attachedSwitcher() = &switcher;
   // Once the studio runs: the drafts listed, and the items of drafts that are gone taken out.
-  QTimer::singleShot(0, &switcher, [] { KitLibrary::shared().reload(); });
+  QTimer::singleShot(0, &switcher, [&kits] { kits.reload(); });
 }
 
 }  // namespace pellavo

@@ -4,16 +4,33 @@
 // live data and screen sources; and the scene list's origins once the
 // switcher exists. Main thread.
 
+#include <memory>
+
 namespace pellavo {
 
+class BackgroundLibrary;
+class KitLibrary;
+class LensLibrary;
 class MomentCenter;
 class MomentTriggers;
+class PageLibrary;
 class Switcher;
+class TransitionLibrary;
 
+// The studio's lens and transition libraries, whose changes raise the revision of `moments`.
+std::unique_ptr<LensLibrary> makeLensLibrary(MomentCenter& moments);
+std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments);
+// The studio's kit item libraries behind their kinds' ports.
+struct KitPortLibraries {
+  TransitionLibrary& transitions;
+  LensLibrary& lenses;
+  BackgroundLibrary& backgrounds;
+  PageLibrary& pages;
+};
 // `moments`: removals that change what the kit lists show raise its revision.
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers);
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, const KitPortLibraries& libraries);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
-void attachKitLibrary(Switcher& switcher);
+void attachKitLibrary(KitLibrary& kits, Switcher& switcher);
 
 }  // namespace pellavo

@@ -35,13 +35,13 @@ namespace {
 
 class StudioTransitionKitLink final : public TransitionKitServices {
  public:
+  explicit StudioTransitionKitLink(const TransitionLibrary& library) : library_(library) {}
   std::vector<InstalledTransition> installed() const override {
-    TransitionLibrary& library = TransitionLibrary::shared();
     std::vector<InstalledTransition> out;
-    for (const auto& item : library.items()) {
+    for (const auto& item : library_.items()) {
       InstalledTransition row{item->id, item->title, std::nullopt, item->clip.has_value(),
                               int(item->settings.size())};
-      if (const auto entry = library.entry(item->id)) row.origin = entry->origin.package;
+      if (const auto entry = library_.entry(item->id)) row.origin = entry->origin.package;
       out.push_back(std::move(row));
     }
     return out;
@@ -54,21 +54,24 @@ class StudioTransitionKitLink final : public TransitionKitServices {
     if (!creator) return std::nullopt;
     return StoreCreator{creator->displayName(), creator->official.value_or(false)};
   }
+
+ private:
+  const TransitionLibrary& library_;
 };
 
 }  // namespace
 
-std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { return TransitionLibrary::shared().styles(); }
+std::vector<TransitionStyle> KitTransitionServices::kitTransitionStyles() { return transitions_.styles(); }
 
 std::vector<float> KitTransitionServices::kitShaderValues(const TransitionKitRun& run) {
-  const auto item = TransitionLibrary::shared().item(run.id);
+  const auto item = transitions_.item(run.id);
   if (!item) return {};
   const KitSet set = KitSetting::shaderValues(item->settings, ItemSettings::shared().values(run.id));
   return std::vector<float>(set.begin(), set.end());
 }
 
 std::optional<KitTextValue> KitTransitionServices::kitTextValue(const TransitionKitRun& run) {
-  const auto item = TransitionLibrary::shared().item(run.id);
+  const auto item = transitions_.item(run.id);
   if (!item) return std::nullopt;
   return KitSetting::textValue(item->settings, ItemSettings::shared().values(run.id));
 }
@@ -78,16 +81,13 @@ bool KitTransitionServices::itemSoundOn(const QString& id) { return ItemSettings
 double KitTransitionServices::itemLevel(const QString& id) { return ItemSettings::shared().level(id); }
 
 void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, float gain) {
-  const auto item = TransitionLibrary::shared().item(run.id);
+  const auto item = transitions_.item(run.id);
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits(MomentEngine::Engine& moments) {
-  // Read the indexes now, before the first frame asks for a style, and so
-  // that an index that no longer reads is set aside before anything saves.
-  (void)TransitionLibrary::shared();
-  (void)PageLibrary::shared();
-  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
+void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
+                        const PageLibrary& pages) {
+  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions);
   // The editor's library lists the installed items of each kit library in its own order.
   EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {
@@ -100,21 +100,21 @@ void wireTransitionKits(MomentEngine::Engine& moments) {
     for (const Look& look : LookLibrary::shared()->items()) out.push_back({look.id, look.title, {}, 0x9AA0A6, {}});
     return out;
   };
-  kitItems.lenses = [] {
+  kitItems.lenses = [&lenses] {
     std::vector<EditorKitItem> out;
-    for (const auto& item : LensLibrary::shared().items())
+    for (const auto& item : lenses.items())
       out.push_back({item->lens.id, item->lens.title, item->lens.symbol, item->lens.tint, {}});
     return out;
   };
-  kitItems.transitions = [] {
+  kitItems.transitions = [&transitions] {
     std::vector<EditorKitItem> out;
-    for (const auto& item : TransitionLibrary::shared().items())
+    for (const auto& item : transitions.items())
       out.push_back({item->id, item->title, {}, 0x9AA0A6, item->seconds});
     return out;
   };
-  kitItems.pages = [] {
+  kitItems.pages = [&pages] {
     std::vector<EditorKitItem> out;
-    for (const auto& item : PageLibrary::shared().items()) out.push_back({item->id, item->title, item->symbol, item->tint, {}});
+    for (const auto& item : pages.items()) out.push_back({item->id, item->title, item->symbol, item->tint, {}});
     return out;
   };
   // Moment renders of the kit modes are drawn the way the live engine draws them.
@@ -143,7 +143,7 @@ void wireTransitionKits(MomentEngine::Engine& moments) {
 }
 
 
-void wireKits() {
+void wireKits(const BackgroundLibrary& backgrounds) {
   // Kit scenes added from packages name shaders and background kits that must still read here.
   KitSceneServices::install({[](const QString& path) { return KitShader::load(path) != nullptr; },
                              [](const QString& path) -> std::optional<KitSceneBackgroundItem> {
@@ -176,17 +176,20 @@ void wireKits() {
   };
   // The engine lab's background check draws the installed pixel background kits on both paths.
   LabBackgroundServices& lab = LabBackgroundServices::shared();
-  lab.plainShaderKits = [] {
+  lab.plainShaderKits = [&backgrounds] {
     std::vector<LabBackgroundServices::Kit> kits;
-    for (const auto& item : BackgroundLibrary::shared().items())
+    for (const auto& item : backgrounds.items())
       if (item->shader && !item->mesh && !item->three) kits.push_back({item->id, item->base, item->accent});
     return kits;
   };
-  lab.waitReady = [](const QString& id) {
-    const auto item = BackgroundLibrary::shared().item(id);
+  lab.waitReady = [&backgrounds](const QString& id) {
+    const auto item = backgrounds.item(id);
     return item && item->shader && KitBackgroundFastPath::waitForPrograms(item->shader, kitShaderDevice());
   };
-  lab.makeRuntime = [] { return std::make_shared<StudioBackgroundKits>(); };
+  lab.makeRuntime = [&backgrounds] {
+    return std::make_shared<StudioBackgroundKits>(
+        [&backgrounds](const Background& b) { return backgrounds.resolve(b); });
+  };
   interaction::focusLabSheets().coverFraming = [](const InteractionPlace& place) {
     return KitSheets::interactionCoverBox(place);
   };

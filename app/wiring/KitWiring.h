@@ -9,25 +9,36 @@ namespace pellavo {
 namespace MomentEngine {
 class Engine;
 }
+class BackgroundLibrary;
+class LensLibrary;
+class PageLibrary;
+class TransitionLibrary;
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
 // for its settings and plays its sound.
 class KitTransitionServices : public VirtualCameraServices {
  public:
-  using VirtualCameraServices::VirtualCameraServices;
+  KitTransitionServices(VirtualCamera& camera, const TransitionLibrary& transitions)
+      : VirtualCameraServices(camera), transitions_(transitions) {}
   std::vector<TransitionStyle> kitTransitionStyles() override;
   std::vector<float> kitShaderValues(const TransitionKitRun& run) override;
   std::optional<KitTextValue> kitTextValue(const TransitionKitRun& run) override;
   bool itemSoundOn(const QString& id) override;
   double itemLevel(const QString& id) override;
   void playTransitionClip(const TransitionKitRun& run, float gain) override;
+
+ private:
+  const TransitionLibrary& transitions_;
 };
 
-// Main thread. The settings pane's list of installed transitions and the kit
-// modes' moment drawing, by the studio's moment engine.
-void wireTransitionKits(MomentEngine::Engine& moments);
-// What kit scenes check and what kit previews track and draw.
-void wireKits();
+// Main thread. The settings pane's list of `transitions`, the editor's kit
+// items (its lenses and pages from `lenses` and `pages`) and the kit modes'
+// moment drawing, by the studio's moment engine.
+void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
+                        const PageLibrary& pages);
+// What kit scenes check and what kit previews track and draw; the engine lab's
+// background check over `backgrounds`.
+void wireKits(const BackgroundLibrary& backgrounds);
 
 }  // namespace pellavo

@@ -21,6 +21,7 @@
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/golive/LiveChatLinks.h"
+#include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageViewScene.h"
 #include "live/planning/PlanPanel.h"
@@ -128,7 +129,13 @@ void wireLiveCenter(StudioModels& models) {
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, models.liveWidget.get(),
                    [widget = models.liveWidget.get()] { delete widget->panel(); });
   models.planPanels = std::make_unique<PlanPanel>(StreamPlans::shared(), center);
-  models.pages = std::make_unique<PageCenter>(PageCenter::studioLinks(&center), PageScene::shared(), Defaults::shared());
+  PageCenter::Services pageLinks = PageCenter::studioLinks(&center);
+  pageLinks.pages = [&kits = models.pageKits] {
+    std::vector<PageItem> out;
+    for (const auto& item : kits.items()) out.push_back(*item);
+    return out;
+  };
+  models.pages = std::make_unique<PageCenter>(std::move(pageLinks), PageScene::shared(), Defaults::shared());
   installModeEntry("targetLabFlags", [&center](const CommandLine& line) {
     return targetLabFlags(line, [&center]() -> LiveCenter& { return center; });
   });

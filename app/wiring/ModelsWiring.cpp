@@ -14,10 +14,8 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "chat/overlay/LiveOverlay.h"
 #include "kits/interactions/InteractionLibrary.h"
-#include "kits/lens/LensLibrary.h"
 #include "kits/library/ItemSettings.h"
 #include "kits/looks/LookLibrary.h"
-#include "kits/transition/TransitionLibrary.h"
 #include "vision/tracking/FrameHistory.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
@@ -94,8 +92,6 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
   };
   const auto revise = [made] { QMetaObject::invokeMethod(made, [made] { made->raiseRevision(); }, Qt::QueuedConnection); };
   LookLibrary::shared()->setOnChange(revise);
-  TransitionLibrary::shared().setOnChange(revise);
-  LensLibrary::shared().setOnChange(revise);
   interaction::InteractionLibrary::shared().onChange = revise;
   return owned;
 }
@@ -105,8 +101,6 @@ void unhookMomentCenter() {
   // report later must not reach a centre that has gone.
   ItemSettings::shared().onChange = nullptr;
   LookLibrary::shared()->setOnChange({});
-  TransitionLibrary::shared().setOnChange({});
-  LensLibrary::shared().setOnChange({});
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 

@@ -94,8 +94,8 @@ std::map<QString, std::shared_ptr<PageReplay>>& replays() {
   return *map;
 }
 
-std::optional<Picture> editorPage(const Picture& program, const EditorEdit::TitleItem& item, double ds, double de,
-                                  double time, double width, double height) {
+std::optional<Picture> editorPage(const PageLibrary& pages, const Picture& program, const EditorEdit::TitleItem& item,
+                                  double ds, double de, double time, double width, double height) {
   if (!item.page) return std::nullopt;
   const QString key = *item.page + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
                       QString::number(de, 'g', 12) + QLatin1Char('/') + QString::number(item.acts ? item.acts->size() : 0);
@@ -106,7 +106,7 @@ std::optional<Picture> editorPage(const Picture& program, const EditorEdit::Titl
   }
   if (!replay) {
     std::optional<PageItem> page;
-    for (const auto& p : PageLibrary::shared().items())
+    for (const auto& p : pages.items())
       if (p->id == *item.page) page = *p;
     if (!page) return std::nullopt;
     // What the page shows now stands in for what it showed then.
@@ -134,9 +134,11 @@ PageModel* studioPageModel(PageCenter& pages) {
   return &model;
 }
 
-decltype(EditorRendererServices::page) editorPageDrawer() {
-  return [](const Picture& program, const EditorEdit::TitleItem& item, double ds, double de, double time, double width,
-            double height, double) { return editorPage(program, item, ds, de, time, width, height); };
+decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages) {
+  return [&pages](const Picture& program, const EditorEdit::TitleItem& item, double ds, double de, double time,
+                  double width, double height, double) {
+    return editorPage(pages, program, item, ds, de, time, width, height);
+  };
 }
 
 void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record) {

@@ -9,12 +9,13 @@ namespace pellavo {
 
 class MomentCenter;
 class PageCenter;
+class PageLibrary;
 class PageModel;
 class RecordCenter;
 
 void wirePages(PageCenter& pages, MomentCenter& moments, RecordCenter& record);
-// The video editor's page segments drawn with the page view.
-decltype(EditorRendererServices::page) editorPageDrawer();
+// The video editor's page segments drawn with the page view, the kits from `pages`.
+decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages);
 PageModel* studioPageModel(PageCenter& pages);
 
 }  // namespace pellavo

@@ -58,9 +58,9 @@ class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
                        LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
-                       interaction::InteractionCenter& interactions, Captions& captions)
+                       interaction::InteractionCenter& interactions, Captions& captions, const LensLibrary& lenses)
       : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
-        moments_(moments), interactions_(interactions), captions_(captions) {}
+        moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return remote_.sw.data(); }
@@ -284,7 +284,7 @@ class StudioRemoteServices final : public RemoteServices {
 
   std::vector<Lens> lenses() override {
     std::vector<Lens> out;
-    for (const pellavo::Lens& l : LensLibrary::shared().lenses()) out.push_back({l.id, l.title, l.symbol, l.tint});
+    for (const pellavo::Lens& l : lenses_.lenses()) out.push_back({l.id, l.title, l.symbol, l.tint});
     return out;
   }
   std::vector<Look> looks() override {
@@ -424,6 +424,7 @@ class StudioRemoteServices final : public RemoteServices {
   MomentCenter& moments_;
   interaction::InteractionCenter& interactions_;
   Captions& captions_;
+  const LensLibrary& lenses_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -465,7 +466,8 @@ void wireRemote(StudioModels& models) {
   models.remote = std::make_unique<RemoteServer>();
   RemoteServer& remote = *models.remote;
   static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
-                                       *models.pages, models.moments, models.interactions, models.captions);
+                                       *models.pages, models.moments, models.interactions, models.captions,
+                                       models.lenses);
   remote.setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
   SideRail::setDeckCellMaker([&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); });

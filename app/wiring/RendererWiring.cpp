@@ -1,8 +1,11 @@
 #include "app/wiring/RendererWiring.h"
 
+#include "app/engine/StudioModels.h"
 #include "app/wiring/ThreeWiring.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/lens/KitLensService.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/shader/KitShaderRuntime.h"
 #include "vision/looks/LookRender.h"
@@ -19,7 +22,8 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   // Colour looks of camera, screen and image layers, under the kit shader wrapper.
   services.looks = makeLayerLooks();
   // Camera layers that wear a kit lens draw it with their own camera's tracking.
-  services.lenses = std::make_shared<KitLensService>();
+  services.lenses = std::make_shared<KitLensService>(
+      [&lenses = models.lenses](const QString& reference) { return lenses.resolve(reference); });
   // Person mattes of camera layers whose backdrop is removed or blurred.
   installPersonMatte(services);
   // Scene layers of kind three show the pictures of the 3D host's engines; the
@@ -27,7 +31,9 @@ void wireRenderer(const CommandLine& commandLine, StudioModels& models) {
   wireThreeHost(commandLine, models);
   // Kit-shader backgrounds and layer shaders compile off the frame path and then draw.
   // Animated kit backgrounds that a scene names by document path play behind it.
-  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::make_shared<StudioBackgroundKits>());
+  auto backgroundKits = std::make_shared<StudioBackgroundKits>(
+      [&backgrounds = models.backgrounds](const Background& b) { return backgrounds.resolve(b); });
+  installRendererContent(services, std::make_shared<KitShaderRuntime>(), std::move(backgroundKits));
 }
 
 }  // namespace pellavo

@@ -86,6 +86,10 @@ void wireReview(StudioModels& models) {
     return true;
   };
   s.approved = [] { (void)StoreCenter::shared().sync(); };
+  // A tried item is added for this run only.
+  s.add = [&kits = models.kits](const KitLibrary::Scene& entry, const KitLibrary::Package& package, Switcher& sw) {
+    return kits.add(entry, package, sw, true);
+  };
   models.review.setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
   StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {

@@ -33,24 +33,24 @@ TemplatePackage templatePackage(const KitLibrary::Package& package) {
 
 class KitSceneTemplates final : public SceneTemplateSource {
  public:
+  explicit KitSceneTemplates(KitLibrary& kits) : kits_(kits) {}
   void reload() override {
-    KitLibrary::shared().reload();
+    kits_.reload();
     store_.clear();
     for (const auto& [manifest, folder] : KitLibrary::scanStore())
       store_.push_back(KitLibrary::packageScenes(manifest, folder));
   }
   std::vector<TemplatePackage> storeInstalled() override { return templatePackages(store_); }
-  std::vector<TemplatePackage> kitPackages() override { return templatePackages(KitLibrary::shared().packages()); }
+  std::vector<TemplatePackage> kitPackages() override { return templatePackages(kits_.packages()); }
   TemplateAdded add(const TemplateItem& item, const TemplatePackage& package, Switcher& sw) override {
-    for (const auto* list : {&std::as_const(store_), &KitLibrary::shared().packages()})
+    for (const auto* list : {&std::as_const(store_), &kits_.packages()})
       for (const KitLibrary::Package& p : *list) {
         if (p.manifest.id != package.id) continue;
         for (const KitLibrary::Scene& scene : p.scenes) {
           if (scene.id != item.id) continue;
-          KitLibrary& library = KitLibrary::shared();
-          library.added.reset();
-          if (auto error = library.add(scene, p, sw, false)) return {std::move(error), std::nullopt};
-          return {std::nullopt, library.added};
+          kits_.added.reset();
+          if (auto error = kits_.add(scene, p, sw, false)) return {std::move(error), std::nullopt};
+          return {std::nullopt, kits_.added};
         }
       }
     return {};
@@ -63,11 +63,12 @@ class KitSceneTemplates final : public SceneTemplateSource {
     for (const KitLibrary::Package& p : packages) out.push_back(templatePackage(p));
     return out;
   }
+  KitLibrary& kits_;
   std::vector<KitLibrary::Package> store_;
 };
 
 }  // namespace
 
-void wireScenes() { SceneTemplateServices::shared().source = std::make_shared<KitSceneTemplates>(); }
+void wireScenes(KitLibrary& kits) { SceneTemplateServices::shared().source = std::make_shared<KitSceneTemplates>(kits); }
 
 }  // namespace pellavo

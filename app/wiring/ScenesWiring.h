@@ -4,6 +4,8 @@
 
 namespace pellavo {
 
-void wireScenes();
+class KitLibrary;
+
+void wireScenes(KitLibrary& kits);
 
 }  // namespace pellavo

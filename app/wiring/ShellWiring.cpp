@@ -35,7 +35,12 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentEngine.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/library/KitLibrary.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/transition/KitTransitionVideoFile.h"
+#include "kits/transition/TransitionLibrary.h"
 #include "platforms/account/AccountCenter.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
@@ -89,9 +94,10 @@ class StudioSwitcherServices final : public KitTransitionServices {
  public:
   StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
                          Captions& captions, const std::unique_ptr<GuestCenter>& guests,
-                         const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest)
-      : KitTransitionServices(camera), live_(live), record_(record), sync_(sync), captions_(captions), guests_(guests),
-        remote_(remote) {
+                         const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
+                         const TransitionLibrary& transitions)
+      : KitTransitionServices(camera, transitions), live_(live), record_(record), sync_(sync), captions_(captions),
+        guests_(guests), remote_(remote) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -228,7 +234,7 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
   static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.captions,
-                                         models.guests, models.remote, models.ingest);
+                                         models.guests, models.remote, models.ingest, models.transitions);
   return services;
 }
 
@@ -291,6 +297,12 @@ StudioModels::StudioModels()
       settingsRoute_(std::make_unique<SettingsRoute>(uiSnapshotOptions())),
       liveRoute_(std::make_unique<LiveRoute>()),
       stageLink_(std::make_unique<LiveLink>()),
+      // The kit libraries.
+      kits_(std::make_unique<KitLibrary>()),
+      pageKits_(std::make_unique<PageLibrary>(KitLibrary::rootURL())),
+      lenses_(makeLensLibrary(*moments_)),
+      transitions_(makeTransitionLibrary(*moments_)),
+      backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -317,6 +329,12 @@ StudioModels::StudioModels()
       captions(*captions_),
       momentEngine(*momentEngine_),
       momentTriggers(*momentTriggers_),
+      // The kit libraries.
+      kits(*kits_),
+      pageKits(*pageKits_),
+      lenses(*lenses_),
+      transitions(*transitions_),
+      backgrounds(*backgrounds_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -355,7 +373,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     auto sw = makeStudioSwitcher(studioSwitcherSetup(models));
     switcherServices(models).reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
-    attachKitLibrary(*sw);
+    attachKitLibrary(models.kits, *sw);
     attachThreeStore(*sw);
     // Until the studio's start task does it: zoom and pan of the editor canvas.
     CanvasZoom::install(*sw);

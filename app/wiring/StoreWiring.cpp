@@ -87,14 +87,14 @@ class StudioStoreSource final : public EditorStoreSource {
   }
 };
 
-QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool publish, bool get, bool add) {
+QCoro::Task<> runStoreTest(KitLibrary& kits, QPointer<Switcher> sw, bool publish, bool get, bool add) {
   AccountCenter& account = AccountCenter::shared();
   StoreCenter& store = StoreCenter::shared();
   if (account.token()) co_await account.hello();
-  KitLibrary::shared().reload();
+  kits.reload();
   co_await store.sync();
   if (publish) {
-    const std::vector<KitLibrary::Package> drafts = KitLibrary::shared().packages();
+    const std::vector<KitLibrary::Package> drafts = kits.packages();
     for (const KitLibrary::Package& draft : drafts) {
       const bool sent = co_await store.publishDraft(draft, QString());
       const QString outcome = sent ? QStringLiteral("tamam")
@@ -115,7 +115,6 @@ QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool publish, bool get, bool a
     }
   }
   if (add && sw) {
-    KitLibrary& kits = KitLibrary::shared();
     std::vector<KitLibrary::Package> packages = kits.packages();
     std::stable_sort(packages.begin(), packages.end(),
                      [](const auto& a, const auto& b) { return a.manifest.title < b.manifest.title; });
@@ -133,6 +132,7 @@ QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool publish, bool get, bool a
 
 class StudioLaunchStore final : public LaunchActions::Store {
  public:
+  explicit StudioLaunchStore(KitLibrary& kits) : kits_(kits) {}
   void attach(Switcher& sw) override {
     StoreCenter::shared().attach(sw);
     MarketplaceView::setSwitcher(&sw);
@@ -143,10 +143,11 @@ class StudioLaunchStore final : public LaunchActions::Store {
   }
   bool testable() const override { return AccountCenter::shared().transient(); }
   void runTest(Switcher& sw, bool publish, bool get, bool add) override {
-    (void)runStoreTest(QPointer<Switcher>(&sw), publish, get, add);
+    (void)runStoreTest(kits_, QPointer<Switcher>(&sw), publish, get, add);
   }
 
  private:
+  KitLibrary& kits_;
   bool synced_ = false;
 };
 
@@ -163,6 +164,8 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
 // Store kits leaving this computer: what the store's removals reach beyond
 // the kind libraries' ports, and the moment centre's sweep after a moment went.
 void wireStoreRemoval(StudioModels& models) {
+  // The store's adds, prunes and publications work on the studio's list of drafts.
+  StoreCenter::shared().setKitLibrary(models.kits);
   StoreCenter::Removal& r = StoreCenter::shared().removal;
   r.closePage = [&pc = *models.pages](const QString& id) {
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
@@ -171,16 +174,16 @@ void wireStoreRemoval(StudioModels& models) {
     for (interaction::InteractionCenter::Run* run : QList<interaction::InteractionCenter::Run*>(ic.runs()))
       if (run->item.id == id) ic.end(run);
   };
-  r.takePage = [](const QString& id) -> std::optional<KitLibraryEntry> {
-    const auto removed = PageLibrary::shared().remove(id);
+  r.takePage = [&pages = models.pageKits](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = pages.remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
   r.takeInteraction = [](const QString& id) -> std::optional<KitLibraryEntry> {
     const auto removed = interaction::InteractionLibrary::shared().remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
-  r.takeTransition = [](const QString& id) -> std::optional<KitLibraryEntry> {
-    const auto removed = TransitionLibrary::shared().remove(id);
+  r.takeTransition = [&transitions = models.transitions](const QString& id) -> std::optional<KitLibraryEntry> {
+    const auto removed = transitions.remove(id);
     return removed ? std::optional<KitLibraryEntry>(removed->entry) : std::nullopt;
   };
   r.raiseRevision = [&moments = models.moments] { moments.raiseRevision(); };
@@ -196,7 +199,7 @@ void wireStoreRemoval(StudioModels& models) {
 }
 
 void wireStore(StudioModels& models) {
-  launchStore() = std::make_shared<StudioLaunchStore>();
+  launchStore() = std::make_shared<StudioLaunchStore>(models.kits);
   EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
@@ -224,11 +227,11 @@ std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
   return panel;
 }
 
-void registerStorePage(ReviewCenter& review) {
+void registerStorePage(ReviewCenter& review, KitLibrary& kits) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  registerSectionPage(AppSection::market, [&review](Switcher& sw, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [&review, &kits](Switcher& sw, QWidget* parent) -> QWidget* {
     MarketplaceView::setSwitcher(&sw);
     MarketplaceView::Services s;
     s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
@@ -239,7 +242,7 @@ void registerStorePage(ReviewCenter& review) {
     };
     // The harness's "markettab", "publishsheet" and "storedetail" are the section's to answer.
     s.snapshot = uiSnapshotOptions();
-    return new MarketplaceView(&sw, std::move(s), parent);
+    return new MarketplaceView(&sw, kits, std::move(s), parent);
   });
 }
 

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace pellavo {
 
+class KitLibrary;
 class ReviewCenter;
 class StudioModels;
 
@@ -31,8 +32,8 @@ void wireStoreCreators();
 std::optional<store::Creator> storeCreatorOf(const QString& origin);
 // The store section: the store's pages and the user's drafts, opening on the
 // page another pane asked for (MarketplaceView::pendingRoute) when it shows;
-// its account button opens the review queue of `review`.
-void registerStorePage(ReviewCenter& review);
+// its account button opens the review queue of `review`; its drafts are `kits`'.
+void registerStorePage(ReviewCenter& review, KitLibrary& kits);
 // The agent chat panel of the drafts page's chat column; null: an empty column.
 std::function<QWidget*(QWidget* parent)>& marketChatPanel();
 // The store seams still empty, for the start-up wiring check.

@@ -99,23 +99,26 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
-  installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record](const CommandLine& line) {
-    return EditorLab::showLabFlags(line, overlay, record);
+  installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record,
+                                    &pages = models.pageKits](const CommandLine& line) {
+    return EditorLab::showLabFlags(line, overlay, record, pages);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits(models.momentEngine);
+  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
-  wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests);
+  wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments, models.momentTriggers);
+  wireKitLibrary(models.moments, models.momentTriggers,
+                 {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
-  wireKits();
+  wireKits(models.backgrounds);
   // The new-scene gallery lists the installed and draft kit scenes.
-  wireScenes();
+  wireScenes(models.kits);
 }
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {

@@ -10,6 +10,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorUtilities.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "engine/model/StudioScene.h"
@@ -32,7 +33,7 @@ std::optional<QUuid> selectedTitle(const EditorDocument& doc) {
 }
 
 void pageView(Run& run, EditorDocument& doc) {
-  const auto pages = PageLibrary::shared().items();
+  const auto pages = PageLibrary(KitLibrary::rootURL()).items();
   if (pages.empty()) {
     print(QStringLiteral("  (kurulu sayfa görünümü yok: deneme atlandı)"));
     return;
@@ -65,19 +66,20 @@ void pageView(Run& run, EditorDocument& doc) {
   doc.history().undo();
 }
 
-Background verticalBackground(const KitBackgroundItem& item) {
+Background verticalBackground(const BackgroundLibrary& library, const KitBackgroundItem& item) {
   Background b;
   b.kind = Background::Kind::animated;
   b.color = RGBA{0, 0, 0, 1};
   b.color2 = RGBA{28.0 / 255, 28.0 / 255, 40.0 / 255, 1};
   b.angle = 90;
   b.itemID = item.id;
-  b.itemPath = BackgroundLibrary::shared().documentPath(item.id);
+  b.itemPath = library.documentPath(item.id);
   return b;
 }
 
 void verticalBackgroundCheck(Run& run, EditorDocument& doc) {
-  const auto items = BackgroundLibrary::shared().items();
+  const BackgroundLibrary library(KitLibrary::rootURL());
+  const auto items = library.items();
   if (items.empty()) {
     print(QStringLiteral("  (kurulu arka plan yok: deneme atlandı)"));
     return;
@@ -86,7 +88,7 @@ void verticalBackgroundCheck(Run& run, EditorDocument& doc) {
   const QSize kept = doc.output();
   doc.setOutputSize(1080, 1920);
   const int before = regionMean(renderEditFrame(&doc, 3.0, 360, 640), 0.1, 0.03, 0.8, 0.2);
-  doc.operations().setBackground(verticalBackground(item));
+  doc.operations().setBackground(verticalBackground(library, item));
   const LabFrame filled = renderEditFrame(&doc, 3.0, 360, 640);
   if (filled) labWritePNG(*filled, QStringLiteral("arka-plan-dikey.png"), run.work);
   const int after = regionMean(filled, 0.1, 0.03, 0.8, 0.2);

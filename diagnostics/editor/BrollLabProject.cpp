@@ -11,6 +11,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/render/EditorRenderer.h"
 #include "kits/transition/KitTransitionItem.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 
 #include <algorithm>
@@ -264,7 +265,7 @@ bool titleRowChecks(Run& run) {
 
 void transitionChecks(Run& run) {
   EditorDocument& doc = *run.main;
-  const auto items = TransitionLibrary::shared().items();
+  const auto items = TransitionLibrary(KitLibrary::rootURL()).items();
   const std::shared_ptr<const KitTransitionItem> kit = items.empty() ? nullptr : items.front();
   struct Case {
     QString name;

@@ -15,6 +15,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "kits/background/BackgroundLibrary.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/model/StudioScene.h"
@@ -134,11 +135,12 @@ void inspectorPictures(Run& run, EditorWindow& window, const std::optional<Look>
   doc.operations().setClipScene(first, std::nullopt);
   resizeWindow(window, 1440, 900);
 
-  if (const auto items = BackgroundLibrary::shared().items(); !items.empty()) {
+  const BackgroundLibrary backgrounds(KitLibrary::rootURL());
+  if (const auto items = backgrounds.items(); !items.empty()) {
     Background background;
     background.kind = Background::Kind::animated;
     background.itemID = items.front()->id;
-    background.itemPath = BackgroundLibrary::shared().documentPath(items.front()->id);
+    background.itemPath = backgrounds.documentPath(items.front()->id);
     doc.operations().setBackground(background);
     doc.operations().updateClip(first, [](NRect& frame, double&) { frame = NRect{0.14, 0.14, 0.72, 0.72}; });
     doc.setSelection({});

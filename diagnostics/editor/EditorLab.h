@@ -25,6 +25,7 @@ namespace pellavo {
 
 class EditorDocument;
 class LiveOverlay;
+class PageLibrary;
 class RecordCenter;
 
 namespace EditorLab {
@@ -33,12 +34,15 @@ namespace EditorLab {
 std::optional<int> editorTestFlags(const CommandLine& line);
 std::optional<int> projectTestFlags(const CommandLine& line);
 // The shows lab puts cards and alerts on air through the studio's live
-// overlay into a take that gets the studio recording's take hooks.
-std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records);
+// overlay into a take that gets the studio recording's take hooks, with the
+// first of the studio's page kits.
+std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records,
+                                const PageLibrary& pages);
 
 int editorTest(const QString& folder, const QString& output);
 int projectTest(const QString& output, const QStringList& media);
-int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records);
+int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records,
+            const PageLibrary& pages);
 
 // The document's edit exported to `path` (H.264 at `size`, at `fps` or the
 // document's own rate) on a thread of its own while the main loop turns; ok

@@ -10,6 +10,7 @@
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ void edit(EditorDocument& doc, const QString& tonePath) {
       break;
     }
   if (doc.timeline().clips.size() >= 2)
-    for (const auto& item : TransitionLibrary::shared().items())
+    for (const auto& item : TransitionLibrary(KitLibrary::rootURL()).items())
       if (item->title.startsWith(QStringLiteral("Kay")) || item->title == QStringLiteral("Slide")) {
         EditorEdit::Transition transition;
         transition.id = item->id;

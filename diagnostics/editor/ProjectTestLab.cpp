@@ -8,6 +8,7 @@
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
 #include "kits/looks/LookLibrary.h"
+#include "kits/library/KitLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/MediaClock.h"
 
@@ -102,7 +103,7 @@ int projectTest(const QString& output, const QStringList& media) {
   }
 
   if (doc.timeline().clips.size() >= 2) {
-    const auto transitions = TransitionLibrary::shared().items();
+    const auto transitions = TransitionLibrary(KitLibrary::rootURL()).items();
     if (!transitions.empty()) {
       const auto& item = transitions.front();
       EditorEdit::Transition transition;

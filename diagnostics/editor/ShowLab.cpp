@@ -272,14 +272,16 @@ std::optional<int> editorStage(const QString& takePath, const QString& given, co
 
 }  // namespace
 
-std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records) {
+std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records,
+                                const PageLibrary& pages) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--showlab"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
-  return showLab(args[at + 1], args[at + 2], overlay, records);
+  return showLab(args[at + 1], args[at + 2], overlay, records, pages);
 }
 
-int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records) {
+int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records,
+            const PageLibrary& pages) {
   prepareRun();
   Q_ASSERT(isMainThread());
   (void)QDir().mkpath(output);
@@ -296,7 +298,7 @@ int showLab(const QString& take, const QString& output, LiveOverlay& overlay, Re
     return 1;
   }
   std::optional<PageItem> page;
-  if (const auto items = PageLibrary::shared().items(); !items.empty()) page = *items.front();
+  if (const auto items = pages.items(); !items.empty()) page = *items.front();
   Checks checks;
   liveStage(overlay, records, out, page, checks);
   if (const auto ended = editorStage(copy, take, out, page, checks)) return *ended;

@@ -37,14 +37,14 @@ StateRec StateRec::make(const CompositorState& state) {
   return r;
 }
 
-CompositorState StateRec::compositorState() const {
+CompositorState StateRec::compositorState(const TransitionLibrary& transitions) const {
   CompositorState state;
   state.program = program;
   state.previous = previous;
   state.transition = fade ? TransitionKind::fade : TransitionKind::cut;
   state.transitionID = transitionID;
   if (transitionID)
-    if (const auto item = TransitionLibrary::shared().item(*transitionID)) {
+    if (const auto item = transitions.item(*transitionID)) {
       state.shader = item->shader;
       state.shaderPast = item->past;
       state.shaderVideo = item->video;

@@ -16,6 +16,7 @@
 
 namespace pellavo {
 class LiveEncoder;
+class TransitionLibrary;
 class PictureRenderer;
 class Take;
 struct LiveEncoderSettings;
@@ -44,7 +45,7 @@ struct StateRec {
 
   static StateRec make(const CompositorState& state);
   // The kit transition is looked up again by its id in the installed library.
-  CompositorState compositorState() const;
+  CompositorState compositorState(const TransitionLibrary& transitions) const;
 
   QJsonObject toJson() const;
   // None when a required key is missing or of the wrong type.

@@ -237,7 +237,8 @@ void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live
 std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
                                            const std::vector<MomentEngine::Event>& events,
                                            const MomentEngine::Config& liveConfig, const QString& label,
-                                           const QString& folder, const FrameSource& frameSource) {
+                                           const QString& folder, const TransitionLibrary& transitions,
+                                           const FrameSource& frameSource) {
   std::map<size_t, QByteArray> replayed;
   MomentEngine::Engine engine(true, [](const QString& id) { return MomentLibrary::shared().moment(id); });
   engine.setConfig(liveConfig);
@@ -288,8 +289,9 @@ std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, co
     setup.lowPower = f.lowPower;
     setup.audio = f.audio;
     engine.setAudioLevel(f.audio.level, f.time);
-    const PixelBufferRef picture = drawProgramFrame(pass, source, *pictures, *pool, workers,
-                                                    states[size_t(f.state)].compositorState(), setup, f.time, 1920, 1080);
+    const PixelBufferRef picture =
+        drawProgramFrame(pass, source, *pictures, *pool, workers, states[size_t(f.state)].compositorState(transitions),
+                         setup, f.time, 1920, 1080);
     if (!picture) continue;
     Fingerprint print = fingerprint(*picture);
     const double p = psnr(f.small, print.small);

@@ -24,11 +24,12 @@ void replayFromDisk(const QString& takeFolder, const std::vector<FrameRec>& live
 
 using FrameSource = std::function<PixelBufferRef(int cameraFrame)>;
 // The replayed thumbnails by live frame index; the moments replay with the
-// live engine's configuration.
+// live engine's configuration, the states' kit transitions from `transitions`.
 std::map<size_t, QByteArray> replayCompare(const std::vector<FrameRec>& live, const std::vector<StateRec>& states,
                                            const std::vector<MomentEngine::Event>& events,
                                            const MomentEngine::Config& liveConfig, const QString& label,
-                                           const QString& folder, const FrameSource& source);
+                                           const QString& folder, const TransitionLibrary& transitions,
+                                           const FrameSource& source);
 
 // The camera pictures through HEVC into `path` and decoded back, in order;
 // none when either way fails.

@@ -117,7 +117,8 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
   const QDir folder(folderPath);
   QDir().mkpath(folderPath);
 
-  const std::vector<TransitionPtr> transitions = TransitionLibrary::shared().items();
+  const TransitionLibrary transitionKits(KitLibrary::rootURL());
+  const std::vector<TransitionPtr> transitions = transitionKits.items();
   const std::vector<Moment> moments = MomentLibrary::shared().allMoments();
   const std::vector<Look> looks = LookLibrary::shared()->items();
   print(QStringLiteral("geçişler: ") + titlesOf(transitions));
@@ -327,9 +328,10 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
                           int(frames.size()), frames.empty() ? 0.0 : double(frames.size() - 1) / span,
                           int(cameraFrames.size()), int(states.size()), int(events.size()), lowPower));
   writeDecisionList(folderPath, *capture, events, t0);
-  const auto raw = replayCompare(frames, states, events, engine.config(), QStringLiteral("ham"), folderPath, [&](int n) -> PixelBufferRef {
-    return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
-  });
+  const auto raw = replayCompare(frames, states, events, engine.config(), QStringLiteral("ham"), folderPath,
+                                 transitionKits, [&](int n) -> PixelBufferRef {
+                                   return n >= 0 && n < int(cameraFrames.size()) ? cameraFrames[size_t(n)].second : nullptr;
+                                 });
 
   const QString movie = folder.filePath(QStringLiteral("kamera.mov"));
   const auto decoded = hevcReencode(cameraFrames, movie);
@@ -351,9 +353,10 @@ int run(const QString& folderPath, bool takeTest, double seconds, MomentEngine::
     const double per = pairs ? double(pairs) * kThumbWidth * kThumbHeight : 1;
     line += QString::asprintf(" · kodlama kaybı PSNR ort %.1f dB · renk kayması R %+.2f G %+.2f B %+.2f",
                               pairs ? psnrSum / pairs : 0.0, shift[0] / per, shift[1] / per, shift[2] / per);
-    replayCompare(frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, [&](int n) -> PixelBufferRef {
-      return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
-    });
+    replayCompare(frames, states, events, engine.config(), QStringLiteral("hevc"), folderPath, transitionKits,
+                  [&](int n) -> PixelBufferRef {
+                    return n >= 0 && n < int(decoded->size()) ? (*decoded)[size_t(n)] : nullptr;
+                  });
     print(line);
   }
 

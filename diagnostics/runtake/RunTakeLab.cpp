@@ -239,7 +239,7 @@ int run(const Arguments& a, const Studio& studio) {
     KitLibraryEntry entry;
     entry.id = background->id;
     entry.folder = QFileInfo(*a.background).absolutePath();
-    BackgroundLibrary::shared().hold(entry, std::make_shared<const KitBackgroundItem>(*background));
+    studio.backgrounds.hold(entry, std::make_shared<const KitBackgroundItem>(*background));
     scene.background.kind = Background::Kind::animated;
     scene.background.itemID = background->id;
     scene.background.color = background->base;

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace pellavo {
+class BackgroundLibrary;
 class Compositor;
 class RecordCenter;
 }
@@ -48,6 +49,8 @@ struct Studio {
   interaction::InteractionCenter& interactions;
   // The recording, whose take feeds and hooks the take gets.
   RecordCenter& record;
+  // The installed backgrounds, which the renderer resolves the take's scene background through.
+  BackgroundLibrary& backgrounds;
 };
 
 std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio);

@@ -1,17 +1,23 @@
 #pragma once
 // What the editor asks of the moment, look, lens and transition libraries:
-// a title, a symbol, and for moments their length and hold. Until those
-// libraries install their answers every question answers none, and the
-// editor falls back to the id as title, "sparkles" and a length of 1.
+// a title, a symbol, and for moments their length and hold; of the page
+// kits, the kit itself; the installed animated backgrounds, listed. Until
+// those libraries install their answers every
+// question answers none, and the editor falls back to the id as title,
+// "sparkles" and a length of 1.
 
 #include "onair/moments/MomentRecords.h"
 #include "support/UnsetNames.h"
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo {
+
+struct PageItem;
 
 struct EditorLibraries {
   struct Hold {
@@ -28,6 +34,14 @@ struct EditorLibraries {
   };
   using Lookup = std::function<std::optional<Facts>(const QString& id)>;
   Lookup moment, look, lens, transition;
+  std::function<std::shared_ptr<const PageItem>(const QString& id)> page;
+  struct BackgroundKit {
+    QString id;
+    QString title;
+    std::optional<QString> documentPath;
+  };
+  // In the library's order.
+  std::function<std::vector<BackgroundKit>()> backgrounds;
   // The moment configuration of the studio now, for an edit of a take that
   // recorded none.
   std::function<MomentEngine::Config()> momentConfig;
@@ -35,6 +49,7 @@ struct EditorLibraries {
   // The libraries the studio has installed; the answers are none until then.
   static EditorLibraries& shared();
   std::optional<Facts> momentFacts(const QString& id) const { return moment ? moment(id) : std::nullopt; }
+  std::shared_ptr<const PageItem> pageKit(const QString& id) const { return page ? page(id) : nullptr; }
 
   // The story length of a moment item of `id` with its own `length`.
   double momentLength(const QString& id, std::optional<double> length) const;
@@ -44,6 +59,8 @@ struct EditorLibraries {
                        {"look", bool(look)},
                        {"lens", bool(lens)},
                        {"transition", bool(transition)},
+                       {"page", bool(page)},
+                       {"backgrounds", bool(backgrounds)},
                        {"momentConfig", bool(momentConfig)}});
   }
 };

@@ -3,9 +3,10 @@
 // and a note on how it is drawn.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
-#include "kits/page/PageLibrary.h"
+#include "kits/page/PageItem.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "support/Localized.h"
@@ -21,7 +22,7 @@ namespace pellavo {
 namespace {
 
 // What an act is called: the kit's own label, else "Beğen" for a like; none otherwise.
-std::optional<QString> actLabel(PageSceneAction action, const PageLibrary::Ptr& page) {
+std::optional<QString> actLabel(PageSceneAction action, const std::shared_ptr<const PageItem>& page) {
   if (page)
     if (const auto found = page->labels.constFind(action); found != page->labels.constEnd()) return *found;
   if (action == PageSceneAction::like) return localized("Beğen");
@@ -58,7 +59,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title || !title->page) return;
   const QString pageID = *title->page;
-  const PageLibrary::Ptr page = PageLibrary::shared().item(pageID);
+  const std::shared_ptr<const PageItem> page = EditorLibraries::shared().pageKit(pageID);
   itemHeader(column, page ? page->title : pageID, localized("Sayfa görünümü"));
   std::optional<EditorAttached> row;
   for (const EditorAttached& r : doc_.timeline().titleClips)
@@ -68,7 +69,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
     }
   if (row) foldSection(column, localized("Zaman"), [this, r = *row](QVBoxLayout* c) { titleRowTiming(c, r); });
   foldSection(column, localized("Gösterimler"), [this, id, pageID, row](QVBoxLayout* c) {
-    const PageLibrary::Ptr kit = PageLibrary::shared().item(pageID);
+    const std::shared_ptr<const PageItem> kit = EditorLibraries::shared().pageKit(pageID);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     for (const PageSceneAction action : {PageSceneAction::like, PageSceneAction::subscribe, PageSceneAction::comment}) {

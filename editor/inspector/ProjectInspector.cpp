@@ -2,10 +2,10 @@
 // count shown when several items are selected.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/inspector/InspectorSections.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/EditorUtilities.h"
-#include "kits/background/BackgroundLibrary.h"
 #include "output/takes/TakeReader.h"
 #include "support/Localized.h"
 
@@ -53,8 +53,8 @@ void InspectorSections::projectInspector(QVBoxLayout* column) {
     projectFormatSection(column);
     foldSection(column, localized("Arka plan"), [this](QVBoxLayout* c) {
       std::vector<inspector::MenuPicker::Option> options{{localized("Siyah"), QString()}};
-      for (const auto& item : BackgroundLibrary::shared().items())
-        if (item) options.push_back({item->title, item->id});
+      if (const auto& list = EditorLibraries::shared().backgrounds)
+        for (const EditorLibraries::BackgroundKit& item : list()) options.push_back({item.title, item.id});
       auto* picker = new inspector::MenuPicker(options, projectBackgroundID(), p_);
       picker->setObjectName(QStringLiteral("backgroundPicker"));
       connect(picker, &inspector::MenuPicker::chosen, this, [this](const QString& id) { setProjectBackground(id); });
@@ -100,7 +100,12 @@ void InspectorSections::setProjectBackground(const QString& id) {
     Background b;
     b.kind = Background::Kind::animated;
     b.itemID = id;
-    b.itemPath = BackgroundLibrary::shared().documentPath(id);
+    if (const auto& list = EditorLibraries::shared().backgrounds)
+      for (const EditorLibraries::BackgroundKit& item : list())
+        if (item.id == id) {
+          b.itemPath = item.documentPath;
+          break;
+        }
     background = b;
   }
   doc_.history().change([&](EditorEdit& e) { e.background = background; });

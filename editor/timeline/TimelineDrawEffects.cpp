@@ -5,7 +5,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/timeline/TimelineDrawing.h"
-#include "kits/page/PageLibrary.h"
+#include "kits/page/PageItem.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -37,7 +37,7 @@ QString titleLabel(const EditorEdit::TitleItem& t) {
     return *t.adjust;
   }
   if (t.page) {
-    if (const auto page = PageLibrary::shared().item(*t.page)) return page->title;
+    if (const auto page = EditorLibraries::shared().pageKit(*t.page)) return page->title;
     return localized("Sayfa");
   }
   if (t.card) {

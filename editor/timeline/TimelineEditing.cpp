@@ -7,7 +7,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/panelkit/EditorPalette.h"
 #include "editor/player/EditorPlayer.h"
-#include "kits/transition/TransitionLibrary.h"
+#include "editor/document/EditorLibraries.h"
 #include "platform/MainThread.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -193,7 +193,9 @@ void TimelineEditing::updateHoverBox(const TimelineHit& hit) {
 
 QString TimelineEditing::transitionTitle(const EditorEdit::Transition& transition) const {
   if (transition.id)
-    if (const auto item = TransitionLibrary::shared().item(*transition.id)) return item->title;
+    if (const auto facts = EditorLibraries::shared().transition ? EditorLibraries::shared().transition(*transition.id)
+                                                                 : std::nullopt)
+      return facts->title;
   return localized("Yumuşak geçiş");
 }
 

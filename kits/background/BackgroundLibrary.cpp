@@ -28,11 +28,6 @@ QString legacySuffix(const QString& title) {
 
 }  // namespace
 
-BackgroundLibrary& BackgroundLibrary::shared() {
-  static BackgroundLibrary library(KitLibrary::rootURL());
-  return library;
-}
-
 BackgroundLibrary::BackgroundLibrary(QString root)
     : KitItemLibrary(std::move(root),
                      KitItemKind{kitKindIndexFile(QStringLiteral("background")),

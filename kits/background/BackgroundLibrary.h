@@ -13,8 +13,7 @@ namespace pellavo {
 
 class BackgroundLibrary : public KitItemLibrary<KitBackgroundItem> {
  public:
-  // Loaded from the packages root on first use; safe from any thread.
-  static BackgroundLibrary& shared();
+  // Reads the index of `root` when made; safe from any thread.
   explicit BackgroundLibrary(QString root);
 
   static std::optional<KitBackgroundItem> readBackground(const KitLibraryEntry& entry);

@@ -1,6 +1,5 @@
 #include "kits/background/KitBackgroundPlayer.h"
 
-#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundDraw.h"
 #include "kits/background/KitBackgroundStrands.h"
 #include "kits/background/KitBackgroundThreeDraw.h"
@@ -211,7 +210,7 @@ StudioBackgroundKits::StudioBackgroundKits(Resolver resolver) : resolver_(std::m
 
 std::optional<KitBackgroundItems::Item> StudioBackgroundKits::resolve(const Background& background) {
   if (background.kind != Background::Kind::animated) return std::nullopt;
-  const auto item = resolver_ ? resolver_(background) : BackgroundLibrary::shared().resolve(background);
+  const auto item = resolver_ ? resolver_(background) : nullptr;
   if (!item) return std::nullopt;
   std::lock_guard lock(lock_);
   items_.insert(item->id, item);

@@ -86,8 +86,8 @@ class KitBackgroundPlayer {
 class StudioBackgroundKits : public KitBackgroundItems {
  public:
   using Resolver = std::function<std::shared_ptr<const KitBackgroundItem>(const Background&)>;
-  // `resolver` unset: the shared library of installed backgrounds.
-  explicit StudioBackgroundKits(Resolver resolver = nullptr);
+  // Through `resolver` (the studio's: its library of installed backgrounds); unset, none resolves.
+  explicit StudioBackgroundKits(Resolver resolver);
 
   std::optional<Item> resolve(const Background& background) override;
   std::optional<Picture> render(const Item& item, const Inputs& inputs) override;

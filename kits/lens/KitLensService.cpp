@@ -1,6 +1,5 @@
 #include "kits/lens/KitLensService.h"
 
-#include "kits/lens/LensLibrary.h"
 #include "platform/MediaClock.h"
 
 #include <QJsonObject>
@@ -10,7 +9,7 @@ namespace pellavo {
 KitLensService::KitLensService(Resolver resolver) : resolver_(std::move(resolver)) {}
 
 std::shared_ptr<const KitLensItem> KitLensService::resolve(const QString& reference) const {
-  return resolver_ ? resolver_(reference) : LensLibrary::shared().resolve(reference);
+  return resolver_ ? resolver_(reference) : nullptr;
 }
 
 std::optional<Picture> KitLensService::apply(const QString& lensID, const Picture& camera,

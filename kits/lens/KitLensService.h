@@ -4,7 +4,8 @@
 // source's tracker, on the host clock), a person mask only when the shader
 // reads one, and the lensed picture back.
 //
-// Lens references resolve through the library of installed lenses.
+// Lens references resolve through the resolver it is made with (the
+// studio's: its library of installed lenses).
 
 #include "kits/lens/KitLensItem.h"
 #include "engine/renderer/RendererServices.h"
@@ -21,8 +22,8 @@ class KitLensService final : public LayerLenses {
  public:
   using Resolver = std::function<std::shared_ptr<const KitLensItem>(const QString& reference)>;
 
-  // `resolver` unset: the shared library of installed lenses.
-  explicit KitLensService(Resolver resolver = nullptr);
+  // An unset `resolver` finds no lens.
+  explicit KitLensService(Resolver resolver);
 
   std::optional<Picture> apply(const QString& lensID, const Picture& camera, const std::optional<Picture>& mask,
                                const QString& sourceKey, const PixelBufferRef& sourceBuffer, double time,

@@ -8,11 +8,6 @@
 
 namespace pellavo {
 
-LensLibrary& LensLibrary::shared() {
-  static LensLibrary library(KitLibrary::rootURL());
-  return library;
-}
-
 LensLibrary::LensLibrary(QString root)
     : KitItemLibrary(std::move(root),
                      KitItemKind{kitKindIndexFile(QStringLiteral("lens")), QStringLiteral("[paket] mercek okunamadı, atlandı: ")},

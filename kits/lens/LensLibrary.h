@@ -15,8 +15,7 @@ namespace pellavo {
 
 class LensLibrary : public KitItemLibrary<KitLensItem> {
  public:
-  // Loaded from the packages root on first use; safe from any thread.
-  static LensLibrary& shared();
+  // Reads the index of `root` when made; safe from any thread.
   explicit LensLibrary(QString root);
 
   static std::optional<KitLensItem> readLens(const KitLibraryEntry& entry);

@@ -7,7 +7,8 @@
 // The kit tool server runs as a second process of the same executable. After
 // it stores values it calls announce(): the settings file is flushed, then a
 // D-Bus session signal (kitSettingsChanged) tells every other studio process
-// to take the new "kit.settings" from the file.
+// to take the new "kit.settings" from the file. The process's instance is on
+// the shared defaults and listens on the session bus, from the main thread.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,7 +37,7 @@ class ItemSettings : public QObject {
   static constexpr const char* kBusInterface = "io.pellavo.Pellavo";
   static constexpr const char* kBusSignal = "kitSettingsChanged";
 
-  // On the shared defaults and the session bus; made on first use, on the main thread.
+  // Process-wide: render and interaction queues read it under its lock until the process ends (made on first use).
   static ItemSettings& shared();
   // `listen` joins the session bus for other processes' changes.
   ItemSettings(Defaults& defaults, bool listen, QObject* parent = nullptr);

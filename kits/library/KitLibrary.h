@@ -9,10 +9,11 @@
 //   <root>/review/<submission>/           review copies (".acilis-…" while unpacking)
 //   <root>/<kind>.json                    the runtime libraries' index files
 //
-// The shared instance is the studio's view of the drafts: one entry per item
-// with its content revision, whether the runtime libraries hold it, and the
-// adding and removing of package items (through KitLibraryServices, filled at
-// start-up). Main thread only; the static operations run on any thread.
+// An instance is the studio's view of the drafts (the studio's models hold
+// one): one entry per item with its content revision, whether the runtime
+// libraries hold it, and the adding and removing of package items (through
+// KitLibraryServices, filled at start-up). Main thread only; the static
+// operations run on any thread.
 
 #include "kits/library/KitManifest.h"
 #include "support/Result.h"
@@ -64,7 +65,6 @@ class KitLibrary : public QObject {
   };
   enum class Status { fresh, added, changed };  // "new", "added", "changed"
 
-  static KitLibrary& shared();
   explicit KitLibrary(QObject* parent = nullptr);
 
   // --- The drafts as listed (main thread).

@@ -50,11 +50,6 @@ KitLibraryServices& KitLibraryServices::shared() {
   return services;
 }
 
-KitLibrary& KitLibrary::shared() {
-  static KitLibrary* library = new KitLibrary;  // never destroyed: views may read it while the process ends
-  return *library;
-}
-
 KitLibrary::KitLibrary(QObject* parent) : QObject(parent) {}
 
 bool KitLibrary::isItemKind(const QString& type) { return type == QLatin1String("scene") || isLibraryKind(type); }

@@ -79,6 +79,7 @@ struct KitLibraryServices {
   // Compiles a strand or a pixel background; whether it reads the sound values.
   std::function<Result<bool>(const QString& source, bool strands)> compileBackground;
 
+  // Process-wide: the kit library's static operations and the kind table read it on any thread.
   static KitLibraryServices& shared();
   const Port* port(const QString& kind) const {
     const auto it = ports.find(kind);

@@ -4,7 +4,8 @@
 // parsed Look of every entry, so pickers and renderers find a kit look by id
 // at any time without reading files. It is the studio's LookSource, through
 // which Look::find resolves "kit:" ids; a look that comes or goes drops its
-// graded colour cubes, so its next use grades afresh.
+// graded colour cubes, so its next use grades afresh. The process's instance
+// reads KitLibrary::rootURL() on first use; any thread may read it.
 
 #include "kits/library/KitItemLibrary.h"
 #include "vision/looks/Look.h"
@@ -19,7 +20,7 @@ namespace pellavo {
 
 class LookLibrary : public LookSource, public KitItemLibrary<Look> {
  public:
-  // Loaded from KitLibrary::rootURL() on first use; safe from any thread.
+  // Process-wide: the looks' source that Look::find reads on render threads shares it until the process ends.
   static std::shared_ptr<LookLibrary> shared();
   explicit LookLibrary(QString root);
 

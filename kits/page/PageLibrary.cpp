@@ -5,11 +5,6 @@
 
 namespace pellavo {
 
-PageLibrary& PageLibrary::shared() {
-  static PageLibrary library(KitLibrary::rootURL());
-  return library;
-}
-
 PageLibrary::PageLibrary(QString root)
     : KitItemLibrary(std::move(root),
                      KitItemKind{kitKindIndexFile(QStringLiteral("page")), QStringLiteral("[paket] sayfa okunamadı, atlandı: ")},

@@ -8,8 +8,7 @@ namespace pellavo {
 
 class PageLibrary : public KitItemLibrary<PageItem> {
  public:
-  // Loaded from the packages root on first use; safe from any thread.
-  static PageLibrary& shared();
+  // Reads the index of `root` when made; safe from any thread.
   explicit PageLibrary(QString root);
 
   static std::optional<PageItem> readPage(const KitLibraryEntry& entry);

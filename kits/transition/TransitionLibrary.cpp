@@ -24,11 +24,6 @@ std::optional<QString> resolvedAsset(const QString& folder, const QJsonValue& ho
 
 }  // namespace
 
-TransitionLibrary& TransitionLibrary::shared() {
-  static TransitionLibrary library(KitLibrary::rootURL());
-  return library;
-}
-
 TransitionLibrary::TransitionLibrary(QString root)
     : KitItemLibrary(std::move(root),
                      KitItemKind{kitKindIndexFile(QStringLiteral("transition")), QStringLiteral("[paket] geçiş okunamadı, atlandı: "),

@@ -20,8 +20,7 @@ namespace pellavo {
 
 class TransitionLibrary : public KitItemLibrary<KitTransitionItem> {
  public:
-  // Loaded from the packages root on first use; safe from any thread.
-  static TransitionLibrary& shared();
+  // Reads the index of `root` when made; safe from any thread.
   explicit TransitionLibrary(QString root);
 
   static std::optional<KitTransitionItem> readTransition(const KitLibraryEntry& entry);

@@ -4,7 +4,6 @@
 
 #include "chat/hub/ChatHub.h"
 #include "kits/overlays/pagekit/PageKit.h"
-#include "kits/page/PageLibrary.h"
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
 #include "live/pageview/PageViewScene.h"
@@ -42,11 +41,6 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
 
 PageCenter::Services PageCenter::studioLinks(LiveCenter* center) {
   Services links;
-  links.pages = [] {
-    std::vector<PageItem> out;
-    for (const auto& item : PageLibrary::shared().items()) out.push_back(*item);
-    return out;
-  };
   links.now = [] { return MediaClock::now(); };
   if (center) links.inputs = [center] {
     PageInputs in;

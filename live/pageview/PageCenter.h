@@ -102,7 +102,8 @@ class PageCenter : public QObject {
                          {"log", bool(log)}});
     }
   };
-  // The studio's links; the stream's inputs and the platform tokens come from
+  // The studio's links but the installed pages, which the wiring adds from the
+  // studio's page kits; the stream's inputs and the platform tokens come from
   // `live` (left empty without one).
   static Services studioLinks(LiveCenter* live = nullptr);
 

@@ -156,17 +156,17 @@ void StoreCenter::addPackageItems(const QString& id, bool update) {
   if (it == installed_.end() || !sw_) return;
   const Package package = it->second;
   Switcher& sw = *sw_;
-  KitLibrary& kits = KitLibrary::shared();
+  KitLibrary& library = kits();
   const bool temporary = account().transient();
   for (const KitLibrary::Scene& scene : package.scenes) {
-    const KitLibrary::Status status = kits.itemStatus(scene, package, sw);
+    const KitLibrary::Status status = library.itemStatus(scene, package, sw);
     const bool add = status == KitLibrary::Status::fresh ||
                      (update && KitLibrary::isLibraryKind(scene.item.type) && status == KitLibrary::Status::changed);
     if (!add) continue;
-    std::optional<QString> failure = kits.add(scene, package, sw, temporary);
-    if (!failure && kits.notice) {
-      failure = kits.notice;
-      kits.notice.reset();
+    std::optional<QString> failure = library.add(scene, package, sw, temporary);
+    if (!failure && library.notice) {
+      failure = library.notice;
+      library.notice.reset();
     }
     if (failure) setProblem(id, *failure);
   }

@@ -299,7 +299,7 @@ void StoreCenter::attach(Switcher& sw) {
   sw_ = &sw;
   if (loop_) return;
   sweepOrphans(false);
-  KitLibrary::shared().pruneOrphans();
+  kits().pruneOrphans();
   loop_ = CancelToken::make();
   (void)runLoop(QPointer<StoreCenter>(this), loop_);
 }

@@ -56,6 +56,9 @@ class StoreCenter : public QObject {
     double firstCycleSeconds = 4;
     double cycleSeconds = 60;
     AccountClock* clock = nullptr;  // null: the real one
+    // The drafts as the studio lists them, which installed items are added
+    // through and which the store's prunes and publications refresh.
+    KitLibrary* kits = nullptr;
     // The store videos of a draft folder, run off the main thread; null: the
     // kit previews' own renders.
     std::function<std::optional<QByteArray>(const QString& folder)> promoVideo = nullptr;
@@ -72,6 +75,8 @@ class StoreCenter : public QObject {
 
   static StoreCenter& shared();
   explicit StoreCenter(Settings settings, QObject* parent = nullptr);
+  // The process's store is made before the studio's models; they hand it their kit library.
+  void setKitLibrary(KitLibrary& kits) { settings_.kits = &kits; }
   ~StoreCenter() override;
 
   // --- Observed state; changed() follows every change.
@@ -244,6 +249,7 @@ class StoreCenter : public QObject {
 
  private:
   AccountCenter& account() const;
+  KitLibrary& kits() const { return *settings_.kits; }
   Defaults& defaults() const;
   bool signedIn() const;
   template <class T>

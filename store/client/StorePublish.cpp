@@ -258,7 +258,7 @@ QCoro::Task<bool> StoreCenter::publishDraft(Package package, QString notes) {
   auto records = published_;
   records[manifest->id] = record;
   set(published_, std::move(records));
-  KitLibrary::shared().reload();
+  kits().reload();
   logLine(QStringLiteral("[mağaza] gönderildi: %1 · %2 · %3 KB · %4%5")
               .arg(sent->item.title, sent->item.version)
               .arg(archive->size() / 1024)

@@ -210,8 +210,7 @@ void ReviewCenter::tryItem(const KitLibrary::Scene& entry) {
   const QString& type = entry.item.type;
   const QString& packageId = package.manifest.id;
   const auto add = [&]() -> bool {
-    const std::optional<QString> failure =
-        services_.add ? services_.add(entry, package, *sw) : KitLibrary::shared().add(entry, package, *sw, true);
+    const std::optional<QString> failure = services_.add(entry, package, *sw);
     if (failure) set(problem_, failure);
     return !failure;
   };

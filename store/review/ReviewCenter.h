@@ -74,8 +74,8 @@ class ReviewCenter : public QObject {
         nullptr;
     // After an approval was recorded: the store's lists now hold a new version.
     std::function<void()> approved = nullptr;
-    // The hooks still empty, for the start-up wiring check (the account and
-    // `add` have the studio's own forms when empty).
+    // The hooks still empty, for the start-up wiring check (the account has
+    // the studio's own form when empty).
     QStringList unset() const {
       return unsetNames({{"confirmLink", bool(confirmLink)},
                          {"raiseApplication", bool(raiseApplication)},
@@ -85,6 +85,7 @@ class ReviewCenter : public QObject {
                          {"fireMoment", bool(fireMoment)},
                          {"removeMoment", bool(removeMoment)},
                          {"startInteraction", bool(startInteraction)},
+                         {"add", bool(add)},
                          {"approved", bool(approved)}});
     }
   };

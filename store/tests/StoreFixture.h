@@ -183,6 +183,7 @@ class StoreFixture : public SwitcherTest {
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    s.kits = &kits;
     store = std::make_unique<StoreCenter>(s);
     return *store;
   }
@@ -194,6 +195,7 @@ class StoreFixture : public SwitcherTest {
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    s.kits = &kits;
     s.promoVideo = [](const QString&) { return std::optional<QByteArray>(); };
     s.itemVideo = [](const KitManifest::Item&, const QString&, const QString&) {
       return std::optional<QByteArray>("CLIP");
@@ -213,6 +215,7 @@ class StoreFixture : public SwitcherTest {
   std::unique_ptr<Defaults> storeDefaults;
   std::unique_ptr<AccountCenter> account;
   FakeAccountClock storeClock;
+  KitLibrary kits;  // the drafts as the studio lists them
   std::unique_ptr<StoreCenter> store;
   QString token;
   std::map<QString, StorePort> ports;

@@ -46,6 +46,7 @@ class StorePublishTest : public StoreFixture {
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    s.kits = &kits;
     s.promoVideo = [this](const QString&) { return promo; };
     s.itemVideo = [this](const KitManifest::Item& item, const QString&, const QString&) -> std::optional<QByteArray> {
       if (unrendered.contains(item.path)) return std::nullopt;

@@ -361,10 +361,10 @@ void StoreSidebar::paintEvent(QPaintEvent*) {
 
 // --- Front
 
-StoreFront::StoreFront(StoreNavigation& nav, Parts parts, QWidget* parent)
-    : QWidget(parent), nav_(nav), parts_(std::move(parts)) {
+StoreFront::StoreFront(StoreNavigation& nav, KitLibrary& kits, Parts parts, QWidget* parent)
+    : QWidget(parent), nav_(nav), kits_(kits), parts_(std::move(parts)) {
   setObjectName(QStringLiteral("storeFront"));
-  if (!parts_.packages) parts_.packages = [] { return KitLibrary::shared().packages(); };
+  if (!parts_.packages) parts_.packages = [&kits] { return kits.packages(); };
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -397,7 +397,7 @@ void StoreFront::openItem() {
     close();
     nav_.showCreator(creator);
   };
-  auto* page = new StoreDetail(parts_.switcher, opened->id, close, showCreator, nav_.shop(), KitLibrary::shared());
+  auto* page = new StoreDetail(parts_.switcher, opened->id, close, showCreator, nav_.shop(), kits_);
   QPointer<StoreFront> self(this);
   InWindowSheet* sheet = InWindowSheet::open(this, page, [self, holder] {
     if (self && self->sheet_ == *holder) self->sheet_ = nullptr;

@@ -72,11 +72,12 @@ class StoreFront : public QWidget {
   struct Parts {
     // The user's own creations for the `mine` route; null: the notice.
     std::function<QWidget*(QWidget* parent)> minePage;
-    StoreSidebar::Packages packages;  // null: the kit library's
+    StoreSidebar::Packages packages;  // null: the kit library's drafts
     // The studio's, for the item page's contents; null: they show no state.
     Switcher* switcher = nullptr;
   };
-  StoreFront(StoreNavigation& nav, Parts parts, QWidget* parent = nullptr);
+  // `kits`: the drafts as the studio lists them, which the item page adds from.
+  StoreFront(StoreNavigation& nav, KitLibrary& kits, Parts parts, QWidget* parent = nullptr);
   StoreSidebar* sidebar() const { return sidebar_; }
   // What the content area shows now.
   QWidget* page() const { return page_; }
@@ -96,6 +97,7 @@ class StoreFront : public QWidget {
   QStringList signature() const;
 
   StoreNavigation& nav_;
+  KitLibrary& kits_;
   Parts parts_;
   StoreSidebar* sidebar_ = nullptr;
   QStackedLayout* stack_ = nullptr;

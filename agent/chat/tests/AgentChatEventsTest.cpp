@@ -115,7 +115,8 @@ TEST_F(ChatEventsTest, SavedDraftsReloadTheKitLibrary) {
   const Row rows[] = {{"save_scene", true, true},     {"save_scene", false, false}, {"validate_scene", true, false},
                       {"create_draft", true, true},   {"add_asset", true, true},    {"preview_scene", true, false},
                       {"get_guide", true, false}};
-  KitLibrary& library = KitLibrary::shared();
+  KitLibrary library;
+  chat_->draftsChanged = [&library] { library.reload(); };
   int n = 0;
   for (const Row& row : rows) {
     // A stamp no scan gives: any reload replaces it.

@@ -100,7 +100,9 @@ class ChatRunTest : public ::testing::Test {
 
 TEST_F(ChatRunTest, AFullClaudeTurn) {
   scriptIs(fixtureSteps("claude-turn.jsonl"));
-  KitLibrary::shared().stamp = QStringLiteral("before");
+  KitLibrary drafts;
+  chat_->draftsChanged = [&drafts] { drafts.reload(); };
+  drafts.stamp = QStringLiteral("before");
   test::LogCapture log;
   chat_->send(QStringLiteral("  make a neon scene \n"), claude_, QStringLiteral("/usr/bin:/bin"));
   EXPECT_EQ(chat_->phase(), AgentChat::Phase::running);
@@ -119,7 +121,7 @@ TEST_F(ChatRunTest, AFullClaudeTurn) {
   for (const Entry& e : entries) EXPECT_FALSE(e.live);
   EXPECT_EQ(chat_->session(), QStringLiteral("sess-1"));
   EXPECT_EQ(chat_->agent(), AgentKind::claude);
-  EXPECT_NE(KitLibrary::shared().stamp, QStringLiteral("before"));
+  EXPECT_NE(drafts.stamp, QStringLiteral("before"));
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] claude çalıştı (yeni oturum)")));
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] bitti: çıkış 0")));
 

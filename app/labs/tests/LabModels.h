@@ -1,5 +1,5 @@
 #pragma once
-// The moment centre and its triggers, chat hub and live window a lab test runs the labs over,
+// The moment centre and its triggers, chat hub, live window and kit drafts a lab test runs the labs over,
 // the test's own and on the shared settings, as the studio's wiring hands its
 // own.
 
@@ -7,6 +7,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
+#include "kits/library/KitLibrary.h"
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
 #include "onair/moments/center/MomentCenter.h"
@@ -37,7 +38,8 @@ struct LabStudio {
   AudioCenter audio;
   LiveCenter live{LiveEnvironment{}, {}};
   LiveWidget liveWindow{Defaults::shared(), live, audio};
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow}; }
+  KitLibrary kits;
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits}; }
 };
 
 }  // namespace pellavo::test

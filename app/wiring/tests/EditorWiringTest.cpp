@@ -16,6 +16,9 @@
 #include "editor/export/EditorExport.h"
 #include "editor/render/EditorRenderer.h"
 #include "editor/render/EditorRendererServices.h"
+#include "kits/background/BackgroundLibrary.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/page/PageLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/PictureRenderer.h"
@@ -87,9 +90,15 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void wire(VerticalOutput& vertical) {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests);
+    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_});
   }
   QTemporaryDir dir;
+  // The kit items installed for the editors: none but the transitions a test adds.
+  QTemporaryDir kitsRoot_;
+  TransitionLibrary transitions_{kitsRoot_.path()};
+  LensLibrary lenses_{kitsRoot_.path()};
+  BackgroundLibrary backgrounds_{kitsRoot_.path()};
+  PageLibrary pages_{kitsRoot_.path()};
 
  private:
   // The scene editor follows its revision; nothing else of it is used here.
@@ -108,7 +117,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 // Every seam the editor wiring owns is filled.
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
-    EXPECT_EQ(EditorLibraries::shared().unset(), (QStringList{"moment", "look", "lens", "transition", "momentConfig"}));
+    EXPECT_EQ(EditorLibraries::shared().unset(),
+              (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
@@ -168,7 +178,7 @@ TEST_P(EditorWiring, AKitTransitionBetweenTwoClipsRunsItsKernel) {
   entry.id = TransitionLibrary::kitID("local.demo", "transitions/yesil.json");
   entry.origin = SceneOrigin{"local.demo", "1.0", "transitions/yesil.json", "r1"};
   entry.folder = folder;
-  ASSERT_TRUE(TransitionLibrary::shared().add(entry, false));
+  ASSERT_TRUE(transitions_.add(entry, false));
 
   auto snap = std::make_shared<EditorSnapshot>();
   const auto red = colourPicture(dir.path(), "kirmizi", Qt::red), blue = colourPicture(dir.path(), "mavi", Qt::blue);

@@ -31,8 +31,8 @@ namespace {
 
 class RemoveChecks {
  public:
-  RemoveChecks(MomentCenter& center, MomentTriggers& triggers)
-      : root_(KitLibrary::rootURL()), center_(center), triggers_(triggers) {}
+  RemoveChecks(MomentCenter& center, MomentTriggers& triggers, KitLibrary& kits)
+      : root_(KitLibrary::rootURL()), center_(center), triggers_(triggers), kits_(kits) {}
 
   void run() {
     center_.transient = true;
@@ -198,7 +198,7 @@ class RemoveChecks {
     const std::vector<KitLibraryEntry> before = draftItems(gone);
     check(QStringLiteral("önce: silinecek taslağın öğeleri var"), !before.empty());
     (void)QDir(QDir(root_).filePath(QStringLiteral("drafts/") + gone)).removeRecursively();
-    KitLibrary::shared().reload();
+    kits_.reload();
     check(QStringLiteral("taslağı gidenin öğeleri kaldırıldı (") + gone + QLatin1Char(')'), draftItems(gone).empty());
     check(QStringLiteral("taslağı gidenin kurulu kopyaları silindi"),
           std::none_of(before.begin(), before.end(), [](const KitLibraryEntry& e) { return QFileInfo::exists(e.folder); }));
@@ -213,18 +213,19 @@ class RemoveChecks {
   QString root_;
   MomentCenter& center_;
   MomentTriggers& triggers_;
+  KitLibrary& kits_;
   int failures_ = 0;
 };
 
 }  // namespace
 
-int removeLab(MomentCenter& moments, MomentTriggers& triggers) {
+int removeLab(MomentCenter& moments, MomentTriggers& triggers, KitLibrary& kits) {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
   prepareLabRun();
-  RemoveChecks(moments, triggers).run();
+  RemoveChecks(moments, triggers, kits).run();
   return 0;
 }
 

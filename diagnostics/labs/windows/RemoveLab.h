@@ -4,13 +4,14 @@
 // deleting a draft do to the libraries and the files.
 
 namespace pellavo {
+class KitLibrary;
 class MomentCenter;
 class MomentTriggers;
 }
 
 namespace pellavo::UpdateLab {
 
-// One line per check on the studio's `moments` and their `triggers`; 0, or 2 without the variables.
-int removeLab(MomentCenter& moments, MomentTriggers& triggers);
+// One line per check on the studio's `moments`, their `triggers` and its drafts; 0, or 2 without the variables.
+int removeLab(MomentCenter& moments, MomentTriggers& triggers, KitLibrary& kits);
 
 }  // namespace pellavo::UpdateLab

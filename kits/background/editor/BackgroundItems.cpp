@@ -4,11 +4,7 @@
 
 namespace pellavo {
 
-LibraryBackgroundItems::LibraryBackgroundItems(const BackgroundLibrary* library) : library_(library) {}
-
-const BackgroundLibrary& LibraryBackgroundItems::library() const {
-  return library_ ? *library_ : BackgroundLibrary::shared();
-}
+LibraryBackgroundItems::LibraryBackgroundItems(const BackgroundLibrary& library) : library_(library) {}
 
 std::vector<BackgroundItems::Ptr> LibraryBackgroundItems::items() const { return library().items(); }
 

@@ -29,10 +29,10 @@ class BackgroundItems {
   virtual std::optional<QString> legacyTitle(const QString& /*style*/) const { return std::nullopt; }
 };
 
-// Over a library of installed backgrounds (the shared one when none is given).
+// Over a library of installed backgrounds.
 class LibraryBackgroundItems : public BackgroundItems {
  public:
-  explicit LibraryBackgroundItems(const BackgroundLibrary* library = nullptr);
+  explicit LibraryBackgroundItems(const BackgroundLibrary& library);
   std::vector<Ptr> items() const override;
   Ptr item(const QString& id) const override;
   std::optional<QString> itemPath(const QString& id) const override;
@@ -40,8 +40,8 @@ class LibraryBackgroundItems : public BackgroundItems {
   std::optional<QString> legacyTitle(const QString& style) const override;
 
  private:
-  const BackgroundLibrary& library() const;
-  const BackgroundLibrary* library_;
+  const BackgroundLibrary& library() const { return library_; }
+  const BackgroundLibrary& library_;
 };
 
 // The item chosen for a scene background: kind, id, document path, settings

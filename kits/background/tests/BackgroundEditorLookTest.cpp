@@ -116,7 +116,7 @@ TEST_F(BackgroundEditorLook, EveryTabInBothAppearances) {
   install(lib, "aurora");
   install(lib, "rain");
   install(lib, "rings");
-  items = std::make_shared<WithSettings>(&lib);
+  items = std::make_shared<WithSettings>(lib);
 
   Background night = BackgroundPreset::all()[2].bg;
   shoot(night, "colour", [](BackgroundEditor&) {});

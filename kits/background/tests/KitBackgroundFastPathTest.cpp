@@ -5,6 +5,7 @@
 
 #include "kits/background/KitBackgroundDraw.h"
 #include "kits/background/KitBackgroundFastPath.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/background/KitBackgroundCheck.h"
 #include "kits/shader/KitShader.h"
@@ -13,6 +14,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "engine/frames/SharedCI.h"
 
+#include <QTemporaryDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -260,7 +262,12 @@ TEST(KitBackgroundFastPath, TheSceneRendererDrawsTheFinishedPixels) {
   const auto item = KitBackgroundItem::loadPath(path);
   ASSERT_TRUE(item && item->shader);
   RendererServices services = RendererServices::defaults();
-  installRendererContent(services, nullptr, std::make_shared<StudioBackgroundKits>());
+  // No kit installed: the background is found by its document's path.
+  const QTemporaryDir root;
+  const BackgroundLibrary library(root.path());
+  installRendererContent(services, nullptr, std::make_shared<StudioBackgroundKits>([&library](const Background& b) {
+                           return library.resolve(b);
+                         }));
   SceneRenderer renderer(services);
   renderer.wantsPlan = true;
   StudioScene scene;

@@ -3,11 +3,13 @@
 // With PELLAVO_SNAPSHOTS set the frames are kept for the eye.
 
 #include "kits/background/KitBackgroundCheck.h"
+#include "kits/background/BackgroundLibrary.h"
 #include "kits/background/KitBackgroundPlayer.h"
 #include "kits/shader/KitShader.h"
 #include "platform/picture/PictureRenderer.h"
 #include "engine/frames/SharedCI.h"
 
+#include <QTemporaryDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -79,7 +81,13 @@ namespace {
 // document by path: it plays it, louder sound making it brighter.
 TEST(KitBackgroundSamples, TheRendererPlaysABackgroundNamedByPath) {
   ASSERT_TRUE(kitShaderDevice()) << "EGL with OpenGL 4.3 core is needed (llvmpipe in CI)";
-  StudioKitBackgrounds backgrounds(std::make_shared<KitShaders>(), std::make_shared<StudioBackgroundKits>());
+  // No kit installed: the background is found by its document's path.
+  const QTemporaryDir root;
+  const BackgroundLibrary library(root.path());
+  StudioKitBackgrounds backgrounds(std::make_shared<KitShaders>(), std::make_shared<StudioBackgroundKits>(
+                                                                        [&library](const Background& b) {
+                                                                          return library.resolve(b);
+                                                                        }));
   Background bg;
   bg.kind = Background::Kind::animated;
   bg.color = {6.0 / 255, 18.0 / 255, 28.0 / 255, 1};

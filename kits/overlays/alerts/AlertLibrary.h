@@ -19,6 +19,7 @@ class AlertLibrary : public KitItemLibrary<AlertItem> {
  public:
   static constexpr const char* kDefaultLook = "builtin:alert/kart";
 
+  // Process-wide: every live overlay, the preview sheets' own too, draws alerts from it on render threads.
   static AlertLibrary& shared();
   // Reads the built-ins from `builtinFolder` and the index from `root`.
   AlertLibrary(const QString& builtinFolder, const QString& root);

@@ -17,6 +17,7 @@ class ChatLibrary : public KitItemLibrary<ChatLookItem> {
  public:
   static constexpr const char* kDefaultLook = "builtin:chat/kart";
 
+  // Process-wide: the chat layers' drawing reads it on render threads until the process ends.
   static ChatLibrary& shared();
   // The built-ins of the resources and the index of the packages root.
   ChatLibrary();

@@ -42,11 +42,11 @@ void MarketplaceView::showMarket(const StoreRoute& route) {
   showMarket();
 }
 
-MarketplaceView::MarketplaceView(Switcher* sw, Services services, QWidget* parent)
+MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, Services services, QWidget* parent)
     : QWidget(parent),
       sw_(sw),
       services_(std::move(services)),
-      lib_(services_.lib ? *services_.lib : KitLibrary::shared()),
+      lib_(lib),
       shop_(services_.shop ? *services_.shop : StoreCenter::shared()),
       account_(services_.account ? *services_.account : AccountCenter::shared()),
       defaults_(services_.defaults ? *services_.defaults : Defaults::shared()) {
@@ -57,11 +57,10 @@ MarketplaceView::MarketplaceView(Switcher* sw, Services services, QWidget* paren
     nav_->holdTab(services_.snapshot.value(QStringLiteral("markettab")));
   StoreFront::Parts parts;
   parts.minePage = [this](QWidget* p) { return makeMine(p); };
-  parts.packages = [this] { return lib_.packages(); };
   parts.switcher = sw_;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  front_ = new StoreFront(*nav_, std::move(parts), this);
+  front_ = new StoreFront(*nav_, lib_, std::move(parts), this);
   row->addWidget(front_);
 
   // The account button over the store pages' corner; the mine page holds its own.

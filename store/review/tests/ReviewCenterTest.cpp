@@ -45,6 +45,9 @@ class ReviewCenterTest : public StoreFixture {
     s.momentId = [](const QString& package, const QString& path) { return package + "|" + path; };
     s.fireMoment = [this](const QString& id) { fired << id; };
     s.removeMoment = [this](const QString& id) { removed << id; };
+    s.add = [this](const KitLibrary::Scene& e, const KitLibrary::Package& p, Switcher& to) {
+      return kits.add(e, p, to, true);
+    };
     review = std::make_unique<ReviewCenter>(s);
     return *review;
   }

@@ -136,7 +136,7 @@ TEST_F(StoreRoutesTest, FacesFollowThePhaseAndRetryLoadsAgain) {
   StoreCenter failing(StoreCenter::Settings{account.get(), storeDefaults.get()});
   StoreNavigation failingNav(failing, *storeDefaults);
   failingNav.select(StoreRoute::discover());
-  StoreFront failed(failingNav, {nullptr, [] { return std::vector<KitLibrary::Package>{}; }});
+  StoreFront failed(failingNav, kits, {nullptr, [] { return std::vector<KitLibrary::Package>{}; }});
   finish(failing.sync());
   ASSERT_TRUE(waitUntil([&] { return failed.page()->objectName() == "storeMessage"; }));
   EXPECT_EQ(failed.page()->findChild<QLabel*>(QStringLiteral("storeMessageText"))->text(), "Bakımdayız.");

@@ -33,7 +33,7 @@ class StoreViewsFixture : public StoreFixture {
       return mine;
     };
     parts.packages = [] { return std::vector<KitLibrary::Package>{}; };
-    front = std::make_unique<StoreFront>(*nav, parts);
+    front = std::make_unique<StoreFront>(*nav, kits, parts);
     front->resize(1200, 900);
     front->show();
     return *front;

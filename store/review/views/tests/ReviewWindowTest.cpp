@@ -49,6 +49,9 @@ class ReviewWindowTest : public StoreFixture {
     s.momentId = [](const QString& package, const QString& path) { return package + "|" + path; };
     s.fireMoment = [this](const QString& id) { fired << id; };
     s.removeMoment = [](const QString&) {};
+    s.add = [this](const KitLibrary::Scene& e, const KitLibrary::Package& p, Switcher& to) {
+      return kits.add(e, p, to, true);
+    };
     review = std::make_unique<ReviewCenter>(s);
     review->setSwitcher(sw);
     return *review;

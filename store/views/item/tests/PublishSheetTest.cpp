@@ -47,6 +47,7 @@ class PublishSheetTest : public StoreViewsFixture {
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
+    s.kits = &lib;
     s.promoVideo = [](const QString&) { return std::optional<QByteArray>{}; };
     s.itemVideo = [](const KitManifest::Item& item, const QString&, const QString&) -> std::optional<QByteArray> {
       return "CLIP:" + item.path.toUtf8();

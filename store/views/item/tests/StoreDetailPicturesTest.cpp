@@ -84,7 +84,7 @@ TEST_F(StoreDetailPicturesTest, AListingWithEverySection) {
   QWidget window;
   window.resize(900, 760);
   window.show();
-  auto* page = new StoreDetail(nullptr, id, {}, {}, *store, KitLibrary::shared());
+  auto* page = new StoreDetail(nullptr, id, {}, {}, *store, kits);
   InWindowSheet::open(&window, page);
   picture(&window, "tam");
   // The lower half: contents with their captions, under the notes and warnings.
@@ -111,7 +111,7 @@ TEST_F(StoreDetailPicturesTest, InstalledWithTheRemovalConfirmation) {
   QWidget window;
   window.resize(900, 760);
   window.show();
-  auto* page = new StoreDetail(&sw, id, {}, {}, *store, KitLibrary::shared());
+  auto* page = new StoreDetail(&sw, id, {}, {}, *store, kits);
   InWindowSheet::open(&window, page);
   picture(&window, "kaldir", [&] {
     if (page->confirmation()) page->confirmation()->dismiss();
@@ -136,7 +136,7 @@ TEST_F(StoreDetailPicturesTest, TheRatingsFormOverRatedItem) {
   QWidget window;
   window.resize(900, 760);
   window.show();
-  auto* page = new StoreDetail(nullptr, id, {}, {}, *store, KitLibrary::shared());
+  auto* page = new StoreDetail(nullptr, id, {}, {}, *store, kits);
   InWindowSheet::open(&window, page);
   picture(&window, "puan", [&] {
     auto* ratings = page->findChild<StoreRatings*>();

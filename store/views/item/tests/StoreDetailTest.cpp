@@ -38,7 +38,7 @@ class StoreDetailTest : public StoreViewsFixture {
   StoreDetail& page(const QString& id, Switcher* sw = nullptr) {
     detail = std::make_unique<StoreDetail>(
         sw, id, [this] { ++closes; }, [this](const StoreCenter::Creator& c) { creators << c.name; }, *store,
-        KitLibrary::shared(), host.get());
+        kits, host.get());
     return *detail;
   }
   template <class T = QWidget>
@@ -221,7 +221,7 @@ TEST_F(StoreDetailTest, TheEklePillAddsOnlyThatItem) {
   ASSERT_EQ(port.entries.size(), 2u);
   const KitLibraryEntry kept = port.entries.front();
   port.entries.erase(port.entries.begin() + 1);
-  emit KitLibrary::shared().packagesChanged();
+  emit kits.packagesChanged();
   ASSERT_TRUE(waitUntil([&] { return d.findChild<SmallPill*>(QStringLiteral("storeDetailAddOne")) != nullptr; }));
   auto pills = d.findChildren<SmallPill*>(QStringLiteral("storeDetailAddOne"));
   ASSERT_EQ(pills.size(), 1);

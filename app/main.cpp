@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live);
   registerAgentPage();
-  registerStorePage(models.review);
+  registerStorePage(models.store, models.review);
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

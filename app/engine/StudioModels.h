@@ -28,6 +28,7 @@ class PlanPanel;
 class RecordCenter;
 class ReviewCenter;
 class StageChat;
+class StoreCenter;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -47,6 +48,8 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
+  // The store and account group.
+  std::unique_ptr<StoreCenter> store_;
 
  public:
   StudioModels();
@@ -75,6 +78,8 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+  // The store and account group.
+  StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -18,6 +18,7 @@ namespace pellavo {
 class ChatHub;
 class LiveWidget;
 class MomentCenter;
+class StoreCenter;
 }
 
 namespace pellavo::UpdateLab {
@@ -28,6 +29,7 @@ struct LabModels {
   MomentCenter& moments;
   ChatHub& chat;  // whose alert setting the live page shows
   LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
+  StoreCenter& store;  // whose packages the store, settings and removal labs read
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

@@ -186,7 +186,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          const std::unique_ptr<LiveCenterView> view(makeLiveCenterView(*test::wiredModels().live, &sw, {}, true, nullptr));
          return view->services().unset();
        }},
-      {"Store", storeSeamsUnset},
+      {"Store", [] { return storeSeamsUnset(test::wiredModels().store); }},
       {"SwitcherServices", [] {
          const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
          return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};

@@ -130,7 +130,7 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
   registerAgentPage();
-  registerStorePage(test::wiredModels().review);
+  registerStorePage(test::wiredModels().store, test::wiredModels().review);
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);

@@ -133,7 +133,7 @@ void installAssetChecks(KitLibraryServices& s) {
 
 }  // namespace
 
-void wireKitLibrary(MomentCenter& moments) {
+void wireKitLibrary(MomentCenter& moments, StoreCenter& store) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -155,14 +155,12 @@ void wireKitLibrary(MomentCenter& moments) {
       templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
-  s.ports[QStringLiteral("page")].remove = [](const QString& id) { return StoreCenter::shared().removePage(id); };
-  s.ports[QStringLiteral("interaction")].remove = [](const QString& id) {
-    return StoreCenter::shared().removeInteraction(id);
-  };
+  s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
+  s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
   s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", &moments);
   s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
-  s.sweepUnused = [](const KitLibraryEntry& removed) { StoreCenter::shared().sweepUnused(removed); };
+  s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [](const QString& id, const QStringList& events) {
     QStringList bound;
     for (StreamEvent e : MomentTriggers::shared().bindKit(id, events)) bound << streamEventRaw(e);

@@ -7,10 +7,12 @@
 namespace pellavo {
 
 class MomentCenter;
+class StoreCenter;
 class Switcher;
 
-// `moments`: removals that change what the kit lists show raise its revision.
-void wireKitLibrary(MomentCenter& moments);
+// `moments`: removals that change what the kit lists show raise its revision;
+// pages and interactions leave through `store`, which releases unused packages.
+void wireKitLibrary(MomentCenter& moments, StoreCenter& store);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(Switcher& switcher);

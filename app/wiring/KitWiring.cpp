@@ -35,6 +35,7 @@ namespace {
 
 class StudioTransitionKitLink final : public TransitionKitServices {
  public:
+  explicit StudioTransitionKitLink(StoreCenter& store) : store_(store) {}
   std::vector<InstalledTransition> installed() const override {
     TransitionLibrary& library = TransitionLibrary::shared();
     std::vector<InstalledTransition> out;
@@ -47,13 +48,16 @@ class StudioTransitionKitLink final : public TransitionKitServices {
     return out;
   }
   // Through the store, which releases the kit's files once nothing uses them.
-  void remove(const QString& id) override { StoreCenter::shared().removeTransitionPackage(id); }
+  void remove(const QString& id) override { store_.removeTransitionPackage(id); }
   // A store kit's creator, as its package on this computer records it.
   std::optional<StoreCreator> creator(const QString& origin) const override {
-    const auto creator = storeCreatorOf(origin);
+    const auto creator = storeCreatorOf(store_, origin);
     if (!creator) return std::nullopt;
     return StoreCreator{creator->displayName(), creator->official.value_or(false)};
   }
+
+ private:
+  StoreCenter& store_;
 };
 
 }  // namespace
@@ -82,12 +86,12 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits() {
+void wireTransitionKits(StoreCenter& store) {
   // Read the indexes now, before the first frame asks for a style, and so
   // that an index that no longer reads is set aside before anything saves.
   (void)TransitionLibrary::shared();
   (void)PageLibrary::shared();
-  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
+  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(store);
   // The editor's library lists the installed items of each kit library in its own order.
   EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {

@@ -96,8 +96,9 @@ void wireMoments(StudioModels& models) {
     overlay.pushAlert(m);
   };
   // The settings and removal labs show and change the studio's centre.
-  installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, hub, window});
+  installModeEntry("updateLabFlags", [&moments, &hub = models.chat, &window = *models.liveWidget,
+                                      &store = models.store](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, hub, window, store});
   });
   MomentEngine::Engine& engine = MomentEngine::Engine::shared();
   engine.onRecord = [](const MomentEngine::Event& event) {

@@ -85,7 +85,7 @@ void wireReview(StudioModels& models) {
     center.start(*item, std::nullopt, true, false, std::nullopt);
     return true;
   };
-  s.approved = [] { (void)StoreCenter::shared().sync(); };
+  s.approved = [&store = models.store] { (void)store.sync(); };
   models.review.setServices(std::move(s));
   // The review window's content over the shared review; a moment cannot be tried on air.
   StudioContents::reviewWindowMaker() = [&models]() -> QWidget* {

@@ -42,6 +42,7 @@
 #include "live/pageview/PageCenter.h"
 #include "live/planning/PlanPanel.h"
 #include "output/rtmp/ingest/RTMPServer.h"
+#include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/screen/capture/ScreenStreams.h"
@@ -250,6 +251,8 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      // The store and account group.
+      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{})),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -262,6 +265,8 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
+      // The store and account group.
+      store(*store_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

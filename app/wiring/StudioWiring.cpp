@@ -103,13 +103,13 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits();
+  wireTransitionKits(models.store);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captionDemo, models.guests);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts();
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments);
+  wireKitLibrary(models.moments, models.store);
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
   wireRenderer(commandLine, models);
@@ -142,7 +142,7 @@ void wireStudioViews(StudioModels& models) {
   wireControl(models);
   wireSettings(models.audio, models.record);
   // Kit lists name the creators of installed store kits.
-  wireStoreCreators();
+  wireStoreCreators(models.store);
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
   // The go-live window's desk and plan parts.

@@ -70,7 +70,7 @@ class StoreCenter : public QObject {
   static constexpr double kRequestSeconds = 20;
   static constexpr double kPackageSeconds = 600;
 
-  static StoreCenter& shared();
+  // The studio's is one of its models.
   explicit StoreCenter(Settings settings, QObject* parent = nullptr);
   ~StoreCenter() override;
 

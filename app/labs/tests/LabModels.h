@@ -1,5 +1,5 @@
 #pragma once
-// The moment centre, chat hub and live window a lab test runs the labs over,
+// The moment centre, chat hub, live window and store a lab test runs the labs over,
 // the test's own and on the shared settings, as the studio's wiring hands its
 // own.
 
@@ -11,6 +11,7 @@
 #include "live/golive/LiveCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "store/client/StoreCenter.h"
 #include "support/Defaults.h"
 
 namespace pellavo::test {
@@ -29,7 +30,8 @@ struct LabStudio {
   AudioCenter audio;
   LiveCenter live{LiveEnvironment{}, {}};
   LiveWidget liveWindow{Defaults::shared(), live, audio};
-  UpdateLab::LabModels models() { return {moments, hub, liveWindow}; }
+  StoreCenter store{StoreCenter::Settings{}};
+  UpdateLab::LabModels models() { return {moments, hub, liveWindow, store}; }
 };
 
 }  // namespace pellavo::test

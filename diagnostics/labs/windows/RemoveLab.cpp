@@ -31,7 +31,8 @@ namespace {
 
 class RemoveChecks {
  public:
-  explicit RemoveChecks(MomentCenter& center) : root_(KitLibrary::rootURL()), center_(center) {}
+  RemoveChecks(MomentCenter& center, StoreCenter& store)
+      : root_(KitLibrary::rootURL()), center_(center), store_(store) {}
 
   void run() {
     center_.transient = true;
@@ -54,7 +55,7 @@ class RemoveChecks {
   }
 
  private:
-  static StoreCenter& store() { return StoreCenter::shared(); }
+  StoreCenter& store() { return store_; }
   static MomentLibrary& moments() { return MomentLibrary::shared(); }
 
   void check(const QString& text, bool passed) {
@@ -211,18 +212,19 @@ class RemoveChecks {
 
   QString root_;
   MomentCenter& center_;
+  StoreCenter& store_;
   int failures_ = 0;
 };
 
 }  // namespace
 
-int removeLab(MomentCenter& moments) {
+int removeLab(MomentCenter& moments, StoreCenter& store) {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
   prepareLabRun();
-  RemoveChecks(moments).run();
+  RemoveChecks(moments, store).run();
   return 0;
 }
 

@@ -5,11 +5,12 @@
 
 namespace pellavo {
 class MomentCenter;
+class StoreCenter;
 }
 
 namespace pellavo::UpdateLab {
 
-// One line per check on the studio's `moments`; 0, or 2 without the variables.
-int removeLab(MomentCenter& moments);
+// One line per check on the studio's `moments` and `store`; 0, or 2 without the variables.
+int removeLab(MomentCenter& moments, StoreCenter& store);
 
 }  // namespace pellavo::UpdateLab

@@ -42,12 +42,12 @@ void MarketplaceView::showMarket(const StoreRoute& route) {
   showMarket();
 }
 
-MarketplaceView::MarketplaceView(Switcher* sw, Services services, QWidget* parent)
+MarketplaceView::MarketplaceView(Switcher* sw, StoreCenter& shop, Services services, QWidget* parent)
     : QWidget(parent),
       sw_(sw),
       services_(std::move(services)),
       lib_(services_.lib ? *services_.lib : KitLibrary::shared()),
-      shop_(services_.shop ? *services_.shop : StoreCenter::shared()),
+      shop_(shop),
       account_(services_.account ? *services_.account : AccountCenter::shared()),
       defaults_(services_.defaults ? *services_.defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("marketplace"));

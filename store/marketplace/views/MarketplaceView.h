@@ -38,7 +38,6 @@ class MarketplaceView : public QWidget {
 
   struct Services {
     KitLibrary* lib = nullptr;        // null: the shared ones
-    StoreCenter* shop = nullptr;
     AccountCenter* account = nullptr;
     Defaults* defaults = nullptr;
     // The agent chat panel of the mine page's chat column.
@@ -48,7 +47,7 @@ class MarketplaceView : public QWidget {
     // The UI-snapshot options in force (none outside the harness).
     QHash<QString, QString> snapshot;
   };
-  MarketplaceView(Switcher* sw, Services services, QWidget* parent = nullptr);
+  MarketplaceView(Switcher* sw, StoreCenter& shop, Services services, QWidget* parent = nullptr);
   ~MarketplaceView() override;
 
   // The page to open at the next appearance; kept across views.

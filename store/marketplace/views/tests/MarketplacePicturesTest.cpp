@@ -79,10 +79,9 @@ TEST_F(MarketplacePicturesTest, DraftsDetailAndStoreTab) {
     (void)storeDefaults->set("market.tab", "store");
     MarketplaceView::Services s;
     s.lib = &lib;
-    s.shop = store.get();
     s.account = account.get();
     s.defaults = storeDefaults.get();
-    MarketplaceView market(&sw, s);
+    MarketplaceView market(&sw, *store, s);
     market.resize(1400, 900);
     market.show();
     waitUntil([&] { return !store->items().empty(); }, 3);

@@ -23,7 +23,6 @@ class MarketplaceViewTest : public MarketplaceFixture {
     if (!store) makeStore();
     MarketplaceView::Services s;
     s.lib = &lib;
-    s.shop = store.get();
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.snapshot = std::move(snapshot);
@@ -33,7 +32,7 @@ class MarketplaceViewTest : public MarketplaceFixture {
         button->setObjectName(QStringLiteral("account"));
         return button;
       };
-    view = std::make_unique<MarketplaceView>(sw, s);
+    view = std::make_unique<MarketplaceView>(sw, *store, s);
     view->resize(1400, 900);
     view->show();
     return *view;

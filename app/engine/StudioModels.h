@@ -16,6 +16,7 @@ class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
 class ChatHub;
+class CrashReports;
 class GuestCenter;
 class GuestDoorPanel;
 class LiveCenter;
@@ -50,6 +51,7 @@ class StudioModels {
   std::unique_ptr<ReviewCenter> review_;
   // The store and account group.
   std::unique_ptr<StoreCenter> store_;
+  std::unique_ptr<CrashReports> crashReports_;
 
  public:
   StudioModels();
@@ -80,6 +82,7 @@ class StudioModels {
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
+  CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

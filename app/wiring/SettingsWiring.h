@@ -5,10 +5,11 @@
 namespace pellavo {
 
 class AudioCenter;
+class CrashReports;
 class RecordCenter;
 
 // `audio`: the virtual microphone's engine; `record`: whether it records, for
-// the settings that may not change meanwhile.
-void wireSettings(AudioCenter& audio, RecordCenter& record);
+// the settings that may not change meanwhile; `crashReports`: the privacy pane's choice.
+void wireSettings(AudioCenter& audio, RecordCenter& record, CrashReports& crashReports);
 
 }  // namespace pellavo

@@ -1,10 +1,12 @@
 #include "app/wiring/ShellWiring.h"
 
 #include "app/AccountLink.h"
+#include "app/CommandLineModes.h"
 #include "app/StudioFiles.h"
 #include "app/actioncams/IngestLink.h"
 #include "app/content/StudioContent.h"
 #include "app/crash/CrashCommandLine.h"
+#include "app/crash/CrashLab.h"
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashReports.h"
 #include "app/engine/StudioEngine.h"
@@ -223,7 +225,11 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
   explicit Held(StudioModels& models)
-      : audio(models.audio), liveWidget(models.liveWidget), plans(models), records{models.record} {}
+      : audio(models.audio),
+        crashReports(models.crashReports),
+        liveWidget(models.liveWidget),
+        plans(models),
+        records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -253,6 +259,7 @@ StudioModels::StudioModels()
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       // The store and account group.
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{})),
+      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -267,6 +274,7 @@ StudioModels::StudioModels()
       review(*review_),
       // The store and account group.
       store(*store_),
+      crashReports(*crashReports_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -280,6 +288,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   wireReview(models);
   parts.neighbours.review = studioReviewModel(models.review);
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
+  installModeEntry("crashLabFlags",
+                   [&reports = models.crashReports](const CommandLine& line) { return crashLabFlags(line, reports); });
   parts.neighbours.services = &held.start;
   parts.neighbours.editorTools = &held.editorTools;
   parts.neighbours.liveWidget = &held.liveWidget;
@@ -331,7 +341,7 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
   AccountLink::installHeaderButton(reviewQueueOpener(models.review));
-  CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
+  models.crashReports.setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
   updater::UpdateCenter::shared().setOffers(&updateOffers);
 }

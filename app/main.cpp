@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   });
   registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live);
-  registerAgentPage();
+  registerAgentPage(models);
   registerStorePage(models.store, models.review);
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.

@@ -11,6 +11,7 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+class AgentChat;
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
@@ -52,6 +53,7 @@ class StudioModels {
   // The store and account group.
   std::unique_ptr<StoreCenter> store_;
   std::unique_ptr<CrashReports> crashReports_;
+  std::unique_ptr<AgentChat> agentChat_;
 
  public:
   StudioModels();
@@ -83,6 +85,7 @@ class StudioModels {
   // The store and account group.
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
+  AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

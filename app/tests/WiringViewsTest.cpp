@@ -129,7 +129,7 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
-  registerAgentPage();
+  registerAgentPage(test::wiredModels());
   registerStorePage(test::wiredModels().store, test::wiredModels().review);
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));

@@ -1,12 +1,17 @@
 #include "app/wiring/AgentWiring.h"
 
+#include "agent/core/AIModels.h"
+#include "agent/core/AgentSetup.h"
 #include "agent/views/AgentChatPanel.h"
+#include "app/engine/StudioModels.h"
 #include "app/wiring/StoreWiring.h"
 
 namespace pellavo {
 
-void registerAgentPage() {
-  marketChatPanel() = [](QWidget* parent) -> QWidget* { return new AgentChatPanel(parent); };
+void registerAgentPage(StudioModels& models) {
+  marketChatPanel() = [&chat = models.agentChat](QWidget* parent) -> QWidget* {
+    return new AgentChatPanel(chat, AgentSetup::shared(), AIChoiceStore::chat(), parent);
+  };
 }
 
 }  // namespace pellavo

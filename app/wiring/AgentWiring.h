@@ -3,7 +3,9 @@
 
 namespace pellavo {
 
-// The store's own-creations route shows the agent chat panel.
-void registerAgentPage();
+class StudioModels;
+
+// The store's own-creations route shows the agent chat panel over the studio's conversation.
+void registerAgentPage(StudioModels& models);
 
 }  // namespace pellavo

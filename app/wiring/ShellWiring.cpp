@@ -1,5 +1,7 @@
 #include "app/wiring/ShellWiring.h"
 
+#include "agent/chat/AgentChat.h"
+#include "agent/core/AgentSetup.h"
 #include "app/AccountLink.h"
 #include "app/CommandLineModes.h"
 #include "app/StudioFiles.h"
@@ -260,6 +262,7 @@ StudioModels::StudioModels()
       // The store and account group.
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{})),
       crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
+      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -275,6 +278,7 @@ StudioModels::StudioModels()
       // The store and account group.
       store(*store_),
       crashReports(*crashReports_),
+      agentChat(*agentChat_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -15,9 +15,11 @@ class AgentChat;
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
+class CategoryCatalog;
 class ChatDemo;
 class ChatHub;
 class CrashReports;
+class DBusPlanNotifier;
 class GuestCenter;
 class GuestDoorPanel;
 class LiveCenter;
@@ -31,6 +33,7 @@ class RecordCenter;
 class ReviewCenter;
 class StageChat;
 class StoreCenter;
+class StreamPlans;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -54,6 +57,9 @@ class StudioModels {
   std::unique_ptr<StoreCenter> store_;
   std::unique_ptr<CrashReports> crashReports_;
   std::unique_ptr<AgentChat> agentChat_;
+  std::unique_ptr<DBusPlanNotifier> planNotifier_;  // the plans' reminders on the session bus
+  std::unique_ptr<StreamPlans> streamPlans_;
+  std::unique_ptr<CategoryCatalog> categories_;
 
  public:
   StudioModels();
@@ -86,6 +92,8 @@ class StudioModels {
   StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
   CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
   AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
+  StreamPlans& streamPlans;  // the planned streams, which the go-live engine and its windows reach
+  CategoryCatalog& categories;  // the platforms' broadcast categories for the go-live window's pickers
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -88,7 +88,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
 }
 
 TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
-  PlanSheet sheet(std::nullopt, StreamPlans::shared(), *wiredModels().live, [] {},
+  PlanSheet sheet(std::nullopt, wiredModels().streamPlans, *wiredModels().live, [] {},
                   planningServices().sheet());
   EXPECT_TRUE(sheet.guestBoxShown());
 }

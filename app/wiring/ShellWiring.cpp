@@ -38,6 +38,9 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "platforms/account/AccountCenter.h"
+#include "platforms/feeds/CategoryCatalog.h"
+#include "platforms/feeds/PlanNotifier.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
@@ -64,6 +67,7 @@
 #include "studio/sidepanel/StageChat.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
+#include "support/Paths.h"
 
 #include <QCoreApplication>
 
@@ -263,6 +267,9 @@ StudioModels::StudioModels()
       store_(std::make_unique<StoreCenter>(StoreCenter::Settings{})),
       crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
       agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
+      planNotifier_(std::make_unique<DBusPlanNotifier>()),
+      streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
+      categories_(std::make_unique<CategoryCatalog>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -279,6 +286,8 @@ StudioModels::StudioModels()
       store(*store_),
       crashReports(*crashReports_),
       agentChat(*agentChat_),
+      streamPlans(*streamPlans_),
+      categories(*categories_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

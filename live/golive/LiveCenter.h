@@ -47,10 +47,12 @@
 
 namespace pellavo {
 
+class CategoryCatalog;
 class LiveEncoder;
 class LiveLink;
 class ChatHub;
 class RecordCenter;
+class StreamPlans;
 
 // What the model asks of its neighbours that live above or beside it. Each is
 // optional; an empty one does nothing (or knows nothing).
@@ -81,6 +83,11 @@ struct LiveServices {
   // The studio's recording: the one that shares the live encoder, and the
   // window's recording rows. Null: nothing is recorded with the stream.
   RecordCenter* record = nullptr;
+  // The studio's planned streams: a started plan is consumed, and the
+  // windows' plan strip and sheets edit them. Null: no plans (an engine without windows).
+  StreamPlans* plans = nullptr;
+  // The platforms' broadcast categories for the windows' category pickers.
+  CategoryCatalog* categories = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"connectKick", bool(connectKick)},
@@ -94,7 +101,9 @@ struct LiveServices {
                        {"setStreamValues", bool(setStreamValues)},
                        {"programPicture", bool(programPicture)},
                        {"mediaNow", bool(mediaNow)},
-                       {"record", record != nullptr}});
+                       {"record", record != nullptr},
+                       {"plans", plans != nullptr},
+                       {"categories", categories != nullptr}});
   }
 };
 

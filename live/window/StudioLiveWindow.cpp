@@ -48,7 +48,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
   auto links = std::make_shared<LiveWindowServices>(make ? make(lc) : LiveWindowServices::standard(lc, &hub));
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
-    return new DetailsPane(lc, CategoryCatalog::shared(), *links, [] {
+    return new DetailsPane(lc, *lc.services().categories, *links, [] {
       ChatModeration* mod = ChatModeration::shared();
       if (!mod) return std::optional<bool>();
       return mod->hasScope(Platform::twitch, QStringLiteral("moderator:manage:chat_settings"));
@@ -85,10 +85,10 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, Switcher* sw, const QHash<QSt
   auto made = std::make_shared<QPointer<LiveCenterView>>();
   if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
   if (addParts) addParts(parts, *links);
-  auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(), directives,
-                                  ownHeader, parent);
+  auto* view = new LiveCenterView(lc, *chat, *links, parts, Defaults::shared(), sw, planLinkFor(*lc.services().plans),
+                                  directives, ownHeader, parent);
   *made = view;
-  onSharedStartRequest(view, [view] { view->checkStartRequest(); });
+  onStartRequest(*lc.services().plans, view, [view] { view->checkStartRequest(); });
   return view;
 }
 

@@ -11,6 +11,9 @@ namespace pellavo {
 namespace interaction {
 class InteractionCenter;
 }
+namespace updater {
+class UpdateCenter;
+}
 class AgentChat;
 class AudioCenter;
 class AVSyncCenter;
@@ -60,6 +63,7 @@ class StudioModels {
   std::unique_ptr<DBusPlanNotifier> planNotifier_;  // the plans' reminders on the session bus
   std::unique_ptr<StreamPlans> streamPlans_;
   std::unique_ptr<CategoryCatalog> categories_;
+  std::unique_ptr<updater::UpdateCenter> updates_;
 
  public:
   StudioModels();
@@ -94,6 +98,9 @@ class StudioModels {
   AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
   StreamPlans& streamPlans;  // the planned streams, which the go-live engine and its windows reach
   CategoryCatalog& categories;  // the platforms' broadcast categories for the go-live window's pickers
+  // The updater, made on first use: making it clears an earlier run's downloads, which a
+  // headless mode must not do to a studio that runs beside it.
+  updater::UpdateCenter& updates();
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

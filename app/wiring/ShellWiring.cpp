@@ -189,9 +189,13 @@ class StudioSwitcherServices final : public KitTransitionServices {
 // and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
+  explicit StudioStart(StudioModels& models) : models_(models) {}
   void probeVirtualCamera() override { VirtualCamera::shared().probe(); }
   void startDataSources() override { DataSources::shared().init(); }
-  void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
+  void rehearseUpdateForSnapshot() override { models_.updates().check(); }
+
+ private:
+  StudioModels& models_;
 };
 
 // The live menu's command over the floating live window, which the wiring
@@ -233,6 +237,7 @@ struct StudioModels::Held {
   explicit Held(StudioModels& models)
       : audio(models.audio),
         crashReports(models.crashReports),
+        start(models),
         liveWidget(models.liveWidget),
         plans(models),
         records{models.record} {}
@@ -291,6 +296,12 @@ StudioModels::StudioModels()
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
+
+updater::UpdateCenter& StudioModels::updates() {
+  if (!updates_)
+    updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
+  return *updates_;
+}
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
 void wireShell(AppParts& parts, StudioModels& models) {
@@ -353,10 +364,10 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
-  AccountLink::installHeaderButton(reviewQueueOpener(models.review));
+  AccountLink::installHeaderButton(models.updates(), reviewQueueOpener(models.review));
   models.crashReports.setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
-  updater::UpdateCenter::shared().setOffers(&updateOffers);
+  models.updates().setOffers(&updateOffers);
 }
 
 void wireMainWindow(StudioModels& models, MainWindow& window) {

@@ -15,6 +15,7 @@ namespace updater {
 class UpdateCenter;
 }
 class AgentChat;
+class AgentSetup;
 class AudioCenter;
 class AVSyncCenter;
 class CaptionDemo;
@@ -64,6 +65,7 @@ class StudioModels {
   std::unique_ptr<StreamPlans> streamPlans_;
   std::unique_ptr<CategoryCatalog> categories_;
   std::unique_ptr<updater::UpdateCenter> updates_;
+  std::unique_ptr<AgentSetup> agentSetup_;
 
  public:
   StudioModels();
@@ -101,6 +103,7 @@ class StudioModels {
   // The updater, made on first use: making it clears an earlier run's downloads, which a
   // headless mode must not do to a studio that runs beside it.
   updater::UpdateCenter& updates();
+  AgentSetup& agentSetup;  // the outside agents found on this machine, for the agent chat and the shorts
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -9,8 +9,8 @@
 namespace pellavo {
 
 void registerAgentPage(StudioModels& models) {
-  marketChatPanel() = [&chat = models.agentChat](QWidget* parent) -> QWidget* {
-    return new AgentChatPanel(chat, AgentSetup::shared(), AIChoiceStore::chat(), parent);
+  marketChatPanel() = [&chat = models.agentChat, &setup = models.agentSetup](QWidget* parent) -> QWidget* {
+    return new AgentChatPanel(chat, setup, AIChoiceStore::chat(), parent);
   };
 }
 

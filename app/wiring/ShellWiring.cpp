@@ -275,6 +275,7 @@ StudioModels::StudioModels()
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
       categories_(std::make_unique<CategoryCatalog>()),
+      agentSetup_(std::make_unique<AgentSetup>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -293,6 +294,7 @@ StudioModels::StudioModels()
       agentChat(*agentChat_),
       streamPlans(*streamPlans_),
       categories(*categories_),
+      agentSetup(*agentSetup_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -26,25 +26,24 @@ namespace {
 // The harness's way into a find of the windowed studio ("shortfind=FOLDER"):
 // the take or project opens in the video editor and, once the agents are
 // known, its find starts with the engine in the settings, as the panel's button does.
-void startHarnessFind() {
+void startHarnessFind(AgentSetup& setup) {
   const QHash<QString, QString>& options = uiSnapshotOptions();
   if (!options.contains(QStringLiteral("shortfind"))) return;
   const QString folder = options.value(QStringLiteral("shortfind"));
-  QTimer::singleShot(0, qApp, [folder] {
+  QTimer::singleShot(0, qApp, [folder, &setup] {
     EditorWindow* window = VideoEditorWindows::open(folder);
     if (!window) {
       logLine(QStringLiteral("[kisa] arama için açılamadı: ") + folder);
       return;
     }
     QPointer<EditorWindow> guard(window);
-    AgentSetup& setup = AgentSetup::shared();
     auto* once = new QObject(window);
     const auto start = [guard, once, &setup] {
       if (!guard || once->property("started").toBool() || setup.scanning() || setup.phase() != AgentSetup::Phase::done)
         return;
       once->setProperty("started", true);
       once->deleteLater();
-      shorts::shortsCenter(guard->document()).run();
+      shorts::shortsCenter(guard->document(), setup).run();
       logLine("[kisa] sınama araması başladı");
     };
     QObject::connect(&setup, &AgentSetup::changed, once, start);
@@ -60,14 +59,14 @@ void startHarnessFind() {
 // panel also runs a find, plays the first short's preview and makes that
 // short, which opens in an editor of its own and is exported from there
 // before every editor closes; "captions" turns live captions on at the start.
-void startHarnessEditorRound() {
+void startHarnessEditorRound(AgentSetup& agents) {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
   if (uiSnapshotOptions().contains(QStringLiteral("captions"))) Captions::shared().setEnabled(true);
   if (video.isEmpty()) return;
   bool given = false;
   const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
   const bool find = uiSnapshotOptions().contains(QStringLiteral("editorroundfind"));
-  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find] {
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &agents] {
     EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
@@ -88,7 +87,7 @@ void startHarnessEditorRound() {
     }
     // The find, the preview and the making each wait for the step before; a
     // step that does not come within two minutes still ends the round.
-    shorts::ShortsCenter& center = shorts::shortsCenter(window->document());
+    shorts::ShortsCenter& center = shorts::shortsCenter(window->document(), agents);
     auto* steps = new QObject(window);
     const auto step = [guard, steps, &center, finish] {
       if (!guard) return;
@@ -131,26 +130,27 @@ void startHarnessEditorRound() {
 
 }  // namespace
 
-void wireShorts() {
+void wireShorts(AgentSetup& agents) {
   VideoEditorWindows::Services services = VideoEditorWindows::services();
   // Deciding whether the button shows makes the document's controller, as opening it would.
-  services.canFindShorts = [](EditorDocument& doc) { return shorts::shortsCenter(doc).canFindShorts(); };
-  services.shortsPanel = [](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
-                            std::function<void()> close, QWidget* parent) -> QWidget* {
-    shorts::ShortsCenter& center = shorts::shortsCenter(doc);
+  services.canFindShorts = [&agents](EditorDocument& doc) { return shorts::shortsCenter(doc, agents).canFindShorts(); };
+  services.shortsPanel = [&agents](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
+                                   std::function<void()> close, QWidget* parent) -> QWidget* {
+    shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents);
     // The panel's own preview model, made once with the panel and released with it; it
     // plays where the editor's sound plays.
     const auto sound = VideoEditorWindows::services().soundDevice;
     auto* preview = new ShortPreviewModel(sound ? sound() : std::nullopt);
     shorts::ShortsPanelEnvironment env;
+    env.agents = &agents;
     shorts::installResults(env, center, *preview, palette);
     auto* panel = new shorts::ShortsPanel(center, &player, palette, std::move(close), std::move(env), parent);
     preview->setParent(panel);
     return panel;
   };
   VideoEditorWindows::setHooks(std::move(services));
-  startHarnessFind();
-  startHarnessEditorRound();
+  startHarnessFind(agents);
+  startHarnessEditorRound(agents);
 }
 
 }  // namespace pellavo

@@ -5,6 +5,9 @@
 
 namespace pellavo {
 
-void wireShorts();
+class AgentSetup;
+
+// `agents`: the outside agents the shorts find with.
+void wireShorts(AgentSetup& agents);
 
 }  // namespace pellavo

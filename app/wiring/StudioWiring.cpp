@@ -107,7 +107,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captionDemo, models.guests);
   // The editor's shorts button and the shorts panel over its window.
-  wireShorts();
+  wireShorts(models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
   wireKitLibrary(models.moments, models.store);
   // Removals of kit items end in the store's release of what nothing uses.

@@ -18,7 +18,6 @@ class CrashNeighbour : public CrashModel {
   void closePrompt() override;
 
  private:
-
   CrashReports& reports_;
 };
 

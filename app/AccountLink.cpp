@@ -1,6 +1,7 @@
 #include "app/AccountLink.h"
 
 #include "app/content/SectionHeader.h"
+#include "app/engine/StudioModels.h"
 #include "app/updater/GateUpdate.h"
 #include "app/updater/UpdateButton.h"
 #include "app/updater/UpdatePanel.h"
@@ -55,21 +56,21 @@ void AccountLink::configure(const Defaults& defaults, std::function<void()> acti
 
 QWidget* AccountContents::makeGateView(Gate) {
   scheduleSnapshots(uiSnapshotOptions());
-  return AccountLink::makeGateView();
+  return AccountLink::makeGateView(models_.updates());
 }
 
-QWidget* AccountLink::makeGateView() {
+QWidget* AccountLink::makeGateView(updater::UpdateCenter& updates) {
   auto* gate = new AccountGateView(AccountCenter::shared(), true);
-  updater::followUpdates(*gate, updater::UpdateCenter::shared());
+  updater::followUpdates(*gate, updates);
   return gate;
 }
 
-void AccountLink::installHeaderButton(std::function<void()> openReviewQueue) {
-  auto make = [openReviewQueue](QWidget* parent) -> QWidget* {
+void AccountLink::installHeaderButton(updater::UpdateCenter& updates, std::function<void()> openReviewQueue) {
+  auto make = [&updates, openReviewQueue](QWidget* parent) -> QWidget* {
     auto* button = new AccountButton(AccountCenter::shared(), parent);
     if (openReviewQueue) button->setReviewQueueOpener(openReviewQueue);
     // The update offer sits before the capsule; it hides itself while there is none.
-    button->setUpdateButton(new updater::UpdateButton(updater::UpdateCenter::shared(), button));
+    button->setUpdateButton(new updater::UpdateButton(updates, button));
     return button;
   };
   SectionHeader::setAccountSlot(make);

@@ -14,6 +14,10 @@ namespace pellavo {
 
 class AccountCenter;
 class Defaults;
+class StudioModels;
+namespace updater {
+class UpdateCenter;
+}
 
 class AccountLink : public AccountModel {
  public:
@@ -27,10 +31,11 @@ class AccountLink : public AccountModel {
   // Settings of the shared centre: the configured addresses and this build's
   // identity; `isLive` says whether the studio is on the air.
   static void configure(const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive);
-  // The gate screen for the window contents, the account button for the section headers.
-  static QWidget* makeGateView();
+  // The gate screen for the window contents, the account button for the section
+  // headers; both offer the updates of `updates`.
+  static QWidget* makeGateView(updater::UpdateCenter& updates);
   // `openReviewQueue`: the account menu's review queue for staff accounts.
-  static void installHeaderButton(std::function<void()> openReviewQueue = nullptr);
+  static void installHeaderButton(updater::UpdateCenter& updates, std::function<void()> openReviewQueue = nullptr);
 
  private:
   mutable AccountCenter* center_ = nullptr;
@@ -39,9 +44,12 @@ class AccountLink : public AccountModel {
 // The studio's window contents with the account's gate screen.
 class AccountContents : public StudioContents {
  public:
-  using StudioContents::StudioContents;
+  explicit AccountContents(StudioModels& models) : StudioContents(models), models_(models) {}
   // Under the snapshot harness a gate screen is written like the studio would be.
   QWidget* makeGateView(Gate) override;
+
+ private:
+  StudioModels& models_;
 };
 
 }  // namespace pellavo

@@ -4,7 +4,6 @@
 #include "agent/views/lab/AIPickerLab.h"
 #include "app/ShortFramingCheck.h"
 #include "app/SilenceUpgradeCheck.h"
-#include "app/crash/CrashLab.h"
 #include "audio/avsync/lab/AVSyncLab.h"
 #include "onair/chatlab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
@@ -120,7 +119,7 @@ ModeEntry entries[] = {
     {"editorCheckFlags", editorCheckFlags},
     {"projectTestFlags", EditorLab::projectTestFlags},
     {"mediaLabFlags", EditorWindowLab::mediaLabFlags},
-    {"crashLabFlags", crashLabFlags},
+    {"crashLabFlags", nullptr},
     {"showLabFlags", nullptr},
     {"brollLabFlags", BrollLab::brollLabFlags},
     {"liveTestFlags", liveTestModes},

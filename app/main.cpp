@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
   });
   registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live, models.liveRoute);
-  registerAgentPage(models.kits);
-  registerStorePage(models.review, models.kits);
+  registerAgentPage(models);
+  registerStorePage(models.store, models.review, models.kits);
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

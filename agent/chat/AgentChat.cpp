@@ -5,7 +5,6 @@
 #include "support/JsonFile.h"
 #include "support/LogLine.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -120,11 +119,6 @@ std::optional<AgentChat::Entry::Kind> entryKindFromString(const QString& text) {
                  AgentChat::Entry::Kind::error})
     if (toString(k) == text) return k;
   return std::nullopt;
-}
-
-AgentChat& AgentChat::shared() {
-  static AgentChat* chat = new AgentChat(agentChatFolder(), QCoreApplication::instance());
-  return *chat;
 }
 
 // Quitting during a turn stops the agent with every other child of the

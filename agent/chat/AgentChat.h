@@ -63,9 +63,8 @@ class AgentChat : public QObject {
   static constexpr int kHistoryLimit = 400;
   static constexpr int kMaxAttachments = 6;
 
-  static AgentChat& shared();
-  // `folder` is the chat's own folder (AIChat under the support folder for
-  // the shared one); the history is read from it at once.
+  // `folder` is the chat's own folder (agentChatFolder() for the studio's);
+  // the history is read from it at once.
   explicit AgentChat(QString folder, QObject* parent = nullptr);
   ~AgentChat() override;
 

@@ -79,11 +79,6 @@ bool launchTerminal(const QString& script) {
 
 }  // namespace
 
-AgentSetup& AgentSetup::shared() {
-  static AgentSetup* setup = new AgentSetup(QCoreApplication::instance());
-  return *setup;
-}
-
 AgentSetup::AgentSetup(QObject* parent) : QObject(parent) {}
 
 void AgentSetup::startScan() {

@@ -36,7 +36,6 @@ class AgentSetup : public QObject {
  public:
   enum class Phase { checking, done };
 
-  static AgentSetup& shared();
   explicit AgentSetup(QObject* parent = nullptr);
 
   Phase phase() const { return phase_; }

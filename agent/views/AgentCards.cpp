@@ -357,7 +357,7 @@ QString AgentInstallCard::manualCommand(AgentKind kind) {
   return agentInstallCommand(AgentKind::claude).value_or(QString());
 }
 
-AgentInstallCard::AgentInstallCard(AgentKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+AgentInstallCard::AgentInstallCard(AgentSetup& setup, AgentKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
   setObjectName(QStringLiteral("install-") + toString(kind));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
@@ -373,7 +373,7 @@ AgentInstallCard::AgentInstallCard(AgentKind kind, QWidget* parent) : QWidget(pa
   buttons->setSpacing(6);
   auto* install = new AgentSmallButton(localized("Terminal'de Kur"), this);
   install->setObjectName(QStringLiteral("installInTerminal"));
-  connect(install, &QAbstractButton::clicked, this, [kind] { AgentSetup::shared().openInstall(kind); });
+  connect(install, &QAbstractButton::clicked, this, [&setup, kind] { setup.openInstall(kind); });
   buttons->addWidget(install);
   buttons->addWidget(copyButton([kind] { return manualCommand(kind); }, this));
   buttons->addStretch(1);

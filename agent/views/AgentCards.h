@@ -102,7 +102,8 @@ class AgentStarters : public QWidget {
 class AgentInstallCard : public QWidget {
   Q_OBJECT
  public:
-  explicit AgentInstallCard(AgentKind kind, QWidget* parent = nullptr);
+  // `setup` opens the agent's install in a terminal.
+  AgentInstallCard(AgentSetup& setup, AgentKind kind, QWidget* parent = nullptr);
   // The command a person would type to install the agent by hand.
   static QString manualCommand(AgentKind kind);
   AgentKind kind() const { return kind_; }

@@ -106,9 +106,6 @@ class DropOverlay : public QWidget {
 
 }  // namespace
 
-AgentChatPanel::AgentChatPanel(QWidget* parent)
-    : AgentChatPanel(AgentChat::shared(), AgentSetup::shared(), AIChoiceStore::chat(), parent) {}
-
 AgentChatPanel::AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, QWidget* parent)
     : QWidget(parent), chat_(chat), setup_(setup), store_(store) {
   setObjectName(QStringLiteral("agentChatPanel"));

@@ -30,8 +30,6 @@ class AgentChatPanel : public QWidget {
   Q_OBJECT
  public:
   AgentChatPanel(AgentChat& chat, AgentSetup& setup, AIChoiceStore& store, QWidget* parent = nullptr);
-  // The shared conversation, set-up and choices.
-  explicit AgentChatPanel(QWidget* parent = nullptr);
   ~AgentChatPanel() override;
 
   AgentChat& chat() const { return chat_; }

@@ -61,7 +61,7 @@ QWidget* makeMissingScreen(AgentSetup& setup, QWidget* parent) {
                                 12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, page));
   column->addSpacing(18);
   for (AgentKind kind : kAgentKinds) {
-    column->addWidget(new AgentInstallCard(kind, page));
+    column->addWidget(new AgentInstallCard(setup, kind, page));
     if (kind != kAgentKinds.back()) column->addSpacing(8);
   }
   column->addSpacing(14);

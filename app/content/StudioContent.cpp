@@ -118,11 +118,14 @@ class HubLaunchChat final : public LaunchActions::Chat {
 // The launch options' account rows over the account service and the stream plans.
 class AppLaunchAccount final : public LaunchActions::Account {
  public:
-  void runPlanTest() override {
-    (void)pellavo::runPlanTest(StreamPlans::shared(), CategoryCatalog::shared(), AccountClock::real());
-  }
+  AppLaunchAccount(StreamPlans& plans, CategoryCatalog& categories) : plans_(plans), categories_(categories) {}
+  void runPlanTest() override { (void)pellavo::runPlanTest(plans_, categories_, AccountClock::real()); }
   void writeOAuthPages(const QString& folder) override { OAuthPage::writeSamples(folder); }
   void startSignIn() override { AccountCenter::shared().startSignIn(false); }
+
+ private:
+  StreamPlans& plans_;
+  CategoryCatalog& categories_;
 };
 
 // The measured recording's recorder: the studio's own record control.
@@ -184,7 +187,7 @@ class AppLaunchActions final : public LaunchActions {
   }
   void log(const QString& line) override { logLine(line); }
   bool showPlanPanel() override {
-    const QList<StreamPlan>& list = StreamPlans::shared().plans();
+    const QList<StreamPlan>& list = models_.streamPlans.plans();
     if (list.size() >= 2) models_.planPanels->show(list[1].id);
     return true;
   }
@@ -227,7 +230,7 @@ class AppLaunchActions final : public LaunchActions {
   StudioModels& models_;
   HubLaunchChat chat_{models_.chat, models_.overlay};
   EngineLaunchLive live_;
-  AppLaunchAccount account_;
+  AppLaunchAccount account_{models_.streamPlans, models_.categories};
   AppLaunchRecorder recorder_{models_.record};
   AppLaunchScreens screens_{owner_};
 };
@@ -300,9 +303,8 @@ QWidget* StudioContents::makeContentView(SwitcherModel& model, WindowOpener& ope
   if (!adapter) return WindowContents::makeContentView(model, opener);
   if (!sources_) sources_ = std::make_unique<StudioRailSources>(*models_.live, models_.audio, models_.settingsRoute);
   // A plan's "Göster" or start asks for the live page; the store's flag is taken at once.
-  static LivePageRequest* liveRequest = [] {
+  static LivePageRequest* liveRequest = [&plans = models_.streamPlans] {
     auto* request = new LivePageRequest;
-    StreamPlans& plans = StreamPlans::shared();
     QObject::connect(&plans, &StreamPlans::showLiveChanged, request, [request, &plans] {
       if (!plans.showLive()) return;
       plans.setShowLive(false);

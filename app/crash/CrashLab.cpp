@@ -171,10 +171,10 @@ std::optional<RecordedVideoFrame> firstNonKeyFrame(const QString& path) {
   }
 }
 
-int crashPromptShot(const QString& path) {
+int crashPromptShot(const QString& path, CrashReports& reports) {
   StudioAppearance::shared().setAppearance(std::getenv("PELLAVO_EDITOR_LIGHT") ? Appearance::light : Appearance::dark);
-  CrashReports::shared().check();
-  CrashPrompt::show();
+  reports.check();
+  CrashPrompt::show(reports);
   runLoop(1500);
   CrashPromptView* panel = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -218,10 +218,10 @@ int crashLab(const QStringList& videos) {
   return 2;
 }
 
-std::optional<int> crashLabFlags(const CommandLine& line) {
+std::optional<int> crashLabFlags(const CommandLine& line, CrashReports& reports) {
   const QStringList& args = line.arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--crashprompt")); at >= 0 && at + 1 < args.size())
-    return crashPromptShot(args[at + 1]);
+    return crashPromptShot(args[at + 1], reports);
   if (const qsizetype at = args.indexOf(QStringLiteral("--crashlab")); at >= 0) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QStringList videos;

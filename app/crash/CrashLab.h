@@ -13,10 +13,12 @@
 
 namespace pellavo {
 
-// The mode table's entry: none when neither flag applies.
-std::optional<int> crashLabFlags(const CommandLine& line);
+class CrashReports;
 
-int crashPromptShot(const QString& path);
+// The mode table's entry over the studio's `reports`: none when neither flag applies.
+std::optional<int> crashLabFlags(const CommandLine& line, CrashReports& reports);
+
+int crashPromptShot(const QString& path, CrashReports& reports);
 // 0 when every check passed, 2 otherwise.
 int crashLab(const QStringList& videos);
 

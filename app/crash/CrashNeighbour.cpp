@@ -5,21 +5,13 @@
 
 namespace pellavo {
 
-CrashNeighbour::CrashNeighbour(CrashReports* reports) : reports_(reports) {}
-
-CrashReports& CrashNeighbour::reports() const {
-  if (!reports_) reports_ = &CrashReports::shared();
-  if (!connected_) {
-    connected_ = true;
-    auto* self = const_cast<CrashNeighbour*>(this);
-    QObject::connect(reports_, &CrashReports::pendingChanged, self, &Neighbour::changed);
-  }
-  return *reports_;
+CrashNeighbour::CrashNeighbour(CrashReports& reports) : reports_(reports) {
+  QObject::connect(&reports_, &CrashReports::pendingChanged, this, &Neighbour::changed);
 }
 
-bool CrashNeighbour::hasPending() const { return reports().hasPending(); }
-void CrashNeighbour::check() { reports().check(); }
-void CrashNeighbour::showPrompt() { CrashPrompt::show(reports()); }
+bool CrashNeighbour::hasPending() const { return reports_.hasPending(); }
+void CrashNeighbour::check() { reports_.check(); }
+void CrashNeighbour::showPrompt() { CrashPrompt::show(reports_); }
 void CrashNeighbour::closePrompt() { CrashPrompt::close(); }
 
 }  // namespace pellavo

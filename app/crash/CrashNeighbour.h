@@ -10,8 +10,7 @@ class CrashReports;
 
 class CrashNeighbour : public CrashModel {
  public:
-  // Null: the shared reports, made the first time the shell asks.
-  explicit CrashNeighbour(CrashReports* reports = nullptr);
+  explicit CrashNeighbour(CrashReports& reports);
 
   bool hasPending() const override;
   void check() override;
@@ -19,10 +18,7 @@ class CrashNeighbour : public CrashModel {
   void closePrompt() override;
 
  private:
-  CrashReports& reports() const;
-
-  mutable CrashReports* reports_;
-  mutable bool connected_ = false;
+  CrashReports& reports_;
 };
 
 }  // namespace pellavo

@@ -177,8 +177,6 @@ void show(CrashReports& crash) {
   view->activateWindow();
 }
 
-void show() { show(CrashReports::shared()); }
-
 void close() {
   QPointer<CrashPromptView> open = panel();
   if (!open) return;

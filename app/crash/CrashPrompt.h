@@ -37,7 +37,6 @@ namespace CrashPrompt {
 
 // Shows the prompt for `crash`, making it when there is none; brings it forward otherwise.
 void show(CrashReports& crash);
-void show();  // for the shared reports
 // Closes the prompt without answering.
 void close();
 // The open prompt, or null.

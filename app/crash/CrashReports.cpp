@@ -33,16 +33,13 @@ CrashReportMode crashReportModeFrom(const std::optional<QString>& text) {
   return CrashReportMode::ask;
 }
 
-CrashReports& CrashReports::shared() {
-  static CrashReports* instance = [] {
-    Setup setup;
-    setup.defaults = &Defaults::shared();
-    setup.appId = appId();
-    setup.folders = {crash::crashFolder()};
-    setup.snapshotOptions = uiSnapshotOptions();
-    return new CrashReports(std::move(setup));  // lives until the process ends
-  }();
-  return *instance;
+CrashReports::Setup CrashReports::studioSetup() {
+  Setup setup;
+  setup.defaults = &Defaults::shared();
+  setup.appId = appId();
+  setup.folders = {crash::crashFolder()};
+  setup.snapshotOptions = uiSnapshotOptions();
+  return setup;
 }
 
 CrashReports::CrashReports(Setup setup, QObject* parent)
@@ -61,7 +58,13 @@ CrashReports::CrashReports(Setup setup, QObject* parent)
   });
 }
 
-CrashReports::~CrashReports() { queue_.reset(); }
+CrashReports::~CrashReports() {
+  *ending_ = true;
+  // The last reference goes on the queue's own thread, which then ends by itself instead of being joined; the
+  // reset runs inside the work, not when the queue drops the finished work under its lock.
+  SerialQueue& queue = *queue_;
+  queue.async([last = std::move(queue_)]() mutable { last.reset(); });
+}
 
 void CrashReports::setMode(CrashReportMode mode) {
   const bool changed = mode != mode_;
@@ -97,27 +100,33 @@ void CrashReports::check() {
   if (!since) return;
   const CrashReportMode mode = mode_;
   const QUrl base = mode == CrashReportMode::always ? this->base() : QUrl();
-  queue_->async([this, since = *since, mode, base] { scan(since, mode, base); });
+  queue_->async([self = QPointer<CrashReports>(this), folders = setup_.folders, appId = setup_.appId, since = *since,
+                 mode, base, ending = ending_] { scan(self, folders, appId, since, mode, base, *ending); });
 }
 
-void CrashReports::scan(const QDateTime& since, CrashReportMode mode, const QUrl& base) {
-  std::vector<CrashReport> found = CrashReportFiles::find(setup_.folders, since, false, kStartLimit, setup_.appId);
+void CrashReports::scan(QPointer<CrashReports> self, const QStringList& folders, const QString& appId,
+                        const QDateTime& since, CrashReportMode mode, const QUrl& base,
+                        const std::atomic<bool>& ending) {
+  std::vector<CrashReport> found = CrashReportFiles::find(folders, since, false, kStartLimit, appId);
   if (found.empty()) return;
   logLine(QStringLiteral("[sorun] ") + QString::number(found.size()) + QStringLiteral(" çökme dökümü bulundu (") +
           toString(mode) + QLatin1Char(')'));
   switch (mode) {
     case CrashReportMode::ask:
-      onMain([self = QPointer<CrashReports>(this), found = std::move(found)]() mutable {
+      onMain([self = std::move(self), found = std::move(found)]() mutable {
         if (self) self->setPending(std::move(found));
       });
       break;
-    case CrashReportMode::always: sendAll(found, base); break;
+    case CrashReportMode::always: sendAll(found, base, ending); break;
     case CrashReportMode::never: break;
   }
 }
 
-void CrashReports::sendAll(const std::vector<CrashReport>& reports, const QUrl& base) {
-  for (const CrashReport& report : reports) logLine(CrashSender::post(report, base));
+void CrashReports::sendAll(const std::vector<CrashReport>& reports, const QUrl& base, const std::atomic<bool>& ending) {
+  for (const CrashReport& report : reports) {
+    if (ending) return;
+    logLine(CrashSender::post(report, base));
+  }
 }
 
 void CrashReports::setPending(std::vector<CrashReport> reports) {
@@ -134,7 +143,7 @@ void CrashReports::resolve(bool send, bool always) {
   if (always) setMode(CrashReportMode::always);
   if (send && !taken.empty()) {
     const QUrl base = this->base();
-    queue_->async([taken = std::move(taken), base] { sendAll(taken, base); });
+    queue_->async([taken = std::move(taken), base, ending = ending_] { sendAll(taken, base, *ending); });
   }
 }
 

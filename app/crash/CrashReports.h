@@ -1,17 +1,19 @@
 #pragma once
 // The crash reports of earlier runs: the start-up check that offers, sends or
 // ignores them by the user's choice, the user's answer, and the stored choice.
-// One shared instance on the main thread; reading and sending reports run on
-// a queue of their own.
+// The studio's is one of its models, on the main thread; reading and sending
+// reports run on a queue of their own.
 
 #include "app/crash/CrashReport.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,11 +45,13 @@ class CrashReports : public QObject {
     QHash<QString, QString> snapshotOptions;
   };
 
-  // The studio's instance: the shared defaults, the crash folder, the UI
-  // snapshot options; no service address until setServiceBase().
-  static CrashReports& shared();
+  // The studio's: the shared defaults, the crash folder, the UI snapshot
+  // options; no service address until setServiceBase().
+  static Setup studioSetup();
 
   explicit CrashReports(Setup setup, QObject* parent = nullptr);
+  // Sends not yet started are dropped and one in flight runs out on the queue's own thread, as when the
+  // process ends with the reports still there: the quit never waits for the maker's service.
   ~CrashReports() override;
 
   CrashReportMode mode() const { return mode_; }
@@ -74,8 +78,10 @@ class CrashReports : public QObject {
   void pendingChanged();
 
  private:
-  void scan(const QDateTime& since, CrashReportMode mode, const QUrl& base);
-  static void sendAll(const std::vector<CrashReport>& reports, const QUrl& base);
+  // The queue's work touches nothing of the reports but through `self`: it may outlive them.
+  static void scan(QPointer<CrashReports> self, const QStringList& folders, const QString& appId,
+                   const QDateTime& since, CrashReportMode mode, const QUrl& base, const std::atomic<bool>& ending);
+  static void sendAll(const std::vector<CrashReport>& reports, const QUrl& base, const std::atomic<bool>& ending);
   void setPending(std::vector<CrashReport> reports);
   QUrl base() const;
 
@@ -83,7 +89,8 @@ class CrashReports : public QObject {
   CrashReportMode mode_ = CrashReportMode::ask;
   std::vector<CrashReport> pending_;
   bool checked_ = false;
-  std::unique_ptr<SerialQueue> queue_;
+  std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SerialQueue> queue_;
 };
 
 }  // namespace pellavo

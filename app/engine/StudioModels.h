@@ -14,15 +14,23 @@ class InteractionCenter;
 namespace MomentEngine {
 class Engine;
 }
+namespace updater {
+class UpdateCenter;
+}
+class AgentChat;
+class AgentSetup;
 class AudioCenter;
 class AutoFramer;
 class BackgroundLibrary;
 class AVSyncCenter;
 class CaptionDemo;
 class Captions;
+class CategoryCatalog;
 class ChatDemo;
 class ChatHub;
 class ControlServer;
+class CrashReports;
+class DBusPlanNotifier;
 class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
@@ -45,7 +53,9 @@ class ReviewCenter;
 class RTMPServer;
 class SettingsRoute;
 class StageChat;
+class StoreCenter;
 class StreamDeckLink;
+class StreamPlans;
 class TransitionLibrary;
 class VerticalOutput;
 class VirtualCamera;
@@ -88,6 +98,15 @@ class StudioModels {
   std::unique_ptr<LensLibrary> lenses_;
   std::unique_ptr<TransitionLibrary> transitions_;
   std::unique_ptr<BackgroundLibrary> backgrounds_;
+  // The store and account group.
+  std::unique_ptr<StoreCenter> store_;
+  std::unique_ptr<CrashReports> crashReports_;
+  std::unique_ptr<AgentChat> agentChat_;
+  std::unique_ptr<DBusPlanNotifier> planNotifier_;  // the plans' reminders on the session bus
+  std::unique_ptr<StreamPlans> streamPlans_;
+  std::unique_ptr<CategoryCatalog> categories_;
+  std::unique_ptr<updater::UpdateCenter> updates_;
+  std::unique_ptr<AgentSetup> agentSetup_;
 
  public:
   StudioModels();
@@ -136,6 +155,16 @@ class StudioModels {
   LensLibrary& lenses;  // the installed lenses, which the renderer draws and the moment centre's lists follow
   TransitionLibrary& transitions;  // the installed transitions, which the switcher offers and the editor draws
   BackgroundLibrary& backgrounds;  // the installed animated backgrounds, which the renderer plays and the editors pick
+  // The store and account group.
+  StoreCenter& store;  // the kit store's catalogue, acquisitions and installed packages
+  CrashReports& crashReports;  // the earlier runs' crash reports, offered or sent at start
+  AgentChat& agentChat;  // the conversation with an outside coding agent, kept across launches
+  StreamPlans& streamPlans;  // the planned streams, which the go-live engine and its windows reach
+  CategoryCatalog& categories;  // the platforms' broadcast categories for the go-live window's pickers
+  // The updater, made on first use: making it clears an earlier run's downloads, which a
+  // headless mode must not do to a studio that runs beside it.
+  updater::UpdateCenter& updates();
+  AgentSetup& agentSetup;  // the outside agents found on this machine, for the agent chat and the shorts
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

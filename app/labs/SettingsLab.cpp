@@ -253,7 +253,7 @@ void hideSecondMoment(MomentLibrary& library) {
 int settingsLab(const QString& folder, const LabModels& models) {
   models.moments.transient = true;
   models.triggers.transient = true;
-  StoreCenter::shared().rebuildPackages();
+  models.store.rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.
   if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());
   if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments);

@@ -146,15 +146,15 @@ bool renderOwned(const QString& name, QWidget* view, const QString& folder) {
 std::vector<LabFlag> labFlags(const LabModels& models) {
   return {
       {"--modelfetch", 0, [](const QStringList&) { return modelFetch(); }},
-      {"--removelab", 0, [&moments = models.moments, &triggers = models.triggers, &kits = models.kits](const QStringList&) {
-         return removeLab(moments, triggers, kits);
-       }},
+      {"--removelab", 0,
+       [&moments = models.moments, &triggers = models.triggers, &kits = models.kits, &store = models.store](
+           const QStringList&) { return removeLab(moments, triggers, kits, store); }},
       {"--fxlab", 0,
        [](const QStringList&) {
          prepareLabRun();
          return fxLab(printLine);
        }},
-      {"--storelab", 2, [](const QStringList& a) { return StoreLab::start(a.at(0), a.at(1)); }},
+      {"--storelab", 2, [&store = models.store](const QStringList& a) { return StoreLab::start(store, a.at(0), a.at(1)); }},
       {"--settingslab", 1,
        [models](const QStringList& a) {
          return runFolderLab(a.at(0), [models](const QString& folder) { return settingsLab(folder, models); });

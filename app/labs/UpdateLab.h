@@ -20,6 +20,7 @@ class KitLibrary;
 class LiveWidget;
 class MomentCenter;
 class MomentTriggers;
+class StoreCenter;
 }
 
 namespace pellavo::UpdateLab {
@@ -32,6 +33,7 @@ struct LabModels {
   ChatHub& chat;  // whose alert setting the live page shows
   LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
   KitLibrary& kits;  // whose drafts the removal lab deletes and lists again
+  StoreCenter& store;  // whose packages the store, settings and removal labs read
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

@@ -150,8 +150,8 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"PageCenter", [] { return test::wiredModels().pages->services().unset(); }},
       {"LiveCenter", [] { return test::wiredModels().live->services().unset(); }},
       {"LiveRunServices", [] { return test::wiredModels().live->broadcast().runServices.unset(); }},
-      {"StreamPlanServices", [] { return StreamPlans::shared().hooks.unset(); }},
-      {"PlanWindowServices", [] { return sharedPlanLink().unset(); }},
+      {"StreamPlanServices", [] { return test::wiredModels().streamPlans.hooks.unset(); }},
+      {"PlanWindowServices", [] { return planLinkFor(test::wiredModels().streamPlans).unset(); }},
       {"RecordCenter", [] { return test::wiredModels().record.services().unset(); }},
       {"RendererServices", [] { return RendererServices::shared().unset(); }},
       {"KitLibraryServices", [] { return KitLibraryServices::shared().unset(); }},
@@ -188,7 +188,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
              makeLiveCenterView(*models.live, models.liveRoute, &sw, {}, true, nullptr));
          return view->services().unset();
        }},
-      {"Store", storeSeamsUnset},
+      {"Store", [] { return storeSeamsUnset(test::wiredModels().store); }},
       {"SwitcherServices", [] {
          const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
          return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};

@@ -92,7 +92,7 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
 }
 
 TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {
-  PlanSheet sheet(std::nullopt, StreamPlans::shared(), *wiredModels().live, [] {},
+  PlanSheet sheet(std::nullopt, wiredModels().streamPlans, *wiredModels().live, [] {},
                   planningServices().sheet());
   EXPECT_TRUE(sheet.guestBoxShown());
 }
@@ -157,8 +157,8 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
-  registerAgentPage(test::wiredModels().kits);
-  registerStorePage(test::wiredModels().review, test::wiredModels().kits);
+  registerAgentPage(test::wiredModels());
+  registerStorePage(test::wiredModels().store, test::wiredModels().review, test::wiredModels().kits);
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);

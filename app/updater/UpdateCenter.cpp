@@ -76,11 +76,6 @@ UpdateCenter::Environment UpdateCenter::Environment::standard() {
   return e;
 }
 
-UpdateCenter& UpdateCenter::shared() {
-  static UpdateCenter* center = new UpdateCenter(Defaults::shared(), Environment::standard(), nullptr, QCoreApplication::instance());
-  return *center;
-}
-
 UpdateCenter::UpdateCenter(Defaults& defaults, Environment environment, UpdateOffers* offers, QObject* parent)
     : QObject(parent), defaults_(defaults), env_(std::move(environment)) {
   seen_ = findSetting(defaults_, keys::updateSeen);

@@ -61,7 +61,6 @@ class UpdateCenter : public QObject {
     bool live = false;
   };
 
-  static UpdateCenter& shared();
   UpdateCenter(Defaults& defaults, Environment environment, UpdateOffers* offers = nullptr, QObject* parent = nullptr);
   ~UpdateCenter() override;
 

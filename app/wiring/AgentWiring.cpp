@@ -1,17 +1,20 @@
 #include "app/wiring/AgentWiring.h"
 
 #include "agent/chat/AgentChat.h"
+#include "agent/core/AIModels.h"
+#include "agent/core/AgentSetup.h"
 #include "agent/views/AgentChatPanel.h"
+#include "app/engine/StudioModels.h"
 #include "kits/library/KitLibrary.h"
 #include "app/wiring/StoreWiring.h"
 
 namespace pellavo {
 
-void registerAgentPage(KitLibrary& kits) {
-  marketChatPanel() = [&kits](QWidget* parent) -> QWidget* {
+void registerAgentPage(StudioModels& models) {
+  marketChatPanel() = [&chat = models.agentChat, &setup = models.agentSetup, &kits = models.kits](QWidget* parent) -> QWidget* {
     // A draft the agent just saved shows among the studio's drafts at once.
-    AgentChat::shared().draftsChanged = [&kits] { kits.reload(); };
-    return new AgentChatPanel(parent);
+    chat.draftsChanged = [&kits] { kits.reload(); };
+    return new AgentChatPanel(chat, setup, AIChoiceStore::chat(), parent);
   };
 }
 

@@ -3,10 +3,10 @@
 
 namespace pellavo {
 
-class KitLibrary;
+class StudioModels;
 
-// The store's own-creations route shows the agent chat panel; the drafts the
-// agent saves are listed again in `kits`.
-void registerAgentPage(KitLibrary& kits);
+// The store's own-creations route shows the agent chat panel over the studio's
+// conversation; the drafts the agent saves are listed again in the studio's drafts.
+void registerAgentPage(StudioModels& models);
 
 }  // namespace pellavo

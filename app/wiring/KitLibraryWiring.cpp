@@ -149,7 +149,8 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
   return revisingLibrary<TransitionLibrary>(moments);
 }
 
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, const KitPortLibraries& libraries) {
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+                    const KitPortLibraries& libraries) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
   // until the switcher is made.
@@ -171,14 +172,12 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, const KitPo
       templatePort(interaction::InteractionLibrary::shared(), "[etkileşim] kaldırıldı: ", &moments);
   // Pages and interactions leave through the store, which takes a page off
   // the air and ends the interaction's runs before their library lets them go.
-  s.ports[QStringLiteral("page")].remove = [](const QString& id) { return StoreCenter::shared().removePage(id); };
-  s.ports[QStringLiteral("interaction")].remove = [](const QString& id) {
-    return StoreCenter::shared().removeInteraction(id);
-  };
+  s.ports[QStringLiteral("page")].remove = [&store](const QString& id) { return store.removePage(id); };
+  s.ports[QStringLiteral("interaction")].remove = [&store](const QString& id) { return store.removeInteraction(id); };
   s.ports[QStringLiteral("chat")] = templatePort(ChatLibrary::shared(), "[sohbet] görünüm kaldırıldı: ", &moments);
   s.ports[QStringLiteral("alert")] = templatePort(AlertLibrary::shared(), "[uyarı] kaldırıldı: ", &moments);
   s.raiseRevision = [&moments] { moments.raiseRevision(); };
-  s.sweepUnused = [](const KitLibraryEntry& removed) { StoreCenter::shared().sweepUnused(removed); };
+  s.sweepUnused = [&store](const KitLibraryEntry& removed) { store.sweepUnused(removed); };
   s.assignFreeEvents = [&triggers](const QString& id, const QStringList& events) {
     QStringList bound;
     for (StreamEvent e : triggers.bindKit(id, events)) bound << streamEventRaw(e);

@@ -14,6 +14,7 @@ class LensLibrary;
 class MomentCenter;
 class MomentTriggers;
 class PageLibrary;
+class StoreCenter;
 class Switcher;
 class TransitionLibrary;
 
@@ -27,8 +28,10 @@ struct KitPortLibraries {
   BackgroundLibrary& backgrounds;
   PageLibrary& pages;
 };
-// `moments`: removals that change what the kit lists show raise its revision.
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, const KitPortLibraries& libraries);
+// `moments`: removals that change what the kit lists show raise its revision;
+// pages and interactions leave through `store`, which releases unused packages.
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+                    const KitPortLibraries& libraries);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.
 void attachKitLibrary(KitLibrary& kits, Switcher& switcher);

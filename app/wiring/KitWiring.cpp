@@ -35,7 +35,7 @@ namespace {
 
 class StudioTransitionKitLink final : public TransitionKitServices {
  public:
-  explicit StudioTransitionKitLink(const TransitionLibrary& library) : library_(library) {}
+  StudioTransitionKitLink(const TransitionLibrary& library, StoreCenter& store) : library_(library), store_(store) {}
   std::vector<InstalledTransition> installed() const override {
     std::vector<InstalledTransition> out;
     for (const auto& item : library_.items()) {
@@ -47,16 +47,17 @@ class StudioTransitionKitLink final : public TransitionKitServices {
     return out;
   }
   // Through the store, which releases the kit's files once nothing uses them.
-  void remove(const QString& id) override { StoreCenter::shared().removeTransitionPackage(id); }
+  void remove(const QString& id) override { store_.removeTransitionPackage(id); }
   // A store kit's creator, as its package on this computer records it.
   std::optional<StoreCreator> creator(const QString& origin) const override {
-    const auto creator = storeCreatorOf(origin);
+    const auto creator = storeCreatorOf(store_, origin);
     if (!creator) return std::nullopt;
     return StoreCreator{creator->displayName(), creator->official.value_or(false)};
   }
 
  private:
   const TransitionLibrary& library_;
+  StoreCenter& store_;
 };
 
 }  // namespace
@@ -86,8 +87,8 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 }
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages) {
-  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions);
+                        const PageLibrary& pages, StoreCenter& store) {
+  settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
   EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {

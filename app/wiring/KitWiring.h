@@ -13,6 +13,7 @@ class BackgroundLibrary;
 class LensLibrary;
 class PageLibrary;
 class TransitionLibrary;
+class StoreCenter;
 
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
@@ -32,11 +33,11 @@ class KitTransitionServices : public VirtualCameraServices {
   const TransitionLibrary& transitions_;
 };
 
-// Main thread. The settings pane's list of `transitions`, the editor's kit
-// items (its lenses and pages from `lenses` and `pages`) and the kit modes'
-// moment drawing, by the studio's moment engine.
+// Main thread. The settings pane's list of `transitions`, removed through
+// `store`, the editor's kit items (its lenses and pages from `lenses` and
+// `pages`) and the kit modes' moment drawing, by the studio's moment engine.
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages);
+                        const PageLibrary& pages, StoreCenter& store);
 // What kit scenes check and what kit previews track and draw; the engine lab's
 // background check over `backgrounds`.
 void wireKits(const BackgroundLibrary& backgrounds);

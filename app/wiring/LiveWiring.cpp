@@ -109,6 +109,8 @@ void wireLiveCenter(StudioModels& models) {
   n.record = &models.record;
   n.vertical = &models.vertical;
   n.stage = &models.stageLink;
+  n.plans = &models.streamPlans;
+  n.categories = &models.categories;
   n.connectKick = [&hub](const QString& slug) { hub.connectKick(slug); };
   n.stopYouTube = [&hub] { hub.stopYouTube(); };
   n.stopTwitch = [&hub] { hub.stopTwitch(); };
@@ -128,7 +130,7 @@ void wireLiveCenter(StudioModels& models) {
   // Its panel is a widget, which must go while the widget system still exists.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, models.liveWidget.get(),
                    [widget = models.liveWidget.get()] { delete widget->panel(); });
-  models.planPanels = std::make_unique<PlanPanel>(StreamPlans::shared(), center);
+  models.planPanels = std::make_unique<PlanPanel>(models.streamPlans, center);
   PageCenter::Services pageLinks = PageCenter::studioLinks(&center);
   pageLinks.pages = [&kits = models.pageKits] {
     std::vector<PageItem> out;
@@ -228,13 +230,13 @@ void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, Gue
   });
   if (guests)
     // A removed plan's invitation room goes with it.
-    StreamPlans::shared().hooks.deleteGuestRoom = [guests](const QString& room) {
+    center.services().plans->hooks.deleteGuestRoom = [guests](const QString& room) {
       QCoro::connect(guests->rooms().remove(room), guests, [] {});
     };
 }
 
 
-void StudioPlans::loadDemo() { StreamPlans::shared().demo(false); }
+void StudioPlans::loadDemo() { models_.streamPlans.demo(false); }
 
 void StudioPlans::start() {
   installStudioPlans(*models_.live, *models_.planPanels, [] { (void)SystemSound::shared().play(QStringLiteral("Glass")); });

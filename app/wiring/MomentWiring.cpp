@@ -99,8 +99,9 @@ void wireMoments(StudioModels& models) {
   };
   // The settings and removal labs show and change the studio's centre.
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
-                                      &window = *models.liveWidget, &kits = models.kits](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits});
+                                      &window = *models.liveWidget, &kits = models.kits,
+                                      &store = models.store](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {

@@ -85,7 +85,7 @@ void wireReview(StudioModels& models) {
     center.start(*item, std::nullopt, true, false, std::nullopt);
     return true;
   };
-  s.approved = [] { (void)StoreCenter::shared().sync(); };
+  s.approved = [&store = models.store] { (void)store.sync(); };
   // A tried item is added for this run only.
   s.add = [&kits = models.kits](const KitLibrary::Scene& entry, const KitLibrary::Package& package, Switcher& sw) {
     return kits.add(entry, package, sw, true);

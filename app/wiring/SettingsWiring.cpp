@@ -20,10 +20,13 @@ namespace {
 // The privacy pane's crash-report choice, over the crash reports' own model.
 class CrashReportsChoice final : public CrashReportsServices {
  public:
-  CrashReportsChoice() : CrashReportsServices(Defaults::shared()) {}
+  explicit CrashReportsChoice(CrashReports& reports) : CrashReportsServices(Defaults::shared()), reports_(reports) {}
   bool available() const override { return true; }
-  QString mode() const override { return toString(CrashReports::shared().mode()); }
-  void setMode(const QString& mode) override { CrashReports::shared().setMode(crashReportModeFrom(mode)); }
+  QString mode() const override { return toString(reports_.mode()); }
+  void setMode(const QString& mode) override { reports_.setMode(crashReportModeFrom(mode)); }
+
+ private:
+  CrashReports& reports_;
 };
 
 // Whether the studio records, for the settings that may not change meanwhile.
@@ -89,14 +92,15 @@ class AudioCenterMicrophone final : public VirtualMicServices {
 
 }  // namespace
 
-void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route) {
+void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
+                  CrashReports& crashReports) {
   // The side panel's settings actions open the settings at their pane.
   sidePanelServices().setSettingsPane = [&route](const QString& raw) {
     if (const auto pane = settingsPaneFromRaw(raw)) route.setPane(*pane);
   };
   SettingsServices& n = settingsServices();
   n.microphone = std::make_shared<AudioCenterMicrophone>(audio);
-  n.crashReports = std::make_shared<CrashReportsChoice>();
+  n.crashReports = std::make_shared<CrashReportsChoice>(crashReports);
   n.activity = std::make_shared<RecordingActivity>(record);
   n.camera = std::make_shared<VirtualCameraRow>(camera);
   n.playLaunchFilm = [] { LaunchFilmDirector::shared().playNow(); };

@@ -5,13 +5,15 @@
 namespace pellavo {
 
 class AudioCenter;
+class CrashReports;
 class RecordCenter;
 class SettingsRoute;
 class VirtualCamera;
 
 // `audio`: the virtual microphone's engine; `record`: whether it records, for
 // the settings that may not change meanwhile; `camera`: the output pane's camera row;
-// `route`: the pane the side panel's settings actions open.
-void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route);
+// `route`: the pane the side panel's settings actions open; `crashReports`: the privacy pane's choice.
+void wireSettings(AudioCenter& audio, RecordCenter& record, VirtualCamera& camera, SettingsRoute& route,
+                  CrashReports& crashReports);
 
 }  // namespace pellavo

@@ -1,10 +1,14 @@
 #include "app/wiring/ShellWiring.h"
 
+#include "agent/chat/AgentChat.h"
+#include "agent/core/AgentSetup.h"
 #include "app/AccountLink.h"
+#include "app/CommandLineModes.h"
 #include "app/StudioFiles.h"
 #include "app/actioncams/IngestLink.h"
 #include "app/content/StudioContent.h"
 #include "app/crash/CrashCommandLine.h"
+#include "app/crash/CrashLab.h"
 #include "app/crash/CrashNeighbour.h"
 #include "app/crash/CrashReports.h"
 #include "app/engine/StudioEngine.h"
@@ -42,6 +46,9 @@
 #include "kits/transition/KitTransitionVideoFile.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "platforms/account/AccountCenter.h"
+#include "platforms/feeds/CategoryCatalog.h"
+#include "platforms/feeds/PlanNotifier.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "live/desk/LiveMeter.h"
 #include "live/desk/LiveWidget.h"
 #include "guests/model/GuestCenter.h"
@@ -54,6 +61,7 @@
 #include "control/api/StreamDeckLink.h"
 #include "control/remote/RemoteServer.h"
 #include "output/rtmp/ingest/RTMPServer.h"
+#include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/screen/capture/ScreenStreams.h"
@@ -78,6 +86,7 @@
 #include "engine/vertical/VerticalOutput.h"
 #include "support/Defaults.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Paths.h"
 
 #include <QCoreApplication>
 
@@ -205,13 +214,13 @@ class StudioSwitcherServices final : public KitTransitionServices {
 // and the polling of the user's data sources.
 class StudioStart final : public LaunchFilmStartServices {
  public:
-  explicit StudioStart(VirtualCamera& camera) : camera_(camera) {}
-  void probeVirtualCamera() override { camera_.probe(); }
+  explicit StudioStart(StudioModels& models) : models_(models) {}
+  void probeVirtualCamera() override { models_.camera.probe(); }
   void startDataSources() override { DataSources::shared().init(); }
-  void rehearseUpdateForSnapshot() override { updater::UpdateCenter::shared().check(); }
+  void rehearseUpdateForSnapshot() override { models_.updates().check(); }
 
  private:
-  VirtualCamera& camera_;
+  StudioModels& models_;
 };
 
 // The live menu's command over the floating live window, which the wiring
@@ -255,7 +264,12 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
 // Declared in the order main made them, so that they end in the reverse one.
 struct StudioModels::Held {
   explicit Held(StudioModels& models)
-      : audio(models.audio), start(models.camera), liveWidget(models.liveWidget), plans(models), records{models.record} {}
+      : audio(models.audio),
+        crashReports(models.crashReports),
+        start(models),
+        liveWidget(models.liveWidget),
+        plans(models),
+        records{models.record} {}
 
   StudioAudio audio;
   CrashNeighbour crashReports;
@@ -303,6 +317,14 @@ StudioModels::StudioModels()
       lenses_(makeLensLibrary(*moments_)),
       transitions_(makeTransitionLibrary(*moments_)),
       backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
+      // The store and account group.
+      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{})),
+      crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
+      agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
+      planNotifier_(std::make_unique<DBusPlanNotifier>()),
+      streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
+      categories_(std::make_unique<CategoryCatalog>()),
+      agentSetup_(std::make_unique<AgentSetup>()),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -335,9 +357,22 @@ StudioModels::StudioModels()
       lenses(*lenses_),
       transitions(*transitions_),
       backgrounds(*backgrounds_),
+      // The store and account group.
+      store(*store_),
+      crashReports(*crashReports_),
+      agentChat(*agentChat_),
+      streamPlans(*streamPlans_),
+      categories(*categories_),
+      agentSetup(*agentSetup_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
+
+updater::UpdateCenter& StudioModels::updates() {
+  if (!updates_)
+    updates_ = std::make_unique<updater::UpdateCenter>(Defaults::shared(), updater::UpdateCenter::Environment::standard());
+  return *updates_;
+}
 bool StudioModels::guestsOn() const { return held_->guestsOn; }
 
 void wireShell(AppParts& parts, StudioModels& models) {
@@ -348,6 +383,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
   wireReview(models);
   parts.neighbours.review = studioReviewModel(models.review);
   parts.crashCommandLine = [](const CommandLine& line) { return crashCommandLine(line); };
+  installModeEntry("crashLabFlags",
+                   [&reports = models.crashReports](const CommandLine& line) { return crashLabFlags(line, reports); });
   parts.neighbours.services = &held.start;
   parts.neighbours.editorTools = &held.editorTools;
   parts.neighbours.liveWidget = &held.liveWidget;
@@ -398,10 +435,10 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
-  AccountLink::installHeaderButton(reviewQueueOpener(models.review));
-  CrashReports::shared().setServiceBase([] { return AccountCenter::shared().base(); });
+  AccountLink::installHeaderButton(models.updates(), reviewQueueOpener(models.review));
+  models.crashReports.setServiceBase([] { return AccountCenter::shared().base(); });
   static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
-  updater::UpdateCenter::shared().setOffers(&updateOffers);
+  models.updates().setOffers(&updateOffers);
 }
 
 void wireMainWindow(StudioModels& models, MainWindow& window) {

@@ -24,8 +24,8 @@ namespace pellavo {
 namespace {
 
 // A document's shorts centre, hearing and captioning in the live captions' language.
-shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions) {
-  shorts::ShortsCenter& center = shorts::shortsCenter(doc);
+shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents) {
+  shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents);
   const auto language = [&captions] { return captions.language(); };
   center.speechSide.language = language;
   center.captionLanguage = language;
@@ -35,25 +35,24 @@ shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions) {
 // The harness's way into a find of the windowed studio ("shortfind=FOLDER"):
 // the take or project opens in the video editor and, once the agents are
 // known, its find starts with the engine in the settings, as the panel's button does.
-void startHarnessFind(Captions& captions) {
+void startHarnessFind(Captions& captions, AgentSetup& setup) {
   const QHash<QString, QString>& options = uiSnapshotOptions();
   if (!options.contains(QStringLiteral("shortfind"))) return;
   const QString folder = options.value(QStringLiteral("shortfind"));
-  QTimer::singleShot(0, qApp, [folder, &captions] {
+  QTimer::singleShot(0, qApp, [folder, &captions, &setup] {
     EditorWindow* window = VideoEditorWindows::open(folder);
     if (!window) {
       logLine(QStringLiteral("[kisa] arama için açılamadı: ") + folder);
       return;
     }
     QPointer<EditorWindow> guard(window);
-    AgentSetup& setup = AgentSetup::shared();
     auto* once = new QObject(window);
     const auto start = [guard, once, &setup, &captions] {
       if (!guard || once->property("started").toBool() || setup.scanning() || setup.phase() != AgentSetup::Phase::done)
         return;
       once->setProperty("started", true);
       once->deleteLater();
-      studioShorts(guard->document(), captions).run();
+      studioShorts(guard->document(), captions, setup).run();
       logLine("[kisa] sınama araması başladı");
     };
     QObject::connect(&setup, &AgentSetup::changed, once, start);
@@ -69,14 +68,14 @@ void startHarnessFind(Captions& captions) {
 // panel also runs a find, plays the first short's preview and makes that
 // short, which opens in an editor of its own and is exported from there
 // before every editor closes; "captions" turns live captions on at the start.
-void startHarnessEditorRound(Captions& captions) {
+void startHarnessEditorRound(Captions& captions, AgentSetup& agents) {
   const QString video = uiSnapshotOptions().value(QStringLiteral("editorround"));
   if (uiSnapshotOptions().contains(QStringLiteral("captions"))) captions.setEnabled(true);
   if (video.isEmpty()) return;
   bool given = false;
   const double at = uiSnapshotOptions().value(QStringLiteral("editorroundat")).toDouble(&given);
   const bool find = uiSnapshotOptions().contains(QStringLiteral("editorroundfind"));
-  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions] {
+  QTimer::singleShot(int(1000 * (given && at > 0 ? at : 1)), qApp, [video, find, &captions, &agents] {
     EditorWindow* window = VideoEditorWindows::createProjectWithMedia({video});
     if (!window) {
       logLine(QStringLiteral("[kisa] düzenleyici turu açılamadı: ") + video);
@@ -97,7 +96,7 @@ void startHarnessEditorRound(Captions& captions) {
     }
     // The find, the preview and the making each wait for the step before; a
     // step that does not come within two minutes still ends the round.
-    shorts::ShortsCenter& center = studioShorts(window->document(), captions);
+    shorts::ShortsCenter& center = studioShorts(window->document(), captions, agents);
     auto* steps = new QObject(window);
     const auto step = [guard, steps, &center, finish] {
       if (!guard) return;
@@ -140,27 +139,30 @@ void startHarnessEditorRound(Captions& captions) {
 
 }  // namespace
 
-void wireShorts(Captions& captions) {
+void wireShorts(Captions& captions, AgentSetup& agents) {
   VideoEditorWindows::Services services = VideoEditorWindows::services();
   services.captionLanguage = [&captions] { return captions.language(); };
   // Deciding whether the button shows makes the document's controller, as opening it would.
-  services.canFindShorts = [&captions](EditorDocument& doc) { return studioShorts(doc, captions).canFindShorts(); };
-  services.shortsPanel = [&captions](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
-                            std::function<void()> close, QWidget* parent) -> QWidget* {
-    shorts::ShortsCenter& center = studioShorts(doc, captions);
+  services.canFindShorts = [&captions, &agents](EditorDocument& doc) {
+    return studioShorts(doc, captions, agents).canFindShorts();
+  };
+  services.shortsPanel = [&captions, &agents](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
+                                              std::function<void()> close, QWidget* parent) -> QWidget* {
+    shorts::ShortsCenter& center = studioShorts(doc, captions, agents);
     // The panel's own preview model, made once with the panel and released with it; it
     // plays where the editor's sound plays.
     const auto sound = VideoEditorWindows::services().soundDevice;
     auto* preview = new ShortPreviewModel(sound ? sound() : std::nullopt);
     shorts::ShortsPanelEnvironment env;
+    env.agents = &agents;
     shorts::installResults(env, center, *preview, palette);
     auto* panel = new shorts::ShortsPanel(center, &player, palette, std::move(close), std::move(env), parent);
     preview->setParent(panel);
     return panel;
   };
   VideoEditorWindows::setHooks(std::move(services));
-  startHarnessFind(captions);
-  startHarnessEditorRound(captions);
+  startHarnessFind(captions, agents);
+  startHarnessEditorRound(captions, agents);
 }
 
 }  // namespace pellavo

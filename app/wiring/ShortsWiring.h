@@ -5,9 +5,11 @@
 
 namespace pellavo {
 
+class AgentSetup;
 class Captions;
 
-// The editor's silence cutter and the shorts hear and caption in the language of `captions`.
-void wireShorts(Captions& captions);
+// The editor's silence cutter and the shorts hear and caption in the language
+// of `captions`; `agents`: the outside agents the shorts find with.
+void wireShorts(Captions& captions, AgentSetup& agents);
 
 }  // namespace pellavo

@@ -45,11 +45,11 @@ constexpr int kEffectsListLimit = 100;
 // item as the store pages do.
 class StudioStoreSource final : public EditorStoreSource {
  public:
+  explicit StudioStoreSource(StoreCenter& store) : store_(store) {}
   QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
-    StoreCenter& store = StoreCenter::shared();
     const QString name = EditorEffects::toString(kind);
-    auto items = EditorEffects::shared().publicOnly ? co_await store.listPublicKind(name, kEffectsListLimit)
-                                                    : co_await store.listKind(name, kEffectsListLimit);
+    auto items = EditorEffects::shared().publicOnly ? co_await store_.listPublicKind(name, kEffectsListLimit)
+                                                    : co_await store_.listKind(name, kEffectsListLimit);
     if (!items) co_return std::nullopt;
     std::vector<EditorEffects::StoreItem> out;
     for (const StoreCenter::Item& item : *items) {
@@ -62,22 +62,21 @@ class StudioStoreSource final : public EditorStoreSource {
     }
     co_return out;
   }
-  void rebuildInstalled() override { StoreCenter::shared().rebuildInstalled(); }
+  void rebuildInstalled() override { store_.rebuildInstalled(); }
   QHash<QString, QString> installed() const override {
     QHash<QString, QString> out;
-    for (const auto& [id, package] : StoreCenter::shared().installed()) out.insert(id, package.manifest.id);
+    for (const auto& [id, package] : store_.installed()) out.insert(id, package.manifest.id);
     return out;
   }
   bool signedIn() const override { return AccountCenter::shared().token().has_value(); }
   QCoro::Task<void> acquire(EditorEffects::StoreItem item) override {
-    StoreCenter& store = StoreCenter::shared();
     // Only the id is read; the store's own copy is the fuller one when it has it.
-    StoreCenter::Item wanted = store.item(item.id).value_or(StoreCenter::Item{});
+    StoreCenter::Item wanted = store_.item(item.id).value_or(StoreCenter::Item{});
     wanted.id = item.id;
-    co_await store.acquireItem(std::move(wanted));
+    co_await store_.acquireItem(std::move(wanted));
   }
   std::optional<QString> problem(const QString& storeItem) const override {
-    const auto& problems = StoreCenter::shared().problems();
+    const auto& problems = store_.problems();
     const auto it = problems.constFind(storeItem);
     if (it == problems.constEnd()) return std::nullopt;
     return *it;
@@ -85,11 +84,13 @@ class StudioStoreSource final : public EditorStoreSource {
   QCoro::Task<std::optional<QImage>> picture(QString address, bool sheet, int largest) override {
     return StoreThumbs::shared().image(std::move(address), sheet, false, largest);
   }
+
+ private:
+  StoreCenter& store_;
 };
 
-QCoro::Task<> runStoreTest(KitLibrary& kits, QPointer<Switcher> sw, bool publish, bool get, bool add) {
+QCoro::Task<> runStoreTest(KitLibrary& kits, StoreCenter& store, QPointer<Switcher> sw, bool publish, bool get, bool add) {
   AccountCenter& account = AccountCenter::shared();
-  StoreCenter& store = StoreCenter::shared();
   if (account.token()) co_await account.hello();
   kits.reload();
   co_await store.sync();
@@ -132,30 +133,30 @@ QCoro::Task<> runStoreTest(KitLibrary& kits, QPointer<Switcher> sw, bool publish
 
 class StudioLaunchStore final : public LaunchActions::Store {
  public:
-  explicit StudioLaunchStore(KitLibrary& kits) : kits_(kits) {}
+  StudioLaunchStore(KitLibrary& kits, StoreCenter& store) : kits_(kits), store_(store) {}
   void attach(Switcher& sw) override {
-    StoreCenter::shared().attach(sw);
+    store_.attach(sw);
     MarketplaceView::setSwitcher(&sw);
     if (synced_) return;
     synced_ = true;
     // The kit library reloads as the switcher is made, in a step queued before this one.
-    QTimer::singleShot(0, &sw, [] { (void)StoreCenter::shared().sync(); });
+    QTimer::singleShot(0, &sw, [&store = store_] { (void)store.sync(); });
   }
   bool testable() const override { return AccountCenter::shared().transient(); }
   void runTest(Switcher& sw, bool publish, bool get, bool add) override {
-    (void)runStoreTest(kits_, QPointer<Switcher>(&sw), publish, get, add);
+    (void)runStoreTest(kits_, store_, QPointer<Switcher>(&sw), publish, get, add);
   }
 
  private:
   KitLibrary& kits_;
+  StoreCenter& store_;
   bool synced_ = false;
 };
 
 }  // namespace
 
-std::optional<store::Creator> storeCreatorOf(const QString& origin) {
+std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& origin) {
   if (!origin.startsWith(QLatin1String("store."))) return std::nullopt;
-  StoreCenter& store = StoreCenter::shared();
   // A list may be drawn before the store's first refresh has read its packages.
   if (store.installed().empty()) store.rebuildPackages();
   return store.creatorForSource(origin);
@@ -165,8 +166,8 @@ std::optional<store::Creator> storeCreatorOf(const QString& origin) {
 // the kind libraries' ports, and the moment centre's sweep after a moment went.
 void wireStoreRemoval(StudioModels& models) {
   // The store's adds, prunes and publications work on the studio's list of drafts.
-  StoreCenter::shared().setKitLibrary(models.kits);
-  StoreCenter::Removal& r = StoreCenter::shared().removal;
+  models.store.setKitLibrary(models.kits);
+  StoreCenter::Removal& r = models.store.removal;
   r.closePage = [&pc = *models.pages](const QString& id) {
     if (const auto current = pc.currentPage(); pc.isOpen() && current && current->id == id) pc.close();
   };
@@ -190,17 +191,17 @@ void wireStoreRemoval(StudioModels& models) {
   // The scenes as the kit library reads them, so that releases work with or
   // without the account service (which is what attaches the store); none
   // until the studio's switcher exists.
-  StoreCenter::shared().setSceneOrigins([]() -> std::optional<std::vector<SceneOrigin>> {
+  models.store.setSceneOrigins([]() -> std::optional<std::vector<SceneOrigin>> {
     const auto& origins = KitLibraryServices::shared().sceneOrigins;
     return origins ? origins() : std::nullopt;
   });
   models.moments.setSweepUnused(
-      [](const MomentLibrary::Entry& removed) { StoreCenter::shared().sweepUnused(removed); });
+      [&store = models.store](const MomentLibrary::Entry& removed) { store.sweepUnused(removed); });
 }
 
 void wireStore(StudioModels& models) {
-  launchStore() = std::make_shared<StudioLaunchStore>(models.kits);
-  EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
+  launchStore() = std::make_shared<StudioLaunchStore>(models.kits, models.store);
+  EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>(models.store));
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
   LiveCenter& live = *models.live;
@@ -214,11 +215,11 @@ void wireStore(StudioModels& models) {
                    [] { StoreLive::shared().schedule(); });
 }
 
-void wireStoreCreators() {
+void wireStoreCreators(StoreCenter& store) {
   // The moment lists name a store moment's creator when removing it.
-  MomentsSection::storeCreatorKnown() = [](const QString& momentID) {
+  MomentsSection::storeCreatorKnown() = [&store](const QString& momentID) {
     const auto entry = MomentLibrary::shared().entry(momentID);
-    return entry && storeCreatorOf(entry->origin.package).has_value();
+    return entry && storeCreatorOf(store, entry->origin.package).has_value();
   };
 }
 
@@ -227,11 +228,11 @@ std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
   return panel;
 }
 
-void registerStorePage(ReviewCenter& review, KitLibrary& kits) {
+void registerStorePage(StoreCenter& store, ReviewCenter& review, KitLibrary& kits) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  registerSectionPage(AppSection::market, [&review, &kits](Switcher& sw, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [&store, &review, &kits](Switcher& sw, QWidget* parent) -> QWidget* {
     MarketplaceView::setSwitcher(&sw);
     MarketplaceView::Services s;
     s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
@@ -242,21 +243,21 @@ void registerStorePage(ReviewCenter& review, KitLibrary& kits) {
     };
     // The harness's "markettab", "publishsheet" and "storedetail" are the section's to answer.
     s.snapshot = uiSnapshotOptions();
-    return new MarketplaceView(&sw, kits, std::move(s), parent);
+    return new MarketplaceView(&sw, kits, store, std::move(s), parent);
   });
 }
 
-QStringList storeSeamsUnset() {
+QStringList storeSeamsUnset(const StoreCenter& store) {
   return unsetNames({{"LaunchStore", launchStore() != nullptr},
                      {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
                      {"EditorEffects.store", EditorEffects::shared().hasStore()},
                      {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
-                     {"StoreCenter.removal.closePage", bool(StoreCenter::shared().removal.closePage)},
-                     {"StoreCenter.removal.endRuns", bool(StoreCenter::shared().removal.endRuns)},
-                     {"StoreCenter.removal.takePage", bool(StoreCenter::shared().removal.takePage)},
-                     {"StoreCenter.removal.takeInteraction", bool(StoreCenter::shared().removal.takeInteraction)},
-                     {"StoreCenter.removal.takeTransition", bool(StoreCenter::shared().removal.takeTransition)},
-                     {"StoreCenter.removal.raiseRevision", bool(StoreCenter::shared().removal.raiseRevision)}});
+                     {"StoreCenter.removal.closePage", bool(store.removal.closePage)},
+                     {"StoreCenter.removal.endRuns", bool(store.removal.endRuns)},
+                     {"StoreCenter.removal.takePage", bool(store.removal.takePage)},
+                     {"StoreCenter.removal.takeInteraction", bool(store.removal.takeInteraction)},
+                     {"StoreCenter.removal.takeTransition", bool(store.removal.takeTransition)},
+                     {"StoreCenter.removal.raiseRevision", bool(store.removal.raiseRevision)}});
 }
 
 }  // namespace pellavo

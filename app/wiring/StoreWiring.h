@@ -16,6 +16,7 @@ namespace pellavo {
 
 class KitLibrary;
 class ReviewCenter;
+class StoreCenter;
 class StudioModels;
 
 // With the maker's account service: the start task's hand-over and store
@@ -25,18 +26,18 @@ void wireStore(StudioModels& models);
 // Always: removals of kit items in the studio release the store packages
 // nothing uses any more, with or without the account service.
 void wireStoreRemoval(StudioModels& models);
-// Always: the kit lists name the creators the installed store kits record.
-void wireStoreCreators();
+// Always: the kit lists name the creators the installed store kits of `store` record.
+void wireStoreCreators(StoreCenter& store);
 // The creator an installed store kit records, for a kit item's origin
 // package ("store." + item id); none for other origins.
-std::optional<store::Creator> storeCreatorOf(const QString& origin);
+std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& origin);
 // The store section: the store's pages and the user's drafts, opening on the
 // page another pane asked for (MarketplaceView::pendingRoute) when it shows;
 // its account button opens the review queue of `review`; its drafts are `kits`'.
-void registerStorePage(ReviewCenter& review, KitLibrary& kits);
+void registerStorePage(StoreCenter& store, ReviewCenter& review, KitLibrary& kits);
 // The agent chat panel of the drafts page's chat column; null: an empty column.
 std::function<QWidget*(QWidget* parent)>& marketChatPanel();
 // The store seams still empty, for the start-up wiring check.
-QStringList storeSeamsUnset();
+QStringList storeSeamsUnset(const StoreCenter& store);
 
 }  // namespace pellavo

@@ -104,14 +104,14 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record, pages);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits);
+  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits, models.store);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // The editor's shorts button and the shorts panel over its window.
-  wireShorts(models.captions);
+  wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments, models.momentTriggers,
+  wireKitLibrary(models.moments, models.momentTriggers, models.store,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);
@@ -143,9 +143,9 @@ void wireStudioViews(StudioModels& models) {
   wireRemote(models);
   // The local control API for scripts and tools on this machine.
   wireControl(models);
-  wireSettings(models.audio, models.record, models.camera, models.settingsRoute);
+  wireSettings(models.audio, models.record, models.camera, models.settingsRoute, models.crashReports);
   // Kit lists name the creators of installed store kits.
-  wireStoreCreators();
+  wireStoreCreators(models.store);
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
   // The go-live window's desk and plan parts.

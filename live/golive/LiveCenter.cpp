@@ -23,7 +23,7 @@ namespace pellavo {
 std::unique_ptr<LiveCenter> makeStudioLiveCenter(LiveEnvironment environment, LiveServices neighbours) {
   if (!uiSnapshotOptions().isEmpty()) setDryRun();
   auto center = std::make_unique<LiveCenter>(std::move(environment), std::move(neighbours));
-  installStudioRunHooks(center->broadcast().runServices, center->services().record);
+  installStudioRunHooks(center->broadcast().runServices, center->services().record, center->services().plans);
   installChatRunHooks(center->broadcast().runServices, *center->services().chat, center->services());
   return center;
 }

@@ -47,6 +47,7 @@
 
 namespace pellavo {
 
+class CategoryCatalog;
 class LiveEncoder;
 class LiveLink;
 class VerticalOutput;
@@ -54,6 +55,7 @@ class ChatHub;
 class ChatModeration;
 class ChatSender;
 class RecordCenter;
+class StreamPlans;
 
 // What the model asks of its neighbours that live above or beside it. Each is
 // optional; an empty one does nothing (or knows nothing).
@@ -91,6 +93,11 @@ struct LiveServices {
   // once made after the centre; null until then (an engine without them).
   ChatModeration* moderation = nullptr;
   ChatSender* sender = nullptr;
+  // The studio's planned streams: a started plan is consumed, and the
+  // windows' plan strip and sheets edit them. Null: no plans (an engine without windows).
+  StreamPlans* plans = nullptr;
+  // The platforms' broadcast categories for the windows' category pickers.
+  CategoryCatalog* categories = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"connectKick", bool(connectKick)},
@@ -107,7 +114,9 @@ struct LiveServices {
                        {"record", record != nullptr},
                        {"vertical", vertical != nullptr},
                        {"moderation", moderation != nullptr},
-                       {"sender", sender != nullptr}});
+                       {"sender", sender != nullptr},
+                       {"plans", plans != nullptr},
+                       {"categories", categories != nullptr}});
   }
 };
 

@@ -5,7 +5,7 @@
 
 namespace pellavo {
 
-void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* recording) {
+void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* recording, StreamPlans* plans) {
   hooks.startRecording = [recording](const std::shared_ptr<LiveEncoder>& encoder, const QString& title,
                                      bool record) -> std::optional<QString> {
     if (recording) return recording->startForLive(encoder, title, record);
@@ -15,7 +15,9 @@ void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* recording) {
     // A recording on its own encoder goes on after the stream.
     if (recording && recording->isRecording() && recording->sharesLive()) recording->stop();
   };
-  hooks.planStarted = [] { StreamPlans::shared().consumeStarting(); };
+  hooks.planStarted = [plans] {
+    if (plans) plans->consumeStarting();
+  };
 }
 
 }  // namespace pellavo

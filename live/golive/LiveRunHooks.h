@@ -23,6 +23,7 @@
 namespace pellavo {
 
 class RecordCenter;
+class StreamPlans;
 
 class LiveCenter;
 class LiveEncoder;
@@ -84,9 +85,9 @@ struct LiveRunServices {
 
 // The hooks the studio itself answers: the recording that shares the live
 // encoder (`record`; null: nothing is recorded with the stream) and the
-// stream plan being started (the shared StreamPlans). The chat hub's, the
+// stream plan being started (in `plans`; null: none). The chat hub's, the
 // report's and the notices' hooks are filled by their owners.
-void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* record);
+void installStudioRunHooks(LiveRunServices& hooks, RecordCenter* record, StreamPlans* plans);
 
 // Bookkeeping of the running steps between their waits.
 struct LiveRunState {

@@ -27,7 +27,7 @@ void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServ
     PlanStrip::Services links;
     links.edit = [edit = std::move(edit)](const StreamPlan& plan) { edit(plan.id); };
     links.guestLink = guestLink;
-    return new PlanStrip(StreamPlans::shared(), lc, links, parent);
+    return new PlanStrip(*lc.services().plans, lc, links, parent);
   };
   auto others = parts.sheet;
   parts.sheet = [&lc, others, links = services.sheet](const LiveSheet& sheet, std::function<void()> done,
@@ -35,11 +35,11 @@ void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServ
     if (sheet.kind != LiveSheet::Kind::plan) return others ? others(sheet, std::move(done), parent) : nullptr;
     std::optional<StreamPlan> editing;
     if (sheet.plan) {
-      editing = StreamPlans::shared().plan(*sheet.plan);
+      editing = lc.services().plans->plan(*sheet.plan);
       // A plan removed meanwhile has nothing left to edit.
       if (!editing) return nullptr;
     }
-    return new PlanSheet(editing, StreamPlans::shared(), lc, std::move(done),
+    return new PlanSheet(editing, *lc.services().plans, lc, std::move(done),
                          links ? links() : PlanSheet::Services{}, parent);
   };
 }
@@ -88,7 +88,7 @@ PlanYouTube planYouTubeFor(LiveCenter& lc) {
 }
 
 void installStudioPlans(LiveCenter& lc, PlanPanel& panels, std::function<void()> playSound) {
-  StreamPlans& plans = StreamPlans::shared();
+  StreamPlans& plans = *lc.services().plans;
   plans.youtube = planYouTubeFor(lc);
   plans.hooks.phase = [&lc] {
     switch (lc.broadcast().phase().kind) {

@@ -32,13 +32,13 @@ struct PlanningServices {
 // The studio's, filled by its wiring: what the go-live window's plan views get.
 PlanningServices& planningServices();
 
-// The plan strip above the destination strip and the plan sheets.
+// The plan strip above the destination strip and the plan sheets, over the engine's plans.
 void addPlanningParts(LiveCenterView::Parts& parts, LiveCenter& lc, PlanningServices services = {});
 
 // The store's YouTube calls through the engine's YouTube account.
 PlanYouTube planYouTubeFor(LiveCenter& lc);
 
-// Fills the shared store's hooks and starts it: reminders, the studio's
+// Fills the hooks of the engine's plans and starts them: reminders, the studio's
 // `panels`, the start of a plan through the engine. `playSound` sounds a due
 // reminder.
 void installStudioPlans(LiveCenter& lc, PlanPanel& panels, std::function<void()> playSound);

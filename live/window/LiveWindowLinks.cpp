@@ -71,7 +71,8 @@ LiveWindowServices LiveWindowServices::standard(LiveCenter& lc, ChatHub*) {
   links.disconnect = [center](Platform p) { center->destinations().account(p).disconnect(); };
   links.loadProfile = [center](Platform p) { startTask(center->destinations().account(p).refreshProfile(), center); };
   links.searchCategories = [center](Platform p, QString query) { return searchWith(center, p, std::move(query)); };
-  links.loadCatalog = [](Platform p) { return CategoryCatalog::shared().load(p); };
+  if (CategoryCatalog* categories = lc.services().categories)
+    links.loadCatalog = [categories](Platform p) { return categories->load(p); };
   links.grabCover = [center] { center->coverFromProgram(); };
   links.openLink = [](const QUrl& url) { openWebLink(url); };
   links.reveal = [](const QString& path) { revealInFileManager(path); };

@@ -14,10 +14,4 @@ void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> 
   QObject::connect(&plans, &StreamPlans::startRequestChanged, context, std::move(changed));
 }
 
-PlanWindowServices sharedPlanLink() { return planLinkFor(StreamPlans::shared()); }
-
-void onSharedStartRequest(QObject* context, std::function<void()> changed) {
-  onStartRequest(StreamPlans::shared(), context, std::move(changed));
-}
-
 }  // namespace pellavo

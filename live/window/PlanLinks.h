@@ -28,8 +28,5 @@ struct PlanWindowServices {
 PlanWindowServices planLinkFor(StreamPlans& plans);
 // Runs `changed` whenever a plan asks to be started.
 void onStartRequest(StreamPlans& plans, QObject* context, std::function<void()> changed);
-// The same for the application's plans.
-PlanWindowServices sharedPlanLink();
-void onSharedStartRequest(QObject* context, std::function<void()> changed);
 
 }  // namespace pellavo

@@ -49,7 +49,7 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* s
   auto links = std::make_shared<LiveWindowServices>(make ? make(lc) : LiveWindowServices::standard(lc, &hub));
   LiveCenterView::Parts parts;
   parts.detailsPane = [&lc, links](QWidget* p) -> QWidget* {
-    return new DetailsPane(lc, CategoryCatalog::shared(), *links, [&lc] {
+    return new DetailsPane(lc, *lc.services().categories, *links, [&lc] {
       ChatModeration* mod = lc.services().moderation;
       if (!mod) return std::optional<bool>();
       return mod->hasScope(Platform::twitch, QStringLiteral("moderator:manage:chat_settings"));
@@ -87,10 +87,10 @@ LiveCenterView* makeLiveCenterView(LiveCenter& lc, LiveRoute& route, Switcher* s
   auto made = std::make_shared<QPointer<LiveCenterView>>();
   if (partsHook()) partsHook()(parts, sw, [made] { return made->data(); });
   if (addParts) addParts(parts, *links);
-  auto* view = new LiveCenterView(lc, route, *chat, *links, parts, Defaults::shared(), sw, sharedPlanLink(),
+  auto* view = new LiveCenterView(lc, route, *chat, *links, parts, Defaults::shared(), sw, planLinkFor(*lc.services().plans),
                                   directives, ownHeader, parent);
   *made = view;
-  onSharedStartRequest(view, [view] { view->checkStartRequest(); });
+  onStartRequest(*lc.services().plans, view, [view] { view->checkStartRequest(); });
   return view;
 }
 

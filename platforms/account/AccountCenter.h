@@ -71,6 +71,7 @@ class AccountCenter : public QObject {
 
   // The application's instance. configureShared() before the first use picks
   // its settings; otherwise they come from the defaults.
+  // Process-wide: the review, made before the store's models, reaches it; made on first use so headless modes start no check-ins.
   static AccountCenter& shared();
   static void configureShared(AccountSettings settings);
 

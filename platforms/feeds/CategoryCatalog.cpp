@@ -52,11 +52,6 @@ std::optional<QList<CategoryCatalog::Item>> CategoryCatalog::cached(const QStrin
   return items;
 }
 
-CategoryCatalog& CategoryCatalog::shared() {
-  static CategoryCatalog catalog;
-  return catalog;
-}
-
 CategoryCatalog::CategoryCatalog(AccountClock& clock, QObject* parent) : QObject(parent), clock_(clock) {
   youtube_ = cached(QStringLiteral("youtube")).value_or(QList<Item>());
   x_ = cached(QStringLiteral("x")).value_or(QList<Item>());

@@ -34,7 +34,6 @@ class CategoryCatalog : public QObject {
   };
 
   explicit CategoryCatalog(AccountClock& clock = AccountClock::real(), QObject* parent = nullptr);
-  static CategoryCatalog& shared();
 
   Source youtubeSource;
   Source xSource;

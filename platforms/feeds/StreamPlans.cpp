@@ -3,7 +3,6 @@
 #include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
-#include "support/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,14 +41,8 @@ StreamPlans::StreamPlans(QString folder, PlanNotifier* notifier, AccountClock& c
   loadNotified();
 }
 
-StreamPlans& StreamPlans::shared() {
-  static DBusPlanNotifier notifier;
-  static StreamPlans plans(Paths::supportDir(), &notifier);
-  return plans;
-}
-
 StreamPlans::~StreamPlans() {
-  // The shared store ends after the application object: its timers are gone
+  // A store that ends after the application object finds its timers gone
   // with it, and touching them then would wait forever on the event lists.
   if (QCoreApplication::instance()) {
     if (timer_) clock_.unschedule(timer_);

@@ -56,8 +56,6 @@ class StreamPlans : public QObject {
   StreamPlans(QString folder, PlanNotifier* notifier, AccountClock& clock = AccountClock::real(),
               QObject* parent = nullptr);
   ~StreamPlans() override;
-  // The application's store: plans.json in the support folder, reminders on the session bus.
-  static StreamPlans& shared();
 
   static constexpr int kSnoozeMinutes = 10;
 

@@ -18,8 +18,7 @@ namespace {
 
 constexpr double kWide = 16.0 / 9;
 
-void refreshSharedAgents() {
-  AgentSetup& setup = AgentSetup::shared();
+void refreshAgents(AgentSetup& setup) {
   if (setup.phase() != AgentSetup::Phase::done || setup.installs().empty()) setup.startScan();
 }
 
@@ -28,17 +27,21 @@ void refreshSharedAgents() {
 ShortsCenter::ShortsCenter(EditorDocument& document, Environment environment, QObject* parent)
     : QObject(parent), doc_(&document), env_(std::move(environment)) {
   if (!env_.defaults) env_.defaults = &Defaults::shared();
-  if (!env_.engines) env_.engines = [] { return availableShortEngines(); };
-  if (!env_.refreshAgents) env_.refreshAgents = refreshSharedAgents;
+  AgentSetup* agents = env_.agents;
+  if (!env_.engines)
+    env_.engines = [agents] { return availableShortEngines(agents ? agents->installs() : std::vector<AgentInstall>{}); };
+  if (!env_.refreshAgents)
+    env_.refreshAgents = [agents] {
+      if (agents) refreshAgents(*agents);
+    };
   if (!env_.agentPath)
-    env_.agentPath = [](ShortEngine engine) -> std::optional<QString> {
-      if (engine == ShortEngine::device) return std::nullopt;
-      const auto install =
-          AgentSetup::shared().findInstall(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
+    env_.agentPath = [agents](ShortEngine engine) -> std::optional<QString> {
+      if (engine == ShortEngine::device || !agents) return std::nullopt;
+      const auto install = agents->findInstall(engine == ShortEngine::claude ? AgentKind::claude : AgentKind::codex);
       if (!install) return std::nullopt;
       return install->path;
     };
-  if (!env_.searchPath) env_.searchPath = [] { return AgentSetup::shared().path(); };
+  if (!env_.searchPath) env_.searchPath = [agents] { return agents ? agents->path() : QString(); };
   if (!env_.choice)
     env_.choice = [](ShortEngine engine) {
       if (engine == ShortEngine::device) return AIModels::Choice{};
@@ -188,8 +191,12 @@ void ShortsCenter::vote(const ShortFinder::Candidate& candidate, bool up) {
   emit changed();
 }
 
-ShortsCenter& shortsCenter(EditorDocument& document) {
-  if (!document.shortsCenter) document.shortsCenter = std::make_shared<ShortsCenter>(document);
+ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents) {
+  if (!document.shortsCenter) {
+    ShortsEnvironment environment;
+    environment.agents = &agents;
+    document.shortsCenter = std::make_shared<ShortsCenter>(document, std::move(environment));
+  }
   return *static_cast<ShortsCenter*>(document.shortsCenter.get());
 }
 

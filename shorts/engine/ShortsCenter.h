@@ -77,7 +77,8 @@ struct PosterRequest {
   bool operator==(const PosterRequest&) const = default;
 };
 
-// What the controller needs of the world; the studio's own when unset.
+// What the controller needs of the world; the studio's own when unset, the
+// agent members from `agents` (none known without it).
 struct ShortsEnvironment {
   Defaults* defaults = nullptr;
   std::function<std::vector<ShortEngine>()> engines;  // the usable engines, in order
@@ -89,6 +90,7 @@ struct ShortsEnvironment {
   std::function<QString()> searchPath;
   std::function<AIModels::Choice(ShortEngine)> choice;
   std::function<std::variant<ShortAI::Found, ShortAI::Failure>(const ShortAI::Search&)> findShorts;
+  AgentSetup* agents = nullptr;
 };
 
 class ShortsCenter final : public QObject {
@@ -357,8 +359,8 @@ class ShortsCenter final : public QObject {
   ShortEngine engine_ = ShortEngine::claude;
 };
 
-// The document's controller, made on first use and kept by the document.
-ShortsCenter& shortsCenter(EditorDocument& document);
+// The document's controller, made on first use over `agents` and kept by the document.
+ShortsCenter& shortsCenter(EditorDocument& document, AgentSetup& agents);
 
 }  // namespace shorts
 }  // namespace pellavo

@@ -228,7 +228,6 @@ struct ShortAI : pellavo::ShortAI {
 // The engines usable now, in order: each agent that is installed and not
 // known to be signed out, then always the device.
 std::vector<ShortEngine> availableShortEngines(const std::vector<AgentInstall>& installs);
-std::vector<ShortEngine> availableShortEngines();  // from the shared agent set-up; main thread
 
 // The text with the fixes applied to its words, joined with single spaces.
 inline QString normalizedText(const std::vector<ShortAI::Fix>& fixes, const QString& text) {

@@ -205,8 +205,6 @@ std::vector<ShortEngine> availableShortEngines(const std::vector<AgentInstall>& 
   return out;
 }
 
-std::vector<ShortEngine> availableShortEngines() { return availableShortEngines(AgentSetup::shared().installs()); }
-
 std::optional<QByteArray> ShortAI::claudeAnswer(const QList<QByteArray>& lines) {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     QJsonParseError error{};

@@ -87,13 +87,16 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalet
       env_(std::move(environment)), whisper_(env_.whisper ? env_.whisper : &WhisperModel::shared()) {
   setObjectName(QStringLiteral("shortsPanel"));
   setAttribute(Qt::WA_StyledBackground, false);
-  if (!env_.engines) env_.engines = [] { return availableShortEngines(); };
+  AgentSetup* agents = env_.agents;
+  if (!env_.engines)
+    env_.engines = [agents] { return availableShortEngines(agents ? agents->installs() : std::vector<AgentInstall>{}); };
   if (!env_.store) env_.store = &AIChoiceStore::shorts();
   if (!env_.openFolder) env_.openFolder = [](const QString& folder) { VideoEditorWindows::open(folder); };
   if (!env_.run) env_.run = [](ShortsCenter& c) { c.run(); };
   if (!env_.agentVersion)
-    env_.agentVersion = [](AgentKind kind) -> std::optional<QString> {
-      const auto install = AgentSetup::shared().findInstall(kind);
+    env_.agentVersion = [agents](AgentKind kind) -> std::optional<QString> {
+      if (!agents) return std::nullopt;
+      const auto install = agents->findInstall(kind);
       if (!install || !install->version) return std::nullopt;
       return install->version;
     };

@@ -41,7 +41,8 @@ class ShortsNotifications final : public QObject {
   void previewSeek(const QVariant& seconds);
 };
 
-// What the panel needs beyond its controller; the studio's own when unset.
+// What the panel needs beyond its controller; the studio's own when unset, the
+// agent members from `agents` (none known without it).
 struct ShortsPanelEnvironment {
   WhisperModel* whisper = nullptr;                                     // the shared speech model
   std::function<std::vector<ShortEngine>()> engines;                   // the usable engines, in order
@@ -60,6 +61,7 @@ struct ShortsPanelEnvironment {
   // The results layout's candidate list, card and video map.
   std::function<QWidget*(ShortsCenter&, QWidget* parent)> candidateList, candidateCard, videoMap;
   std::function<void(ShortsCenter&)> run;  // ShortsCenter::run when unset
+  AgentSetup* agents = nullptr;             // the outside agents found
 };
 
 class ShortsPanel final : public QWidget {

@@ -44,11 +44,6 @@ std::optional<QByteArray> readSmallFile(const QString& path) {
 
 }  // namespace
 
-StoreCenter& StoreCenter::shared() {
-  static StoreCenter* center = new StoreCenter(Settings{}, qApp);
-  return *center;
-}
-
 StoreCenter::StoreCenter(Settings settings, QObject* parent) : QObject(parent), settings_(std::move(settings)) {
   if (const auto stored = findSetting(defaults(), keys::storeRemovedHere))
     for (const QString& id : *stored) removedHere_.insert(id);

@@ -73,7 +73,7 @@ class StoreCenter : public QObject {
   static constexpr double kRequestSeconds = 20;
   static constexpr double kPackageSeconds = 600;
 
-  static StoreCenter& shared();
+  // The studio's is one of its models.
   explicit StoreCenter(Settings settings, QObject* parent = nullptr);
   // The process's store is made before the studio's models; they hand it their kit library.
   void setKitLibrary(KitLibrary& kits) { settings_.kits = &kits; }

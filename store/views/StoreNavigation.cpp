@@ -38,11 +38,6 @@ QString storeRouteName(const StoreRoute& route, const StoreCenter& shop) {
   return {};
 }
 
-StoreNavigation& StoreNavigation::shared() {
-  static StoreNavigation* nav = new StoreNavigation(StoreCenter::shared(), Defaults::shared(), &StoreCenter::shared());
-  return *nav;
-}
-
 StoreNavigation::StoreNavigation(StoreCenter& shop, Defaults& defaults, QObject* parent)
     : QObject(parent), shop_(shop), defaults_(defaults) {
   // The store opens where the user last was: their creations unless the store.

@@ -22,8 +22,6 @@ class StoreNavigation : public QObject {
   enum class Motion { fade, push, pop };
   static constexpr int kSearchPauseMs = 350;
 
-  // The one of the studio, over the shared store and defaults.
-  static StoreNavigation& shared();
   StoreNavigation(StoreCenter& shop, Defaults& defaults, QObject* parent = nullptr);
 
   StoreCenter& shop() const { return shop_; }

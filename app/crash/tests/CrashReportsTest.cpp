@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -179,6 +180,39 @@ TEST(CrashReports, AnswersOfThePrompt) {
     EXPECT_EQ(w.server.requests().size(), c.posts);
     EXPECT_EQ(w.defaults.string(keys::diagnosticsMode.key()), c.stored);
   }
+}
+
+TEST(CrashReports, TheirEndDoesNotWaitForASendInFlight) {
+  World w;
+  w.reportsSinceLastStart(2);
+  LogCapture log;
+  auto reports = w.reports();
+  // A service that takes the connection and answers only when the test says so.
+  QTcpServer slow;
+  ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
+  reports->setServiceBase([port = slow.serverPort()] { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)); });
+  reports->check();
+  ASSERT_TRUE(waitUntil([&] { return reports->hasPending(); }));
+  reports->resolve(true, false);
+  ASSERT_TRUE(slow.waitForNewConnection(10'000));
+  QTcpSocket* peer = slow.nextPendingConnection();
+  reports.reset();
+
+  QByteArray request;
+  auto complete = [&] {
+    const qsizetype end = request.indexOf("\r\n\r\n");
+    if (end < 0) return false;
+    static const QRegularExpression length(QStringLiteral("(?im)^content-length:\\s*(\\d+)"));
+    const QRegularExpressionMatch m = length.match(QString::fromLatin1(request.left(end)));
+    return !m.hasMatch() || request.size() - end - 4 >= m.captured(1).toLongLong();
+  };
+  while (!complete() && peer->waitForReadyRead(10'000)) request += peer->readAll();
+  ASSERT_TRUE(complete());
+  peer->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  ASSERT_TRUE(peer->waitForBytesWritten(10'000));
+  // The send already started runs out; the one after it is dropped with the reports.
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[sorun] döküm gönderildi: Pellavo-1.ips → 200 ok")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Pellavo-0.ips")));
 }
 
 TEST(CrashSender, PostsTheNineMembers) {

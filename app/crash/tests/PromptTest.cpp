@@ -38,7 +38,7 @@ struct PromptWorld : ReportsWorld {
   PromptWorld() {
     reportsSinceLastStart(2);
     model = reports();
-    neighbour = std::make_unique<CrashNeighbour>(model.get());
+    neighbour = std::make_unique<CrashNeighbour>(*model);
     QObject::connect(neighbour.get(), &Neighbour::changed, neighbour.get(), [this] {
       if (neighbour->hasPending()) neighbour->showPrompt();
       else neighbour->closePrompt();

@@ -1,5 +1,5 @@
 #pragma once
-// The moment centre and its triggers, chat hub, live window and kit drafts a lab test runs the labs over,
+// The moment centre and its triggers, chat hub, live window, kit drafts and store a lab test runs the labs over,
 // the test's own and on the shared settings, as the studio's wiring hands its
 // own.
 
@@ -13,6 +13,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "store/client/StoreCenter.h"
 #include "support/Defaults.h"
 
 namespace pellavo::test {
@@ -39,7 +40,8 @@ struct LabStudio {
   LiveCenter live{LiveEnvironment{}, {}};
   LiveWidget liveWindow{Defaults::shared(), live, audio};
   KitLibrary kits;
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits}; }
+  StoreCenter store{StoreCenter::Settings{}};
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store}; }
 };
 
 }  // namespace pellavo::test

@@ -100,25 +100,28 @@ bool makeTalkVideo(const QString& path, double seconds, const QString& cache) {
 
 std::unique_ptr<ShortsCenter> headlessCenter(EditorDocument& document, const QString& language, bool deviceOnly) {
   ShortsEnvironment env;
+  // The run's own look for the agents, kept as long as its controller.
+  auto* setup = new AgentSetup;
   if (deviceOnly) {
     env.engines = [] { return std::vector<ShortEngine>{ShortEngine::device}; };
   } else {
     // The agents are looked for once, before the run asks which are there.
-    AgentSetup& setup = AgentSetup::shared();
-    setup.startScan();
-    (void)awaitUntil(&setup, &AgentSetup::changed, [&] { return setup.phase() == AgentSetup::Phase::done; }, 60);
+    setup->startScan();
+    (void)awaitUntil(setup, &AgentSetup::changed, [&] { return setup->phase() == AgentSetup::Phase::done; }, 60);
     const ShortEngine chosen =
         shortEngineFromString(readSetting(Defaults::shared(), keys::shortsEngine))
             .value_or(ShortEngine::claude);
-    env.engines = [chosen] {
-      const std::vector<ShortEngine> available = availableShortEngines();
+    env.engines = [chosen, setup] {
+      const std::vector<ShortEngine> available = availableShortEngines(setup->installs());
       if (chosen != ShortEngine::device && std::find(available.begin(), available.end(), chosen) != available.end())
         return std::vector<ShortEngine>{chosen, ShortEngine::device};
       return std::vector<ShortEngine>{ShortEngine::device};
     };
   }
   env.refreshAgents = [] {};
+  env.agents = setup;
   auto center = std::make_unique<ShortsCenter>(document, std::move(env));
+  setup->setParent(center.get());
   center->speechSide.language = [language] { return language; };
   center->captionLanguage = [language] { return language; };
   center->openFolder = [](const QString&) {};

@@ -31,8 +31,8 @@ namespace {
 
 class RemoveChecks {
  public:
-  RemoveChecks(MomentCenter& center, MomentTriggers& triggers, KitLibrary& kits)
-      : root_(KitLibrary::rootURL()), center_(center), triggers_(triggers), kits_(kits) {}
+  RemoveChecks(MomentCenter& center, MomentTriggers& triggers, KitLibrary& kits, StoreCenter& store)
+      : root_(KitLibrary::rootURL()), center_(center), triggers_(triggers), kits_(kits), store_(store) {}
 
   void run() {
     center_.transient = true;
@@ -55,7 +55,7 @@ class RemoveChecks {
   }
 
  private:
-  static StoreCenter& store() { return StoreCenter::shared(); }
+  StoreCenter& store() { return store_; }
   static MomentLibrary& moments() { return MomentLibrary::shared(); }
 
   void check(const QString& text, bool passed) {
@@ -214,18 +214,19 @@ class RemoveChecks {
   MomentCenter& center_;
   MomentTriggers& triggers_;
   KitLibrary& kits_;
+  StoreCenter& store_;
   int failures_ = 0;
 };
 
 }  // namespace
 
-int removeLab(MomentCenter& moments, MomentTriggers& triggers, KitLibrary& kits) {
+int removeLab(MomentCenter& moments, MomentTriggers& triggers, KitLibrary& kits, StoreCenter& store) {
   if (!qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT") || !qEnvironmentVariableIsSet("PELLAVO_API")) {
     printLine(QStringLiteral("PELLAVO_KIT_ROOT ve PELLAVO_API gerekir"));
     return 2;
   }
   prepareLabRun();
-  RemoveChecks(moments, triggers, kits).run();
+  RemoveChecks(moments, triggers, kits, store).run();
   return 0;
 }
 

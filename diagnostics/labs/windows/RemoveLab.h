@@ -7,11 +7,12 @@ namespace pellavo {
 class KitLibrary;
 class MomentCenter;
 class MomentTriggers;
+class StoreCenter;
 }
 
 namespace pellavo::UpdateLab {
 
-// One line per check on the studio's `moments`, their `triggers` and its drafts; 0, or 2 without the variables.
-int removeLab(MomentCenter& moments, MomentTriggers& triggers, KitLibrary& kits);
+// One line per check on the studio's `moments`, their `triggers`, its drafts and `store`; 0, or 2 without the variables.
+int removeLab(MomentCenter& moments, MomentTriggers& triggers, KitLibrary& kits, StoreCenter& store);
 
 }  // namespace pellavo::UpdateLab

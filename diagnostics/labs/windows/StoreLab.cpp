@@ -225,7 +225,7 @@ std::vector<store::Item> labLibrary(const std::vector<store::Item>& items, const
   return out;
 }
 
-int start(const QString& fixtures, const QString& out) {
+int start(StoreCenter& shop, const QString& fixtures, const QString& out) {
   (void)QDir().mkpath(out);
   MediaServer media(QDir(fixtures).filePath(QStringLiteral("media")));
   const std::optional<Fixtures> f = readFixtures(fixtures, media.base());
@@ -238,7 +238,6 @@ int start(const QString& fixtures, const QString& out) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  StoreCenter& shop = StoreCenter::shared();
   // The packages on disk only: the lab reaches no account and no service.
   shop.rebuildPackages();
   putFixtures(shop, *f, f->items);

@@ -18,6 +18,7 @@
 class QWidget;
 
 namespace pellavo {
+class StoreCenter;
 class StoreNavigation;
 }
 
@@ -36,8 +37,9 @@ std::optional<Fixtures> readFixtures(const QString& folder, const std::optional<
 // The installed items in fixture order, then the first item not installed
 // titled exactly "Bum", marked owned.
 std::vector<store::Item> labLibrary(const std::vector<store::Item>& items, const std::vector<QString>& installed);
-// "JSON okunamadı" and 2 for unreadable fixtures; 0 once the pages are written.
-int start(const QString& fixtures, const QString& out);
+// "JSON okunamadı" and 2 for unreadable fixtures; 0 once the pages of `shop`,
+// the studio's store, are written.
+int start(StoreCenter& shop, const QString& fixtures, const QString& out);
 // The sidebar beside the page of `route`, whose clicks go nowhere.
 QWidget* storeFront(StoreNavigation& nav, const StoreRoute& route, std::optional<StoreBack> back);
 // The preview measurement in one real window (PELLAVO_STORELAB_VIDEO); 0.

@@ -255,7 +255,8 @@ TEST_F(ShortsCenterTest, ThePosterComesFromTheProgramOrTheFirstMovieClip) {
 TEST_F(ShortsCenterTest, TheDocumentKeepsOneController) {
   QTemporaryDir dir;
   auto doc = project(dir, {}, {});
-  ShortsCenter& first = shortsCenter(*doc);
-  EXPECT_EQ(&shortsCenter(*doc), &first);
+  AgentSetup agents;
+  ShortsCenter& first = shortsCenter(*doc, agents);
+  EXPECT_EQ(&shortsCenter(*doc, agents), &first);
   EXPECT_EQ(first.document(), doc.get());
 }

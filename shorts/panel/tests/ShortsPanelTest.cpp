@@ -70,10 +70,10 @@ struct EditorHooks {
   EditorHooks() {
     VideoEditorWindows::Services s;
     s.alert = [](const QString&, const QString&) {};
-    s.canFindShorts = [](EditorDocument& doc) { return shortsCenter(doc).canFindShorts(); };
-    s.shortsPanel = [](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
-                       QWidget* parent) -> QWidget* {
-      return new ShortsPanel(shortsCenter(doc), &player, palette, std::move(close), {}, parent);
+    s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, agents).canFindShorts(); };
+    s.shortsPanel = [this](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
+                           QWidget* parent) -> QWidget* {
+      return new ShortsPanel(shortsCenter(doc, agents), &player, palette, std::move(close), {}, parent);
     };
     VideoEditorWindows::setHooks(std::move(s));
   }
@@ -81,6 +81,7 @@ struct EditorHooks {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;
     VideoEditorWindows::setHooks({});
   }
+  AgentSetup agents;
 };
 
 TEST(ShortsEditorSide, ButtonShowsWhereShortsCanBeFound) {
@@ -126,7 +127,7 @@ TEST(ShortsEditorSide, ButtonOpensThePanelInItsOwnWindowAndCloseRemovesIt) {
   a->view().shortsButton()->click();
   auto* panel = qobject_cast<ShortsPanel*>(a->view().shortsPanel());
   ASSERT_TRUE(panel);
-  EXPECT_EQ(&panel->center(), &shortsCenter(a->document())) << "the document's one controller";
+  EXPECT_EQ(&panel->center(), &shortsCenter(a->document(), hooks.agents)) << "the document's one controller";
   EXPECT_EQ(panel->geometry(), a->view().rect()) << "laid over the whole content";
   EXPECT_EQ(b->view().shortsPanel(), nullptr) << "the other window stays as it is";
   a->view().shortsButton()->click();
@@ -147,9 +148,9 @@ TEST(ShortsEditorSide, ClosingTheEditorAndThePanelEndsTheirPlayers) {
   StudioMotion::setInstant(true);
   EditorHooks hooks;
   VideoEditorWindows::Services s = VideoEditorWindows::services();
-  s.shortsPanel = [](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
-                     QWidget* parent) -> QWidget* {
-    auto* panel = new ShortsPanel(shortsCenter(doc), &player, palette, std::move(close), {}, parent);
+  s.shortsPanel = [&agents = hooks.agents](EditorDocument& doc, EditorPlayer& player, EditorPalette palette,
+                                           std::function<void()> close, QWidget* parent) -> QWidget* {
+    auto* panel = new ShortsPanel(shortsCenter(doc, agents), &player, palette, std::move(close), {}, parent);
     (new ShortPreviewModel(std::nullopt))->setParent(panel);  // as the studio's wiring makes it
     return panel;
   };

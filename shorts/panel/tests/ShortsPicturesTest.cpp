@@ -69,9 +69,10 @@ class ShortsPictures : public ::testing::Test {
 };
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
+  AgentSetup agents;
   VideoEditorWindows::Services s;
   s.alert = [](const QString&, const QString&) {};
-  s.canFindShorts = [](EditorDocument& doc) { return shortsCenter(doc).canFindShorts(); };
+  s.canFindShorts = [&agents](EditorDocument& doc) { return shortsCenter(doc, agents).canFindShorts(); };
   VideoEditorWindows::setHooks(std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");
   writeSpeechTake(folder);

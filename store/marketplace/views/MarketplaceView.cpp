@@ -42,12 +42,12 @@ void MarketplaceView::showMarket(const StoreRoute& route) {
   showMarket();
 }
 
-MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, Services services, QWidget* parent)
+MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& shop, Services services, QWidget* parent)
     : QWidget(parent),
       sw_(sw),
       services_(std::move(services)),
       lib_(lib),
-      shop_(services_.shop ? *services_.shop : StoreCenter::shared()),
+      shop_(shop),
       account_(services_.account ? *services_.account : AccountCenter::shared()),
       defaults_(services_.defaults ? *services_.defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("marketplace"));

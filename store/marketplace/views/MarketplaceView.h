@@ -37,7 +37,6 @@ class MarketplaceView : public QWidget {
   static constexpr int kLibraryRefreshMs = 1500;
 
   struct Services {
-    StoreCenter* shop = nullptr;
     AccountCenter* account = nullptr;
     Defaults* defaults = nullptr;
     // The agent chat panel of the mine page's chat column.
@@ -47,7 +46,7 @@ class MarketplaceView : public QWidget {
     // The UI-snapshot options in force (none outside the harness).
     QHash<QString, QString> snapshot;
   };
-  MarketplaceView(Switcher* sw, KitLibrary& lib, Services services, QWidget* parent = nullptr);
+  MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& shop, Services services, QWidget* parent = nullptr);
   ~MarketplaceView() override;
 
   // The page to open at the next appearance; kept across views.

@@ -39,6 +39,7 @@ class StoreLive : public QObject {
   static constexpr int kBudget = 12;
   static constexpr double kStartShare = 0.5;
 
+  // Process-wide: one budget of moving previews over every store view in every window.
   static StoreLive& shared();
 
   // While on, no store picture gets a moving preview (headless snapshots).

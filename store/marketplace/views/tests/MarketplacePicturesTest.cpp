@@ -78,10 +78,9 @@ TEST_F(MarketplacePicturesTest, DraftsDetailAndStoreTab) {
     listTransition("Aurora");
     (void)storeDefaults->set("market.tab", "store");
     MarketplaceView::Services s;
-    s.shop = store.get();
     s.account = account.get();
     s.defaults = storeDefaults.get();
-    MarketplaceView market(&sw, lib, s);
+    MarketplaceView market(&sw, lib, *store, s);
     market.resize(1400, 900);
     market.show();
     waitUntil([&] { return !store->items().empty(); }, 3);

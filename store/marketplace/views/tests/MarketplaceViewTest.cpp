@@ -22,7 +22,6 @@ class MarketplaceViewTest : public MarketplaceFixture {
   MarketplaceView& market(QHash<QString, QString> snapshot = {}, bool accountButton = false) {
     if (!store) makeStore();
     MarketplaceView::Services s;
-    s.shop = store.get();
     s.account = account.get();
     s.defaults = storeDefaults.get();
     s.snapshot = std::move(snapshot);
@@ -32,7 +31,7 @@ class MarketplaceViewTest : public MarketplaceFixture {
         button->setObjectName(QStringLiteral("account"));
         return button;
       };
-    view = std::make_unique<MarketplaceView>(sw, lib, s);
+    view = std::make_unique<MarketplaceView>(sw, lib, *store, s);
     view->resize(1400, 900);
     view->show();
     return *view;

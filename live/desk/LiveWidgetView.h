@@ -58,6 +58,7 @@ struct WidgetModeration {
   ChatModeration* mod = nullptr;
   ChatSender* sender = nullptr;
   // The application's, when they have been made.
+  // Process-wide: the window only names the chat moderation's and sender's own instances, so it follows them wherever they are made.
   static WidgetModeration shared();
 };
 

@@ -16,6 +16,8 @@ class AVSyncCenter;
 class CaptionDemo;
 class ChatDemo;
 class ChatHub;
+class EditorEffects;
+struct EditorKitItems;
 class GuestCenter;
 class GuestDoorPanel;
 class LiveCenter;
@@ -47,6 +49,9 @@ class StudioModels {
   std::unique_ptr<MomentCenter> moments_;
   std::unique_ptr<interaction::InteractionCenter> interactions_;
   std::unique_ptr<ReviewCenter> review_;
+  // The video editor's models, shared by its windows.
+  std::unique_ptr<EditorKitItems> editorKitItems_;
+  std::unique_ptr<EditorEffects> editorEffects_;
 
  public:
   StudioModels();
@@ -75,6 +80,10 @@ class StudioModels {
   MomentCenter& moments;
   interaction::InteractionCenter& interactions;
   ReviewCenter& review;  // the staff review of submitted kits, which fires moments and runs interactions
+
+  // The video editor's models, shared by its windows.
+  EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
+  EditorEffects& editorEffects;    // its effects catalogue over those items and the store
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

@@ -28,6 +28,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "guests/model/GuestCenter.h"
@@ -187,6 +188,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          return view->services().unset();
        }},
       {"Store", storeSeamsUnset},
+      {"EditorEffects", [] { return test::wiredModels().editorEffects.hasStore() ? QStringList{} : QStringList{"store"}; }},
       {"SwitcherServices", [] {
          const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
          return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};
@@ -222,7 +224,7 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"ShellServices.account", "the account gate is the maker's service"},
       {"ShellServices.guests", "guests come with the maker's account service"},
       {"Store.LaunchStore", "the store is the maker's service"},
-      {"Store.EditorEffects.store", "the editor's store effects come from the maker's store"},
+      {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
   };
   return reasons;

@@ -82,14 +82,13 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
   if (item && item->clip) SFX::shared().play(*item->clip, gain);
 }
 
-void wireTransitionKits() {
+void wireTransitionKits(EditorKitItems& kitItems) {
   // Read the indexes now, before the first frame asks for a style, and so
   // that an index that no longer reads is set aside before anything saves.
   (void)TransitionLibrary::shared();
   (void)PageLibrary::shared();
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>();
   // The editor's library lists the installed items of each kit library in its own order.
-  EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {
     std::vector<EditorKitItem> out;
     for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});

@@ -6,6 +6,8 @@
 
 namespace pellavo {
 
+struct EditorKitItems;
+
 // The switcher's services for installed kit transitions: it offers them after
 // fade and cut, hands the chosen one to the compositor with the user's values
 // for its settings and plays its sound.
@@ -20,8 +22,9 @@ class KitTransitionServices : public VirtualCameraServices {
   void playTransitionClip(const TransitionKitRun& run, float gain) override;
 };
 
-// Main thread. The settings pane's list of installed transitions and the kit modes' moment drawing.
-void wireTransitionKits();
+// Main thread. The settings pane's list of installed transitions and the kit modes' moment drawing,
+// and the installed items the editor's library lists, into `kitItems`.
+void wireTransitionKits(EditorKitItems& kitItems);
 // What kit scenes check and what kit previews track and draw.
 void wireKits();
 

@@ -30,6 +30,7 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "editor/panels/EditorEffects.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "kits/transition/KitTransitionVideoFile.h"
@@ -250,6 +251,9 @@ StudioModels::StudioModels()
       moments_(makeMomentCenter(*overlay_, *audio_)),
       interactions_(makeInteractionCenter(*moments_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      // The video editor's models, shared by its windows.
+      editorKitItems_(std::make_unique<EditorKitItems>()),
+      editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -262,6 +266,9 @@ StudioModels::StudioModels()
       moments(*moments_),
       interactions(*interactions_),
       review(*review_),
+      // The video editor's models, shared by its windows.
+      editorKitItems(*editorKitItems_),
+      editorEffects(*editorEffects_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -288,7 +295,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return findAudioDevice(defaultOutputUID());
   };
   editorDesktop.audio = &models.audio;
-  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, editorDesktop);
+  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);

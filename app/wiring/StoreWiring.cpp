@@ -45,11 +45,13 @@ constexpr int kEffectsListLimit = 100;
 // item as the store pages do.
 class StudioStoreSource final : public EditorStoreSource {
  public:
+  explicit StudioStoreSource(const EditorEffects& effects) : effects_(effects) {}
+
   QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
     StoreCenter& store = StoreCenter::shared();
     const QString name = EditorEffects::toString(kind);
-    auto items = EditorEffects::shared().publicOnly ? co_await store.listPublicKind(name, kEffectsListLimit)
-                                                    : co_await store.listKind(name, kEffectsListLimit);
+    auto items = effects_.publicOnly ? co_await store.listPublicKind(name, kEffectsListLimit)
+                                     : co_await store.listKind(name, kEffectsListLimit);
     if (!items) co_return std::nullopt;
     std::vector<EditorEffects::StoreItem> out;
     for (const StoreCenter::Item& item : *items) {
@@ -85,6 +87,9 @@ class StudioStoreSource final : public EditorStoreSource {
   QCoro::Task<std::optional<QImage>> picture(QString address, bool sheet, int largest) override {
     return StoreThumbs::shared().image(std::move(address), sheet, false, largest);
   }
+
+ private:
+  const EditorEffects& effects_;  // the catalogue the lists are for, which may ask for the public's
 };
 
 QCoro::Task<> runStoreTest(QPointer<Switcher> sw, bool publish, bool get, bool add) {
@@ -197,7 +202,7 @@ void wireStoreRemoval(StudioModels& models) {
 
 void wireStore(StudioModels& models) {
   launchStore() = std::make_shared<StudioLaunchStore>();
-  EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>());
+  models.editorEffects.setStore(std::make_shared<StudioStoreSource>(models.editorEffects));
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
   LiveCenter& live = *models.live;
@@ -246,7 +251,6 @@ void registerStorePage(ReviewCenter& review) {
 QStringList storeSeamsUnset() {
   return unsetNames({{"LaunchStore", launchStore() != nullptr},
                      {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
-                     {"EditorEffects.store", EditorEffects::shared().hasStore()},
                      {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
                      {"StoreCenter.removal.closePage", bool(StoreCenter::shared().removal.closePage)},
                      {"StoreCenter.removal.endRuns", bool(StoreCenter::shared().removal.endRuns)},

@@ -103,7 +103,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits();
+  wireTransitionKits(models.editorKitItems);
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captionDemo, models.guests);
   // The editor's shorts button and the shorts panel over its window.

@@ -5,6 +5,7 @@
 
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorEffects.h"
+#include "editor/window/VideoEditorWindows.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
@@ -125,7 +126,7 @@ std::optional<int> brollLabFlags(const CommandLine& line) {
   run.lookLabel = run.light ? QStringLiteral("acik") : QStringLiteral("koyu");
   StudioAppearance::shared().setAppearance(run.light ? Appearance::light : Appearance::dark);
   // The effects library lists what the public sees, whoever is signed in.
-  EditorEffects::shared().publicOnly = true;
+  VideoEditorWindows::services().effects->publicOnly = true;
 
   if (qEnvironmentVariableIsSet("PELLAVO_MOMENTLIST")) {
     for (const QString& l : momentLines(MomentLibrary::shared().allMoments())) print(l);

@@ -175,7 +175,7 @@ int silenceBranch(EditorWindow& window, const QString& output, const QString& su
 void libraryLine() {
   QStringList counts;
   for (EditorEffects::Kind kind : EditorEffects::kKinds) {
-    const auto tiles = EditorEffects::shared().tiles(kind);
+    const auto tiles = VideoEditorWindows::services().effects->tiles(kind);
     int withVideo = 0;
     for (const EditorEffects::Tile& tile : tiles)
       if (tile.video) ++withVideo;
@@ -292,10 +292,11 @@ int editorWindow(const QString& folder, const QString& output) {
   const QString suffix = shotSuffix(light);
   setLook(light);
   // The effects library lists what the public sees, whoever is signed in.
-  EditorEffects::shared().publicOnly = true;
+  VideoEditorWindows::services().effects->publicOnly = true;
 
   const QString saveTo = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
   VideoEditorWindows::Services hooks;
+  hooks.effects = VideoEditorWindows::services().effects;  // the studio's catalogue
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -86,7 +86,7 @@ int mediaLab(const QString& output, const QStringList& media) {
   const QString suffix = shotSuffix(light);
   StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
   // The effects library lists what the public sees, whoever is signed in.
-  EditorEffects::shared().publicOnly = true;
+  VideoEditorWindows::services().effects->publicOnly = true;
 
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Deneme"), {});
   if (!folder) {
@@ -94,6 +94,7 @@ int mediaLab(const QString& output, const QStringList& media) {
     return 1;
   }
   VideoEditorWindows::Services hooks;
+  hooks.effects = VideoEditorWindows::services().effects;  // the studio's catalogue
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -10,7 +10,6 @@
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/panelkit/EditorPalette.h"
-#include "editor/window/EditorNotices.h"
 
 #include <QObject>
 #include <QRect>
@@ -28,6 +27,7 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+class EditorEffects;
 class EditorPlayer;
 class EditorView;
 class SilenceCutter;
@@ -73,6 +73,8 @@ struct Services {
       shortsPanel;
   // The studio's engine, whose device that keeps dropping out the viewer marks.
   AudioCenter* audio = nullptr;
+  // The studio's effects catalogue, one for every window.
+  EditorEffects* effects = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -80,7 +82,8 @@ struct Services {
                        {"soundDevice", bool(soundDevice)},
                        {"canFindShorts", bool(canFindShorts)},
                        {"shortsPanel", bool(shortsPanel)},
-                       {"audio", audio != nullptr}});
+                       {"audio", audio != nullptr},
+                       {"effects", effects != nullptr}});
   }
 };
 void setHooks(Services hooks);

@@ -5,6 +5,7 @@
 // reads the frame with xcb and closes the window with wmctrl.
 
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "test/support/WaitUntil.h"
@@ -29,8 +30,10 @@ namespace {
 
 // The window's owner, on the display the parent started.
 void runProbe() {
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
   VideoEditorWindows::setHooks({[](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
-                                {}, {}, {}, {}});
+                                {}, {}, {}, {}, nullptr, &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {103, 0}});
   EditorWindow* w = VideoEditorWindows::open(dir.path());

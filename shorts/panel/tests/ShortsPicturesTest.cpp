@@ -7,6 +7,7 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 
+#include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -69,8 +70,11 @@ class ShortsPictures : public ::testing::Test {
 };
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
   VideoEditorWindows::Services s;
   s.alert = [](const QString&, const QString&) {};
+  s.effects = &effects;
   s.canFindShorts = [](EditorDocument& doc) { return shortsCenter(doc).canFindShorts(); };
   VideoEditorWindows::setHooks(std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");

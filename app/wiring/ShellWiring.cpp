@@ -52,6 +52,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/Captions.h"
 #include "studio/canvaszoom/CanvasZoom.h"
+#include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/livedata/LiveSnapshot.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -96,7 +97,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // A driver's last report may still arrive while the studio quits.
     if (quitting_) return;
     auto& source = patterns_[id];
-    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue);
+    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, FrameStore::shared());
     source->start();
   }
   void stopTestPattern(const QString& id) override {

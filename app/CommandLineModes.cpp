@@ -9,10 +9,8 @@
 #include "onair/chatlab/ChatLab.h"
 #include "onair/moments/lab/MomentLab.h"
 #include "chat/parselab/ChatParseLab.h"
-#include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
 #include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
@@ -117,14 +115,14 @@ ModeEntry entries[] = {
     {"replayLabFlags", ReplayLab::enter},
     {"recordLabFlags", recordLabFlags},
     {"editorTestFlags", EditorLab::editorTestFlags},
-    {"editorWindowFlags", EditorWindowLab::editorWindowFlags},
+    {"editorWindowFlags", nullptr},
     {"scanCheckFlags", TakeLabs::scanCheckFlags},
     {"editorCheckFlags", editorCheckFlags},
     {"projectTestFlags", EditorLab::projectTestFlags},
-    {"mediaLabFlags", EditorWindowLab::mediaLabFlags},
+    {"mediaLabFlags", nullptr},
     {"crashLabFlags", crashLabFlags},
     {"showLabFlags", nullptr},
-    {"brollLabFlags", BrollLab::brollLabFlags},
+    {"brollLabFlags", nullptr},
     {"liveTestFlags", liveTestModes},
     {"targetLabFlags", nullptr},
     {"captionLabFlags", captionLabFlags},

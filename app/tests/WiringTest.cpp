@@ -296,7 +296,9 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   EXPECT_TRUE(models.guestsOn());
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
-  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags"}) {
+  EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
+  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
+                           "editorWindowFlags", "mediaLabFlags", "brollLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

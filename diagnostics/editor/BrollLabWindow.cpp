@@ -208,7 +208,7 @@ bool windowChecks(Run& run) {
   run.main.reset();
 
   VideoEditorWindows::Services hooks;
-  hooks.effects = VideoEditorWindows::services().effects;  // the studio's catalogue
+  hooks.effects = run.effects;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -125,7 +125,7 @@ class EditorView final : public QWidget {
 
   EditorDocument& doc_;
   EditorPlayer& player_;
-  // Before the panels, which hear and send them.
+  // Handed to the panels, which hear and send them; the destructor ends those panels first.
   EditorNotices notices_;
   EditorLibraryRequests requests_;
   EditorExport export_;

@@ -44,7 +44,7 @@ struct ProjectAlerts {
   QStringList seen;
   ProjectAlerts() {
     VideoEditorWindows::setHooks(
-        {[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}, {}, {}, nullptr, &effects});
+        {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; }, .effects = &effects});
   }
   ~ProjectAlerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

@@ -61,7 +61,7 @@ class StageProject : public ::testing::Test {
   void open(const char* size, bool sound = false) {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
-    VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}, &audio, &effects});
+    VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {}, .audio = &audio, .effects = &effects});
     const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
@@ -222,7 +222,7 @@ TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
   installRendererContent(RendererServices::shared());
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}, nullptr, &effects});
+  VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {}, .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   EditorWindow* w = VideoEditorWindows::open(dir.path(), QRect(80, 60, 1440, 900));

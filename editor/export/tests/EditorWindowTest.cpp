@@ -50,9 +50,9 @@ struct Alerts {
   QStringList seen;
   QString exportTo;
   Alerts() {
-    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; },
-                                  [this](QWidget*, const QString&) { return exportTo; }, {}, {}, {}, nullptr,
-                                  &effects});
+    VideoEditorWindows::setHooks({.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
+                                  .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
+                                  .effects = &effects});
   }
   ~Alerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

@@ -32,8 +32,9 @@ namespace {
 void runProbe() {
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  VideoEditorWindows::setHooks({[](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
-                                {}, {}, {}, {}, nullptr, &effects});
+  VideoEditorWindows::setHooks(
+      {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
+       .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {103, 0}});
   EditorWindow* w = VideoEditorWindows::open(dir.path());

@@ -7,10 +7,8 @@
 #include "audio/avsync/lab/AVSyncLab.h"
 #include "onair/chatlab/ChatLab.h"
 #include "chat/parselab/ChatParseLab.h"
-#include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorCheckLab.h"
 #include "diagnostics/editor/EditorLab.h"
-#include "diagnostics/editor/EditorWindowLab.h"
 #include "diagnostics/editor/TakeLabs.h"
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
@@ -114,14 +112,14 @@ ModeEntry entries[] = {
     {"replayLabFlags", nullptr},
     {"recordLabFlags", recordLabFlags},
     {"editorTestFlags", EditorLab::editorTestFlags},
-    {"editorWindowFlags", EditorWindowLab::editorWindowFlags},
+    {"editorWindowFlags", nullptr},
     {"scanCheckFlags", TakeLabs::scanCheckFlags},
     {"editorCheckFlags", editorCheckFlags},
     {"projectTestFlags", EditorLab::projectTestFlags},
-    {"mediaLabFlags", EditorWindowLab::mediaLabFlags},
+    {"mediaLabFlags", nullptr},
     {"crashLabFlags", nullptr},
     {"showLabFlags", nullptr},
-    {"brollLabFlags", BrollLab::brollLabFlags},
+    {"brollLabFlags", nullptr},
     {"liveTestFlags", liveTestModes},
     {"targetLabFlags", nullptr},
     {"captionLabFlags", captionLabFlags},

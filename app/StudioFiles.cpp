@@ -37,13 +37,15 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
   return d;
 }
 
-FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, Desktop desktop) : rc_(rc), desktop_(std::move(desktop)) {
+FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, Desktop desktop)
+    : rc_(rc), desktop_(std::move(desktop)) {
   // The shorts members come from the shorts wiring and stay as they are.
   VideoEditorWindows::Services services = VideoEditorWindows::services();
   services.alert = desktop_.alert;
   services.chooseExport = desktop_.chooseExport;
   services.soundDevice = desktop_.soundDevice;
   services.audio = desktop_.audio;
+  services.effects = &effects;
   VideoEditorWindows::setHooks(std::move(services));
 }
 

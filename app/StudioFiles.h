@@ -18,6 +18,7 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+class EditorEffects;
 class EditorWindow;
 class RecordCenter;
 
@@ -47,7 +48,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     AudioCenter* audio = nullptr;
     static Desktop standard();
   };
-  FolderVideoEditor(RecordCenter& rc, Desktop desktop = Desktop::standard());
+  // `effects`: the studio's effects catalogue, which every editor window lists.
+  FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, Desktop desktop = Desktop::standard());
   // Closes the editor windows, so their documents write pending saves before the studio ends.
   ~FolderVideoEditor() override;
 

@@ -30,6 +30,7 @@ class DrawingTicks {
   DrawingTicks& operator=(const DrawingTicks&) = delete;
 
   // The studio's drawing (the frame engine).
+  // Process-wide: the drawing clock: the frame engine's one cadence, which every user-facing queue follows.
   static DrawingTicks& shared();
 
   // The drawing side: a tick begins, and it ends having run over

@@ -44,6 +44,7 @@ class StudioTasks {
  public:
   // Lives until the process ends: a task still running after the quit's
   // bounded wait must not hold the exit in a pool's destructor.
+  // Process-wide: the task lifetimes: the quit sequence ends every task of the process, whoever started it.
   static StudioTasks& shared();
 
   // A token the quit cancels; born cancelled once the quit has begun.

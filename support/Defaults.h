@@ -37,6 +37,7 @@ class Defaults : public QObject {
 
  public:
   // $XDG_CONFIG_HOME/Pellavo/defaults.json with the process arguments.
+  // Process-wide: the settings store: one file of the user's settings for the whole process.
   static Defaults& shared();
 
   static constexpr int kWriteDelayMs = 500;

@@ -31,6 +31,7 @@ class LogFile {
   // by open(), which the studio calls once it is the one running: a process
   // that hands its links to the running studio and ends must not rotate the
   // file that studio writes.
+  // Process-wide: the log: one file for the process, opened once the studio is the running one.
   static LogFile& shared();
 
   // `folder` holds Pellavo.log; with a "--" argument no folder, rotation or file.

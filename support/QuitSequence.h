@@ -51,6 +51,7 @@ class QuitSequence : public QObject {
   // Past every step's share together, with room for the teardown after them.
   static constexpr double kWatchdogSeconds = 30.0;
 
+  // Process-wide: the quit sequence: the process quits once, and every area adds its step to it.
   static QuitSequence& shared();
   QuitSequence();
   ~QuitSequence() override;

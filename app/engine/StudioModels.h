@@ -31,6 +31,8 @@ class ChatHub;
 class ControlServer;
 class CrashReports;
 class DBusPlanNotifier;
+class EditorEffects;
+struct EditorKitItems;
 class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
@@ -107,6 +109,9 @@ class StudioModels {
   std::unique_ptr<CategoryCatalog> categories_;
   std::unique_ptr<updater::UpdateCenter> updates_;
   std::unique_ptr<AgentSetup> agentSetup_;
+  // The video editor's models, shared by its windows.
+  std::unique_ptr<EditorKitItems> editorKitItems_;
+  std::unique_ptr<EditorEffects> editorEffects_;
 
  public:
   StudioModels();
@@ -165,6 +170,10 @@ class StudioModels {
   // headless mode must not do to a studio that runs beside it.
   updater::UpdateCenter& updates();
   AgentSetup& agentSetup;  // the outside agents found on this machine, for the agent chat and the shorts
+
+  // The video editor's models, shared by its windows.
+  EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
+  EditorEffects& editorEffects;    // its effects catalogue over those items and the store
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

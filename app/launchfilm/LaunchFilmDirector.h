@@ -40,6 +40,7 @@ class LaunchFilmDirector : public QObject {
   LaunchFilmDirector(SwitcherTimers& timers, Environment environment, LaunchSound* sound, QObject* parent = nullptr);
   ~LaunchFilmDirector() override;
   // The application's director, over the real settings, clock and sound.
+  // Process-wide: the launch happens once a process, and the start-up's wait, the main window's hook and the settings' replay button must all hold the one film and window.
   static LaunchFilmDirector& shared();
 
   // The main window's first show. The first window stays the one; the first

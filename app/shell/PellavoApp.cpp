@@ -57,8 +57,7 @@ SwitcherModel& PellavoApp::sw() {
 
 WindowOpener& PellavoApp::opener() {
   if (!opener_)
-    opener_ = std::make_unique<WindowOpener>(sw(), *parts_.contents, parts_.locale,
-                                             parts_.defaults ? *parts_.defaults : Defaults::shared());
+    opener_ = std::make_unique<WindowOpener>(sw(), *parts_.contents, parts_.locale, *parts_.defaults);
   return *opener_;
 }
 

@@ -8,6 +8,7 @@
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
 #include "editor/window/EditorView.h"
@@ -65,9 +66,11 @@ struct Desk {
 struct FileMenu {
   SwitcherModel sw;
   RecordCenter rc{RecordServices{}};
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   StudioRecords records{rc};
   Desk desk;
-  FolderVideoEditor editor{rc, desk.desktop()};
+  FolderVideoEditor editor{rc, effects, desk.desktop()};
   ShellServices services = [this] {
     ShellServices n;
     n.records = &records;
@@ -158,8 +161,10 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {130, 0}});
   RecordCenter rc{RecordServices{}};
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, desk.desktop());
+  FolderVideoEditor editor(rc, effects, desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
@@ -189,8 +194,10 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}, {104, 0}});
   RecordCenter rc{RecordServices{}};
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, desk.desktop());
+  FolderVideoEditor editor(rc, effects, desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   QPointer<QWidget> window = editor.editorWindow();
@@ -227,8 +234,10 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
                                             "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
                                             "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")}));
   RecordCenter rc{RecordServices{}};
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, desk.desktop());
+  FolderVideoEditor editor(rc, effects, desk.desktop());
   editor.open(dir.path());
   EditorWindow* window = editor.editorWindow();
   ASSERT_TRUE(window);

@@ -28,6 +28,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "editor/document/EditorLibraries.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/render/EditorRendererServices.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "guests/model/GuestCenter.h"
@@ -189,6 +190,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
          return view->services().unset();
        }},
       {"Store", [] { return storeSeamsUnset(test::wiredModels().store); }},
+      {"EditorEffects", [] { return test::wiredModels().editorEffects.hasStore() ? QStringList{} : QStringList{"store"}; }},
       {"SwitcherServices", [] {
          const StudioSwitcherSetup setup = studioSwitcherSetup(test::wiredModels());
          return setup.switcher.services ? setup.switcher.services->unset() : QStringList{"*"};
@@ -230,7 +232,7 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"ShellServices.account", "the account gate is the maker's service"},
       {"ShellServices.guests", "guests come with the maker's account service"},
       {"Store.LaunchStore", "the store is the maker's service"},
-      {"Store.EditorEffects.store", "the editor's store effects come from the maker's store"},
+      {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
   };
   return reasons;
@@ -310,8 +312,9 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   EXPECT_TRUE(models.guestsOn());
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
+  EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
   for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
-                           "replayLabFlags", "momentLabFlags"}) {
+                           "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags", "brollLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -211,8 +211,9 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
   tile.sheet = true;
   tile.storeItem = QStringLiteral("alkis-1");
   tile.symbol = QStringLiteral("sparkles");
-  ASSERT_TRUE(EditorEffects::shared().hasStore()) << "the studio gives the library its store";
-  EffectTile view(tile, *doc, EditorPalette{}, EditorEffects::shared());
+  EditorEffects& effects = test::wiredModels().editorEffects;
+  ASSERT_TRUE(effects.hasStore()) << "the studio gives the library its store";
+  EffectTile view(tile, *doc, EditorPalette{}, effects);
   view.resize(96, view.heightForWidth(96));
   const auto centre = [&view] { return view.grab().toImage().pixelColor(48, 48); };
   // Red: the sheet's panel; blue: the whole sheet; the tile's own fill until the download ends.

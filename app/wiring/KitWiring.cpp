@@ -87,10 +87,9 @@ void KitTransitionServices::playTransitionClip(const TransitionKitRun& run, floa
 }
 
 void wireTransitionKits(MomentEngine::Engine& moments, const TransitionLibrary& transitions, const LensLibrary& lenses,
-                        const PageLibrary& pages, StoreCenter& store) {
+                        const PageLibrary& pages, StoreCenter& store, EditorKitItems& kitItems) {
   settingsServices().transitionKits = std::make_shared<StudioTransitionKitLink>(transitions, store);
   // The editor's library lists the installed items of each kit library in its own order.
-  EditorKitItems& kitItems = EditorKitItems::shared();
   kitItems.moments = [] {
     std::vector<EditorKitItem> out;
     for (const Moment& m : MomentLibrary::shared().visibleMoments()) out.push_back({m.id, m.title, m.symbol, 0x9AA0A6, {}});

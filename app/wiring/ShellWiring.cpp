@@ -35,6 +35,7 @@
 #include "chat/hub/ChatDemo.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/overlay/LiveOverlay.h"
+#include "editor/panels/EditorEffects.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
@@ -72,6 +73,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "studio/canvaszoom/CanvasZoom.h"
+#include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/livedata/LiveSnapshot.h"
 #include "studio/mixer/AVSyncCenter.h"
@@ -126,7 +128,7 @@ class StudioSwitcherServices final : public KitTransitionServices {
     // A driver's last report may still arrive while the studio quits.
     if (quitting_) return;
     auto& source = patterns_[id];
-    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue);
+    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, FrameStore::shared());
     source->start();
   }
   void stopTestPattern(const QString& id) override {
@@ -325,6 +327,9 @@ StudioModels::StudioModels()
       streamPlans_(std::make_unique<StreamPlans>(Paths::supportDir(), planNotifier_.get())),
       categories_(std::make_unique<CategoryCatalog>()),
       agentSetup_(std::make_unique<AgentSetup>()),
+      // The video editor's models, shared by its windows.
+      editorKitItems_(std::make_unique<EditorKitItems>()),
+      editorEffects_(std::make_unique<EditorEffects>(*editorKitItems_)),
       audio(*audio_),
       sync(*sync_),
       meter(*meter_),
@@ -364,6 +369,9 @@ StudioModels::StudioModels()
       streamPlans(*streamPlans_),
       categories(*categories_),
       agentSetup(*agentSetup_),
+      // The video editor's models, shared by its windows.
+      editorKitItems(*editorKitItems_),
+      editorEffects(*editorEffects_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -398,7 +406,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return findAudioDevice(defaultOutputUID());
   };
   editorDesktop.audio = &models.audio;
-  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, editorDesktop);
+  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);

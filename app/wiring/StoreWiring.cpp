@@ -45,11 +45,12 @@ constexpr int kEffectsListLimit = 100;
 // item as the store pages do.
 class StudioStoreSource final : public EditorStoreSource {
  public:
-  explicit StudioStoreSource(StoreCenter& store) : store_(store) {}
+  StudioStoreSource(StoreCenter& store, const EditorEffects& effects) : store_(store), effects_(effects) {}
+
   QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
     const QString name = EditorEffects::toString(kind);
-    auto items = EditorEffects::shared().publicOnly ? co_await store_.listPublicKind(name, kEffectsListLimit)
-                                                    : co_await store_.listKind(name, kEffectsListLimit);
+    auto items = effects_.publicOnly ? co_await store_.listPublicKind(name, kEffectsListLimit)
+                                     : co_await store_.listKind(name, kEffectsListLimit);
     if (!items) co_return std::nullopt;
     std::vector<EditorEffects::StoreItem> out;
     for (const StoreCenter::Item& item : *items) {
@@ -87,6 +88,7 @@ class StudioStoreSource final : public EditorStoreSource {
 
  private:
   StoreCenter& store_;
+  const EditorEffects& effects_;  // the catalogue the lists are for, which may ask for the public's
 };
 
 QCoro::Task<> runStoreTest(KitLibrary& kits, StoreCenter& store, QPointer<Switcher> sw, bool publish, bool get, bool add) {
@@ -201,7 +203,7 @@ void wireStoreRemoval(StudioModels& models) {
 
 void wireStore(StudioModels& models) {
   launchStore() = std::make_shared<StudioLaunchStore>(models.kits, models.store);
-  EditorEffects::shared().setStore(std::make_shared<StudioStoreSource>(models.store));
+  models.editorEffects.setStore(std::make_shared<StudioStoreSource>(models.store, models.editorEffects));
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
   LiveCenter& live = *models.live;
@@ -250,7 +252,6 @@ void registerStorePage(StoreCenter& store, ReviewCenter& review, KitLibrary& kit
 QStringList storeSeamsUnset(const StoreCenter& store) {
   return unsetNames({{"LaunchStore", launchStore() != nullptr},
                      {"StoreLive.studioBusy", bool(StoreLive::studioBusy())},
-                     {"EditorEffects.store", EditorEffects::shared().hasStore()},
                      {"MomentsSection.storeCreatorKnown", bool(MomentsSection::storeCreatorKnown())},
                      {"StoreCenter.removal.closePage", bool(store.removal.closePage)},
                      {"StoreCenter.removal.endRuns", bool(store.removal.endRuns)},

@@ -30,7 +30,9 @@
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
 #include "onair/chat/ChatOnAir.h"
+#include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "diagnostics/editor/EditorWindowLab.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -104,7 +106,18 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
     return EditorLab::showLabFlags(line, overlay, record, pages);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
-  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits, models.store);
+  wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits, models.store,
+                     models.editorKitItems);
+  // The editor labs open their windows over the studio's effects catalogue.
+  installModeEntry("editorWindowFlags", [&effects = models.editorEffects](const CommandLine& line) {
+    return EditorWindowLab::editorWindowFlags(line, effects);
+  });
+  installModeEntry("mediaLabFlags", [&effects = models.editorEffects](const CommandLine& line) {
+    return EditorWindowLab::mediaLabFlags(line, effects);
+  });
+  installModeEntry("brollLabFlags", [&effects = models.editorEffects](const CommandLine& line) {
+    return BrollLab::brollLabFlags(line, effects);
+  });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
              {models.transitions, models.lenses, models.backgrounds, models.pageKits});

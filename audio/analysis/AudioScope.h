@@ -14,6 +14,7 @@ class AudioScope {
  public:
   static constexpr double kActiveWindow = 0.3;  // seconds since a tap's last block
 
+  // Process-wide: a cross-thread exchange: the channels' real-time processing registers its taps and the scopes on the main thread read them, wherever either was made.
   static AudioScope& shared();
 
   // A new tap, already listed.

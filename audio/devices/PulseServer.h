@@ -17,6 +17,7 @@ namespace pellavo {
 class PulseServer {
  public:
   // Lives until the process ends.
+  // Process-wide: the process holds one connection to the sound server, which every device list, stream and latency probe shares.
   static PulseServer& shared();
 
   // Starts connecting in the background; idempotent.

@@ -21,6 +21,7 @@ class SystemSound {
   static QString themeFolder() { return QStringLiteral("/usr/share/sounds/freedesktop/stereo"); }
 
   // Plays through `SFX::shared()` from the theme folder.
+  // Process-wide: the desktop's sounds are decoded once for the process, whichever window asks for one.
   static SystemSound& shared();
   explicit SystemSound(SFX& sfx, QString folder = themeFolder());
 

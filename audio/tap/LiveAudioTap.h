@@ -22,6 +22,7 @@ class LiveAudioTap {
  public:
   static constexpr double kSeconds = 3;  // each reader's ring
 
+  // Process-wide: a cross-thread exchange: the real-time mix writes one program sound that any number of encoders and self-tests read, each from its own ring.
   static LiveAudioTap& shared();
 
   LiveAudioTap() = default;

@@ -10,6 +10,7 @@
 #include "editor/caches/EditorThumbs.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/timeline/TimelineCanvas.h"
 #include "editor/timeline/TimelineLanes.h"
 #include "editor/timeline/TimelineViewport.h"
@@ -96,7 +97,9 @@ int main(int argc, char** argv) {
     peaks.insert(name, std::make_shared<const std::vector<float>>(EditorPeaks::load(t + "/" + name, t, 20)));
 
   TimelineViewport viewport;
-  TimelineScrollView view(*doc, nullptr, viewport);
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  TimelineScrollView view(*doc, nullptr, viewport, effects);
   view.resize(1200, 320);
   view.show();
   TimelineCanvas& canvas = view.canvas();

@@ -34,6 +34,7 @@ struct ChatLayerEntry {
 struct ChatLayerSources {
   std::function<QList<ChatLayerEntry>()> live;
   std::function<QList<ChatMessage>(const ChatBox&)> placeholders;
+  // Process-wide: the renderers draw chat layers on their own threads below the chat area, so the wiring hands them its hub once for every renderer.
   static ChatLayerSources& shared();
 };
 

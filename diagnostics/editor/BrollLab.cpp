@@ -107,7 +107,7 @@ int runSteps(Run& run, std::span<const Step> steps) {
   return verdictStatus(run.allPassed);
 }
 
-std::optional<int> brollLabFlags(const CommandLine& line) {
+std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects) {
   std::optional<Arguments> args = parseArguments(line.arguments());
   if (!args) return std::nullopt;
   EditorLab::prepareRun();
@@ -118,6 +118,7 @@ std::optional<int> brollLabFlags(const CommandLine& line) {
   Run run;
   run.work = QDir(args->work);
   run.args = std::move(*args);
+  run.effects = &effects;
   qputenv("PELLAVO_PROJECTS_DIR", QFile::encodeName(run.work.filePath(QStringLiteral("projeler"))));
   run.light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   run.budgetsReported = qgetenv("PELLAVO_LAB_BUDGETS") == "report";
@@ -125,7 +126,7 @@ std::optional<int> brollLabFlags(const CommandLine& line) {
   run.lookLabel = run.light ? QStringLiteral("acik") : QStringLiteral("koyu");
   StudioAppearance::shared().setAppearance(run.light ? Appearance::light : Appearance::dark);
   // The effects library lists what the public sees, whoever is signed in.
-  EditorEffects::shared().publicOnly = true;
+  effects.publicOnly = true;
 
   if (qEnvironmentVariableIsSet("PELLAVO_MOMENTLIST")) {
     for (const QString& l : momentLines(MomentLibrary::shared().allMoments())) print(l);

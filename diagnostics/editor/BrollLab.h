@@ -30,6 +30,7 @@ class QWidget;
 namespace pellavo {
 
 class EditorDocument;
+class EditorEffects;
 class EditorRenderer;
 class EditorWindow;
 struct CompositionTrack;
@@ -51,8 +52,8 @@ struct Arguments {
 std::optional<Arguments> parseArguments(const QStringList& args);
 
 // The mode table's entry: none when the flag does not run; otherwise the run
-// and its exit status.
-std::optional<int> brollLabFlags(const CommandLine& line);
+// and its exit status. `effects`: the studio's catalogue, which the window's library lists.
+std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects);
 
 // --- The work folder ----------------------------------------------------
 
@@ -91,8 +92,9 @@ struct Run {
   std::unique_ptr<EditorDocument> connection;
   // The speed project "Hız", kept open for its page-view, card and layer checks.
   std::unique_ptr<EditorDocument> speed;
-  // The editor window opened on the main project for the window checks.
+  // The editor window opened on the main project for the window checks, over the studio's catalogue.
   EditorWindow* window = nullptr;
+  EditorEffects* effects = nullptr;
 
   // PELLAVO_LAB_BUDGETS=report: the budgets of this machine's speed are
   // said, not judged (a test beside other work cannot hold them).

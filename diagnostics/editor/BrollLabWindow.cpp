@@ -210,6 +210,7 @@ bool windowChecks(Run& run) {
   run.main.reset();
 
   VideoEditorWindows::Services hooks;
+  hooks.effects = run.effects;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -174,10 +174,10 @@ int silenceBranch(EditorWindow& window, const QString& output, const QString& su
   return 0;
 }
 
-void libraryLine() {
+void libraryLine(const EditorEffects& effects) {
   QStringList counts;
   for (EditorEffects::Kind kind : EditorEffects::kKinds) {
-    const auto tiles = EditorEffects::shared().tiles(kind);
+    const auto tiles = effects.tiles(kind);
     int withVideo = 0;
     for (const EditorEffects::Tile& tile : tiles)
       if (tile.video) ++withVideo;
@@ -279,25 +279,26 @@ std::optional<double> secondsOf(const char* name) {
 
 }  // namespace
 
-std::optional<int> editorWindowFlags(const CommandLine& line) {
+std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--editorwindow"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
   EditorLab::prepareRun();
   (void)QDir().mkpath(args[at + 2]);
-  return editorWindow(args[at + 1], args[at + 2]);
+  return editorWindow(args[at + 1], args[at + 2], effects);
 }
 
-int editorWindow(const QString& folder, const QString& output) {
+int editorWindow(const QString& folder, const QString& output, EditorEffects& effects) {
   EditorLab::prepareRun();
   const bool light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   const QString suffix = shotSuffix(light);
   setLook(light);
   // The effects library lists what the public sees, whoever is signed in.
-  EditorEffects::shared().publicOnly = true;
+  effects.publicOnly = true;
 
   const QString saveTo = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
   VideoEditorWindows::Services hooks;
+  hooks.effects = &effects;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
@@ -346,7 +347,7 @@ int editorWindow(const QString& folder, const QString& output) {
   }
 
   windowShot(window, output, QStringLiteral("pencere-") + suffix + QStringLiteral("-1440"));
-  libraryLine();
+  libraryLine(effects);
   playbackCheck(*window);
 
   if (const auto seconds = secondsOf("PELLAVO_EDITOR_PINCHLOOP")) pinchLoop(*seconds);

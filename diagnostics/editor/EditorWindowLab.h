@@ -20,16 +20,18 @@ class QWidget;
 
 namespace pellavo {
 
+class EditorEffects;
 class EditorWindow;
 
 namespace EditorWindowLab {
 
-// None when the flag is absent or too few values follow it.
-std::optional<int> editorWindowFlags(const CommandLine& line);
-std::optional<int> mediaLabFlags(const CommandLine& line);
+// None when the flag is absent or too few values follow it. `effects`: the
+// studio's catalogue, which the windows' libraries list.
+std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects);
+std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects);
 
-int editorWindow(const QString& folder, const QString& output);
-int mediaLab(const QString& output, const QStringList& media);
+int editorWindow(const QString& folder, const QString& output, EditorEffects& effects);
+int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects);
 
 // "en" or "tr", then "acik" or "koyu": the tail of every picture name.
 QString shotSuffix(bool light);

@@ -67,17 +67,17 @@ void pumpWhile(Waiting waiting, double t0, double limit, double slice) {
 
 }  // namespace
 
-std::optional<int> mediaLabFlags(const CommandLine& line) {
+std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--medialab"));
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
   QStringList media;
   for (qsizetype i = at + 2; i < args.size(); ++i)
     if (!args[i].startsWith(QLatin1Char('-'))) media << args[i];
-  return mediaLab(args[at + 1], media);
+  return mediaLab(args[at + 1], media, effects);
 }
 
-int mediaLab(const QString& output, const QStringList& media) {
+int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects) {
   EditorLab::prepareRun();
   (void)QDir().mkpath(output);
   const QDir out(output);
@@ -86,7 +86,7 @@ int mediaLab(const QString& output, const QStringList& media) {
   const QString suffix = shotSuffix(light);
   StudioAppearance::shared().setAppearance(light ? Appearance::light : Appearance::dark);
   // The effects library lists what the public sees, whoever is signed in.
-  EditorEffects::shared().publicOnly = true;
+  effects.publicOnly = true;
 
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Deneme"), {});
   if (!folder) {
@@ -94,6 +94,7 @@ int mediaLab(const QString& output, const QStringList& media) {
     return 1;
   }
   VideoEditorWindows::Services hooks;
+  hooks.effects = &effects;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

@@ -5,6 +5,7 @@
 
 #include "diagnostics/editor/BrollLab.h"
 #include "diagnostics/editor/EditorLab.h"
+#include "editor/panels/EditorEffects.h"
 #include "kits/moments/Moment.h"
 #include "output/rtmp/testing/Peers.h"
 
@@ -30,6 +31,8 @@ bool ffmpeg(const QStringList& args) {
 QStringList words(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 TEST(BrollLabArguments, FiveValuesAfterTheFlagRunAndFewerLeaveStartUpAlone) {
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
   struct Case {
     const char* args;
     bool runs;
@@ -51,7 +54,7 @@ TEST(BrollLabArguments, FiveValuesAfterTheFlagRunAndFewerLeaveStartUpAlone) {
     ASSERT_EQ(parsed.has_value(), c.runs) << c.args;
     if (!parsed) {
       // A flag that does not run touches nothing and starts nothing.
-      EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine(words(QString::fromUtf8(c.args))))) << c.args;
+      EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine(words(QString::fromUtf8(c.args))), effects)) << c.args;
       continue;
     }
     EXPECT_EQ(parsed->work, QString::fromUtf8(c.work)) << c.args;
@@ -71,7 +74,9 @@ TEST(BrollLabArguments, FourValuesLeaveAFolderOfTheUsersAlone) {
   ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
   mine.write("keep");
   mine.close();
-  EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine({"--brolllab", dir.path(), "a", "b", "c"})));
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine({"--brolllab", dir.path(), "a", "b", "c"}), effects));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("mine.txt")));
 }
 

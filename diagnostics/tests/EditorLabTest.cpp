@@ -8,6 +8,7 @@
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/panels/EditorEffects.h"
 #include "diagnostics/runtake/RunTakeLab.h"
 #include "diagnostics/runtake/RunTakeTiming.h"
 #include "output/rtmp/testing/Peers.h"
@@ -151,8 +152,10 @@ TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest", "/tmp/kayit"})));
   EXPECT_FALSE(projectTestFlags(CommandLine({"--projecttest", "/tmp/cikti"})));
   EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"})));
-  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"})));
-  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"})));
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects));
+  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects));
 }
 
 TEST(EditorModes, GapFiguresAreTheMeanLongestThe95thPercentileAndTheCountOver50) {

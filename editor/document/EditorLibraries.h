@@ -47,6 +47,7 @@ struct EditorLibraries {
   std::function<MomentEngine::Config()> momentConfig;
 
   // The libraries the studio has installed; the answers are none until then.
+  // Process-wide: the seam to the kit libraries above the editor, filled once by the wiring and read by every document, wherever it is opened.
   static EditorLibraries& shared();
   std::optional<Facts> momentFacts(const QString& id) const { return moment ? moment(id) : std::nullopt; }
   std::shared_ptr<const PageItem> pageKit(const QString& id) const { return page ? page(id) : nullptr; }

@@ -77,7 +77,7 @@ void InspectorSections::captionSection(QVBoxLayout* column) {
   if (QWidget* body = column->parentWidget()) {
     auto* listener = new QObject(body);
     listener->setObjectName(QStringLiteral("captionTextListener"));
-    connect(&EditorNotices::shared(), &EditorNotices::captionText, listener, [this](EditorDocument* doc) {
+    connect(&notices_, &EditorNotices::captionText, listener, [this](EditorDocument* doc) {
       if (doc == &doc_) openCaptionText();
     });
   }

@@ -68,8 +68,8 @@ class DragEnd final : public QObject {
 
 }  // namespace
 
-EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* parent)
-    : InspectorSections(doc, p, parent) {
+EditorInspector::EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent)
+    : InspectorSections(doc, p, notices, parent) {
   schedule_ = [this] { askBuild(); };
   settle_ = [this] {
     if (pending_) build();

@@ -26,7 +26,8 @@ namespace pellavo {
 class EditorInspector final : public InspectorSections {
   Q_OBJECT
  public:
-  EditorInspector(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
+  // `notices`: its window's, which ask it for the captions' text editor.
+  EditorInspector(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent = nullptr);
   ~EditorInspector() override;
 
   void setPaletteOf(EditorPalette p);

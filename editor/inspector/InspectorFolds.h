@@ -15,6 +15,7 @@ class Defaults;
 class InspectorFolds final : public QObject {
   Q_OBJECT
  public:
+  // Process-wide: a cache of one stored setting that every editor window shares, so a section shut in one window is shut in all.
   static InspectorFolds& shared();
   // Reads the shut titles once from `defaults`; anything but an array of texts reads as none.
   explicit InspectorFolds(Defaults& defaults, QObject* parent = nullptr);

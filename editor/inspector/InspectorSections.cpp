@@ -15,8 +15,8 @@
 
 namespace pellavo {
 
-InspectorSections::InspectorSections(EditorDocument& doc, EditorPalette p, QWidget* parent)
-    : QWidget(parent), doc_(doc), p_(p), folds_(InspectorFolds::shared()) {}
+InspectorSections::InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent)
+    : QWidget(parent), doc_(doc), p_(p), notices_(notices), folds_(InspectorFolds::shared()) {}
 
 InspectorSections::~InspectorSections() = default;
 

@@ -33,6 +33,7 @@ namespace pellavo {
 
 class ColorField;
 class EditorDocument;
+class EditorNotices;
 class InspectorFolds;
 class StudioSlider;
 struct EditorAttached;
@@ -181,7 +182,7 @@ class InspectorSections : public QWidget {
   void seekToKey(std::optional<double> time);
 
  protected:
-  InspectorSections(EditorDocument& doc, EditorPalette p, QWidget* parent);
+  InspectorSections(EditorDocument& doc, EditorPalette p, EditorNotices& notices, QWidget* parent);
   // A change asks for the column to be built again, once the events of now are done.
   void scheduleBuild() {
     if (schedule_) schedule_();
@@ -191,6 +192,7 @@ class InspectorSections : public QWidget {
 
   EditorDocument& doc_;
   EditorPalette p_;
+  EditorNotices& notices_;
   InspectorFolds& folds_;
   QPointer<QWidget> content_;
   std::optional<QString> toggled_;  // the fold the user just turned, for its chevron and its height

@@ -11,11 +11,6 @@
 
 namespace pellavo {
 
-EditorKitItems& EditorKitItems::shared() {
-  static EditorKitItems items;
-  return items;
-}
-
 QString EditorEffects::toString(Kind kind) {
   switch (kind) {
     case Kind::transition: return QStringLiteral("transition");
@@ -67,11 +62,6 @@ QString trimSpaces(const QString& text) {
 
 QString EditorEffects::Tile::payload() const {
   return QStringLiteral("pellavo-fx:") + EditorEffects::toString(kind) + QLatin1Char(':') + id;
-}
-
-EditorEffects& EditorEffects::shared() {
-  static EditorEffects* effects = new EditorEffects(EditorKitItems::shared());  // lives until the process ends
-  return *effects;
 }
 
 EditorEffects::EditorEffects(EditorKitItems& items, QObject* parent) : QObject(parent), items_(items) {}

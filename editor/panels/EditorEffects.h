@@ -72,9 +72,10 @@ class EditorEffects final : public QObject {
     std::vector<StoreContent> contents;
   };
 
-  static EditorEffects& shared();
   explicit EditorEffects(EditorKitItems& items, QObject* parent = nullptr);
   ~EditorEffects() override;
+  // The installed kits' items the catalogue merges with the store's.
+  EditorKitItems& items() const { return items_; }
 
   // The store client, when there is one; without it only installed effects are listed.
   void setStore(std::shared_ptr<EditorStoreSource> store);

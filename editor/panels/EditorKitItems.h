@@ -26,7 +26,6 @@ struct EditorKitItems {
   using List = std::function<std::vector<EditorKitItem>()>;
   List moments, looks, lenses, transitions, pages;
 
-  static EditorKitItems& shared();
   static std::vector<EditorKitItem> read(const List& list) { return list ? list() : std::vector<EditorKitItem>{}; }
 };
 

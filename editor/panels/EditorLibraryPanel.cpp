@@ -175,8 +175,8 @@ class EditorLibraryPanel::Chip final : public PressButton {
 };
 
 EditorLibraryPanel::EditorLibraryPanel(EditorDocument& doc, EditorPalette p, EditorEffects& fx, EditorKitItems& items,
-                                       QWidget* parent)
-    : QWidget(parent), doc_(&doc), p_(p), fx_(fx), items_(items) {
+                                       EditorLibraryRequests& requests, QWidget* parent)
+    : QWidget(parent), doc_(&doc), p_(p), fx_(fx), items_(items), requests_(requests) {
   setObjectName(QStringLiteral("libraryPanel"));
   tab_ = doc.reader() ? effects : media;
   auto* column = new QVBoxLayout(this);
@@ -337,7 +337,7 @@ void EditorLibraryPanel::rebuildCategory() {
   } else if (category_ == Category::chat) {
     column->addWidget(new LibraryCardList(*doc_, p_, content));
   } else {
-    column->addWidget(new LibrarySoundList(*doc_, p_, content));
+    column->addWidget(new LibrarySoundList(*doc_, p_, requests_, content));
   }
   column->addStretch(1);
   QWidget* old = contentScroll_->takeWidget();

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace pellavo {
 
 class EditorDocument;
+class EditorLibraryRequests;
 class EditorMediaShelf;
 class FadingScroll;
 
@@ -37,7 +38,7 @@ class EditorLibraryPanel final : public QWidget {
   enum Tab { media = 0, effects = 1, recording = 2, titles = 3 };
 
   EditorLibraryPanel(EditorDocument& doc, EditorPalette p, EditorEffects& fx, EditorKitItems& items,
-                     QWidget* parent = nullptr);
+                     EditorLibraryRequests& requests, QWidget* parent = nullptr);
 
   void setDark(bool dark);
   int tab() const { return tab_; }
@@ -73,6 +74,7 @@ class EditorLibraryPanel final : public QWidget {
   EditorPalette p_;
   EditorEffects& fx_;
   EditorKitItems& items_;
+  EditorLibraryRequests& requests_;
   int tab_ = 0;
   Category category_ = Category::transition;
 

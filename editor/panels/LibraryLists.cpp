@@ -20,11 +20,6 @@ namespace pellavo {
 
 using namespace panellook;
 
-EditorLibraryRequests& EditorLibraryRequests::shared() {
-  static EditorLibraryRequests* requests = new EditorLibraryRequests;  // lives until the process ends
-  return *requests;
-}
-
 QString libraryRowTime(double seconds) {
   const QString code = editorTimecode(seconds, 30);
   return code.left(code.size() - 3);
@@ -211,7 +206,9 @@ void LibraryCardList::rebuild() {
   column_->addStretch(1);
 }
 
-LibrarySoundList::LibrarySoundList(EditorDocument& doc, EditorPalette p, QWidget* parent) : LibraryList(doc, p, parent) {
+LibrarySoundList::LibrarySoundList(EditorDocument& doc, EditorPalette p, EditorLibraryRequests& requests,
+                                   QWidget* parent)
+    : LibraryList(doc, p, parent), requests_(requests) {
   setObjectName(QStringLiteral("soundList"));
   connect(&doc, &EditorDocument::editChanged, this, [this] { rebuild(); });
   rebuild();
@@ -223,7 +220,7 @@ void LibrarySoundList::rebuild() {
   add->setObjectName(QStringLiteral("importAudio"));
   add->setPalette(p_);
   connect(add, &QAbstractButton::clicked, this, [this] {
-    if (doc_) emit EditorLibraryRequests::shared().importAudio(doc_.data());
+    if (doc_) emit requests_.importAudio(doc_.data());
   });
   column_->addWidget(add);
   column_->addWidget(textLabel(localized("Oynatma çizgisine eklenir. Dosya yöneticisinden zaman çizelgesine sürükleyip "

@@ -20,10 +20,10 @@ namespace pellavo {
 class EditorDocument;
 
 // The sound button's request: the timeline of `doc` opens the audio import.
+// The editor window's view owns them and hands them to its library.
 class EditorLibraryRequests final : public QObject {
   Q_OBJECT
  public:
-  static EditorLibraryRequests& shared();
   static constexpr const char* kImportAudio = "pellavo.editor.import-audio";
  signals:
   void importAudio(EditorDocument* doc);
@@ -72,8 +72,11 @@ class LibraryCardList final : public LibraryList {
 class LibrarySoundList final : public LibraryList {
   Q_OBJECT
  public:
-  LibrarySoundList(EditorDocument& doc, EditorPalette p, QWidget* parent = nullptr);
+  LibrarySoundList(EditorDocument& doc, EditorPalette p, EditorLibraryRequests& requests, QWidget* parent = nullptr);
   void rebuild() override;
+
+ private:
+  EditorLibraryRequests& requests_;
 };
 
 class LibraryRecordingList final : public LibraryList {

@@ -53,6 +53,7 @@ struct EditorRendererServices {
   std::function<std::optional<Moment>(const QString& id)> moment;
 
   // The services the studio installed; all absent until then.
+  // Process-wide: the editor's renderers sit below the kit libraries they draw, so the wiring fills these hooks once for every renderer.
   static EditorRendererServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {

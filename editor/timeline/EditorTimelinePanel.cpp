@@ -210,12 +210,13 @@ void TimelineLaneHeaders::paintEvent(QPaintEvent*) {
 
 // Panel.
 
-EditorTimelinePanel::EditorTimelinePanel(EditorDocument& doc, EditorPlayer* player, QWidget* parent)
+EditorTimelinePanel::EditorTimelinePanel(EditorDocument& doc, EditorPlayer* player, EditorEffects& effects,
+                                         QWidget* parent)
     : QWidget(parent), doc_(doc), player_(player) {
   setObjectName(QStringLiteral("timelinePanel"));
   toolbar_ = new TimelineToolbar(doc, viewport_, this);
   headers_ = new TimelineLaneHeaders(doc, *this, this);
-  scroll_ = new TimelineScrollView(doc, player, viewport_, this);
+  scroll_ = new TimelineScrollView(doc, player, viewport_, effects, this);
   scroll_->setObjectName(QStringLiteral("timelineScroll"));
   scroll_->setFocusPolicy(Qt::NoFocus);  // keys stay with the window's keyboard map
   editing_ = new TimelineEditing(doc, player, scroll_->canvas(), *scroll_->viewport(), scroll_);

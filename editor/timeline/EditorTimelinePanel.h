@@ -26,6 +26,7 @@
 namespace pellavo {
 
 class EditorDocument;
+class EditorEffects;
 class EditorPlayer;
 class EditorThumbs;
 class SilenceCutter;
@@ -38,7 +39,8 @@ class EditorTimelinePanel final : public QWidget {
  public:
   static constexpr double kHeader = 38;
 
-  EditorTimelinePanel(EditorDocument& doc, EditorPlayer* player, QWidget* parent = nullptr);
+  // `effects`: the catalogue whose tiles drop onto the timeline.
+  EditorTimelinePanel(EditorDocument& doc, EditorPlayer* player, EditorEffects& effects, QWidget* parent = nullptr);
   ~EditorTimelinePanel() override;
 
   void setDark(bool dark);

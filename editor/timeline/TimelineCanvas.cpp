@@ -33,11 +33,11 @@ QPointer<TimelineCanvas>& currentCanvas() {
 TimelineCanvas* TimelineCanvas::current() { return currentCanvas().data(); }
 
 TimelineCanvas::TimelineCanvas(EditorDocument& doc, EditorPlayer* player, TimelineViewport& viewport,
-                               TimelineScrollView& view)
+                               TimelineScrollView& view, EditorEffects& effects)
     : doc_(doc), player_(player), viewport_(viewport), view_(view), colors_(TimelineColors::make(true)) {
   clock_.start();
   currentCanvas() = this;
-  drops_ = std::make_unique<TimelineDrops>(*this, doc, *view.viewport());
+  drops_ = std::make_unique<TimelineDrops>(*this, doc, *view.viewport(), effects);
   appliedZoom_ = doc.zoom();
   appliedRevision_ = doc.timelineRevision();
   settle_.setSingleShot(true);
@@ -525,7 +525,7 @@ double TimelineCanvas::viewHeight() const { return view_.viewport()->height(); }
 // The scroll view.
 
 TimelineScrollView::TimelineScrollView(EditorDocument& doc, EditorPlayer* player, TimelineViewport& shared,
-                                       QWidget* parent)
+                                       EditorEffects& effects, QWidget* parent)
     : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -534,7 +534,7 @@ TimelineScrollView::TimelineScrollView(EditorDocument& doc, EditorPlayer* player
   viewport()->setMouseTracking(true);
   viewport()->grabGesture(Qt::PinchGesture);
   viewport()->setAcceptDrops(true);
-  canvas_ = std::make_unique<TimelineCanvas>(doc, player, shared, *this);
+  canvas_ = std::make_unique<TimelineCanvas>(doc, player, shared, *this, effects);
 }
 
 TimelineScrollView::~TimelineScrollView() = default;

@@ -31,6 +31,7 @@
 namespace pellavo {
 
 class EditorDocument;
+class EditorEffects;
 class EditorPlayer;
 class EditorThumbs;
 class TimelineDrops;
@@ -57,7 +58,8 @@ class TimelineInteraction {
 class TimelineCanvas final : public QObject {
   Q_OBJECT
  public:
-  TimelineCanvas(EditorDocument& doc, EditorPlayer* player, TimelineViewport& viewport, TimelineScrollView& view);
+  TimelineCanvas(EditorDocument& doc, EditorPlayer* player, TimelineViewport& viewport, TimelineScrollView& view,
+                 EditorEffects& effects);
   ~TimelineCanvas() override;
 
   // The most recently made canvas (the diagnostic mode reaches it).
@@ -188,7 +190,8 @@ class TimelineCanvas final : public QObject {
 class TimelineScrollView final : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  TimelineScrollView(EditorDocument& doc, EditorPlayer* player, TimelineViewport& viewport, QWidget* parent = nullptr);
+  TimelineScrollView(EditorDocument& doc, EditorPlayer* player, TimelineViewport& viewport, EditorEffects& effects,
+                     QWidget* parent = nullptr);
   ~TimelineScrollView() override;
   TimelineCanvas& canvas() { return *canvas_; }
 

@@ -114,8 +114,8 @@ QStringList readDroppedFiles(const QMimeData& mime) {
   return files;
 }
 
-TimelineDrops::TimelineDrops(TimelineCanvas& canvas, EditorDocument& doc, QWidget& view)
-    : canvas_(canvas), doc_(doc), view_(view), effects_(EditorEffects::shared()) {}
+TimelineDrops::TimelineDrops(TimelineCanvas& canvas, EditorDocument& doc, QWidget& view, EditorEffects& effects)
+    : canvas_(canvas), doc_(doc), view_(view), effects_(effects) {}
 
 TimelineDrops::~TimelineDrops() = default;
 

@@ -74,7 +74,7 @@ class TimelineDrops final : public QObject {
   Q_OBJECT
  public:
   // `view` is the widget the canvas paints into.
-  TimelineDrops(TimelineCanvas& canvas, EditorDocument& doc, QWidget& view);
+  TimelineDrops(TimelineCanvas& canvas, EditorDocument& doc, QWidget& view, EditorEffects& effects);
   ~TimelineDrops() override;
 
   // The canvas's drag events, their positions in view coordinates.

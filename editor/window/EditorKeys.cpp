@@ -268,7 +268,7 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
       (void)writeSetting(Defaults::shared(), keys::editorSkimming, doc.skimming());
       return true;
     case Qt::Key_Z:
-      if (shift) { emit EditorNotices::shared().fit(&doc); return true; }
+      if (shift) { emit window.view().notices().fit(&doc); return true; }
       if (ctrlShift) { doc.history().redo(); return true; }
       if (ctrl) { doc.history().undo(); return true; }
       break;
@@ -280,7 +280,7 @@ bool handleKey(EditorWindow& window, const QKeyEvent& event) {
       if (ctrl) { doc.setZoom(std::max(doc.zoom() / 1.5, 0.05)); return true; }
       break;
     case Qt::Key_E:
-      if (ctrl) { emit EditorNotices::shared().exportAsked(&doc); return true; }
+      if (ctrl) { emit window.view().notices().exportAsked(&doc); return true; }
       break;
     default: break;
   }

@@ -1,10 +1,2 @@
+// The notices' signals, which moc writes, belong to the sheets library.
 #include "editor/window/EditorNotices.h"
-
-namespace pellavo {
-
-EditorNotices& EditorNotices::shared() {
-  static auto* notices = new EditorNotices;
-  return *notices;
-}
-
-}  // namespace pellavo

@@ -1,6 +1,7 @@
 #pragma once
 // The notices between an editor window's views, each naming the document it
-// is meant for; a view acts only on those of its own document.
+// is meant for; a view acts only on those of its own document. The window's
+// view owns them and hands them to its panels.
 
 #include <QObject>
 
@@ -10,8 +11,6 @@ class EditorDocument;
 
 class EditorNotices final : public QObject {
   Q_OBJECT
- public:
-  static EditorNotices& shared();
  signals:
   void fit(EditorDocument* doc);     // the timeline zooms to fit
   void exportAsked(EditorDocument* doc);

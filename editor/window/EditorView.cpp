@@ -197,7 +197,7 @@ double EditorView::inspectorWidth() {
 }
 
 EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport,
-                       AudioCenter* audio, QWidget* parent)
+                       AudioCenter* audio, EditorEffects& effects, QWidget* parent)
     : QWidget(parent), doc_(doc), player_(player), choose_(std::move(chooseExport)) {
   setObjectName(QStringLiteral("editorView"));
   auto* lib = new EditorBarButton(gfx::symbol("sidebar.left"), QString(), false, this);
@@ -232,10 +232,10 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   info_->setObjectName(QStringLiteral("info"));
   info_->setFont(gfx::uiFont(11));
 
-  library_ = new EditorLibraryPanel(doc_, palette_, EditorEffects::shared(), EditorKitItems::shared(), this);
-  inspector_ = new EditorInspector(doc_, palette_, this);
+  library_ = new EditorLibraryPanel(doc_, palette_, effects, effects.items(), requests_, this);
+  inspector_ = new EditorInspector(doc_, palette_, notices_, this);
   viewer_ = new EditorViewerPanel(doc_, player_, audio, this);
-  timeline_ = new EditorTimelinePanel(doc_, &player_, this);
+  timeline_ = new EditorTimelinePanel(doc_, &player_, effects, this);
   libraryResizer_ = new PanelResizer(
       220, 460, +1, [] { return libraryWidth(); },
       [](double w) { (void)writeSetting(editorDefaults(), keys::editorLibraryWidth, w); },
@@ -258,21 +258,21 @@ EditorView::EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportVi
   connect(undo, &QAbstractButton::clicked, &doc_, [doc = &doc_] { doc->history().undo(); });
   connect(redo, &QAbstractButton::clicked, &doc_, [doc = &doc_] { doc->history().redo(); });
   connect(exp, &QAbstractButton::clicked, this, &EditorView::openExport);
-  connect(&EditorNotices::shared(), &EditorNotices::exportAsked, this, [this](EditorDocument* d) {
+  connect(&notices_, &EditorNotices::exportAsked, this, [this](EditorDocument* d) {
     if (d == &doc_) openExport();
   });
-  connect(shorts, &QAbstractButton::clicked, this, [this] { emit EditorNotices::shared().shorts(&doc_); });
-  connect(&EditorNotices::shared(), &EditorNotices::shorts, this, [this](EditorDocument* d) {
+  connect(shorts, &QAbstractButton::clicked, this, [this] { emit notices_.shorts(&doc_); });
+  connect(&notices_, &EditorNotices::shorts, this, [this](EditorDocument* d) {
     if (d == &doc_) openShorts();
   });
-  connect(&EditorNotices::shared(), &EditorNotices::fit, this, [this](EditorDocument* d) {
+  connect(&notices_, &EditorNotices::fit, this, [this](EditorDocument* d) {
     if (d == &doc_) timeline_->fit();
   });
   // The timeline's music import serves both the notice and the library's sound list.
-  connect(&EditorNotices::shared(), &EditorNotices::importAudio, this, [this](EditorDocument* d) {
+  connect(&notices_, &EditorNotices::importAudio, this, [this](EditorDocument* d) {
     if (d == &doc_) timeline_->importAudio();
   });
-  connect(&EditorLibraryRequests::shared(), &EditorLibraryRequests::importAudio, this, [this](EditorDocument* d) {
+  connect(&requests_, &EditorLibraryRequests::importAudio, this, [this](EditorDocument* d) {
     if (d == &doc_) timeline_->importAudio();
   });
   // The widths are shared by every editor window: one window's drag moves the others' panels too.
@@ -290,6 +290,9 @@ EditorView::~EditorView() {
   delete sheet_.data();
   delete viewer_;
   delete timeline_;
+  // They hold this view's notices and requests, which end with its members, before its children.
+  delete inspector_;
+  delete library_;
 }
 
 void EditorView::setDark(bool dark) {

@@ -8,6 +8,8 @@
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/panelkit/EditorPalette.h"
+#include "editor/panels/LibraryLists.h"
+#include "editor/window/EditorNotices.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -23,6 +25,7 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+class EditorEffects;
 class EditorInspector;
 class EditorLibraryPanel;
 class EditorPlayer;
@@ -72,8 +75,9 @@ class EditorView final : public QWidget {
   static constexpr int kTopBar = 44;
 
   // `audio`: the studio's engine the viewer watches for a failing device; none, no watch.
+  // `effects`: the studio's effects catalogue the library and the timeline's drops read.
   EditorView(EditorDocument& doc, EditorPlayer& player, EditorExportView::ChoosePath chooseExport, AudioCenter* audio,
-             QWidget* parent);
+             EditorEffects& effects, QWidget* parent);
   ~EditorView() override;
 
   void setDark(bool dark);
@@ -106,6 +110,9 @@ class EditorView final : public QWidget {
   EditorInspector& inspector() { return *inspector_; }
   EditorLibraryPanel& library() { return *library_; }
   EditorTimelinePanel& timeline() { return *timeline_; }
+  // The notices between this window's views, and the library's requests.
+  EditorNotices& notices() { return notices_; }
+  EditorLibraryRequests& libraryRequests() { return requests_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -118,6 +125,9 @@ class EditorView final : public QWidget {
 
   EditorDocument& doc_;
   EditorPlayer& player_;
+  // Handed to the panels, which hear and send them; the destructor ends those panels first.
+  EditorNotices notices_;
+  EditorLibraryRequests requests_;
   EditorExport export_;
   EditorExportView::ChoosePath choose_;
   QPointer<EditorExportView> sheet_;

@@ -79,7 +79,8 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
   setObjectName(QStringLiteral("editorWindow"));
   setWindowTitle(doc_->projectTitle().isEmpty() ? QFileInfo(doc_->folder()).completeBaseName() : doc_->projectTitle());
   setMinimumSize(1040, 700);
-  view_ = new EditorView(*doc_, *player_, std::move(chooseExport), VideoEditorWindows::services().audio, this);
+  view_ = new EditorView(*doc_, *player_, std::move(chooseExport), VideoEditorWindows::services().audio,
+                         *VideoEditorWindows::services().effects, this);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(view_);

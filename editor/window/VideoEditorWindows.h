@@ -10,7 +10,6 @@
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/panelkit/EditorPalette.h"
-#include "editor/window/EditorNotices.h"
 
 #include <QObject>
 #include <QRect>
@@ -28,6 +27,7 @@ namespace pellavo {
 
 class AudioCenter;
 class EditorDocument;
+class EditorEffects;
 class EditorPlayer;
 class EditorView;
 class SilenceCutter;
@@ -75,6 +75,8 @@ struct Services {
   AudioCenter* audio = nullptr;
   // The language the silence cutter hears speech in: the live captions'.
   std::function<QString()> captionLanguage = {};
+  // The studio's effects catalogue, one for every window.
+  EditorEffects* effects = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -83,7 +85,8 @@ struct Services {
                        {"canFindShorts", bool(canFindShorts)},
                        {"shortsPanel", bool(shortsPanel)},
                        {"audio", audio != nullptr},
-                       {"captionLanguage", bool(captionLanguage)}});
+                       {"captionLanguage", bool(captionLanguage)},
+                       {"effects", effects != nullptr}});
   }
 };
 void setHooks(Services hooks);

@@ -43,6 +43,7 @@ class AnimatedMedia {
   static constexpr int64_t kGifFramePixels = 48'000'000;
   static constexpr double kUnusedSeconds = 6;
 
+  // Process-wide: a cache of decoded moving pictures, read from any render thread, since a file is decoded once whichever layer shows it.
   static AnimatedMedia& shared();
   explicit AnimatedMedia(int64_t gifByteLimit = kGifBytes);
   ~AnimatedMedia();

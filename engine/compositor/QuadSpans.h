@@ -51,6 +51,7 @@ void blendBytes(const uint8_t* a, const uint8_t* b, float wa, float wb, float of
 // knots, so black and white come out exact.
 class VideoTransfer {
  public:
+  // Process-wide: a constant table, computed once and read by every compositor thread.
   static const VideoTransfer& shared();
   static float exact(float x);
   float operator()(float x) const {

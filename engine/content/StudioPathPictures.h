@@ -19,6 +19,7 @@ class StillImageCache {
  public:
   static constexpr int64_t kDefaultByteLimit = int64_t(256) << 20;
   explicit StillImageCache(int64_t byteLimit = kDefaultByteLimit) : limit_(byteLimit) {}
+  // Process-wide: one cache of decoded still files for every renderer and view, since a file is decoded once whoever shows it.
   static StillImageCache& shared();
 
   std::optional<Picture> picture(const QString& path);

@@ -31,6 +31,7 @@ class FrameStore {
   using Tap = std::function<void(const QString& id, const PixelBufferRef& buffer, double time)>;
   using Watcher = std::function<void(const PixelBufferRef& buffer, double time)>;
 
+  // Process-wide: a cross-thread exchange: every source writes its newest frame here and every renderer and monitor reads it, on their own threads.
   static FrameStore& shared();
   FrameStore() = default;
   FrameStore(const FrameStore&) = delete;

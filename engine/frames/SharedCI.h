@@ -23,6 +23,7 @@ class SharedCI {
   enum class Space { srgb, linear };
   static const char* toString(Space space);
 
+  // Process-wide: a cache of rendering contexts over the one GPU queue the frame engine hands over, since a context is costly to make and any thread may draw.
   static SharedCI& shared();
   // With `debug` unset the PELLAVO_CIDEBUG switch decides. `report` receives
   // each debug report (standard error when unset).

@@ -28,6 +28,7 @@ class RemoteImages : public std::enable_shared_from_this<RemoteImages> {
   static constexpr int kTrimAbove = 200;
   static constexpr int kTrimTo = 120;
 
+  // Process-wide: a cache of downloaded pictures for render threads that may never wait, since an address is fetched once whichever layer shows it.
   static RemoteImages& shared();
   // The wall clock ages are measured on; tests pass their own.
   explicit RemoteImages(std::function<QDateTime()> wallClock = {});

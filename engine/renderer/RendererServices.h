@@ -289,6 +289,7 @@ struct RendererServices {
   static RendererServices defaults();
   // The set new renderers copy; filled by the owning subsystems at start-up,
   // on the main thread, before any renderer is made.
+  // Process-wide: the renderers sit below the subsystems that fill these hooks, and every renderer made later copies the one set.
   static RendererServices& shared();
   // Whether `make` makes something beyond the base form `Base`.
   template <typename Base, typename Make>

@@ -186,6 +186,7 @@ struct EditorServices {
                        {"verticalStyle", filledCall(verticalStyle, &automaticStyle)}});
   }
 
+  // Process-wide: the scene editor's engine side sits below the areas that answer these hooks, and the wiring fills them once for every editor.
   static EditorServices& shared();
 };
 

@@ -12,6 +12,7 @@ class QuitSignals : public QObject {
 
  public:
   // Installs the handlers on first use. After `received`, the quit sequence starts.
+  // Process-wide: signal handlers belong to the process, and a termination signal starts the one quit sequence.
   static QuitSignals& shared();
 
  signals:

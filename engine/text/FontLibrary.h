@@ -31,6 +31,7 @@ class FontLibrary : public QObject {
     bool operator==(const Family&) const = default;
   };
 
+  // Process-wide: a cache of the system's font families, listed once for every picker and text layer.
   static FontLibrary& shared();
   // A library over its own fonts folder and recents key (tests).
   FontLibrary(QString fontsFolder, MadeKey<QStringList> recentsKey);

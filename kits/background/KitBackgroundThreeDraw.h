@@ -21,6 +21,7 @@ struct KitBackgroundThreeHost {
   // Makes the item and its script known to the host under the item's id; an
   // unchanged source changes nothing.
   std::function<void(const KitBackgroundThree&, const QString& source)> registerItem;
+  // Process-wide: the backgrounds sit below the 3D host, whose owner fills this hook once for every background.
   static KitBackgroundThreeHost& shared();
 };
 

@@ -31,6 +31,7 @@ class ShapeCache {
     double pad = 0;
   };
 
+  // Process-wide: a cache of drawn shapes, since one shape is drawn once whichever interaction shows it.
   static ShapeCache& shared();
 
   std::optional<Entry> image(const InteractionNode& node, double scale);
@@ -56,6 +57,7 @@ class TextCache {
   static constexpr int kMaxKeys = 600;
   static constexpr int kMaxSide = 8192;
 
+  // Process-wide: a cache of laid-out texts, since one text is laid out once whichever interaction shows it.
   static TextCache& shared();
 
   std::optional<QImage> image(const QString& text, double size, int weight, uint32_t color, const QString& align,
@@ -78,6 +80,7 @@ class Initials {
  public:
   static constexpr int kMaxEntries = 400;
 
+  // Process-wide: a cache of initials pictures, since a name's initials are drawn once whichever interaction shows them.
   static Initials& shared();
 
   std::optional<QImage> image(const QString& name, double size);

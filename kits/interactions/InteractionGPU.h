@@ -70,6 +70,7 @@ class InteractionGPU {
   static constexpr int kPictureDrop = 100;
   static constexpr int kBandRows = 32;
 
+  // Process-wide: a cache of decoded and rendered textures shared by every interaction's drawing, within one memory cap.
   static InteractionGPU& shared();
 
   // Draws the ops in order into `target` (BGRA), from transparent.

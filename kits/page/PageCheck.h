@@ -34,6 +34,7 @@ class PageSheetScene {
  public:
   virtual ~PageSheetScene() = default;
   virtual std::vector<CaptionedPicture> sheet(const PageItem& item, const PageSample& sample) = 0;
+  // Process-wide: the page check sits below the page view's scene, whose owner fills this slot once.
   static std::shared_ptr<PageSheetScene>& shared();
 };
 std::vector<CaptionedPicture> pageSheet(const PageItem& item);

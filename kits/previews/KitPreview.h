@@ -81,6 +81,7 @@ struct KitPreviewServices {
   std::function<std::vector<CaptionedPicture>(const AlertItem&)> alertSheet;
   // Milliseconds a 1080p frame of a busy chat costs with the look.
   std::function<double(const ChatLookItem&)> busyChatCost;
+  // Process-wide: the kit previews sit below the chat, alert and 3D areas that answer these hooks, and the wiring fills them once.
   static KitPreviewServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {

@@ -96,6 +96,7 @@ class PageScene {
   using Record = std::function<void(const QString& op, const std::optional<QString>& id, double t)>;
 
   PageScene();
+  // Process-wide: a cross-thread exchange: the live program's renderer draws the one page on air that the page kits' centre presents and dismisses from the main thread.
   static PageScene& shared();
 
   // Take the lock, show or hide, release it, and report a change to onRecord.

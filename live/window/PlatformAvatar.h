@@ -40,6 +40,7 @@ class AvatarPictures : public QObject {
   Q_OBJECT
  public:
   using Fetch = std::function<void(const QUrl& url, std::function<void(std::optional<QImage>)> done)>;
+  // Process-wide: one cache of avatar pictures for every chat row and window, since an avatar is fetched once whoever shows it.
   static AvatarPictures& shared();
   explicit AvatarPictures(QObject* parent = nullptr);
 

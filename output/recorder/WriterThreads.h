@@ -13,6 +13,7 @@ namespace pellavo {
 class WriterThreads {
  public:
   // The one count of the process, waited for at exit.
+  // Process-wide: the exit waits for every file writer of the process, whichever take or export started it.
   static WriterThreads& shared();
 
   // Runs `work` on a detached thread that counts as running until it returns.

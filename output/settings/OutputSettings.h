@@ -45,6 +45,7 @@ class OutputRate : public QObject {
   Q_OBJECT
 
  public:
+  // Process-wide: the frame rate is decided once for the process, and the compositor, encoders and engine must all run at the one rate.
   static OutputRate& shared();
 
   // The current rate; the first call decides it from PELLAVO_FPS or the saved value.

@@ -29,6 +29,7 @@ class BandWorkers {
   // One pool per thread count, made on first use and kept for the process.
   static BandWorkers& forThreads(int threads);
   // The pool sized to availableCores().
+  // Process-wide: worker pools sized to the process's cores, so drawings in parallel share the cores rather than each making their own threads.
   static BandWorkers& shared() { return forThreads(0); }
 
   int threads() const { return threads_; }

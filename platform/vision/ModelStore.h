@@ -52,6 +52,7 @@ class ModelStore {
 
   // The studio's store: "models.base", the model folder of the resources, the
   // data folder's Pellavo/Models and the system's temporary folder.
+  // Process-wide: a cache of downloaded models on disk, since a model is fetched and checked once whichever feature needs it.
   static ModelStore& shared();
   explicit ModelStore(Options options);
   ~ModelStore();

@@ -24,11 +24,6 @@
 
 namespace pellavo::shorts {
 
-ShortsNotifications& ShortsNotifications::shared() {
-  static ShortsNotifications n;
-  return n;
-}
-
 namespace {
 
 constexpr double kHeader = 60;
@@ -130,7 +125,7 @@ ShortsPanel::ShortsPanel(ShortsCenter& center, EditorPlayer* player, EditorPalet
   connect(whisper_, &WhisperModel::stateChanged, this, &ShortsPanel::controllerChanged);
   connect(whisper_, &WhisperModel::detailChanged, this, &ShortsPanel::controllerChanged);
   connect(whisper_, &WhisperModel::enabledChanged, this, &ShortsPanel::controllerChanged);
-  connect(&ShortsNotifications::shared(), &ShortsNotifications::previewSeek, this, [this](const QVariant& v) {
+  connect(&notifications_, &ShortsNotifications::previewSeek, this, [this](const QVariant& v) {
     if (v.typeId() != QMetaType::Double) return;
     if (env_.seekPreview) env_.seekPreview(v.toDouble());
   });

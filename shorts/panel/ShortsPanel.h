@@ -32,11 +32,10 @@ namespace pellavo::shorts {
 class ShortsHeader;
 
 // "pellavo.shorts.previewSeek": the sections move the short preview by a time
-// in seconds; the panel seeks. Anything but a double is ignored.
+// in seconds; the panel seeks. Anything but a double is ignored. Each panel
+// owns its own, which its sections reach through it.
 class ShortsNotifications final : public QObject {
   Q_OBJECT
- public:
-  static ShortsNotifications& shared();
  signals:
   void previewSeek(const QVariant& seconds);
 };
@@ -74,6 +73,7 @@ class ShortsPanel final : public QWidget {
   ~ShortsPanel() override;
 
   ShortsCenter& center() const { return center_; }
+  ShortsNotifications& notifications() { return notifications_; }
   const EditorPalette& palette() const { return p_; }
   WhisperModel& whisper() const { return *whisper_; }
   const Environment& environment() const { return env_; }
@@ -135,6 +135,7 @@ class ShortsPanel final : public QWidget {
   std::function<void()> close_;
   Environment env_;
   WhisperModel* whisper_;
+  ShortsNotifications notifications_;
   ShortsHeader* header_ = nullptr;
   QWidget* previewColumn_ = nullptr;
   QWidget* previewHost_ = nullptr;

@@ -108,6 +108,7 @@ namespace pellavo {
 class CameraFormatNotices : public QObject {
   Q_OBJECT
  public:
+  // Process-wide: a camera's format choice is the machine's, and every open source of that camera hears it change, whoever opened it.
   static CameraFormatNotices& shared();
  signals:
   void preferenceChanged(const QString& cameraID);

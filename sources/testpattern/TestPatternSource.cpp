@@ -43,12 +43,12 @@ TestPatternSource::Rgb TestPatternSource::hsv(double hue, double s, double v) {
   }
 }
 
-TestPatternSource::TestPatternSource(QString id, QString title, QString subtitle, double hue, FrameStore* store)
+TestPatternSource::TestPatternSource(QString id, QString title, QString subtitle, double hue, FrameStore& store)
     : id_(std::move(id)),
       title_(std::move(title)),
       subtitle_(std::move(subtitle)),
       hue_(hue),
-      store_(store ? *store : FrameStore::shared()),
+      store_(store),
       pool_(PixelBufferPool::create(kWidth, kHeight, PixelFormat::bgra)),
       started_(MediaClock::now()),
       queue_("test." + id_.toStdString()) {}

@@ -23,7 +23,8 @@ class TestPatternSource {
   static constexpr int kHeight = 720;
   static constexpr double kPeriod = 0.033;
 
-  TestPatternSource(QString id, QString title, QString subtitle, double hue, FrameStore* store = nullptr);
+  // `store`: where its pictures go, under `id`.
+  TestPatternSource(QString id, QString title, QString subtitle, double hue, FrameStore& store);
   ~TestPatternSource();
   TestPatternSource(const TestPatternSource&) = delete;
   TestPatternSource& operator=(const TestPatternSource&) = delete;

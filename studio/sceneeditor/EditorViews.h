@@ -56,6 +56,7 @@ struct EditorViews {
                        {"threePicker", filledCall(threePicker, &noThreePicker)}});
   }
 
+  // Process-wide: the scene editor sits below the areas that answer these hooks, and the wiring fills them once for every editor.
   static EditorViews& shared();
 };
 

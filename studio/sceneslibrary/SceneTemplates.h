@@ -57,6 +57,7 @@ class SceneTemplateSource {
 // one until the studio's wiring installs the kit library's.
 struct SceneTemplateServices {
   std::shared_ptr<SceneTemplateSource> source = std::make_shared<SceneTemplateSource>();
+  // Process-wide: the gallery sits below the kit library, and the wiring installs its source once for every gallery host.
   static SceneTemplateServices& shared();
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {

@@ -37,6 +37,7 @@ class StudioAppearance : public QObject {
   Q_PROPERTY(Appearance appearance READ appearance NOTIFY appearanceChanged)
   Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
  public:
+  // Process-wide: the desktop's appearance and motion preference are the process's, and every view follows the one answer.
   static StudioAppearance& shared();
 
   // Replaces where the preferences come from and reads them again.

@@ -22,6 +22,7 @@ class MeterTicking {
 class MeterClock : public QObject {
   Q_OBJECT
  public:
+  // Process-wide: the meters' drawing clock: one tick after each meter refresh reaches every shown meter together.
   static MeterClock& shared();
 
   // A meter joins for its whole life; a destroyed meter drops out by itself.

@@ -51,6 +51,7 @@ class FaceMesh {
     Region region;  // to crop on the next picture
   };
 
+  // Process-wide: a loaded vision network, since a network is loaded once whichever effect asks for a mesh.
   static FaceMesh& shared();
   // `modelFile` set: that file instead of the model store's.
   explicit FaceMesh(std::optional<QString> modelFile = std::nullopt);

@@ -38,6 +38,7 @@ class FaceTracker {
 
   // The tracker of the program pictures, with BlazeFace (the OpenCV cascade
   // when its model is missing).
+  // Process-wide: a cross-thread exchange over a loaded vision network: the frame engine offers program pictures on its thread and readers on any thread take the face.
   static FaceTracker& shared();
 
   // Seconds after the first offered picture of the process (on any tracker)

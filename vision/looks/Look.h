@@ -65,6 +65,7 @@ class LookSource {
   virtual std::vector<Look> items() const { return {}; }
   virtual std::optional<Look> item(const QString& /*id*/) const { return std::nullopt; }
 
+  // Process-wide: the looks sit below the kit library that answers for them, and its owner installs the source once for every renderer.
   static std::shared_ptr<LookSource> shared();
   static void install(std::shared_ptr<LookSource> source);
 };

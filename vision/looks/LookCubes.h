@@ -21,6 +21,7 @@ class LookCubes {
   static constexpr int kEntries = kSize * kSize * kSize;
   static constexpr int kMaxMixed = 121;
 
+  // Process-wide: a cache of colour cubes, since a look's grade is evaluated once whichever renderer applies it.
   static LookCubes& shared();
   LookCubes();
 

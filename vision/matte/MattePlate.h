@@ -50,6 +50,7 @@ class MattePlate : public std::enable_shared_from_this<MattePlate> {
  public:
   using Frames = std::function<std::optional<FrameStore::Frame>(const QString&)>;
 
+  // Process-wide: a camera's learned plate belongs to the camera, and the renderers' matte on their threads and the learn button must read the one plate.
   static std::shared_ptr<MattePlate> shared();
   // `folder`: where the files live (<data>/Pellavo/Plates when empty);
   // `frames`: the frame store's newest picture (FrameStore::shared() when unset).

@@ -120,6 +120,7 @@ class PersonMatte : public std::enable_shared_from_this<PersonMatte> {
  public:
   using Frames = std::function<std::optional<FrameStore::Frame>(const QString&)>;
 
+  // Process-wide: loaded vision networks and their queue, since a source's mask is computed once whichever renderer draws it.
   static std::shared_ptr<PersonMatte> shared();
   // `frames`: the frame store's newest picture (FrameStore::shared() when unset).
   explicit PersonMatte(Frames frames = {}, Segment segment = {});

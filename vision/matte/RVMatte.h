@@ -62,6 +62,7 @@ class RVModel {
 
 class RVMatte {
  public:
+  // Process-wide: a loaded vision network, since the network is loaded once whichever matte worker runs it.
   static RVMatte& shared();
   RVMatte();
 

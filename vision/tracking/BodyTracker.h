@@ -40,6 +40,7 @@ class BodyTracker {
   // One analysis of a reduced copy; runs on one thread at a time.
   using Analyzer = std::function<Found(const PixelBuffer& picture, bool face, bool hands)>;
 
+  // Process-wide: a cross-thread exchange over loaded vision networks: the program pass feeds pictures on its thread and the kit effects read the eased positions on theirs.
   static BodyTracker& shared();
   static BodyTracker& secondary();
 

@@ -16,6 +16,7 @@ class FrameHistory;
 class StudioTracking final : public ProgramTracking {
  public:
   StudioTracking(BodyTracker& program, BodyTracker& outgoing, FrameHistory& history);
+  // Process-wide: the program pass's trackers over the shared body tracker and frame history, fed once for every renderer.
   static std::shared_ptr<StudioTracking> shared();
 
   void want(Tracker tracker, std::optional<double> faceUntil, std::optional<double> handsUntil) override;

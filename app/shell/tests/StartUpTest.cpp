@@ -34,6 +34,7 @@ struct RecordedStart {
 
   AppParts parts() {
     AppParts p;
+    p.defaults = &defaults;
     p.applyLanguage = [this] { journal.push_back("language"); };
     p.crashCommandLine = [this](const CommandLine& line) -> std::optional<int> {
       journal.push_back("crash");

@@ -33,6 +33,7 @@ QString deckAppLink();
 class DeckLabDriver : public QObject {
   Q_OBJECT
  public:
+  // Process-wide: the lab's live run drives a sheet it does not make, and only the lab writes the step.
   static DeckLabDriver& shared();
   std::optional<DeckFlowStep> step() const { return step_; }
   void setStep(std::optional<DeckFlowStep> step);

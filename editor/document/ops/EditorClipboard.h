@@ -38,6 +38,7 @@ struct EditorClipboard {
   bool operator==(const EditorClipboard&) const = default;
 
   // Main thread only.
+  // Process-wide: a copy in one editor window is pasted in another, as with the desktop's clipboard.
   static EditorClipboard& shared();
 };
 

@@ -3,6 +3,7 @@
 // that cannot be done.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "support/Localized.h"
@@ -38,9 +39,12 @@ struct ProjectsFolder {
 };
 
 struct ProjectAlerts {
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   QStringList seen;
   ProjectAlerts() {
-    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; }, {}, {}, {}, {}});
+    VideoEditorWindows::setHooks(
+        {.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; }, .effects = &effects});
   }
   ~ProjectAlerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

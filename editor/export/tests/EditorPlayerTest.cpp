@@ -6,6 +6,7 @@
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "editor/document/EditorDocument.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/caches/EditorPeaks.h"
 #include "editor/player/EditorPlayerView.h"
@@ -323,7 +324,9 @@ TEST_F(PlayerProject, TheViewShowsThePlayingPictureAndTheStillOverIt) {
 
 TEST_F(PlayerProject, TheWindowsTimelineDrawsThumbnailsAndTheWaveform) {
   EditorPlayer player(*doc);
-  EditorView window(*doc, player, {}, nullptr, nullptr);
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  EditorView window(*doc, player, {}, nullptr, effects, nullptr);
   window.resize(1100, 720);
   window.show();
   EditorTimelinePanel& timeline = window.timeline();

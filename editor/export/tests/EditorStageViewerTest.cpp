@@ -6,6 +6,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/ProjectInfo.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
@@ -60,7 +61,7 @@ class StageProject : public ::testing::Test {
   void open(const char* size, bool sound = false) {
     installRendererContent(RendererServices::shared());
     StudioMotion::setInstant(true);
-    VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}, &audio});
+    VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {}, .audio = &audio, .effects = &effects});
     const QString file = makeViewerVideo(dir.filePath("ton.mp4"), size, sound);
     ASSERT_FALSE(file.isEmpty());
     const auto folder = EditorDocument::createProject("Sahne", {file}, dir.path());
@@ -87,6 +88,8 @@ class StageProject : public ::testing::Test {
     if (release) send(QEvent::MouseButtonRelease, to);
   }
   AudioCenter audio;  // the studio's engine, whose failing devices the viewer marks
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   QTemporaryDir dir;
   EditorWindow* w = nullptr;
 };
@@ -217,7 +220,9 @@ TEST_F(StageProject, AnImportedClipIsFramedFromItsCornersWithinItsBounds) {
 
 TEST(StageRecording, TheRecordingsOwnClipsHaveNoOutline) {
   installRendererContent(RendererServices::shared());
-  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}});
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  VideoEditorWindows::setHooks({.alert = [](const QString&, const QString&) {}, .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
   EditorWindow* w = VideoEditorWindows::open(dir.path(), QRect(80, 60, 1440, 900));

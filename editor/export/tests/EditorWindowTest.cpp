@@ -6,6 +6,7 @@
 #include "editor/export/EditorExportView.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/panelkit/EditorPalette.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineEditing.h"
@@ -44,11 +45,14 @@ namespace {
 using mediatest::runTool;
 
 struct Alerts {
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   QStringList seen;
   QString exportTo;
   Alerts() {
-    VideoEditorWindows::setHooks({[this](const QString& m, const QString& d) { seen << m + " / " + d; },
-                                  [this](QWidget*, const QString&) { return exportTo; }, {}, {}, {}});
+    VideoEditorWindows::setHooks({.alert = [this](const QString& m, const QString& d) { seen << m + " / " + d; },
+                                  .chooseExport = [this](QWidget*, const QString&) { return exportTo; },
+                                  .effects = &effects});
   }
   ~Alerts() {
     for (EditorWindow* w : VideoEditorWindows::all()) delete w;

@@ -5,6 +5,7 @@
 // reads the frame with xcb and closes the window with wmctrl.
 
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
 #include "test/support/WaitUntil.h"
@@ -29,8 +30,11 @@ namespace {
 
 // The window's owner, on the display the parent started.
 void runProbe() {
-  VideoEditorWindows::setHooks({[](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
-                                {}, {}, {}, {}});
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  VideoEditorWindows::setHooks(
+      {.alert = [](const QString& m, const QString& d) { std::printf("alert %s / %s\n", qPrintable(m), qPrintable(d)); },
+       .effects = &effects});
   QTemporaryDir dir;
   editortest::writeTake(dir.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {103, 0}});
   EditorWindow* w = VideoEditorWindows::open(dir.path());

@@ -294,9 +294,9 @@ TEST(CaptionInspector, TheTextEditorOpensOnTheButtonOrTheNoticeForItsDocument) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(column->captionTextSheet());
 
-  emit EditorNotices::shared().captionText(other.doc.get());
+  emit column.notices.captionText(other.doc.get());
   EXPECT_FALSE(column->captionTextSheet());
-  emit EditorNotices::shared().captionText(project.doc.get());
+  emit column.notices.captionText(project.doc.get());
   ASSERT_TRUE(column->captionTextSheet());
   EXPECT_TRUE(column->editingCaptions);
   // A change of appearance makes it again in the new one, keeping what was typed.
@@ -313,7 +313,7 @@ TEST(CaptionInspector, TheTextEditorOpensOnTheButtonOrTheNoticeForItsDocument) {
   EXPECT_FALSE(column->editingCaptions);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(column->captionTextSheet());
-  emit EditorNotices::shared().captionText(project.doc.get());
+  emit column.notices.captionText(project.doc.get());
   EXPECT_FALSE(column->captionTextSheet());
 }
 
@@ -432,7 +432,8 @@ TEST(CaptionInspector, Pictures) {
     host.setPalette(pal);
     host.setAutoFillBackground(true);
     host.resize(1100, 720);
-    EditorInspector inspector(*project.doc, EditorPalette{dark}, &host);
+    EditorNotices notices;
+    EditorInspector inspector(*project.doc, EditorPalette{dark}, notices, &host);
     inspector.setGeometry(1100 - 278, 50, 272, 664);
     host.show();
     project.doc->setSelection({});

@@ -9,6 +9,7 @@
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
 #include "editor/model/ProjectInfo.h"
+#include "editor/window/EditorNotices.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioSlider.h"
@@ -145,9 +146,10 @@ struct RecordingProject {
 
 // An inspector in its own window, the size of the editor's column.
 struct Column {
+  EditorNotices notices;  // the window's, before the inspector that hears them
   std::unique_ptr<EditorInspector> view;
   explicit Column(EditorDocument& doc, bool dark = true) {
-    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark});
+    view = std::make_unique<EditorInspector>(doc, EditorPalette{dark}, notices);
     setWindowAppearance(view.get(), dark ? Appearance::dark : Appearance::light);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, EditorPalette{dark}.sidePanel());

@@ -63,8 +63,9 @@ QAbstractButton* button(T* root, const QString& name) {
 TEST(LibraryPanel, TabsFollowTheDocument) {
   EditorKitItems items = looksOnly();
   EditorEffects fx(items);
+  EditorLibraryRequests requests;
   Project plain;
-  EditorLibraryPanel a(*plain, {}, fx, items);
+  EditorLibraryPanel a(*plain, {}, fx, items, requests);
   EXPECT_EQ(a.tab(), EditorLibraryPanel::media);
   EXPECT_EQ(a.tabs(), (std::vector<int>{0, 3, 1}));
   a.setTab(EditorLibraryPanel::recording);  // no recording: no such tab
@@ -73,7 +74,7 @@ TEST(LibraryPanel, TabsFollowTheDocument) {
   QTemporaryDir dir;
   auto doc = recording(dir, true);
   ASSERT_TRUE(doc);
-  EditorLibraryPanel b(*doc, {}, fx, items);
+  EditorLibraryPanel b(*doc, {}, fx, items, requests);
   EXPECT_EQ(b.tab(), EditorLibraryPanel::effects);
   EXPECT_EQ(b.tabs(), (std::vector<int>{0, 3, 1, 2}));
 }
@@ -81,8 +82,9 @@ TEST(LibraryPanel, TabsFollowTheDocument) {
 TEST(LibraryPanel, ChipsSearchAndEmptyTexts) {
   EditorKitItems items = looksOnly();
   EditorEffects fx(items);
+  EditorLibraryRequests requests;
   Project p;
-  EditorLibraryPanel panel(*p, {}, fx, items);
+  EditorLibraryPanel panel(*p, {}, fx, items, requests);
   panel.setTab(EditorLibraryPanel::effects);
   EXPECT_EQ(panel.category(), Category::transition);
   EXPECT_EQ(panel.emptyText(), localized("Bu kategoride efekt yok."));
@@ -136,8 +138,9 @@ TEST(LibraryPanel, PagesAndStreamCardsAddTitlesAtThePlayhead) {
 
 TEST(LibraryPanel, SoundsAskTheirOwnTimelineAndListTheMusic) {
   Project p, other;
-  LibrarySoundList sounds(*p, {});
-  QSignalSpy asked(&EditorLibraryRequests::shared(), &EditorLibraryRequests::importAudio);
+  EditorLibraryRequests requests;
+  LibrarySoundList sounds(*p, {}, requests);
+  QSignalSpy asked(&requests, &EditorLibraryRequests::importAudio);
   button(&sounds, "importAudio")->click();
   ASSERT_EQ(asked.size(), 1);
   EXPECT_EQ(asked[0][0].value<EditorDocument*>(), p.doc.get());

@@ -5,6 +5,7 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/tests/PanelProject.h"
 #include "editor/panels/EditorLibraryPanel.h"
+#include "editor/panels/LibraryLists.h"
 #include "editor/panels/EditorMediaShelf.h"
 #include "editor/panels/EffectTile.h"
 #include "editor/panels/FadingScroll.h"
@@ -98,6 +99,7 @@ class Card final : public QWidget {
 };
 
 struct Host {
+  EditorLibraryRequests requests;
   Card widget;
   EditorLibraryPanel* panel;
   Host(EditorDocument& doc, bool dark, EditorEffects& fx, EditorKitItems& items) {
@@ -114,7 +116,7 @@ struct Host {
     widget.setAutoFillBackground(true);
     auto* column = new QVBoxLayout(&widget);
     column->setContentsMargins(0, 0, 0, 0);
-    panel = new EditorLibraryPanel(doc, p, fx, items, &widget);
+    panel = new EditorLibraryPanel(doc, p, fx, items, requests, &widget);
     column->addWidget(panel);
     widget.resize(264, 620);
     widget.show();

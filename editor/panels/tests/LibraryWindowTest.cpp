@@ -76,8 +76,13 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
   // As the studio installs them: colour looks of the layers.
   RendererServices::shared().looks = makeLayerLooks();
   LookSource::install(std::make_shared<GreyLooks>());
-  EditorKitItems::shared().looks = [] { return std::vector<EditorKitItem>{{"kit:deneme/gri", "Gri", {}, 0, {}}}; };
-  VideoEditorWindows::setHooks({[](const QString&, const QString&) {}, {}, {}, {}, {}});
+  EditorKitItems kitItems;
+  kitItems.looks = [] { return std::vector<EditorKitItem>{{"kit:deneme/gri", "Gri", {}, 0, {}}}; };
+  EditorEffects effects(kitItems);
+  VideoEditorWindows::Services hooks;
+  hooks.alert = [](const QString&, const QString&) {};
+  hooks.effects = &effects;
+  VideoEditorWindows::setHooks(std::move(hooks));
 
   QTemporaryDir dir;
   const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");
@@ -132,5 +137,4 @@ TEST(LibraryWindow, ImportSkimPlaceAndLookFromTheLibrary) {
 
   for (EditorWindow* open : VideoEditorWindows::all()) delete open;
   VideoEditorWindows::setHooks({});
-  EditorKitItems::shared().looks = nullptr;
 }

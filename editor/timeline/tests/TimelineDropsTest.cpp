@@ -35,16 +35,18 @@ namespace {
 using mediatest::runTool;
 using K = TimelineLane::Kind;
 
-// The installed effects the drags name; the catalogue reads them on every drag.
-void installKitItems() {
-  EditorKitItems& items = EditorKitItems::shared();
-  items.transitions = [] { return std::vector<EditorKitItem>{{"kit:k1/wipe", "Silme", {}, 0, 1.5}}; };
-  items.moments = [] { return std::vector<EditorKitItem>{{"kit:k1/zoom", "Yakın Çekim", "bolt", 0, {}}}; };
-  items.looks = [] { return std::vector<EditorKitItem>{{"kit:k1/warm", "Sıcak", {}, 0, {}}}; };
-  items.lenses = [] { return std::vector<EditorKitItem>{{"kit:k1/glass", "Cam", "eyeglasses", 0, {}}}; };
-}
-
-void removeKitItems() { EditorKitItems::shared() = EditorKitItems{}; }
+// The installed effects the drags name, and the catalogue over them, which
+// reads them on every drag.
+struct Catalogue {
+  EditorKitItems items;
+  EditorEffects effects{items};
+  Catalogue() {
+    items.transitions = [] { return std::vector<EditorKitItem>{{"kit:k1/wipe", "Silme", {}, 0, 1.5}}; };
+    items.moments = [] { return std::vector<EditorKitItem>{{"kit:k1/zoom", "Yakın Çekim", "bolt", 0, {}}}; };
+    items.looks = [] { return std::vector<EditorKitItem>{{"kit:k1/warm", "Sıcak", {}, 0, {}}}; };
+    items.lenses = [] { return std::vector<EditorKitItem>{{"kit:k1/glass", "Cam", "eyeglasses", 0, {}}}; };
+  }
+};
 
 std::unique_ptr<QMimeData> textDrag(const QString& text) {
   auto mime = std::make_unique<QMimeData>();
@@ -102,8 +104,8 @@ class MediaFiles {
 };
 
 TEST(TimelineDropPayloads, TextsAndFileListsDecodeAsTheirSourcesWriteThem) {
-  installKitItems();
-  const EditorEffects& fx = EditorEffects::shared();
+  Catalogue catalogue;
+  const EditorEffects& fx = catalogue.effects;
   using Drop = EffectDrop;
   const auto tile = [&](EditorEffects::Kind kind, const QString& id) {
     for (const auto& t : fx.tiles(kind))
@@ -145,9 +147,8 @@ TEST(TimelineDropPayloads, TextsAndFileListsDecodeAsTheirSourcesWriteThem) {
     }
   }
   // A tile taken out of the catalogue while it is dragged stops resolving.
-  EditorKitItems::shared().looks = nullptr;
+  catalogue.items.looks = nullptr;
   EXPECT_EQ(readEffectDrop(*textDrag("pellavo-fx:look:kit:k1/warm"), fx), std::nullopt);
-  removeKitItems();
 
   const MediaFiles& f = MediaFiles::shared();
   EXPECT_EQ(readDroppedFiles(*fileDrag({f.path("kayit"), f.path("proje.pellavo"), f.path("klip.mp4"), f.path("not.txt"),
@@ -168,7 +169,6 @@ TEST(TimelineDropPayloads, TextsAndFileListsDecodeAsTheirSourcesWriteThem) {
 class DropRecording : public ::testing::Test {
  protected:
   void SetUp() override {
-    installKitItems();
     const QString t = dir.path();
     ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=10",
                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
@@ -214,7 +214,7 @@ class DropRecording : public ::testing::Test {
       music.length = 3;
       e.music.push_back(music);
     });
-    panel = std::make_unique<EditorTimelinePanel>(*doc, nullptr);
+    panel = std::make_unique<EditorTimelinePanel>(*doc, nullptr, catalogue.effects);
     panel->resize(1200, 440);
     panel->show();
     QApplication::processEvents();
@@ -223,10 +223,7 @@ class DropRecording : public ::testing::Test {
     ASSERT_EQ(kinds, (std::vector<K>{K::titles, K::overlays, K::scenes, K::audio, K::music}));
     ASSERT_EQ(canvas().visibleMinX(), 0);
   }
-  void TearDown() override {
-    panel.reset();
-    removeKitItems();
-  }
+  void TearDown() override { panel.reset(); }
 
   TimelineCanvas& canvas() { return panel->canvas(); }
   TimelineDrops& drops() { return canvas().drops(); }
@@ -268,6 +265,7 @@ class DropRecording : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  Catalogue catalogue;
   QTemporaryDir dir;
   std::unique_ptr<EditorDocument> doc;
   std::unique_ptr<EditorTimelinePanel> panel;
@@ -545,7 +543,8 @@ TEST(TimelineDropEmpty, AnEmptyEditTakesFilesAsClipsWhereverTheyFall) {
   ASSERT_TRUE(folder);
   auto doc = EditorDocument::open(*folder);
   ASSERT_TRUE(doc);
-  EditorTimelinePanel panel(*doc, nullptr);
+  Catalogue catalogue;
+  EditorTimelinePanel panel(*doc, nullptr, catalogue.effects);
   panel.resize(1000, 300);
   panel.show();
   QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/player/EditorPlayer.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineDrawing.h"
 #include "editor/timeline/TimelineEditing.h"
@@ -147,7 +148,7 @@ class Editing : public ::testing::Test {
       e.looks.push_back(look);
     });
     ASSERT_EQ(doc->timeline().clips.size(), 4u);
-    panel = std::make_unique<EditorTimelinePanel>(*doc, nullptr);
+    panel = std::make_unique<EditorTimelinePanel>(*doc, nullptr, effects);
     panel->resize(1400, 560);
     panel->show();
     QApplication::processEvents();
@@ -206,6 +207,8 @@ class Editing : public ::testing::Test {
     if (release) QTest::mouseRelease(vp(), Qt::LeftButton, mods, view(moves.empty() ? from : moves.back()));
   }
 
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};  // none installed: no drop here names one
   QTemporaryDir dir;
   std::unique_ptr<EditorDocument> doc;
   std::unique_ptr<EditorTimelinePanel> panel;
@@ -495,7 +498,9 @@ TEST(TimelineLift, TheOnlyClipIsNeverLifted) {
   ASSERT_TRUE(folder);
   auto doc = EditorDocument::open(*folder);
   ASSERT_TRUE(doc && doc->timeline().clips.size() == 1);
-  EditorTimelinePanel panel(*doc, nullptr);
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
+  EditorTimelinePanel panel(*doc, nullptr, effects);
   panel.resize(1000, 400);
   panel.show();
   QApplication::processEvents();
@@ -683,7 +688,7 @@ TEST_F(Editing, PointSnapAndTheDragTexts) {
 
 TEST_F(Editing, SkimmingAsksThePlayerOnlyWhilePaused) {
   EditorPlayer player(*doc);
-  EditorTimelinePanel withPlayer(*doc, &player);
+  EditorTimelinePanel withPlayer(*doc, &player, effects);
   withPlayer.resize(1400, 560);
   withPlayer.show();
   QApplication::processEvents();

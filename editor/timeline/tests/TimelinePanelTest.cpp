@@ -4,6 +4,7 @@
 #include "editor/caches/EditorThumbs.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/panels/EditorEffects.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/timeline/TimelineToolbar.h"
@@ -34,6 +35,12 @@ namespace {
 
 using mediatest::runTool;
 using K = TimelineLane::Kind;
+
+// An effects catalogue with nothing installed, for the panels' drops.
+struct EmptyCatalogue {
+  EditorKitItems items;
+  EditorEffects effects{items};
+};
 
 // 10 s of recording in two scenes, a microphone and a system track, one fired and one held moment.
 class Recording : public ::testing::Test {
@@ -142,7 +149,8 @@ void snapshot(QWidget& w, const QString& name) {
 
 TEST_F(Recording, PanelShowsEveryLaneAndLoadsPeaksAndThumbnails) {
   dressUp();
-  EditorTimelinePanel panel(*doc, nullptr);
+  EmptyCatalogue none;
+  EditorTimelinePanel panel(*doc, nullptr, none.effects);
   panel.resize(1200, 420);
   panel.show();
   std::vector<K> kinds;
@@ -184,7 +192,8 @@ TEST_F(Recording, PanelShowsEveryLaneAndLoadsPeaksAndThumbnails) {
 }
 
 TEST_F(Recording, MuteFromTheHeaderIsOneUndoStepEachAndLeavesTheLanesAsTheyWere) {
-  EditorTimelinePanel panel(*doc, nullptr);
+  EmptyCatalogue none;
+  EditorTimelinePanel panel(*doc, nullptr, none.effects);
   panel.resize(1000, 360);
   panel.show();
   auto* headers = panel.findChild<TimelineLaneHeaders*>();
@@ -203,7 +212,8 @@ TEST_F(Recording, MuteFromTheHeaderIsOneUndoStepEachAndLeavesTheLanesAsTheyWere)
 }
 
 TEST_F(Recording, ToolbarActsOnTheDocument) {
-  EditorTimelinePanel panel(*doc, nullptr);
+  EmptyCatalogue none;
+  EditorTimelinePanel panel(*doc, nullptr, none.effects);
   panel.resize(1100, 300);
   panel.show();
   auto* del = panel.toolbar().findChild<QAbstractButton*>("delete");
@@ -247,7 +257,8 @@ TEST_F(Recording, ToolbarActsOnTheDocument) {
 
 TEST_F(Recording, CanvasFitsZoomsAboutThePointerAndRedrawsOnlyWhatChanged) {
   TimelineViewport viewport;
-  TimelineScrollView view(*doc, nullptr, viewport);
+  EmptyCatalogue none;
+  TimelineScrollView view(*doc, nullptr, viewport, none.effects);
   view.resize(800 + 0, 260);
   view.show();
   TimelineCanvas& canvas = view.canvas();
@@ -301,7 +312,8 @@ TEST_F(Recording, CanvasFitsZoomsAboutThePointerAndRedrawsOnlyWhatChanged) {
 
 TEST_F(Recording, ATileWithoutItsThumbnailsIsDrawnAgainWhenTheyArrive) {
   TimelineViewport viewport;
-  TimelineScrollView view(*doc, nullptr, viewport);
+  EmptyCatalogue none;
+  TimelineScrollView view(*doc, nullptr, viewport, none.effects);
   view.resize(400, 200);
   view.show();
   TimelineCanvas& canvas = view.canvas();
@@ -326,7 +338,8 @@ TEST(TimelineEmpty, AProjectWithoutClipsShowsTheDropHint) {
   ASSERT_TRUE(folder);
   auto doc = EditorDocument::open(*folder);
   ASSERT_TRUE(doc);
-  EditorTimelinePanel panel(*doc, nullptr);
+  EmptyCatalogue none;
+  EditorTimelinePanel panel(*doc, nullptr, none.effects);
   panel.resize(1000, 260);
   panel.show();
   QApplication::processEvents();

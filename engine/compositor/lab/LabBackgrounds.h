@@ -31,6 +31,7 @@ struct LabBackgroundServices {
   // A new runtime of background kits, with its own clock states and frames in flight.
   std::function<std::shared_ptr<KitBackgroundItems>()> makeRuntime;
 
+  // Process-wide: the compositor's lab sits below the background kits, so the lab's start fills these hooks once.
   static LabBackgroundServices& shared();
   QStringList unset() const {
     return unsetNames({{"plainShaderKits", bool(plainShaderKits)},

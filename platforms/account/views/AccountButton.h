@@ -24,6 +24,7 @@ namespace pellavo {
 // loopback) addresses are fetched; a reply must be 200 and at most 2 MiB.
 class AvatarCache {
  public:
+  // Process-wide: one cache of account pictures for every button, since a picture is fetched once whoever shows it.
   static AvatarCache& shared();
   static constexpr qint64 kByteLimit = 2'097'152;
   QCoro::Task<std::optional<QImage>> image(std::optional<QString> address);

@@ -9,6 +9,7 @@
 #include "shorts/panel/tests/ShortsFixture.h"
 #include "shorts/preview/ShortPreviewModel.h"
 
+#include "editor/panels/EditorEffects.h"
 #include "editor/playback/CompositionPlayer.h"
 #include "engine/frames/FrameStore.h"
 #include "editor/player/EditorPlayer.h"
@@ -67,9 +68,12 @@ class ShortsPanelTest : public ::testing::Test {
 // ---- The editor side
 
 struct EditorHooks {
+  EditorKitItems kitItems;
+  EditorEffects effects{kitItems};
   EditorHooks() {
     VideoEditorWindows::Services s;
     s.alert = [](const QString&, const QString&) {};
+    s.effects = &effects;
     s.canFindShorts = [this](EditorDocument& doc) { return shortsCenter(doc, agents).canFindShorts(); };
     s.shortsPanel = [this](EditorDocument& doc, EditorPlayer& player, EditorPalette palette, std::function<void()> close,
                            QWidget* parent) -> QWidget* {
@@ -440,11 +444,11 @@ TEST_F(ShortsPanelTest, ComesInAndGoesWithItsMotion) {
 
 TEST_F(ShortsPanelTest, SeekNoticeTakesOnlySeconds) {
   ShortsCenter& c = f.takeCenter();
-  make(c);
-  emit ShortsNotifications::shared().previewSeek(QVariant(12.5));
-  emit ShortsNotifications::shared().previewSeek(QVariant(QStringLiteral("12.5")));
-  emit ShortsNotifications::shared().previewSeek(QVariant(12));
-  emit ShortsNotifications::shared().previewSeek(QVariant());
+  ShortsPanel& p = make(c);
+  emit p.notifications().previewSeek(QVariant(12.5));
+  emit p.notifications().previewSeek(QVariant(QStringLiteral("12.5")));
+  emit p.notifications().previewSeek(QVariant(12));
+  emit p.notifications().previewSeek(QVariant());
   EXPECT_EQ(calls, QStringList{"seek 12.5"});
 }
 

@@ -7,6 +7,7 @@
 #include "shorts/panel/ShortsPanel.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 
+#include "editor/panels/EditorEffects.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
@@ -70,8 +71,11 @@ class ShortsPictures : public ::testing::Test {
 
 TEST_F(ShortsPictures, EditorTopBarWithTheButton) {
   AgentSetup agents;
+  EditorKitItems kitItems;
+  EditorEffects effects(kitItems);
   VideoEditorWindows::Services s;
   s.alert = [](const QString&, const QString&) {};
+  s.effects = &effects;
   s.canFindShorts = [&agents](EditorDocument& doc) { return shortsCenter(doc, agents).canFindShorts(); };
   VideoEditorWindows::setHooks(std::move(s));
   const QString folder = QDir(f.home.path()).filePath("Recording");

@@ -52,7 +52,7 @@ TEST(TestPatternSource, ThirtyPicturesASecondFromOneTimerUntilStopped) {
     std::lock_guard g(counter.lock);
     ++counter.pictures;
   });
-  TestPatternSource source("gopro", "GoPro", "GOPRO (USB WEBCAM MODU) · SİMÜLASYON", 0.57, &store);
+  TestPatternSource source("gopro", "GoPro", "GOPRO (USB WEBCAM MODU) · SİMÜLASYON", 0.57, store);
   source.start();
   source.start();  // already running: still one timer
   (void)source.running();
@@ -77,7 +77,7 @@ TEST(TestPatternSource, ThirtyPicturesASecondFromOneTimerUntilStopped) {
 TEST(TestPatternSource, AStopInMidFrameLeavesNoPicture) {
   FakeMediaClock clock;
   FrameStore store;
-  TestPatternSource source("cam", "Kamera", "SİMÜLASYON", 0.3, &store);
+  TestPatternSource source("cam", "Kamera", "SİMÜLASYON", 0.3, store);
   for (int i = 0; i < 200; ++i) {
     source.start();
     source.stop();
@@ -97,7 +97,7 @@ TEST(TestPatternSource, SkipsATickWhenThePoolHasNoBuffer) {
     if (counter.hold) counter.held.push_back(p);
   });
   counter.hold = true;
-  TestPatternSource source("insta", "Insta360 GO", "INSTA360 GO ULTRA · SİMÜLASYON", 0.77, &store);
+  TestPatternSource source("insta", "Insta360 GO", "INSTA360 GO ULTRA · SİMÜLASYON", 0.77, store);
   source.start();
   play(clock, source, 1.0);
   EXPECT_EQ(counter.count(), PixelBufferPool::kDefaultMaximumBuffers);  // every buffer is out
@@ -131,8 +131,8 @@ TEST(TestPatternSource, HuesGiveDifferentBaseColoursAndWrap) {
   // Two sources with different hues: the bottom-left corner, away from the lights.
   FakeMediaClock clock;
   FrameStore store;
-  TestPatternSource blue("gopro", "GoPro", "", 0.57, &store);
-  TestPatternSource green("sony", "Sony", "", 0.39, &store);
+  TestPatternSource blue("gopro", "GoPro", "", 0.57, store);
+  TestPatternSource green("sony", "Sony", "", 0.39, store);
   blue.start();
   green.start();
   (void)blue.running();
@@ -148,7 +148,7 @@ TEST(TestPatternSource, HuesGiveDifferentBaseColoursAndWrap) {
 TEST(TestPatternSource, WritesSnapshotsAtZeroAndOneSecond) {
   FakeMediaClock clock;
   FrameStore store;
-  TestPatternSource source("pocket", "DJI Osmo", "OSMO POCKET VE OSMO ACTION · SİMÜLASYON", 0.06, &store);
+  TestPatternSource source("pocket", "DJI Osmo", "OSMO POCKET VE OSMO ACTION · SİMÜLASYON", 0.06, store);
   source.start();
   (void)source.running();
   const QString folder = QDir::temp().filePath("pellavo-snapshots");

@@ -23,6 +23,7 @@ class LoopVideoView;
 class StoreLiveClock : public QObject {
   Q_OBJECT
  public:
+  // Process-wide: one timer for every moving store view, so the pages animate in step and stop together.
   static StoreLiveClock& shared();
   void subscribe(QObject* who, int hertz, std::function<void()> tick);
   void unsubscribe(QObject* who);

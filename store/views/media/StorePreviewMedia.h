@@ -32,6 +32,7 @@ class StoreVideos {
  public:
   static constexpr qint64 kSizeLimit = 24 * 1024 * 1024;
 
+  // Process-wide: a cache of downloaded preview videos, since a preview is fetched once whichever store page shows it.
   static StoreVideos& shared();
   // A cache of its own on `folder` (tests).
   explicit StoreVideos(QString folder);
@@ -69,6 +70,7 @@ class StoreFrames {
   };
   using StripRef = std::shared_ptr<const Strip>;
 
+  // Process-wide: a cache of decoded preview frames, since a video is decoded once whichever store page shows it.
   static StoreFrames& shared();
   // Strips from the files of `videos`.
   explicit StoreFrames(StoreVideos& videos);

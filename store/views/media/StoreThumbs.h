@@ -36,6 +36,7 @@ class StoreThumbs {
   static constexpr int kMemoryCount = 400;
 
   // The process's loader, on the user's cache folder; made on first use.
+  // Process-wide: a cache of the store's pictures on the user's cache folder, since a picture is fetched once whichever page shows it.
   static StoreThumbs& shared();
 
   // A loader of its own on `folder` (tests, and a second "run" over the same

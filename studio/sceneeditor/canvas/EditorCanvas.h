@@ -42,6 +42,7 @@ class EditorCanvas : public QWidget {
   struct ContentServices {
     std::function<bool()> chat;
     std::function<bool()> captions;
+    // Process-wide: the canvas sits below the chat and caption models, and the wiring answers for them once for every canvas.
     static ContentServices& shared();
     // The members still empty, for the start-up wiring check.
     QStringList unset() const { return unsetNames({{"chat", bool(chat)}, {"captions", bool(captions)}}); }

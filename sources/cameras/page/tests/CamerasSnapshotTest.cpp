@@ -3,6 +3,7 @@
 // guide open, a simulated one and the add-camera tile; the tile's menu and a
 // card's context menu.
 
+#include "engine/frames/FrameStore.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "sources/cameras/page/AddCameraTile.h"
@@ -48,8 +49,8 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
   QApplication::setStyle(new StudioStyle);
   QApplication::setFont(gfx::uiFont(13));
   // Pictures in the shared store, where the cards' monitors look.
-  TestPatternSource desk(kSnapDesk.id, QStringLiteral("C920"), QStringLiteral("USB"), 0.6);
-  TestPatternSource side(kSnapSide.id, QStringLiteral("Cam Link"), QStringLiteral("HDMI"), 0.1);
+  TestPatternSource desk(kSnapDesk.id, QStringLiteral("C920"), QStringLiteral("USB"), 0.6, FrameStore::shared());
+  TestPatternSource side(kSnapSide.id, QStringLiteral("Cam Link"), QStringLiteral("HDMI"), 0.1, FrameStore::shared());
   desk.start();
   side.start();
   cameras.connected = {kSnapDesk, kSnapSide};

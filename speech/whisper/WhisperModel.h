@@ -94,6 +94,7 @@ class WhisperModel : public QObject {
     std::function<std::vector<Row>(int32_t)> sample;  // sampleProcesses when unset
   };
 
+  // Process-wide: the one keeper of the downloaded model's files, which the captions, the shorts and the silence cutter share so that it is fetched and prepared once.
   static WhisperModel& shared();
   explicit WhisperModel(Options options, QObject* parent = nullptr);
   ~WhisperModel() override;

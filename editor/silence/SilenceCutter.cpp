@@ -136,7 +136,9 @@ void SilenceCutter::analyze() {
   }
   run->lane = lane;
   run->takeFolder = doc->takeFolder();
-  run->language = options_.language();
+  // A window opened outside the studio (a lab, a test) names no language: US
+  // English, which the installed recogniser always hears.
+  run->language = options_.language ? options_.language() : QStringLiteral("en_US");
   run->folder = doc->folder();
   run->tools = options_.tools ? options_.tools() : Tools::standard();
   setState(State::analyzing());

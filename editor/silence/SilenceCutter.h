@@ -65,7 +65,7 @@ class SilenceCutter final : public QObject, public EditorSilence {
 
   struct Options {
     Defaults* defaults = nullptr;             // the studio's when none
-    std::function<QString()> language;        // the recognition language (the live captions' in the studio); required
+    std::function<QString()> language;        // the recognition language (the live captions' in the studio); en_US when unset
     std::function<Tools()> tools;             // Tools::standard when unset
   };
 

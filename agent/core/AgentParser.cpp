@@ -29,6 +29,9 @@ int64_t outputTokens(const QJsonValue& usage) {
   const QJsonValue v = usage.toObject().value(QStringLiteral("outputTokens"));
   if (!v.isDouble()) return 0;
   const double d = v.toDouble();
+  // A count past int64's range (or not a number) counts as none: the cast
+  // below is undefined for it.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
   if (d != static_cast<double>(static_cast<int64_t>(d))) return 0;
   return static_cast<int64_t>(d);
 }

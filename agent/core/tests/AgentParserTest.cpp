@@ -117,6 +117,9 @@ TEST(AgentParser, ClaudeRecordsTheModelThatWroteMost) {
                                  {QStringLiteral("b"), QJsonObject{{QStringLiteral("outputTokens"), 2}}}));
   EXPECT_FALSE(AgentParser::usage({QStringLiteral("a"), QJsonValue(5)},
                                   {QStringLiteral("b"), QJsonObject{{QStringLiteral("outputTokens"), 1.5}}}));
+  // A count past int64's range counts as none rather than being cast.
+  EXPECT_FALSE(AgentParser::usage({QStringLiteral("a"), QJsonObject{{QStringLiteral("outputTokens"), 0}}},
+                                  {QStringLiteral("b"), QJsonObject{{QStringLiteral("outputTokens"), 2.6e105}}}));
 }
 
 struct LineRow {

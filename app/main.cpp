@@ -179,8 +179,10 @@ int main(int argc, char** argv) {
   registerSectionPage(AppSection::scenes,
                       [](Switcher& sw, QWidget* parent) { return new ScenesView(sw, nullptr, parent); });
   // Editing shows the scene editor inside the studio window.
-  registerInlineEditor([](Switcher& sw, int, QWidget* parent) { return new SceneEditorView(sw, true, parent); });
-  installDataSourcesPage();
+  registerInlineEditor([&data = models.data](Switcher& sw, int, QWidget* parent) {
+    return new SceneEditorView(sw, data, true, parent);
+  });
+  installDataSourcesPage(models.data);
   // With no layer selected the scene inspector edits the scene's background.
   InspectorColumn::registerBackgroundEditor([&moments = models.moments, &backgrounds = models.backgrounds](
                                                std::function<Background()> get,

@@ -6,10 +6,10 @@
 
 namespace pellavo {
 
-void installDataSourcesPage() {
+void installDataSourcesPage(DataSources& data) {
   // The settings page already scrolls; the panel keeps its natural height.
-  registerSettingsPage(SettingsPane::data, [](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
-    return new DataSourcesPanel(DataSources::shared(), parent);
+  registerSettingsPage(SettingsPane::data, [&data](Switcher&, SettingsServices&, QWidget* parent) -> QWidget* {
+    return new DataSourcesPanel(data, parent);
   });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The settings' "Canlı Veri" pane: the data sources panel of the shared store.
+// The settings' "Canlı Veri" pane: the data sources panel of the studio's store.
 
 namespace pellavo {
 
-void installDataSourcesPage();
+class DataSources;
+
+void installDataSourcesPage(DataSources& data);
 
 }  // namespace pellavo

@@ -30,6 +30,7 @@ class ChatDemo;
 class ChatHub;
 class ControlServer;
 class CrashReports;
+class DataSources;
 class DBusPlanNotifier;
 class EditorEffects;
 struct EditorKitItems;
@@ -68,6 +69,9 @@ class VirtualCamera;
 // exists.
 class StudioModels {
   // Declared before the references that name them and so made first and ended last.
+  // The live data sources: before the interactions, the go-live engine and the
+  // kits that write into them, and ended after all of them.
+  std::unique_ptr<DataSources> data_;
   std::unique_ptr<AudioCenter> audio_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<Captions> captions_;
@@ -174,6 +178,9 @@ class StudioModels {
   // The video editor's models, shared by its windows.
   EditorKitItems& editorKitItems;  // the installed kits' items its library lists, filled by the kit wiring
   EditorEffects& editorEffects;    // its effects catalogue over those items and the store
+
+  // The live data sources.
+  DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

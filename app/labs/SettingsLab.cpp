@@ -59,13 +59,13 @@ QWidget* labPage(QWidget* header, QWidget* content, QWidget* page = new QWidget)
   return page;
 }
 
-MomentsSettings* momentsPage(MomentCenter& moments, QWidget* parent = nullptr) {
-  return new MomentsSettings(moments, MomentLibrary::shared(), [] {}, parent);
+MomentsSettings* momentsPage(MomentCenter& moments, DataSources& data, QWidget* parent = nullptr) {
+  return new MomentsSettings(moments, MomentLibrary::shared(), data, [] {}, parent);
 }
 
 // The moments page as the settings window lays it out, in a scroll view that
 // opens at its top or scrolled to its middle.
-QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, bool scrolled) {
+QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, DataSources& data, bool scrolled) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +91,7 @@ QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, bool scr
   auto* body = new QWidget(column);
   auto* padded = new QVBoxLayout(body);
   padded->setContentsMargins(22, 0, 22, 0);
-  padded->addWidget(momentsPage(moments, body));
+  padded->addWidget(momentsPage(moments, data, body));
   stack->addWidget(body);
   stack->addStretch(1);
   centred->addStretch(1);
@@ -106,7 +106,7 @@ QWidget* liveWindowContent(SettingsRoute& route, MomentCenter& moments, bool scr
   return content;
 }
 
-void runLiveWindows(const QString& folder, MomentCenter& moments) {
+void runLiveWindows(const QString& folder, MomentCenter& moments, DataSources& data) {
   struct Row {
     bool dark;
     bool scrolled;
@@ -129,7 +129,7 @@ void runLiveWindows(const QString& folder, MomentCenter& moments) {
     window->setAutoFillBackground(true);
     auto* fill = new QVBoxLayout(window);
     fill->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = liveWindowContent(route, moments, r.scrolled);
+    QWidget* content = liveWindowContent(route, moments, data, r.scrolled);
     fill->addWidget(content);
     window->setGeometry(120, 120, 1100, 700);
     window->show();
@@ -176,12 +176,13 @@ void writePictures(const QString& folder, const LabModels& models) {
   for (const bool dark : {true, false}) {
     useAppearance(dark);
     windowPNG(QStringLiteral("anlar-") + lookName(dark),
-              labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments)), dark, folder, kPageWidth);
+              labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments, models.data)), dark, folder,
+              kPageWidth);
   }
   // The table reads the drag when it is made: the first row 1.6 rows down.
   useAppearance(true);
   MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-  QWidget* dragged = labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments));
+  QWidget* dragged = labPage(pageHeader(SettingsPane::moments), momentsPage(models.moments, models.data));
   MomentTable::presetDrag().reset();
   windowPNG(QStringLiteral("anlar-surukleme"), dragged, true, folder, kPageWidth);
   for (const bool dark : {true, false}) {
@@ -256,7 +257,7 @@ int settingsLab(const QString& folder, const LabModels& models) {
   models.store.rebuildPackages();
   // Only a prepared kit root is marked; the user's own library is left alone.
   if (qEnvironmentVariableIsSet("PELLAVO_KIT_ROOT")) hideSecondMoment(MomentLibrary::shared());
-  if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments);
+  if (qEnvironmentVariableIsSet("PELLAVO_SETTINGSLAB_LIVE")) runLiveWindows(folder, models.moments, models.data);
   else writePictures(folder, models);
   return 0;
 }

@@ -16,6 +16,7 @@
 
 namespace pellavo {
 class ChatHub;
+class DataSources;
 class KitLibrary;
 class LiveWidget;
 class MomentCenter;
@@ -34,6 +35,7 @@ struct LabModels {
   LiveWidget& liveWindow;  // whose opening with the broadcast the live page shows
   KitLibrary& kits;  // whose drafts the removal lab deletes and lists again
   StoreCenter& store;  // whose packages the store, settings and removal labs read
+  DataSources& data;  // whose sources the moments page's live-data pickers list
 };
 
 // One flag of the table: its arguments, and the lab; null for a lab not built

@@ -82,14 +82,14 @@ void SettingsSmallSlider::paintEvent(QPaintEvent*) {
   p.drawEllipse(k.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, std::function<void()> onOpenStore,
-                                 QWidget* parent)
+MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataSources& data,
+                                 std::function<void()> onOpenStore, QWidget* parent)
     : QWidget(parent), mc_(mc) {
   setObjectName(QStringLiteral("momentsSettings"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  table_ = new MomentTable(mc, library, std::move(onOpenStore), this);
+  table_ = new MomentTable(mc, library, data, std::move(onOpenStore), this);
   column->addWidget(table_);
   column->addWidget(new SettingsFootnote(
       momentKeysForLinux(localized("Tutamaçtan sürükleyerek sırala; Önizleme ve ⌃1–⌃9 bu sırayı izler. İşareti kaldırılan an gizlenir "

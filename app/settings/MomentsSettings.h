@@ -10,6 +10,7 @@
 
 namespace pellavo {
 
+class DataSources;
 class MomentCenter;
 class MomentLibrary;
 class MomentTable;
@@ -42,7 +43,7 @@ class SettingsSmallSlider : public QWidget {
 class MomentsSettings : public QWidget {
   Q_OBJECT
  public:
-  MomentsSettings(MomentCenter& mc, MomentLibrary& library, std::function<void()> onOpenStore,
+  MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataSources& data, std::function<void()> onOpenStore,
                   QWidget* parent = nullptr);
 
   MomentTable* table() const { return table_; }

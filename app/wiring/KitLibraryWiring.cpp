@@ -149,7 +149,7 @@ std::unique_ptr<TransitionLibrary> makeTransitionLibrary(MomentCenter& moments) 
   return revisingLibrary<TransitionLibrary>(moments);
 }
 
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
                     const KitPortLibraries& libraries) {
   KitLibraryServices& s = KitLibraryServices::shared();
   // The kit scenes in use, from the studio's scene list; none (nothing known)
@@ -183,7 +183,7 @@ void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter
     for (StreamEvent e : triggers.bindKit(id, events)) bound << streamEventRaw(e);
     return bound;
   };
-  s.addDataSource = [](const DataSource& source) { DataSources::shared().add(source); };
+  s.addDataSource = [&data](const DataSource& source) { data.add(source); };
   s.firstScreenSource = [] { return firstScreenSourceID(); };
   s.readScene = [](const QString& folder, const QString& itemPath, const QStringList& cameraIDs,
                    const std::optional<QString>& screen) -> Result<KitLibraryServices::SceneRead> {

@@ -9,6 +9,7 @@
 namespace pellavo {
 
 class BackgroundLibrary;
+class DataSources;
 class KitLibrary;
 class LensLibrary;
 class MomentCenter;
@@ -29,8 +30,9 @@ struct KitPortLibraries {
   PageLibrary& pages;
 };
 // `moments`: removals that change what the kit lists show raise its revision;
-// pages and interactions leave through `store`, which releases unused packages.
-void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store,
+// pages and interactions leave through `store`, which releases unused packages;
+// a kit scene's web sources join `data`.
+void wireKitLibrary(MomentCenter& moments, MomentTriggers& triggers, StoreCenter& store, DataSources& data,
                     const KitPortLibraries& libraries);
 // Pruning runs only where this was called: in the studio, never in another
 // process. The drafts are listed (and orphans pruned) once the event loop runs.

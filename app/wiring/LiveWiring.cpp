@@ -122,7 +122,7 @@ void wireLiveCenter(StudioModels& models) {
   n.programPicture = [] { return program().newest(); };
   n.mediaNow = [] { return MediaClock::now(); };
   // The stream's values become the data sources' "yayin." values.
-  n.setStreamValues = [](const LiveValues& values) { DataSources::shared().setStreamValues(values); };
+  n.setStreamValues = [&data = models.data](const LiveValues& values) { data.setStreamValues(values); };
   models.live = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
   LiveCenter& center = *models.live;
   // The windows over the engine, and the labs that show it.

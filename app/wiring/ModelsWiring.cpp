@@ -104,11 +104,11 @@ void unhookMomentCenter() {
   interaction::InteractionLibrary::shared().onChange = nullptr;
 }
 
-std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments) {
+std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data) {
   interaction::InteractionCenter::Services links;
   // `say` comes with the chat's sender, made once the go-live centre is (wireLiveLinks).
   links.fireMoment = [&moments](const QString& id) { moments.fire(id); };
-  links.values = [](const DataValues& values) { DataSources::shared().setInteractionValues(values); };
+  links.values = [&data](const DataValues& values) { data.setInteractionValues(values); };
   return std::make_unique<interaction::InteractionCenter>(std::move(links));
 }
 

@@ -13,6 +13,7 @@ class CaptionDemo;
 class Captions;
 class ChatDemo;
 class ChatHub;
+class DataSources;
 class LiveOverlay;
 class MomentCenter;
 class MomentTriggers;
@@ -41,7 +42,8 @@ std::unique_ptr<MomentCenter> makeMomentCenter(LiveOverlay& overlay, AudioCenter
                                                MomentEngine::Engine& engine, MomentTriggers& triggers);
 // The hooks makeMomentCenter left on the process's settings and kit libraries go.
 void unhookMomentCenter();
-std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments);
+// The interactions' published values become `data`'s "etkilesim." values.
+std::unique_ptr<interaction::InteractionCenter> makeInteractionCenter(MomentCenter& moments, DataSources& data);
 std::unique_ptr<VirtualCamera> makeVirtualCamera();
 
 }  // namespace pellavo

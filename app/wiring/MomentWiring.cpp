@@ -100,8 +100,8 @@ void wireMoments(StudioModels& models) {
   // The settings and removal labs show and change the studio's centre.
   installModeEntry("updateLabFlags", [&moments, &triggers = models.momentTriggers, &hub = models.chat,
                                       &window = *models.liveWidget, &kits = models.kits,
-                                      &store = models.store](const CommandLine& line) {
-    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store});
+                                      &store = models.store, &data = models.data](const CommandLine& line) {
+    return UpdateLab::runFlags(line, {moments, triggers, hub, window, kits, store, data});
   });
   MomentEngine::Engine& engine = models.momentEngine;
   engine.onRecord = [](const MomentEngine::Event& event) {
@@ -128,10 +128,11 @@ void wireMoments(StudioModels& models) {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [&moments](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
+  registerSettingsPage(SettingsPane::moments, [&moments, &data = models.data](Switcher& sw, SettingsServices&,
+                                                                             QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-    auto* page = new MomentsSettings(moments, MomentLibrary::shared(), [&sw] { openStore(sw); }, parent);
+    auto* page = new MomentsSettings(moments, MomentLibrary::shared(), data, [&sw] { openStore(sw); }, parent);
     MomentTable::presetDrag().reset();
     // "momentpopover=data" or "=settings": the first row's popover (for settings, the first row
     // with settings) opens once the page is on screen.

@@ -218,7 +218,7 @@ class StudioStart final : public LaunchFilmStartServices {
  public:
   explicit StudioStart(StudioModels& models) : models_(models) {}
   void probeVirtualCamera() override { models_.camera.probe(); }
-  void startDataSources() override { DataSources::shared().init(); }
+  void startDataSources() override { models_.data.init(); }
   void rehearseUpdateForSnapshot() override { models_.updates().check(); }
 
  private:
@@ -287,7 +287,9 @@ struct StudioModels::Held {
 };
 
 StudioModels::StudioModels()
-    : audio_(makeAudioCenter()),
+    : // The live data sources.
+      data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
+      audio_(makeAudioCenter()),
       // Speech, moments, 3D and live data.
       captions_(std::make_unique<Captions>(CaptionFeed::shared())),
       momentEngine_(makeMomentEngine()),
@@ -301,7 +303,7 @@ StudioModels::StudioModels()
       overlay_(makeLiveOverlay()),
       record_(makeRecordCenter(*audio_)),
       moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
-      interactions_(makeInteractionCenter(*moments_)),
+      interactions_(makeInteractionCenter(*moments_, *data_)),
       review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>()),
@@ -372,6 +374,8 @@ StudioModels::StudioModels()
       // The video editor's models, shared by its windows.
       editorKitItems(*editorKitItems_),
       editorEffects(*editorEffects_),
+      // The live data sources.
+      data(*data_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }

@@ -124,7 +124,7 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
-  wireKitLibrary(models.moments, models.momentTriggers, models.store,
+  wireKitLibrary(models.moments, models.momentTriggers, models.store, models.data,
                  {models.transitions, models.lenses, models.backgrounds, models.pageKits});
   // Removals of kit items end in the store's release of what nothing uses.
   wireStoreRemoval(models);

@@ -5,7 +5,6 @@
 #include "engine/livedata/WebGet.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
-#include "support/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,11 +90,6 @@ struct DataSources::Poller {
   uint64_t token = 0;
   std::shared_ptr<PollSleep::State> sleep = PollSleep::makeState();
 };
-
-DataSources& DataSources::shared() {
-  static DataSources* store = new DataSources(Paths::supportDir() + QStringLiteral("/datasources.json"));
-  return *store;
-}
 
 DataSources::DataSources(QString filePath, QObject* parent) : QObject(parent), path_(std::move(filePath)) {}
 

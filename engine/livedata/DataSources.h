@@ -45,8 +45,6 @@ class DataSources : public QObject {
   Q_OBJECT
 
  public:
-  // The store of the running studio, over $XDG_DATA_HOME/Pellavo/datasources.json.
-  static DataSources& shared();
   explicit DataSources(QString filePath, QObject* parent = nullptr);
   ~DataSources() override;
 

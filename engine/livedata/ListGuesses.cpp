@@ -1,7 +1,5 @@
 #include "engine/livedata/ListGuesses.h"
 
-#include "engine/livedata/DataSources.h"
-
 #include <QUrl>
 
 namespace pellavo {
@@ -54,14 +52,6 @@ std::optional<QString> guessImageFieldIn(const std::vector<PathValue>& members) 
   for (const auto& [path, value] : members)
     if (isImageText(value)) return path;
   return std::nullopt;
-}
-
-std::optional<QString> guessTextField(const QString& arrayPath) {
-  return guessTextFieldIn(DataSources::shared().fieldPaths(arrayPath));
-}
-
-std::optional<QString> guessImageField(const QString& arrayPath) {
-  return guessImageFieldIn(DataSources::shared().fieldPaths(arrayPath));
 }
 
 }  // namespace pellavo

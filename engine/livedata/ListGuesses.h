@@ -14,8 +14,5 @@ bool isImageAddress(const QString& text);
 // Over the first item's members (relative paths in natural order with samples).
 std::optional<QString> guessTextFieldIn(const std::vector<PathValue>& members);
 std::optional<QString> guessImageFieldIn(const std::vector<PathValue>& members);
-// The same over the shared store's members of the array at `arrayPath`.
-std::optional<QString> guessTextField(const QString& arrayPath);
-std::optional<QString> guessImageField(const QString& arrayPath);
 
 }  // namespace pellavo

@@ -32,6 +32,7 @@
 
 namespace pellavo {
 
+class DataSources;
 class Defaults;
 class FrameStore;
 struct ScreenSource;
@@ -156,7 +157,8 @@ class Switcher : public QObject {
   void addCaptionLayer();
   // Registers the source (its capture starts) even without an edited scene.
   void addScreenLayer(const ScreenSource& source);
-  void addDataTextLayer(const newlayers::DataPick& pick);
+  // A list's text and picture members are guessed from `data`'s first row of it.
+  void addDataTextLayer(const newlayers::DataPick& pick, const DataSources& data);
   // A 3D layer of an installed interaction item, where the item's box sits.
   void addThreeLayer(const InteractionItem& item);
 

@@ -6,6 +6,7 @@
 #include "engine/animated/AnimatedMedia.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/sceneedits/NewLayers.h"
+#include "engine/livedata/DataSources.h"
 #include "engine/livedata/ListGuesses.h"
 #include "engine/model/LayerPresentation.h"
 #include "support/Localized.h"
@@ -84,11 +85,12 @@ void Switcher::addScreenLayer(const ScreenSource& source) {
   insertLayers({newlayers::screen(source.id, source.name, source.contentSize, source.displaySize)});
 }
 
-void Switcher::addDataTextLayer(const newlayers::DataPick& pick) {
+void Switcher::addDataTextLayer(const newlayers::DataPick& pick, const DataSources& data) {
   // A list shows what the live data's first row suggests.
   const bool list = pick.kind == newlayers::DataPick::Kind::list;
-  insertLayers({newlayers::dataLayer(pick, list ? guessTextField(pick.path) : std::nullopt,
-                                     list ? guessImageField(pick.path) : std::nullopt)});
+  const std::vector<PathValue> members = list ? data.fieldPaths(pick.path) : std::vector<PathValue>{};
+  insertLayers({newlayers::dataLayer(pick, list ? guessTextFieldIn(members) : std::nullopt,
+                                     list ? guessImageFieldIn(members) : std::nullopt)});
 }
 
 void Switcher::addThreeLayer(const InteractionItem& item) {

@@ -21,7 +21,7 @@ namespace pellavo {
 class DataSourceBrowser : public SheetView {
   Q_OBJECT
  public:
-  DataSourceBrowser(DataSource source, DataSources& ds = DataSources::shared(), QWidget* parent = nullptr);
+  DataSourceBrowser(DataSource source, DataSources& ds, QWidget* parent = nullptr);
   const DataSource& source() const { return source_; }
   QLabel* statusLabel() const { return status_; }
   QTreeWidget* values() const { return list_; }

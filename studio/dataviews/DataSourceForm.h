@@ -20,8 +20,7 @@ class StudioSlider;
 class DataSourceForm : public SheetView {
   Q_OBJECT
  public:
-  explicit DataSourceForm(std::optional<DataSource> source, DataSources& ds = DataSources::shared(),
-                          QWidget* parent = nullptr);
+  explicit DataSourceForm(std::optional<DataSource> source, DataSources& ds, QWidget* parent = nullptr);
 
   // The confirm button's rule: a key, and an address with an http(s) scheme.
   static bool entriesValid(const QString& key, const QString& url);

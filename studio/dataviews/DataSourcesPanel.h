@@ -31,7 +31,7 @@ class DataSourceRow;
 class DataSourcesPanel : public QWidget {
   Q_OBJECT
  public:
-  explicit DataSourcesPanel(DataSources& ds = DataSources::shared(), QWidget* parent = nullptr);
+  explicit DataSourcesPanel(DataSources& ds, QWidget* parent = nullptr);
   std::vector<DataSourceRow*> rows() const { return rows_; }
   QAbstractButton* addButton() const { return add_; }
   void openAdd();
@@ -79,7 +79,7 @@ class DataSourceRow : public QWidget {
 class DataSourcesSheet : public SheetView {
   Q_OBJECT
  public:
-  explicit DataSourcesSheet(DataSources& ds = DataSources::shared(), QWidget* parent = nullptr);
+  explicit DataSourcesSheet(DataSources& ds, QWidget* parent = nullptr);
   DataSourcesPanel* panel() const { return panel_; }
   QAbstractButton* doneButton() const { return done_; }
 

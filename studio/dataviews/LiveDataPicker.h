@@ -82,8 +82,7 @@ class LiveDataPicker : public QWidget {
  public:
   using Mode = PickMode;
   // `pickHandler` receives the menus' picks; callers pass their `onPick` again.
-  LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHandler, DataSources& ds = DataSources::shared(),
-                 QWidget* parent = nullptr);
+  LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHandler, DataSources& ds, QWidget* parent = nullptr);
 
   Mode mode() const { return mode_; }
   const std::vector<PickSection>& sections() const { return sections_; }

@@ -41,7 +41,8 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   Switcher& s = start();
   pellavo::testing::DataStandIn server;
   server.reply("/canli.json", {200, R"({"izleyici": 42, "baslik": "Merhaba"})"});
-  installDataSourcesPage();
+  DataSources ds(dir.filePath(QStringLiteral("datasources.json")));
+  installDataSourcesPage(ds);
   SettingsServices neighbours(*defaults);
   ASSERT_TRUE(hasSettingsPage(SettingsPane::data, neighbours));
   SettingsRoute route({});
@@ -51,7 +52,6 @@ TEST_F(DataPageTest, AddingASourceFromTheSettingsShowsItsValues) {
   view.show();
   auto* panel = view.findChild<DataSourcesPanel*>();
   ASSERT_NE(panel, nullptr);
-  DataSources& ds = DataSources::shared();
   ds.init();
   panel->addButton()->click();
   ASSERT_TRUE(panel->sheet());

@@ -93,7 +93,7 @@ TEST_F(EditorPanelsTest, AChatLayersColourChipOpensThePanelAndChangesTheLayerLiv
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels();
-  view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
   QApplication::setActiveWindow(view.get());
@@ -163,7 +163,7 @@ TEST_F(EditorPanelsTest, TextAndMetricLayersAreEditedFromTheInspector) {
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels();
-  view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
 
@@ -230,7 +230,7 @@ TEST_F(EditorPanelsTest, A3DLayersInspectorWritesTheSceneAndItsStoreButtonOpensT
   Switcher& s = start();
   s.setEditingSceneID(scene.id);
   registerPanels();
-  view = std::make_unique<SceneEditorView>(s, true, nullptr, &frames, nullptr, defaults.get());
+  view = std::make_unique<SceneEditorView>(s, data, true, nullptr, &frames, nullptr, defaults.get());
   view->resize(1400, 860);
   view->show();
   s.setSelection({three.id});

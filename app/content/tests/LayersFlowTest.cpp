@@ -52,7 +52,7 @@ class LayersFlowTest : public SwitcherTest {
                            &frames);
     });
     registerInlineEditor([this](Switcher& sw, int, QWidget* parent) {
-      return new SceneEditorView(sw, true, parent, &frames, nullptr, defaults.get());
+      return new SceneEditorView(sw, data, true, parent, &frames, nullptr, defaults.get());
     });
   }
   ~LayersFlowTest() override {

@@ -1,12 +1,13 @@
 #pragma once
-// The moment centre and its triggers, chat hub, live window, kit drafts and store a lab test runs the labs over,
-// the test's own and on the shared settings, as the studio's wiring hands its
-// own.
+// The moment centre and its triggers, chat hub, live window, kit drafts, store
+// and live data a lab test runs the labs over, the test's own and on the shared
+// settings, as the studio's wiring hands its own.
 
 #include "app/labs/UpdateLab.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatFeed.h"
 #include "chat/hub/ChatHub.h"
+#include "engine/livedata/DataSources.h"
 #include "kits/library/KitLibrary.h"
 #include "live/desk/LiveWidget.h"
 #include "live/golive/LiveCenter.h"
@@ -41,7 +42,9 @@ struct LabStudio {
   LiveWidget liveWindow{Defaults::shared(), live, audio};
   KitLibrary kits;
   StoreCenter store{StoreCenter::Settings{}};
-  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store}; }
+  // Never read nor saved: the labs only list its (no) sources.
+  DataSources data{QString()};
+  UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data}; }
 };
 
 }  // namespace pellavo::test

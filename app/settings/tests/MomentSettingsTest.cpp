@@ -11,6 +11,7 @@
 #include "app/settings/SettingsBlocks.h"
 #include "studio/color/ColorField.h"
 #include "studio/widgets/HeaderButton.h"
+#include "engine/livedata/DataSources.h"
 #include "studio/dataviews/DataPick.h"
 #include "studio/widgets/Popover.h"
 #include "studio/widgets/Palette.h"
@@ -42,6 +43,8 @@ struct TableFixture {
   QTemporaryDir dir;
   Defaults defaults{dir.filePath("defaults.json"), {}};
   MomentLibrary library{dir.path()};
+  // The live data the stamps' pickers list: none, never read.
+  DataSources data{dir.filePath("datasources.json")};
   MomentEngine::Engine engine{false, [this](const QString& id) { return library.moment(id); }};
   std::unique_ptr<MomentCenter> center;
 
@@ -77,7 +80,7 @@ struct TableFixture {
     return *center;
   }
   std::unique_ptr<MomentTable> table() {
-    auto t = std::make_unique<MomentTable>(mc(), library, [] {});
+    auto t = std::make_unique<MomentTable>(mc(), library, data, [] {});
     t->resize(660, t->sizeHint().height());
     t->show();
     return t;
@@ -169,7 +172,7 @@ TEST(MomentTable, PresetDragShowsADragInProgress) {
 TEST(MomentTable, EmptyLibraryLeadsToTheStore) {
   TableFixture f;
   int stores = 0;
-  MomentTable t(f.mc(), f.library, [&] { ++stores; });
+  MomentTable t(f.mc(), f.library, f.data, [&] { ++stores; });
   t.show();
   EXPECT_TRUE(t.showsEmptyState());
   ASSERT_NE(t.storeButton(), nullptr);
@@ -344,7 +347,7 @@ TEST(MomentRow, TokensTooltipsAndCustomisation) {
 TEST(MomentsSettings, ControlsWriteTheCentre) {
   TableFixture f;
   f.add(QStringLiteral("a"));
-  MomentsSettings page(f.mc(), f.library, [] {});
+  MomentsSettings page(f.mc(), f.library, f.data, [] {});
   page.resize(660, 800);
   page.show();
   f.mc().setVolume(0.335);

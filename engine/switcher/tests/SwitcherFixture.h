@@ -1,10 +1,12 @@
 #pragma once
 // A switcher on fakes: a recording compositor, scripted neighbours and
 // cameras, manual timers on a fake media clock, its own defaults file, frame
-// store and scene file.
+// store and scene file, and a live data store for the editors over it (never
+// read unless a test starts it).
 
 #include "platform/MediaClock.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/livedata/DataSources.h"
 #include "engine/switcher/Switcher.h"
 #include "support/Defaults.h"
 
@@ -165,6 +167,7 @@ class SwitcherTest : public ::testing::Test {
   FakeCameras cameras;
   ManualTimers timers;
   FrameStore frames;
+  DataSources data{dir.filePath(QStringLiteral("datasources.json"))};
   std::unique_ptr<Switcher> switcher;
 };
 

@@ -213,9 +213,9 @@ std::function<QWidget*(const Moment&, QWidget* parent)>& MomentRow::settingsCont
 }
 
 MomentRow::MomentRow(Moment moment, int index, int count, Calls calls, MomentCenter& mc, MomentLibrary& library,
-                     QWidget* parent)
+                     DataSources& data, QWidget* parent)
     : QWidget(parent), moment_(std::move(moment)), index_(index), count_(count), calls_(std::move(calls)), mc_(mc),
-      library_(library) {
+      library_(library), data_(data) {
   static const bool accessible = [] {
     QAccessible::installFactory(momentRowAccessible);
     return true;
@@ -544,7 +544,7 @@ void MomentRow::openLiveData() {
   PickHandler handler = [self](const DataPick& pick) {
     if (self) self->insertPick(pick);
   };
-  auto* picker = new LiveDataPicker(PickMode::token, handler, handler);
+  auto* picker = new LiveDataPicker(PickMode::token, handler, handler, data_);
   picker->setObjectName(QStringLiteral("momentLiveData"));
   popover_ = Popover::open(stamp_, picker, Popover::Side::below);
 }

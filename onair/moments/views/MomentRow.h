@@ -22,6 +22,7 @@ class QMenu;
 
 namespace pellavo {
 
+class DataSources;
 class MomentCenter;
 class MomentLibrary;
 class RowTool;
@@ -95,8 +96,9 @@ class MomentRow : public QWidget {
   };
   static constexpr int kPitch = 46;
 
+  // `data` is the store the stamp's live-data picker lists.
   MomentRow(Moment moment, int index, int count, Calls calls, MomentCenter& mc, MomentLibrary& library,
-            QWidget* parent = nullptr);
+            DataSources& data, QWidget* parent = nullptr);
 
   const Moment& moment() const { return moment_; }
   int index() const { return index_; }
@@ -164,6 +166,7 @@ class MomentRow : public QWidget {
   Calls calls_;
   MomentCenter& mc_;
   MomentLibrary& library_;
+  DataSources& data_;
   bool dragging_ = false;
   bool hover_ = false;
   double hoverLevel_ = 0;

@@ -105,8 +105,9 @@ std::optional<std::pair<int, double>>& MomentTable::presetDrag() {
   return preset;
 }
 
-MomentTable::MomentTable(MomentCenter& mc, MomentLibrary& library, std::function<void()> onOpenStore, QWidget* parent)
-    : CardSurface(13, parent), mc_(mc), library_(library), onOpenStore_(std::move(onOpenStore)) {
+MomentTable::MomentTable(MomentCenter& mc, MomentLibrary& library, DataSources& data, std::function<void()> onOpenStore,
+                         QWidget* parent)
+    : CardSurface(13, parent), mc_(mc), library_(library), data_(data), onOpenStore_(std::move(onOpenStore)) {
   setObjectName(QStringLiteral("momentTable"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(&mc_, &MomentCenter::revisionChanged, this, &MomentTable::reload);
@@ -147,7 +148,7 @@ void MomentTable::reload() {
     calls.onRemove = [this, id] {
       if (const auto moment = library_.moment(id)) askRemoval(*moment);
     };
-    auto* row = new MomentRow(m, i, count, std::move(calls), mc_, library_, this);
+    auto* row = new MomentRow(m, i, count, std::move(calls), mc_, library_, data_, this);
     row->show();
     next.push_back(row);
   }

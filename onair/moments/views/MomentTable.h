@@ -21,6 +21,7 @@ class QLabel;
 
 namespace pellavo {
 
+class DataSources;
 class HeaderButton;
 class MomentCenter;
 class MomentLibrary;
@@ -45,7 +46,9 @@ class MomentTable : public CardSurface {
  public:
   static constexpr int kHeader = 30;
 
-  MomentTable(MomentCenter& mc, MomentLibrary& library, std::function<void()> onOpenStore, QWidget* parent = nullptr);
+  // `data` is the store the rows' live-data pickers list.
+  MomentTable(MomentCenter& mc, MomentLibrary& library, DataSources& data, std::function<void()> onOpenStore,
+              QWidget* parent = nullptr);
 
   // The snapshot harness's drag in progress: (row index, offset in rows).
   static std::optional<std::pair<int, double>>& presetDrag();
@@ -80,6 +83,7 @@ class MomentTable : public CardSurface {
 
   MomentCenter& mc_;
   MomentLibrary& library_;
+  DataSources& data_;
   std::function<void()> onOpenStore_;
   std::vector<MomentRow*> rows_;
   std::map<MomentRow*, double> shown_;  // each row's offset as drawn

@@ -54,8 +54,9 @@ EditorCanvas::ContentServices& EditorCanvas::ContentServices::shared() {
   return hooks;
 }
 
-EditorCanvas::EditorCanvas(Switcher& sw, Binding scene, QWidget* parent, FrameStore* frames)
-    : QWidget(parent), sw_(sw), scene_(std::move(scene)), frames_(frames ? *frames : FrameStore::shared()) {
+EditorCanvas::EditorCanvas(Switcher& sw, const DataSources& data, Binding scene, QWidget* parent,
+                           FrameStore* frames)
+    : QWidget(parent), sw_(sw), scene_(std::move(scene)), data_(data), frames_(frames ? *frames : FrameStore::shared()) {
   setObjectName(QStringLiteral("editorCanvas"));
   setMouseTracking(true);
   // The press decides about the focus itself: a press on the layer being
@@ -185,9 +186,9 @@ bool EditorCanvas::hasLiveContent(const Layer& layer) const {
     return frame && frame->buffer && MediaClock::now() - frame->time < FrameView::kMaximumAge;
   }
   if (const auto* list = layer.kind.as<LayerKind::List>())
-    return DataSources::shared().arrays().value(list->list.source, 0) > 0;
+    return data_.arrays().value(list->list.source, 0) > 0;
   if (const auto* metric = layer.kind.as<LayerKind::Metric>())
-    return DataSources::shared().values().contains(metric->metric.path);
+    return data_.values().contains(metric->metric.path);
   if (layer.kind.is<LayerKind::Chat>()) return ContentServices::shared().chat && ContentServices::shared().chat();
   if (layer.kind.is<LayerKind::Caption>())
     return ContentServices::shared().captions && ContentServices::shared().captions();

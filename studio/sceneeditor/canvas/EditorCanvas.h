@@ -25,6 +25,7 @@
 
 namespace pellavo {
 
+class DataSources;
 class FrameStore;
 class FrameView;
 
@@ -49,7 +50,9 @@ class EditorCanvas : public QWidget {
   };
   static constexpr double kPlaceholderPeriod = 1.0;
 
-  EditorCanvas(Switcher& sw, Binding scene, QWidget* parent = nullptr, FrameStore* frames = nullptr);
+  // List and metric layers have something to show once `data` holds their values.
+  EditorCanvas(Switcher& sw, const DataSources& data, Binding scene, QWidget* parent = nullptr,
+               FrameStore* frames = nullptr);
   ~EditorCanvas() override;
 
   // --- Geometry, in the area's coordinates.
@@ -118,6 +121,7 @@ class EditorCanvas : public QWidget {
 
   Switcher& sw_;
   Binding scene_;
+  const DataSources& data_;
   FrameStore& frames_;
   FrameView* frame_;
   QWidget* overlay_;

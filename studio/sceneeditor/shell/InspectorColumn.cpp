@@ -28,9 +28,9 @@ void InspectorColumn::registerLayerPanel(LayerPanelMaker maker) { ContentEditor:
 
 LayerTitle* InspectorColumn::layerTitle() const { return layer_ ? layer_->title() : nullptr; }
 
-InspectorColumn::InspectorColumn(Switcher& sw, std::function<std::optional<StudioScene>()> scene,
+InspectorColumn::InspectorColumn(Switcher& sw, DataSources& data, std::function<std::optional<StudioScene>()> scene,
                                  std::function<void(const StudioScene&)> write, QWidget* parent)
-    : QWidget(parent), sw_(sw), scene_(std::move(scene)), write_(std::move(write)) {
+    : QWidget(parent), sw_(sw), data_(data), scene_(std::move(scene)), write_(std::move(write)) {
   setObjectName(QStringLiteral("inspectorColumn"));
   connect(&sw_, &Switcher::selectionChanged, this, &InspectorColumn::sync);
   connect(&sw_.sceneList(), &SceneList::scenesChanged, this, &InspectorColumn::sync);
@@ -132,7 +132,7 @@ void InspectorColumn::rebuild(Choice choice, const Selection& effective, const S
       break;
     }
     case Choice::layer: {
-      auto* inspector = new LayerInspector(sw_, binding, *effective.begin(), this);
+      auto* inspector = new LayerInspector(sw_, data_, binding, *effective.begin(), this);
       layer_ = inspector;
       frame_ = inspector->frame();
       view_ = inspector;

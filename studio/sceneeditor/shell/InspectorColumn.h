@@ -13,6 +13,7 @@
 
 namespace pellavo {
 
+class DataSources;
 class LayerInspector;
 class Switcher;
 
@@ -36,7 +37,7 @@ class InspectorColumn : public QWidget {
       std::function<Background()> get, std::function<void(const Background&)> set)>;
   static void registerBackgroundEditor(BackgroundEditorMaker maker);
 
-  InspectorColumn(Switcher& sw, std::function<std::optional<StudioScene>()> scene,
+  InspectorColumn(Switcher& sw, DataSources& data, std::function<std::optional<StudioScene>()> scene,
                   std::function<void(const StudioScene&)> write, QWidget* parent = nullptr);
 
   // The ids of the selection that name a layer or group of the edited scene.
@@ -57,6 +58,7 @@ class InspectorColumn : public QWidget {
   void rebuild(Choice choice, const Selection& effective, const StudioScene& scene);
 
   Switcher& sw_;
+  DataSources& data_;
   std::function<std::optional<StudioScene>()> scene_;
   std::function<void(const StudioScene&)> write_;
   Choice choice_ = Choice::scene;

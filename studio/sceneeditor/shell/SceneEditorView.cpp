@@ -105,7 +105,7 @@ class Sheet : public QWidget {
 
 }  // namespace
 
-SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, FrameStore* frames,
+SceneEditorView::SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent, FrameStore* frames,
                                  SceneTemplateSource* templates, Defaults* defaults)
     : QWidget(parent), sw_(sw), embedded_(embedded), defaults_(defaults ? *defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("sceneEditor"));
@@ -119,11 +119,11 @@ SceneEditorView::SceneEditorView(Switcher& sw, bool embedded, QWidget* parent, F
   EditorCanvas::Binding binding;
   binding.get = [this] { return canvasScene(); };
   binding.set = [this](const StudioScene& s) { writeCanvasScene(s); };
-  canvas_ = new EditorCanvas(sw_, std::move(binding), canvasArea_, frames);
+  canvas_ = new EditorCanvas(sw_, data, std::move(binding), canvasArea_, frames);
   formatSwitch_ = new EditorFormatSwitch(sw_, canvasArea_);
-  toolbar_ = new EditorToolbar(sw_, &defaults_, canvasArea_);
+  toolbar_ = new EditorToolbar(sw_, data, &defaults_, canvasArea_);
   inspector_ = new InspectorColumn(
-      sw_, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
+      sw_, data, [this] { return editedScene(); }, [this](const StudioScene& s) { writeScene(s); }, this);
   handle_ = new PanelResizeHandle([this] { return inspectorWidth(); }, [this](double w) { setInspectorWidth(w); },
                                   270, 460, keys::editorInspectorWidth.fallback, 1, this);
   empty_ = new EmptyState([this] { chooseTemplate(); }, this);

@@ -20,6 +20,7 @@
 
 namespace pellavo {
 
+class DataSources;
 class Defaults;
 class EditorCanvas;
 class EditorFormatSwitch;
@@ -35,8 +36,9 @@ class Switcher;
 class SceneEditorView : public QWidget {
   Q_OBJECT
  public:
-  SceneEditorView(Switcher& sw, bool embedded, QWidget* parent = nullptr, FrameStore* frames = nullptr,
-                  SceneTemplateSource* templates = nullptr, Defaults* defaults = nullptr);
+  // `data` is the live data store its canvas, toolbar and inspector read.
+  SceneEditorView(Switcher& sw, DataSources& data, bool embedded, QWidget* parent = nullptr,
+                  FrameStore* frames = nullptr, SceneTemplateSource* templates = nullptr, Defaults* defaults = nullptr);
   ~SceneEditorView() override;
 
   bool embedded() const { return embedded_; }

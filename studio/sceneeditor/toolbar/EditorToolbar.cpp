@@ -137,8 +137,8 @@ long long EditorToolbar::displayedPercent(double canvasZoom, double actualSizeZo
   return std::llround(canvasZoom / actualSizeZoom * 100);
 }
 
-EditorToolbar::EditorToolbar(Switcher& sw, Defaults* defaults, QWidget* parent)
-    : QWidget(parent), sw_(sw), defaults_(defaults ? *defaults : Defaults::shared()) {
+EditorToolbar::EditorToolbar(Switcher& sw, DataSources& data, Defaults* defaults, QWidget* parent)
+    : QWidget(parent), sw_(sw), data_(data), defaults_(defaults ? *defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("editorToolbar"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(7, 7, 7, 7);
@@ -450,10 +450,10 @@ void EditorToolbar::pickData() {
   QPointer<EditorToolbar> self(this);
   const PickHandler handler = [self](const DataPick& pick) {
     if (!self) return;
-    self->sw_.addDataTextLayer(templatePick(pick));
+    self->sw_.addDataTextLayer(templatePick(pick), self->data_);
     if (self->picker_) self->picker_->dismiss();
   };
-  picker_ = Popover::open(slots_[5], new LiveDataPicker(PickMode::insert, handler, handler), Popover::Side::above);
+  picker_ = Popover::open(slots_[5], new LiveDataPicker(PickMode::insert, handler, handler, data_), Popover::Side::above);
 }
 
 void EditorToolbar::pickThree() {

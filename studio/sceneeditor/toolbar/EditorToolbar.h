@@ -21,6 +21,7 @@
 
 namespace pellavo {
 
+class DataSources;
 class Defaults;
 class Switcher;
 
@@ -43,7 +44,8 @@ class EditorToolbar : public QWidget {
   // canvasZoom ÷ actual size × 100, halves away from zero.
   static long long displayedPercent(double canvasZoom, double actualSizeZoom);
 
-  explicit EditorToolbar(Switcher& sw, Defaults* defaults = nullptr, QWidget* parent = nullptr);
+  // `data` is the store the live-data picker lists and a new list layer's guesses read.
+  EditorToolbar(Switcher& sw, DataSources& data, Defaults* defaults = nullptr, QWidget* parent = nullptr);
   ~EditorToolbar() override;
 
   std::optional<ToolGroup> openGroup() const { return open_; }
@@ -92,6 +94,7 @@ class EditorToolbar : public QWidget {
   void applySnapshotOptions();
 
   Switcher& sw_;
+  DataSources& data_;
   Defaults& defaults_;
   std::vector<ToolSlot*> slots_;
   ZoomSlot* zoom_;

@@ -50,8 +50,9 @@ QString oneImageFile() {
 
 void ContentEditor::registerKindEditor(KindEditorMaker maker) { kindMaker() = std::move(maker); }
 
-ContentEditor::ContentEditor(Switcher& sw, ValueBinding<Layer> layer, bool pickingScreen, QWidget* parent)
-    : LayerSectionView(std::move(layer), parent), sw_(sw), pickingScreen_(pickingScreen) {
+ContentEditor::ContentEditor(Switcher& sw, DataSources& data, ValueBinding<Layer> layer, bool pickingScreen,
+                             QWidget* parent)
+    : LayerSectionView(std::move(layer), parent), sw_(sw), data_(data), pickingScreen_(pickingScreen) {
   setObjectName(QStringLiteral("contentEditor"));
   connect(&sw_.cameraList(), &CameraList::camerasChanged, this, [this] {
     if (source_) buildSourceMenu();
@@ -169,7 +170,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
   corner_ = nullptr;
   speed_ = nullptr;
   kind_ = nullptr;
-  DataSources& ds = DataSources::shared();
+  DataSources& ds = data_;
   using K = LayerKind;
   if (layer.kind.is<K::Source>()) {
     source_ = new MenuButton;

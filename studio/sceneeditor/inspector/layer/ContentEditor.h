@@ -17,6 +17,7 @@ namespace pellavo {
 class ColorField;
 class MenuButton;
 class SegmentedPicker;
+class DataSources;
 class StudioSlider;
 class SwitchRow;
 class Switcher;
@@ -32,7 +33,9 @@ class ContentEditor : public LayerSectionView {
   using KindEditorMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
   static void registerKindEditor(KindEditorMaker maker);
 
-  ContentEditor(Switcher& sw, ValueBinding<Layer> layer, bool pickingScreen = false, QWidget* parent = nullptr);
+  // `data` is the store the live-data editors and pickers list.
+  ContentEditor(Switcher& sw, DataSources& data, ValueBinding<Layer> layer, bool pickingScreen = false,
+                QWidget* parent = nullptr);
 
   // The source menu's label for a source id.
   QString sourceTitle(const QString& sourceID) const;
@@ -65,6 +68,7 @@ class ContentEditor : public LayerSectionView {
   ValueBinding<T> payload(T (*read)(const Case&), void (*write)(Case&, const T&)) const;
   void buildSourceMenu();
   Switcher& sw_;
+  DataSources& data_;
   bool pickingScreen_;
   MenuButton* source_ = nullptr;
   SegmentedPicker* width_ = nullptr;

@@ -18,8 +18,8 @@
 
 namespace pellavo {
 
-LayerInspector::LayerInspector(Switcher& sw, SceneBinding scene, QUuid id, QWidget* parent)
-    : QWidget(parent), sw_(sw), scene_(std::move(scene)), id_(id) {
+LayerInspector::LayerInspector(Switcher& sw, DataSources& data, SceneBinding scene, QUuid id, QWidget* parent)
+    : QWidget(parent), sw_(sw), data_(data), scene_(std::move(scene)), id_(id) {
   setObjectName(QStringLiteral("layerInspector"));
   placeholder_ = Layer::make(QUuid::createUuid(), QString(), LayerKind(LayerKind::Shape{}), NRect{0, 0, 0, 0});
   const Layer shown = layerBinding().get();
@@ -110,7 +110,7 @@ void LayerInspector::build() {
         break;
       }
       case LayerSection::content:
-        content_ = new ContentEditor(sw_, binding, false);
+        content_ = new ContentEditor(sw_, data_, binding, false);
         refreshers_.push_back([c = content_] { c->refresh(); });
         widget = content_;
         break;

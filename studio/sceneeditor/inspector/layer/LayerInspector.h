@@ -19,6 +19,7 @@ namespace pellavo {
 
 class BackdropEditor;
 class ContentEditor;
+class DataSources;
 class FilterPicker;
 class InspectorFrame;
 class LayerTitle;
@@ -31,7 +32,7 @@ class Switcher;
 class LayerInspector : public QWidget {
   Q_OBJECT
  public:
-  LayerInspector(Switcher& sw, SceneBinding scene, QUuid id, QWidget* parent = nullptr);
+  LayerInspector(Switcher& sw, DataSources& data, SceneBinding scene, QUuid id, QWidget* parent = nullptr);
 
   // The layer with the inspector's id, or the placeholder (fresh id, empty name).
   ValueBinding<Layer> layerBinding() const;
@@ -60,6 +61,7 @@ class LayerInspector : public QWidget {
   void build();
 
   Switcher& sw_;
+  DataSources& data_;
   SceneBinding scene_;
   QUuid id_;
   Layer placeholder_;

@@ -51,15 +51,16 @@ struct Figure {
   int shown = 0;
 };
 
-Figure measure(bool stills, const QString& video, double seconds) {
+Figure measure(StorePreviewCaches caches, bool stills, const QString& video, double seconds) {
   StoreLive::stillsOnly() = stills;
   QWidget window;
   window.resize(1100, 700);
   auto* grid = new QGridLayout(&window);
-  auto* media = new StoreMedia(item(0, video), true, &window);
+  auto* media = new StoreMedia(item(0, video), true, &window, caches);
   media->setFixedSize(480, 270);
   grid->addWidget(media, 0, 0, 1, 6);
-  for (int i = 0; i < 12; ++i) grid->addWidget(new StoreIcon(item(i + 1, video), 84, true, &window), 1 + i / 6, i % 6);
+  for (int i = 0; i < 12; ++i)
+    grid->addWidget(new StoreIcon(item(i + 1, video), 84, true, &window, caches), 1 + i / 6, i % 6);
   window.show();
   // Strips are built and the video file opened before the count starts.
   pump(4);
@@ -94,12 +95,11 @@ int main(int argc, char** argv) {
   QDir().mkpath(videos.folder());
   QFile::copy(clip, QDir(videos.folder()).filePath(StoreVideos::fileName(address)));
   StoreFrames frames(videos);
-  StoreLiveView::videos() = &videos;
-  StoreLiveView::frames() = &frames;
+  const StorePreviewCaches caches{videos, frames};
 
   const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 10;
-  const Figure still = measure(true, address, seconds);
-  const Figure live = measure(false, address, seconds);
+  const Figure still = measure(caches, true, address, seconds);
+  const Figure live = measure(caches, false, address, seconds);
   std::printf("store previews: main thread %.1f %% of a core with %d playing (%d shown); stills only %.1f %%; reference 25.0 %%\n",
               live.share * 100, live.playing, live.shown, still.share * 100);
   return 0;

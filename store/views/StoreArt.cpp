@@ -99,12 +99,12 @@ std::optional<QString> storePreviewAddress(const StoreCenter::Item& item) {
   return item.video;
 }
 
-StoreIcon::StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent)
+StoreIcon::StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent, StorePreviewCaches caches)
     : StorePictureView(parent), item_(item), size_(size), live_(live) {
   setFixedSize(sizeHint());
   load(item_.cover, storeCoverIsSheet(item_), true);
   if (hasLiveLayer()) {
-    liveLayer_ = new StoreLiveVideo(storePreviewAddress(item_), false, this);
+    liveLayer_ = new StoreLiveVideo(caches, storePreviewAddress(item_), false, this);
     liveLayer_->view()->setCornerRadius(cornerRadius(size_));
   }
 }
@@ -284,11 +284,11 @@ void StoreStars::paintEvent(QPaintEvent*) {
 
 // --- Media
 
-StoreMedia::StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent)
+StoreMedia::StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent, StorePreviewCaches caches)
     : StorePictureView(parent), item_(item), play_(play) {
   load(item_.cover, storeCoverIsSheet(item_), false);
   // The box plays the real video, outside the budget of the small previews.
-  if (hasLiveLayer()) liveLayer_ = new StoreLiveVideo(item_.video, true, this);
+  if (hasLiveLayer()) liveLayer_ = new StoreLiveVideo(caches, item_.video, true, this);
 }
 
 bool StoreMedia::hasLiveLayer() const { return play_ && !StoreLive::stillsOnly(); }

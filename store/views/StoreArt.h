@@ -5,6 +5,7 @@
 // picture until a newer load answers, and a failed load leaves its backdrop.
 
 #include "store/client/StoreCenter.h"
+#include "store/views/media/StorePreviewCaches.h"
 #include "studio/widgets/Appearance.h"
 
 #include <QCoroTask>
@@ -66,7 +67,8 @@ class StorePictureView : public QWidget {
 class StoreIcon : public StorePictureView {
   Q_OBJECT
  public:
-  StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent = nullptr);
+  StoreIcon(const StoreCenter::Item& item, double size, bool live, QWidget* parent = nullptr,
+            StorePreviewCaches caches = StorePreviewCaches::process());
   static double cornerRadius(double size) { return 0.225 * size; }
   // Whether a moving preview plays over it (never while stills only).
   bool hasLiveLayer() const;
@@ -142,7 +144,8 @@ class StoreStars : public QWidget {
 class StoreMedia : public StorePictureView {
   Q_OBJECT
  public:
-  StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent = nullptr);
+  StoreMedia(const StoreCenter::Item& item, bool play, QWidget* parent = nullptr,
+             StorePreviewCaches caches = StorePreviewCaches::process());
   bool hasLiveLayer() const;
   StoreLiveVideo* liveLayer() const { return liveLayer_; }
 

@@ -30,11 +30,12 @@ QCoro::Task<> loadCover(QPointer<StoreIconCarousel> view, StoreCenter::Item item
   if (view && picture && !picture->isNull()) done(item.id, std::move(*picture));
 }
 
-QCoro::Task<> loadStrips(QPointer<StoreIconCarousel> view, std::vector<std::pair<QString, QString>> wanted, int side,
+QCoro::Task<> loadStrips(QPointer<StoreIconCarousel> view, StoreFrames& frames,
+                         std::vector<std::pair<QString, QString>> wanted, int side,
                          std::function<void(const QString&, StoreFrames::StripRef)> got, std::function<void()> done) {
   for (const auto& [id, address] : wanted) {
     const QString key = address + QLatin1Char('#') + QString::number(side) + QLatin1Char('x') + QString::number(side);
-    StoreFrames::StripRef strip = co_await StoreLiveView::frames()->strip(address, key, side, side);
+    StoreFrames::StripRef strip = co_await frames.strip(address, key, side, side);
     if (!view) co_return;
     if (strip) got(id, std::move(strip));
   }
@@ -72,8 +73,8 @@ StoreIconCarousel::Timeline StoreIconCarousel::timeline(const std::vector<int>& 
   return t;
 }
 
-StoreIconCarousel::StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)) {
+StoreIconCarousel::StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidget* parent, StorePreviewCaches caches)
+    : QWidget(parent), caches_(caches), items_(std::move(items)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
   for (int i = 0; i < shown(); ++i) {
@@ -132,14 +133,14 @@ void StoreIconCarousel::play() {
     const std::optional<QString> address = storePreviewAddress(item);
     if (!address) continue;
     const QString key = *address + QLatin1Char('#') + QString::number(side) + QLatin1Char('x') + QString::number(side);
-    if (StoreFrames::StripRef hit = StoreLiveView::frames()->cached(key)) strips_.insert(item.id, hit);
+    if (StoreFrames::StripRef hit = caches_.frames.cached(key)) strips_.insert(item.id, hit);
     else missing.emplace_back(item.id, *address);
   }
   if (!missing.empty()) {
     // Not yet: the registry plays it again once the strips have come.
     loading_ = true;
     (void)loadStrips(
-        QPointer<StoreIconCarousel>(this), std::move(missing), side,
+        QPointer<StoreIconCarousel>(this), caches_.frames, std::move(missing), side,
         [this](const QString& id, StoreFrames::StripRef strip) { strips_.insert(id, std::move(strip)); },
         [this] { loading_ = false; });
     return;

@@ -36,7 +36,8 @@ class StoreIconCarousel : public QWidget, public StoreLiveSurface {
   };
   static Timeline timeline(const std::vector<int>& pictures);
 
-  explicit StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidget* parent = nullptr);
+  explicit StoreIconCarousel(std::vector<StoreCenter::Item> items, QWidget* parent = nullptr,
+                             StorePreviewCaches caches = StorePreviewCaches::process());
   ~StoreIconCarousel() override;
   QSize sizeHint() const override { return {150, 128}; }
 
@@ -65,6 +66,7 @@ class StoreIconCarousel : public QWidget, public StoreLiveSurface {
   QString stripKey(const StoreCenter::Item& item) const;
   void build();
 
+  const StorePreviewCaches caches_;
   std::vector<StoreCenter::Item> items_;
   QHash<QString, QImage> covers_;
   QHash<QString, StoreFrames::StripRef> strips_;

@@ -16,15 +16,16 @@ namespace pellavo {
 
 namespace {
 
-QCoro::Task<> fetchFile(QPointer<StoreLiveView> view, QString address,
+// The caches outlive every view, so a load may finish after its view has gone.
+QCoro::Task<> fetchFile(QPointer<StoreLiveView> view, StoreVideos& videos, QString address,
                         std::function<void(std::optional<QString>)> done) {
-  std::optional<QString> file = co_await StoreLiveView::videos()->file(address);
+  std::optional<QString> file = co_await videos.file(address);
   if (view) done(std::move(file));
 }
 
-QCoro::Task<> fetchStrip(QPointer<StoreLiveView> view, QString address, QString key, QSize size,
+QCoro::Task<> fetchStrip(QPointer<StoreLiveView> view, StoreFrames& frames, QString address, QString key, QSize size,
                          std::function<void(StoreFrames::StripRef)> done) {
-  StoreFrames::StripRef strip = co_await StoreLiveView::frames()->strip(address, key, size.width(), size.height());
+  StoreFrames::StripRef strip = co_await frames.strip(address, key, size.width(), size.height());
   if (view) done(std::move(strip));
 }
 
@@ -73,17 +74,8 @@ void StoreLiveClock::retime() {
 
 // --- View
 
-StoreVideos*& StoreLiveView::videos() {
-  static StoreVideos* videos = &StoreVideos::shared();
-  return videos;
-}
-
-StoreFrames*& StoreLiveView::frames() {
-  static StoreFrames* frames = &StoreFrames::shared();
-  return frames;
-}
-
-StoreLiveView::StoreLiveView(bool lead, QWidget* parent) : QWidget(parent), lead_(lead) {
+StoreLiveView::StoreLiveView(StorePreviewCaches caches, bool lead, QWidget* parent)
+    : QWidget(parent), caches_(caches), lead_(lead) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -146,7 +138,7 @@ void StoreLiveView::playVideo() {
   if (loading_ || !address_) return;
   loading_ = true;
   const QString asked = *address_;
-  (void)fetchFile(QPointer<StoreLiveView>(this), asked, [this, asked](std::optional<QString> file) {
+  (void)fetchFile(QPointer<StoreLiveView>(this), caches_.videos, asked, [this, asked](std::optional<QString> file) {
     loading_ = false;
     emit loaded();
     if (address_ != asked) return;
@@ -166,17 +158,18 @@ void StoreLiveView::playStrip() {
   }
   if (loading_ || !address_ || width() <= 1) return;
   const QString key = stripKey();
-  if (StoreFrames::StripRef hit = frames()->cached(key)) {
+  if (StoreFrames::StripRef hit = caches_.frames.cached(key)) {
     showStrip(std::move(hit), key);
     return;
   }
   loading_ = true;
-  (void)fetchStrip(QPointer<StoreLiveView>(this), *address_, key, pixelSize(), [this, key](StoreFrames::StripRef strip) {
-    loading_ = false;
-    emit loaded();
-    if (stripKey() != key) return;
-    if (strip) StoreLive::shared().schedule();
-  });
+  (void)fetchStrip(QPointer<StoreLiveView>(this), caches_.frames, *address_, key, pixelSize(),
+                   [this, key](StoreFrames::StripRef strip) {
+                     loading_ = false;
+                     emit loaded();
+                     if (stripKey() != key) return;
+                     if (strip) StoreLive::shared().schedule();
+                   });
 }
 
 void StoreLiveView::showStrip(StoreFrames::StripRef strip, const QString& key) {
@@ -293,8 +286,9 @@ void StoreLiveView::hideEvent(QHideEvent* event) {
 
 // --- Embedding
 
-StoreLiveVideo::StoreLiveVideo(const std::optional<QString>& address, bool lead, QWidget* parent)
-    : QWidget(parent), view_(new StoreLiveView(lead, this)) {
+StoreLiveVideo::StoreLiveVideo(StorePreviewCaches caches, const std::optional<QString>& address, bool lead,
+                               QWidget* parent)
+    : QWidget(parent), view_(new StoreLiveView(caches, lead, this)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   view_->setAddress(address);

@@ -47,7 +47,7 @@ class StoreLiveView : public QWidget, public StoreLiveSurface {
   static constexpr int kStripRate = 15;
   static constexpr int kFadeMilliseconds = 350;
 
-  explicit StoreLiveView(bool lead, QWidget* parent = nullptr);
+  StoreLiveView(StorePreviewCaches caches, bool lead, QWidget* parent = nullptr);
   ~StoreLiveView() override;
 
   // A different address stops the view and forgets its video file.
@@ -74,10 +74,6 @@ class StoreLiveView : public QWidget, public StoreLiveSurface {
   LoopVideoView* video() const { return video_; }
   const std::optional<QString>& file() const { return file_; }
 
-  // The caches the views use (tests set their own).
-  static StoreVideos*& videos();
-  static StoreFrames*& frames();
-
  signals:
   void loaded();
 
@@ -96,6 +92,7 @@ class StoreLiveView : public QWidget, public StoreLiveSurface {
   qint64 stripMilliseconds() const;
   double opacity() const;
 
+  const StorePreviewCaches caches_;
   const bool lead_;
   std::optional<QString> address_;
   std::optional<QString> file_;
@@ -118,7 +115,7 @@ class StoreLiveView : public QWidget, public StoreLiveSurface {
 class StoreLiveVideo : public QWidget {
   Q_OBJECT
  public:
-  StoreLiveVideo(const std::optional<QString>& address, bool lead, QWidget* parent);
+  StoreLiveVideo(StorePreviewCaches caches, const std::optional<QString>& address, bool lead, QWidget* parent);
   ~StoreLiveVideo() override;
   void setAddress(const std::optional<QString>& address) { view_->setAddress(address); }
   StoreLiveView* view() const { return view_; }

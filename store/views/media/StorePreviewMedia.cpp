@@ -136,6 +136,8 @@ StoreFrames& StoreFrames::shared() {
   return *instance;
 }
 
+StorePreviewCaches StorePreviewCaches::process() { return {StoreVideos::shared(), StoreFrames::shared()}; }
+
 StoreFrames::StoreFrames(StoreVideos& videos) : videos_(videos) {
   // Costs in kibibytes: QCache counts in int.
   memory_.setMaxCost(int(kMemoryLimit / 1024));

@@ -9,6 +9,8 @@
 // Main thread only; downloads arrive on the loader's network client (never
 // the account's token, no cookies), decoding runs on the global thread pool.
 
+#include "store/views/media/StorePreviewCaches.h"
+
 #include <QCache>
 #include <QCoroTask>
 #include <QFuture>

@@ -1,8 +1,9 @@
 // The icon carousel: the places of one, two and three items, the stays and
-// turns of a cycle, and a picture of the stack in the middle of a turn in
-// dark and light.
+// turns of a cycle, the strips it plays from the caches it is handed, and a
+// picture of the stack in the middle of a turn in dark and light.
 
 #include "platform/gfx/WindowPng.h"
+#include "platform/media/tests/MediaTestFiles.h"
 #include "store/views/StoreArt.h"
 #include "store/views/StoreCarousel.h"
 #include "studio/widgets/Appearance.h"
@@ -10,6 +11,8 @@
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,31 @@ TEST(StoreCarousel, StaysAndTurns) {
   // A strip shorter than 2 s plays whole as often as it takes: 12 pictures → 0.8 s × 3.
   const auto short_ = StoreIconCarousel::timeline({12, 45});
   EXPECT_NEAR(short_.stays[0], 2.4, 1e-9);
+}
+
+TEST(StoreCarousel, PlaysStripsFromTheCachesItIsHanded) {
+  QTemporaryDir dir;
+  const QString clip = dir.filePath("klip.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(clip, 1.0, 320, 180, 30));
+  // Known only to these caches: no other cache could answer for this address.
+  const QString address = QStringLiteral("https://store.invalid/karusel.mp4");
+  StoreVideos videos(dir.filePath("cache"));
+  QDir().mkpath(videos.folder());
+  ASSERT_TRUE(QFile::copy(clip, QDir(videos.folder()).filePath(StoreVideos::fileName(address))));
+  StoreFrames frames(videos);
+
+  std::vector<StoreCenter::Item> items(3);
+  for (int i = 0; i < 3; ++i) items[size_t(i)].id = QStringLiteral("p%1").arg(i);
+  items[0].video = address;
+  items[2].video = address;
+  StoreIconCarousel carousel(items, nullptr, {videos, frames});
+  carousel.play();
+  ASSERT_TRUE(carousel.loading());
+  ASSERT_TRUE(waitUntil([&] { return !carousel.loading(); }));
+  EXPECT_EQ(carousel.strips(), 2);  // the item without a video shows its cover
+  carousel.play();
+  EXPECT_TRUE(carousel.built());
+  EXPECT_TRUE(carousel.playing());
 }
 
 TEST(StoreCarousel, PictureInTheMiddleOfATurn) {

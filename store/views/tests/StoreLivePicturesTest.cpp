@@ -35,10 +35,7 @@ TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
   QDir().mkpath(videos.folder());
   ASSERT_TRUE(QFile::copy(clip, QDir(videos.folder()).filePath(StoreVideos::fileName(address))));
   StoreFrames frames(videos);
-  StoreVideos* savedVideos = StoreLiveView::videos();
-  StoreFrames* savedFrames = StoreLiveView::frames();
-  StoreLiveView::videos() = &videos;
-  StoreLiveView::frames() = &frames;
+  const StorePreviewCaches caches{videos, frames};
 
   StoreCenter::Item item;
   item.id = "paket";
@@ -57,8 +54,8 @@ TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
     auto* row = new QHBoxLayout(&window);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(24);
-    auto* icon = new StoreIcon(item, 84, true, &window);
-    auto* media = new StoreMedia(item, true, &window);
+    auto* icon = new StoreIcon(item, 84, true, &window, caches);
+    auto* media = new StoreMedia(item, true, &window, caches);
     media->setFixedSize(320, 180);
     row->addWidget(icon);
     row->addWidget(media);
@@ -85,8 +82,6 @@ TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
     EXPECT_EQ(shot.pixelColor(corner).rgb(), Palette::window.in(a).rgb());
     EXPECT_NE(shot.pixelColor(middle).rgb(), Palette::window.in(a).rgb());
   }
-  StoreLiveView::videos() = savedVideos;
-  StoreLiveView::frames() = savedFrames;
   StoreLive::playWhenInactive() = false;
   StudioMotion::setInstant(wasInstant);
   StudioAppearance::shared().setAppearance(Appearance::dark);

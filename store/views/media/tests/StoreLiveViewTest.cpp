@@ -31,10 +31,6 @@ class StoreLiveViewTest : public ::testing::Test {
     wasInstant = StudioMotion::instant();
     StudioMotion::setInstant(false);
     StoreLive::playWhenInactive() = true;
-    savedVideos = StoreLiveView::videos();
-    savedFrames = StoreLiveView::frames();
-    StoreLiveView::videos() = &videos;
-    StoreLiveView::frames() = &frames;
     const QString path = sources.filePath("klip.mp4");
     ASSERT_TRUE(mediatest::makeTestVideo(path, 2.0, 128, 72, 30));
     QFile file(path);
@@ -46,8 +42,6 @@ class StoreLiveViewTest : public ::testing::Test {
   void TearDown() override {
     window.reset();
     StoreLive::shared().refresh();
-    StoreLiveView::videos() = savedVideos;
-    StoreLiveView::frames() = savedFrames;
     StoreLive::playWhenInactive() = false;
     StudioMotion::setInstant(wasInstant);
   }
@@ -64,22 +58,21 @@ class StoreLiveViewTest : public ::testing::Test {
   LocalHttpServer server;
   StoreVideos videos{cache.path()};
   StoreFrames frames{videos};
-  StoreVideos* savedVideos = nullptr;
-  StoreFrames* savedFrames = nullptr;
+  StorePreviewCaches caches{videos, frames};
   std::unique_ptr<QWidget> window;
 };
 
 }  // namespace
 
 TEST_F(StoreLiveViewTest, StripKeyFollowsSizeAndScale) {
-  StoreLiveView loose(false);
+  StoreLiveView loose(caches, false);
   loose.resize(320, 180);
   // Outside a shown window the key counts two pixels a point.
   EXPECT_EQ(loose.stripKey(), "#640x360");
   loose.setAddress(QString("https://example.com/a.mp4"));
   EXPECT_EQ(loose.stripKey(), "https://example.com/a.mp4#640x360");
 
-  auto* view = new StoreLiveView(false, window.get());
+  auto* view = new StoreLiveView(caches, false, window.get());
   view->setAddress(url());
   view->setGeometry(0, 0, 60, 40);
   showWindow();
@@ -87,7 +80,7 @@ TEST_F(StoreLiveViewTest, StripKeyFollowsSizeAndScale) {
   EXPECT_EQ(view->stripKey(), url() + QStringLiteral("#%1x%2").arg(std::lround(60 * scale)).arg(std::lround(40 * scale)));
 
   // One point wide: no build starts.
-  auto* thin = new StoreLiveView(false, window.get());
+  auto* thin = new StoreLiveView(caches, false, window.get());
   thin->setAddress(url());
   thin->setGeometry(100, 0, 1, 40);
   thin->show();
@@ -96,7 +89,7 @@ TEST_F(StoreLiveViewTest, StripKeyFollowsSizeAndScale) {
 }
 
 TEST_F(StoreLiveViewTest, StripPlaysPausesOnItsPictureAndIsRebuiltForAnotherSize) {
-  auto* view = new StoreLiveView(false, window.get());
+  auto* view = new StoreLiveView(caches, false, window.get());
   view->setAddress(url());
   view->setGeometry(0, 0, 40, 40);
   showWindow();
@@ -134,7 +127,7 @@ TEST_F(StoreLiveViewTest, StripPlaysPausesOnItsPictureAndIsRebuiltForAnotherSize
 }
 
 TEST_F(StoreLiveViewTest, LeadVideoPausesAndResumesAtTheSamePicture) {
-  auto* view = new StoreLiveView(true, window.get());
+  auto* view = new StoreLiveView(caches, true, window.get());
   view->setAddress(url());
   view->setGeometry(0, 0, 200, 120);
   showWindow();

@@ -19,7 +19,7 @@ namespace pellavo {
 
 AccountCenter& AccountLink::center() const {
   if (!center_) {
-    center_ = &AccountCenter::shared();
+    center_ = &models_.account();
     QObject::connect(center_, &AccountCenter::changed, this, &Neighbour::changed);
   }
   return *center_;
@@ -45,29 +45,30 @@ bool AccountLink::enabled(const Defaults& defaults, const QHash<QString, QString
   return findSetting(defaults, keys::accountService).has_value() || snapshotOptions.contains(QStringLiteral("gatestate"));
 }
 
-void AccountLink::configure(const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive) {
+void AccountLink::configure(StudioModels& models, const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive) {
   AccountSettings settings = AccountSettings::fromDefaults(defaults);
   settings.appVersion = appVersion();
   settings.appBuild = appBuild();
   settings.activateApp = std::move(activate);
   settings.isLive = std::move(isLive);
-  AccountCenter::configureShared(std::move(settings));
+  models.configureAccount(std::move(settings));
 }
 
 QWidget* AccountContents::makeGateView(Gate) {
   scheduleSnapshots(uiSnapshotOptions());
-  return AccountLink::makeGateView(models_.updates());
+  return AccountLink::makeGateView(models_.account(), models_.updates());
 }
 
-QWidget* AccountLink::makeGateView(updater::UpdateCenter& updates) {
-  auto* gate = new AccountGateView(AccountCenter::shared(), true);
+QWidget* AccountLink::makeGateView(AccountCenter& account, updater::UpdateCenter& updates) {
+  auto* gate = new AccountGateView(account, true);
   updater::followUpdates(*gate, updates);
   return gate;
 }
 
-void AccountLink::installHeaderButton(updater::UpdateCenter& updates, std::function<void()> openReviewQueue) {
-  auto make = [&updates, openReviewQueue](QWidget* parent) -> QWidget* {
-    auto* button = new AccountButton(AccountCenter::shared(), parent);
+void AccountLink::installHeaderButton(StudioModels& models, std::function<void()> openReviewQueue) {
+  updater::UpdateCenter& updates = models.updates();
+  auto make = [&models, &updates, openReviewQueue](QWidget* parent) -> QWidget* {
+    auto* button = new AccountButton(models.account(), parent);
     if (openReviewQueue) button->setReviewQueueOpener(openReviewQueue);
     // The update offer sits before the capsule; it hides itself while there is none.
     button->setUpdateButton(new updater::UpdateButton(updates, button));

@@ -1,8 +1,8 @@
 #pragma once
 // The account service as the shell sees it: the gate before the studio, the
 // sign-in callback, the gate screen and the account button of the section
-// headers. The account centre is made on first use, so the command-line modes
-// never start its check-ins.
+// headers. It reaches the studio's account centre only when first asked, so the
+// command-line modes never start its check-ins.
 
 #include "app/content/StudioContent.h"
 #include "app/shell/AppWindows.h"
@@ -21,6 +21,7 @@ class UpdateCenter;
 
 class AccountLink : public AccountModel {
  public:
+  explicit AccountLink(StudioModels& models) : models_(models) {}
   Gate gate() const override;
   void handleAuthURL(const QUrl& url) override;
   AccountCenter& center() const;
@@ -28,16 +29,17 @@ class AccountLink : public AccountModel {
   // Whether the studio stands behind the account gate in this run: a service
   // address is configured ("account.service"), or a snapshot forces a gate.
   static bool enabled(const Defaults& defaults, const QHash<QString, QString>& snapshotOptions);
-  // Settings of the shared centre: the configured addresses and this build's
-  // identity; `isLive` says whether the studio is on the air.
-  static void configure(const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive);
+  // Settings of the models' account centre: the configured addresses and this
+  // build's identity; `isLive` says whether the studio is on the air.
+  static void configure(StudioModels& models, const Defaults& defaults, std::function<void()> activate, std::function<bool()> isLive);
   // The gate screen for the window contents, the account button for the section
-  // headers; both offer the updates of `updates`.
-  static QWidget* makeGateView(updater::UpdateCenter& updates);
+  // headers; both offer the models' updates.
+  static QWidget* makeGateView(AccountCenter& account, updater::UpdateCenter& updates);
   // `openReviewQueue`: the account menu's review queue for staff accounts.
-  static void installHeaderButton(updater::UpdateCenter& updates, std::function<void()> openReviewQueue = nullptr);
+  static void installHeaderButton(StudioModels& models, std::function<void()> openReviewQueue = nullptr);
 
  private:
+  StudioModels& models_;
   mutable AccountCenter* center_ = nullptr;
 };
 

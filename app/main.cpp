@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   registerAudioPage(models.audio, models.sync);
   registerLivePage(*models.live, models.liveRoute);
   registerAgentPage(models);
-  registerStorePage(models.store, models.review, models.kits);
+  registerStorePage(models);
   FontLibrary::shared().registerUserFonts();
   // Kit item settings follow what the kit tool server's process changes from the start.
   ItemSettings::shared();

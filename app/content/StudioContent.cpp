@@ -118,14 +118,16 @@ class HubLaunchChat final : public LaunchActions::Chat {
 // The launch options' account rows over the account service and the stream plans.
 class AppLaunchAccount final : public LaunchActions::Account {
  public:
-  AppLaunchAccount(StreamPlans& plans, CategoryCatalog& categories) : plans_(plans), categories_(categories) {}
+  explicit AppLaunchAccount(StudioModels& models)
+      : plans_(models.streamPlans), categories_(models.categories), models_(models) {}
   void runPlanTest() override { (void)pellavo::runPlanTest(plans_, categories_, AccountClock::real()); }
   void writeOAuthPages(const QString& folder) override { OAuthPage::writeSamples(folder); }
-  void startSignIn() override { AccountCenter::shared().startSignIn(false); }
+  void startSignIn() override { models_.account().startSignIn(false); }
 
  private:
   StreamPlans& plans_;
   CategoryCatalog& categories_;
+  StudioModels& models_;
 };
 
 // The measured recording's recorder: the studio's own record control.
@@ -200,6 +202,7 @@ class AppLaunchActions final : public LaunchActions {
     // Without the maker's guest service the invitation shows over a bare centre.
     if (!models_.guests) {
       GuestCenterSetup setup;
+      setup.account = &models_.account();
       setup.audio = &models_.audio;
       setup.returns = &models_.guestReturn;
       models_.guests = std::make_unique<GuestCenter>(std::move(setup));
@@ -230,7 +233,7 @@ class AppLaunchActions final : public LaunchActions {
   StudioModels& models_;
   HubLaunchChat chat_{models_.chat, models_.overlay};
   EngineLaunchLive live_;
-  AppLaunchAccount account_{models_.streamPlans, models_.categories};
+  AppLaunchAccount account_{models_};
   AppLaunchRecorder recorder_{models_.record};
   AppLaunchScreens screens_{owner_};
 };

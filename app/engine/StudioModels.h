@@ -17,6 +17,7 @@ class Engine;
 namespace updater {
 class UpdateCenter;
 }
+class AccountCenter;
 class AgentChat;
 class AgentSetup;
 class AudioCenter;
@@ -62,6 +63,7 @@ class StreamPlans;
 class TransitionLibrary;
 class VerticalOutput;
 class VirtualCamera;
+struct AccountSettings;
 
 // Owned by main for the studio's run: made in the order one needs the other
 // and ended in the reverse one when main returns, after the windows, the
@@ -72,6 +74,10 @@ class StudioModels {
   // The live data sources: before the interactions, the go-live engine and the
   // kits that write into them, and ended after all of them.
   std::unique_ptr<DataSources> data_;
+  // The account group: the maker's account, before the review and the store that reach it
+  // and so ended after them; made on first use.
+  std::unique_ptr<AccountSettings> accountSettings_;
+  std::unique_ptr<AccountCenter> account_;
   std::unique_ptr<AudioCenter> audio_;
   // Speech, moments, 3D and live data: over the mix, and before the moment centre that reads them.
   std::unique_ptr<Captions> captions_;
@@ -181,6 +187,13 @@ class StudioModels {
 
   // The live data sources.
   DataSources& data;  // the user's web sources and the stream's and interactions' values, polled from the start task
+
+  // The account group.
+  // The maker's account service, made on first use: making it reads the keychain and starts the
+  // check-ins, which a headless mode must not. Settings given before then are its own; otherwise
+  // they come from the defaults.
+  AccountCenter& account();
+  void configureAccount(AccountSettings settings);
 
   // Declared after the models above, which they use, and before held_: the neighbours over them end first.
   std::unique_ptr<LiveCenter> live;      // made by wireLiveCenter

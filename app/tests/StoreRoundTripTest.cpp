@@ -143,7 +143,7 @@ TEST_F(StoreRoundTripTest, AKitMadeByTheToolServerIsPublishedApprovedGotAndKeptA
   signInKeeping("Ece", "reviewer");
   int refreshes = 0;
   ReviewCenter::Services rs;
-  rs.account = account.get();
+  rs.account = [a = account.get()]() -> AccountCenter& { return *a; };
   rs.approved = [&] {
     ++refreshes;
     (void)creator.sync();

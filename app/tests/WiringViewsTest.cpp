@@ -158,7 +158,7 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
   registerAgentPage(test::wiredModels());
-  registerStorePage(test::wiredModels().store, test::wiredModels().review, test::wiredModels().kits);
+  registerStorePage(test::wiredModels());
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);

@@ -56,6 +56,7 @@ void wireGuests(StudioModels& models) {
     SecretGuard::shared().submit(id, std::move(picture));
   });
   GuestCenterSetup setup;
+  setup.account = &models.account();
   setup.audio = &models.audio;
   setup.returns = &models.guestReturn;
   setup.links = std::move(links);
@@ -73,10 +74,11 @@ void wireGuests(StudioModels& models) {
     return values;
   };
   // The side panel's guests: "Tümü" leads to the live section's guest options.
-  registerSideSection(SideSection::guests, [&guests](const SidePanelContext& context, QWidget* parent) -> QWidget* {
+  registerSideSection(SideSection::guests, [&guests, &account = models.account()](const SidePanelContext& context,
+                                                                                 QWidget* parent) -> QWidget* {
     GuestSectionParts parts;
     parts.audio = &context.audio;
-    parts.account = &AccountCenter::shared();
+    parts.account = &account;
     return new GuestSection(guests, context.actions.guestOptions, parts, parent);
   });
   // The live desk's guest strip.

@@ -123,7 +123,9 @@ void wireLiveCenter(StudioModels& models) {
   n.mediaNow = [] { return MediaClock::now(); };
   // The stream's values become the data sources' "yayin." values.
   n.setStreamValues = [&data = models.data](const LiveValues& values) { data.setStreamValues(values); };
-  models.live = makeStudioLiveCenter(LiveEnvironment{}, std::move(n));
+  LiveEnvironment environment;
+  environment.serviceBase = [&models] { return models.account().base(); };
+  models.live = makeStudioLiveCenter(std::move(environment), std::move(n));
   LiveCenter& center = *models.live;
   // The windows over the engine, and the labs that show it.
   models.liveWidget = std::make_unique<LiveWidget>(Defaults::shared(), center, models.audio);
@@ -177,11 +179,11 @@ std::optional<GuestRoom> roomWithID(const GuestCenter& guests, const QString& id
 }
 
 // The inspector's guests tab and its count over the guest centre.
-void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& audio) {
-  parts.guests = [&gc, &audio](QWidget* parent) -> QWidget* {
+void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& audio, AccountCenter& account) {
+  parts.guests = [&gc, &audio, &account](QWidget* parent) -> QWidget* {
     GuestSectionParts section;
     section.audio = &audio;
-    section.account = &AccountCenter::shared();
+    section.account = &account;
     return new GuestPane(gc, section, parent);
   };
   parts.guestCount = [&gc] { return int(gc.guests().size() + gc.door().knocks().size()); };
@@ -191,13 +193,13 @@ void addGuestParts(LiveCenterView::Parts& parts, GuestCenter& gc, AudioCenter& a
   };
 }
 
-PlanningServices studioPlanningServices(GuestCenter* guests) {
+PlanningServices studioPlanningServices(GuestCenter* guests, AccountCenter* account) {
   PlanningServices services;
-  services.sheet = [guests] {
+  services.sheet = [guests, account] {
     PlanSheet::Services links;
     if (!guests) return links;
     links.guests = true;
-    links.signedIn = AccountCenter::shared().token().has_value();
+    links.signedIn = account->token().has_value();
     links.hasRoom = [guests](const QString& room) { return roomWithID(*guests, room).has_value(); };
     links.createRoom = [guests](QString title, QDateTime start) -> QCoro::Task<std::optional<QString>> {
       const auto room = co_await guests->rooms().create(std::move(title), std::move(start));
@@ -220,13 +222,14 @@ PlanningServices studioPlanningServices(GuestCenter* guests) {
 
 }  // namespace
 
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests) {
-  planningServices() = studioPlanningServices(guests);
-  setLivePartsHook([&center, &audio, &meter, guests](LiveCenterView::Parts& parts, Switcher* sw,
-                                                     std::function<LiveCenterView*()> view) {
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests,
+                   AccountCenter* account) {
+  planningServices() = studioPlanningServices(guests, account);
+  setLivePartsHook([&center, &audio, &meter, guests, account](LiveCenterView::Parts& parts, Switcher* sw,
+                                                              std::function<LiveCenterView*()> view) {
     addDeskParts(parts, center, audio, meter, sw, std::move(view));
     addPlanningParts(parts, center, planningServices());
-    if (guests) addGuestParts(parts, *guests, audio);
+    if (guests) addGuestParts(parts, *guests, audio, *account);
   });
   if (guests)
     // A removed plan's invitation room goes with it.

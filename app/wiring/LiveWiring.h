@@ -9,6 +9,7 @@
 
 namespace pellavo {
 
+class AccountCenter;
 class AudioCenter;
 class GuestCenter;
 class LiveMeter;
@@ -33,7 +34,8 @@ class StudioPlans final : public StreamPlansModel {
   StudioModels& models_;
 };
 
-// `guests`: the maker's guest service is configured (its centre; null: not).
-void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests);
+// `guests`: the maker's guest service is configured (its centre and the maker's account; null: not).
+void wireLiveParts(LiveCenter& center, AudioCenter& audio, LiveMeter& meter, GuestCenter* guests,
+                   AccountCenter* account);
 
 }  // namespace pellavo

@@ -67,6 +67,7 @@ class StudioReviewModel final : public ReviewModel {
 
 void wireReview(StudioModels& models) {
   ReviewCenter::Services s;
+  s.account = [&models]() -> AccountCenter& { return models.account(); };
   s.confirmLink = confirmReviewLink;
   s.raiseApplication = raiseMainWindow;
   s.raiseMainWindow = raiseMainWindow;

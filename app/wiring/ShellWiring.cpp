@@ -304,7 +304,7 @@ StudioModels::StudioModels()
       record_(makeRecordCenter(*audio_)),
       moments_(makeMomentCenter(*overlay_, *audio_, *captions_, *momentEngine_, *momentTriggers_)),
       interactions_(makeInteractionCenter(*moments_, *data_)),
-      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{})),
+      review_(std::make_unique<ReviewCenter>(ReviewCenter::Services{.account = [this]() -> AccountCenter& { return account(); }})),
       // The outputs, the tall picture and the sound effects.
       vertical_(std::make_unique<VerticalOutput>()),
       framer_(std::make_unique<AutoFramer>()),
@@ -322,7 +322,7 @@ StudioModels::StudioModels()
       transitions_(makeTransitionLibrary(*moments_)),
       backgrounds_(std::make_unique<BackgroundLibrary>(KitLibrary::rootURL())),
       // The store and account group.
-      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{})),
+      store_(std::make_unique<StoreCenter>(StoreCenter::Settings{.account = [this]() -> AccountCenter& { return account(); }})),
       crashReports_(std::make_unique<CrashReports>(CrashReports::studioSetup())),
       agentChat_(std::make_unique<AgentChat>(agentChatFolder())),
       planNotifier_(std::make_unique<DBusPlanNotifier>()),
@@ -441,15 +441,15 @@ void wireShell(AppParts& parts, StudioModels& models) {
 
 void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   StudioModels::Held& held = models.held();
-  AccountLink::configure(Defaults::shared(), std::move(activate),
+  AccountLink::configure(models, Defaults::shared(), std::move(activate),
                         [&models] { return models.live && models.live->broadcast().phase().isLive(); });
-  held.account = std::make_unique<AccountLink>();
+  held.account = std::make_unique<AccountLink>(models);
   parts.neighbours.account = held.account.get();
   parts.contents = std::make_shared<AccountContents>(models);
   // Staff accounts find the review queue in the account menu.
-  AccountLink::installHeaderButton(models.updates(), reviewQueueOpener(models.review));
-  models.crashReports.setServiceBase([] { return AccountCenter::shared().base(); });
-  static updater::AccountUpdateOffers updateOffers(AccountCenter::shared());
+  AccountLink::installHeaderButton(models, reviewQueueOpener(models.review));
+  models.crashReports.setServiceBase([&models] { return models.account().base(); });
+  static updater::AccountUpdateOffers updateOffers(models.account());
   models.updates().setOffers(&updateOffers);
 }
 

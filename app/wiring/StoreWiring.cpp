@@ -45,7 +45,8 @@ constexpr int kEffectsListLimit = 100;
 // item as the store pages do.
 class StudioStoreSource final : public EditorStoreSource {
  public:
-  StudioStoreSource(StoreCenter& store, const EditorEffects& effects) : store_(store), effects_(effects) {}
+  StudioStoreSource(StoreCenter& store, const EditorEffects& effects, AccountCenter& account)
+      : store_(store), effects_(effects), account_(account) {}
 
   QCoro::Task<std::optional<std::vector<EditorEffects::StoreItem>>> fetch(EditorEffects::Kind kind) override {
     const QString name = EditorEffects::toString(kind);
@@ -69,7 +70,7 @@ class StudioStoreSource final : public EditorStoreSource {
     for (const auto& [id, package] : store_.installed()) out.insert(id, package.manifest.id);
     return out;
   }
-  bool signedIn() const override { return AccountCenter::shared().token().has_value(); }
+  bool signedIn() const override { return account_.token().has_value(); }
   QCoro::Task<void> acquire(EditorEffects::StoreItem item) override {
     // Only the id is read; the store's own copy is the fuller one when it has it.
     StoreCenter::Item wanted = store_.item(item.id).value_or(StoreCenter::Item{});
@@ -89,10 +90,11 @@ class StudioStoreSource final : public EditorStoreSource {
  private:
   StoreCenter& store_;
   const EditorEffects& effects_;  // the catalogue the lists are for, which may ask for the public's
+  AccountCenter& account_;
 };
 
-QCoro::Task<> runStoreTest(KitLibrary& kits, StoreCenter& store, QPointer<Switcher> sw, bool publish, bool get, bool add) {
-  AccountCenter& account = AccountCenter::shared();
+QCoro::Task<> runStoreTest(KitLibrary& kits, StoreCenter& store, AccountCenter& account, QPointer<Switcher> sw,
+                           bool publish, bool get, bool add) {
   if (account.token()) co_await account.hello();
   kits.reload();
   co_await store.sync();
@@ -135,7 +137,8 @@ QCoro::Task<> runStoreTest(KitLibrary& kits, StoreCenter& store, QPointer<Switch
 
 class StudioLaunchStore final : public LaunchActions::Store {
  public:
-  StudioLaunchStore(KitLibrary& kits, StoreCenter& store) : kits_(kits), store_(store) {}
+  StudioLaunchStore(KitLibrary& kits, StoreCenter& store, AccountCenter& account)
+      : kits_(kits), store_(store), account_(account) {}
   void attach(Switcher& sw) override {
     store_.attach(sw);
     MarketplaceView::setSwitcher(&sw);
@@ -144,14 +147,15 @@ class StudioLaunchStore final : public LaunchActions::Store {
     // The kit library reloads as the switcher is made, in a step queued before this one.
     QTimer::singleShot(0, &sw, [&store = store_] { (void)store.sync(); });
   }
-  bool testable() const override { return AccountCenter::shared().transient(); }
+  bool testable() const override { return account_.transient(); }
   void runTest(Switcher& sw, bool publish, bool get, bool add) override {
-    (void)runStoreTest(kits_, store_, QPointer<Switcher>(&sw), publish, get, add);
+    (void)runStoreTest(kits_, store_, account_, QPointer<Switcher>(&sw), publish, get, add);
   }
 
  private:
   KitLibrary& kits_;
   StoreCenter& store_;
+  AccountCenter& account_;
   bool synced_ = false;
 };
 
@@ -202,8 +206,9 @@ void wireStoreRemoval(StudioModels& models) {
 }
 
 void wireStore(StudioModels& models) {
-  launchStore() = std::make_shared<StudioLaunchStore>(models.kits, models.store);
-  models.editorEffects.setStore(std::make_shared<StudioStoreSource>(models.store, models.editorEffects));
+  AccountCenter& account = models.account();
+  launchStore() = std::make_shared<StudioLaunchStore>(models.kits, models.store, account);
+  models.editorEffects.setStore(std::make_shared<StudioStoreSource>(models.store, models.editorEffects, account));
   // Store previews hold still while the studio streams or records: they must
   // not take the machine's time from the programme.
   LiveCenter& live = *models.live;
@@ -230,22 +235,24 @@ std::function<QWidget*(QWidget* parent)>& marketChatPanel() {
   return panel;
 }
 
-void registerStorePage(StoreCenter& store, ReviewCenter& review, KitLibrary& kits) {
+void registerStorePage(StudioModels& models) {
   storePictures() = [](std::optional<QString> address, bool moment, bool square, int largest) {
     return StoreThumbs::shared().image(std::move(address), moment, square, largest);
   };
-  registerSectionPage(AppSection::market, [&store, &review, &kits](Switcher& sw, QWidget* parent) -> QWidget* {
+  registerSectionPage(AppSection::market, [&models](Switcher& sw, QWidget* parent) -> QWidget* {
     MarketplaceView::setSwitcher(&sw);
+    AccountCenter& account = models.account();
     MarketplaceView::Services s;
+    s.account = &account;
     s.chatPanel = [](QWidget* p) { return marketChatPanel() ? marketChatPanel()(p) : nullptr; };
-    s.accountButton = [&review](QWidget* p) -> QWidget* {
-      auto* button = new AccountButton(AccountCenter::shared(), p);
+    s.accountButton = [&account, &review = models.review](QWidget* p) -> QWidget* {
+      auto* button = new AccountButton(account, p);
       button->setReviewQueueOpener(reviewQueueOpener(review));
       return button;
     };
     // The harness's "markettab", "publishsheet" and "storedetail" are the section's to answer.
     s.snapshot = uiSnapshotOptions();
-    return new MarketplaceView(&sw, kits, store, std::move(s), parent);
+    return new MarketplaceView(&sw, models.kits, models.store, std::move(s), parent);
   });
 }
 

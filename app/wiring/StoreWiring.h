@@ -33,8 +33,9 @@ void wireStoreCreators(StoreCenter& store);
 std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& origin);
 // The store section: the store's pages and the user's drafts, opening on the
 // page another pane asked for (MarketplaceView::pendingRoute) when it shows;
-// its account button opens the review queue of `review`; its drafts are `kits`'.
-void registerStorePage(StoreCenter& store, ReviewCenter& review, KitLibrary& kits);
+// over the models' account; its account button opens the models' review queue; its drafts
+// are the kit library's.
+void registerStorePage(StudioModels& models);
 // The agent chat panel of the drafts page's chat column; null: an empty column.
 std::function<QWidget*(QWidget* parent)>& marketChatPanel();
 // The store seams still empty, for the start-up wiring check.

@@ -136,9 +136,9 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
 
 void wireAccountServices(AppParts& parts, StudioModels& models, std::function<void()> activate) {
   wireAccountGate(parts, models, std::move(activate));
-  settingsServices().makeAccountButton = [&review = models.review](QWidget* parent) -> QWidget* {
-    auto* button = new AccountButton(AccountCenter::shared(), parent);
-    button->setReviewQueueOpener(reviewQueueOpener(review));
+  settingsServices().makeAccountButton = [&models](QWidget* parent) -> QWidget* {
+    auto* button = new AccountButton(models.account(), parent);
+    button->setReviewQueueOpener(reviewQueueOpener(models.review));
     return button;
   };
   wireGuests(models);
@@ -162,7 +162,7 @@ void wireStudioViews(StudioModels& models) {
   // The editor's layer panels and what its canvas shows of the chat.
   wireEditorPanels(models);
   // The go-live window's desk and plan parts.
-  wireLiveParts(live, models.audio, models.meter, guests);
+  wireLiveParts(live, models.audio, models.meter, guests, guests ? &models.account() : nullptr);
   // The broadcast report follows the engine and the merged chat.
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);

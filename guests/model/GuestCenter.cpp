@@ -33,7 +33,7 @@ const QStringList kSourcePrefixes{QStringLiteral("guestpv:"), QStringLiteral("gu
 }  // namespace
 
 GuestCenter::GuestCenter(GuestCenterSetup setup, QObject* parent)
-    : QObject(parent), account_(setup.account ? *setup.account : AccountCenter::shared()),
+    : QObject(parent), account_(*setup.account),
       clock_(setup.clock ? *setup.clock : AccountClock::real()),
       defaults_(setup.defaults ? *setup.defaults : Defaults::shared()), audio_(setup.audio),
       frames_(setup.frames ? *setup.frames : FrameStore::shared()),

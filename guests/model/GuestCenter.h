@@ -86,7 +86,7 @@ struct GuestServices {
 };
 
 struct GuestCenterSetup {
-  AccountCenter* account = nullptr;  // null: the shared one
+  AccountCenter* account = nullptr;  // required: the maker's account the rooms and invitations go through
   AccountClock* clock = nullptr;     // null: the real clock
   Defaults* defaults = nullptr;      // null: the shared defaults
   AudioCenter* audio = nullptr;      // the mix the guests join; required

@@ -1,6 +1,5 @@
 #include "live/golive/LiveEnvironment.h"
 
-#include "platforms/account/AccountCenter.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Defaults.h"
 
@@ -25,7 +24,7 @@ Defaults& LiveEnvironment::settings() const { return defaults ? *defaults : Defa
 
 QUrl LiveEnvironment::base() const {
   if (dryRun()) return dryRunServiceBase();
-  return serviceBase ? serviceBase() : AccountCenter::shared().base();
+  return serviceBase ? serviceBase() : QUrl();
 }
 
 PlatformEndpoints LiveEnvironment::platforms() const {

@@ -31,7 +31,7 @@ QUrl dryRunServiceBase();
 
 struct LiveEnvironment {
   Defaults* defaults = nullptr;                          // null: Defaults::shared()
-  std::function<QUrl()> serviceBase;                     // null: the account service's base
+  std::function<QUrl()> serviceBase;                     // the account service's base; null: none
   std::function<PlatformEndpoints()> platformEndpoints;  // null: PlatformEndpoints::current()
   std::function<FeedEndpoints()> feedEndpoints;          // null: FeedEndpoints::fromSettings()
   AccountClock* clock = nullptr;                         // null: the real clock (sleeps, wall date)

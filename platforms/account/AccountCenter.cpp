@@ -22,11 +22,6 @@ const QString kTokenItem = QStringLiteral("account.token");
 const QUrl kDefaultBase(QStringLiteral("https://api.pellavo.app"));
 const QUrl kDefaultWebsite(QStringLiteral("https://pellavo.app"));
 
-std::optional<AccountSettings>& sharedSettings() {
-  static std::optional<AccountSettings> settings;
-  return settings;
-}
-
 Failure networkFailure(const Failure& transport) {
   return makeFailure(localized("Sunucuya ulaşılamadı. İnternetini kontrol edip yeniden dene."),
                      QStringLiteral("network"), transport.detail, 0);
@@ -65,16 +60,6 @@ AccountSettings AccountSettings::fromDefaults(const Defaults& d) {
   s.snapshotOptions = uiSnapshotOptions();
   return s;
 }
-
-AccountCenter& AccountCenter::shared() {
-  static AccountCenter* center = [] {
-    AccountSettings settings = sharedSettings() ? *sharedSettings() : AccountSettings::fromDefaults(Defaults::shared());
-    return new AccountCenter(std::move(settings), qApp);
-  }();
-  return *center;
-}
-
-void AccountCenter::configureShared(AccountSettings settings) { sharedSettings() = std::move(settings); }
 
 AccountCenter::AccountCenter(AccountSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The account with the maker's service: the login, the sign-in phase, the
 // releases the service names and the gate that stands before the studio.
-// One instance, touched on the main thread only. Its requests, the browser
+// Touched on the main thread only. Its requests, the browser
 // sign-in and the background check-ins are main-thread coroutines.
 
 #include "platforms/account/AccountClock.h"
@@ -68,12 +68,6 @@ class AccountCenter : public QObject {
   static constexpr double kHelloPeriod = 600;
   static constexpr double kActivationThrottle = 120;
   static constexpr double kLiveGateRecheck = 5;
-
-  // The application's instance. configureShared() before the first use picks
-  // its settings; otherwise they come from the defaults.
-  // Process-wide: the review, made before the store's models, reaches it; made on first use so headless modes start no check-ins.
-  static AccountCenter& shared();
-  static void configureShared(AccountSettings settings);
 
   explicit AccountCenter(AccountSettings settings, QObject* parent = nullptr);
   ~AccountCenter() override;

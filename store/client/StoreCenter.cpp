@@ -53,7 +53,7 @@ StoreCenter::~StoreCenter() {
   if (loop_) loop_->cancel();
 }
 
-AccountCenter& StoreCenter::account() const { return settings_.account ? *settings_.account : AccountCenter::shared(); }
+AccountCenter& StoreCenter::account() const { return settings_.account(); }
 Defaults& StoreCenter::defaults() const { return settings_.defaults ? *settings_.defaults : Defaults::shared(); }
 bool StoreCenter::signedIn() const { return account().token().has_value(); }
 

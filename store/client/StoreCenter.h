@@ -49,7 +49,8 @@ class StoreCenter : public QObject {
   using Package = KitLibrary::Package;
 
   struct Settings {
-    AccountCenter* account = nullptr;  // null: the shared one
+    // The account every request goes through, reached when first needed.
+    std::function<AccountCenter&()> account;
     Defaults* defaults = nullptr;      // null: the shared one
     // The background loop: its first cycle after attach, then the pause
     // between the end of one cycle's work and the next.

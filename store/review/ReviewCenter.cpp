@@ -67,7 +67,7 @@ ReviewCenter::ReviewCenter(Services services, QObject* parent) : QObject(parent)
 ReviewCenter::~ReviewCenter() = default;
 
 AccountCenter& ReviewCenter::account() const {
-  return services_.account ? *services_.account : AccountCenter::shared();
+  return services_.account();
 }
 
 bool ReviewCenter::reviewer() const {

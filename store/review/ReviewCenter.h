@@ -57,7 +57,8 @@ class ReviewCenter : public QObject {
 
   // What the studio around it gives; unset hooks do nothing.
   struct Services {
-    AccountCenter* account = nullptr;  // null: the shared one
+    // The account the reviews are read and recorded with, reached when first needed.
+    std::function<AccountCenter&()> account = nullptr;
     // The link's confirmation, given the shortened id; true to download and open.
     std::function<bool(const QString& shortId)> confirmLink = nullptr;
     std::function<void()> raiseApplication = nullptr;
@@ -74,8 +75,8 @@ class ReviewCenter : public QObject {
         nullptr;
     // After an approval was recorded: the store's lists now hold a new version.
     std::function<void()> approved = nullptr;
-    // The hooks still empty, for the start-up wiring check (the account has
-    // the studio's own form when empty).
+    // The hooks still empty, for the start-up wiring check (the account is no
+    // hook: it is always given).
     QStringList unset() const {
       return unsetNames({{"confirmLink", bool(confirmLink)},
                          {"raiseApplication", bool(raiseApplication)},

@@ -136,7 +136,7 @@ TEST_F(StoreCatalogueTest, AnUnreadableOrFailedListShowsWhyOnlyWhenNothingIsShow
   gone.background = false;
   gone.watchers = false;
   AccountCenter nowhere(gone);
-  StoreCenter offline(StoreCenter::Settings{&nowhere, storeDefaults.get(), 4, 60, &storeClock});
+  StoreCenter offline(StoreCenter::Settings{[&nowhere]() -> AccountCenter& { return nowhere; }, storeDefaults.get(), 4, 60, &storeClock});
   finish(offline.sync());
   ASSERT_TRUE(std::holds_alternative<store::phase::Failed>(offline.phase()));
   // The face's title says the store was not reached; its line says what to do.
@@ -270,10 +270,10 @@ TEST_F(StoreCatalogueTest, CreatorsComeFromTheCacheTheListOrThePackageFolder) {
   EXPECT_EQ(s.creatorForSource("store." + id)->displayName(), "@yeni");
 
   // A fresh store (a new run) reads the folder's file; without one, the manifest's author.
-  StoreCenter later(StoreCenter::Settings{account.get(), storeDefaults.get(), 4, 60, &storeClock});
+  StoreCenter later(StoreCenter::Settings{[a = account.get()]() -> AccountCenter& { return *a; }, storeDefaults.get(), 4, 60, &storeClock});
   later.rebuildInstalled();
   EXPECT_EQ(later.creatorForSource("store." + id)->handle, "yeni");
-  StoreCenter again(StoreCenter::Settings{account.get(), storeDefaults.get(), 4, 60, &storeClock});
+  StoreCenter again(StoreCenter::Settings{[a = account.get()]() -> AccountCenter& { return *a; }, storeDefaults.get(), 4, 60, &storeClock});
   again.rebuildInstalled();
   QFile::remove(creatorFile);
   EXPECT_EQ(again.creatorForSource("store." + id)->name, "Atölye");

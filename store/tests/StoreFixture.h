@@ -180,7 +180,7 @@ class StoreFixture : public SwitcherTest {
   StoreCenter& makeStore() {
     if (!account) makeAccount();
     StoreCenter::Settings s;
-    s.account = account.get();
+    s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
     s.kits = &kits;
@@ -192,7 +192,7 @@ class StoreFixture : public SwitcherTest {
   StoreCenter& makePublishingStore() {
     if (!account) makeAccount();
     StoreCenter::Settings s;
-    s.account = account.get();
+    s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
     s.kits = &kits;

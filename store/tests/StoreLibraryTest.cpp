@@ -141,7 +141,7 @@ TEST_F(StoreLibraryTest, GettingARemovedItemAgainTakesItOutOfTheRemovedSet) {
   // A transient account writes nothing.
   makeAccount(false);
   signIn("Ece");
-  StoreCenter transient(StoreCenter::Settings{account.get(), storeDefaults.get(), 4, 60, &storeClock});
+  StoreCenter transient(StoreCenter::Settings{[a = account.get()]() -> AccountCenter& { return *a; }, storeDefaults.get(), 4, 60, &storeClock});
   finish(transient.acquireItem(listed(b)));
   EXPECT_EQ(storeDefaults->stringList("store.removedHere"), QStringList{b});
 }
@@ -230,7 +230,7 @@ TEST_F(StoreLibraryTest, AfterARestartATransientRunsKitIsInstalledAndAddedAgain)
 
   // A kept account's install has no mark: every later run counts it.
   QFile::remove(storeFolder(id) + "/" + StoreCenter::kRunMarkFile);
-  StoreCenter kept(StoreCenter::Settings{account.get(), storeDefaults.get(), 4, 60, &storeClock});
+  StoreCenter kept(StoreCenter::Settings{[a = account.get()]() -> AccountCenter& { return *a; }, storeDefaults.get(), 4, 60, &storeClock});
   kept.rebuildInstalled();
   EXPECT_EQ(kept.installed().count(id), 1u);
 }

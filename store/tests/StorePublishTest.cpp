@@ -43,7 +43,7 @@ class StorePublishTest : public StoreFixture {
   StoreCenter& publisher() {
     if (!account) makeAccount();
     StoreCenter::Settings s;
-    s.account = account.get();
+    s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
     s.kits = &kits;

@@ -14,6 +14,7 @@
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/center/MomentTriggers.h"
 #include "onair/moments/engine/MomentLibrary.h"
+#include "platforms/account/AccountCenter.h"
 #include "store/client/StoreCenter.h"
 #include "support/Defaults.h"
 
@@ -41,7 +42,19 @@ struct LabStudio {
   LiveCenter live{LiveEnvironment{}, {}};
   LiveWidget liveWindow{Defaults::shared(), live, audio};
   KitLibrary kits;
-  StoreCenter store{StoreCenter::Settings{}};
+  // Made only when a lab reaches it: a test server's account, so no check-ins and no keychain.
+  std::unique_ptr<AccountCenter> account;
+  AccountCenter& labAccount() {
+    if (!account) {
+      AccountSettings settings;
+      settings.base = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+      settings.background = false;
+      settings.watchers = false;
+      account = std::make_unique<AccountCenter>(std::move(settings));
+    }
+    return *account;
+  }
+  StoreCenter store{StoreCenter::Settings{.account = [this]() -> AccountCenter& { return labAccount(); }}};
   // Never read nor saved: the labs only list its (no) sources.
   DataSources data{QString()};
   UpdateLab::LabModels models() { return {moments, triggers, hub, liveWindow, kits, store, data}; }

@@ -48,7 +48,7 @@ MarketplaceView::MarketplaceView(Switcher* sw, KitLibrary& lib, StoreCenter& sho
       services_(std::move(services)),
       lib_(lib),
       shop_(shop),
-      account_(services_.account ? *services_.account : AccountCenter::shared()),
+      account_(*services_.account),
       defaults_(services_.defaults ? *services_.defaults : Defaults::shared()) {
   setObjectName(QStringLiteral("marketplace"));
   // A fresh navigation each time the section is made: it starts on the stored tab.

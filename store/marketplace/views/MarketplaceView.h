@@ -37,7 +37,7 @@ class MarketplaceView : public QWidget {
   static constexpr int kLibraryRefreshMs = 1500;
 
   struct Services {
-    AccountCenter* account = nullptr;
+    AccountCenter* account = nullptr;  // required
     Defaults* defaults = nullptr;
     // The agent chat panel of the mine page's chat column.
     std::function<QWidget*(QWidget* parent)> chatPanel;

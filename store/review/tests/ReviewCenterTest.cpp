@@ -36,7 +36,7 @@ class ReviewCenterTest : public StoreFixture {
   }
   ReviewCenter& center() {
     ReviewCenter::Services s;
-    s.account = account.get();
+    s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.confirmLink = [this](const QString& shortId) {
       asked << shortId;
       return confirm;

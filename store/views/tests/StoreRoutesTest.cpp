@@ -133,7 +133,7 @@ TEST_F(StoreRoutesTest, FacesFollowThePhaseAndRetryLoadsAgain) {
   // A failed store shows the service's own words and tries again on the button.
   service.open = true;
   service.listReply = testing::StandInReply{500, R"({"error":{"code":"down","message":"Bakımdayız."}})"};
-  StoreCenter failing(StoreCenter::Settings{account.get(), storeDefaults.get()});
+  StoreCenter failing(StoreCenter::Settings{[a = account.get()]() -> AccountCenter& { return *a; }, storeDefaults.get()});
   StoreNavigation failingNav(failing, *storeDefaults);
   failingNav.select(StoreRoute::discover());
   StoreFront failed(failingNav, kits, {nullptr, [] { return std::vector<KitLibrary::Package>{}; }});

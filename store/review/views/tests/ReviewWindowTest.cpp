@@ -43,7 +43,7 @@ class ReviewWindowTest : public StoreFixture {
   }
   ReviewCenter& center() {
     ReviewCenter::Services s;
-    s.account = account.get();
+    s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.confirmLink = [](const QString&) { return true; };
     s.isLive = [this] { return live; };
     s.momentId = [](const QString& package, const QString& path) { return package + "|" + path; };

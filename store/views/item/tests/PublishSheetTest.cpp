@@ -44,7 +44,7 @@ class PublishSheetTest : public StoreViewsFixture {
   StoreCenter& publisher() {
     if (!account) makeAccount();
     StoreCenter::Settings s;
-    s.account = account.get();
+    s.account = [a = account.get()]() -> AccountCenter& { return *a; };
     s.defaults = storeDefaults.get();
     s.clock = &storeClock;
     s.kits = &lib;

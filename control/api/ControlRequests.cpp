@@ -169,17 +169,29 @@ void ControlServer::refuseLater(const PeerRef& peer, const QString& reason) {
   });
 }
 
-// One row per operation a ready client may send; "hello" is answered before
-// readiness is known and is not among them. A new operation is a new row.
+// One row per operation: what it reads, answers and may fail with, and the
+// handler. "hello" is answered before readiness is known, so its row has no
+// handler; the others are dispatched from here. A new operation is a new row,
+// and the documentation's catalogue of operations is made from these rows.
 struct ControlServer::Command {
   const char* op;
+  const char* summary;
+  std::vector<Argument> arguments;
+  const char* answer;
+  std::vector<const char*> errors;
   Answer (*run)(ControlServer& server, const QJsonObject& request, Peer& peer);
 };
 
 const std::vector<ControlServer::Command>& ControlServer::commands() {
+  using K = Argument::Kind;
   static const std::vector<Command> table{
-      {"ping", [](ControlServer&, const QJsonObject&, Peer&) -> Answer { return Result::okay(); }},
-      {"subscribe",
+      {"hello", "Names the tool and gives the token; until it is accepted nothing else is answered.",
+       {{"token", K::text, "required"}, {"name", K::text}, {"events", K::list}}, "welcome", {"unauthorized", "busy"},
+       nullptr},
+      {"ping", "Checks that the studio answers.", {}, "result", {},
+       [](ControlServer&, const QJsonObject&, Peer&) -> Answer { return Result::okay(); }},
+      {"subscribe", "Chooses the events this tool is sent: state, catalog, chat, levels.",
+       {{"events", K::list, "required"}}, "result", {"bad_request"},
        [](ControlServer&, const QJsonObject& request, Peer& peer) -> Answer {
          const auto events = stringSet(request.value(QLatin1String("events")));
          if (!events)
@@ -192,19 +204,20 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
          peer.levels.clear();
          return Result::okay();
        }},
-      {"state",
+      {"state", "What is on now: the scene on air, the switches and the dials.", {}, "state", {},
        [](ControlServer& server, const QJsonObject&, Peer&) -> Answer {
          return QJsonObject{{QStringLiteral("op"), QStringLiteral("state")},
                             {QStringLiteral("state"), toJson(server.remote_.snapshotState())}};
        }},
-      {"catalog",
+      {"catalog", "Everything that can be run, held or turned, by id and title.", {}, "catalog", {},
        [](ControlServer& server, const QJsonObject&, Peer&) -> Answer {
          server.catalog_ = server.remote_.buildCatalog();
          server.catalogAt_ = MediaClock::now();
          return QJsonObject{{QStringLiteral("op"), QStringLiteral("catalog")},
                             {QStringLiteral("catalog"), toJson(server.catalog_)}};
        }},
-      {"thumb",
+      {"thumb", "A JPEG of the program, a scene or a camera, in Base64.",
+       {{"target", K::text, "\"program\""}, {"wake", K::flag, "true"}}, "thumb", {"not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          const QString target = textMember(request.value(QLatin1String("target"))).value_or(QStringLiteral("program"));
          const QJsonValue wake = request.value(QLatin1String("wake"));
@@ -214,12 +227,30 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
                             {QStringLiteral("target"), target},
                             {QStringLiteral("jpeg"), QString::fromLatin1(jpeg->toBase64())}};
        }},
-      {"run", [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.runAction(request); }},
-      {"hold",
+      {"run",
+       "Presses a button of the catalogue (a scene, moment, page, mute, layer, interaction, lens, look, backdrop, "
+       "guest, going live, a chat message) or flips blur, guard, captions or cameras.",
+       {{"kind", K::text, "required"}, {"target", K::text}, {"value", K::text}, {"on", K::flag}}, "result",
+       {"bad_request", "not_allowed", "not_ready", "unknown_target", "ambiguous_target", "unknown_kind"},
+       [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.runAction(request); }},
+      {"hold", "Presses or releases a moment that plays while it is held.",
+       {{"kind", K::text, "\"moment\""}, {"target", K::text, "required"}, {"on", K::flag, "required"}}, "result",
+       {"bad_request", "unknown_target", "ambiguous_target", "not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer& peer) -> Answer { return server.hold(request, peer); }},
-      {"dial", [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applyDial(request); }},
-      {"set", [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applySetting(request); }},
-      {"platform",
+      {"dial", "Turns a knob: a volume, the moments' volume, the strength of the lens or of the look.",
+       {{"kind", K::text, "required"},
+        {"target", K::text},
+        {"delta", K::number},
+        {"value", K::number},
+        {"db", K::number}},
+       "result with value, text and off",
+       {"bad_request", "unknown_target", "ambiguous_target", "unknown_kind", "not_ready"},
+       [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applyDial(request); }},
+      {"set", "Changes a stream detail before going live: title, details, privacy, format, record, announce.",
+       {{"key", K::text, "required"}, {"value", K::any}}, "result", {"not_allowed", "bad_request", "not_ready"},
+       [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer { return server.applySetting(request); }},
+      {"platform", "Switches a destination on or off.", {{"target", K::text, "required"}, {"on", K::flag, "required"}},
+       "result", {"not_allowed", "unknown_target", "bad_request"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          if (!server.allowLive_) return notAllowed();
          const auto target = textMember(request.value(QLatin1String("target")));
@@ -232,7 +263,8 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
          server.remote_.setPlatform(*target, on.toBool());
          return Result::okay();
        }},
-      {"say",
+      {"say", "Writes a message to the live chat.", {{"text", K::text, "required"}},
+       "result", {"not_allowed", "bad_request", "not_ready"},
        [](ControlServer& server, const QJsonObject& request, Peer&) -> Answer {
          if (!server.allowLive_) return notAllowed();
          const QString text = request.value(QLatin1String("text")).toString().trimmed();
@@ -253,8 +285,44 @@ const std::vector<ControlServer::Command>& ControlServer::commands() {
 
 ControlServer::Answer ControlServer::operation(const QString& op, const QJsonObject& request, Peer& peer) {
   for (const Command& command : commands())
-    if (op == QLatin1String(command.op)) return command.run(*this, request, peer);
+    if (command.run && op == QLatin1String(command.op)) return command.run(*this, request, peer);
   return Result::fail(QStringLiteral("unknown_op"), QStringLiteral("Unknown op ") + quoted(op) + QLatin1Char('.'));
+}
+
+std::vector<ControlServer::Operation> ControlServer::operations() {
+  std::vector<Operation> out;
+  for (const Command& c : commands()) out.push_back({c.op, c.summary, c.arguments, c.answer, c.errors});
+  return out;
+}
+
+QString ControlServer::operationsTable() {
+  const auto kindName = [](Argument::Kind kind) {
+    switch (kind) {
+      case Argument::Kind::text: return "text";
+      case Argument::Kind::flag: return "true or false";
+      case Argument::Kind::number: return "number";
+      case Argument::Kind::list: return "list of texts";
+      case Argument::Kind::any: return "any";
+    }
+    return "any";
+  };
+  QString out = QStringLiteral("| \"op\" | members | answer | errors | what it does |\n|---|---|---|---|---|\n");
+  for (const Operation& o : operations()) {
+    QStringList members, errors;
+    for (const Argument& a : o.arguments) {
+      QString m = QStringLiteral("\"%1\" (%2").arg(QLatin1String(a.member), QLatin1String(kindName(a.kind)));
+      const QString rule = QString::fromUtf8(a.rule);
+      if (rule == QLatin1String("required")) m += QStringLiteral(", required");
+      else if (!rule.isEmpty()) m += QStringLiteral(", default ") + rule;
+      members << m + QLatin1Char(')');
+    }
+    for (const char* e : o.errors) errors << quoted(QLatin1String(e));
+    out += QStringLiteral("| \"%1\" | %2 | %3 | %4 | %5 |\n")
+               .arg(QLatin1String(o.op), members.isEmpty() ? QStringLiteral("none") : members.join(QStringLiteral(", ")),
+                    QString::fromUtf8(o.answer), errors.isEmpty() ? QStringLiteral("none") : errors.join(QStringLiteral(", ")),
+                    QString::fromUtf8(o.summary));
+  }
+  return out;
 }
 
 // ---- Events.

@@ -106,6 +106,28 @@ class ControlServer : public QObject {
   };
   static Result notAllowed();
 
+  // What a client may send, as the operations' table holds it: the members
+  // it reads, what it answers and which error codes it may give. The
+  // catalogue of operations in the API's documentation is made from these.
+  struct Argument {
+    enum class Kind { text, flag, number, list, any };
+    const char* member;
+    Kind kind;
+    // "required", a default written as JSON ("\"program\"", "true"), or
+    // empty for a member that may be left out.
+    const char* rule = "";
+  };
+  struct Operation {
+    const char* op;
+    const char* summary;
+    std::vector<Argument> arguments;
+    const char* answer;  // the reply on success
+    std::vector<const char*> errors;
+  };
+  static std::vector<Operation> operations();
+  // The operations as a Markdown table, one row each, in the table's order.
+  static QString operationsTable();
+
   struct Resolution {
     enum class Outcome { found, none, ambiguous };
     Outcome outcome = Outcome::none;

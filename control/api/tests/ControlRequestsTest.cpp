@@ -4,7 +4,10 @@
 #include "control/api/tests/ControlFixture.h"
 #include "test/support/LogCapture.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +292,70 @@ TEST_F(ControlRequestsTest, EventsAfterHelloAndOnChange) {
       EXPECT_TRUE(t->received[i].contains(QLatin1String("id")));
     }
   }
+}
+
+
+// The operations' table is the one place an operation is described: probes of
+// every member, absent, of the wrong kind and of its own kind, get only the
+// errors the row lists, and a row's handler is what answers its op.
+TEST_F(ControlRequestsTest, EveryOperationAnswersOnlyTheErrorsItsRowLists) {
+  auto t = readyTool();
+  using K = ControlServer::Argument::Kind;
+  const auto sample = [](K kind, bool right) -> QJsonValue {
+    if (!right) return kind == K::number ? QJsonValue(QStringLiteral("0.5")) : QJsonValue(QJsonArray{1});
+    switch (kind) {
+      case K::text: return QStringLiteral("x");
+      case K::flag: return true;
+      case K::number: return 0.5;
+      case K::list: return QJsonArray{QStringLiteral("state")};
+      case K::any: return QStringLiteral("x");
+    }
+    return {};
+  };
+  int id = 100;
+  for (const bool allowed : {false, true}) {
+    control->setAllowLive(allowed);
+    for (const ControlServer::Operation& o : ControlServer::operations()) {
+      if (QLatin1String(o.op) == QLatin1String("hello")) continue;
+      std::vector<QJsonObject> probes{{}};
+      QJsonObject all;
+      for (const ControlServer::Argument& a : o.arguments) {
+        probes.push_back({{QLatin1String(a.member), sample(a.kind, false)}});
+        probes.push_back({{QLatin1String(a.member), sample(a.kind, true)}});
+        all.insert(QLatin1String(a.member), sample(a.kind, true));
+      }
+      probes.push_back(all);
+      QSet<QString> listed;
+      for (const char* e : o.errors) listed.insert(QLatin1String(e));
+      for (QJsonObject probe : probes) {
+        probe.insert(QStringLiteral("op"), QLatin1String(o.op));
+        probe.insert(QStringLiteral("id"), ++id);
+        const QByteArray json = QJsonDocument(probe).toJson(QJsonDocument::Compact);
+        const QJsonObject r = t->request(json);
+        const QString op = r.value(QLatin1String("op")).toString();
+        ASSERT_FALSE(op.isEmpty()) << json.constData();
+        if (op == QLatin1String("result") && !r.value(QLatin1String("ok")).toBool()) {
+          EXPECT_TRUE(listed.contains(error(r))) << json.constData() << " answered " << error(r).toStdString();
+        } else {
+          // A success is the reply the row names ("result…" or its own op).
+          EXPECT_TRUE(QString::fromUtf8(o.answer).startsWith(op)) << json.constData() << " answered " << op.toStdString();
+        }
+      }
+    }
+  }
+}
+
+// The documentation's catalogue of operations is made from the table; a row
+// added or changed without the documentation fails here with the text to paste.
+TEST(ControlOperations, TheDocumentedCatalogueIsTheTable) {
+  QFile doc(QStringLiteral(PELLAVO_SOURCE_DIR "/docs/control-api.md"));
+  ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(doc.readAll());
+  const QString begin = QStringLiteral("<!-- operations -->\n"), end = QStringLiteral("<!-- /operations -->");
+  const qsizetype from = text.indexOf(begin), to = text.indexOf(end);
+  ASSERT_TRUE(from >= 0 && to > from) << "docs/control-api.md has no operations block";
+  const QString documented = text.mid(from + begin.size(), to - from - begin.size());
+  EXPECT_EQ(documented.toStdString(), ControlServer::operationsTable().toStdString());
 }
 
 }  // namespace

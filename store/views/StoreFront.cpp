@@ -13,6 +13,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "studio/widgets/WindowDragRegion.h"
 #include "support/Localized.h"
 
@@ -78,11 +79,11 @@ QWidget* messageView(const QString& symbol, const QString& title, const QString&
   column->addWidget(new SymbolDisc(symbol, view), 0, Qt::AlignHCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(6);
-  auto* t = StoreLabel::make(title, 19, gfx::UiWeight::bold, false, view);
+  auto* t = new TintLabel(title, 19, TintLabel::primary(), view, gfx::UiWeight::bold);
   t->setObjectName(QStringLiteral("storeMessageTitle"));
   t->setAlignment(Qt::AlignHCenter);
   texts->addWidget(t, 0, Qt::AlignHCenter);
-  auto* body = StoreLabel::make(text, 13, gfx::UiWeight::regular, true, view);
+  auto* body = new TintLabel(text, 13, TintLabel::secondary(), view);
   body->setObjectName(QStringLiteral("storeMessageText"));
   body->setWordWrap(true);
   body->setAlignment(Qt::AlignHCenter);

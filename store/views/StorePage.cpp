@@ -5,12 +5,12 @@
 #include "store/views/StoreArt.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/TintLabel.h"
 #include "studio/widgets/WindowDragRegion.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -112,28 +112,6 @@ class StoreTopBar final : public QWidget {
   double amount_ = 0;
 };
 
-StoreLabel::StoreLabel(const QString& text, bool secondary, QWidget* parent)
-    : QLabel(text, parent), secondary_(secondary) {
-  setTextFormat(Qt::PlainText);
-}
-
-StoreLabel* StoreLabel::make(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent) {
-  auto* l = new StoreLabel(text, secondary, parent);
-  l->setFont(gfx::uiFont(px, weight));
-  return l;
-}
-
-void StoreLabel::paintEvent(QPaintEvent* e) {
-  const Appearance a = appearanceOf(this);
-  const QColor wanted = secondary_ ? Palette::secondary(a) : Palette::primary(a);
-  if (palette().color(QPalette::WindowText) != wanted) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, wanted);
-    setPalette(pal);
-  }
-  QLabel::paintEvent(e);
-}
-
 bool& storePageSnapshotCentre() {
   static bool centre = false;
   return centre;
@@ -172,8 +150,8 @@ StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* pare
   texts->setSpacing(5);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  auto* title = new StoreLabel(header_.title, false, head);
-  QFont titleFont = gfx::uiFont(28, gfx::UiWeight::bold);
+  auto* title = new TintLabel(header_.title, 28, TintLabel::primary(), head, gfx::UiWeight::bold);
+  QFont titleFont = title->font();
   titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
   title->setFont(titleFont);
   title->setObjectName(QStringLiteral("storePageTitle"));
@@ -182,8 +160,7 @@ StorePage::StorePage(Header header, std::optional<StoreBack> back, QWidget* pare
   titleRow->addStretch(1);
   texts->addLayout(titleRow);
   if (header_.subtitle && !header_.subtitle->isEmpty()) {
-    auto* sub = new StoreLabel(*header_.subtitle, true, head);
-    sub->setFont(gfx::uiFont(13));
+    auto* sub = new TintLabel(*header_.subtitle, 13, TintLabel::secondary(), head);
     sub->setWordWrap(true);
     sub->setObjectName(QStringLiteral("storePageSubtitle"));
     texts->addWidget(sub);
@@ -280,15 +257,13 @@ StoreSectionHeader::StoreSectionHeader(const QString& title, std::optional<QStri
   row->setSpacing(10);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* t = new StoreLabel(title, false, this);
-  QFont font = gfx::uiFont(20, gfx::UiWeight::bold);
+  auto* t = new TintLabel(title, 20, TintLabel::primary(), this, gfx::UiWeight::bold);
+  QFont font = t->font();
   font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
   t->setFont(font);
   texts->addWidget(t);
   if (note) {
-    auto* n = new StoreLabel(*note, true, this);
-    n->setFont(gfx::uiFont(12));
-    texts->addWidget(n);
+    texts->addWidget(new TintLabel(*note, 12, TintLabel::secondary(), this));
   }
   row->addLayout(texts, 1);
   if (seeAll) {
@@ -304,9 +279,7 @@ QWidget* storeNote(const QString& text, int top, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* row = new QVBoxLayout(box);
   row->setContentsMargins(28, top, 28, 0);
-  auto* l = new StoreLabel(text, true, box);
-  l->setFont(gfx::uiFont(13));
-  l->setWordWrap(true);
+  auto* l = noteLabel(text, 13, box);
   l->setObjectName(QStringLiteral("storeNote"));
   row->addWidget(l);
   return box;

@@ -5,11 +5,9 @@
 // control (Ctrl+[) whenever the page was pushed. With the header line that
 // separates the sections of a page.
 
-#include "platform/gfx/UiFont.h"
 #include "store/views/StoreRoute.h"
 #include "studio/widgets/PressButton.h"
 
-#include <QLabel>
 #include <QWidget>
 
 #include <optional>
@@ -94,20 +92,6 @@ class StoreTextButton : public PressButton {
 
  private:
   double px_;
-};
-
-// Plain text in the primary or the secondary label colour of its window's appearance.
-class StoreLabel : public QLabel {
-  Q_OBJECT
- public:
-  StoreLabel(const QString& text, bool secondary, QWidget* parent = nullptr);
-  static StoreLabel* make(const QString& text, double px, gfx::UiWeight weight, bool secondary, QWidget* parent);
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-
- private:
-  bool secondary_;
 };
 
 // A paragraph in the secondary style with 28 points at the sides.

@@ -18,6 +18,9 @@ void TintLabel::setColour(Colour colour) {
   update();
 }
 
+TintLabel::Colour TintLabel::primary() {
+  return [](Appearance a) { return Palette::primary(a); };
+}
 TintLabel::Colour TintLabel::secondary() {
   return [](Appearance a) { return Palette::secondary(a); };
 }

@@ -19,6 +19,7 @@ class TintLabel : public QLabel {
             gfx::UiWeight weight = gfx::UiWeight::regular);
   void setColour(Colour colour);
 
+  static Colour primary();
   static Colour secondary();
   // The label colour without the primary tone's softening: titles over a panel.
   static Colour full();

@@ -88,7 +88,13 @@ QWidget* messageView(const QString& symbol, const QString& title, const QString&
   body->setWordWrap(true);
   body->setAlignment(Qt::AlignHCenter);
   body->setMaximumWidth(420);
-  texts->addWidget(body, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by an alignment flag: an aligned item is laid
+  // out at its size hint, and a wrapped text's hint is two lines tall.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(body, 100);
+  centred->addStretch(1);
+  texts->addLayout(centred);
   column->addLayout(texts);
   column->addSpacing(2);
   auto* b = new HeaderButton(button, {}, false, view);

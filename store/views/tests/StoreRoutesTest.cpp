@@ -6,6 +6,7 @@
 #include "store/views/tests/StoreViewsFixture.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QShortcut>
 
 namespace pellavo::test {
@@ -119,6 +120,22 @@ TEST_F(StoreRoutesTest, FacesFollowThePhaseAndRetryLoadsAgain) {
   auto* title = front->page()->findChild<QLabel*>(QStringLiteral("storeMessageTitle"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text(), localized("Mağaza henüz açılmadı"));
+  // The whole explanation shows, in both languages: a wrapped text centred in
+  // its column was given the height of two lines and lost the rest.
+  front->resize(900, 600);
+  front->show();
+  auto* body = front->page()->findChild<QLabel*>(QStringLiteral("storeMessageText"));
+  ASSERT_NE(body, nullptr);
+  const QString language = runningLanguage();
+  for (const char* shown : {"tr", "en"}) {
+    forTesting::setRunningLanguage(shown);
+    body->setText(localized("Başkalarının yayımladığı sahneler, anlar ve efektler burada listelenecek. Şimdilik kendi "
+                            "yapay zekanla ürettiklerin Ürettiklerim'de durur."));
+    QCoreApplication::sendPostedEvents();
+    front->page()->layout()->activate();
+    EXPECT_GE(body->height(), body->heightForWidth(body->width())) << shown;
+  }
+  forTesting::setRunningLanguage(language);
   auto* button = front->page()->findChild<QAbstractButton*>(QStringLiteral("storeMessageButton"));
   ASSERT_NE(button, nullptr);
   button->click();

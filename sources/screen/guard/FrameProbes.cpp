@@ -9,12 +9,6 @@ namespace pellavo {
 
 namespace {
 
-inline uint32_t pixelAt(const PixelBuffer& frame, int x, int y) {
-  uint32_t p;
-  std::memcpy(&p, frame.row(y) + static_cast<ptrdiff_t>(x) * 4, 4);
-  return p;
-}
-
 inline uint64_t step(uint64_t h, uint32_t p) { return (h ^ (p & 0x00F8F8F8u)) * kPixelHashPrime; }
 
 bool readable(const PixelBufferRef& frame) {
@@ -56,8 +50,14 @@ uint64_t regionSignature(const PixelBufferRef& frame, const RectF& rect) {
   const int r0 = std::max(H - trunc(rect.maxY()), 0);
   const int r1 = std::min(H - trunc(rect.minY()), H);
   uint64_t h = kPixelHashStart;
-  for (int r = r0; r < r1; r += 2)
-    for (int c = x0; c < x1; c += 2) h = step(h, pixelAt(*frame, c, r));
+  for (int r = r0; r < r1; r += 2) {
+    const uint8_t* row = frame->row(r);
+    for (int c = x0; c < x1; c += 2) {
+      uint32_t p;
+      std::memcpy(&p, row + static_cast<ptrdiff_t>(c) * 4, 4);
+      h = step(h, p);
+    }
+  }
   return h;
 }
 

@@ -88,7 +88,7 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
         if (p.rect == rect && p.signature == *signature) patch = p.picture;
     if (!patch) patch = renderer->renderBuffer(drawMask(clamped, Picture::fromBuffer(out), rect, cell, radius), area);
     if (!patch) return false;
-    if (signature) drawn.push_back({rect, *signature, patch});
+    if (signature) drawn.push_back({rect, *signature, patch, false});
     const int x0 = static_cast<int>(area.minX());
     const int top = H - static_cast<int>(area.maxY());
     const size_t bytes = static_cast<size_t>(patch->width()) * 4;
@@ -110,6 +110,13 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
   for (const WidenedMask& m : widened)
     if (!paint(m.rect, maskCell(m.from), 0, uint64_t{0})) return nullptr;
   std::lock_guard hold(lock);
+  for (Source::Patch& p : source.patches)
+    if (!p.kept && std::none_of(drawn.begin(), drawn.end(), [&](const Source::Patch& d) {
+          return d.rect == p.rect && d.signature == p.signature;
+        })) {
+      p.kept = true;
+      drawn.push_back(std::move(p));
+    }
   source.patches = std::move(drawn);
   return out;
 }
@@ -164,19 +171,24 @@ std::pair<PixelBufferRef, int64_t> SecretGuard::follow(Source& source, const Pix
 
   const int C = (W + 63) / 64;
   const int R = (H + 63) / 64;
-  const std::vector<uint64_t> hashes = tileHashes(frame, C, R);
-  if (hashes.size() != shown->hashes.size()) return {nullptr, pass};
+  // Hashed only once a mask needs them: most pictures leave every mask as it was.
+  std::vector<uint64_t> hashes;
   std::vector<GuardMask> masks;
   std::vector<WidenedMask> widened;
-  for (const GuardMask& m : shown->masks) {
-    if (regionSignature(frame, m.rect) == m.signature) {
+  std::vector<std::optional<RectF>> grownSince = shown->grown;
+  grownSince.resize(shown->masks.size());
+  for (size_t k = 0; k < shown->masks.size(); ++k) {
+    const GuardMask& m = shown->masks[k];
+    if (!grownSince[k] && regionSignature(frame, m.rect) == m.signature) {
       masks.push_back(m);
       continue;
     }
     // Something moved under the mask: it also covers the changed tiles it
     // reaches or borders, where what it hid may have gone.
     const RectF reach(m.rect.minX() - 64, m.rect.minY() - 64, m.rect.width() + 128, m.rect.height() + 128);
-    RectF grown = m.rect;
+    if (hashes.empty()) hashes = tileHashes(frame, C, R);
+    if (hashes.size() != shown->hashes.size()) return {nullptr, pass};
+    RectF grown = grownSince[k].value_or(m.rect);
     for (int r = 0; r < R; ++r)
       for (int c = 0; c < C; ++c) {
         const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
@@ -187,7 +199,12 @@ std::pair<PixelBufferRef, int64_t> SecretGuard::follow(Source& source, const Pix
           grown = RectF::fromEdges(std::min(grown.minX(), tile.minX()), std::min(grown.minY(), tile.minY()),
                                    std::max(grown.maxX(), tile.maxX()), std::max(grown.maxY(), tile.maxY()));
       }
-    widened.push_back({grown.intersected(whole), m.rect});
+    grownSince[k] = grown.intersected(whole);
+    widened.push_back({*grownSince[k], m.rect});
+  }
+  {
+    std::lock_guard hold(lock);
+    if (source.shown && source.shown->pass == pass) source.shown->grown = std::move(grownSince);
   }
   const std::vector<RectF> windows = currentWindows(source, MediaClock::now(), W, H);
   if (masks.empty() && windows.empty() && widened.empty()) return {frame, pass};

@@ -171,34 +171,57 @@ std::pair<PixelBufferRef, int64_t> SecretGuard::follow(Source& source, const Pix
 
   const int C = (W + 63) / 64;
   const int R = (H + 63) / 64;
-  // Hashed only once a mask needs them: most pictures leave every mask as it was.
-  std::vector<uint64_t> hashes;
+  auto tileAt = [&](int r, int c) {
+    return RectF::fromEdges(c * 64.0, std::max(0.0, H - (r + 1) * 64.0), std::min(W, (c + 1) * 64), H - r * 64.0);
+  };
+  auto reachOf = [](const RectF& m) { return RectF(m.minX() - 64, m.minY() - 64, m.width() + 128, m.height() + 128); };
   std::vector<GuardMask> masks;
-  std::vector<WidenedMask> widened;
   std::vector<std::optional<RectF>> grownSince = shown->grown;
   grownSince.resize(shown->masks.size());
+  std::vector<size_t> growing;
   for (size_t k = 0; k < shown->masks.size(); ++k) {
     const GuardMask& m = shown->masks[k];
-    if (!grownSince[k] && regionSignature(frame, m.rect) == m.signature) {
+    if (!grownSince[k] && regionSignature(frame, m.rect) == m.signature)
       masks.push_back(m);
-      continue;
-    }
-    // Something moved under the mask: it also covers the changed tiles it
-    // reaches or borders, where what it hid may have gone.
-    const RectF reach(m.rect.minX() - 64, m.rect.minY() - 64, m.rect.width() + 128, m.rect.height() + 128);
-    if (hashes.empty()) hashes = tileHashes(frame, C, R);
-    if (hashes.size() != shown->hashes.size()) return {nullptr, pass};
-    RectF grown = grownSince[k].value_or(m.rect);
+    else
+      growing.push_back(k);
+  }
+  // Something moved under these masks: each also covers the changed tiles it
+  // reaches or borders, where what it hid may have gone. Only the tiles that
+  // could still widen one are hashed: on a playing video most of them are
+  // under its grown area already.
+  std::vector<bool> wanted(static_cast<size_t>(C) * static_cast<size_t>(R), false);
+  bool anyWanted = false;
+  for (size_t k : growing) {
+    const RectF reach = reachOf(shown->masks[k].rect);
+    const RectF grown = grownSince[k].value_or(shown->masks[k].rect);
     for (int r = 0; r < R; ++r)
       for (int c = 0; c < C; ++c) {
-        const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
-        if (hashes[i] == shown->hashes[i]) continue;
-        const RectF tile = RectF::fromEdges(c * 64.0, std::max(0.0, H - (r + 1) * 64.0), std::min(W, (c + 1) * 64),
-                                            H - r * 64.0);
-        if (overlaps(tile, reach))
-          grown = RectF::fromEdges(std::min(grown.minX(), tile.minX()), std::min(grown.minY(), tile.minY()),
-                                   std::max(grown.maxX(), tile.maxX()), std::max(grown.maxY(), tile.maxY()));
+        const RectF tile = tileAt(r, c);
+        if (!overlaps(tile, reach) || (grown.minX() <= tile.minX() && grown.minY() <= tile.minY() &&
+                                       grown.maxX() >= tile.maxX() && grown.maxY() >= tile.maxY()))
+          continue;
+        wanted[static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c)] = true;
+        anyWanted = true;
       }
+  }
+  const std::vector<uint64_t> hashes = anyWanted ? tileHashes(frame, C, R, wanted) : std::vector<uint64_t>{};
+  if (anyWanted && hashes.size() != shown->hashes.size()) return {nullptr, pass};
+  std::vector<WidenedMask> widened;
+  for (size_t k : growing) {
+    const GuardMask& m = shown->masks[k];
+    const RectF reach = reachOf(m.rect);
+    RectF grown = grownSince[k].value_or(m.rect);
+    if (anyWanted)
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+          const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
+          if (!wanted[i] || hashes[i] == shown->hashes[i]) continue;
+          const RectF tile = tileAt(r, c);
+          if (overlaps(tile, reach))
+            grown = RectF::fromEdges(std::min(grown.minX(), tile.minX()), std::min(grown.minY(), tile.minY()),
+                                     std::max(grown.maxX(), tile.maxX()), std::max(grown.maxY(), tile.maxY()));
+        }
     grownSince[k] = grown.intersected(whole);
     widened.push_back({*grownSince[k], m.rect});
   }

@@ -123,6 +123,7 @@ class SecretGuard : public QObject {
     // that the other does not throw it away just before it is needed.
     struct Patch {
       RectF rect;
+      RectF area;  // the part of it drawn
       uint64_t signature = 0;
       PixelBufferRef picture;
       bool kept = false;  // carried over from the drawing before

@@ -588,6 +588,42 @@ TEST(SecretGuard, KeptMasksGoWhenTheirPixelsChange) {
   EXPECT_TRUE(source.masks.empty());
 }
 
+// Grown masks drawn over one another hide every pixel of all of them,
+// whatever the later ones leave in sight of the earlier.
+TEST(SecretGuard, OverlappingGrownMasksHideAllTheyCover) {
+  GuardWorld w;
+  w.make();
+  const PixelBufferRef frame = stripes(0);
+  using Areas = std::vector<RectF>;
+  const Areas cases[] = {
+      {RectF(0, 0, 300, 200), RectF(100, 100, 300, 200)},                           // an L left of the first
+      {RectF(40, 40, 400, 200), RectF(0, 0, 640, 360)},                              // covered whole
+      {RectF(0, 100, 640, 64), RectF(200, 0, 64, 360), RectF(0, 140, 640, 64)},      // a cross, then a band
+      {RectF(100, 100, 200, 100), RectF(120, 120, 40, 40), RectF(600, 300, 40, 60)},  // a hole, one apart
+  };
+  for (const Areas& areas : cases) {
+    SCOPED_TRACE(testing::PrintToString(areas.size()) + " areas from x " + testing::PrintToString(areas[0].minX()));
+    std::vector<SecretGuard::WidenedMask> widened;
+    for (const RectF& a : areas) widened.push_back({a, RectF(a.minX(), a.minY(), 40, 20)});
+    SecretGuard::Source source;
+    const PixelBufferRef out = w.guard->render(frame, {}, {}, source, widened);
+    ASSERT_TRUE(out);
+    int sharp = 0;
+    for (int row = 0; row < 360; ++row) {
+      const double y = 359.5 - row;
+      for (int x = 1; x < 640; ++x) {
+        auto inside = [&](double px) {
+          return std::any_of(areas.begin(), areas.end(), [&](const RectF& a) {
+            return px >= a.minX() && px < a.maxX() && y >= a.minY() && y < a.maxY();
+          });
+        };
+        if (inside(x + 0.5) && inside(x - 0.5) && std::abs(out->row(row)[x * 4] - out->row(row)[(x - 1) * 4]) > 60) ++sharp;
+      }
+    }
+    EXPECT_EQ(sharp, 0);
+  }
+}
+
 TEST(SecretGuard, FirstPassLogsEvenWithNothingHidden) {
   GuardWorld w;
   w.make();

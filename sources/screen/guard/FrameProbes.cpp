@@ -17,10 +17,6 @@ bool readable(const PixelBufferRef& frame) {
 
 int trunc(double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); }
 
-}  // namespace
-
-namespace {
-
 // The sampled pixels of tile column `c` in one row: every third from x 0 on.
 struct TileRun {
   size_t index;   // of the tile's hash

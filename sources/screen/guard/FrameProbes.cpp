@@ -9,12 +9,6 @@ namespace pellavo {
 
 namespace {
 
-inline uint32_t pixelAt(const PixelBuffer& frame, int x, int y) {
-  uint32_t p;
-  std::memcpy(&p, frame.row(y) + static_cast<ptrdiff_t>(x) * 4, 4);
-  return p;
-}
-
 inline uint64_t step(uint64_t h, uint32_t p) { return (h ^ (p & 0x00F8F8F8u)) * kPixelHashPrime; }
 
 bool readable(const PixelBufferRef& frame) {
@@ -23,28 +17,83 @@ bool readable(const PixelBufferRef& frame) {
 
 int trunc(double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); }
 
+// The sampled pixels of tile column `c` in one row: every third from x 0 on.
+struct TileRun {
+  size_t index;   // of the tile's hash
+  int first;      // first sampled column
+  int count;      // sampled columns
+};
+
+inline uint32_t sample(const uint8_t* row, int x) {
+  uint32_t p;
+  std::memcpy(&p, row + static_cast<ptrdiff_t>(x) * 4, 4);
+  return p;
+}
+
+// Each tile's hash is a chain of dependent steps, but tiles do not depend on
+// one another: four are carried at once, so that the steps overlap instead of
+// each waiting for the one before.
+void hashRow(const uint8_t* row, const std::vector<TileRun>& runs, uint64_t* hashes) {
+  size_t k = 0;
+  for (; k + 4 <= runs.size(); k += 4) {
+    const TileRun& a = runs[k];
+    const TileRun& b = runs[k + 1];
+    const TileRun& c = runs[k + 2];
+    const TileRun& d = runs[k + 3];
+    uint64_t ha = hashes[a.index], hb = hashes[b.index], hc = hashes[c.index], hd = hashes[d.index];
+    const int common = std::min(std::min(a.count, b.count), std::min(c.count, d.count));
+    for (int i = 0; i < common; ++i) {
+      ha = step(ha, sample(row, a.first + 3 * i));
+      hb = step(hb, sample(row, b.first + 3 * i));
+      hc = step(hc, sample(row, c.first + 3 * i));
+      hd = step(hd, sample(row, d.first + 3 * i));
+    }
+    for (int i = common; i < a.count; ++i) ha = step(ha, sample(row, a.first + 3 * i));
+    for (int i = common; i < b.count; ++i) hb = step(hb, sample(row, b.first + 3 * i));
+    for (int i = common; i < c.count; ++i) hc = step(hc, sample(row, c.first + 3 * i));
+    for (int i = common; i < d.count; ++i) hd = step(hd, sample(row, d.first + 3 * i));
+    hashes[a.index] = ha, hashes[b.index] = hb, hashes[c.index] = hc, hashes[d.index] = hd;
+  }
+  for (; k < runs.size(); ++k) {
+    const TileRun& a = runs[k];
+    uint64_t h = hashes[a.index];
+    for (int i = 0; i < a.count; ++i) h = step(h, sample(row, a.first + 3 * i));
+    hashes[a.index] = h;
+  }
+}
+
+std::vector<uint64_t> hashTiles(const PixelBufferRef& frame, int cols, int rows, const std::vector<bool>* wanted) {
+  if (cols <= 0 || rows <= 0) return {};
+  const size_t count = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  std::vector<uint64_t> hashes(count, kPixelHashStart);
+  if (!readable(frame) || (wanted && wanted->size() != count)) return hashes;
+  const int W = frame->width();
+  const int H = frame->height();
+  std::vector<TileRun> runs;
+  for (int tileRow = 0; tileRow < rows && tileRow * 64 < H; ++tileRow) {
+    runs.clear();
+    for (int c = 0; c < cols && c * 64 < W; ++c) {
+      const size_t index = static_cast<size_t>(tileRow) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+      if (wanted && !(*wanted)[index]) continue;
+      const int first = (c * 64 + 2) / 3 * 3;
+      const int end = std::min(c * 64 + 64, W);
+      if (first < end) runs.push_back({index, first, (end - first + 2) / 3});
+    }
+    if (runs.empty()) continue;
+    const int rowEnd = std::min(tileRow * 64 + 64, H);
+    for (int y = (tileRow * 64 + 2) / 3 * 3; y < rowEnd; y += 3) hashRow(frame->row(y), runs, hashes.data());
+  }
+  return hashes;
+}
+
 }  // namespace
 
 std::vector<uint64_t> tileHashes(const PixelBufferRef& frame, int cols, int rows) {
-  if (cols <= 0 || rows <= 0) return {};
-  std::vector<uint64_t> hashes(static_cast<size_t>(cols) * static_cast<size_t>(rows), kPixelHashStart);
-  if (!readable(frame)) return hashes;
-  const int W = frame->width();
-  const int H = frame->height();
-  for (int y = 0; y < H; y += 3) {
-    const int tileRow = y / 64;
-    if (tileRow >= rows) break;
-    const uint8_t* row = frame->row(y);
-    uint64_t* base = hashes.data() + static_cast<size_t>(tileRow) * static_cast<size_t>(cols);
-    for (int x = 0; x < W; x += 3) {
-      const int tileCol = x / 64;
-      if (tileCol >= cols) break;
-      uint32_t p;
-      std::memcpy(&p, row + static_cast<ptrdiff_t>(x) * 4, 4);
-      base[tileCol] = step(base[tileCol], p);
-    }
-  }
-  return hashes;
+  return hashTiles(frame, cols, rows, nullptr);
+}
+
+std::vector<uint64_t> tileHashes(const PixelBufferRef& frame, int cols, int rows, const std::vector<bool>& wanted) {
+  return hashTiles(frame, cols, rows, &wanted);
 }
 
 uint64_t regionSignature(const PixelBufferRef& frame, const RectF& rect) {
@@ -56,8 +105,14 @@ uint64_t regionSignature(const PixelBufferRef& frame, const RectF& rect) {
   const int r0 = std::max(H - trunc(rect.maxY()), 0);
   const int r1 = std::min(H - trunc(rect.minY()), H);
   uint64_t h = kPixelHashStart;
-  for (int r = r0; r < r1; r += 2)
-    for (int c = x0; c < x1; c += 2) h = step(h, pixelAt(*frame, c, r));
+  for (int r = r0; r < r1; r += 2) {
+    const uint8_t* row = frame->row(r);
+    for (int c = x0; c < x1; c += 2) {
+      uint32_t p;
+      std::memcpy(&p, row + static_cast<ptrdiff_t>(c) * 4, 4);
+      h = step(h, p);
+    }
+  }
   return h;
 }
 

@@ -24,6 +24,9 @@ inline constexpr uint64_t kPixelHashPrime = 0x100000001B3ull;
 // One hash per 64 × 64 tile, row-major from the top; every third pixel of
 // every third row, alpha and the three low bits of each colour ignored.
 std::vector<uint64_t> tileHashes(const PixelBufferRef& frame, int cols, int rows);
+// The same for the tiles marked in `wanted` (cols × rows, row-major) alone;
+// the others keep the start value.
+std::vector<uint64_t> tileHashes(const PixelBufferRef& frame, int cols, int rows, const std::vector<bool>& wanted);
 
 // A hash of every second pixel of every second row under `rect`.
 uint64_t regionSignature(const PixelBufferRef& frame, const RectF& rect);

@@ -42,6 +42,38 @@ Picture drawMask(const Picture& clamped, const Picture& accumulated, const RectF
   return blocks.blendedWithMask(mask, accumulated);
 }
 
+// The bounding box of what `covers` leave of `area` (empty when nothing):
+// the rectangles' edges cut it into cells, each covered whole or not at all.
+RectF uncoveredBounds(const RectF& area, const std::vector<RectF>& covers) {
+  std::vector<RectF> inside;
+  std::vector<double> xs{area.minX(), area.maxX()}, ys{area.minY(), area.maxY()};
+  for (const RectF& c : covers) {
+    const RectF i = c.intersected(area);
+    if (i.isEmpty()) continue;
+    inside.push_back(i);
+    xs.insert(xs.end(), {i.minX(), i.maxX()});
+    ys.insert(ys.end(), {i.minY(), i.maxY()});
+  }
+  if (inside.empty()) return area;
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::optional<RectF> seen;
+  for (size_t i = 0; i + 1 < xs.size(); ++i)
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+      const RectF cell = RectF::fromEdges(xs[i], ys[j], xs[i + 1], ys[j + 1]);
+      const bool covered = std::any_of(inside.begin(), inside.end(), [&](const RectF& c) {
+        return c.minX() <= cell.minX() && c.minY() <= cell.minY() && c.maxX() >= cell.maxX() && c.maxY() >= cell.maxY();
+      });
+      if (!covered)
+        seen = seen ? RectF::fromEdges(std::min(seen->minX(), cell.minX()), std::min(seen->minY(), cell.minY()),
+                                       std::max(seen->maxX(), cell.maxX()), std::max(seen->maxY(), cell.maxY()))
+                    : cell;
+    }
+  return seen.value_or(RectF());
+}
+
 }  // namespace
 
 std::vector<SecretScanner::Line> SecretGuard::recognizeBand(const PixelBufferRef& frame,
@@ -79,16 +111,23 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
     std::lock_guard hold(lock);
     cached = source.patches;
   }
-  auto paint = [&](const RectF& rect, double cell, double radius, std::optional<uint64_t> signature) {
+  auto areaOf = [&](const RectF& rect) {
+    if (rect.width() < 2 || rect.height() < 2) return RectF();
     const RectF area = rect.integral().intersected(RectF(0, 0, W, H));
-    if (rect.width() < 2 || rect.height() < 2 || area.isEmpty()) return true;
+    return area.isEmpty() ? RectF() : area;
+  };
+  // `part`: the part of the area to draw, when the rest is drawn over later.
+  auto paint = [&](const RectF& rect, double cell, double radius, std::optional<uint64_t> signature,
+                   std::optional<RectF> part = std::nullopt) {
+    const RectF area = part.value_or(areaOf(rect));
+    if (area.isEmpty()) return true;
     PixelBufferRef patch;
     if (signature)
       for (const Source::Patch& p : cached)
-        if (p.rect == rect && p.signature == *signature) patch = p.picture;
+        if (p.rect == rect && p.signature == *signature && p.area == area) patch = p.picture;
     if (!patch) patch = renderer->renderBuffer(drawMask(clamped, Picture::fromBuffer(out), rect, cell, radius), area);
     if (!patch) return false;
-    if (signature) drawn.push_back({rect, *signature, patch});
+    if (signature) drawn.push_back({rect, area, *signature, patch, false});
     const int x0 = static_cast<int>(area.minX());
     const int top = H - static_cast<int>(area.maxY());
     const size_t bytes = static_cast<size_t>(patch->width()) * 4;
@@ -107,9 +146,25 @@ PixelBufferRef SecretGuard::render(const PixelBufferRef& frame, const std::vecto
   // cover every pixel of their area: what changes under one until the next
   // pass is hidden anyway, and the same area keeps its first patch. Signature
   // 0 is theirs: only an unreadable picture gives it, whose masks are never kept.
-  for (const WidenedMask& m : widened)
-    if (!paint(m.rect, maskCell(m.from), 0, uint64_t{0})) return nullptr;
+  // Being square, each replaces every pixel of its area, so of one that a
+  // later one overlaps only what stays in sight is drawn: on a playing video
+  // they lie over one another in wide bands.
+  std::vector<RectF> later, parts(widened.size());
+  for (size_t k = widened.size(); k-- > 0;) {
+    const RectF area = areaOf(widened[k].rect);
+    parts[k] = uncoveredBounds(area, later);
+    if (!area.isEmpty()) later.push_back(area);
+  }
+  for (size_t k = 0; k < widened.size(); ++k)
+    if (!paint(widened[k].rect, maskCell(widened[k].from), 0, uint64_t{0}, parts[k])) return nullptr;
   std::lock_guard hold(lock);
+  for (Source::Patch& p : source.patches)
+    if (!p.kept && std::none_of(drawn.begin(), drawn.end(), [&](const Source::Patch& d) {
+          return d.rect == p.rect && d.area == p.area && d.signature == p.signature;
+        })) {
+      p.kept = true;
+      drawn.push_back(std::move(p));
+    }
   source.patches = std::move(drawn);
   return out;
 }
@@ -164,30 +219,63 @@ std::pair<PixelBufferRef, int64_t> SecretGuard::follow(Source& source, const Pix
 
   const int C = (W + 63) / 64;
   const int R = (H + 63) / 64;
-  const std::vector<uint64_t> hashes = tileHashes(frame, C, R);
-  if (hashes.size() != shown->hashes.size()) return {nullptr, pass};
+  auto tileAt = [&](int r, int c) {
+    return RectF::fromEdges(c * 64.0, std::max(0.0, H - (r + 1) * 64.0), std::min(W, (c + 1) * 64), H - r * 64.0);
+  };
+  auto reachOf = [](const RectF& m) { return RectF(m.minX() - 64, m.minY() - 64, m.width() + 128, m.height() + 128); };
   std::vector<GuardMask> masks;
-  std::vector<WidenedMask> widened;
-  for (const GuardMask& m : shown->masks) {
-    if (regionSignature(frame, m.rect) == m.signature) {
+  std::vector<std::optional<RectF>> grownSince = shown->grown;
+  grownSince.resize(shown->masks.size());
+  std::vector<size_t> growing;
+  for (size_t k = 0; k < shown->masks.size(); ++k) {
+    const GuardMask& m = shown->masks[k];
+    if (!grownSince[k] && regionSignature(frame, m.rect) == m.signature)
       masks.push_back(m);
-      continue;
-    }
-    // Something moved under the mask: it also covers the changed tiles it
-    // reaches or borders, where what it hid may have gone.
-    const RectF reach(m.rect.minX() - 64, m.rect.minY() - 64, m.rect.width() + 128, m.rect.height() + 128);
-    RectF grown = m.rect;
+    else
+      growing.push_back(k);
+  }
+  // Something moved under these masks: each also covers the changed tiles it
+  // reaches or borders, where what it hid may have gone. Only the tiles that
+  // could still widen one are hashed: on a playing video most of them are
+  // under its grown area already.
+  std::vector<bool> wanted(static_cast<size_t>(C) * static_cast<size_t>(R), false);
+  bool anyWanted = false;
+  for (size_t k : growing) {
+    const RectF reach = reachOf(shown->masks[k].rect);
+    const RectF grown = grownSince[k].value_or(shown->masks[k].rect);
     for (int r = 0; r < R; ++r)
       for (int c = 0; c < C; ++c) {
-        const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
-        if (hashes[i] == shown->hashes[i]) continue;
-        const RectF tile = RectF::fromEdges(c * 64.0, std::max(0.0, H - (r + 1) * 64.0), std::min(W, (c + 1) * 64),
-                                            H - r * 64.0);
-        if (overlaps(tile, reach))
-          grown = RectF::fromEdges(std::min(grown.minX(), tile.minX()), std::min(grown.minY(), tile.minY()),
-                                   std::max(grown.maxX(), tile.maxX()), std::max(grown.maxY(), tile.maxY()));
+        const RectF tile = tileAt(r, c);
+        if (!overlaps(tile, reach) || (grown.minX() <= tile.minX() && grown.minY() <= tile.minY() &&
+                                       grown.maxX() >= tile.maxX() && grown.maxY() >= tile.maxY()))
+          continue;
+        wanted[static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c)] = true;
+        anyWanted = true;
       }
-    widened.push_back({grown.intersected(whole), m.rect});
+  }
+  const std::vector<uint64_t> hashes = anyWanted ? tileHashes(frame, C, R, wanted) : std::vector<uint64_t>{};
+  if (anyWanted && hashes.size() != shown->hashes.size()) return {nullptr, pass};
+  std::vector<WidenedMask> widened;
+  for (size_t k : growing) {
+    const GuardMask& m = shown->masks[k];
+    const RectF reach = reachOf(m.rect);
+    RectF grown = grownSince[k].value_or(m.rect);
+    if (anyWanted)
+      for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+          const size_t i = static_cast<size_t>(r) * static_cast<size_t>(C) + static_cast<size_t>(c);
+          if (!wanted[i] || hashes[i] == shown->hashes[i]) continue;
+          const RectF tile = tileAt(r, c);
+          if (overlaps(tile, reach))
+            grown = RectF::fromEdges(std::min(grown.minX(), tile.minX()), std::min(grown.minY(), tile.minY()),
+                                     std::max(grown.maxX(), tile.maxX()), std::max(grown.maxY(), tile.maxY()));
+        }
+    grownSince[k] = grown.intersected(whole);
+    widened.push_back({*grownSince[k], m.rect});
+  }
+  {
+    std::lock_guard hold(lock);
+    if (source.shown && source.shown->pass == pass) source.shown->grown = std::move(grownSince);
   }
   const std::vector<RectF> windows = currentWindows(source, MediaClock::now(), W, H);
   if (masks.empty() && windows.empty() && widened.empty()) return {frame, pass};

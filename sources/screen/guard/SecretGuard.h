@@ -111,13 +111,22 @@ class SecretGuard : public QObject {
       bool whole = false;  // blurred whole (not warm, blur-all, no recogniser)
       std::vector<uint64_t> hashes;
       std::vector<GuardMask> masks;
+      // What each of `masks` has grown over since the pass, once its pixels
+      // changed: it stays grown, even when they change back, until the next
+      // pass reads the region (and keeps one patch meanwhile).
+      std::vector<std::optional<RectF>> grown;
     };
     std::optional<Shown> shown;
-    // The masks last drawn, by rectangle and signature, with what they looked like.
+    // The masks last drawn, by rectangle and signature, with what they looked
+    // like. A pass and the pictures between passes draw at the same time, each
+    // with its own masks: what the one drew last is kept one drawing more, so
+    // that the other does not throw it away just before it is needed.
     struct Patch {
       RectF rect;
+      RectF area;  // the part of it drawn
       uint64_t signature = 0;
       PixelBufferRef picture;
+      bool kept = false;  // carried over from the drawing before
     };
     std::vector<Patch> patches;
     std::unique_ptr<SerialQueue> followQueue;  // made on the first frame between passes

@@ -40,6 +40,23 @@ TEST(FrameProbes, TileHashesByHand) {
   EXPECT_EQ(tileHashes(nullptr, 2, 2), (std::vector<uint64_t>(4, 1469598103934665603ull)));
 }
 
+// The hashes of a few tiles alone are those of the whole grid, over a
+// picture whose width and height are not whole tiles; the rest keep the start.
+TEST(FrameProbes, TileHashesOfSomeTilesMatchTheWholeGrid) {
+  const int W = 333, H = 150, C = 6, R = 3;
+  PixelBufferRef b = PixelBuffer::make(W, H, PixelFormat::bgra);
+  uint32_t seed = 12345;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) put(b, x, y, seed = seed * 1103515245u + 12345u);
+  const std::vector<uint64_t> all = tileHashes(b, C, R);
+  std::vector<bool> wanted(C * R, false);
+  for (int i : {0, 2, 3, 4, 5, 7, 11, 12, 17}) wanted[static_cast<size_t>(i)] = true;
+  const std::vector<uint64_t> some = tileHashes(b, C, R, wanted);
+  ASSERT_EQ(some.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(some[i], wanted[i] ? all[i] : 1469598103934665603ull) << i;
+  EXPECT_EQ(tileHashes(b, C, R, std::vector<bool>(C * R, true)), all);
+}
+
 TEST(FrameProbes, RegionSignatureByHand) {
   PixelBufferRef b = solid(8, 8, 0xFF000000u);
   put(b, 2, 4, 0xFF808080u);  // memory row 4 = plane y 3

@@ -391,6 +391,70 @@ TEST(SecretGuard, PicturesFlowDuringAPassWithTheMasksFollowing) {
   last.reset();
 }
 
+// A mask grown between passes stays grown until the next pass, even when the
+// pixels under it change back: what moved out from under it may still be
+// beside it. Here the secret's line flickers (a cursor) while a copy of the
+// secret appears just below it.
+TEST(SecretGuard, AGrownMaskStaysGrownUntilTheNextPass) {
+  FakeMediaClock clock;
+  GuardWorld w;
+  w.make();
+  const QString id = QStringLiteral("screen:A");
+  std::mutex putsLock;
+  size_t puts = 0;
+  PixelBufferRef last;
+  w.store.watch(id, [&](const PixelBufferRef& b, double) {
+    std::lock_guard l(putsLock);
+    ++puts;
+    last = b;
+  });
+  auto shownFor = [&](const PixelBufferRef& frame) {
+    size_t before = 0;
+    {
+      std::lock_guard l(putsLock);
+      before = puts;
+    }
+    w.guard->submit(id, frame);
+    EXPECT_TRUE(test::waitUntil([&] {
+      std::lock_guard l(putsLock);
+      return puts > before;
+    }));
+    std::lock_guard l(putsLock);
+    return last;
+  };
+  w.lines = {secretLine(162)};
+  w.guard->submit(id, playingScreen(0, 162));
+  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 1 && !w.busy(id) && w.stored(id); }));
+  w.guard->submit(id, playingScreen(1, 162));
+  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 2 && !w.busy(id); }));
+  w.hold(true);
+  w.guard->submit(id, playingScreen(2, 162));
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard hold(w.guard->lock);
+    return w.guard->sources[id]->pending == nullptr;
+  }));
+
+  const PixelBufferRef stripe = stripes(0);
+  auto withCopy = [&](int n, bool cursor) {
+    PixelBufferRef b = playingScreen(n, 162);
+    for (int y = 190; y < 208; ++y) std::memcpy(b->row(y) + 64 * 4, stripe->row(y) + 64 * 4, 256 * 4);
+    if (cursor) paint(b, 150, 165, 154, 177, 0xFFFFFFFFu);
+    return b;
+  };
+  EXPECT_TRUE(secretHidden(shownFor(withCopy(3, true)), 190));
+  // The cursor blinks off: the line is as the pass read it, the copy is not.
+  EXPECT_TRUE(secretHidden(shownFor(withCopy(4, false)), 190));
+  EXPECT_TRUE(secretHidden(shownFor(withCopy(5, true)), 190));
+  const PixelBufferRef plain = shownFor(withCopy(6, false));
+  EXPECT_TRUE(secretHidden(plain, 190));
+  EXPECT_TRUE(secretHidden(plain, 162));
+  w.hold(false);
+  w.settle(id);
+  w.store.unwatch(id);
+  std::lock_guard l(putsLock);
+  last.reset();
+}
+
 // Only what changed is read again: the changed tiles' columns, widened over
 // the lines known there; the lines elsewhere stay as they were read.
 TEST(SecretGuard, OnlyChangedRegionsAreReadAgain) {
@@ -522,6 +586,42 @@ TEST(SecretGuard, KeptMasksGoWhenTheirPixelsChange) {
   paint(under, static_cast<int>(mask.midX()), 170, static_cast<int>(mask.midX()) + 6, 176, 0xFF00FF00u);
   w.guard->process(source, under, false);
   EXPECT_TRUE(source.masks.empty());
+}
+
+// Grown masks drawn over one another hide every pixel of all of them,
+// whatever the later ones leave in sight of the earlier.
+TEST(SecretGuard, OverlappingGrownMasksHideAllTheyCover) {
+  GuardWorld w;
+  w.make();
+  const PixelBufferRef frame = stripes(0);
+  using Areas = std::vector<RectF>;
+  const Areas cases[] = {
+      {RectF(0, 0, 300, 200), RectF(100, 100, 300, 200)},                           // an L left of the first
+      {RectF(40, 40, 400, 200), RectF(0, 0, 640, 360)},                              // covered whole
+      {RectF(0, 100, 640, 64), RectF(200, 0, 64, 360), RectF(0, 140, 640, 64)},      // a cross, then a band
+      {RectF(100, 100, 200, 100), RectF(120, 120, 40, 40), RectF(600, 300, 40, 60)},  // a hole, one apart
+  };
+  for (const Areas& areas : cases) {
+    SCOPED_TRACE(testing::PrintToString(areas.size()) + " areas from x " + testing::PrintToString(areas[0].minX()));
+    std::vector<SecretGuard::WidenedMask> widened;
+    for (const RectF& a : areas) widened.push_back({a, RectF(a.minX(), a.minY(), 40, 20)});
+    SecretGuard::Source source;
+    const PixelBufferRef out = w.guard->render(frame, {}, {}, source, widened);
+    ASSERT_TRUE(out);
+    int sharp = 0;
+    for (int row = 0; row < 360; ++row) {
+      const double y = 359.5 - row;
+      for (int x = 1; x < 640; ++x) {
+        auto inside = [&](double px) {
+          return std::any_of(areas.begin(), areas.end(), [&](const RectF& a) {
+            return px >= a.minX() && px < a.maxX() && y >= a.minY() && y < a.maxY();
+          });
+        };
+        if (inside(x + 0.5) && inside(x - 0.5) && std::abs(out->row(row)[x * 4] - out->row(row)[(x - 1) * 4]) > 60) ++sharp;
+      }
+    }
+    EXPECT_EQ(sharp, 0);
+  }
 }
 
 TEST(SecretGuard, FirstPassLogsEvenWithNothingHidden) {

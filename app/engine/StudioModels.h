@@ -24,6 +24,7 @@ class AudioCenter;
 class AutoFramer;
 class BackgroundLibrary;
 class AVSyncCenter;
+class CameraFormatNotices;
 class CaptionDemo;
 class Captions;
 class CategoryCatalog;
@@ -210,6 +211,14 @@ class StudioModels {
   std::unique_ptr<RemoteServer> remote;        // the phone server and the remote model both controllers press
   std::unique_ptr<ControlServer> control;      // the local control API, another transport over the remote model
   std::unique_ptr<StreamDeckLink> streamDeck;  // the Stream Deck plug-in's link to the control API
+
+  // The cameras' format group: made before the switcher's cameras and the action cameras'
+  // USB roads that listen to it, and ended after them.
+ private:
+  std::unique_ptr<CameraFormatNotices> cameraFormatNotices_;
+
+ public:
+  CameraFormatNotices& cameraFormatNotices;  // a format chosen on the cameras page, announced to the open cameras
 
  private:
   std::unique_ptr<Held> held_;

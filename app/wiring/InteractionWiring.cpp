@@ -3,6 +3,7 @@
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioEngine.h"
 #include "app/engine/StudioModels.h"
+#include "vision/tracking/StudioTracking.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -65,6 +66,7 @@ void wireInteractions(StudioModels& models) {
                                     &backgrounds = models.backgrounds](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
+    services.tracking = StudioTracking::shared();
     return RunTakeLab::runTakeFlags(line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds});
   });
 

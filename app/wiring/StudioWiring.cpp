@@ -167,7 +167,7 @@ void wireStudioViews(StudioModels& models) {
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
-  wireCamerasPage();
+  wireCamerasPage(models.cameraFormatNotices);
 }
 
 }  // namespace pellavo

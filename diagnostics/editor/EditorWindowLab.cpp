@@ -19,6 +19,7 @@
 #include "engine/model/StudioScene.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -303,7 +304,7 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
   // The silence branch hears in the language the studio's captions would listen in.
-  hooks.captionLanguage = [language = Captions(CaptionFeed::shared()).language()] { return language; };
+  hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), WhisperModel::shared()).language()] { return language; };
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };
   VideoEditorWindows::setHooks(std::move(hooks));

@@ -10,6 +10,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
@@ -107,7 +108,7 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   CaptionDemo captionSamples_{CaptionFeed::shared()};
   VerticalOutput vertical_;
   // A caption layer added in the scene editor turns these on.
-  Captions captions_{CaptionFeed::shared()};
+  Captions captions_{CaptionFeed::shared(), WhisperModel::shared()};
   std::pair<EditorLibraries, EditorRendererServices> saved_;
   EditorServices savedScene_;
   EditorViews savedViews_;

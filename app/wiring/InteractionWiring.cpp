@@ -63,11 +63,13 @@ void wireInteractions(StudioModels& models) {
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
-                                    &backgrounds = models.backgrounds](const CommandLine& line) {
+                                    &backgrounds = models.backgrounds,
+                                    &libraries = models.editorLibraries](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
     services.tracking = StudioTracking::shared();
-    return RunTakeLab::runTakeFlags(line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds});
+    return RunTakeLab::runTakeFlags(
+        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

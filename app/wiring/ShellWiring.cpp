@@ -66,6 +66,7 @@
 #include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/cameras/CameraFormat.h"
+#include "editor/document/EditorLibraries.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "vision/tracking/FrameHistory.h"
@@ -382,9 +383,11 @@ StudioModels::StudioModels()
       editorEffects(*editorEffects_),
       // The live data sources.
       data(*data_),
-      // The cameras' format group.
+      // The cameras' format group and the editor's kit libraries.
       cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
+      editorLibraries_(std::make_unique<EditorLibraries>()),
       cameraFormatNotices(*cameraFormatNotices_),
+      editorLibraries(*editorLibraries_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -419,7 +422,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return findAudioDevice(defaultOutputUID());
   };
   editorDesktop.audio = &models.audio;
-  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, editorDesktop);
+  held.videoEditor =
+      std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);

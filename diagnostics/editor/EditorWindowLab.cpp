@@ -280,16 +280,18 @@ std::optional<double> secondsOf(const char* name) {
 
 }  // namespace
 
-std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects) {
+std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects,
+                                     const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--editorwindow"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
   EditorLab::prepareRun();
   (void)QDir().mkpath(args[at + 2]);
-  return editorWindow(args[at + 1], args[at + 2], effects);
+  return editorWindow(args[at + 1], args[at + 2], effects, libraries);
 }
 
-int editorWindow(const QString& folder, const QString& output, EditorEffects& effects) {
+int editorWindow(const QString& folder, const QString& output, EditorEffects& effects,
+                 const EditorLibraries& libraries) {
   EditorLab::prepareRun();
   const bool light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   const QString suffix = shotSuffix(light);
@@ -300,6 +302,7 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   const QString saveTo = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
   VideoEditorWindows::Services hooks;
   hooks.effects = &effects;
+  hooks.libraries = &libraries;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

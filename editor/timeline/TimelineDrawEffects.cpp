@@ -147,7 +147,8 @@ void TileDrawer::titles(double y, double h) {
     fillBody(box, fill);
     if (box.width() > 40) {
       const double lx = box.left() + 7;
-      label(QRectF(lx, box.center().y() - 7, box.right() - 6 - lx, 14), titleLabel(*item, doc.libraries()), k.clipFont, k.clipColor);
+      label(QRectF(lx, box.center().y() - 7, box.right() - 6 - lx, 14), titleLabel(*item, doc.libraries()), k.clipFont,
+            k.clipColor);
     }
     p.restore();
     if (selected(EditorItem::title(row.item))) {

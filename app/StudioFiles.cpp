@@ -37,7 +37,8 @@ FolderVideoEditor::Desktop FolderVideoEditor::Desktop::standard() {
   return d;
 }
 
-FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, Desktop desktop)
+FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, const EditorLibraries& libraries,
+                                     Desktop desktop)
     : rc_(rc), desktop_(std::move(desktop)) {
   // The shorts members come from the shorts wiring and stay as they are.
   VideoEditorWindows::Services services = VideoEditorWindows::services();
@@ -46,6 +47,7 @@ FolderVideoEditor::FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, D
   services.soundDevice = desktop_.soundDevice;
   services.audio = desktop_.audio;
   services.effects = &effects;
+  services.libraries = &libraries;
   VideoEditorWindows::setHooks(std::move(services));
 }
 

@@ -19,6 +19,7 @@ namespace pellavo {
 class AudioCenter;
 class EditorDocument;
 class EditorEffects;
+struct EditorLibraries;
 class EditorWindow;
 class RecordCenter;
 
@@ -49,7 +50,8 @@ class FolderVideoEditor final : public VideoEditorModel {
     static Desktop standard();
   };
   // `effects`: the studio's effects catalogue, which every editor window lists.
-  FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, Desktop desktop = Desktop::standard());
+  FolderVideoEditor(RecordCenter& rc, EditorEffects& effects, const EditorLibraries& libraries,
+                    Desktop desktop = Desktop::standard());
   // Closes the editor windows, so their documents write pending saves before the studio ends.
   ~FolderVideoEditor() override;
 

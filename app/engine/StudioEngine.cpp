@@ -68,9 +68,9 @@ Compositor::Options engineOptions(Compositor::Options options, StudioEngineServi
   CompositorServices n;
   n.audio = [hearing] { return hearing->listen(); };
   n.programFace = [faces](const PixelBufferRef& picture, double time) { faces->feed(picture, time); };
-  std::shared_ptr<StudioTracking> tracking = services.tracking ? services.tracking : StudioTracking::shared();
-  n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
-  options.programPass.tracking = tracking;
+  options.programPass.tracking = services.tracking;
+  if (std::shared_ptr<StudioTracking> tracking = services.tracking)
+    n.programPicture = [tracking](const PixelBufferRef& picture, double time) { tracking->feedProgram(picture, time); };
   // Installed moment kits play on the wide and on the tall program picture.
   std::shared_ptr<MomentEngine::Engine> ownMoments;
   if (!services.moments) ownMoments = std::make_shared<MomentEngine::Engine>(false, MomentEngine::Engine::Lookup{});
@@ -174,7 +174,7 @@ std::unique_ptr<Compositor> makeStudioEngine(Compositor::Options options, Studio
   return engine;
 }
 
-std::unique_ptr<Switcher> makeStudioSwitcher(StudioSwitcherSetup setup) {
+std::unique_ptr<Switcher> makeStudioSwitcher(CameraFormatNotices& cameraNotices, StudioSwitcherSetup setup) {
   SwitcherSetup& s = setup.switcher;
   std::shared_ptr<SystemCameraProvider> cameras;
   if (!s.cameras && !s.ownedCameras) {
@@ -183,7 +183,7 @@ std::unique_ptr<Switcher> makeStudioSwitcher(StudioSwitcherSetup setup) {
     o.store = s.frames;
     if (setup.cameraSound) o.sound = USBCameraSource::Sound::system(*setup.cameraSound);
     o.outputFps = [] { return OutputRate::fps(); };
-    cameras = std::make_shared<SystemCameraProvider>(std::move(o));
+    cameras = std::make_shared<SystemCameraProvider>(cameraNotices, std::move(o));
     s.ownedCameras = cameras;
   }
   if (!s.compositor && !s.ownedCompositor) {

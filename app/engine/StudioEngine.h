@@ -20,6 +20,7 @@ namespace pellavo {
 class AmbientFeed;
 class AudioCenter;
 class AutoFramer;
+class CameraFormatNotices;
 class FaceTracker;
 class LiveCenter;
 class StudioTracking;
@@ -34,7 +35,9 @@ struct StudioEngineServices {
   FaceTracker* faces = nullptr;
   FaceTracker* tallFaces = nullptr;  // the face in the tall picture
   AmbientFeed* ambient = nullptr;
-  std::shared_ptr<StudioTracking> tracking;  // body trackers and frame history of kit effects
+  // The body trackers and frame history of kit effects; none: the program
+  // pass tracks nothing and kit effects that need a body get none.
+  std::shared_ptr<StudioTracking> tracking;
   // The tall picture's format, style and watchers; none: the engine keeps one
   // of its own, read from the settings, which nothing watches.
   VerticalOutput* vertical = nullptr;
@@ -72,8 +75,9 @@ struct StudioSwitcherSetup {
   StudioEngineServices services;
 };
 
-// The studio's switcher: the system cameras behind its camera list, the
-// engine of makeStudioEngine behind its compositor link.
-std::unique_ptr<Switcher> makeStudioSwitcher(StudioSwitcherSetup setup = {});
+// The studio's switcher: the system cameras behind its camera list, which
+// hear of changed format choices through `cameraNotices`, the engine of
+// makeStudioEngine behind its compositor link.
+std::unique_ptr<Switcher> makeStudioSwitcher(CameraFormatNotices& cameraNotices, StudioSwitcherSetup setup = {});
 
 }  // namespace pellavo

@@ -24,6 +24,7 @@ class AudioCenter;
 class AutoFramer;
 class BackgroundLibrary;
 class AVSyncCenter;
+class CameraFormatNotices;
 class CaptionDemo;
 class Captions;
 class CategoryCatalog;
@@ -35,6 +36,7 @@ class DataSources;
 class DBusPlanNotifier;
 class EditorEffects;
 struct EditorKitItems;
+struct EditorLibraries;
 class GuestCenter;
 class GuestDoorPanel;
 class GuestReturn;
@@ -210,6 +212,17 @@ class StudioModels {
   std::unique_ptr<RemoteServer> remote;        // the phone server and the remote model both controllers press
   std::unique_ptr<ControlServer> control;      // the local control API, another transport over the remote model
   std::unique_ptr<StreamDeckLink> streamDeck;  // the Stream Deck plug-in's link to the control API
+
+  // The cameras' format group and the editor's kit libraries: made before the switcher's
+  // cameras, the action cameras' USB roads and the editor windows that use them, and ended
+  // after them.
+ private:
+  std::unique_ptr<CameraFormatNotices> cameraFormatNotices_;
+  std::unique_ptr<EditorLibraries> editorLibraries_;
+
+ public:
+  CameraFormatNotices& cameraFormatNotices;  // a format chosen on the cameras page, announced to the open cameras
+  EditorLibraries& editorLibraries;  // what the editor's documents ask of the kit libraries, filled by wireEditor
 
  private:
   std::unique_ptr<Held> held_;

@@ -4,6 +4,7 @@
 // The processes are checked by the ids the stand-in writes, never by name.
 
 #include "agent/testing/fake-agent/StandInScripts.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/silence/SilenceCutter.h"
@@ -33,7 +34,7 @@ bool writeSpokenTake(const QString& folder) {
     m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100});
   });
   QFile(QDir(folder).filePath(QStringLiteral("mic.wav"))).open(QIODevice::WriteOnly);
-  std::unique_ptr<EditorDocument> doc = EditorDocument::open(folder);
+  std::unique_ptr<EditorDocument> doc = EditorDocument::open(folder, EditorLibraries::none());
   if (!doc) return false;
   SilenceCutter cutter(*doc, {.language = [] { return QStringLiteral("en_US"); }});
   const std::optional<EditorAudioLane> lane = cutter.speechLane();

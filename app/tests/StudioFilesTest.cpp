@@ -3,6 +3,7 @@
 // what cannot be done is said.
 
 #include "app/StudioFiles.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "app/EditorNoticeView.h"
 
@@ -70,7 +71,7 @@ struct FileMenu {
   EditorEffects effects{kitItems};
   StudioRecords records{rc};
   Desk desk;
-  FolderVideoEditor editor{rc, effects, desk.desktop()};
+  FolderVideoEditor editor{rc, effects, EditorLibraries::none(), desk.desktop()};
   ShellServices services = [this] {
     ShellServices n;
     n.records = &records;
@@ -164,7 +165,7 @@ TEST(StudioFiles, OpeningATakeOpensItAsAnEditorDocument) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, effects, desk.desktop());
+  FolderVideoEditor editor(rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   EXPECT_EQ(editor.document()->edit().clips.size(), 1u);
@@ -197,7 +198,7 @@ TEST(StudioFiles, AnOpenedRecordingPlaysInItsEditorWindowWithTheEditorKeys) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, effects, desk.desktop());
+  FolderVideoEditor editor(rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   ASSERT_NE(editor.document(), nullptr);
   QPointer<QWidget> window = editor.editorWindow();
@@ -237,7 +238,7 @@ TEST(StudioFiles, TheSilenceCutterCutsARecordingInItsEditorWindow) {
   EditorKitItems kitItems;
   EditorEffects effects{kitItems};
   Desk desk;
-  FolderVideoEditor editor(rc, effects, desk.desktop());
+  FolderVideoEditor editor(rc, effects, EditorLibraries::none(), desk.desktop());
   editor.open(dir.path());
   EditorWindow* window = editor.editorWindow();
   ASSERT_TRUE(window);

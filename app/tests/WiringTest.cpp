@@ -161,7 +161,7 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
       {"KitDocumentRows", documentRowsUnset},
       {"KitSceneServices", [] { return KitSceneServices::current().unset(); }},
       {"EditorRendererServices", [] { return EditorRendererServices::shared().unset(); }},
-      {"EditorLibraries", [] { return EditorLibraries::shared().unset(); }},
+      {"EditorLibraries", [] { return test::wiredModels().editorLibraries.unset(); }},
       {"EditorServices", [] { return EditorServices::shared().unset(); }},
       {"EditorViews", [] { return EditorViews::shared().unset(); }},
       {"EditorCanvas.ContentServices", [] { return EditorCanvas::ContentServices::shared().unset(); }},
@@ -313,8 +313,11 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   // The parts told the engine through a seam hear the models' one mix, not one of their own.
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
+  EXPECT_EQ(VideoEditorWindows::services().libraries, &models.editorLibraries);
   for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
-                           "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags", "brollLabFlags"}) {
+                           "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags", "brollLabFlags",
+                           "editorTestFlags", "projectTestFlags", "editorCheckFlags", "shortVideoFlags",
+                           "shortPerfFlags", "shortLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -4,6 +4,7 @@
 // the stage, the settings and the go-live window.
 
 #include "agent/views/AgentChatPanel.h"
+#include "editor/document/EditorLibraries.h"
 #include "app/content/SectionPages.h"
 #include "app/engine/StudioModels.h"
 #include "app/settings/SettingsRoute.h"
@@ -201,7 +202,7 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
 
   QTemporaryDir take;
   editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
-  auto doc = EditorDocument::open(take.path());
+  auto doc = EditorDocument::open(take.path(), wiredModels().editorLibraries);
   ASSERT_TRUE(doc);
   EditorEffects::Tile tile;
   tile.id = QStringLiteral("kit:dukkan.an/alkis");
@@ -243,7 +244,7 @@ TEST_F(StudioViewsTest, AnEditOfATakeWithoutItsMomentSetupPlaysTheUsersMomentSet
 
   QTemporaryDir take;
   editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
-  auto doc = EditorDocument::open(take.path());
+  auto doc = EditorDocument::open(take.path(), wiredModels().editorLibraries);
   ASSERT_TRUE(doc);
   const std::optional<MomentEngine::Config> config = doc->snapshot()->momentConfig;
   ASSERT_TRUE(config);

@@ -7,8 +7,9 @@
 
 namespace pellavo {
 
-void wireCamerasPage() {
+void wireCamerasPage(CameraFormatNotices& formatNotices) {
   CameraPageServices hooks;
+  hooks.formatNotices = &formatNotices;
   hooks.localAddress = [] { return net::localAddress(); };
   hooks.streamKey = [](const QString& name) { return RTMPServer::streamKey(name); };
   registerCamerasPage(std::move(hooks));

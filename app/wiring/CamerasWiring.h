@@ -4,7 +4,9 @@
 
 namespace pellavo {
 
-// The cameras section's page over those.
-void wireCamerasPage();
+class CameraFormatNotices;
+
+// The cameras section's page over those; its cards announce format choices through `formatNotices`.
+void wireCamerasPage(CameraFormatNotices& formatNotices);
 
 }  // namespace pellavo

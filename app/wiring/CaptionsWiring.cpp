@@ -15,7 +15,9 @@ namespace pellavo {
 void wireCaptions(StudioModels& models) {
   LiveCenter& live = *models.live;
   RecordCenter& record = models.record;
-  RendererServices::shared().makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
+  RendererServices::shared().makeCaption = [&feed = models.captions.feed()] {
+    return std::make_unique<CaptionLayerDrawing>(feed);
+  };
   Captions::Services& links = models.captions.services();
   links.channels = [&audio = models.audio] { return audio.channels(); };
   links.mix = [&audio = models.audio] { return &audio.mixState(); };

@@ -165,11 +165,11 @@ void wireRenderer(EditorRendererServices& services, const TransitionLibrary& tra
 }  // namespace
 
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits) {
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries) {
   // Recording frames in the editor draw the take's interaction and 3D runs replayed.
   installRecordedRuns();
-  wireLibraries(EditorLibraries::shared(), kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
-  EditorLibraries::shared().momentConfig = [&moments] { return moments.liveConfig(); };
+  wireLibraries(libraries, kits.transitions, kits.lenses, kits.backgrounds, kits.pages);
+  libraries.momentConfig = [&moments] { return moments.liveConfig(); };
   wireRenderer(EditorRendererServices::shared(), kits.transitions);
   EditorRendererServices::shared().page = editorPageDrawer(kits.pages);
   EditorServices& scene = EditorServices::shared();

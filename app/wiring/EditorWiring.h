@@ -11,8 +11,10 @@ namespace pellavo {
 
 class BackgroundLibrary;
 class CaptionDemo;
+
 class Captions;
 class GuestCenter;
+struct EditorLibraries;
 class LensLibrary;
 class MomentCenter;
 class PageLibrary;
@@ -32,9 +34,10 @@ struct EditorKits {
 // follows. `captionSamples`: the sample captions the canvas's caption layers
 // show. `vertical`: the tall picture whose style the scene editor's tall
 // layout takes. `guests`: the guest centre once made (it stays empty without
-// the maker's guest service).
+// the maker's guest service). `libraries`: what the editor's documents ask of
+// the kits, filled here.
 void wireEditor(MomentCenter& moments, Captions& captions, CaptionDemo& captionSamples, VerticalOutput& vertical,
-                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits);
+                const std::unique_ptr<GuestCenter>& guests, const EditorKits& kits, EditorLibraries& libraries);
 // The layer inspector's chat, 3D and caption panels over the studio's sample
 // chat and captions, and whether the canvas's chat layers have messages to show.
 void wireEditorPanels(StudioModels& models);

@@ -3,6 +3,7 @@
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioEngine.h"
 #include "app/engine/StudioModels.h"
+#include "vision/tracking/StudioTracking.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/InteractionSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -62,10 +63,13 @@ void wireInteractions(StudioModels& models) {
 
   // The take run lab's interaction runs in the studio's centre, its take in the studio's recording.
   installModeEntry("runTakeFlags", [&ic, &record = models.record, &engine = models.momentEngine,
-                                    &backgrounds = models.backgrounds](const CommandLine& line) {
+                                    &backgrounds = models.backgrounds,
+                                    &libraries = models.editorLibraries](const CommandLine& line) {
     StudioEngineServices services;
     services.moments = &engine;
-    return RunTakeLab::runTakeFlags(line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds});
+    services.tracking = StudioTracking::shared();
+    return RunTakeLab::runTakeFlags(
+        line, {[services] { return makeStudioEngine({}, services); }, ic, record, backgrounds, libraries});
   });
 
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, &ic, [&ic] { ic.endAll(); });

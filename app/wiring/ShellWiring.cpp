@@ -65,13 +65,17 @@
 #include "store/client/StoreCenter.h"
 #include "store/review/ReviewCenter.h"
 #include "sources/actioncams/ActionCameraServices.h"
+#include "sources/cameras/CameraFormat.h"
+#include "editor/document/EditorLibraries.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/testpattern/TestPatternSource.h"
 #include "vision/tracking/FrameHistory.h"
+#include "vision/tracking/StudioTracking.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "studio/canvaszoom/CanvasZoom.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/livedata/DataSources.h"
@@ -106,9 +110,9 @@ class StudioSwitcherServices final : public KitTransitionServices {
   StudioSwitcherServices(VirtualCamera& camera, LiveCenter& live, RecordCenter& record, AVSyncCenter& sync,
                          Captions& captions, const std::unique_ptr<GuestCenter>& guests,
                          const std::unique_ptr<RemoteServer>& remote, RTMPServer& ingest,
-                         const TransitionLibrary& transitions)
+                         const TransitionLibrary& transitions, CameraFormatNotices& cameraNotices)
       : KitTransitionServices(camera, transitions), live_(live), record_(record), sync_(sync), captions_(captions),
-        guests_(guests), remote_(remote) {
+        guests_(guests), remote_(remote), cameraNotices_(cameraNotices) {
     // Restored cameras start their drivers while the switcher is made.
     actionCameras_.setIngest(ingestOf(ingest));
   }
@@ -200,7 +204,8 @@ class StudioSwitcherServices final : public KitTransitionServices {
   bool quitting_ = false;
   std::mutex sinksLock_;
   std::map<QString, ActionCameraServices::Sink> sinks_;
-  ActionCameraServices actionCameras_{[this](const QString& kind) {
+  CameraFormatNotices& cameraNotices_;  // before the drivers, whose USB roads hear it
+  ActionCameraServices actionCameras_{cameraNotices_, [this](const QString& kind) {
     return ActionCameraServices::Sink([this, kind](const DriverReport& report) {
       ActionCameraServices::Sink sink;
       {
@@ -245,7 +250,8 @@ class StudioLiveWidget final : public LiveWidgetModel {
 
 StudioSwitcherServices& switcherServices(StudioModels& models) {
   static StudioSwitcherServices services(models.camera, *models.live, models.record, models.sync, models.captions,
-                                         models.guests, models.remote, models.ingest, models.transitions);
+                                         models.guests, models.remote, models.ingest, models.transitions,
+                                         models.cameraFormatNotices);
   return services;
 }
 
@@ -260,6 +266,7 @@ StudioSwitcherSetup studioSwitcherSetup(StudioModels& models) {
   setup.services.vertical = &models.vertical;
   setup.services.framer = &models.framer;
   setup.services.moments = &models.momentEngine;
+  setup.services.tracking = StudioTracking::shared();
   return setup;
 }
 
@@ -291,7 +298,7 @@ StudioModels::StudioModels()
       data_(std::make_unique<DataSources>(Paths::supportDir() + QStringLiteral("/datasources.json"))),
       audio_(makeAudioCenter()),
       // Speech, moments, 3D and live data.
-      captions_(std::make_unique<Captions>(CaptionFeed::shared())),
+      captions_(std::make_unique<Captions>(CaptionFeed::shared(), WhisperModel::shared())),
       momentEngine_(makeMomentEngine()),
       momentTriggers_(makeMomentTriggers()),
       sync_(makeSyncCenter(*audio_)),
@@ -376,6 +383,11 @@ StudioModels::StudioModels()
       editorEffects(*editorEffects_),
       // The live data sources.
       data(*data_),
+      // The cameras' format group and the editor's kit libraries.
+      cameraFormatNotices_(std::make_unique<CameraFormatNotices>()),
+      editorLibraries_(std::make_unique<EditorLibraries>()),
+      cameraFormatNotices(*cameraFormatNotices_),
+      editorLibraries(*editorLibraries_),
       held_(std::make_unique<Held>(*this)) {}
 
 StudioModels::~StudioModels() { unhookMomentCenter(); }
@@ -410,7 +422,8 @@ void wireShell(AppParts& parts, StudioModels& models) {
     return findAudioDevice(defaultOutputUID());
   };
   editorDesktop.audio = &models.audio;
-  held.videoEditor = std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, editorDesktop);
+  held.videoEditor =
+      std::make_unique<FolderVideoEditor>(models.record, models.editorEffects, models.editorLibraries, editorDesktop);
   // The record button's "Saved" face opens the take in its editor window.
   setTakeEditor([editor = held.videoEditor.get()](const QString& take) {
     editor->open(take);
@@ -419,7 +432,7 @@ void wireShell(AppParts& parts, StudioModels& models) {
   parts.neighbours.videoEditor = held.videoEditor.get();
   // Remote guests come with the maker's service (wireGuestModel).
   parts.makeSwitcher = [&held, &models] {
-    auto sw = makeStudioSwitcher(studioSwitcherSetup(models));
+    auto sw = makeStudioSwitcher(models.cameraFormatNotices, studioSwitcherSetup(models));
     switcherServices(models).reportsTo(*sw);
     // The kit library prunes entries of vanished drafts only here, where the scene list lives.
     attachKitLibrary(models.kits, *sw);

@@ -31,8 +31,10 @@
 #include "chat/hub/ChatHub.h"
 #include "onair/chat/ChatOnAir.h"
 #include "diagnostics/editor/BrollLab.h"
+#include "diagnostics/editor/EditorCheckLab.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
+#include "diagnostics/labs/shorts/ShortLabs.h"
 #include "platforms/account/AccountCenter.h"
 #include "platforms/account/views/AccountButton.h"
 #include "live/desk/LiveMeter.h"
@@ -101,26 +103,48 @@ void wireStudioServices(AppParts& parts, StudioModels& models, const CommandLine
   parts.neighbours.pages = studioPageModel(*models.pages);
   wireTakeChat(models.record, models.overlay);
   // The shows lab puts cards and alerts on air through the overlay the takes record.
-  installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record,
-                                    &pages = models.pageKits](const CommandLine& line) {
-    return EditorLab::showLabFlags(line, overlay, record, pages);
+  installModeEntry("showLabFlags", [&overlay = models.overlay, &record = models.record, &pages = models.pageKits,
+                                    &libraries = models.editorLibraries](const CommandLine& line) {
+    return EditorLab::showLabFlags(line, overlay, record, pages, libraries);
   });
   // Installed transition kits in the switcher's styles and the transition pane.
   wireTransitionKits(models.momentEngine, models.transitions, models.lenses, models.pageKits, models.store,
                      models.editorKitItems);
   // The editor labs open their windows over the studio's effects catalogue.
-  installModeEntry("editorWindowFlags", [&effects = models.editorEffects](const CommandLine& line) {
-    return EditorWindowLab::editorWindowFlags(line, effects);
+  installModeEntry("editorWindowFlags", [&effects = models.editorEffects,
+                                         &libraries = models.editorLibraries](const CommandLine& line) {
+    return EditorWindowLab::editorWindowFlags(line, effects, libraries);
   });
-  installModeEntry("mediaLabFlags", [&effects = models.editorEffects](const CommandLine& line) {
-    return EditorWindowLab::mediaLabFlags(line, effects);
+  installModeEntry("mediaLabFlags", [&effects = models.editorEffects,
+                                     &libraries = models.editorLibraries](const CommandLine& line) {
+    return EditorWindowLab::mediaLabFlags(line, effects, libraries);
   });
-  installModeEntry("brollLabFlags", [&effects = models.editorEffects](const CommandLine& line) {
-    return BrollLab::brollLabFlags(line, effects);
+  installModeEntry("brollLabFlags", [&effects = models.editorEffects,
+                                     &libraries = models.editorLibraries](const CommandLine& line) {
+    return BrollLab::brollLabFlags(line, effects, libraries);
+  });
+  // The editor's and the shorts' headless labs open their documents over the studio's kit libraries.
+  installModeEntry("editorTestFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
+    return EditorLab::editorTestFlags(line, libraries);
+  });
+  installModeEntry("projectTestFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
+    return EditorLab::projectTestFlags(line, libraries);
+  });
+  installModeEntry("editorCheckFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
+    return editorCheckFlags(line, libraries);
+  });
+  installModeEntry("shortVideoFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
+    return shorts::shortVideoFlags(line, libraries);
+  });
+  installModeEntry("shortPerfFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
+    return shorts::shortPerfFlags(line, libraries);
+  });
+  installModeEntry("shortLabFlags", [&libraries = models.editorLibraries](const CommandLine& line) {
+    return shorts::shortLabFlags(line, libraries);
   });
   // The video editor's kit items, transitions, moments, captions and pages; the scene editor's services.
   wireEditor(models.moments, models.captions, models.captionDemo, models.vertical, models.guests,
-             {models.transitions, models.lenses, models.backgrounds, models.pageKits});
+             {models.transitions, models.lenses, models.backgrounds, models.pageKits}, models.editorLibraries);
   // The editor's shorts button and the shorts panel over its window.
   wireShorts(models.captions, models.agentSetup);
   // Package items reach the nine kit libraries and the scene list through the kit library's ports.
@@ -167,7 +191,7 @@ void wireStudioViews(StudioModels& models) {
   attachLiveMeter(live, models.meter);
   installChatOnAir(models.chat, ChatFeed::shared(), models.overlay);
   wireChatOnAir(models);
-  wireCamerasPage();
+  wireCamerasPage(models.cameraFormatNotices);
 }
 
 }  // namespace pellavo

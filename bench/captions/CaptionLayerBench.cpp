@@ -36,7 +36,7 @@ std::vector<double> run(bool withCaption, int frames) {
     feed.clear(false);
   }
   RendererServices services = RendererServices::defaults();
-  services.makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
+  services.makeCaption = [&feed] { return std::make_unique<CaptionLayerDrawing>(feed); };
   SceneRenderer renderer(services);
   auto context = std::make_shared<PictureRenderer>(WorkingSpace::srgb, 8);
   renderer.ownContext = context;

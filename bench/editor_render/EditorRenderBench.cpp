@@ -7,6 +7,7 @@
 //   editor_render_bench [seconds]   (default 6)
 
 #include "../BenchFigures.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/model/TitlePreset.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   take->stop(500.0, [&](const Result<QString>&) { stopped = true; });
   while (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-  auto document = EditorDocument::open(folder);
+  auto document = EditorDocument::open(folder, EditorLibraries::none());
   if (!document) {
     std::fprintf(stderr, "the take could not be opened as an edit\n");
     return 1;

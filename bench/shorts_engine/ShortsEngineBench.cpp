@@ -23,6 +23,7 @@
 // it is once ready), and prints the time that transcription took.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   writeLog(dir.path());
-  auto doc = EditorDocument::open(dir.path());
+  auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   if (!doc) {
     std::printf("the take fixture did not open\n");
     return 1;
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
   }
   std::printf("media of the take made in %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count());
-  auto take = EditorDocument::open(dir.path());
+  auto take = EditorDocument::open(dir.path(), EditorLibraries::none());
   if (!take) return 1;
   const auto lane = ShortsCenter(*take, env).cutter().speechLane();
   if (!lane) return 1;

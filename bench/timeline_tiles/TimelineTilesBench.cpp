@@ -8,6 +8,7 @@
 //   QT_QPA_PLATFORM=offscreen timeline_tiles_bench [seconds of recording]
 
 #include "editor/caches/EditorThumbs.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/EditorEffects.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
                           m.audio.push_back({"sys", "Sistem", "system", "sys.wav", 100.0});
                         },
                         moments);
-  auto doc = EditorDocument::open(t);
+  auto doc = EditorDocument::open(t, EditorLibraries::none());
   if (!doc) {
     std::fprintf(stderr, "timeline_tiles_bench: the recording does not open\n");
     return 1;

@@ -107,7 +107,7 @@ int runSteps(Run& run, std::span<const Step> steps) {
   return verdictStatus(run.allPassed);
 }
 
-std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects) {
+std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries) {
   std::optional<Arguments> args = parseArguments(line.arguments());
   if (!args) return std::nullopt;
   EditorLab::prepareRun();
@@ -119,6 +119,7 @@ std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects
   run.work = QDir(args->work);
   run.args = std::move(*args);
   run.effects = &effects;
+  run.libraries = &libraries;
   qputenv("PELLAVO_PROJECTS_DIR", QFile::encodeName(run.work.filePath(QStringLiteral("projeler"))));
   run.light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   run.budgetsReported = qgetenv("PELLAVO_LAB_BUDGETS") == "report";

@@ -31,6 +31,7 @@ namespace pellavo {
 
 class EditorDocument;
 class EditorEffects;
+struct EditorLibraries;
 class EditorRenderer;
 class EditorWindow;
 struct CompositionTrack;
@@ -52,8 +53,9 @@ struct Arguments {
 std::optional<Arguments> parseArguments(const QStringList& args);
 
 // The mode table's entry: none when the flag does not run; otherwise the run
-// and its exit status. `effects`: the studio's catalogue, which the window's library lists.
-std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects);
+// and its exit status. `effects`: the studio's catalogue, which the window's library lists;
+// `libraries`: what its documents ask of the kit libraries.
+std::optional<int> brollLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries);
 
 // --- The work folder ----------------------------------------------------
 
@@ -95,6 +97,7 @@ struct Run {
   // The editor window opened on the main project for the window checks, over the studio's catalogue.
   EditorWindow* window = nullptr;
   EditorEffects* effects = nullptr;
+  const EditorLibraries* libraries = nullptr;
 
   // PELLAVO_LAB_BUDGETS=report: the budgets of this machine's speed are
   // said, not judged (a test beside other work cannot hold them).

@@ -3,6 +3,7 @@
 // main project's videos.
 
 #include "diagnostics/editor/BrollLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "diagnostics/replay/Capture.h"
 #include "editor/document/EditorDocument.h"
@@ -49,7 +50,7 @@ bool oneRow(const EditorDocument& doc, const QUuid& title, std::optional<double>
 
 void connectionProject(Run& run) {
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Bağlantı"), {run.args.mainVideo});
-  run.connection = folder ? EditorDocument::open(*folder) : nullptr;
+  run.connection = folder ? EditorDocument::open(*folder, *run.libraries) : nullptr;
   if (!run.connection || run.connection->edit().media.empty()) {
     run.check(false, QStringLiteral("bağlantı projesi kurulamadı"));
     return;
@@ -110,7 +111,7 @@ void connectionProject(Run& run) {
 
 bool longUpperChecks(Run& run) {
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Uzun Üst"), {run.args.broll});
-  const std::unique_ptr<EditorDocument> doc = folder ? EditorDocument::open(*folder) : nullptr;
+  const std::unique_ptr<EditorDocument> doc = folder ? EditorDocument::open(*folder, *run.libraries) : nullptr;
   if (!doc) return true;
   auto box = std::make_shared<std::vector<QUuid>>();
   doc->operations().importMedia({run.args.mainVideo}).then([box](const std::vector<QUuid>& ids) { *box = ids; });

@@ -4,6 +4,7 @@
 // b-roll's frame and its sound.
 
 #include "diagnostics/editor/BrollLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/measures/FrameMeasures.h"
@@ -68,7 +69,7 @@ QString pairText(std::pair<int, int> p) { return QStringLiteral("(%1, %2)").arg(
 void colourSplit(Run& run) {
   if (!run.args.colour) return;
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Renk"), {*run.args.colour});
-  const std::unique_ptr<EditorDocument> doc = folder ? EditorDocument::open(*folder) : nullptr;
+  const std::unique_ptr<EditorDocument> doc = folder ? EditorDocument::open(*folder, *run.libraries) : nullptr;
   if (!doc) return;
   struct Case {
     QString label;

@@ -3,6 +3,7 @@
 // with a voice effect heard in the video's own sound.
 
 #include "diagnostics/editor/BrollLab.h"
+#include "editor/document/EditorLibraries.h"
 #include "diagnostics/editor/BrollLabTools.h"
 #include "diagnostics/editor/BrollLabVerdicts.h"
 
@@ -52,9 +53,9 @@ std::optional<QString> portrait() {
   return std::nullopt;
 }
 
-std::unique_ptr<EditorDocument> project(const QString& title, const QString& media) {
+std::unique_ptr<EditorDocument> project(const QString& title, const QString& media, const EditorLibraries& libraries) {
   const std::optional<QString> folder = EditorDocument::createProject(title, {media});
-  return folder ? EditorDocument::open(*folder) : nullptr;
+  return folder ? EditorDocument::open(*folder, libraries) : nullptr;
 }
 
 LabFrame renderFittedFrame(const EditorDocument& doc, double t, double width, double height) {
@@ -99,7 +100,7 @@ std::vector<float> monoMix(const EditorDocument& doc) {
 }
 
 void faceTrial(Run& run, const Moment& moment, const QString& picture) {
-  std::unique_ptr<EditorDocument> document = project(QStringLiteral("Yüz"), picture);
+  std::unique_ptr<EditorDocument> document = project(QStringLiteral("Yüz"), picture, *run.libraries);
   if (!document) {
     run.check(false, QStringLiteral("yüz projesi kurulamadı"));
     return;
@@ -169,7 +170,7 @@ void faceTrial(Run& run, const Moment& moment, const QString& picture) {
 }
 
 void soundTrial(Run& run, const Moment& moment) {
-  std::unique_ptr<EditorDocument> document = project(QStringLiteral("Ses Efekti"), run.args.mainVideo);
+  std::unique_ptr<EditorDocument> document = project(QStringLiteral("Ses Efekti"), run.args.mainVideo, *run.libraries);
   if (!document) {
     run.check(false, QStringLiteral("ses efekti projesi kurulamadı"));
     return;

@@ -5,6 +5,7 @@
 // later checks find the layout as it was made here.
 
 #include "diagnostics/editor/BrollLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/Capture.h"
@@ -80,7 +81,7 @@ void defaultPipBox(EditorEdit::Overlay& o, const EditorDocument& doc, const QUui
 
 bool formatChecks(Run& run) {
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Ara Görüntü"), {run.args.mainVideo});
-  run.main = folder ? EditorDocument::open(*folder) : nullptr;
+  run.main = folder ? EditorDocument::open(*folder, *run.libraries) : nullptr;
   if (!run.main) {
     print(QStringLiteral("proje kurulamadı"));
     return false;
@@ -90,7 +91,7 @@ bool formatChecks(Run& run) {
             QStringLiteral("yeni proje 2K (2560×1440); 16:9 video sorusuz oturdu"));
 
   const std::optional<QString> vertical = EditorDocument::createProject(QStringLiteral("Dikey"), {run.args.vertical});
-  if (std::unique_ptr<EditorDocument> v = vertical ? EditorDocument::open(*vertical) : nullptr) {
+  if (std::unique_ptr<EditorDocument> v = vertical ? EditorDocument::open(*vertical, *run.libraries) : nullptr) {
     const std::optional<QSizeF> suggestion = v->formatSuggestion();
     run.check(suggestion && suggestion->width() < suggestion->height(),
               QStringLiteral("dikey video: proje 2K kaldı, videoya uydurma önerildi (") +
@@ -100,7 +101,7 @@ bool formatChecks(Run& run) {
     run.check(suggestion && QSizeF(v->output()) == *suggestion && !v->formatSuggestion(),
               QStringLiteral("öneri kabul edilince proje videonun boyunda"));
     v->flushSave();
-    const std::unique_ptr<EditorDocument> again = EditorDocument::open(*vertical);
+    const std::unique_ptr<EditorDocument> again = EditorDocument::open(*vertical, *run.libraries);
     const std::optional<QSizeF> reopened = again ? std::optional<QSizeF>(QSizeF(again->output())) : std::nullopt;
     run.check(reopened == suggestion && !(again && again->formatSuggestion()),
               QStringLiteral("yeniden açınca biçim korunuyor, bir daha sorulmuyor"));

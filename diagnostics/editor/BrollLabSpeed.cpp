@@ -2,6 +2,7 @@
 // clip lifted to the upper track and lowered again, each drawn and measured.
 
 #include "diagnostics/editor/BrollLab.h"
+#include "editor/document/EditorLibraries.h"
 #include "diagnostics/editor/BrollLabTools.h"
 
 #include "editor/document/EditorDocument.h"
@@ -172,7 +173,7 @@ void upperTrackChecks(Run& run, EditorDocument& doc, const QUuid& b) {
 
 bool speedChecks(Run& run) {
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Hız"), {run.args.mainVideo});
-  std::unique_ptr<EditorDocument> document = folder ? EditorDocument::open(*folder) : nullptr;
+  std::unique_ptr<EditorDocument> document = folder ? EditorDocument::open(*folder, *run.libraries) : nullptr;
   if (document) {
     const std::vector<QUuid> ids = importAndWait(*document, run.args.broll);
     if (!ids.empty()) document->operations().appendAtEnd(ids);

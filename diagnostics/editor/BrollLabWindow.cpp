@@ -211,6 +211,7 @@ bool windowChecks(Run& run) {
 
   VideoEditorWindows::Services hooks;
   hooks.effects = run.effects;
+  hooks.libraries = run.libraries;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

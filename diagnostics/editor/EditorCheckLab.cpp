@@ -1,4 +1,5 @@
 #include "diagnostics/editor/EditorCheckLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "diagnostics/measures/FrameMeasures.h"
 #include "diagnostics/replay/Capture.h"
@@ -82,7 +83,7 @@ class EditAside {
 
 }  // namespace
 
-std::optional<int> editorCheckFlags(const CommandLine& line) {
+std::optional<int> editorCheckFlags(const CommandLine& line, const EditorLibraries& libraries) {
   const std::optional<QString> folder = line.value(QStringLiteral("--editorcheck"));
   if (!folder) return std::nullopt;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -90,13 +91,13 @@ std::optional<int> editorCheckFlags(const CommandLine& line) {
   const qsizetype at = args.indexOf(QStringLiteral("--editorcheck"));
   std::optional<QString> output;
   if (at + 2 < args.size() && !args[at + 2].startsWith(QLatin1String("--"))) output = args[at + 2];
-  return editorCheck(*folder, output);
+  return editorCheck(*folder, output, libraries);
 }
 
-int editorCheck(const QString& folder, const std::optional<QString>& output) {
+int editorCheck(const QString& folder, const std::optional<QString>& output, const EditorLibraries& libraries) {
   if (output) QDir().mkpath(*output);
   const EditAside aside(folder);
-  std::unique_ptr<EditorDocument> document = EditorDocument::open(folder);
+  std::unique_ptr<EditorDocument> document = EditorDocument::open(folder, libraries);
   if (!document) {
     print(QStringLiteral("açılamadı"));
     return 1;

@@ -11,11 +11,14 @@
 
 namespace pellavo {
 
-// None when the flag is absent or has nothing after it.
-std::optional<int> editorCheckFlags(const CommandLine& line);
+struct EditorLibraries;
+
+// None when the flag is absent or has nothing after it. The take's document
+// asks the kit libraries through `libraries`.
+std::optional<int> editorCheckFlags(const CommandLine& line, const EditorLibraries& libraries);
 
 // The run itself; the take's own edit is set aside for it and put back on
 // every way out, and an edit left aside by an interrupted run is put back first.
-int editorCheck(const QString& take, const std::optional<QString>& output);
+int editorCheck(const QString& take, const std::optional<QString>& output, const EditorLibraries& libraries);
 
 }  // namespace pellavo

@@ -24,6 +24,7 @@
 namespace pellavo {
 
 class EditorDocument;
+struct EditorLibraries;
 class LiveOverlay;
 class PageLibrary;
 class RecordCenter;
@@ -31,18 +32,19 @@ class RecordCenter;
 namespace EditorLab {
 
 // None when the flag is absent or too few values follow it.
-std::optional<int> editorTestFlags(const CommandLine& line);
-std::optional<int> projectTestFlags(const CommandLine& line);
+// Their documents ask the kit libraries through `libraries`.
+std::optional<int> editorTestFlags(const CommandLine& line, const EditorLibraries& libraries);
+std::optional<int> projectTestFlags(const CommandLine& line, const EditorLibraries& libraries);
 // The shows lab puts cards and alerts on air through the studio's live
 // overlay into a take that gets the studio recording's take hooks, with the
 // first of the studio's page kits.
 std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records,
-                                const PageLibrary& pages);
+                                const PageLibrary& pages, const EditorLibraries& libraries);
 
-int editorTest(const QString& folder, const QString& output);
-int projectTest(const QString& output, const QStringList& media);
+int editorTest(const QString& folder, const QString& output, const EditorLibraries& libraries);
+int projectTest(const QString& output, const QStringList& media, const EditorLibraries& libraries);
 int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records,
-            const PageLibrary& pages);
+            const PageLibrary& pages, const EditorLibraries& libraries);
 
 // The document's edit exported to `path` (H.264 at `size`, at `fps` or the
 // document's own rate) on a thread of its own while the main loop turns; ok

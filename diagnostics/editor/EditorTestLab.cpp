@@ -5,6 +5,7 @@
 // document opens and put back, byte for byte, however the run ends.
 
 #include "diagnostics/editor/EditorLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/replay/Capture.h"
@@ -165,17 +166,17 @@ void edit(EditorDocument& doc, const QString& tonePath) {
 
 }  // namespace
 
-std::optional<int> editorTestFlags(const CommandLine& line) {
+std::optional<int> editorTestFlags(const CommandLine& line, const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--editortest"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
-  return editorTest(args[at + 1], args[at + 2]);
+  return editorTest(args[at + 1], args[at + 2], libraries);
 }
 
-int editorTest(const QString& folder, const QString& output) {
+int editorTest(const QString& folder, const QString& output, const EditorLibraries& libraries) {
   prepareRun();
   EditKeeper keeper(folder, QStringLiteral("edit.json.deneme"));
-  std::unique_ptr<EditorDocument> document = EditorDocument::open(folder);
+  std::unique_ptr<EditorDocument> document = EditorDocument::open(folder, libraries);
   if (!document) {
     print(QStringLiteral("kayıt açılamadı"));
     return 1;

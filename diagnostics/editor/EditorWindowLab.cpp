@@ -19,6 +19,7 @@
 #include "engine/model/StudioScene.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 
 #include <QAbstractButton>
@@ -279,16 +280,18 @@ std::optional<double> secondsOf(const char* name) {
 
 }  // namespace
 
-std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects) {
+std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects,
+                                     const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--editorwindow"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
   EditorLab::prepareRun();
   (void)QDir().mkpath(args[at + 2]);
-  return editorWindow(args[at + 1], args[at + 2], effects);
+  return editorWindow(args[at + 1], args[at + 2], effects, libraries);
 }
 
-int editorWindow(const QString& folder, const QString& output, EditorEffects& effects) {
+int editorWindow(const QString& folder, const QString& output, EditorEffects& effects,
+                 const EditorLibraries& libraries) {
   EditorLab::prepareRun();
   const bool light = qEnvironmentVariableIsSet("PELLAVO_EDITOR_LIGHT");
   const QString suffix = shotSuffix(light);
@@ -299,11 +302,12 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   const QString saveTo = qEnvironmentVariable("PELLAVO_EDITOR_SAVE_TO");
   VideoEditorWindows::Services hooks;
   hooks.effects = &effects;
+  hooks.libraries = &libraries;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };
   // The silence branch hears in the language the studio's captions would listen in.
-  hooks.captionLanguage = [language = Captions(CaptionFeed::shared()).language()] { return language; };
+  hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), WhisperModel::shared()).language()] { return language; };
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };
   VideoEditorWindows::setHooks(std::move(hooks));

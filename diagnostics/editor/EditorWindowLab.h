@@ -21,17 +21,22 @@ class QWidget;
 namespace pellavo {
 
 class EditorEffects;
+struct EditorLibraries;
 class EditorWindow;
 
 namespace EditorWindowLab {
 
 // None when the flag is absent or too few values follow it. `effects`: the
-// studio's catalogue, which the windows' libraries list.
-std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects);
-std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects);
+// studio's catalogue, which the windows' libraries list; `libraries`: what
+// their documents ask of the kit libraries.
+std::optional<int> editorWindowFlags(const CommandLine& line, EditorEffects& effects,
+                                     const EditorLibraries& libraries);
+std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries);
 
-int editorWindow(const QString& folder, const QString& output, EditorEffects& effects);
-int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects);
+int editorWindow(const QString& folder, const QString& output, EditorEffects& effects,
+                 const EditorLibraries& libraries);
+int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects,
+             const EditorLibraries& libraries);
 
 // "en" or "tr", then "acik" or "koyu": the tail of every picture name.
 QString shotSuffix(bool light);

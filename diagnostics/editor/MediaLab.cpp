@@ -67,17 +67,18 @@ void pumpWhile(Waiting waiting, double t0, double limit, double slice) {
 
 }  // namespace
 
-std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects) {
+std::optional<int> mediaLabFlags(const CommandLine& line, EditorEffects& effects, const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--medialab"));
   if (at < 0 || at + 1 >= args.size()) return std::nullopt;
   QStringList media;
   for (qsizetype i = at + 2; i < args.size(); ++i)
     if (!args[i].startsWith(QLatin1Char('-'))) media << args[i];
-  return mediaLab(args[at + 1], media, effects);
+  return mediaLab(args[at + 1], media, effects, libraries);
 }
 
-int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects) {
+int mediaLab(const QString& output, const QStringList& media, EditorEffects& effects,
+             const EditorLibraries& libraries) {
   EditorLab::prepareRun();
   (void)QDir().mkpath(output);
   const QDir out(output);
@@ -95,6 +96,7 @@ int mediaLab(const QString& output, const QStringList& media, EditorEffects& eff
   }
   VideoEditorWindows::Services hooks;
   hooks.effects = &effects;
+  hooks.libraries = &libraries;
   hooks.alert = [](const QString& message, const QString& detail) {
     std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(detail));
   };

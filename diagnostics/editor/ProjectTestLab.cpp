@@ -3,6 +3,7 @@
 // exported and summed up in a contact sheet of frames around its cuts.
 
 #include "diagnostics/editor/EditorLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "onair/moments/engine/MomentLibrary.h"
 #include "diagnostics/replay/Capture.h"
@@ -63,17 +64,17 @@ void writeContactSheet(const EditorDocument& document, const QString& movie, con
 
 }  // namespace
 
-std::optional<int> projectTestFlags(const CommandLine& line) {
+std::optional<int> projectTestFlags(const CommandLine& line, const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--projecttest"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
   QStringList media;
   for (qsizetype i = at + 2; i < args.size(); ++i)
     if (!args[i].startsWith(QLatin1Char('-'))) media << args[i];
-  return projectTest(args[at + 1], media);
+  return projectTest(args[at + 1], media, libraries);
 }
 
-int projectTest(const QString& output, const QStringList& media) {
+int projectTest(const QString& output, const QStringList& media, const EditorLibraries& libraries) {
   prepareRun();
   const QDir out(output);
   (void)QDir().mkpath(output);  // a folder that cannot be made shows in the export line
@@ -82,7 +83,7 @@ int projectTest(const QString& output, const QStringList& media) {
 
   const double t0 = MediaClock::now();
   const std::optional<QString> folder = EditorDocument::createProject(QStringLiteral("Deneme"), media);
-  std::unique_ptr<EditorDocument> document = folder ? EditorDocument::open(*folder) : nullptr;
+  std::unique_ptr<EditorDocument> document = folder ? EditorDocument::open(*folder, libraries) : nullptr;
   if (!document) {
     print(QStringLiteral("proje kurulamadı"));
     return 1;

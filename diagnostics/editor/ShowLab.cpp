@@ -7,6 +7,7 @@
 // only read: its log and edit stay as they were.
 
 #include "diagnostics/editor/EditorLab.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "onair/chat/ChatOnAir.h"
 #include "chat/overlay/LiveOverlay.h"
@@ -190,10 +191,10 @@ void writePicture(const PixelBufferRef& picture, const QString& path) {
 // The shows of the copy at `takePath` as editor layers; none when it does
 // not open (the run then ends with 1), named by the user's own `given` path.
 std::optional<int> editorStage(const QString& takePath, const QString& given, const QDir& out,
-                               const std::optional<PageItem>& page, Checks& checks) {
+                               const std::optional<PageItem>& page, Checks& checks, const EditorLibraries& libraries) {
   const QDir take(takePath);
   QFile::remove(take.filePath(QStringLiteral("edit.json")));
-  std::unique_ptr<EditorDocument> d1 = EditorDocument::open(takePath);
+  std::unique_ptr<EditorDocument> d1 = EditorDocument::open(takePath, libraries);
   if (!d1) {
     print(QStringLiteral("kayıt açılamadı: ") + given);
     return 1;
@@ -205,7 +206,7 @@ std::optional<int> editorStage(const QString& takePath, const QString& given, co
   appendShows(take.filePath(QStringLiteral("log.jsonl")), d1->clockStart(), page);
   // The second document reads the edit from the recording again, not from the first one's save.
   QFile::remove(take.filePath(QStringLiteral("edit.json")));
-  std::unique_ptr<EditorDocument> d2 = EditorDocument::open(takePath);
+  std::unique_ptr<EditorDocument> d2 = EditorDocument::open(takePath, libraries);
   if (!d2) {
     print(QStringLiteral("kayıt yeniden açılamadı"));
     return 1;
@@ -273,15 +274,15 @@ std::optional<int> editorStage(const QString& takePath, const QString& given, co
 }  // namespace
 
 std::optional<int> showLabFlags(const CommandLine& line, LiveOverlay& overlay, RecordCenter& records,
-                                const PageLibrary& pages) {
+                                const PageLibrary& pages, const EditorLibraries& libraries) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--showlab"));
   if (at < 0 || at + 2 >= args.size()) return std::nullopt;
-  return showLab(args[at + 1], args[at + 2], overlay, records, pages);
+  return showLab(args[at + 1], args[at + 2], overlay, records, pages, libraries);
 }
 
 int showLab(const QString& take, const QString& output, LiveOverlay& overlay, RecordCenter& records,
-            const PageLibrary& pages) {
+            const PageLibrary& pages, const EditorLibraries& libraries) {
   prepareRun();
   Q_ASSERT(isMainThread());
   (void)QDir().mkpath(output);
@@ -301,7 +302,7 @@ int showLab(const QString& take, const QString& output, LiveOverlay& overlay, Re
   if (const auto items = pages.items(); !items.empty()) page = *items.front();
   Checks checks;
   liveStage(overlay, records, out, page, checks);
-  if (const auto ended = editorStage(copy, take, out, page, checks)) return *ended;
+  if (const auto ended = editorStage(copy, take, out, page, checks, libraries)) return *ended;
   print(checks.failures == 0 ? QStringLiteral("SONUÇ: hepsi geçti") : QStringLiteral("SONUÇ: başarısız olan var"));
   return checks.failures == 0 ? 0 : 1;
 }

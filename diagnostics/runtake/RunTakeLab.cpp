@@ -319,7 +319,7 @@ int run(const Arguments& a, const Studio& studio) {
   detach();
   ReplayLab::waitForTake(take, clockStart);
   host.stopAll();
-  return timeInEditor(a.out, a.seconds, item.place.rect(kWidth, kHeight));
+  return timeInEditor(a.out, a.seconds, item.place.rect(kWidth, kHeight), studio.libraries);
 }
 
 }  // namespace pellavo::RunTakeLab

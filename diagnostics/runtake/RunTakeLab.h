@@ -17,6 +17,7 @@
 
 namespace pellavo {
 class BackgroundLibrary;
+struct EditorLibraries;
 class Compositor;
 class RecordCenter;
 }
@@ -51,6 +52,8 @@ struct Studio {
   RecordCenter& record;
   // The installed backgrounds, which the renderer resolves the take's scene background through.
   BackgroundLibrary& backgrounds;
+  // What the editor's document of the take asks of the kit libraries.
+  const EditorLibraries& libraries;
 };
 
 std::optional<int> runTakeFlags(const CommandLine& line, const Studio& studio);

@@ -1,4 +1,5 @@
 #include "diagnostics/runtake/RunTakeTiming.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
@@ -120,11 +121,12 @@ QImage sideBySide(const QImage& a, const QImage& b, double s) {
   return out;
 }
 
-int timeInEditor(const QString& outPath, double seconds, const QRect& interactionBox) {
+int timeInEditor(const QString& outPath, double seconds, const QRect& interactionBox,
+                 const EditorLibraries& libraries) {
   const QDir out(outPath);
   const QString folder = out.filePath(kTakeFolder);
   auto opened = TakeReader::open(folder, false);
-  std::unique_ptr<EditorDocument> document = opened ? EditorDocument::open(folder) : nullptr;
+  std::unique_ptr<EditorDocument> document = opened ? EditorDocument::open(folder, libraries) : nullptr;
   if (!opened || !document) {
     print(QStringLiteral("kayıt açılamadı"));
     return 1;

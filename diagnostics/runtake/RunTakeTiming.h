@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+namespace pellavo {
+struct EditorLibraries;
+}
+
 namespace pellavo::RunTakeLab {
 
 // "%04.1f": 4.6 gives "04.6", 9.0 "09.0", 13.4 "13.4".
@@ -32,6 +36,6 @@ double boxPSNR(const QImage& a, const QImage& b, const QRect& box);
 // 0 once every measure ran and the editor drew what the live program showed
 // inside `interactionBox` (where the interaction is placed); 1 when the take
 // or its edit cannot be opened, or the drawings differ there.
-int timeInEditor(const QString& out, double seconds, const QRect& interactionBox);
+int timeInEditor(const QString& out, double seconds, const QRect& interactionBox, const EditorLibraries& libraries);
 
 }  // namespace pellavo::RunTakeLab

@@ -4,6 +4,7 @@
 // media made here, its output kept in the build folder.
 
 #include "diagnostics/editor/BrollLab.h"
+#include "editor/document/EditorLibraries.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "editor/panels/EditorEffects.h"
 #include "kits/moments/Moment.h"
@@ -54,7 +55,7 @@ TEST(BrollLabArguments, FiveValuesAfterTheFlagRunAndFewerLeaveStartUpAlone) {
     ASSERT_EQ(parsed.has_value(), c.runs) << c.args;
     if (!parsed) {
       // A flag that does not run touches nothing and starts nothing.
-      EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine(words(QString::fromUtf8(c.args))), effects)) << c.args;
+      EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine(words(QString::fromUtf8(c.args))), effects, EditorLibraries::none())) << c.args;
       continue;
     }
     EXPECT_EQ(parsed->work, QString::fromUtf8(c.work)) << c.args;
@@ -76,7 +77,7 @@ TEST(BrollLabArguments, FourValuesLeaveAFolderOfTheUsersAlone) {
   mine.close();
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine({"--brolllab", dir.path(), "a", "b", "c"}), effects));
+  EXPECT_FALSE(BrollLab::brollLabFlags(CommandLine({"--brolllab", dir.path(), "a", "b", "c"}), effects, EditorLibraries::none()));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("mine.txt")));
 }
 

@@ -5,6 +5,7 @@
 // editor by `--runtake`.
 
 #include "onair/chat/ChatOnAir.h"
+#include "editor/document/EditorLibraries.h"
 #include "diagnostics/editor/EditorLab.h"
 #include "diagnostics/editor/EditorWindowLab.h"
 #include "editor/document/EditorDocument.h"
@@ -148,14 +149,14 @@ TEST(OnAirShows, EveryKindOfMessageComesBackAsTheSameCard) {
 TEST(EditorModes, FlagsWithoutTheirValuesLeaveStartUpAlone) {
   using EditorLab::editorTestFlags;
   using EditorLab::projectTestFlags;
-  EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest"})));
-  EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest", "/tmp/kayit"})));
-  EXPECT_FALSE(projectTestFlags(CommandLine({"--projecttest", "/tmp/cikti"})));
-  EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"})));
+  EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest"}), EditorLibraries::none()));
+  EXPECT_FALSE(editorTestFlags(CommandLine({"--editortest", "/tmp/kayit"}), EditorLibraries::none()));
+  EXPECT_FALSE(projectTestFlags(CommandLine({"--projecttest", "/tmp/cikti"}), EditorLibraries::none()));
+  EXPECT_FALSE(projectTestFlags(CommandLine({"a.mp4", "--projecttest"}), EditorLibraries::none()));
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);
-  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects));
-  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects));
+  EXPECT_FALSE(EditorWindowLab::editorWindowFlags(CommandLine({"--editorwindow", "/tmp/kayit"}), effects, EditorLibraries::none()));
+  EXPECT_FALSE(EditorWindowLab::mediaLabFlags(CommandLine({"a.mp4", "--medialab"}), effects, EditorLibraries::none()));
 }
 
 TEST(EditorModes, GapFiguresAreTheMeanLongestThe95thPercentileAndTheCountOver50) {

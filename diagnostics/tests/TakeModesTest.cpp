@@ -5,6 +5,7 @@
 // replay lab draws its own run again.
 
 #include "diagnostics/replay/ReplayDoc.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/export/EditorExport.h"
@@ -167,7 +168,7 @@ void checkLoop(const Recorded& r) {
   ASSERT_EQ(probed.exitCode, 0) << probed.err.constData();
   EXPECT_NEAR(probed.out.trimmed().toDouble(), source[1] * D, 1.0 / 30 + 0.01);
   EXPECT_EQ(pellavo({"--scancheck", loop}).exitCode, 0);
-  EXPECT_NE(EditorDocument::open(loop), nullptr);
+  EXPECT_NE(EditorDocument::open(loop, EditorLibraries::none()), nullptr);
 
   // The output folder is emptied first, so it may not hold the source.
   const ToolResult onItself = pellavo({"--takeloop", r.take(), r.dir->filePath("out"), "1"});
@@ -181,7 +182,7 @@ void checkEditorTest(const Recorded& r) {
   const QString own = QDir(r.take()).filePath("edit.json");
   QFile::remove(own);
   {
-    auto document = EditorDocument::open(r.take());
+    auto document = EditorDocument::open(r.take(), EditorLibraries::none());
     ASSERT_NE(document, nullptr);
     document->operations().removeRange(0.0, 0.5);
     document->flushSave();
@@ -317,7 +318,7 @@ int colours(const QString& png) {
 void checkEditorWindow(const Recorded& r) {
   const QString own = QDir(r.take()).filePath("edit.json");
   const QByteArray edit = readAll(own);
-  const auto document = EditorDocument::open(r.take());
+  const auto document = EditorDocument::open(r.take(), EditorLibraries::none());
   ASSERT_NE(document, nullptr);
   const double length = document->duration();
 
@@ -364,7 +365,7 @@ void checkViewerMatchesExport(const Recorded& r) {
   installRendererContent(RendererServices::shared());
   const QString take = r.dir->filePath("viewer");
   copyFolder(r.take(), take);
-  auto document = EditorDocument::open(take);
+  auto document = EditorDocument::open(take, EditorLibraries::none());
   ASSERT_TRUE(document);
   EditorExport model;
   const QString out = r.dir->filePath("viewer.mp4");

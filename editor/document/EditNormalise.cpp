@@ -8,9 +8,9 @@
 
 namespace pellavo {
 
-EditorLibraries& EditorLibraries::shared() {
-  static EditorLibraries libraries;
-  return libraries;
+const EditorLibraries& EditorLibraries::none() {
+  static const EditorLibraries empty;
+  return empty;
 }
 
 double EditorLibraries::momentLength(const QString& id, std::optional<double> length) const {

@@ -56,8 +56,9 @@ std::optional<EditorShortInfo> readShortInfo(const QString& folder) {
 
 }  // namespace
 
-EditorDocument::EditorDocument()
-    : saveState_(std::make_shared<SaveState>()),
+EditorDocument::EditorDocument(const EditorLibraries& libraries)
+    : libraries_(libraries),
+      saveState_(std::make_shared<SaveState>()),
       history_(std::make_unique<EditorHistory>(*this)),
       operations_(std::make_unique<EditorOperations>(*this, *history_)) {
   skimming_ = readSetting(Defaults::shared(), keys::editorSkimming);
@@ -75,8 +76,8 @@ EditorDocument::~EditorDocument() {
   operations_.reset();  // a copy under way finishes; its result finds no document
 }
 
-std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) {
-  std::unique_ptr<EditorDocument> doc(new EditorDocument());
+std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath, const EditorLibraries& libraries) {
+  std::unique_ptr<EditorDocument> doc(new EditorDocument(libraries));
   const QString folder = QFileInfo(folderPath).absoluteFilePath();
   const std::optional<EditorShortInfo> fileShort = readShortInfo(folder);
   const bool recordingShort = fileShort && !fileShort->project;
@@ -93,8 +94,9 @@ std::unique_ptr<EditorDocument> EditorDocument::open(const QString& folderPath) 
   return doc;
 }
 
-std::unique_ptr<EditorDocument> EditorDocument::openUnsavedShort(const QString& takeFolder, const ShortInfo& info) {
-  std::unique_ptr<EditorDocument> doc(new EditorDocument());
+std::unique_ptr<EditorDocument> EditorDocument::openUnsavedShort(const QString& takeFolder, const ShortInfo& info,
+                                                                 const EditorLibraries& libraries) {
+  std::unique_ptr<EditorDocument> doc(new EditorDocument(libraries));
   const QString folder = QFileInfo(takeFolder).absoluteFilePath();
   doc->unsaved_ = true;
   doc->short_ = info;
@@ -248,7 +250,7 @@ EditorEdit EditorDocument::defaultEdit() const {
     m.moment = bm.event.id;
     m.start = bm.event.time - clockStart_;
     m.recorded = int64_t(i);
-    const auto facts = EditorLibraries::shared().momentFacts(bm.event.id);
+    const auto facts = libraries_.momentFacts(bm.event.id);
     if (facts && facts->hold) {
       const double end = bm.off ? bm.off->time : bm.event.time + bm.event.seconds.value_or(3);
       m.length = std::max(end - bm.event.time, 0.2);
@@ -385,7 +387,7 @@ void EditorDocument::setPlayhead(double t) {
 }
 
 void EditorDocument::refreshDerived() {
-  EditorTimeline next = deriveTimeline(edit_, EditorLibraries::shared());
+  EditorTimeline next = deriveTimeline(edit_, libraries_);
   if (next == timeline_) return;
   timeline_ = std::move(next);
   emit timelineChanged();

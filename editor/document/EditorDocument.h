@@ -43,6 +43,7 @@ namespace pellavo {
 
 class EditorDocument;
 class SerialQueue;
+struct EditorLibraries;
 class TakeReader;
 struct EditorSnapshot;
 
@@ -104,12 +105,14 @@ class EditorDocument final : public QObject {
 
   // None when the folder is a recording whose take cannot be read or has no
   // frame lines, a project whose `proje.json` cannot be read, or neither.
-  static std::unique_ptr<EditorDocument> open(const QString& folder);
+  // The document reads the kit libraries through `libraries`, which outlive it.
+  static std::unique_ptr<EditorDocument> open(const QString& folder, const EditorLibraries& libraries);
   // The short of the take in `takeFolder` that the record `info` describes,
   // prepared in memory only: nothing is read from or written to a short's
   // folder or the take's own edit, so it draws what that short's export
   // would. None when the take cannot be read.
-  static std::unique_ptr<EditorDocument> openUnsavedShort(const QString& takeFolder, const ShortInfo& info);
+  static std::unique_ptr<EditorDocument> openUnsavedShort(const QString& takeFolder, const ShortInfo& info,
+                                                          const EditorLibraries& libraries);
   // Makes a plain project folder under `parent` (the projects folder when
   // none) holding `proje.json` and an `edit.json` that places `media`; none
   // when the folder or either file cannot be written.
@@ -118,6 +121,8 @@ class EditorDocument final : public QObject {
   ~EditorDocument() override;
 
   const QString& folder() const { return folder_; }
+  // What it asks of the moment, look, lens, transition and page libraries.
+  const EditorLibraries& libraries() const { return libraries_; }
   // Opened by `openUnsavedShort`: its edits and record stay in memory.
   bool unsaved() const { return unsaved_; }
   const QString& takeFolder() const { return takeFolder_; }
@@ -274,7 +279,7 @@ class EditorDocument final : public QObject {
  private:
   friend class EditorHistory;
   friend class EditorOperations;
-  EditorDocument();
+  explicit EditorDocument(const EditorLibraries& libraries);
   bool openRecording(const QString& folder, const QString& takeFolder);
   bool openProject(const QString& folder);
   void buildSegments();
@@ -290,6 +295,7 @@ class EditorDocument final : public QObject {
   void refreshDerived();
   void countTimelineRevision();
 
+  const EditorLibraries& libraries_;
   QString folder_;
   QString takeFolder_;
   std::unique_ptr<TakeReader> reader_;

@@ -19,7 +19,7 @@ void EditorHistory::change(const Touched& touched, const std::function<void(Edit
   EditorEdit work = current;
   body(work);
   pinToClips(work);
-  assignLanes(work, touched, EditorLibraries::shared());
+  assignLanes(work, touched, document_.libraries());
   if (work == current) return;
   if (hasNonFinite(work)) {
     // Such an edit could never be written again, and every later save would fail with it.

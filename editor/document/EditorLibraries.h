@@ -4,7 +4,8 @@
 // kits, the kit itself; the installed animated backgrounds, listed. Until
 // those libraries install their answers every
 // question answers none, and the editor falls back to the id as title,
-// "sparkles" and a length of 1.
+// "sparkles" and a length of 1. The studio's are one of its models, filled
+// by the editor's wiring; a document reads the ones it was opened with.
 
 #include "onair/moments/MomentRecords.h"
 #include "support/UnsetNames.h"
@@ -46,9 +47,8 @@ struct EditorLibraries {
   // recorded none.
   std::function<MomentEngine::Config()> momentConfig;
 
-  // The libraries the studio has installed; the answers are none until then.
-  // Process-wide: the seam to the kit libraries above the editor, filled once by the wiring and read by every document, wherever it is opened.
-  static EditorLibraries& shared();
+  // The answers of a document opened outside the studio (tests, benches): none to every question.
+  static const EditorLibraries& none();
   std::optional<Facts> momentFacts(const QString& id) const { return moment ? moment(id) : std::nullopt; }
   std::shared_ptr<const PageItem> pageKit(const QString& id) const { return page ? page(id) : nullptr; }
 

@@ -39,7 +39,7 @@ QSet<QString> mediaPaths(const EditorEdit& e) {
 void EditorOperations::addMoment(const QString& moment) {
   const QString id = QStringLiteral("e") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   const EditorStory::Place place = EditorStory::locate(document_.timeline().story.spans, document_.playhead());
-  history_.change([&](EditorEdit& e) { addMomentBody(e, EditorLibraries::shared(), id, moment, place); });
+  history_.change([&](EditorEdit& e) { addMomentBody(e, document_.libraries(), id, moment, place); });
   document_.setSelection({EditorItem::moment(id)});
 }
 

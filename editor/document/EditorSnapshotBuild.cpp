@@ -59,7 +59,7 @@ std::shared_ptr<const EditorSnapshot> EditorDocument::snapshot() const {
   }
   s->looks = edit_.looks;
 
-  const EditorLibraries& libraries = EditorLibraries::shared();
+  const EditorLibraries& libraries = libraries_;
   for (const EditorEdit::MomentItem& item : edit_.moments) {
     std::optional<MomentEngine::Event> base;
     if (item.recorded && *item.recorded >= 0 && size_t(*item.recorded) < baseMoments_.size())
@@ -129,7 +129,7 @@ std::shared_ptr<const EditorSnapshot> EditorDocument::snapshot() const {
   // moments play as the user has set them now.
   if (reader_ && reader_->config()) s->momentConfig = MomentEngine::Config::fromJson(*reader_->config());
   if (!s->momentConfig) {
-    const auto& live = EditorLibraries::shared().momentConfig;
+    const auto& live = libraries_.momentConfig;
     s->momentConfig = live ? live() : MomentEngine::Config{};
   }
   s->background = edit_.background;

@@ -23,7 +23,7 @@ void InspectorSections::filterSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title || !title->adjust) return;
   QString name = *title->adjust;
-  if (const auto& lookup = EditorLibraries::shared().look)
+  if (const auto& lookup = doc_.libraries().look)
     if (const auto facts = lookup(*title->adjust); facts && !facts->title.isEmpty()) name = facts->title;
   itemHeader(column, name, localized("Filtre katmanı"));
   for (const EditorAttached& row : doc_.timeline().titleClips)

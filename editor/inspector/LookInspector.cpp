@@ -59,9 +59,8 @@ inspector::PaintedButton* symbolButton(const QString& symbol, const QString& tit
   return b;
 }
 
-QString lookTitle(const EditorEdit::LookItem& look) {
-  const auto& lookup = look.kind == EditorEdit::LookItem::Kind::lens ? EditorLibraries::shared().lens
-                                                                     : EditorLibraries::shared().look;
+QString lookTitle(const EditorEdit::LookItem& look, const EditorLibraries& libraries) {
+  const auto& lookup = look.kind == EditorEdit::LookItem::Kind::lens ? libraries.lens : libraries.look;
   if (lookup)
     if (const auto facts = lookup(look.effect); facts && !facts->title.isEmpty()) return facts->title;
   return look.effect;
@@ -178,7 +177,7 @@ void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
     }
     symbol->setPixmap(pix);
     head->addWidget(symbol);
-    QLabel* title = inspector::text(lookTitle(look), 12, inspector::primary(p_));
+    QLabel* title = inspector::text(lookTitle(look, doc_.libraries()), 12, inspector::primary(p_));
     title->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
     title->setObjectName(QStringLiteral("lookTitle"));
     head->addWidget(title, 1);

@@ -59,7 +59,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
   const auto title = doc_.titleItem(id);
   if (!title || !title->page) return;
   const QString pageID = *title->page;
-  const std::shared_ptr<const PageItem> page = EditorLibraries::shared().pageKit(pageID);
+  const std::shared_ptr<const PageItem> page = doc_.libraries().pageKit(pageID);
   itemHeader(column, page ? page->title : pageID, localized("Sayfa görünümü"));
   std::optional<EditorAttached> row;
   for (const EditorAttached& r : doc_.timeline().titleClips)
@@ -69,7 +69,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
     }
   if (row) foldSection(column, localized("Zaman"), [this, r = *row](QVBoxLayout* c) { titleRowTiming(c, r); });
   foldSection(column, localized("Gösterimler"), [this, id, pageID, row](QVBoxLayout* c) {
-    const std::shared_ptr<const PageItem> kit = EditorLibraries::shared().pageKit(pageID);
+    const std::shared_ptr<const PageItem> kit = doc_.libraries().pageKit(pageID);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
     for (const PageSceneAction action : {PageSceneAction::like, PageSceneAction::subscribe, PageSceneAction::comment}) {

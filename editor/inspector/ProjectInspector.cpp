@@ -53,7 +53,7 @@ void InspectorSections::projectInspector(QVBoxLayout* column) {
     projectFormatSection(column);
     foldSection(column, localized("Arka plan"), [this](QVBoxLayout* c) {
       std::vector<inspector::MenuPicker::Option> options{{localized("Siyah"), QString()}};
-      if (const auto& list = EditorLibraries::shared().backgrounds)
+      if (const auto& list = doc_.libraries().backgrounds)
         for (const EditorLibraries::BackgroundKit& item : list()) options.push_back({item.title, item.id});
       auto* picker = new inspector::MenuPicker(options, projectBackgroundID(), p_);
       picker->setObjectName(QStringLiteral("backgroundPicker"));
@@ -100,7 +100,7 @@ void InspectorSections::setProjectBackground(const QString& id) {
     Background b;
     b.kind = Background::Kind::animated;
     b.itemID = id;
-    if (const auto& list = EditorLibraries::shared().backgrounds)
+    if (const auto& list = doc_.libraries().backgrounds)
       for (const EditorLibraries::BackgroundKit& item : list())
         if (item.id == id) {
           b.itemPath = item.documentPath;

@@ -16,7 +16,7 @@ namespace pellavo {
 QString InspectorSections::transitionName(const std::optional<EditorEdit::Transition>& transition) const {
   if (!transition) return localized("Geçiş yok");
   if (transition->id) {
-    const auto& lookup = EditorLibraries::shared().transition;
+    const auto& lookup = doc_.libraries().transition;
     if (lookup)
       if (const auto facts = lookup(*transition->id)) return facts->title;
   }

@@ -24,7 +24,7 @@ EditorPlayer::EditorPlayer(EditorDocument& doc, std::optional<AudioDevice> devic
   engine_ = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(doc_.reader(), snap, true), store_);
   revision_ = doc_.revision();
   auto second = doc_.snapshot();
-  itemKey_ = second->renderKey(EditorLibraries::shared());
+  itemKey_ = second->renderKey(doc_.libraries());
   levelKey_ = second->mixKey();
   rebuildItem();
   QPointer<EditorPlayer> self(this);

@@ -26,7 +26,7 @@ void EditorPlayer::documentChanged() {
     showStill(false, doc_.playhead());
     return;
   }
-  const QByteArray k = snap->renderKey(EditorLibraries::shared());
+  const QByteArray k = snap->renderKey(doc_.libraries());
   const bool renderChanged = k != itemKey_;
   if (renderChanged) {
     itemKey_ = k;

@@ -30,14 +30,14 @@ QRectF titleRect(const EditorDocument& doc, const EditorAttached& row, double to
   return {x0, top + double(row.row) * (rh + 3), std::max(4.0, x1 - x0 - 1), rh};
 }
 
-QString titleLabel(const EditorEdit::TitleItem& t) {
+QString titleLabel(const EditorEdit::TitleItem& t, const EditorLibraries& libraries) {
   if (t.adjust) {
-    if (const auto facts = EditorLibraries::shared().look ? EditorLibraries::shared().look(*t.adjust) : std::nullopt)
+    if (const auto facts = libraries.look ? libraries.look(*t.adjust) : std::nullopt)
       return facts->title;
     return *t.adjust;
   }
   if (t.page) {
-    if (const auto page = EditorLibraries::shared().pageKit(*t.page)) return page->title;
+    if (const auto page = libraries.pageKit(*t.page)) return page->title;
     return localized("Sayfa");
   }
   if (t.card) {
@@ -147,7 +147,8 @@ void TileDrawer::titles(double y, double h) {
     fillBody(box, fill);
     if (box.width() > 40) {
       const double lx = box.left() + 7;
-      label(QRectF(lx, box.center().y() - 7, box.right() - 6 - lx, 14), titleLabel(*item), k.clipFont, k.clipColor);
+      label(QRectF(lx, box.center().y() - 7, box.right() - 6 - lx, 14), titleLabel(*item, doc.libraries()), k.clipFont,
+            k.clipColor);
     }
     p.restore();
     if (selected(EditorItem::title(row.item))) {

@@ -19,6 +19,7 @@
 namespace pellavo {
 
 class EditorDocument;
+struct EditorLibraries;
 struct EditorClip;
 
 struct TileDrawer {
@@ -84,7 +85,7 @@ double gainLevelY(double gain, const QRectF& box);
 // rectangles a tile, which the rasteriser's edge smoothing would make the
 // dearest part of the tile.
 void fillBars(QPainter& p, const std::vector<QRectF>& bars, const QColor& color);
-// The label of a title item on the titles lane.
-QString titleLabel(const EditorEdit::TitleItem& item);
+// The label of a title item on the titles lane, its filter or page named by `libraries`.
+QString titleLabel(const EditorEdit::TitleItem& item, const EditorLibraries& libraries);
 
 }  // namespace pellavo

@@ -193,8 +193,8 @@ void TimelineEditing::updateHoverBox(const TimelineHit& hit) {
 
 QString TimelineEditing::transitionTitle(const EditorEdit::Transition& transition) const {
   if (transition.id)
-    if (const auto facts = EditorLibraries::shared().transition ? EditorLibraries::shared().transition(*transition.id)
-                                                                 : std::nullopt)
+    if (const auto& lookup = doc_.libraries().transition;
+        const auto facts = lookup ? lookup(*transition.id) : std::nullopt)
       return facts->title;
   return localized("Yumuşak geçiş");
 }

@@ -1,6 +1,7 @@
 #include "editor/window/VideoEditorWindows.h"
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/model/ProjectInfo.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/silence/SilenceCutter.h"
@@ -112,6 +113,17 @@ namespace VideoEditorWindows {
 void setHooks(Services hooks) { windowsState().hooks = std::move(hooks); }
 const Services& services() { return windowsState().hooks; }
 
+namespace {
+
+// Windows opened where nothing installed the studio's libraries (the editor's
+// own tests) answer none, as a document outside the studio does.
+const EditorLibraries& windowLibraries() {
+  const EditorLibraries* libraries = services().libraries;
+  return libraries ? *libraries : EditorLibraries::none();
+}
+
+}  // namespace
+
 EditorWindow* window(const QString& folder) {
   auto& reg = windowsState().registry;
   const auto it = reg.constFind(folderKey(folder));
@@ -184,7 +196,7 @@ EditorWindow* createProjectWithMedia(const QStringList& files) {
   QApplication::restoreOverrideCursor();
   // Files of which none could be read would leave an empty project named after one of them.
   const bool empty = folder && [&] {
-    const auto doc = EditorDocument::open(*folder);
+    const auto doc = EditorDocument::open(*folder, windowLibraries());
     return !doc || doc->edit().media.empty();
   }();
   if (!folder || empty) {
@@ -219,7 +231,7 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
                 localized("Bir kayıt klasörü ya da .pellavo projesi seç."));
     return nullptr;
   }
-  auto doc = EditorDocument::open(key);
+  auto doc = EditorDocument::open(key, windowLibraries());
   if (!doc) {
     editorAlert(localized("Açılamadı."), localized("Kayıt yarıda kalmış ya da proje bozulmuş olabilir."));
     return nullptr;

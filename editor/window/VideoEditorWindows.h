@@ -28,6 +28,7 @@ namespace pellavo {
 class AudioCenter;
 class EditorDocument;
 class EditorEffects;
+struct EditorLibraries;
 class EditorPlayer;
 class EditorView;
 class SilenceCutter;
@@ -77,6 +78,8 @@ struct Services {
   std::function<QString()> captionLanguage = {};
   // The studio's effects catalogue, one for every window.
   EditorEffects* effects = nullptr;
+  // The studio's kit libraries, which every document opened here reads.
+  const EditorLibraries* libraries = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
     return unsetNames({{"alert", bool(alert)},
@@ -86,7 +89,8 @@ struct Services {
                        {"shortsPanel", bool(shortsPanel)},
                        {"audio", audio != nullptr},
                        {"captionLanguage", bool(captionLanguage)},
-                       {"effects", effects != nullptr}});
+                       {"effects", effects != nullptr},
+                       {"libraries", libraries != nullptr}});
   }
 };
 void setHooks(Services hooks);

@@ -74,7 +74,8 @@ void ShortsCenter::loadPreview(ShortPreviewModel& preview, const ShortFinder::Ca
             std::unique_ptr<FaceFinder> faces = finders ? finders() : nullptr;
             auto reader = TakeReader::open(folder, false);
             return takeShortInfo(request, reader ? reader->get() : nullptr, faces.get());
-          }};
+          },
+          &doc->libraries()};
     preview.load({std::move(pieces), ShortPreviewModel::Vertical{aspect, thumbnail}, ShortAI::applyFixes(fixes, words),
                   url, language, 0, keep, captionPreset_,
                   std::vector<QString>(candidate.keywords.begin(), candidate.keywords.end()), {}},

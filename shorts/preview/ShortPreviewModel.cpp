@@ -164,13 +164,14 @@ void ShortPreviewModel::buildItem(std::vector<Segment> pieces, std::optional<Red
     if (redraw && redraw->record) {
       ShortInfo record = redraw->record();
       // The document, its snapshot and the libraries they read live on the main thread.
-      onMain([this, alive, id, record = std::move(record), folder = redraw->takeFolder] {
+      onMain([this, alive, id, record = std::move(record), folder = redraw->takeFolder,
+              libraries = redraw->libraries] {
         if (alive.expired()) return;
         if (id != loadID_) {
           emit buildFinished(false);
           return;
         }
-        std::shared_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(folder, record);
+        std::shared_ptr<EditorDocument> made = EditorDocument::openUnsavedShort(folder, record, *libraries);
         if (!made) {
           install(std::make_shared<EditorSnapshot>(), nullptr, nullptr, nullptr, QSize(720, 1280));
           return;

@@ -28,6 +28,7 @@ namespace pellavo {
 
 class CompositionPlayer;
 class EditorDocument;
+struct EditorLibraries;
 class EditorRenderEngine;
 struct EditorSnapshot;
 class TakeReader;
@@ -86,6 +87,7 @@ class ShortPreviewModel : public QObject {
   struct Redraw {
     QString takeFolder;
     std::function<ShortInfo()> record;
+    const EditorLibraries* libraries = nullptr;  // the take's document's, which the redrawn short reads
   };
 
   // Without a device the preview is silent and runs on the media clock.

@@ -9,9 +9,11 @@
 
 namespace pellavo {
 
-ActionCameraServices::ActionCameraServices(std::function<Sink(const QString&)> sinkFor, QString stateFolder,
+ActionCameraServices::ActionCameraServices(CameraFormatNotices& formatNotices,
+                                           std::function<Sink(const QString&)> sinkFor, QString stateFolder,
                                            GoProDriver::Options goProOptions, uint16_t goProPort)
-    : sinkFor_(std::move(sinkFor)), stateFolder_(std::move(stateFolder)), goProOptions_(std::move(goProOptions)),
+    : formatNotices_(formatNotices),
+      sinkFor_(std::move(sinkFor)), stateFolder_(std::move(stateFolder)), goProOptions_(std::move(goProOptions)),
       goProPort_(goProPort) {}
 
 ActionCameraServices::~ActionCameraServices() {
@@ -59,6 +61,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     DJIDriver::Options options = djiOptions_;
     options.hub = &hub();
     options.usbBackend = usbCameras();
+    options.usbNotices = &formatNotices_;
     std::lock_guard guard(driversLock_);
     dji_ = std::make_unique<DJIDriver>(QStringLiteral("pocket"), std::move(options));
     if (sinkFor_) dji_->onReport = sinkFor_(kind);
@@ -67,6 +70,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     SonyDriver::Options options = sonyOptions_;
     options.hub = &hub();
     options.usbBackend = usbCameras();
+    options.usbNotices = &formatNotices_;
     std::lock_guard guard(driversLock_);
     sony_ = std::make_unique<SonyDriver>(QStringLiteral("sony"), options);
     if (sinkFor_) sony_->onReport = sinkFor_(kind);
@@ -75,6 +79,7 @@ void ActionCameraServices::startDriver(const QString& kind) {
     InstaDriver::Options options;
     options.hub = &hub();
     options.usbBackend = usbCameras();
+    options.usbNotices = &formatNotices_;
     options.stateFolder = folder();
     std::lock_guard guard(driversLock_);
     insta_ = std::make_unique<InstaDriver>(QStringLiteral("insta"), options);

@@ -17,17 +17,20 @@ namespace pellavo {
 
 class BLEHub;
 class CameraBackend;
+class CameraFormatNotices;
 struct CaptureDeviceInfo;
 
 class ActionCameraServices {
  public:
   static constexpr uint16_t kGoProUdpPort = 8556;
   using Sink = std::function<void(const DriverReport&)>;
-  // `sinkFor(kind)` gives the receiver of that kind's reports.
+  // `sinkFor(kind)` gives the receiver of that kind's reports; the drivers'
+  // USB roads hear of changed format choices through `formatNotices`.
   // `stateFolder` empty means `cameraStateFolder()`; the GoPro's options and
   // UDP port are those of a real camera unless a test aims them elsewhere.
-  explicit ActionCameraServices(std::function<Sink(const QString&)> sinkFor, QString stateFolder = {},
-                                GoProDriver::Options goProOptions = {}, uint16_t goProPort = kGoProUdpPort);
+  ActionCameraServices(CameraFormatNotices& formatNotices, std::function<Sink(const QString&)> sinkFor,
+                       QString stateFolder = {}, GoProDriver::Options goProOptions = {},
+                       uint16_t goProPort = kGoProUdpPort);
   ~ActionCameraServices();
 
   // The roads of the drivers that need the studio's own services; before the
@@ -55,6 +58,7 @@ class ActionCameraServices {
   BLEHub& hub();
   CameraBackend* usbCameras();
   void usbChanged(const CaptureDeviceInfo& device, bool added);
+  CameraFormatNotices& formatNotices_;
   std::function<Sink(const QString&)> sinkFor_;
   QString stateFolder_;
   GoProDriver::Options goProOptions_;

@@ -280,7 +280,9 @@ DJIDriver::DJIDriver(QString id, Options options)
                      feedCodecName(decoder_.codec()));
   };
   link_.onInfo = [this] { applyInfo(); };
-  if (options_.usbBackend) usb_ = USBCameraSource::create(id_, *options_.usbBackend, &DJIDriver::matchesUSB, options_.store);
+  if (options_.usbBackend)
+    usb_ = USBCameraSource::create(id_, *options_.usbBackend, *options_.usbNotices, &DJIDriver::matchesUSB,
+                                   options_.store);
 }
 
 DJIDriver::~DJIDriver() { stop(); }

@@ -28,6 +28,7 @@ namespace pellavo {
 
 class BLEHub;
 class CameraBackend;
+class CameraFormatNotices;
 class USBCameraSource;
 struct BleSeen;
 struct CaptureDeviceInfo;
@@ -51,6 +52,7 @@ class DJIDriver {
     FrameStore* store = nullptr;  // none: the shared store
     // The USB webcam road; none: no USB road.
     CameraBackend* usbBackend = nullptr;
+    CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
     // The network handed to the camera; unset: the saved Wi-Fi networks.
     std::function<std::optional<Network>()> credentials;
     // Unset: the setting "dji.pairingConstant", else the built-in one.

@@ -457,7 +457,9 @@ InstaDriver::InstaDriver(QString id, Options options) : id_(std::move(id)), opti
     stampPicture(lastFrame_, MediaClock::now(), QStringLiteral("[insta] ilk kare: "),
                  QString::number(size.width) + QStringLiteral("×") + QString::number(size.height));
   };
-  if (options_.usbBackend) usb_ = USBCameraSource::create(id_, *options_.usbBackend, &InstaDriver::matchesUSB, options_.store);
+  if (options_.usbBackend)
+    usb_ = USBCameraSource::create(id_, *options_.usbBackend, *options_.usbNotices, &InstaDriver::matchesUSB,
+                                   options_.store);
 }
 
 InstaDriver::~InstaDriver() { stop(); }

@@ -28,6 +28,7 @@ namespace pellavo {
 
 class BLEHub;
 class CameraBackend;
+class CameraFormatNotices;
 class USBCameraSource;
 struct BleSeen;
 struct CaptureDeviceInfo;
@@ -42,6 +43,7 @@ class InstaDriver {
   struct Options {
     BLEHub* hub = nullptr;                // none: no Bluetooth hand-over
     CameraBackend* usbBackend = nullptr;  // none: no USB road
+    CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
     FrameStore* store = nullptr;
     QString stateFolder;                  // empty: cameraStateFolder()
     uint16_t port = InstaWire::kPort;

@@ -165,7 +165,9 @@ SonyDriver::SonyDriver(QString id, Options options)
     srtConnected_ = connected;
     if (!connected) decoder_.reset();
   };
-  if (options_.usbBackend) usb_ = USBCameraSource::create(id_, *options_.usbBackend, &SonyDriver::matchesUSB, options_.store);
+  if (options_.usbBackend)
+    usb_ = USBCameraSource::create(id_, *options_.usbBackend, *options_.usbNotices, &SonyDriver::matchesUSB,
+                                   options_.store);
 }
 
 SonyDriver::~SonyDriver() { stop(); }

@@ -26,6 +26,7 @@ namespace pellavo {
 
 class BLEHub;
 class CameraBackend;
+class CameraFormatNotices;
 class SRTServer;
 class USBCameraSource;
 struct BleSeen;
@@ -41,6 +42,7 @@ class SonyDriver {
   struct Options {
     BLEHub* hub = nullptr;           // none: no Bluetooth link
     CameraBackend* usbBackend = nullptr;  // none: no USB road
+    CameraFormatNotices* usbNotices = nullptr;  // what the USB road hears of format choices; with usbBackend
     FrameStore* store = nullptr;
     uint16_t srtPort = kSrtPort;     // 0: a free one (tests)
   };

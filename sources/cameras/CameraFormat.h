@@ -19,6 +19,7 @@
 
 namespace pellavo {
 struct CaptureDeviceInfo;
+class CameraFormatNotices;
 class Defaults;
 }  // namespace pellavo
 
@@ -96,20 +97,20 @@ bool apply(int fd, const QString& name, const std::vector<Spec>& specs, int inde
 // The user's choice for a camera ("camera.format.<id>"), none when unset or unreadable.
 std::optional<Option> preference(const QString& cameraID, const Defaults& defaults);
 std::optional<Option> preference(const QString& cameraID);
-// Stores (or with none clears) the choice, logs it and announces it.
-void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults);
-void setPreference(const std::optional<Option>& option, const QString& cameraID);
+// Stores (or with none clears) the choice, logs it and announces it through `notices`.
+void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults,
+                   CameraFormatNotices& notices);
+void setPreference(const std::optional<Option>& option, const QString& cameraID, CameraFormatNotices& notices);
 
 }  // namespace pellavo::CameraFormat
 
 namespace pellavo {
 
-// Announces a changed format choice to the camera sources, on the thread that changed it.
+// Announces a changed format choice to the camera sources, on the thread that
+// changed it: the studio's one, which its cameras page announces into and
+// every source it opens listens to.
 class CameraFormatNotices : public QObject {
   Q_OBJECT
- public:
-  // Process-wide: a camera's format choice is the machine's, and every open source of that camera hears it change, whoever opened it.
-  static CameraFormatNotices& shared();
  signals:
   void preferenceChanged(const QString& cameraID);
 };

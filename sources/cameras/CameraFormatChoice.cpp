@@ -71,25 +71,18 @@ std::optional<Option> preference(const QString& cameraID, const Defaults& defaul
 
 std::optional<Option> preference(const QString& cameraID) { return preference(cameraID, Defaults::shared()); }
 
-void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults) {
+void setPreference(const std::optional<Option>& option, const QString& cameraID, Defaults& defaults,
+                   CameraFormatNotices& notices) {
   if (option) (void)writeSetting(defaults, keys::cameraFormat.at(cameraID), optionID(*option));
   else removeSetting(defaults, keys::cameraFormat.at(cameraID));
   logLine(QStringLiteral("[kamera biçimi] %1: kullanıcı seçti: %2")
               .arg(cameraID, option ? label(option->width, option->height, option->fps) : QStringLiteral("otomatik")));
-  emit CameraFormatNotices::shared().preferenceChanged(cameraID);
+  emit notices.preferenceChanged(cameraID);
 }
 
-void setPreference(const std::optional<Option>& option, const QString& cameraID) {
-  setPreference(option, cameraID, Defaults::shared());
+void setPreference(const std::optional<Option>& option, const QString& cameraID, CameraFormatNotices& notices) {
+  setPreference(option, cameraID, Defaults::shared(), notices);
 }
 
 }  // namespace pellavo::CameraFormat
 
-namespace pellavo {
-
-CameraFormatNotices& CameraFormatNotices::shared() {
-  static CameraFormatNotices* notices = new CameraFormatNotices;  // lives as long as the process
-  return *notices;
-}
-
-}  // namespace pellavo

@@ -36,11 +36,9 @@ class SystemCameraProvider::Guard final : public CameraBackend {
   Change change_;
 };
 
-SystemCameraProvider::SystemCameraProvider() : SystemCameraProvider(Options{}) {}
-
-SystemCameraProvider::SystemCameraProvider(Options options)
+SystemCameraProvider::SystemCameraProvider(CameraFormatNotices& notices, Options options)
     : guard_(std::make_unique<Guard>(options.backend ? std::move(options.backend) : std::make_unique<V4L2Backend>())),
-      cameras_(std::make_unique<SystemCameras>(*guard_, options.store)) {
+      cameras_(std::make_unique<SystemCameras>(*guard_, notices, options.store)) {
   cameras_->sound = std::move(options.sound);
   cameras_->outputFps = std::move(options.outputFps);
 }

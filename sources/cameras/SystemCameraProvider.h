@@ -22,8 +22,8 @@ class SystemCameraProvider final : public CameraProvider {
     USBCameraSource::OutputFps outputFps;    // the output rate the formats are chosen for
   };
 
-  SystemCameraProvider();
-  explicit SystemCameraProvider(Options options);
+  // Its cameras hear of changed format choices through `notices`.
+  SystemCameraProvider(CameraFormatNotices& notices, Options options);
   ~SystemCameraProvider() override;
   SystemCameraProvider(const SystemCameraProvider&) = delete;
   SystemCameraProvider& operator=(const SystemCameraProvider&) = delete;

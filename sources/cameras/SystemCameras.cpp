@@ -9,7 +9,8 @@
 
 namespace pellavo {
 
-SystemCameras::SystemCameras(CameraBackend& backend, FrameStore* store) : backend_(backend), store_(store) {}
+SystemCameras::SystemCameras(CameraBackend& backend, CameraFormatNotices& notices, FrameStore* store)
+    : backend_(backend), notices_(notices), store_(store) {}
 
 SystemCameras::~SystemCameras() {
   std::lock_guard guard(lock_);
@@ -91,8 +92,8 @@ void SystemCameras::sync(const std::vector<Device>& devices) {
   for (const Device& d : devices) {
     if (sources_.count(d.id)) continue;
     const QString uid = d.uid;
-    auto source = USBCameraSource::create(d.id, backend_, [uid](const CaptureDeviceInfo& i) { return i.uid == uid; },
-                                          store_, outputFps);
+    auto source = USBCameraSource::create(
+        d.id, backend_, notices_, [uid](const CaptureDeviceInfo& i) { return i.uid == uid; }, store_, outputFps);
     source->setSound(sound);
     sources_[d.id] = source;
     source->start();

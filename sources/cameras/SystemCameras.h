@@ -18,6 +18,7 @@
 
 namespace pellavo {
 
+class CameraFormatNotices;
 class FrameStore;
 
 class SystemCameras {
@@ -38,7 +39,8 @@ class SystemCameras {
   };
   static constexpr double kCacheSeconds = 5.0;
 
-  explicit SystemCameras(CameraBackend& backend, FrameStore* store = nullptr);
+  // The sources it opens hear of changed format choices through `notices`.
+  SystemCameras(CameraBackend& backend, CameraFormatNotices& notices, FrameStore* store = nullptr);
   ~SystemCameras();
 
   // Called after every plug, unplug, on the backend's thread.
@@ -67,6 +69,7 @@ class SystemCameras {
   void invalidate();
 
   CameraBackend& backend_;
+  CameraFormatNotices& notices_;
   FrameStore* store_;
   std::mutex lock_;  // sources_; taken before any source's own lock
   std::map<QString, std::shared_ptr<USBCameraSource>> sources_;

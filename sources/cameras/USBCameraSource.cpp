@@ -34,17 +34,19 @@ std::set<QString>& listedDevices() {
 
 }  // namespace
 
-std::shared_ptr<USBCameraSource> USBCameraSource::create(QString outputID, CameraBackend& backend, Match match,
+std::shared_ptr<USBCameraSource> USBCameraSource::create(QString outputID, CameraBackend& backend,
+                                                         CameraFormatNotices& notices, Match match,
                                                          FrameStore* store, OutputFps outputFps,
                                                          SavedChoice savedChoice) {
-  return std::shared_ptr<USBCameraSource>(new USBCameraSource(std::move(outputID), backend, std::move(match), store,
-                                                              std::move(outputFps), std::move(savedChoice)));
+  return std::shared_ptr<USBCameraSource>(new USBCameraSource(std::move(outputID), backend, notices, std::move(match),
+                                                              store, std::move(outputFps), std::move(savedChoice)));
 }
 
-USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, Match match, FrameStore* store,
-                                 OutputFps outputFps, SavedChoice savedChoice)
+USBCameraSource::USBCameraSource(QString outputID, CameraBackend& backend, CameraFormatNotices& notices, Match match,
+                                 FrameStore* store, OutputFps outputFps, SavedChoice savedChoice)
     : outputID_(std::move(outputID)),
       backend_(backend),
+      notices_(notices),
       match_(std::move(match)),
       store_(store ? *store : FrameStore::shared()),
       outputFps_(std::move(outputFps)),
@@ -81,7 +83,7 @@ void USBCameraSource::start() {
     liveSources()[outputID_] = weak_from_this();
   }
   QObject::disconnect(notice_);
-  notice_ = QObject::connect(&CameraFormatNotices::shared(), &CameraFormatNotices::preferenceChanged,
+  notice_ = QObject::connect(&notices_, &CameraFormatNotices::preferenceChanged,
                              [weak = weak_from_this(), id = outputID_](const QString& cameraID) {
                                if (cameraID != id) return;
                                if (auto self = weak.lock()) self->reopen();

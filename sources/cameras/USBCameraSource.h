@@ -24,6 +24,7 @@ namespace pellavo {
 
 class AudioCenter;
 class AudioInput;
+class CameraFormatNotices;
 class FrameStore;
 
 class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
@@ -42,8 +43,10 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
 
   // Nothing opens before start(). `outputFps` gives the output rate (30 when
   // unset); `savedChoice` the user's format for this output id (unset: the
-  // stored one). A started source reopens when its stored choice changes.
-  static std::shared_ptr<USBCameraSource> create(QString outputID, CameraBackend& backend, Match match,
+  // stored one). A started source reopens when `notices` announces a changed
+  // choice of its id.
+  static std::shared_ptr<USBCameraSource> create(QString outputID, CameraBackend& backend,
+                                                 CameraFormatNotices& notices, Match match,
                                                  FrameStore* store = nullptr, OutputFps outputFps = {},
                                                  SavedChoice savedChoice = {});
   ~USBCameraSource();
@@ -97,8 +100,8 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
   Latest latest() const;
 
  private:
-  USBCameraSource(QString outputID, CameraBackend& backend, Match match, FrameStore* store, OutputFps outputFps,
-                  SavedChoice savedChoice);
+  USBCameraSource(QString outputID, CameraBackend& backend, CameraFormatNotices& notices, Match match,
+                  FrameStore* store, OutputFps outputFps, SavedChoice savedChoice);
   void openIfClosed();
   void open(const CaptureDeviceInfo& device);
   void close();
@@ -109,6 +112,7 @@ class USBCameraSource : public std::enable_shared_from_this<USBCameraSource> {
 
   const QString outputID_;
   CameraBackend& backend_;
+  CameraFormatNotices& notices_;
   const Match match_;
   FrameStore& store_;
   const OutputFps outputFps_;

@@ -33,10 +33,11 @@ QString Captions::State::describe() const {
   return u"off"_s;
 }
 
-Captions::Captions(CaptionFeed& feed, QObject* parent) : Captions(feed, Services{}, parent) {}
+Captions::Captions(CaptionFeed& feed, WhisperModel& model, QObject* parent)
+    : Captions(feed, model, Services{}, parent) {}
 
-Captions::Captions(CaptionFeed& feed, Services links, QObject* parent)
-    : QObject(parent), feed_(feed), links_(std::move(links)) {
+Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObject* parent)
+    : QObject(parent), feed_(feed), speechModel_(model), links_(std::move(links)) {
   const QJsonObject o = readSetting(Defaults::shared(), keys::captions);
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
   // A language the user chose stays.
@@ -334,9 +335,7 @@ bool Captions::needsSpeechModel(const QString& language) const {
   return !links_.recognizer && !SpeechRecognizer::system().hasModel(language);
 }
 
-WhisperModel& Captions::speechModel() const {
-  return links_.speechModel ? *links_.speechModel : WhisperModel::shared();
-}
+WhisperModel& Captions::speechModel() const { return speechModel_; }
 
 Translator& Captions::translator() {
   if (!links_.translator && links_.recognizer) links_.translator = Translator::system();

@@ -108,7 +108,6 @@ class Captions : public QObject {
     // The recogniser of every language; none: the system's where it has a
     // model (US English), else Whisper over the speech model.
     const SpeechRecognizer* recognizer = nullptr;
-    WhisperModel* speechModel = nullptr;  // none: the studio's
     // None: Whisper into English from the sound where the speech model is
     // the recogniser, else Apertium's installed pairs.
     std::shared_ptr<Translator> translator;
@@ -126,9 +125,10 @@ class Captions : public QObject {
     }
   };
 
-  // A controller over `feed` reading the settings dictionary now.
-  explicit Captions(CaptionFeed& feed, QObject* parent = nullptr);
-  Captions(CaptionFeed& feed, Services links, QObject* parent = nullptr);
+  // A controller over `feed` reading the settings dictionary now; Whisper
+  // hears through `speechModel` where the system has no model of the language.
+  Captions(CaptionFeed& feed, WhisperModel& speechModel, QObject* parent = nullptr);
+  Captions(CaptionFeed& feed, WhisperModel& speechModel, Services links, QObject* parent = nullptr);
   ~Captions() override;
 
   Services& services() { return links_; }
@@ -220,6 +220,7 @@ class Captions : public QObject {
   Translator& translator();
 
   CaptionFeed& feed_;
+  WhisperModel& speechModel_;
   Services links_;
   bool enabled_ = true;
   std::optional<QString> sourceID_;

@@ -62,7 +62,8 @@ TEST(StudioSwitcher, AWebcamIsListedOpenedAndShownOnProgram) {
   setup.switcher.flushOnQuit = false;
   setup.cameraBackend = std::move(backend);
   setup.cameraSound = nullptr;
-  std::unique_ptr<Switcher> sw = makeStudioSwitcher(std::move(setup));
+  CameraFormatNotices notices;
+  std::unique_ptr<Switcher> sw = makeStudioSwitcher(notices, std::move(setup));
   ASSERT_NE(sw->engine(), nullptr) << "the product's frame engine, not a stand-in";
 
   const CameraInfo* listed = card(*sw, id);

@@ -10,6 +10,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorSnapshot.h"
@@ -72,15 +73,14 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() { installRendererContent(RendererServices::shared()); }
   void SetUp() override {
-    saved_ = {EditorLibraries::shared(), EditorRendererServices::shared()};
+    savedRenderer_ = EditorRendererServices::shared();
     savedScene_ = EditorServices::shared();
     savedViews_ = EditorViews::shared();
     savedCanvas_ = EditorCanvas::ContentServices::shared();
     if (GetParam()) wire(vertical_);
   }
   void TearDown() override {
-    EditorLibraries::shared() = saved_.first;
-    EditorRendererServices::shared() = saved_.second;
+    EditorRendererServices::shared() = savedRenderer_;
     EditorServices::shared() = savedScene_;
     EditorViews::shared() = savedViews_;
     EditorCanvas::ContentServices::shared() = savedCanvas_;
@@ -90,7 +90,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   void wire(VerticalOutput& vertical) {
     // The scene editor's guest names come from no guest centre here.
     static const std::unique_ptr<GuestCenter> noGuests;
-    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_});
+    wireEditor(moments_, captions_, captionSamples_, vertical, noGuests, {transitions_, lenses_, backgrounds_, pages_},
+               libraries);
   }
   QTemporaryDir dir;
   // The kit items installed for the editors: none but the transitions a test adds.
@@ -99,6 +100,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   LensLibrary lenses_{kitsRoot_.path()};
   BackgroundLibrary backgrounds_{kitsRoot_.path()};
   PageLibrary pages_{kitsRoot_.path()};
+  // What the editor's documents ask of those kits, which the wiring fills.
+  EditorLibraries libraries;
 
  private:
   // The scene editor follows its revision; nothing else of it is used here.
@@ -107,8 +110,8 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
   CaptionDemo captionSamples_{CaptionFeed::shared()};
   VerticalOutput vertical_;
   // A caption layer added in the scene editor turns these on.
-  Captions captions_{CaptionFeed::shared()};
-  std::pair<EditorLibraries, EditorRendererServices> saved_;
+  Captions captions_{CaptionFeed::shared(), WhisperModel::shared()};
+  EditorRendererServices savedRenderer_;
   EditorServices savedScene_;
   EditorViews savedViews_;
   EditorCanvas::ContentServices savedCanvas_;
@@ -117,14 +120,14 @@ class EditorWiring : public ::testing::TestWithParam<bool> {
 // Every seam the editor wiring owns is filled.
 TEST_P(EditorWiring, ItsSeamsAreFilled) {
   if (!wired()) {
-    EXPECT_EQ(EditorLibraries::shared().unset(),
+    EXPECT_EQ(libraries.unset(),
               (QStringList{"moment", "look", "lens", "transition", "page", "backgrounds", "momentConfig"}));
     EXPECT_EQ(EditorRendererServices::shared().unset(), (QStringList{"transition", "captions", "page", "moment"}));
     EXPECT_EQ(EditorServices::shared().unset().size(), 10);
     EXPECT_EQ(EditorViews::shared().unset(), (QStringList{"screens", "lenses", "threePicker"}));
     return;
   }
-  EXPECT_EQ(EditorLibraries::shared().unset(), QStringList{});
+  EXPECT_EQ(libraries.unset(), QStringList{});
   EXPECT_EQ(EditorRendererServices::shared().unset(), QStringList{});
   EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
   EXPECT_EQ(EditorViews::shared().unset(), QStringList{});
@@ -197,7 +200,7 @@ TEST_P(EditorWiring, AKitTransitionBetweenTwoClipsRunsItsKernel) {
     EXPECT_LT(qGreen(p), 20) << "the plain dissolve stands in";
   }
   // The timeline names it by its title and times it by the kit.
-  const auto facts = EditorLibraries::shared().transition ? EditorLibraries::shared().transition(entry.id) : std::nullopt;
+  const auto facts = libraries.transition ? libraries.transition(entry.id) : std::nullopt;
   EXPECT_EQ(facts.has_value(), wired());
   if (facts) {
     EXPECT_EQ(facts->title, QString::fromUtf8("Yeşil"));
@@ -225,7 +228,7 @@ TEST_P(EditorWiring, AHeldMomentHoldsForItsLengthInTheEdit) {
   const auto more = colourPicture(dir.path(), "gri2", QColor(100, 100, 100));
   const auto folder = EditorDocument::createProject("Parlama", {grey.path, more.path}, dir.path());
   ASSERT_TRUE(folder);
-  auto doc = EditorDocument::open(*folder);
+  auto doc = EditorDocument::open(*folder, libraries);
   ASSERT_TRUE(doc);
   doc->operations().addMoment(entry.id);
   ASSERT_EQ(doc->edit().moments.size(), 1u);

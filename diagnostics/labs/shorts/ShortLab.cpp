@@ -7,6 +7,7 @@
 // captions, found, previewed, made and exported.
 
 #include "diagnostics/labs/shorts/ShortLabs.h"
+#include "editor/document/EditorLibraries.h"
 #include "diagnostics/labs/shorts/ShortRun.h"
 
 #include "agent/core/AIModels.h"
@@ -188,14 +189,15 @@ std::optional<QImage> frameOf(const QString& video, double t) {
 // the length rules, its candidate previews upright on the part of the
 // picture that holds content, and the short made of it, exported, shows one
 // set of captions. Three frames of that export are kept as PNG.
-void checkCaptionedTake(Report& report, const QString& folder) {
+void checkCaptionedTake(Report& report, const QString& folder, const EditorLibraries& libraries) {
   const QString take = QDir(folder).filePath(QStringLiteral("kayit"));
   const auto failed =
-      lab::makeCaptionedTake(take, QDir(folder).filePath(QStringLiteral("cumleler/konusma.wav")), kTakeSeconds);
+      lab::makeCaptionedTake(take, QDir(folder).filePath(QStringLiteral("cumleler/konusma.wav")), kTakeSeconds,
+                             libraries);
   report.check(!failed, QStringLiteral("kamera deseni, paylaşılan pencere, isimlik ve yakılmış altyazılı kayıt"),
                failed.value_or(QString()));
   if (failed) return;
-  auto document = EditorDocument::open(take);
+  auto document = EditorDocument::open(take, libraries);
   if (!document) {
     report.check(false, QStringLiteral("kayıt açıldı"), take);
     return;
@@ -247,14 +249,14 @@ void checkCaptionedTake(Report& report, const QString& folder) {
   report.check(bool(made), QStringLiteral("kayıttan kısa video yapıldı"), QStringLiteral("klasör yazılmadı"));
   if (!made) return;
   const QString video = QDir(folder).filePath(QStringLiteral("kisa-kayit.mp4"));
-  const std::optional<QString> exported = lab::exportShort(*made, video);
+  const std::optional<QString> exported = lab::exportShort(*made, video, libraries);
   report.check(!exported, QStringLiteral("kısa video dışa aktarıldı"), exported.value_or(QString()));
   if (exported) return;
 
   // One set of captions: where the take's caption layer would stand in the
   // short, the exported frame differs from the same short drawn without its
   // own captions, which keeps the recorded ones.
-  auto shortDoc = EditorDocument::open(*made);
+  auto shortDoc = EditorDocument::open(*made, libraries);
   std::unique_ptr<TakeReader> reader;
   if (auto opened = TakeReader::open(take, true)) reader = std::move(*opened);
   if (!shortDoc || !reader) return;
@@ -310,7 +312,7 @@ void checkCaptionedTake(Report& report, const QString& folder) {
                    .arg(previewApart, 0, 'f', 1));
 }
 
-int runLab(const QString& folder) {
+int runLab(const QString& folder, const EditorLibraries& libraries) {
   Report report;
   const QString video = QDir(folder).filePath(QStringLiteral("konusma.mp4"));
   const bool talk = QFileInfo::exists(video) ||
@@ -322,7 +324,7 @@ int runLab(const QString& folder) {
   const QString project = QDir(folder).filePath(QStringLiteral("proje.") + kProjectFolderExtension);
   QDir(project).removeRecursively();
   const bool created = bool(EditorDocument::createProject(QStringLiteral("proje"), {video}, folder));
-  auto document = created ? EditorDocument::open(project) : nullptr;
+  auto document = created ? EditorDocument::open(project, libraries) : nullptr;
   report.check(bool(document), QStringLiteral("proje kuruldu"), project);
   if (!document) return report.finish();
 
@@ -344,13 +346,13 @@ int runLab(const QString& folder) {
   report.check(readSetting(Defaults::shared(), keys::shortsTaste) == tasteBefore,
                QStringLiteral("beğeni geçmişi değişmedi"), QStringLiteral("shorts.taste yazıldı"));
   drawPanels(report, *center, preview, folder);
-  checkCaptionedTake(report, folder);
+  checkCaptionedTake(report, folder, libraries);
   return report.finish();
 }
 
 }  // namespace
 
-std::optional<int> shortLabFlags(const CommandLine& line) {
+std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries) {
   const QStringList words = line.valuesAfter(QStringLiteral("--shortlab"));
   if (!line.has(QStringLiteral("--shortlab")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
@@ -360,7 +362,7 @@ std::optional<int> shortLabFlags(const CommandLine& line) {
     printLine(QStringLiteral("SONUÇ: 1 sorun"));
     return 1;
   }
-  return runLab(folder);
+  return runLab(folder, libraries);
 }
 
 }  // namespace pellavo::shorts

@@ -21,14 +21,19 @@ namespace pellavo::TakeFormat {
 struct Chat;
 }
 
+namespace pellavo {
+struct EditorLibraries;
+}
+
 namespace pellavo::shorts {
 
+// The documents these open ask the kit libraries through `libraries`.
 // "--shortvideo VIDEO OUT [N]", "--shorttake TAKE OUT [N]".
-std::optional<int> shortVideoFlags(const CommandLine& line);
+std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries);
 // "--shortperf FOLDER".
-std::optional<int> shortPerfFlags(const CommandLine& line);
+std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries);
 // "--shortlab FOLDER".
-std::optional<int> shortLabFlags(const CommandLine& line);
+std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries& libraries);
 // "--shortcloudcheck".
 std::optional<int> shortCloudCheckFlags(const CommandLine& line);
 

@@ -1,4 +1,5 @@
 #include "diagnostics/labs/shorts/ShortRun.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "agent/core/AgentSetup.h"
 #include "editor/document/EditorDocument.h"
@@ -147,9 +148,9 @@ std::optional<QString> makeShort(ShortsCenter& center, const ShortFinder::Candid
   return center.made.value(candidate.id);
 }
 
-std::optional<QString> exportShort(const QString& folder, const QString& path, const std::function<void(double)>& progress,
-                                   ExportTiming* timing, QSize size) {
-  auto doc = EditorDocument::open(folder);
+std::optional<QString> exportShort(const QString& folder, const QString& path, const EditorLibraries& libraries,
+                                   const std::function<void(double)>& progress, ExportTiming* timing, QSize size) {
+  auto doc = EditorDocument::open(folder, libraries);
   if (!doc) return QStringLiteral("kısa video açılamadı: ") + folder;
   {
     // Prepared as the editor window prepares it, silences cut through the cutter, which hears the short's language.

@@ -58,7 +58,8 @@ struct ExportTiming {
 // and exports it `size` (1080×1920 for a short) H.264/AAC to `path`; the
 // failure's text, none when written. `progress` is the export job's progress
 // handler. Any other editor document is exported as it stands.
-std::optional<QString> exportShort(const QString& folder, const QString& path,
+// `libraries`: what the opened short asks of the kit libraries.
+std::optional<QString> exportShort(const QString& folder, const QString& path, const EditorLibraries& libraries,
                                    const std::function<void(double)>& progress = {}, ExportTiming* timing = nullptr,
                                    QSize size = QSize(1080, 1920));
 
@@ -69,6 +70,7 @@ inline const QString kLabScreen = QStringLiteral("screen:lab");
 // window, a name tag and a caption layer over logged live captions, the
 // speech of `wave` as its microphone, and its program drawn from them with
 // the captions burnt in. The failure's text, none when written.
-std::optional<QString> makeCaptionedTake(const QString& folder, const QString& wave, double seconds);
+std::optional<QString> makeCaptionedTake(const QString& folder, const QString& wave, double seconds,
+                                         const EditorLibraries& libraries);
 
 }  // namespace pellavo::shorts::lab

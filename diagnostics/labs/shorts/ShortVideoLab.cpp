@@ -2,6 +2,7 @@
 // first) or from a take folder, and the timing of one short's export.
 
 #include "diagnostics/labs/shorts/ShortLabs.h"
+#include "editor/document/EditorLibraries.h"
 #include "diagnostics/labs/shorts/ShortRun.h"
 
 #include "diagnostics/labs/run/HeadlessLab.h"
@@ -40,7 +41,7 @@ int renderShorts(EditorDocument& document, const QString& out, int count) {
       continue;
     }
     const QString path = QDir(out).filePath(QStringLiteral("kisa-%1.mp4").arg(written + 1, 2, 10, QLatin1Char('0')));
-    if (const auto why = lab::exportShort(*folder, path)) {
+    if (const auto why = lab::exportShort(*folder, path, document.libraries())) {
       lastFailure = *why;
       continue;
     }
@@ -73,7 +74,7 @@ std::pair<double, double> ShortPerfLab::split(const First& first, double start, 
   return {boundary - start, end - boundary};
 }
 
-std::optional<int> shortVideoFlags(const CommandLine& line) {
+std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibraries& libraries) {
   for (const QString& flag : {QStringLiteral("--shortvideo"), QStringLiteral("--shorttake")}) {
     if (!line.has(flag)) continue;
     const QStringList words = line.valuesAfter(flag);
@@ -92,18 +93,18 @@ std::optional<int> shortVideoFlags(const CommandLine& line) {
       const std::optional<QString> project = EditorDocument::createProject(QStringLiteral("proje"), {source}, out);
       if (!project) return failed(QStringLiteral("proje kurulamadı: ") + out);
       printLine(QStringLiteral("[kısa] proje: ") + *project);
-      const auto document = EditorDocument::open(*project);
+      const auto document = EditorDocument::open(*project, libraries);
       if (!document) return failed(QStringLiteral("proje açılamadı: ") + *project);
       return renderShorts(*document, out, *count);
     }
-    const auto document = EditorDocument::open(source);
+    const auto document = EditorDocument::open(source, libraries);
     if (!document || !document->reader()) return failed(QStringLiteral("kayıt açılamadı: ") + source);
     return renderShorts(*document, out, *count);
   }
   return std::nullopt;
 }
 
-std::optional<int> shortPerfFlags(const CommandLine& line) {
+std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries& libraries) {
   const QStringList words = line.valuesAfter(QStringLiteral("--shortperf"));
   if (!line.has(QStringLiteral("--shortperf")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
@@ -121,7 +122,7 @@ std::optional<int> shortPerfFlags(const CommandLine& line) {
     QDir(project).removeRecursively();
     if (!EditorDocument::createProject(QStringLiteral("proje"), {video}, folder))
       return failed(QStringLiteral("proje kurulamadı: ") + project);
-    const auto document = EditorDocument::open(project);
+    const auto document = EditorDocument::open(project, libraries);
     if (!document) return failed(QStringLiteral("proje açılamadı: ") + project);
     const std::unique_ptr<ShortsCenter> center = lab::headlessCenter(*document, ShortRunOptions{}.language, true);
     if (const auto why = lab::findShorts(*center)) return failed(*why);
@@ -131,7 +132,7 @@ std::optional<int> shortPerfFlags(const CommandLine& line) {
 
   const auto first = std::make_shared<ShortPerfLab::First>();
   lab::ExportTiming timing;
-  if (const auto why = lab::exportShort(*made, QDir(folder).filePath(QStringLiteral("kisa-perf.mp4")),
+  if (const auto why = lab::exportShort(*made, QDir(folder).filePath(QStringLiteral("kisa-perf.mp4")), libraries,
                                         ShortPerfLab::stamp(first), &timing))
     return failed(*why);
   const auto [setup, frames] = ShortPerfLab::split(*first, timing.start, timing.end);

@@ -125,7 +125,7 @@ TEST(EditNormalise, PinsFollowTrimsAndRemovalsAndLanesPack) {
   e.clips[0].a = 5;                  // trim the first clip's start: items before it hold at 5
   e.clips.erase(e.clips.begin() + 1);  // remove the second clip with what rides on it
   pinToClips(e);
-  assignLanes(e, {}, EditorLibraries::shared());
+  assignLanes(e, {}, EditorLibraries::none());
   ASSERT_EQ(e.overlays.size(), 2u);
   EXPECT_EQ(e.overlays[0].at, 5);
   EXPECT_EQ(e.overlays[0].lane, 0);
@@ -138,10 +138,10 @@ TEST(EditNormalise, PinsFollowTrimsAndRemovalsAndLanesPack) {
   EXPECT_DOUBLE_EQ(e.titles[1].at, 5);
   // No moment library installed: a recorded moment counts 1 s; one cut out gets no lane.
   e.moments[0].start = 1;
-  assignLanes(e, {}, EditorLibraries::shared());
+  assignLanes(e, {}, EditorLibraries::none());
   EXPECT_FALSE(e.moments[0].lane);
   e.moments[0].start = 6;
-  assignLanes(e, {}, EditorLibraries::shared());
+  assignLanes(e, {}, EditorLibraries::none());
   EXPECT_EQ(e.moments[0].lane, 0);
 }
 

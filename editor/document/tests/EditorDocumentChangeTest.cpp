@@ -1,4 +1,5 @@
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 
 #include "editor/model/EditorCoding.h"
@@ -24,7 +25,7 @@ namespace {
 
 std::unique_ptr<EditorDocument> recording(QTemporaryDir& dir) {
   writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {160, 0}});
-  return EditorDocument::open(dir.path());
+  return EditorDocument::open(dir.path(), EditorLibraries::none());
 }
 
 void nudge(EditorDocument& doc, double by = 0.5) {
@@ -170,7 +171,7 @@ TEST(EditorDocumentLoad, SavedUpgradedMigratedAndBrokenEdits) {
     doc->flushSave();
     const EditorEdit saved = doc->edit();
     doc.reset();
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     EXPECT_EQ(doc->edit(), saved);
     EXPECT_EQ(doc->notice(), "");
   }
@@ -182,7 +183,7 @@ TEST(EditorDocumentLoad, SavedUpgradedMigratedAndBrokenEdits) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(R"({"removed":[{"a":10,"b":20}]})");
     f.close();
-    auto doc = EditorDocument::open(dir.path());
+    auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_EQ(doc->edit().clips.size(), 2u);
     EXPECT_DOUBLE_EQ(doc->edit().clips[0].b, 10);
     EXPECT_DOUBLE_EQ(doc->edit().clips[1].a, 20);
@@ -205,7 +206,7 @@ TEST(EditorDocumentLoad, SavedUpgradedMigratedAndBrokenEdits) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(*encodeEdit(e));
     f.close();
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     EXPECT_EQ(doc->edit().version, 3);
     ASSERT_EQ(doc->edit().overlays.size(), 1u);
     EXPECT_EQ(doc->edit().overlays[0].clip, doc->edit().clips[0].id);
@@ -219,7 +220,7 @@ TEST(EditorDocumentLoad, SavedUpgradedMigratedAndBrokenEdits) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(broken);
     f.close();
-    auto doc = EditorDocument::open(dir.path());
+    auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     const QStringList copies = QDir(dir.path()).entryList({"edit.json.okunamadı-*"});
     ASSERT_EQ(copies.size(), 1);

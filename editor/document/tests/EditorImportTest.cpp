@@ -3,6 +3,7 @@
 // new projects and the output size.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/ops/MediaOps.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/document/tests/EditorOpsFixture.h"
@@ -233,7 +234,7 @@ TEST(EditorImport, NewProjectsAreNamedNumberedAndFilledWithTheirMedia) {
   ASSERT_TRUE(makeSound(sound, 2));
   const auto made = EditorDocument::createProject("Karma", {photo, root.filePath("yok.mp4"), video, sound}, root.path());
   ASSERT_TRUE(made);
-  const auto doc = EditorDocument::open(*made);
+  const auto doc = EditorDocument::open(*made, EditorLibraries::none());
   ASSERT_TRUE(doc);
   EXPECT_DOUBLE_EQ(doc->fps(), 30);  // the photo comes first
   EXPECT_EQ(doc->output(), QSize(2560, 1440));
@@ -266,7 +267,7 @@ TEST(EditorImport, OutputSizeIsEvenAtLeast64AndAnsweredOnce) {
 
   QTemporaryDir take;
   writeTake(take.path(), {stateLine(0, QUuid::createUuid())}, {{0, 0}, {1, 0}});
-  auto recording = EditorDocument::open(take.path());
+  auto recording = EditorDocument::open(take.path(), EditorLibraries::none());
   ASSERT_TRUE(recording);
   const QSize before = recording->output();
   recording->setOutputSize(640, 480);

@@ -4,6 +4,7 @@
 // pinned at story times, for the tests of the edit operations.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/model/ProjectInfo.h"
 #include "support/JsonFile.h"
 
@@ -34,7 +35,7 @@ struct Project {
     info.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
     info.output = {1920, 1080};
     EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(info)));
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     EXPECT_TRUE(doc);
     EditorEdit e;
     EditorEdit::MediaItem v;

@@ -1,6 +1,7 @@
 // Shorts prepared on their first opening, and the speaker layouts of project shorts.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
@@ -81,7 +82,7 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
                    {"gelecekAlan", "kalsın"}};
   ASSERT_TRUE(writeJsonFile(QDir(folder).filePath(kShortInfoFile), info).ok());
 
-  auto doc = EditorDocument::open(folder);
+  auto doc = EditorDocument::open(folder, EditorLibraries::none());
   ASSERT_TRUE(doc);
   doc->operations().prepareShort();
   EXPECT_NEAR(doc->duration(), 15 + 3, 1e-6);  // 10–20, 25–30 and the cold open 12–15 in front
@@ -105,7 +106,7 @@ TEST(EditorShort, ARecordingShortIsPreparedOnceAndKeepsUnknownKeys) {
   const EditorEdit prepared = doc->edit();
   doc.reset();
 
-  auto again = EditorDocument::open(folder);
+  auto again = EditorDocument::open(folder, EditorLibraries::none());
   ASSERT_TRUE(again);
   again->operations().prepareShort();
   EXPECT_EQ(again->edit(), prepared);
@@ -127,7 +128,7 @@ TEST(EditorShort, AProjectShortWithTwoSmallSeatsGetsTheStackedScene) {
                          {"seats", QJsonObject{{key, QJsonArray{seat(0.25, 0.15, {0, 0, 0.5, 1}, 1),
                                                                  seat(0.75, 0.18, {0.5, 0, 1, 1}, 4)}}}}};
   ASSERT_TRUE(writeJsonFile(dir.filePath(kShortInfoFile), info).ok());
-  auto doc = EditorDocument::open(dir.path());
+  auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   ASSERT_TRUE(doc);
   doc->operations().prepareShort();
   const EditorEdit::Clip& clip = doc->edit().clips.at(0);
@@ -174,7 +175,7 @@ TEST(EditorShort, AnUnsavedShortIsPreparedAsItsWrittenTwinAndWritesNothing) {
   const QString &take = dirs.take, &folder = dirs.folder;
   // The user's own cut of the long recording, which a short does not start from.
   {
-    auto whole = EditorDocument::open(take);
+    auto whole = EditorDocument::open(take, EditorLibraries::none());
     ASSERT_TRUE(whole);
     whole->operations().removeRange(2, 8);
     whole->flushSave();
@@ -197,11 +198,11 @@ TEST(EditorShort, AnUnsavedShortIsPreparedAsItsWrittenTwinAndWritesNothing) {
   info.hookLine = "Bunu izle";
   info.words = {{11, 11.4, QString("merhaba"), {}, {}}};
   ASSERT_TRUE(ShortMaker::saveInfo(folder, info));
-  auto written = EditorDocument::open(folder);
+  auto written = EditorDocument::open(folder, EditorLibraries::none());
   ASSERT_TRUE(written);
   written->operations().prepareShort();
 
-  auto unsaved = EditorDocument::openUnsavedShort(take, info);
+  auto unsaved = EditorDocument::openUnsavedShort(take, info, EditorLibraries::none());
   ASSERT_TRUE(unsaved);
   unsaved->operations().prepareShort();
   EXPECT_TRUE(unsaved->unsaved());
@@ -246,7 +247,7 @@ TEST(EditorShort, OwnCaptionsOnlyWithShownWords) {
     info.a = 0;
     info.b = 20;
     if (c.words) info.words = {{1, 1.4, QString("merhaba"), {}, {}}};
-    auto doc = EditorDocument::openUnsavedShort(take, info);
+    auto doc = EditorDocument::openUnsavedShort(take, info, EditorLibraries::none());
     ASSERT_TRUE(doc) << c.what;
     doc->operations().prepareShort();
     if (c.hidden) doc->operations().updateCaptionStyle(std::nullopt, [](EditorEdit::CaptionStyle& s) { s.hidden = true; });
@@ -285,7 +286,7 @@ TEST(EditorShort, WithoutAFaceTheCropFramesWhatTheVideoHolds) {
   e.media[0].duration = 2;
   ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
   ASSERT_TRUE(writeJsonFile(dir.filePath(kShortInfoFile), QJsonObject{{"project", true}}).ok());
-  auto doc = EditorDocument::open(dir.path());
+  auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   ASSERT_TRUE(doc);
   doc->operations().prepareShort();
   ASSERT_TRUE(doc->edit().clips.at(0).crop);

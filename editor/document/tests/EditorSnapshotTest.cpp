@@ -36,7 +36,7 @@ TEST(EditorSnapshot, ShortsChatAndCaptionKey) {
       ASSERT_TRUE(writeJsonFile(root.filePath("short/kisa.json"), *c.shortFile));
       folder = root.filePath("short");
     }
-    auto doc = EditorDocument::open(folder);
+    auto doc = EditorDocument::open(folder, EditorLibraries::none());
     ASSERT_TRUE(doc);
     auto snap = doc->snapshot();
     EXPECT_EQ(snap->vertical, c.vertical);
@@ -61,7 +61,7 @@ TEST(EditorSnapshot, RowsEventsAndLookups) {
   writeTake(dir.path(), {stateLine(0, QUuid::createUuid())}, {{100, 0}, {120, 0}}, {},
             {MomentEngine::Event{"fire", "boom", 105, 2, false, false, "tuş:1", std::nullopt, std::nullopt,
                                  std::vector<double>{0.5, 0.5, 0.1, 0.1}}});
-  auto doc = EditorDocument::open(dir.path());
+  auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   ASSERT_TRUE(doc);
   auto snap = doc->snapshot();
   ASSERT_EQ(snap->events.size(), 1u);
@@ -101,7 +101,7 @@ TEST(EditorSnapshot, MixAndRenderKeysChangeForTheirOwnValues) {
   info.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
   info.output = {1920, 1080};
   ASSERT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(info)));
-  auto doc = EditorDocument::open(dir.path());
+  auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   ASSERT_TRUE(doc);
   const QUuid media = QUuid::createUuid();
   doc->history().change([&](EditorEdit& e) {
@@ -118,7 +118,7 @@ TEST(EditorSnapshot, MixAndRenderKeysChangeForTheirOwnValues) {
     o.clip = c.id;
     e.overlays.push_back(o);
   });
-  const EditorLibraries& libs = EditorLibraries::shared();
+  const EditorLibraries& libs = doc->libraries();
   auto keys = [&] {
     auto s = doc->snapshot();
     return std::pair{s->renderKey(libs), s->mixKey()};

@@ -3,6 +3,7 @@
 // and reverting, the cache files, real analyses of made sound, and the bar.
 
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/tests/EditorOpsFixture.h"
 #include "editor/silence/SilenceCutter.h"
 #include "editor/silence/SilenceResultBar.h"
@@ -151,7 +152,7 @@ TEST(SilenceCutter, SpeechLaneIsTheMicrophoneElseTheFirstFileLane) {
               [&](TakeFormat::Manifest& m) { m.audio = row.lanes; });
     QDir(dir.path()).mkpath("audio");
     for (const auto& lane : row.lanes) QFile(dir.filePath(lane.file)).open(QIODevice::WriteOnly);
-    auto doc = EditorDocument::open(dir.path());
+    auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     SilenceSettings s;
     SilenceCutter cutter(*doc, silenceOptions(s));
@@ -238,7 +239,7 @@ TEST(SilenceCutter, RecordingCutsFollowTheLaneClock) {
     m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 102.0});
   });
   QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
-  auto doc = EditorDocument::open(dir.path());
+  auto doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   ASSERT_TRUE(doc);
   SilenceSettings s;
   SilenceCutter cutter(*doc, silenceOptions(s));
@@ -507,7 +508,7 @@ struct SilenceRecording {
                                          "aevalsrc='if(between(t,3,5.5),0,0.4*sin(2*PI*300*t))':s=16000:d=8",
                                          "-c:a", "pcm_s16le", dir.filePath("audio/mic.wav")})
                .has_value();
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
   }
 };
 

@@ -4,6 +4,7 @@
 // it is read ends its export with the reason instead of crawling through it.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorOperations.h"
 #include "editor/export/EditorExport.h"
 #include "editor/media/MediaProbe.h"
@@ -45,7 +46,7 @@ TEST_F(DamagedClip, TimesThousandsOfSecondsBeforeTheStartKeepTheFileOutOfTheProj
 
   const auto project = EditorDocument::createProject("Bozuk", {early, clip}, dir.path());
   ASSERT_TRUE(project);
-  const auto document = EditorDocument::open(*project);
+  const auto document = EditorDocument::open(*project, EditorLibraries::none());
   ASSERT_TRUE(document);
   ASSERT_EQ(document->edit().media.size(), 1u);
   EXPECT_EQ(document->edit().media.front().path, clip);
@@ -60,7 +61,7 @@ TEST_F(DamagedClip, AnExportWhoseSeeksKeepMissingEndsWithTheReason) {
   ASSERT_TRUE(readMedia(keyless).ok());
   const auto project = EditorDocument::createProject("Anahtarsız", {keyless}, dir.path());
   ASSERT_TRUE(project);
-  const auto document = EditorDocument::open(*project);
+  const auto document = EditorDocument::open(*project, EditorLibraries::none());
   ASSERT_TRUE(document);
   ASSERT_EQ(document->edit().clips.size(), 1u);
   // The clip from inside its third second, as a user trims it.

@@ -2,6 +2,7 @@
 // export sheet driving a run from the studio's document.
 
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/document/EditorDocument.h"
@@ -233,7 +234,7 @@ TEST(EditorExportSheet, RunsTheStudiosDocumentAndShowsWhereTheFileWent) {
   const QString take = dir.filePath("Kayıt 2026-05-01 10.00");
   QDir().mkpath(take);
   editortest::writeTake(take, {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {101, 0}, {102, 0}});
-  auto document = EditorDocument::open(take);
+  auto document = EditorDocument::open(take, EditorLibraries::none());
   ASSERT_TRUE(document);
   EditorExport model;
   const QString out = dir.filePath("kayit.mp4");

@@ -3,6 +3,7 @@
 // sound on a private PulseAudio null sink.
 
 #include "audio/devices/AudioDevice.h"
+#include "editor/document/EditorLibraries.h"
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "editor/document/EditorDocument.h"
@@ -48,7 +49,7 @@ class PlayerProject : public ::testing::Test {
                                    "-shortest", file}));
     const auto folder = EditorDocument::createProject("Oynatıcı", {file}, dir.path());
     ASSERT_TRUE(folder);
-    doc = EditorDocument::open(*folder);
+    doc = EditorDocument::open(*folder, EditorLibraries::none());
     ASSERT_TRUE(doc);
     ASSERT_NEAR(doc->fps(), 25, 1e-9);
   }

@@ -3,6 +3,7 @@
 // deleted on air leaves the exported picture when it left the stream.
 
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/export/EditorExport.h"
@@ -82,7 +83,7 @@ TEST(EditorTakeChat, TheChatLayerOfARecordedSceneDrawsTheTakesChat) {
       lines = {chat, deleted};
     }
     editortest::writeSceneTake(take, scene, 4, lines);
-    auto document = EditorDocument::open(take);
+    auto document = EditorDocument::open(take, EditorLibraries::none());
     EXPECT_TRUE(document);
     if (!document) return {};
     EditorExport model;

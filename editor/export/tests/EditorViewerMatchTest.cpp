@@ -4,6 +4,7 @@
 // three times, agree, text included.
 
 #include "chat/overlay/ChatLayerDrawing.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -80,7 +81,7 @@ TEST(EditorViewerMatch, TheViewerDrawsWhatTheExportWrites) {
   chat.t = 101.0;
   chat.chat = std::vector<TakeFormat::Chat>{first, second};
   editortest::writeSceneTake(take, scene, 4, {chat});
-  auto document = EditorDocument::open(take);
+  auto document = EditorDocument::open(take, EditorLibraries::none());
   ASSERT_TRUE(document);
 
   EditorExport model;
@@ -152,7 +153,7 @@ TEST(EditorViewerMatch, ASourceRecordedFromLaterShowsItsFirstPictureBefore) {
   manifest->sources = {{pattern, QStringLiteral("Test Deseni"), QStringLiteral("camera"),
                         {{QStringLiteral("sources/1.mov"), 640, 360, QStringLiteral("h264"), {}, 81, 0, kStart}}}};
   ASSERT_TRUE(writeJsonFile(QDir(take).filePath("take.json"), manifest->toJson()));
-  auto document = EditorDocument::open(take);
+  auto document = EditorDocument::open(take, EditorLibraries::none());
   ASSERT_TRUE(document);
   EditorExport model;
   const QString out = dir.filePath("cikti.mp4");

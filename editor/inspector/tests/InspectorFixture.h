@@ -5,6 +5,7 @@
 // inspector over a document with helpers that drive its controls.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/inspector/EditorInspector.h"
 #include "editor/inspector/InspectorKit.h"
@@ -41,14 +42,15 @@ struct PlainProject {
   QUuid music = QUuid::createUuid();
   QUuid look = QUuid::createUuid();
 
-  explicit PlainProject(int64_t videoWidth = 1920, int64_t videoHeight = 1080, double fps = 30) {
+  explicit PlainProject(int64_t videoWidth = 1920, int64_t videoHeight = 1080, double fps = 30,
+                        const EditorLibraries& libraries = EditorLibraries::none()) {
     ProjectInfo info;
     info.title = "Tatil";
     info.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
     info.output = {1920, 1080};
     info.fps = fps;
     EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(info)));
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), libraries);
     EXPECT_TRUE(doc);
     EditorEdit e;
     EditorEdit::MediaItem v;
@@ -139,7 +141,7 @@ struct RecordingProject {
                             m.sources = {cam, screen};
                             m.audio = {mic};
                           });
-    doc = EditorDocument::open(take);
+    doc = EditorDocument::open(take, EditorLibraries::none());
     EXPECT_TRUE(doc);
   }
 };

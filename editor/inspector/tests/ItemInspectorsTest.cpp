@@ -40,8 +40,9 @@ using inspectortest::snapshot;
 
 // A held moment "tut" (0.2 s in, 0.5 s out) and a plain one "zip".
 struct Moments {
+  EditorLibraries libraries;
   Moments() {
-    EditorLibraries::shared().moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
+    libraries.moment = [](const QString& id) -> std::optional<EditorLibraries::Facts> {
       EditorLibraries::Facts f;
       f.title = id == "tut" ? "Tut" : "Zıp";
       f.symbol = "sparkles";
@@ -50,7 +51,6 @@ struct Moments {
       return f;
     };
   }
-  ~Moments() { EditorLibraries::shared().moment = nullptr; }
 };
 
 TEST(ItemInspectors, AStreamCardShowsTheRowsOfItsKind) {
@@ -218,7 +218,7 @@ TEST(ItemInspectors, AFilterLayerStrengthIsOneStepADrag) {
 TEST(ItemInspectors, AHeldMomentsLengthIsSetAndAMomentMovesToThePlayhead) {
   FakeMediaClock clock;
   Moments moments;
-  PlainProject project;
+  PlainProject project(1920, 1080, 30, moments.libraries);
   EditorDocument& doc = *project.doc;
   doc.setPlayhead(2);
   doc.operations().addMoment("tut");
@@ -281,7 +281,7 @@ TEST(ItemInspectors, AMomentsSettingsAreItsSoundSwitchAndItsKitCard) {
         return card;
       });
 
-  PlainProject project;
+  PlainProject project(1920, 1080, 30, moments.libraries);
   EditorDocument& doc = *project.doc;
   doc.operations().addMoment("lab.sesli");
   Column column(doc);
@@ -319,7 +319,7 @@ TEST(ItemInspectors, Pictures) {
   Moments moments;
   for (const bool dark : {true, false}) {
     const QString suffix = dark ? "-dark" : "-light";
-    PlainProject project;
+    PlainProject project(1920, 1080, 30, moments.libraries);
     EditorDocument& doc = *project.doc;
     Column column(doc, dark);
     doc.setPlayhead(1);

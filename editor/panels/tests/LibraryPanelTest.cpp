@@ -3,6 +3,7 @@
 // recording's lists.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/tests/PanelProject.h"
 #include "editor/panels/EditorLibraryPanel.h"
@@ -50,7 +51,7 @@ std::unique_ptr<EditorDocument> recording(QTemporaryDir& dir, bool withMoment) {
   const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
   writeTake(dir.path(), {stateLine(0, a), stateLine(1, b, true, 1.0, true, 110)}, {{100, 0}, {110, 0}, {111, 1}, {160, 1}},
             {}, moments);
-  return EditorDocument::open(dir.path());
+  return EditorDocument::open(dir.path(), EditorLibraries::none());
 }
 
 template <typename T>

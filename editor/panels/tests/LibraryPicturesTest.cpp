@@ -2,6 +2,7 @@
 // (written to PELLAVO_SNAPSHOTS when it names a folder), with a few pixel probes.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/tests/PanelProject.h"
 #include "editor/panels/EditorLibraryPanel.h"
@@ -175,7 +176,7 @@ TEST(LibraryPictures, EveryTabDarkAndLight) {
   writeTake(take.path(), {stateLine(0, QUuid::createUuid()), stateLine(1, QUuid::createUuid(), true, 1.0, true, 110)},
             {{100, 0}, {110, 0}, {111, 1}, {160, 1}}, {},
             {MomentEngine::Event{"fire", "boom", 104, 0, false, false, "", std::nullopt, std::nullopt, std::nullopt}});
-  auto recording = EditorDocument::open(take.path());
+  auto recording = EditorDocument::open(take.path(), EditorLibraries::none());
   ASSERT_TRUE(recording);
 
   for (bool dark : {true, false}) {

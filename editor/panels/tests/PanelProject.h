@@ -3,6 +3,7 @@
 // end to end, for the library's tests.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/model/ProjectInfo.h"
 #include "support/JsonFile.h"
 
@@ -29,7 +30,7 @@ struct Project {
     info.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
     info.output = {1920, 1080};
     EXPECT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(info)));
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     EXPECT_TRUE(doc);
     EditorEdit e;
     EditorEdit::MediaItem v;

@@ -4,6 +4,7 @@
 // PELLAVO_SNAPSHOTS names a folder.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/model/TitlePreset.h"
 #include "editor/render/EditorRenderer.h"
 #include "output/takes/Take.h"
@@ -104,7 +105,7 @@ class RecordedTake : public ::testing::Test {
 };
 
 TEST_F(RecordedTake, RecordingClipFramesMatchTheTakesOwnRedraw) {
-  auto document = EditorDocument::open(folder);
+  auto document = EditorDocument::open(folder, EditorLibraries::none());
   ASSERT_TRUE(document);
   auto reader = TakeReader::open(folder, false);
   ASSERT_TRUE(reader.ok());
@@ -142,7 +143,7 @@ double meanDifference(const QImage& a, const QImage& b, QRect area) {
 }
 
 TEST_F(RecordedTake, EditedRecordingDissolvesCarriesOverlaysAndTitlesAndStandsTall) {
-  auto document = EditorDocument::open(folder);
+  auto document = EditorDocument::open(folder, EditorLibraries::none());
   ASSERT_TRUE(document);
   auto snap = std::make_shared<EditorSnapshot>(*document->snapshot());
   ASSERT_GE(snap->clips.size(), 2u) << "scene A and scene B make two clips";

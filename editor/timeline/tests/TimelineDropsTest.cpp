@@ -3,6 +3,7 @@
 // (three scenes, a title, a photo over the picture, music) with real media files.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/EditorEffects.h"
 #include "editor/panels/EditorKitItems.h"
@@ -182,7 +183,7 @@ class DropRecording : public ::testing::Test {
                             m.program = TakeFormat::Manifest::Program{"program.mp4", 100, 0};
                             m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
                           });
-    doc = EditorDocument::open(t);
+    doc = EditorDocument::open(t, EditorLibraries::none());
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->timeline().clips.size(), 3u);
     const QString photo = MediaFiles::shared().path("foto.png");
@@ -541,7 +542,7 @@ TEST(TimelineDropEmpty, AnEmptyEditTakesFilesAsClipsWhereverTheyFall) {
   QTemporaryDir dir;
   const auto folder = EditorDocument::createProject("Boş", {}, dir.path());
   ASSERT_TRUE(folder);
-  auto doc = EditorDocument::open(*folder);
+  auto doc = EditorDocument::open(*folder, EditorLibraries::none());
   ASSERT_TRUE(doc);
   Catalogue catalogue;
   EditorTimelinePanel panel(*doc, nullptr, catalogue.effects);

@@ -6,6 +6,7 @@
 // moments and a look.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/player/EditorPlayer.h"
 #include "editor/panels/EditorEffects.h"
@@ -63,7 +64,7 @@ class Editing : public ::testing::Test {
                             m.audio.push_back({"mic", "Mikrofon", "mic", "mic.wav", 100.0});
                           },
                           {Event{"fire", "alkis", 101, 0, false, false, "", std::nullopt, std::nullopt, std::nullopt}});
-    doc = EditorDocument::open(t);
+    doc = EditorDocument::open(t, EditorLibraries::none());
     ASSERT_TRUE(doc);
     video = QUuid::createUuid();
     photo = QUuid::createUuid();
@@ -496,7 +497,7 @@ TEST(TimelineLift, TheOnlyClipIsNeverLifted) {
                                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file}));
   const auto folder = EditorDocument::createProject("Tek", {file}, dir.path());
   ASSERT_TRUE(folder);
-  auto doc = EditorDocument::open(*folder);
+  auto doc = EditorDocument::open(*folder, EditorLibraries::none());
   ASSERT_TRUE(doc && doc->timeline().clips.size() == 1);
   EditorKitItems kitItems;
   EditorEffects effects(kitItems);

@@ -2,6 +2,7 @@
 // program picture and two sound tracks, opened as an editor document.
 
 #include "editor/caches/EditorThumbs.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/panels/EditorEffects.h"
@@ -66,7 +67,7 @@ class Recording : public ::testing::Test {
                           {Event{"fire", "alkis", 101, 0, false, false, "", std::nullopt, std::nullopt, std::nullopt},
                            Event{"hold", "kalp", 105, 0, false, true, "fare", std::nullopt, std::nullopt, std::nullopt},
                            Event{"hold", "kalp", 108, 0, false, false, "fare", std::nullopt, std::nullopt, std::nullopt}});
-    doc = EditorDocument::open(t);
+    doc = EditorDocument::open(t, EditorLibraries::none());
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->takeLanes().size(), 2u);
   }
@@ -336,7 +337,7 @@ TEST(TimelineEmpty, AProjectWithoutClipsShowsTheDropHint) {
   QTemporaryDir dir;
   const auto folder = EditorDocument::createProject("Boş", {}, dir.path());
   ASSERT_TRUE(folder);
-  auto doc = EditorDocument::open(*folder);
+  auto doc = EditorDocument::open(*folder, EditorLibraries::none());
   ASSERT_TRUE(doc);
   EmptyCatalogue none;
   EditorTimelinePanel panel(*doc, nullptr, none.effects);

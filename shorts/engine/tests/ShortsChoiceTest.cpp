@@ -2,6 +2,7 @@
 // on-device finder with its note, and how the outcome is stored.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorCoding.h"
@@ -45,7 +46,7 @@ class ShortsChoiceTest : public ::testing::Test {
     p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
     ASSERT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
     ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(EditorEdit{})).ok());
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
   }
 

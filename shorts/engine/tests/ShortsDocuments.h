@@ -4,6 +4,7 @@
 // recording.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
@@ -63,7 +64,7 @@ inline std::unique_ptr<EditorDocument> project(const QTemporaryDir& dir, const s
     e.clips.push_back(clip);
   }
   EXPECT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-  return EditorDocument::open(dir.path());
+  return EditorDocument::open(dir.path(), EditorLibraries::none());
 }
 
 // A take from 100 to `end` on its clock, with a microphone lane (so its speech
@@ -77,7 +78,7 @@ inline std::unique_ptr<EditorDocument> micTake(const QTemporaryDir& dir, double 
                           m.program = TakeFormat::Manifest::Program{};
                         });
   QFile(dir.filePath("mic.wav")).open(QIODevice::WriteOnly);
-  return EditorDocument::open(dir.path());
+  return EditorDocument::open(dir.path(), EditorLibraries::none());
 }
 
 }  // namespace pellavo::shortstest

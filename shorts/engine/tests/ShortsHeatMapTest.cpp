@@ -3,6 +3,7 @@
 // thumbnail source.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorCoding.h"
@@ -45,7 +46,7 @@ class ShortsHeatMapTest : public ::testing::Test {
       e.clips.push_back(c);
     }
     ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     center = std::make_unique<ShortsCenter>(
         *doc, ShortsEnvironment{&defaults, [] { return std::vector<ShortEngine>{}; }, [] {}, {"pellavo"}, {}, {}, {}, {}});

@@ -3,6 +3,7 @@
 // the poster frame, tried again after a failed grab.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorCoding.h"
@@ -83,7 +84,7 @@ class ShortsPicturesTest : public ::testing::Test {
       e.clips.push_back(c);
     }
     ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     center = std::make_unique<ShortsCenter>(
         *doc, ShortsEnvironment{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {},

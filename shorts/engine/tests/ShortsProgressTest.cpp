@@ -3,6 +3,7 @@
 // reports that arrive in the wrong phase or after the run.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorCoding.h"
@@ -35,7 +36,7 @@ class ShortsProgressTest : public ::testing::Test {
     p.created = QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
     ASSERT_TRUE(writeJsonFile(dir.filePath(kProjectInfoFile), toJson(p)).ok());
     ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(EditorEdit{})).ok());
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     center = std::make_unique<ShortsCenter>(
         *doc, ShortsEnvironment{&defaults, [] { return std::vector<ShortEngine>{}; }, [] {}, {"pellavo"}, {}, {}, {}, {}});

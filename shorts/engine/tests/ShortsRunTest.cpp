@@ -4,6 +4,7 @@
 // cannot be analysed) and the input handed to the engine step.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -77,7 +78,7 @@ class ShortsRunTest : public ::testing::Test {
       if (program) m.program = TakeFormat::Manifest::Program{};
     });
     QFile(QDir(dir.path()).filePath("mic.wav")).open(QIODevice::WriteOnly);
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     // The stand-in agent sees the finder's input, then proposes nothing, so the on-device finder chooses.
     ShortsEnvironment env{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::claude}; }, [] {}, {"pellavo"},

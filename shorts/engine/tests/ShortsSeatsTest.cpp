@@ -3,6 +3,7 @@
 // applied only while the preview still shows the candidate they were read for.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 #include "shorts/engine/ShortsSeats.h"
 
 #include "editor/document/EditorDocument.h"
@@ -60,7 +61,7 @@ class ShortsSeatsTest : public ::testing::Test {
     clip.b = 12;
     e.clips.push_back(clip);
     ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     center = std::make_unique<ShortsCenter>(
         *doc, ShortsCenter::Environment{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {},

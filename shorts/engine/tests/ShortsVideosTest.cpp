@@ -3,6 +3,7 @@
 // title, and whole runs on spoken and on wordless videos.
 
 #include "shorts/engine/ShortsCenter.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "chat/moderation/ChatReplay.h"
 #include "editor/document/EditorDocument.h"
@@ -199,7 +200,7 @@ class ShortsVideoRunTest : public ::testing::Test {
       e.clips.push_back(c);
     }
     ASSERT_TRUE(writeJsonFile(dir.filePath(kEditFile), toJson(e)).ok());
-    doc = EditorDocument::open(dir.path());
+    doc = EditorDocument::open(dir.path(), EditorLibraries::none());
     ASSERT_TRUE(doc);
     ShortsEnvironment env{&defaults, [] { return std::vector<ShortEngine>{ShortEngine::device}; }, [] {}, {"pellavo"},
                           {}, {}, {}, {}};

@@ -4,6 +4,7 @@
 // download source, as the panel's tests need it.
 
 #include "editor/document/EditorDocument.h"
+#include "editor/document/EditorLibraries.h"
 #include "editor/document/testing/TakeFixture.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
@@ -90,7 +91,7 @@ struct Fixture {
   ShortsCenter& takeCenter(bool withMic = true) {
     const QString folder = QDir(home.path()).filePath("Kayıt");
     writeSpeechTake(folder, withMic);
-    doc = EditorDocument::open(folder);
+    doc = EditorDocument::open(folder, EditorLibraries::none());
     center = std::make_unique<ShortsCenter>(*doc, environment());
     // The live captions' language, which the studio's wiring hands its centres.
     center->captionLanguage = [] { return QStringLiteral("tr_TR"); };

@@ -2,6 +2,7 @@
 // texts and marks, and when the editor's shorts button shows.
 
 #include "shorts/panel/ShortsHelpers.h"
+#include "editor/document/EditorLibraries.h"
 #include "shorts/panel/ShortsWhisperTexts.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 
@@ -163,7 +164,7 @@ TEST(ShortsButtonCondition, RecordingWithSpeechOnly) {
     Fixture f;
     const QString folder = QDir(f.home.path()).filePath("Kısa");
     writeShortProject(folder);
-    f.doc = EditorDocument::open(folder);
+    f.doc = EditorDocument::open(folder, EditorLibraries::none());
     ASSERT_TRUE(f.doc);
     ASSERT_TRUE(f.doc->shortInfo());
     ShortsCenter c(*f.doc, f.environment());

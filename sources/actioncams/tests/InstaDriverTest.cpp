@@ -1,4 +1,5 @@
 #include "sources/actioncams/InstaDriver.h"
+#include "sources/cameras/CameraFormat.h"
 #include "sources/actioncams/testing/InstaStandIn.h"
 
 #include "platform/MediaClock.h"
@@ -85,6 +86,8 @@ TEST(InstaDriver, FoundOnTheHomeNetworkItStreamsAndUSBTakesOver) {
   options.stateFolder = folder.path();
   options.subnets = [] { return QStringList{QStringLiteral("127.0.0")}; };
   options.usbBackend = &usb;
+  CameraFormatNotices notices;
+  options.usbNotices = &notices;
   InstaDriver driver(QStringLiteral("insta.test"), options);
   std::mutex lock;
   DriverReport last;

@@ -1,4 +1,5 @@
 #include "sources/actioncams/SonyDriver.h"
+#include "sources/cameras/CameraFormat.h"
 #include "sources/actioncams/testing/SonyAlphaStandIn.h"
 
 #include "platform/MediaClock.h"
@@ -38,6 +39,7 @@ struct SonyRun {
     if (withUsb) {
       usb.devices = {testing::fakeCamera(QStringLiteral("sony-usb"), QStringLiteral("ILCE-7M4"))};
       options.usbBackend = &usb;
+      options.usbNotices = &notices;
     }
     driver = std::make_unique<SonyDriver>(QStringLiteral("sony.test"), options);
     driver->onReport = [this](const DriverReport& r) {
@@ -68,6 +70,7 @@ struct SonyRun {
                                             QStringLiteral("srt://127.0.0.1:%1?mode=caller&latency=200000").arg(driver->srtPort())});
   }
 
+  CameraFormatNotices notices;
   testing::FakeCameraBackend usb;
   test::FakeBleBackend* fake = nullptr;
   std::unique_ptr<BLEHub> hub;

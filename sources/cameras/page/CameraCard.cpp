@@ -246,7 +246,7 @@ CameraCard::CameraCard(Switcher& sw, const CameraInfo& cam, CameraPageServices h
   auto* chips = new QHBoxLayout(chipsRow_);
   chips->setContentsMargins(0, 0, 0, 0);
   chips->setSpacing(4);
-  format_ = new FormatMenu(cam_, hooks_.defaults);
+  format_ = new FormatMenu(cam_, *hooks_.formatNotices, hooks_.defaults);
   chips_ = new CameraStatusChips(cam_);
   chips->addWidget(format_, 0, Qt::AlignVCenter);
   chips->addWidget(chips_, 1, Qt::AlignVCenter);

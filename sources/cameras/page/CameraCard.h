@@ -31,6 +31,7 @@ class MiniSwitch;
 class GuideButton;
 }  // namespace camerapage
 
+class CameraFormatNotices;
 class Defaults;
 class WiFiNetworks;
 
@@ -42,9 +43,13 @@ struct CameraPageServices {
   std::function<QString(const QString&)> streamKey;
   Defaults* defaults = nullptr;      // the format choices; null: the shared defaults
   WiFiNetworks* networks = nullptr;  // the Wi-Fi sheet's saved networks; null: the shared ones
+  // Where a format chosen on a card is announced to the open cameras; every card needs it.
+  CameraFormatNotices* formatNotices = nullptr;
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    return unsetNames({{"localAddress", bool(localAddress)}, {"streamKey", bool(streamKey)}});
+    return unsetNames({{"localAddress", bool(localAddress)},
+                       {"streamKey", bool(streamKey)},
+                       {"formatNotices", formatNotices != nullptr}});
   }
 };
 

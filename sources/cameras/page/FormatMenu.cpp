@@ -12,8 +12,8 @@
 
 namespace pellavo {
 
-FormatMenu::FormatMenu(const CameraInfo& cam, Defaults* defaults, QWidget* parent)
-    : PressButton(0.97, parent), cam_(cam), defaults_(defaults) {
+FormatMenu::FormatMenu(const CameraInfo& cam, CameraFormatNotices& notices, Defaults* defaults, QWidget* parent)
+    : PressButton(0.97, parent), cam_(cam), notices_(notices), defaults_(defaults) {
   setCursor(Qt::PointingHandCursor);
   setToolTip(localized("Kameradan istenen görüntü biçimi. Gerçekten gelen görüntü durum satırında (ör. 1080p60)."));
   choice_ = defaults_ ? CameraFormat::preference(cam_.id, *defaults_) : CameraFormat::preference(cam_.id);
@@ -41,9 +41,9 @@ QString FormatMenu::labelText() const {
 void FormatMenu::choose(const std::optional<CameraFormat::Option>& option) {
   choice_ = option;
   if (defaults_)
-    CameraFormat::setPreference(option, cam_.id, *defaults_);
+    CameraFormat::setPreference(option, cam_.id, *defaults_, notices_);
   else
-    CameraFormat::setPreference(option, cam_.id);
+    CameraFormat::setPreference(option, cam_.id, notices_);
   updateGeometry();
   update();
 }

@@ -18,8 +18,9 @@ class Defaults;
 class FormatMenu : public PressButton {
   Q_OBJECT
  public:
-  // `defaults` null: the shared user defaults.
-  explicit FormatMenu(const CameraInfo& cam, Defaults* defaults = nullptr, QWidget* parent = nullptr);
+  // A choice is announced through `notices`; `defaults` null: the shared user defaults.
+  FormatMenu(const CameraInfo& cam, CameraFormatNotices& notices, Defaults* defaults = nullptr,
+             QWidget* parent = nullptr);
   void setCamera(const CameraInfo& cam);
   const std::optional<CameraFormat::Option>& choice() const { return choice_; }
   QString labelText() const;
@@ -36,6 +37,7 @@ class FormatMenu : public PressButton {
  private:
   void openMenu();
   CameraInfo cam_;
+  CameraFormatNotices& notices_;
   Defaults* defaults_;
   std::optional<CameraFormat::Option> choice_;
 };

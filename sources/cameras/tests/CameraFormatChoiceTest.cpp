@@ -18,18 +18,18 @@ using CameraFormat::Stage;
 TEST(CameraFormatChoice, StoredClearedLoggedAndAnnounced) {
   QTemporaryDir dir;
   Defaults defaults(dir.filePath("defaults.json"), {});
+  CameraFormatNotices announced;
   QStringList notices;
-  const auto connection = QObject::connect(&CameraFormatNotices::shared(), &CameraFormatNotices::preferenceChanged,
-                                           [&](const QString& id) { notices << id; });
+  QObject::connect(&announced, &CameraFormatNotices::preferenceChanged, [&](const QString& id) { notices << id; });
   test::LogCapture log;
 
   EXPECT_EQ(CameraFormat::preference("av:cam", defaults), std::nullopt);
-  CameraFormat::setPreference(Option{1920, 1080, 30}, "av:cam", defaults);
+  CameraFormat::setPreference(Option{1920, 1080, 30}, "av:cam", defaults, announced);
   EXPECT_EQ(defaults.string("camera.format.av:cam"), "1920x1080@30");
   EXPECT_EQ(CameraFormat::preference("av:cam", defaults), (Option{1920, 1080, 30}));
   EXPECT_EQ(CameraFormat::preference("av:other", defaults), std::nullopt);
 
-  CameraFormat::setPreference(std::nullopt, "av:cam", defaults);
+  CameraFormat::setPreference(std::nullopt, "av:cam", defaults, announced);
   EXPECT_FALSE(defaults.contains("camera.format.av:cam"));
   EXPECT_EQ(CameraFormat::preference("av:cam", defaults), std::nullopt);
   EXPECT_EQ(notices, QStringList({"av:cam", "av:cam"}));
@@ -42,17 +42,17 @@ TEST(CameraFormatChoice, StoredClearedLoggedAndAnnounced) {
   EXPECT_EQ(defaults.string("camera.format.av:cam"), "1920X1080@30");
   ASSERT_TRUE(defaults.set("camera.format.av:cam", 1080).ok());
   EXPECT_EQ(CameraFormat::preference("av:cam", defaults), std::nullopt);
-  QObject::disconnect(connection);
 }
 
 // The source reads the stored choice itself and reopens when it changes.
 TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChanges) {
   FakeMediaClock clock;
   FrameStore store;
+  CameraFormatNotices notices;
   pellavo::testing::FakeCameraBackend backend;  // 1080p MJPEG and 720p YUYV, both 5…30
   backend.devices = {pellavo::testing::fakeCamera("a", "A")};
-  CameraFormat::setPreference(std::nullopt, "av:a");
-  auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
+  CameraFormat::setPreference(std::nullopt, "av:a", notices);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
   source->start();
   auto s = source->snapshot();
   ASSERT_TRUE(s.open);
@@ -61,12 +61,12 @@ TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChange
   ASSERT_EQ(source->snapshot().stage, Stage::safe);
   const size_t opens = backend.opened.size();
 
-  CameraFormat::setPreference(Option{1280, 720, 30}, "av:b");
+  CameraFormat::setPreference(Option{1280, 720, 30}, "av:b", notices);
   s = source->snapshot();
   EXPECT_EQ(s.stage, Stage::safe);
   EXPECT_EQ(backend.opened.size(), opens);
 
-  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a");
+  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a", notices);
   s = source->snapshot();
   EXPECT_EQ(s.stage, Stage::preferred);
   EXPECT_EQ(s.format, 1);
@@ -78,19 +78,19 @@ TEST(CameraFormatChoice, ASourceReopensAtThePreferredStageWhenItsOwnChoiceChange
   }
 
   // "Otomatik" returns to the chooser's own pick.
-  CameraFormat::setPreference(std::nullopt, "av:a");
+  CameraFormat::setPreference(std::nullopt, "av:a", notices);
   s = source->snapshot();
   EXPECT_EQ(s.format, 0);
   EXPECT_EQ(backend.opened.size(), opens + 2);
 
   // A size the camera does not offer leaves the choice to the chooser.
-  CameraFormat::setPreference(Option{640, 480, 30}, "av:a");
+  CameraFormat::setPreference(Option{640, 480, 30}, "av:a", notices);
   EXPECT_EQ(source->snapshot().format, 0);
 
   source->stop();
-  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a");
+  CameraFormat::setPreference(Option{1280, 720, 30}, "av:a", notices);
   EXPECT_FALSE(source->snapshot().open);
   EXPECT_EQ(backend.opened.size(), opens + 3);
-  CameraFormat::setPreference(std::nullopt, "av:a");
-  CameraFormat::setPreference(std::nullopt, "av:b");
+  CameraFormat::setPreference(std::nullopt, "av:a", notices);
+  CameraFormat::setPreference(std::nullopt, "av:b", notices);
 }

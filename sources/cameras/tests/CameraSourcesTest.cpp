@@ -50,13 +50,14 @@ void deliver(FakeMediaClock& clock, USBCameraSource& source, FakeBackend& backen
 }  // namespace
 
 TEST(SystemCameras, ListsBuiltInFirstByNameWithoutActionCamerasOrOurOwn) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FakeBackend backend;
   backend.devices = {camera("usb-Logi_C920", "C920"),      camera("usb-Osmo", "OsmoPocket3"),
                      camera("int-b", "Integrated B", true), camera("usb-Avermedia", "Avermedia Live"),
                      camera("pellavo", "Pellavo Camera", false, "v4l2 loopback"), camera("int-a", "Integrated A", true),
                      camera("usb-Insta", "Insta360 GO Ultra"), camera("usb-Ilce", "ILCE-7M4")};
-  SystemCameras cameras(backend);
+  SystemCameras cameras(backend, notices);
   QStringList ids;
   for (const auto& d : cameras.devices()) ids << d.id;
   EXPECT_EQ(ids, QStringList({"av:int-a", "av:int-b", "av:usb-Avermedia", "av:usb-Logi_C920"}));
@@ -68,10 +69,11 @@ TEST(SystemCameras, ListsBuiltInFirstByNameWithoutActionCamerasOrOurOwn) {
 }
 
 TEST(SystemCameras, CachesTheListFiveSecondsUnlessACameraIsPlugged) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FakeBackend backend;
   backend.devices = {camera("a", "A")};
-  SystemCameras cameras(backend);
+  SystemCameras cameras(backend, notices);
   int changes = 0;
   cameras.onChange = [&] { ++changes; };
   cameras.startWatching();
@@ -91,11 +93,12 @@ TEST(SystemCameras, CachesTheListFiveSecondsUnlessACameraIsPlugged) {
 }
 
 TEST(SystemCameras, SyncRunsExactlyTheWantedCamerasAndReportsTheirStatus) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("a", "A"), camera("b", "B")};
-  SystemCameras cameras(backend, &store);
+  SystemCameras cameras(backend, notices, &store);
   cameras.sync(cameras.devices());
   EXPECT_TRUE(cameras.status("av:a").known);
   EXPECT_FALSE(cameras.status("av:a").fresh);
@@ -110,12 +113,13 @@ TEST(SystemCameras, SyncRunsExactlyTheWantedCamerasAndReportsTheirStatus) {
 }
 
 TEST(USBCameraSource, FallsBackAStageWhenNoPictureComes) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
   backend.specs = {{3840, 2160, fourcc('M', 'J', 'P', 'G'), {{5, 30}}}, {1920, 1080, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}};
   backend.devices = {camera("a", "A")};
-  auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
   source->start();
   auto s = source->snapshot();
   ASSERT_TRUE(s.open);
@@ -137,6 +141,7 @@ TEST(USBCameraSource, FallsBackAStageWhenNoPictureComes) {
 }
 
 TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFromTheSafeOne) {
+  CameraFormatNotices notices;
   for (bool differ : {true, false}) {
     FakeMediaClock clock;
     FrameStore store;
@@ -146,7 +151,7 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
     if (differ)
       backend.specs = {{1920, 1080, fourcc('Y', 'U', 'Y', 'V'), {{5, 30}}}, {1920, 1080, fourcc('M', 'J', 'P', 'G'), {{60, 60}}}};
     backend.devices = {camera("card", "Capture")};
-    auto source = USBCameraSource::create("av:card", backend, [](const CaptureDeviceInfo&) { return true; }, &store,
+    auto source = USBCameraSource::create("av:card", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store,
                                           [] { return 60; });
     source->start();
     deliver(clock, *source, backend, 3.5, false);
@@ -160,7 +165,7 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("cam", "Cam")};
-  auto source = USBCameraSource::create("av:cam", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:cam", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
   source->start();
   deliver(clock, *source, backend, 7, true);
   EXPECT_EQ(source->snapshot().stage, Stage::preferred);
@@ -174,11 +179,12 @@ TEST(USBCameraSource, AFrozenPictureFallsBackOnlyWhenThePreferredFormatDiffersFr
 }
 
 TEST(USBCameraSource, ErrorsOfAnEarlierOpenAreIgnored) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("a", "A")};
-  auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
   source->start();
   (void)source->snapshot();
   const auto first = backend.last();
@@ -195,13 +201,14 @@ TEST(USBCameraSource, ErrorsOfAnEarlierOpenAreIgnored) {
 }
 
 TEST(USBCameraSource, ReopensFromThePreferredStageOnARateChangeAndAfterReplugging) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
   const auto cam = camera("a", "A");
   backend.devices = {cam};
   int fps = 30;
-  auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo& d) { return d.uid == "a"; },
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; },
                                         &store, [&] { return fps; });
   source->start();
   (void)source->snapshot();
@@ -228,12 +235,13 @@ TEST(USBCameraSource, ReopensFromThePreferredStageOnARateChangeAndAfterRepluggin
 }
 
 TEST(USBCameraSource, StoppingAnOlderSourceKeepsTheNewerRegistration) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
   backend.devices = {camera("a", "A")};
-  auto older = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
-  auto newer = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto older = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
+  auto newer = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo&) { return true; }, &store);
   older->start();
   (void)older->snapshot();
   newer->start();
@@ -247,6 +255,7 @@ TEST(USBCameraSource, StoppingAnOlderSourceKeepsTheNewerRegistration) {
 }
 
 TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
+  CameraFormatNotices notices;
   FakeMediaClock clock;
   FrameStore store;
   FakeBackend backend;
@@ -284,7 +293,7 @@ TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
     return std::exchange(calls, {});
   };
 
-  auto source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
+  auto source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
   source->setSound(sound);
   source->start();
   EXPECT_EQ(source->snapshot().microphone, mic.uid);
@@ -300,7 +309,7 @@ TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
   EXPECT_TRUE(called().isEmpty());  // removed once only
 
   // A camera without a microphone of its own, and one whose sound cannot be opened, have no channel.
-  auto silent = USBCameraSource::create("av:b", backend, [](const CaptureDeviceInfo& d) { return d.uid == "b"; }, &store);
+  auto silent = USBCameraSource::create("av:b", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "b"; }, &store);
   silent->setSound(sound);
   silent->start();
   EXPECT_TRUE(silent->snapshot().open);
@@ -308,7 +317,7 @@ TEST(USBCameraSource, CapturesThePairedMicrophoneAsAMixerChannelWhileOpen) {
   EXPECT_TRUE(called().isEmpty());
   silent->stop();
   captures = false;
-  source = USBCameraSource::create("av:a", backend, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
+  source = USBCameraSource::create("av:a", backend, notices, [](const CaptureDeviceInfo& d) { return d.uid == "a"; }, &store);
   source->setSound(sound);
   source->start();
   EXPECT_TRUE(source->snapshot().open);

@@ -26,6 +26,7 @@ PixelBufferRef solid(uint32_t bgra) {
 struct Provided {
   FakeCameraBackend* backend = nullptr;
   FrameStore store;
+  CameraFormatNotices notices;
   std::unique_ptr<SystemCameraProvider> provider;
 
   explicit Provided(std::vector<CaptureDeviceInfo> devices) {
@@ -35,7 +36,7 @@ struct Provided {
     SystemCameraProvider::Options o;
     o.backend = std::move(fake);
     o.store = &store;
-    provider = std::make_unique<SystemCameraProvider>(std::move(o));
+    provider = std::make_unique<SystemCameraProvider>(notices, std::move(o));
   }
 };
 

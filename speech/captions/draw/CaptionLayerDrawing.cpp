@@ -22,7 +22,7 @@ QString capitalizedRow(QStringList words, bool first) {
 
 }  // namespace
 
-CaptionLayerDrawing::CaptionLayerDrawing(CaptionFeed* feed) : feed_(feed) {}
+CaptionLayerDrawing::CaptionLayerDrawing(CaptionFeed& feed) : feed_(feed) {}
 
 QString CaptionLayerDrawing::demoSpeech() {
   static const QString s = localized("Merhaba! Konuştuğun her şey burada anında yazıya dönüşür");
@@ -57,7 +57,7 @@ std::optional<Picture> CaptionLayerDrawing::draw(const QUuid& id, const CaptionB
 std::optional<Picture> CaptionLayerDrawing::drawShowing(const QUuid& id, const CaptionBox& box, bool placeholders,
                                                         const std::optional<CaptionSnapshot>& recorded,
                                                         const RectF& rect, double scale, double now) {
-  const CaptionSnapshot s = recorded ? *recorded : (feed_ ? *feed_ : CaptionFeed::shared()).snapshot();
+  const CaptionSnapshot s = recorded ? *recorded : feed_.snapshot();
   const QString layerKey = id.toString(QUuid::WithoutBraces) + u'|' + QString::number(int64_t(rect.width())) + u'|' +
                            QString::number(int64_t(rect.height())) + u'|' + QString::number(int64_t(scale * 1000)) +
                            u'|' + (placeholders ? u"true"_s : u"false"_s);

@@ -61,7 +61,7 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
   // Translated words all at once instead of at the reading pace (the lab's still pictures).
   static std::atomic<bool> instantReveal;
 
-  explicit CaptionLayerDrawing(CaptionFeed* feed = nullptr);
+  explicit CaptionLayerDrawing(CaptionFeed& feed);
 
   std::optional<Picture> render(const Layer& layer, const CaptionBox& box, bool placeholders,
                                 const std::optional<CaptionSnapshot>& recorded, const RectF& rect, double scale,
@@ -93,7 +93,7 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
   std::optional<Picture> drawDemo(const QString& layerKey, const CaptionBox& box, bool translating,
                                   const RectF& rect, double scale, double now);
 
-  CaptionFeed* feed_;
+  CaptionFeed& feed_;
   QHash<QString, State> states_;
   QHash<QString, Epoch> epochs_;
   // Of the frame being drawn: whether anything in it is time-driven (a fade,

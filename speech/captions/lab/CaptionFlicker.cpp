@@ -82,7 +82,7 @@ CaptionFlickerCheck::CaptionFlickerCheck(double t0, double duration, double inte
       duration_(duration),
       interval_(interval),
       folder_(std::move(folder)),
-      draw_(std::make_unique<CaptionLayerDrawing>()),
+      draw_(std::make_unique<CaptionLayerDrawing>(CaptionFeed::shared())),
       context_(std::make_unique<PictureRenderer>(WorkingSpace::srgb, 2)),
       background_(Picture::color({0.22, 0.26, 0.36, 1}).cropped(RectF(0, 0, 2560, 1440))) {}
 

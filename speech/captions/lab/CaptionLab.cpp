@@ -6,6 +6,7 @@
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
 #include "speech/captions/lab/CaptionFlicker.h"
 #include "engine/renderer/SceneRenderer.h"
@@ -141,7 +142,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
   lab.folder = args[at + 1];
   QDir().mkpath(lab.folder);
   RendererServices services = RendererServices::shared();
-  services.makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(); };
+  services.makeCaption = [] { return std::make_unique<CaptionLayerDrawing>(CaptionFeed::shared()); };
   lab.renderer = std::make_unique<SceneRenderer>(services);
   CaptionLayerDrawing::instantReveal = true;
   feedText(S1, true);
@@ -227,7 +228,7 @@ std::optional<int> captionLabFlags(const CommandLine& line) {
     for (const auto& block : out.audio) sound.insert(sound.end(), block.samples.begin(), block.samples.end());
   }
   // The lab's own controller over the feed its caption layers draw, fed from the file instead of a channel.
-  Captions captions(CaptionFeed::shared());
+  Captions captions(CaptionFeed::shared(), WhisperModel::shared());
   captions.labInput = true;
   captions.setLanguage(spoken);
   captions.setTranslateTo(target);

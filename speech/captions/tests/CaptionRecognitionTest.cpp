@@ -2,6 +2,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/captions/testing/CaptionFakes.h"
 #include "support/Defaults.h"
 #include "test/support/LogCapture.h"
@@ -42,7 +43,7 @@ class CaptionRecognitionTest : public ::testing::Test {
     };
     links.recognizer = &recognizer;
     links.after = scheduler.get();
-    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
     return *captions;
   }
 
@@ -145,7 +146,7 @@ TEST(CaptionPocketSphinxTest, SpokenEnglishThroughTheRingReachesTheFeed) {
   const std::vector<float> sound = spokenEnglish(dir.path());
   ASSERT_FALSE(sound.empty()) << "espeak-ng and ffmpeg make the fixture";
   CaptionFeed feed;
-  Captions c(feed);
+  Captions c(feed, WhisperModel::shared());
   c.labInput = true;
   c.setLanguage(u"en_US"_s);
   c.setHasLayers(true);

@@ -3,6 +3,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/captions/WhisperTranslator.h"
 #include "speech/captions/testing/CaptionFakes.h"
 #include "speech/whisper/WhisperHub.h"
@@ -66,7 +67,7 @@ class CaptionTranslationTest : public ::testing::Test {
     links.recognizer = &recognizer;
     links.after = scheduler.get();
     links.translator = translator;
-    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
     return *captions;
   }
   // The translation's failure waits only (steps of 0.3 s up to 5 s); the
@@ -198,7 +199,7 @@ class ApertiumTest : public CaptionTranslationTest {
     links.recognizer = &recognizer;
     links.after = scheduler.get();
     links.translator = std::make_shared<ApertiumTranslator>();
-    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
     return *captions;
   }
 };
@@ -267,7 +268,7 @@ TEST_F(ApertiumTest, DemoLinesGoByTheirWordsAndNeverWait) {
     links.after = scheduler.get();
     links.translator = std::make_shared<TranslatorChoice>(std::vector<std::shared_ptr<Translator>>{
         std::make_shared<WhisperTranslator>(std::move(listening)), std::make_shared<ApertiumTranslator>()});
-    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
     captions->setLanguage(r.spoken);
     captions->setTranslateTo(u"en"_s);
     captions->setHasLayers(true);

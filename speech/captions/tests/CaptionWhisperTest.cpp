@@ -92,10 +92,9 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
 
   CaptionFeed feed;
   Captions::Services links;
-  links.speechModel = &model;
   QStringList voices;
   links.hearVoice = [&voices](const QString& text) { voices << text; };
-  Captions captions(feed, std::move(links));
+  Captions captions(feed, model, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
   // Into English once the model is there: until then it is to be downloaded,
@@ -146,8 +145,7 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
 
   CaptionFeed feed;
   Captions::Services links;
-  links.speechModel = model.get();
-  Captions captions(feed, std::move(links));
+  Captions captions(feed, *model, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
   captions.setTranslateTo(u"en"_s);

@@ -3,6 +3,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/captions/testing/CaptionFakes.h"
 #include "support/Defaults.h"
 
@@ -41,7 +42,7 @@ class CaptionsTest : public ::testing::Test {
     };
     links.recognizer = &recognizer;
     links.after = scheduler.get();
-    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
     return *captions;
   }
   QList<AudioChannel*> channelList() {
@@ -84,7 +85,7 @@ TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   c.labInput = false;
   // A stored dictionary with a wrong type falls back field by field.
   (void)Defaults::shared().set(u"captions"_s, QJsonObject{{u"enabled"_s, u"yes"_s}, {u"language"_s, u"en_US"_s}});
-  Captions again(feed);
+  Captions again(feed, WhisperModel::shared());
   EXPECT_TRUE(again.enabled());
   EXPECT_EQ(again.language(), u"en_US"_s);
 }

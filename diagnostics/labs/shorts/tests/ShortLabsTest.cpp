@@ -3,6 +3,7 @@
 // check on its fixture and on inputs where YouTube data slipped through.
 
 #include "diagnostics/labs/shorts/ShortLabs.h"
+#include "editor/document/EditorLibraries.h"
 
 #include "output/takes/TakeFormat.h"
 #include "platform/MediaClock.h"
@@ -60,9 +61,9 @@ TEST(ShortModes, EveryEntryLeavesALineWithoutItsFlagOrWordsToTheStudio) {
   for (const QStringList& words : lines) {
     SCOPED_TRACE(words.join(' ').toStdString());
     const CommandLine line(QStringList{"pellavo"} + words);
-    EXPECT_FALSE(shortVideoFlags(line));
-    EXPECT_FALSE(shortPerfFlags(line));
-    EXPECT_FALSE(shortLabFlags(line));
+    EXPECT_FALSE(shortVideoFlags(line, EditorLibraries::none()));
+    EXPECT_FALSE(shortPerfFlags(line, EditorLibraries::none()));
+    EXPECT_FALSE(shortLabFlags(line, EditorLibraries::none()));
     EXPECT_FALSE(shortCloudCheckFlags(line));
   }
 }

@@ -66,9 +66,8 @@ TEST(MomentVoiceTest, ATurkishPhraseSpokenIntoTheCaptionsFiresItsMoment) {
   const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
   CaptionFeed feed;
   Captions::Services hooks;
-  hooks.speechModel = model.get();
   hooks.hearVoice = [&](const QString& text) { center->heard(text); };
-  Captions captions(feed, std::move(hooks));
+  Captions captions(feed, *model, std::move(hooks));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
 

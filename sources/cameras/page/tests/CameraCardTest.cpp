@@ -1,6 +1,7 @@
 // A camera card's words, dot, actions by state and context menu.
 
 #include "sources/cameras/page/CameraCard.h"
+#include "sources/cameras/CameraFormat.h"
 #include "sources/cameras/page/CameraOperations.h"
 #include "sources/wifi/WiFiNetworks.h"
 #include "sources/wifi/WiFiSendSheet.h"
@@ -37,6 +38,7 @@ QStringList menuTexts(QMenu& menu) {
 class CameraCardTest : public SwitcherTest {
  protected:
   CameraCardTest() { StudioMotion::setInstant(true); }
+  CameraFormatNotices notices;
 };
 
 TEST(CameraStatus, LineAndDotByState) {
@@ -198,6 +200,7 @@ TEST_F(CameraCardTest, TheWiFiSheetSendsAndForgetsThePassword) {
   s.cameraList().addCamera("insta");
   WiFiNetworks networks(defaults.get());
   CameraPageServices hooks;
+  hooks.formatNotices = &notices;
   hooks.networks = &networks;
   CameraCard card(s, s.cameraList().cameras()[0], hooks);
   card.openWiFiSheet();

@@ -27,6 +27,7 @@ const CameraDevice kSide{"av:side", "side", "Yan Kamera", CameraDevice::Kind::ex
 class CamerasPageTest : public SwitcherTest {
  protected:
   CamerasPageTest() { StudioMotion::setInstant(true); }
+  CameraFormatNotices notices;
   Switcher& startWith(std::vector<CameraDevice> devices, std::vector<QString> live = {}) {
     cameras.connected = std::move(devices);
     for (const QString& id : live) cameras.statuses.insert(id, {true, true, 1280, 720});
@@ -37,6 +38,7 @@ class CamerasPageTest : public SwitcherTest {
   CameraPageServices hooks() {
     CameraPageServices h;
     h.defaults = defaults.get();
+    h.formatNotices = &notices;
     h.localAddress = [] { return std::optional<QString>("192.168.1.20"); };
     return h;
   }
@@ -182,12 +184,12 @@ TEST_F(CamerasPageTest, FormatMenuShowsTheStoredChoiceAndAutomaticClearsIt) {
   ASSERT_EQ(desk.formatOptions.size(), 2u);
   const QString key = QStringLiteral("camera.format.") + kDesk.id;
 
-  FormatMenu nothing(desk, defaults.get());
+  FormatMenu nothing(desk, notices, defaults.get());
   EXPECT_EQ(nothing.labelText(), QStringLiteral("Otomatik"));
 
   // Stored, though the camera no longer offers it.
-  CameraFormat::setPreference(CameraFormatOption{3840, 2160, 30}, kDesk.id, *defaults);
-  FormatMenu stored(desk, defaults.get());
+  CameraFormat::setPreference(CameraFormatOption{3840, 2160, 30}, kDesk.id, *defaults, notices);
+  FormatMenu stored(desk, notices, defaults.get());
   EXPECT_EQ(stored.labelText(), QStringLiteral("4K30"));
 
   std::unique_ptr<QMenu> menu(stored.buildMenu(nullptr));

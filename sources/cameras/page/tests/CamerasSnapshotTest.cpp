@@ -4,6 +4,7 @@
 // card's context menu.
 
 #include "engine/frames/FrameStore.h"
+#include "sources/cameras/CameraFormat.h"
 #include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "sources/cameras/page/AddCameraTile.h"
@@ -72,8 +73,10 @@ TEST_F(CamerasSnapshots, WritesThePageAndItsMenusInBothAppearances) {
   network.needsNetwork = true;
   s.cameraList().applyDriverReport(network, "insta");
 
+  CameraFormatNotices notices;
   CameraPageServices hooks;
   hooks.defaults = defaults.get();
+  hooks.formatNotices = &notices;
   hooks.localAddress = [] { return std::optional<QString>("192.168.1.20"); };
   for (const auto& [appearance, suffix] : {std::pair{Appearance::dark, "koyu"}, std::pair{Appearance::light, "acik"}}) {
     SCOPED_TRACE(suffix);

@@ -4,6 +4,7 @@
 // the driver registered. Writes the page at each step for checking by eye.
 
 #include "platform/gfx/UiFont.h"
+#include "sources/cameras/CameraFormat.h"
 #include "platform/gfx/WindowPng.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/actioncams/testing/DJIPocketStandIn.h"
@@ -74,7 +75,8 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
   ingest.localAddress = [] { return std::optional<QString>(QStringLiteral("127.0.0.1")); };
   pellavo::testing::FakeCameraBackend usb;
   QTemporaryDir stateFolder;
-  ActionCameraServices drivers([&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path());
+  CameraFormatNotices notices;
+  ActionCameraServices drivers(notices, [&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path());
   drivers.setIngest(ingest);
   drivers.setBluetooth(&hub);
   drivers.setUsbCameras(&usb);
@@ -109,6 +111,7 @@ TEST_F(DJICard, SentANetworkTheCameraWalksThroughItsSetUpToLive) {
 
   CameraPageServices hooks;
   hooks.defaults = defaults.get();
+  hooks.formatNotices = &notices;
   DJIHost host;
   setWindowAppearance(&host, Appearance::dark);
   host.resize(1000, 640);

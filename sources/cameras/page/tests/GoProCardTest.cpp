@@ -4,6 +4,7 @@
 // checking by eye.
 
 #include "platform/gfx/UiFont.h"
+#include "sources/cameras/CameraFormat.h"
 #include "platform/gfx/WindowPng.h"
 #include "sources/actioncams/ActionCameraServices.h"
 #include "sources/actioncams/testing/GoProStandIn.h"
@@ -56,7 +57,8 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
   options.usbHttpPort = camera.port();
   options.usbCandidates = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
   QTemporaryDir stateFolder;  // no "gopro.json": any camera on USB is taken
-  ActionCameraServices drivers([&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path(), options, udpPort);
+  CameraFormatNotices notices;
+  ActionCameraServices drivers(notices, [&s](const QString& kind) { return s.cameraList().reportSink(kind); }, stateFolder.path(), options, udpPort);
   drivers.startDriver(QStringLiteral("gopro"));
 
   auto card = [&] {
@@ -85,6 +87,7 @@ TEST_F(GoProCard, AddedGoProGoesLiveWithItsPicture) {
 
   CameraPageServices hooks;
   hooks.defaults = defaults.get();
+  hooks.formatNotices = &notices;
   GoProHost host;
   setWindowAppearance(&host, Appearance::dark);
   host.resize(1000, 640);

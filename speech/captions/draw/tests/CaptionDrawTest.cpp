@@ -93,7 +93,7 @@ TEST(CaptionArtTest, HighlightColoursTheLastWordAndBoxPlateStays) {
 
 class CaptionLayerTest : public ::testing::Test {
  protected:
-  CaptionLayerTest() : drawing(&feed) {}
+  CaptionLayerTest() : drawing(feed) {}
   std::optional<Picture> at(double now, const CaptionBox& b, bool placeholders = false) {
     return drawing.draw(id, b, placeholders, std::nullopt, rect, 1, now);
   }
@@ -145,7 +145,7 @@ TEST_F(CaptionLayerTest, ShowChoosesRows) {
   };
   for (const Case& c : {Case{CaptionBox::Show::both, true, true}, Case{CaptionBox::Show::translation, false, true},
                         Case{CaptionBox::Show::original, true, false}}) {
-    CaptionLayerDrawing fresh(&feed);
+    CaptionLayerDrawing fresh(feed);
     CaptionBox b = box;
     b.show = c.show;
     ASSERT_TRUE(fresh.draw(id, b, false, std::nullopt, rect, 1, 1000.5));
@@ -154,7 +154,7 @@ TEST_F(CaptionLayerTest, ShowChoosesRows) {
   }
   // Nothing translated yet: "translation" shows the speech.
   feed.setTranslating(false, u"tr"_s);
-  CaptionLayerDrawing fresh(&feed);
+  CaptionLayerDrawing fresh(feed);
   CaptionBox b = box;
   b.show = CaptionBox::Show::translation;
   ASSERT_TRUE(fresh.draw(id, b, false, std::nullopt, rect, 1, 1000.5));
@@ -179,7 +179,7 @@ TEST_F(CaptionLayerTest, TranslatedWordsArriveAtAReadingPace) {
   EXPECT_EQ(shown, (std::vector<int64_t>{2, 2, 3, 4, 4, 5, 6}));
   // Instant reveal shows them all on the first frame.
   CaptionLayerDrawing::instantReveal = true;
-  CaptionLayerDrawing fresh(&feed);
+  CaptionLayerDrawing fresh(feed);
   ASSERT_TRUE(fresh.draw(id, box, false, std::nullopt, rect, 1, 1001.5));
   EXPECT_EQ(fresh.states()[t].shown, 13);
   CaptionLayerDrawing::instantReveal = false;

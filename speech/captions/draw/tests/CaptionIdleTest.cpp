@@ -34,7 +34,7 @@ class CaptionIdleTest : public ::testing::Test {
  protected:
   CaptionIdleTest() {
     auto scenes = std::make_unique<SceneRenderer>();
-    scenes->caption = std::make_unique<CaptionLayerDrawing>(&feed);
+    scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
     renderer = scenes.get();
     Compositor::Options o;
     o.renderer = std::make_unique<SceneRendererSource>(std::move(scenes));

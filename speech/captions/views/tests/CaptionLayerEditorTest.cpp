@@ -118,12 +118,11 @@ class CaptionEditorTest : public ::testing::Test {
       o.supportFolder = modelDir.path();
       o.defaults = &Defaults::shared();
       model = std::make_unique<WhisperModel>(std::move(o));
-      links.speechModel = model.get();
     } else {
       links.recognizer = &recognizer;
     }
     captions.reset();
-    captions = std::make_unique<Captions>(feed, std::move(links));
+    captions = std::make_unique<Captions>(feed, speechModel ? *model : WhisperModel::shared(), std::move(links));
   }
   ~CaptionEditorTest() override {
     captions.reset();

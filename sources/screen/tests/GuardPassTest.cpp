@@ -298,6 +298,39 @@ bool secretHidden(const PixelBufferRef& picture, int secretTop) {
   return edges * 4 < sharpness(stripes(0), y) * 256 / 640;
 }
 
+// What the store was handed for one source: how many pictures, and the
+// newest (only the newest is kept: the guard's pool has few pictures).
+class Delivered {
+ public:
+  Delivered(FrameStore& store, const QString& id) : store_(store), id_(id) {
+    store_.watch(id_, [this](const PixelBufferRef& b, double) {
+      std::lock_guard l(lock_);
+      ++count_;
+      last_ = b;
+    });
+  }
+  ~Delivered() {
+    store_.unwatch(id_);
+    std::lock_guard l(lock_);
+    last_.reset();
+  }
+  size_t count() {
+    std::lock_guard l(lock_);
+    return count_;
+  }
+  PixelBufferRef last() {
+    std::lock_guard l(lock_);
+    return last_;
+  }
+
+ private:
+  FrameStore& store_;
+  const QString id_;
+  std::mutex lock_;
+  size_t count_ = 0;
+  PixelBufferRef last_;
+};
+
 // While a slow pass runs, and while the guard rests after it, the screen
 // keeps reaching the store picture by picture with the last pass's masks
 // following it: a secret that moves under its mask stays hidden (the mask
@@ -310,23 +343,9 @@ TEST(SecretGuard, PicturesFlowDuringAPassWithTheMasksFollowing) {
   GuardWorld w;
   w.make();
   const QString id = QStringLiteral("screen:A");
-  // Only the newest is kept: the guard's pool has few pictures.
-  std::mutex putsLock;
-  size_t puts = 0;
-  PixelBufferRef last;
-  w.store.watch(id, [&](const PixelBufferRef& b, double) {
-    std::lock_guard l(putsLock);
-    ++puts;
-    last = b;
-  });
-  auto putCount = [&] {
-    std::lock_guard l(putsLock);
-    return puts;
-  };
-  auto lastPut = [&] {
-    std::lock_guard l(putsLock);
-    return last;
-  };
+  Delivered delivered(w.store, id);
+  auto putCount = [&] { return delivered.count(); };
+  auto lastPut = [&] { return delivered.last(); };
   // Warm, with the secret read and masked.
   w.lines = {secretLine(162)};
   w.guard->submit(id, playingScreen(0, 162));
@@ -386,9 +405,6 @@ TEST(SecretGuard, PicturesFlowDuringAPassWithTheMasksFollowing) {
   clock.advance(0.2);
   ASSERT_TRUE(test::waitUntil([&] { return w.stored(id) == gone; }));
   EXPECT_EQ(w.readCount(), reads + 2);
-  w.store.unwatch(id);
-  std::lock_guard l(putsLock);
-  last.reset();
 }
 
 // A mask grown between passes stays grown until the next pass, even when the
@@ -400,27 +416,12 @@ TEST(SecretGuard, AGrownMaskStaysGrownUntilTheNextPass) {
   GuardWorld w;
   w.make();
   const QString id = QStringLiteral("screen:A");
-  std::mutex putsLock;
-  size_t puts = 0;
-  PixelBufferRef last;
-  w.store.watch(id, [&](const PixelBufferRef& b, double) {
-    std::lock_guard l(putsLock);
-    ++puts;
-    last = b;
-  });
+  Delivered delivered(w.store, id);
   auto shownFor = [&](const PixelBufferRef& frame) {
-    size_t before = 0;
-    {
-      std::lock_guard l(putsLock);
-      before = puts;
-    }
+    const size_t before = delivered.count();
     w.guard->submit(id, frame);
-    EXPECT_TRUE(test::waitUntil([&] {
-      std::lock_guard l(putsLock);
-      return puts > before;
-    }));
-    std::lock_guard l(putsLock);
-    return last;
+    EXPECT_TRUE(test::waitUntil([&] { return delivered.count() > before; }));
+    return delivered.last();
   };
   w.lines = {secretLine(162)};
   w.guard->submit(id, playingScreen(0, 162));
@@ -450,9 +451,6 @@ TEST(SecretGuard, AGrownMaskStaysGrownUntilTheNextPass) {
   EXPECT_TRUE(secretHidden(plain, 162));
   w.hold(false);
   w.settle(id);
-  w.store.unwatch(id);
-  std::lock_guard l(putsLock);
-  last.reset();
 }
 
 // Only what changed is read again: the changed tiles' columns, widened over

@@ -236,6 +236,8 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
       if (!nv12Pool) nv12Pool = PixelBufferPool::create(w, h, PixelFormat::nv12Video, config.colors);
       PixelBufferRef nv12 = nv12Pool ? nv12Pool->make() : nullptr;
       if (nv12 && convertBgraToNv12(*frame, *nv12, BandWorkers::shared())) frame = std::move(nv12);
+    } else if (nv12Pool) {
+      nv12Pool->trim();
     }
     const int64_t pts = std::llround(double(n) * 90000.0 / job.fps);
     if (auto encoded = (*video)->encode(frame, pts, false, packets); !encoded) {

@@ -89,6 +89,9 @@ std::future<Result<PixelBufferRef>> CompositionReader::ask(int64_t n) {
   };
   auto outcome = std::make_shared<std::promise<Result<PixelBufferRef>>>();
   request->finish = [this, outcome](PixelBufferRef buffer) {
+    // Drawn in the file's own planes: the composed frames' idle buffers go
+    // rather than wait out the read for a stretch that may never come.
+    if (buffer && buffer->format() != PixelFormat::bgra && pool_) pool_->trim();
     if (std::optional<Failure> broken = brokenSource()) outcome->set_value(std::move(*broken));
     else outcome->set_value(std::move(buffer));
   };

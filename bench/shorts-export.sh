@@ -7,7 +7,8 @@
 # the upright crop scaled to 1080 × 1920, a caption drawn on every frame, and
 # x264 and AAC at the export's own settings (veryfast, high profile, the
 # export's bit rate, a keyframe every two seconds, B-frames as the preset
-# likes them). Each side's CPU and peak memory are measured in rounds that
+# likes them; the sound at 48 kHz in stereo, as the export writes it, not at
+# the talk's own 16 kHz mono, which takes the AAC encoder a sixth of the work). Each side's CPU and peak memory are measured in rounds that
 # alternate which goes first, and the medians printed with their ratio.
 #
 #   bench/shorts-export.sh [build folder, default build/] [rounds, default 3]
@@ -36,7 +37,7 @@ tool_args=(-hide_banner -nostdin -v error -y -i "$work/perf/konusma.mp4" -t "$du
   -vf "crop=ih*9/16:ih,scale=1080:1920:flags=bilinear,drawtext=fontfile=$font:text='BU BİR DENEME CÜMLESİ':fontsize=72:fontcolor=white:borderw=4:box=1:boxcolor=black@0.6:x=(w-tw)/2:y=h*0.7"
   -c:v libx264 -preset veryfast -profile:v high -b:v "${kbps}k" -maxrate "$((kbps * 3 / 2))k"
   -bufsize "$((kbps * 2))k" -g 60 -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709
-  -c:a aac -b:a 192k -movflags +faststart "$work/theirs.mp4")
+  -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/theirs.mp4")
 echo "ffmpeg command: ffmpeg ${tool_args[*]}"
 measure() {
   /usr/bin/time -f "%U %S %e %M" -o "$work/time" taskset -c "$cpus" "$@" > "$work/last.log" 2>&1 || true

@@ -198,7 +198,10 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
   // The same road as playback: the composition read frame by frame, each
   // frame composed on the engine's queue from its span's media frames.
   auto engine = std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(job.reader, job.snap, false));
-  CompositionReader reader(built, engine, QSize(w, h), job.fps);
+  // The encoder's threads keep the cores busy: the source is decoded by a
+  // few threads at most, one frame ahead, so that it holds fewer pictures.
+  CompositionReader reader(built, engine, QSize(w, h), job.fps,
+                           TrackDecoder::Options{.threads = std::max(1, BandWorkers::availableCores() / 4), .ahead = 1});
   // A frame that is one clip's picture and nothing else (a short's upright
   // crop of it, its captions) goes to the encoder drawn in the file's own
   // planes: turned to BGRA and back it would only come out a little softer,
@@ -207,9 +210,10 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
     reader.passWholePictures(
         [snap = job.snap, size = QSize(w, h)](double t) { return EditorRenderer::wholePicture(*snap, t, size); });
   const int64_t total = std::max<int64_t>(1, int64_t(std::floor(job.fps * snap.duration + 1e-9)));
-  // A few frames are composed ahead, so that the engine draws the next ones
-  // while this thread converts and encodes the current one.
-  constexpr int64_t kAhead = 3;
+  // The next frame is composed ahead, so that the engine draws it while this
+  // thread encodes the current one. More buy nothing: the encoder keeps its
+  // own frames, and each one more held here is a frame-sized buffer or two.
+  constexpr int64_t kAhead = 1;
   std::deque<std::future<Result<PixelBufferRef>>> ahead;
   std::shared_ptr<PixelBufferPool> nv12Pool;
   int64_t asked = 0;
@@ -236,6 +240,8 @@ void EditorExport::run(ExportJob& job, const Completion& completion) {
       if (!nv12Pool) nv12Pool = PixelBufferPool::create(w, h, PixelFormat::nv12Video, config.colors);
       PixelBufferRef nv12 = nv12Pool ? nv12Pool->make() : nullptr;
       if (nv12 && convertBgraToNv12(*frame, *nv12, BandWorkers::shared())) frame = std::move(nv12);
+    } else if (nv12Pool) {
+      nv12Pool->trim();
     }
     const int64_t pts = std::llround(double(n) * 90000.0 / job.fps);
     if (auto encoded = (*video)->encode(frame, pts, false, packets); !encoded) {

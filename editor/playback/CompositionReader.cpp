@@ -6,7 +6,7 @@
 namespace pellavo {
 
 CompositionReader::CompositionReader(const EditorPlayback::Built& built, std::shared_ptr<EditorRenderEngine> engine,
-                                     QSize size, double fps)
+                                     QSize size, double fps, TrackDecoder::Options decoding)
     : comp_(built.comp),
       pool_(PixelBufferPool::create(size.width(), size.height(), PixelFormat::bgra)),
       fps_(fps),
@@ -23,7 +23,7 @@ CompositionReader::CompositionReader(const EditorPlayback::Built& built, std::sh
   for (const auto& instruction : instructions_)
     for (const auto& [id, key] : instruction->mediaTracks)
       if (!decoders_.count(id))
-        decoders_[id] = std::make_unique<TrackDecoder>([this, id = id](int64_t n) { return pick(id, n); });
+        decoders_[id] = std::make_unique<TrackDecoder>([this, id = id](int64_t n) { return pick(id, n); }, decoding);
 }
 
 CompositionReader::~CompositionReader() {
@@ -89,6 +89,9 @@ std::future<Result<PixelBufferRef>> CompositionReader::ask(int64_t n) {
   };
   auto outcome = std::make_shared<std::promise<Result<PixelBufferRef>>>();
   request->finish = [this, outcome](PixelBufferRef buffer) {
+    // Drawn in the file's own planes: the composed frames' idle buffers go
+    // rather than wait out the read for a stretch that may never come.
+    if (buffer && buffer->format() != PixelFormat::bgra && pool_) pool_->trim();
     if (std::optional<Failure> broken = brokenSource()) outcome->set_value(std::move(*broken));
     else outcome->set_value(std::move(buffer));
   };

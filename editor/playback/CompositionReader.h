@@ -24,7 +24,7 @@ class PixelBufferPool;
 class CompositionReader {
  public:
   CompositionReader(const EditorPlayback::Built& built, std::shared_ptr<EditorRenderEngine> engine, QSize size,
-                    double fps);
+                    double fps, TrackDecoder::Options decoding = {});
   ~CompositionReader();
   CompositionReader(const CompositionReader&) = delete;
   CompositionReader& operator=(const CompositionReader&) = delete;

@@ -3,11 +3,16 @@
 #include "output/takes/SeekableSource.h"
 #include "engine/animated/AnimatedVideo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellavo {
 
-TrackDecoder::TrackDecoder(Plan plan) : plan_(std::move(plan)) {}
+TrackDecoder::TrackDecoder(Plan plan) : TrackDecoder(std::move(plan), Options{}) {}
+
+TrackDecoder::TrackDecoder(Plan plan, Options options) : plan_(std::move(plan)), options_(options) {
+  options_.ahead = std::max<int64_t>(0, options_.ahead);
+}
 
 TrackDecoder::~TrackDecoder() {
   {
@@ -33,7 +38,7 @@ PixelBufferRef TrackDecoder::frame(int64_t n) {
     }
     first_ = n;
     ready_.erase(ready_.begin(), ready_.lower_bound(n));
-    queueUpTo(n + kAhead);
+    queueUpTo(n + options_.ahead);
     const int run = run_;
     decoded_.wait(guard, [&] { return stopping_ || run != run_ || ready_.count(n) > 0; });
     if (run != run_) continue;
@@ -78,7 +83,7 @@ PixelBufferRef TrackDecoder::read(const Pick& pick) {
     source_.reset();
     const auto facts = VideoSource::open(pick.file);
     fileStart_ = facts ? facts->start : 0;
-    if (auto opened = SeekableSource::open(pick.file, {}, 0)) source_ = std::move(*opened);
+    if (auto opened = SeekableSource::open(pick.file, {}, 0, options_.threads)) source_ = std::move(*opened);
   }
   if (!source_) return nullptr;
   const int64_t pts = std::llround((pick.source + 0.0005 + fileStart_) * 90000.0);

@@ -41,8 +41,13 @@ class TrackDecoder {
   using Plan = std::function<std::optional<Pick>(int64_t n)>;
   // Frames decoded past the last one asked for.
   static constexpr int64_t kAhead = 3;
+  struct Options {
+    int threads = 0;  // the decoder's; 0 leaves them to the codec
+    int64_t ahead = kAhead;
+  };
 
   explicit TrackDecoder(Plan plan);
+  TrackDecoder(Plan plan, Options options);
   // Queued decoding is dropped; a frame being decoded is finished first.
   ~TrackDecoder();
   TrackDecoder(const TrackDecoder&) = delete;
@@ -62,6 +67,7 @@ class TrackDecoder {
   PixelBufferRef read(const Pick& pick);
 
   Plan plan_;
+  Options options_;
   // The decode queue's own: the file being read.
   QString file_;
   double fileStart_ = 0;  // the stream's first time, which the pictures' times include

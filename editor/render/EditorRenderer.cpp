@@ -238,6 +238,13 @@ PixelBufferRef EditorRenderer::drawWholePicture(const PixelBuffer& picture, cons
   PixelBufferRef frame = wholePool_ ? wholePool_->make() : nullptr;
   if (!frame || !enlargeNv12(picture, *area, *frame, BandWorkers::shared())) return nullptr;
   if (whole.captionTime && !drawCaptionsOver(*frame, *whole.captionTime)) return nullptr;
+  // Frames composed in BGRA (a title's, say) come in stretches: once the
+  // whole pictures are back, the stills and idle buffers of that road need
+  // not last the export. A later stretch opens and allocates them again.
+  stillCache_.clear();
+  stills_.clear();
+  for (const auto& [key, composed] : pools_)
+    if (composed) composed->trim();
   return frame;
 }
 

@@ -39,7 +39,7 @@ SeekableSource::~SeekableSource() = default;
 
 Result<std::unique_ptr<SeekableSource>> SeekableSource::open(const QString& path,
                                                                  const std::map<QString, QString>& colors,
-                                                                 int64_t start) {
+                                                                 int64_t start, int decodeThreads) {
   auto demuxer = Demuxer::open(path);
   if (!demuxer) return demuxer.failure();
   const int index = (*demuxer)->bestStream(MediaKind::video);
@@ -49,6 +49,7 @@ Result<std::unique_ptr<SeekableSource>> SeekableSource::open(const QString& path
   options.pictureFormat = PixelFormat::bgra;
   // Pictures passed over on the way to a time are never converted.
   options.deferPictures = true;
+  options.threads = std::max(0, decodeThreads);
   auto decoder = Decoder::create((*demuxer)->streams()[static_cast<size_t>(index)], options);
   if (!decoder) return decoder.failure();
   std::unique_ptr<SeekableSource> stream(new SeekableSource());

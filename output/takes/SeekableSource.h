@@ -26,8 +26,9 @@ class DecodedPicture;
 class SeekableSource {
  public:
   // `start` is the segment's start in 90 kHz ticks, added to every time.
+  // `decodeThreads` 0 leaves the decoder's threads to the codec.
   static Result<std::unique_ptr<SeekableSource>> open(const QString& path, const std::map<QString, QString>& colors,
-                                                        int64_t start);
+                                                        int64_t start, int decodeThreads = 0);
   ~SeekableSource();
   SeekableSource(const SeekableSource&) = delete;
   SeekableSource& operator=(const SeekableSource&) = delete;

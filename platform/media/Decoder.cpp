@@ -95,6 +95,8 @@ PixelBufferRef PictureConverter::videoRangeNv12(const AVFrame* f) {
     }
   }
   out->setOpaque(true);
+  // A reader that takes the planes needs the BGRA pictures no more until it composes again.
+  if (pool) pool->trim();
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/picture/Nv12Enlarge.h"
 
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/cpu/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,24 @@ void acrossRow(const uint8_t* src, const Taps& h, int count, uint16_t* row) {
   }
 }
 
+// A row of 256ths of a level rounded to bytes.
+PELLAVO_SIMD_CLONES void roundRow(const uint16_t* __restrict only, size_t n, uint8_t* __restrict dst) {
+  for (size_t i = 0; i < n; ++i) dst[i] = uint8_t(uint16_t(only[i] + 128) >> 8);
+}
+
+// Two rows of 256ths of a level blended by weights that sum to 65536, and
+// rounded to bytes: high halves of 16-bit products, which vectorise eight to
+// thirty-two to an instruction; the two truncations cost at most a level's
+// 128th. Sixteen bits hold every sum: a blend of two values at most
+// 255 · 256 is at most that.
+PELLAVO_SIMD_CLONES void blendRows(const uint16_t* __restrict top, const uint16_t* __restrict bottom, uint16_t wt,
+                                   uint16_t wb, size_t n, uint8_t* __restrict dst) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t mix = uint16_t(uint16_t((uint32_t(top[i]) * wt) >> 16) + uint16_t((uint32_t(bottom[i]) * wb) >> 16));
+    dst[i] = uint8_t(uint16_t(mix + 128) >> 8);
+  }
+}
+
 // Rows [begin, end) of `out`: each source row the band needs is interpolated
 // across once (an enlargement reads a source row for two or more rows out)
 // and the two rows around each output row blended down.
@@ -113,19 +132,12 @@ void enlargeRows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps
     uint8_t* dst = out.data + int64_t(y) * out.stride;
     // A row that lies on one source row takes it alone (a weight of 256 would not fit below).
     if (g == 0 || g >= 256) {
-      const uint16_t* only = rowOf(g == 0 ? v.first[size_t(y)] : v.second[size_t(y)]);
-      for (size_t i = 0; i < n; ++i) dst[i] = uint8_t((only[i] + 128) >> 8);
+      roundRow(rowOf(g == 0 ? v.first[size_t(y)] : v.second[size_t(y)]), n, dst);
       continue;
     }
     const uint16_t* top = rowOf(v.first[size_t(y)]);
-    // High halves of 16-bit products, which vectorise eight or sixteen to an
-    // instruction; the two truncations cost at most a level's 128th.
     const uint16_t* bottom = rowOf(v.second[size_t(y)]);
-    const uint16_t wt = uint16_t((256 - g) << 8), wb = uint16_t(g << 8);
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t mix = ((uint32_t(top[i]) * wt) >> 16) + ((uint32_t(bottom[i]) * wb) >> 16);
-      dst[i] = uint8_t((mix + 128) >> 8);
-    }
+    blendRows(top, bottom, uint16_t((256 - g) << 8), uint16_t(g << 8), n, dst);
   }
 }
 

@@ -240,4 +240,14 @@ int PixelBufferPool::idle() const {
   return static_cast<int>(state_->idle.size());
 }
 
+void PixelBufferPool::trim() {
+  std::vector<std::unique_ptr<PixelBuffer::Storage>> freed;
+  {
+    std::lock_guard lock(state_->mutex);
+    freed.swap(state_->idle);
+    state_->idle.reserve(static_cast<size_t>(maximum_));
+  }
+  // Freed here, outside the lock.
+}
+
 }  // namespace pellavo

@@ -147,6 +147,10 @@ class PixelBufferPool {
   // Buffers handed out and not yet returned; buffers waiting for reuse.
   int outstanding() const;
   int idle() const;
+  // Frees the buffers waiting for reuse, for a road its user has left for a
+  // while (an export past its titles): idle, they would hold their memory to
+  // the end. Buffers still out come back to the pool as before.
+  void trim();
 
  private:
   struct State;

@@ -173,10 +173,11 @@ std::shared_ptr<const ShortCaptions::Band> ShortCaptions::band(const Shown& show
   std::lock_guard guard(lock_);
   ++renders_;
   if (!band) return nullptr;
-  // Bounded in bytes as well: at 1080 × 1920 a band is over a megabyte, and
-  // an export, which never comes back to a phrase, would otherwise fill the
-  // cache with some seventy of them.
-  constexpr int64_t kCacheBytes = 24 << 20;
+  // Bounded in bytes as well: at 1080 × 1920 a band takes some hundreds of
+  // kilobytes, and an export, which never comes back to a phrase, would
+  // otherwise fill the cache with some seventy of them; the bands of a
+  // phrase, which a viewer going back and forth asks again, fit several times.
+  constexpr int64_t kCacheBytes = 8 << 20;
   const int64_t bytes = int64_t(band->pixels->bytesPerRow(0)) * band->pixels->height();
   if (cache_.size() >= 65 || cacheBytes_ + bytes > kCacheBytes) {
     cache_.clear();

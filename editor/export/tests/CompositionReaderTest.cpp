@@ -68,11 +68,11 @@ class DecodeAhead : public ::testing::Test {
 TEST_F(DecodeAhead, PicturesAreThoseOfAForwardReadInEveryOrderOfAsking) {
   // Frames 0–99 show the first file, 100–119 nothing, from 120 the second file from its start.
   const QString a = dir.filePath("bir.mp4"), b = dir.filePath("iki.mp4");
-  TrackDecoder decoder([&](int64_t n) -> std::optional<TrackDecoder::Pick> {
+  auto plan = [&](int64_t n) -> std::optional<TrackDecoder::Pick> {
     if (n >= 0 && n < 100) return TrackDecoder::Pick{a, double(n) / 25};
     if (n >= 120 && n < 220) return TrackDecoder::Pick{b, double(n - 120) / 25};
     return std::nullopt;
-  });
+  };
   auto expected = [&](int64_t n) {
     if (n < 100) return one[size_t(n)];
     if (n >= 120) return two[size_t(n - 120)];
@@ -93,11 +93,15 @@ TEST_F(DecodeAhead, PicturesAreThoseOfAForwardReadInEveryOrderOfAsking) {
       {"far ahead into the second file", range(200, 205)},
       {"the very first frame again", {0, 1}},
   };
-  for (const Case& c : cases)
-    for (int64_t n : c.frames) {
-      EXPECT_EQ(digest(decoder.frame(n)), expected(n)) << c.what << ", frame " << n;
-      EXPECT_LE(decoder.held(), TrackDecoder::kAhead + 1) << c.what << ", frame " << n;
-    }
+  // As a player reads, and as an export does: one decoding thread, one frame ahead.
+  for (const TrackDecoder::Options options : {TrackDecoder::Options{}, TrackDecoder::Options{.threads = 1, .ahead = 1}}) {
+    TrackDecoder decoder(plan, options);
+    for (const Case& c : cases)
+      for (int64_t n : c.frames) {
+        EXPECT_EQ(digest(decoder.frame(n)), expected(n)) << c.what << ", frame " << n << ", ahead " << options.ahead;
+        EXPECT_LE(decoder.held(), options.ahead + 1) << c.what << ", frame " << n << ", ahead " << options.ahead;
+      }
+  }
 }
 
 class ReaderProject : public ::testing::Test {

@@ -95,6 +95,24 @@ TEST(PixelBufferPool, StopsAtItsMaximumAndResumesWhenABufferReturns) {
   EXPECT_TRUE(pool->make());
 }
 
+TEST(PixelBufferPool, TrimmingFreesTheIdleAndLetsTheOutstandingComeBack) {
+  auto pool = PixelBufferPool::create(16, 16, PixelFormat::bgra, std::nullopt, 4);
+  ASSERT_TRUE(pool);
+  std::vector<PixelBufferRef> held;
+  for (int i = 0; i < 3; ++i) held.push_back(pool->make());
+  held.resize(1);
+  EXPECT_EQ(pool->idle(), 2);
+  pool->trim();
+  EXPECT_EQ(pool->idle(), 0);
+  EXPECT_EQ(pool->outstanding(), 1);
+  held.clear();
+  EXPECT_EQ(pool->idle(), 1) << "a buffer out during the trim is kept for reuse on its return";
+  EXPECT_EQ(pool->outstanding(), 0);
+  for (int i = 0; i < 4; ++i) held.push_back(pool->make());
+  for (const auto& b : held) EXPECT_TRUE(b) << "the maximum still counts every buffer out";
+  EXPECT_EQ(pool->make(), nullptr);
+}
+
 TEST(PixelBufferPool, BuffersOutliveTheirPool) {
   auto pool = PixelBufferPool::create(8, 8, PixelFormat::bgra);
   auto buffer = pool->make();

@@ -14,7 +14,12 @@
 # apart), "slideshow" (thirteen 1080p pictures of another hue each) or "both"
 # (the default). Both sides show a new picture of the set every frame: x264's
 # work depends on how much one frame differs from the last, so the tool is
-# fed the very pictures the self-test shows, looped in memory.
+# fed the very pictures the self-test shows, looped in memory. The tool hands
+# x264 the JPEGs' own BT.601 luma and chroma tagged as BT.709, so the
+# slideshow's hues leave its luma the same in every frame; the self-test
+# shows the pictures' colours, converted with BT.709, whose luma moves with
+# the hue. x264 spends about two fifths more on such frames: the tool's
+# pictures converted to BT.709 first cost it what the self-test's do.
 #
 # Frames are counted in what a private nginx on 127.0.0.1 recorded of each
 # stream, not in what the program says of itself. Rounds are interleaved (the

@@ -414,15 +414,35 @@ thread_local SamplingRows samplingRows;
 __attribute__((target("avx2"))) int widenRowAvx2(const uint8_t* edged, const uint32_t* left, const uint32_t* right,
                                                  const uint16_t* weight, int width, uint16_t* out) {
   const __m256i range = _mm256_set1_epi16(128);
+  const auto pixel = [edged](uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, edged + at, 4);
+    return static_cast<int>(v);
+  };
+  const auto pair = [edged](uint32_t at) {
+    long long v;
+    std::memcpy(&v, edged + at, 8);
+    return v;
+  };
   int i = 0;
   for (; i + 4 <= width; i += 4) {
-    uint32_t p[4], q[4];
-    for (int k = 0; k < 4; ++k) {
-      std::memcpy(&p[k], edged + left[i + k], 4);
-      std::memcpy(&q[k], edged + right[i + k], 4);
+    // Pixels gathered into registers, not through memory: four small stores
+    // read back as one load cannot be forwarded and stalled every step.
+    __m128i p, q;
+    if (right[i] == left[i] + 4 && right[i + 3] == left[i + 3] + 4 && right[i + 1] == left[i + 1] + 4 &&
+        right[i + 2] == left[i + 2] + 4) {
+      // Neighbours side by side (all but a padded edge): one load a pixel.
+      const __m128i a = _mm_shuffle_epi32(_mm_set_epi64x(pair(left[i + 1]), pair(left[i])), _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i b =
+          _mm_shuffle_epi32(_mm_set_epi64x(pair(left[i + 3]), pair(left[i + 2])), _MM_SHUFFLE(3, 1, 2, 0));
+      p = _mm_unpacklo_epi64(a, b);
+      q = _mm_unpackhi_epi64(a, b);
+    } else {
+      p = _mm_setr_epi32(pixel(left[i]), pixel(left[i + 1]), pixel(left[i + 2]), pixel(left[i + 3]));
+      q = _mm_setr_epi32(pixel(right[i]), pixel(right[i + 1]), pixel(right[i + 2]), pixel(right[i + 3]));
     }
-    const __m256i pp = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    const __m256i qq = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    const __m256i pp = _mm256_cvtepu8_epi16(p);
+    const __m256i qq = _mm256_cvtepu8_epi16(q);
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + 4 * i));
     const __m256i sum =
         _mm256_add_epi16(_mm256_mullo_epi16(pp, _mm256_sub_epi16(range, w)), _mm256_mullo_epi16(qq, w));

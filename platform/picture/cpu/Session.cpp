@@ -363,13 +363,38 @@ void Session::putColourUnder(const pictureop::Color& colour, const RasterView& d
   std::memcpy(b, &pixel, 4);
   const pixman_color_t pc{static_cast<uint16_t>(b[2] * 257), static_cast<uint16_t>(b[1] * 257),
                           static_cast<uint16_t>(b[0] * 257), static_cast<uint16_t>(b[3] * 257)};
-  RasterView below = dst;
-  below.opaque = false;  // its alpha is what says where the colour shows
-  Images images;
-  images.list[0] = pixman_image_create_solid_fill(&pc);
-  images.list[2] = pixmanImage(below);
-  pixman_image_composite32(PIXMAN_OP_OVER_REVERSE, images.list[0], nullptr, images.list[2], 0, 0, 0, 0, 0, 0,
-                           dst.rect.width(), dst.rect.height());
+  // Rows the picture covers wholly keep their bytes under the reverse
+  // blend, and a camera over the backdrop covers most or all of them: only
+  // the runs of rows with a pixel short of opaque go through pixman, whose
+  // reverse blend with a colour has no fast path and cost as much as the
+  // picture's own drawing over a whole frame.
+  const int width = dst.rect.width();
+  const auto rowOpaque = [&](int y) {
+    const uint8_t* row = dst.rowAt(y);
+    uint32_t all = ~0u;
+    for (int x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, row + static_cast<ptrdiff_t>(x) * 4, 4);
+      all &= p;
+    }
+    return (all >> 24) == 0xffu;
+  };
+  const auto blendRows = [&](int y0, int y1) {
+    RasterView below = dst.sub({dst.rect.x0, y0, dst.rect.x1, y1});
+    below.opaque = false;  // its alpha is what says where the colour shows
+    Images images;
+    images.list[0] = pixman_image_create_solid_fill(&pc);
+    images.list[2] = pixmanImage(below);
+    pixman_image_composite32(PIXMAN_OP_OVER_REVERSE, images.list[0], nullptr, images.list[2], 0, 0, 0, 0, 0, 0,
+                             width, y1 - y0);
+  };
+  int runEnd = dst.rect.y1;  // the run of rows still to blend ends here, exclusive
+  for (int y = dst.rect.y1 - 1; y >= dst.rect.y0; --y) {
+    if (!rowOpaque(y)) continue;
+    if (y + 1 < runEnd) blendRows(y + 1, runEnd);
+    runEnd = y;
+  }
+  if (dst.rect.y0 < runEnd) blendRows(dst.rect.y0, runEnd);
 }
 
 std::optional<RasterView> Session::repeatedPixel(const PictureNode& node) const {

@@ -14,12 +14,14 @@
 # apart), "slideshow" (thirteen 1080p pictures of another hue each) or "both"
 # (the default). Both sides show a new picture of the set every frame: x264's
 # work depends on how much one frame differs from the last, so the tool is
-# fed the very pictures the self-test shows, looped in memory. The tool hands
-# x264 the JPEGs' own BT.601 luma and chroma tagged as BT.709, so the
-# slideshow's hues leave its luma the same in every frame; the self-test
-# shows the pictures' colours, converted with BT.709, whose luma moves with
-# the hue. x264 spends about two fifths more on such frames: the tool's
-# pictures converted to BT.709 first cost it what the self-test's do.
+# fed the very pictures the self-test shows, looped in memory, in the same
+# colours: the JPEGs' BT.601 full-range pictures converted to the BT.709
+# limited range both streams are tagged with, as the self-test converts
+# them. Left to itself the tool would pass the BT.601 values through under
+# the BT.709 tag; the slideshow's hues then leave its luma the same in every
+# frame (the colours a viewer gets are wrong), and x264 spends about two
+# fifths less on such frames than on the true pictures. PELLAVO_BENCH_TOOL_COLOURS=as-is
+# measures the tool that way too.
 #
 # Frames are counted in what a private nginx on 127.0.0.1 recorded of each
 # stream, not in what the program says of itself. Rounds are interleaved (the
@@ -93,11 +95,13 @@ esac
 x264=(-t "$seconds" -c:v libx264 -preset veryfast -tune zerolatency -profile:v high -bf 0 -g 60
   -b:v 6000k -maxrate 6000k -bufsize 3000k -pix_fmt yuv420p
   -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv)
+convert=",scale=in_color_matrix=bt601:in_range=full:out_color_matrix=bt709:out_range=tv,format=yuv420p"
+[ "${PELLAVO_BENCH_TOOL_COLOURS:-}" = as-is ] && convert=""
 ffmpeg_args() {
   local dir=$out/$1 count
   count=$(find "$dir" -name '*.jpg' | wc -l)
   echo -hide_banner -nostdin -v error -y -framerate 30 -i "$dir/%02d.jpg" \
-    -filter_complex "[0:v]loop=loop=-1:size=$count:start=0,setpts=N/30/TB,realtime,split=2[wide][t];[t]scale=1080:1920[tall]" \
+    -filter_complex "[0:v]loop=loop=-1:size=$count:start=0,setpts=N/30/TB,realtime$convert,split=2[wide][t];[t]scale=1080:1920[tall]" \
     -map "[wide]" "${x264[@]}" -f flv "rtmp://127.0.0.1:$port/live/theirs" \
     -map "[tall]" "${x264[@]}" -f flv "rtmp://127.0.0.1:$((port + 1))/live/theirs"
 }

@@ -279,8 +279,10 @@ std::optional<FragmentedHeader> prepareFragmentedHeader(QByteArrayView header) {
   if (!top) return std::nullopt;
   FragmentedHeader h;
   bool movie = false;
+  qsizetype movieAt = 0;
   for (const Box& b : *top) {
     if (b.type == fourcc("moov")) {
+      movieAt = h.bytes.size();
       if (movie || !rewrite(header, b, 0, h.bytes, h)) return std::nullopt;
       movie = true;
     } else if (b.type == fourcc("ftyp") || b.type == fourcc("free")) {
@@ -292,6 +294,13 @@ std::optional<FragmentedHeader> prepareFragmentedHeader(QByteArrayView header) {
   if (!movie || h.movieDurationAt == 0 || h.extendsHeaderAt == 0 || h.movieTimescale == 0) return std::nullopt;
   for (const FragmentedHeader::Track& t : h.tracks)
     if (t.durationAt == 0 || t.mediaDurationAt == 0 || t.mediaTimescale == 0) return std::nullopt;
+  // What is written must read back as the movie with its tracks: boxes the
+  // rewrite copies as they stand (a malformed movie extends header) could
+  // otherwise leave a file whose header no reader takes. The header is then
+  // written as it came.
+  const qsizetype movieSize = bigEndian::readU32(bytes(h.bytes, movieAt));
+  const auto again = parseMovie(QByteArrayView(h.bytes).sliced(movieAt + 8, movieSize - 8));
+  if (!again || again->tracks.size() != h.tracks.size()) return std::nullopt;
   return h;
 }
 

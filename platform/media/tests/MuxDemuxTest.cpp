@@ -161,6 +161,51 @@ TEST(Muxer, FragmentedMp4RoundTrip) {
   EXPECT_EQ((*decoder)->errors(), 0);
 }
 
+// A header whose rewrite would not read back as its movie is left as it was
+// (the muxer then writes it unchanged): a malformed box the rewrite copies as
+// it stands, here an empty movie extends header, must not make the file's
+// header unreadable.
+TEST(Mp4Header, ARewrittenHeaderReadsBackOrIsLeftAlone) {
+  const auto box = [](const char* type, const QByteArray& payload) {
+    QByteArray out;
+    bigEndian::appendU32(out, uint32_t(8 + payload.size()));
+    out.append(type, 4);
+    return out + payload;
+  };
+  const auto times = [](uint32_t between, int betweenBytes) {
+    QByteArray p(12, '\0');  // version 0, flags, created, modified
+    bigEndian::appendU32(p, between);
+    p.append(betweenBytes - 4, '\0');
+    bigEndian::appendU32(p, 900);  // duration
+    return p + QByteArray(16, '\0');
+  };
+  const QByteArray track = box("trak", box("tkhd", times(1, 8)) + box("mdia", box("mdhd", times(90000, 4))));
+  const QByteArray ftyp = box("ftyp", QByteArray("iso5\0\0\2\0iso6", 12));
+  struct Case {
+    const char* name;
+    QByteArray mehd;
+    bool rewritten;
+  } cases[] = {
+      {"no extends header", {}, true},
+      {"a whole extends header", box("mehd", QByteArray(8, '\0')), true},
+      {"an empty extends header", box("mehd", {}), false},
+      {"a wide one cut short", box("mehd", QByteArray("\1\0\0\0\0\0\0\0", 8)), false},
+  };
+  for (const Case& c : cases) {
+    const QByteArray moov = box("moov", box("mvhd", times(1000, 4)) + track + box("mvex", c.mehd + box("trex", QByteArray(24, '\0'))));
+    const auto header = mp4::prepareFragmentedHeader(ftyp + moov);
+    EXPECT_EQ(header.has_value(), c.rewritten) << c.name;
+    if (!header) continue;
+    EXPECT_EQ(header->tracks.size(), 1u) << c.name;
+    const QByteArray& out = header->bytes;
+    ASSERT_EQ(out.mid(ftyp.size() + 4, 4), QByteArray("moov")) << c.name;
+    const auto again = mp4::parseMovie(QByteArrayView(out).sliced(ftyp.size() + 8));
+    ASSERT_TRUE(again.has_value()) << c.name;
+    EXPECT_EQ(again->tracks.size(), 1u) << c.name;
+    EXPECT_EQ(again->timescale, 1000u) << c.name;
+  }
+}
+
 TEST(Muxer, UnwritablePathFailsAtCreation) {
   auto muxer = Muxer::create("/proc/pellavo-yok/x.mp4", {});
   ASSERT_FALSE(muxer);

@@ -331,6 +331,26 @@ class Delivered {
   PixelBufferRef last_;
 };
 
+// Warm, with a secret at line 162 read and masked by a pass of its own.
+bool warmWithTheSecretRead(GuardWorld& w, const QString& id) {
+  w.lines = {secretLine(162)};
+  w.guard->submit(id, playingScreen(0, 162));
+  if (!test::waitUntil([&] { return w.readCount() >= 1 && !w.busy(id) && w.stored(id); })) return false;
+  w.guard->submit(id, playingScreen(1, 162));  // read after the warm-up's own pass
+  return test::waitUntil([&] { return w.readCount() >= 2 && !w.busy(id); });
+}
+
+// The next pass takes picture 2 and is held mid-read; what follows is drawn
+// between passes.
+bool holdAPass(GuardWorld& w, const QString& id) {
+  w.hold(true);
+  w.guard->submit(id, playingScreen(2, 162));
+  return test::waitUntil([&] {
+    std::lock_guard hold(w.guard->lock);
+    return w.guard->sources[id]->pending == nullptr;  // taken by the pass, which waits
+  });
+}
+
 // While a slow pass runs, and while the guard rests after it, the screen
 // keeps reaching the store picture by picture with the last pass's masks
 // following it: a secret that moves under its mask stays hidden (the mask
@@ -347,20 +367,11 @@ TEST(SecretGuard, PicturesFlowDuringAPassWithTheMasksFollowing) {
   auto putCount = [&] { return delivered.count(); };
   auto lastPut = [&] { return delivered.last(); };
   // Warm, with the secret read and masked.
-  w.lines = {secretLine(162)};
-  w.guard->submit(id, playingScreen(0, 162));
-  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 1 && !w.busy(id) && w.stored(id); }));
-  w.guard->submit(id, playingScreen(1, 162));  // read after the warm-up's own pass
-  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 2 && !w.busy(id); }));
+  ASSERT_TRUE(warmWithTheSecretRead(w, id));
   ASSERT_TRUE(secretHidden(w.stored(id), 162));
 
-  w.hold(true);
   const size_t reads = w.readCount();
-  w.guard->submit(id, playingScreen(2, 162));
-  ASSERT_TRUE(test::waitUntil([&] {
-    std::lock_guard hold(w.guard->lock);
-    return w.guard->sources[id]->pending == nullptr;  // taken by the pass, which waits
-  }));
+  ASSERT_TRUE(holdAPass(w, id));
   clock.advance(5.0);  // the pass takes five seconds
   // The video plays and the secret moves down two pixels a picture.
   int top = 162;
@@ -423,17 +434,8 @@ TEST(SecretGuard, AGrownMaskStaysGrownUntilTheNextPass) {
     EXPECT_TRUE(test::waitUntil([&] { return delivered.count() > before; }));
     return delivered.last();
   };
-  w.lines = {secretLine(162)};
-  w.guard->submit(id, playingScreen(0, 162));
-  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 1 && !w.busy(id) && w.stored(id); }));
-  w.guard->submit(id, playingScreen(1, 162));
-  ASSERT_TRUE(test::waitUntil([&] { return w.readCount() >= 2 && !w.busy(id); }));
-  w.hold(true);
-  w.guard->submit(id, playingScreen(2, 162));
-  ASSERT_TRUE(test::waitUntil([&] {
-    std::lock_guard hold(w.guard->lock);
-    return w.guard->sources[id]->pending == nullptr;
-  }));
+  ASSERT_TRUE(warmWithTheSecretRead(w, id));
+  ASSERT_TRUE(holdAPass(w, id));
 
   const PixelBufferRef stripe = stripes(0);
   auto withCopy = [&](int n, bool cursor) {

@@ -5,6 +5,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "store/views/StoreArt.h"
+#include "store/views/tests/CachedClip.h"
 #include "store/views/StoreCarousel.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
@@ -68,8 +69,7 @@ TEST(StoreCarousel, PlaysStripsFromTheCachesItIsHanded) {
   // Known only to these caches: no other cache could answer for this address.
   const QString address = QStringLiteral("https://store.invalid/karusel.mp4");
   StoreVideos videos(dir.filePath("cache"));
-  QDir().mkpath(videos.folder());
-  ASSERT_TRUE(QFile::copy(clip, QDir(videos.folder()).filePath(StoreVideos::fileName(address))));
+  ASSERT_TRUE(test::cacheClip(videos, clip, address));
   StoreFrames frames(videos);
 
   std::vector<StoreCenter::Item> items(3);

@@ -6,6 +6,7 @@
 #include "platform/media/LoopVideoView.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "store/views/StoreArt.h"
+#include "store/views/tests/CachedClip.h"
 #include "store/views/media/StoreLiveView.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
@@ -32,8 +33,7 @@ TEST(StoreLivePictures, IconAndMediaBoxWithTheirPreviews) {
   // A whole file under its name is what the cache hands out, without a download.
   const QString address = QStringLiteral("https://store.invalid/klip.mp4");
   StoreVideos videos(dir.filePath("cache"));
-  QDir().mkpath(videos.folder());
-  ASSERT_TRUE(QFile::copy(clip, QDir(videos.folder()).filePath(StoreVideos::fileName(address))));
+  ASSERT_TRUE(test::cacheClip(videos, clip, address));
   StoreFrames frames(videos);
   const StorePreviewCaches caches{videos, frames};
 

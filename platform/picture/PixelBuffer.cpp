@@ -244,6 +244,8 @@ void PixelBufferPool::trim() {
   std::vector<std::unique_ptr<PixelBuffer::Storage>> freed;
   {
     std::lock_guard lock(state_->mutex);
+    // Asked every frame of a stretch drawn elsewhere: nothing idle costs nothing.
+    if (state_->idle.empty()) return;
     freed.swap(state_->idle);
     state_->idle.reserve(static_cast<size_t>(maximum_));
   }

@@ -200,11 +200,11 @@ TEST_F(PlayerProject, EditsAreFollowedByStillsRefreshesLevelsAndRebuilds) {
   });
   test::waitUntil([] { return false; }, 0.02);
   EXPECT_EQ(player->rebuildCount, rebuilds);
-  clock.advance(0.26);
-  // Where the playing has reached when the rebuild comes; the document's
-  // playhead follows it a tick later, so it is not the one to read.
-  const double at = player->av().currentTime();
-  ASSERT_TRUE(test::waitUntil([&] { return player->rebuildCount == rebuilds + 1; }));
+  // In steps, as a real clock moves: the document's playhead follows the
+  // player a tick behind, and one jump of a quarter second would leave the two
+  // half a second apart (at rate 2) when the rebuild comes.
+  ASSERT_TRUE(advanceUntil(clock, [&] { return player->rebuildCount == rebuilds + 1; }, 0.5));
+  const double at = doc->playhead();
   ASSERT_TRUE(test::waitUntil([&] { return player->itemReady() && !player->seekPending(); }, 30));
   EXPECT_NEAR(player->av().currentTime(), at, 0.1);
   EXPECT_EQ(player->rate(), 2);

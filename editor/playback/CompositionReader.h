@@ -46,11 +46,14 @@ class CompositionReader {
   // frame is asked.
   using WholePictures = std::function<std::optional<WholePicture>(double t)>;
   void passWholePictures(WholePictures whole) { whole_ = std::move(whole); }
-  // The decoder of a video track's pictures; none for a track no span shows.
+  // The decoder of a video track's pictures, which tracks of one file that no
+  // span shows together share; none for a track no span shows.
   const TrackDecoder* decoder(int track) const;
 
  private:
   std::shared_ptr<const EditorInstruction> instructionAt(double t) const;
+  // The stretch of `track` shown at t, and the span that shows it.
+  const CompositionSegment* shown(int track, double t, std::shared_ptr<const EditorInstruction>* instruction = nullptr) const;
   std::optional<TrackDecoder::Pick> pick(int track, int64_t n) const;
   std::future<Result<PixelBufferRef>> ask(int64_t n);
   std::optional<Failure> brokenSource() const;
@@ -66,8 +69,9 @@ class CompositionReader {
   QSize size_;
   WholePictures whole_;
   int64_t count_ = 1;
+  std::map<int, size_t> laneOf_;  // a track's decoder
   // Last: their queues stop before the composition data their plans read goes.
-  std::map<int, std::unique_ptr<TrackDecoder>> decoders_;
+  std::vector<std::unique_ptr<TrackDecoder>> decoders_;
 };
 
 }  // namespace pellavo

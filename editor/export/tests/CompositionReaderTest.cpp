@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <set>
 
 namespace pellavo {
 namespace {
@@ -171,6 +172,65 @@ TEST_F(ReaderProject, FramesReadInOrderEqualFramesReachedByAJump) {
     auto composed = jumping->frame(n);
     ASSERT_TRUE(composed && *composed) << "frame " << n;
     EXPECT_EQ(digest(*composed), frames[size_t(n)]) << "frame " << n;
+  }
+}
+
+TEST_F(ReaderProject, ClipsOfOneFileThatNeverShowTogetherShareADecoder) {
+  // Three stretches of one file cut apart at pauses, as a short is: the edit
+  // puts them on two tracks in turn.
+  auto clip = [&](const EditorEdit::MediaItem& media, double ds, double de, double a) {
+    EditorSnapshot::Clip c;
+    c.id = QUuid::createUuid();
+    c.media = media.id;
+    c.ds = ds, c.de = de, c.a = a, c.b = a + (de - ds);
+    return c;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(EditorSnapshot&)> change;
+    bool shared;  // the media tracks' decoder is one
+  };
+  const std::vector<Case> cases = {
+      {"cut at pauses", [](EditorSnapshot&) {}, true},
+      {"the second cut a dissolve",
+       [](EditorSnapshot& s) { s.clips[2].transition = EditorEdit::Transition{std::nullopt, 0.5, {}, {}, {}}; }, false},
+      {"the middle stretch from another file", [](EditorSnapshot& s) { s.clips[1].media = s.media[0].id; }, false},
+  };
+  for (const Case& c : cases) {
+    auto s = std::make_shared<EditorSnapshot>(*snap);
+    s->clips = {clip(s->media[1], 0, 1.6, 0), clip(s->media[1], 1.6, 3.2, 2.0), clip(s->media[1], 3.2, 4.8, 4.0)};
+    c.change(*s);
+    s->duration = s->storyEnd = 4.8;
+    const EditorPlayback::Built cut = EditorPlayback::build(*s);
+    auto make = [&] {
+      return std::make_unique<CompositionReader>(
+          cut, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), QSize(320, 180),
+          25, TrackDecoder::Options{.threads = 1, .ahead = 1});
+    };
+    auto ordered = make();
+    std::vector<QByteArray> frames;
+    for (int64_t n = 0; n < ordered->frameCount(); ++n) {
+      auto composed = ordered->frame(n);
+      ASSERT_TRUE(composed && *composed) << c.what << ", frame " << n;
+      frames.push_back(digest(*composed));
+    }
+    std::set<const TrackDecoder*> decoders;
+    int tracks = 0;
+    for (const auto* track : cut.comp.videoTracks())
+      if (const TrackDecoder* decoder = ordered->decoder(track->id)) {
+        ++tracks;
+        decoders.insert(decoder);
+      }
+    ASSERT_GE(tracks, 2) << c.what << ": the clips lie on tracks in turn";
+    EXPECT_EQ(decoders.size() == 1, c.shared) << c.what << ": " << decoders.size() << " decoders for " << tracks << " tracks";
+    // Each cut's first frames, reached by a jump, are those of the read in order.
+    auto jumping = make();
+    for (int64_t n : {60, 40, 41, 90, 91, 0, 119}) {
+      auto composed = jumping->frame(n);
+      ASSERT_TRUE(composed && *composed) << c.what << ", frame " << n;
+      EXPECT_EQ(digest(*composed), frames[size_t(n)]) << c.what << ", frame " << n;
+    }
+    EXPECT_NE(frames[39], frames[40]) << c.what;
   }
 }
 

@@ -138,12 +138,31 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
 bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
   auto* drawer = refreshCaptionDrawer();
   if (!drawer) return true;
-  const int W = frame.width(), H = frame.height();
-  const std::optional<Picture> phrase = drawer->drawPhrase(time, W, H);
+  const std::optional<Picture> phrase = drawer->drawPhrase(time, frame.width(), frame.height());
   if (!phrase) return true;
-  // Only the phrase's box is drawn, with even edges so that its chroma pairs
-  // are whole, and blended into the frame's planes.
-  const RectF e = phrase->extent().intersected(RectF(0, 0, W, H));
+  return blendIntoPlanes(frame, *phrase, phrase->extent(), captionDrawn_);
+}
+
+bool EditorRenderer::drawTitlesOver(PixelBuffer& frame, double t) {
+  const double W = frame.width(), H = frame.height();
+  size_t shown = 0;
+  for (const auto& show : snap_->titles) {
+    if (show.item.isSpecialItem() || !(show.ds <= t && t < show.de)) continue;
+    const StudioScene scene = shownTitleScene(show, titleSceneID_, t, W, H);
+    // One box per title shown at once, so that two titles of their own sizes keep theirs.
+    if (titlesDrawn_.size() <= shown) titlesDrawn_.resize(shown + 1);
+    const Picture title = renderer_->render(scene, false, W, H, snap_->clockStart + t);
+    if (!blendIntoPlanes(frame, title, titleExtent(scene, W, H), titlesDrawn_[shown++])) return false;
+  }
+  return true;
+}
+
+bool EditorRenderer::blendIntoPlanes(PixelBuffer& frame, const Picture& picture, const RectF& extent,
+                                     PixelBufferRef& box) {
+  const int W = frame.width(), H = frame.height();
+  // Only the picture's box is drawn, with even edges so that its chroma
+  // pairs are whole, and blended into the frame's planes.
+  const RectF e = extent.intersected(RectF(0, 0, W, H));
   if (e.isEmpty()) return true;
   if (!e.isFinite()) return false;
   const int left = int(std::floor(e.minX())) & ~1, right = std::min(W, (int(std::ceil(e.maxX())) + 1) & ~1);
@@ -151,13 +170,11 @@ bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
   const int top = int(std::floor(H - e.maxY())) & ~1, bottom = std::min(H, (int(std::ceil(H - e.minY())) + 1) & ~1);
   const int w = right - left, h = bottom - top;
   if (w <= 0 || h <= 0) return true;
-  // Kept from frame to frame: a box of the same size is drawn on every frame a phrase shows.
-  if (!captionDrawn_ || captionDrawn_->width() != w || captionDrawn_->height() != h)
-    captionDrawn_ = PixelBuffer::make(w, h, PixelFormat::bgra);
-  if (!captionDrawn_) return false;
+  // Kept from frame to frame: a box of the same size is drawn on every frame the picture shows.
+  if (!box || box->width() != w || box->height() != h) box = PixelBuffer::make(w, h, PixelFormat::bgra);
+  if (!box) return false;
   const PointF origin{double(left), double(H - bottom)};
-  return ctx_->render(*phrase, *captionDrawn_, origin) &&
-         blendBgraOverNv12(*captionDrawn_, frame, left, top, BandWorkers::shared());
+  return ctx_->render(picture, *box, origin) && blendBgraOverNv12(*box, frame, left, top, BandWorkers::shared());
 }
 
 void EditorRenderer::replayMoments(double E, const Picture& scene, double W, double H) {
@@ -315,11 +332,32 @@ Picture EditorRenderer::drawTitles(const Picture& image, double t, double W, dou
   Picture out = image;
   for (const auto& show : snap_->titles) {
     if (show.item.isSpecialItem() || !(show.ds <= t && t < show.de)) continue;
-    const double motionTime = std::min(t - show.ds, show.de - t);
-    const StudioScene scene = settledTitleScene(titleScene(show.item, titleSceneID_, W, H), motionTime);
+    const StudioScene scene = shownTitleScene(show, titleSceneID_, t, W, H);
     out = renderer_->render(scene, false, W, H, E).compositedOver(out).cropped(RectF{0, 0, W, H});
   }
   return out;
+}
+
+StudioScene EditorRenderer::shownTitleScene(const EditorSnapshot::TitleShow& show, const QUuid& sceneID, double t,
+                                            double W, double H) {
+  // The enter motion plays in as the title comes and out as it goes.
+  const double motionTime = std::min(t - show.ds, show.de - t);
+  return settledTitleScene(titleScene(show.item, sceneID, W, H), motionTime);
+}
+
+RectF EditorRenderer::titleExtent(const StudioScene& scene, double W, double H) {
+  // A text is set in a bitmap padded by 16 design pixels for its shadow
+  // (made smaller below the full size, which softens it by a few pixels);
+  // its box's rounded corners and edges stay inside the frame.
+  const double margin = std::ceil(24 * std::min(W, H) / 1080) + 4;
+  RectF extent;
+  for (const Layer& layer : scene.layers) {
+    if (!layer.visible || !(layer.opacity > 0.001)) continue;
+    const RectF r = RectF(layer.frame.x * W, (1 - layer.frame.y - layer.frame.h) * H, layer.frame.w * W,
+                          layer.frame.h * H).outsetBy(margin);
+    extent = extent.isEmpty() ? r : extent.united(r);
+  }
+  return extent;
 }
 
 }  // namespace pellavo

@@ -206,9 +206,17 @@ std::optional<WholePicture> EditorRenderer::wholePicture(const EditorSnapshot& s
       return std::nullopt;
   for (const auto& show : snap.overlays)
     if (show.ds <= t && t < show.de) return std::nullopt;
-  // Titles, cards, adjustments and pages; a page stays 0.8 s past its item's end.
-  for (const auto& show : snap.titles)
-    if (show.ds <= t && t < show.de + (show.item.page ? 0.8 : 0.0)) return std::nullopt;
+  // A plain title (text, its box, its enter motion) is drawn alone on a
+  // clear picture and laid over the frame, so it goes over the planes as the
+  // captions do. Cards, adjustments and pages change or read the picture
+  // under them; a page stays 0.8 s past its item's end.
+  for (const auto& show : snap.titles) {
+    if (show.item.isSpecialItem()) {
+      if (show.ds <= t && t < show.de + (show.item.page ? 0.8 : 0.0)) return std::nullopt;
+    } else if (show.ds <= t && t < show.de) {
+      whole.titleTime = t;
+    }
+  }
   // The captions as drawFrame draws them.
   if (clip.media == snap.captionMedia && clip.rate <= 1.5 && !snap.captions.empty() && !snap.captionStyle.hidden)
     whole.captionTime = source;
@@ -237,8 +245,10 @@ PixelBufferRef EditorRenderer::drawWholePicture(const PixelBuffer& picture, cons
     wholePool_ = PixelBufferPool::create(whole.frame.width(), whole.frame.height(), picture.format(), picture.tags());
   PixelBufferRef frame = wholePool_ ? wholePool_->make() : nullptr;
   if (!frame || !enlargeNv12(picture, *area, *frame, BandWorkers::shared())) return nullptr;
+  // In composeFrame's order: the titles, then the captions over them.
+  if (whole.titleTime && !drawTitlesOver(*frame, *whole.titleTime)) return nullptr;
   if (whole.captionTime && !drawCaptionsOver(*frame, *whole.captionTime)) return nullptr;
-  // Frames composed in BGRA (a title's, say) come in stretches: once the
+  // Frames composed in BGRA (a card's, say) come in stretches: once the
   // whole pictures are back, the stills and idle buffers of that road need
   // not last the export. A later stretch opens and allocates them again.
   stillCache_.clear();

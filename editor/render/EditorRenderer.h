@@ -78,11 +78,11 @@ class EditorRenderer {
   bool drawFrame(PixelBuffer& buffer, const std::map<QString, PixelBufferRef>& mediaFrames, double t);
 
   // The clip whose decoded picture, cropped or not, fills the whole frame at
-  // `t` with nothing over or beside it but the burned-in captions: no
-  // transition, look, lens, placement, opacity, turn, overlay, title or
-  // moment then, and a crop of the frame's shape that is shown enlarged or
-  // as it is (see wholeArea). None elsewhere. Reads the snapshot alone, so
-  // any thread may ask.
+  // `t` with nothing over or beside it but plain titles and the burned-in
+  // captions: no transition, look, lens, placement, opacity, turn, overlay,
+  // card, adjustment, page or moment then, and a crop of the frame's shape
+  // that is shown enlarged or as it is (see wholeArea). None elsewhere.
+  // Reads the snapshot alone, so any thread may ask.
   static std::optional<WholePicture> wholePicture(const EditorSnapshot& snap, double t, QSize frame);
   // The pixels of a `picture`-sized picture under `crop` when they fill a
   // frame of `frame`'s size as a fitted layer draws them: the same shape to
@@ -90,7 +90,7 @@ class EditorRenderer {
   // or a reduction, which the composed road filters better).
   static std::optional<Nv12Area> wholeArea(QSize picture, const NRect& crop, QSize frame);
   // A whole picture drawn in its own 4:2:0 planes at the frame's size, the
-  // captions over it; none where it cannot be (the frame is then composed).
+  // titles and captions over it; none where it cannot be (the frame is then composed).
   PixelBufferRef drawWholePicture(const PixelBuffer& picture, const WholePicture& whole);
 
   // --- The frame road, public for the editor's tests and diagnostic modes.
@@ -139,6 +139,12 @@ class EditorRenderer {
   Picture drawCards(const Picture& image, double t, double width, double height);
   Picture drawPage(const Picture& image, double t, double width, double height, double editClock);
   Picture drawTitles(const Picture& image, double t, double width, double height, double editClock);
+  // A plain title's scene as it shows at `t`, its enter or leave motion evaluated.
+  static StudioScene shownTitleScene(const EditorSnapshot::TitleShow& show, const QUuid& sceneID, double t,
+                                     double width, double height);
+  // Where a title scene can draw in a picture of that size (origin bottom
+  // left): its layers' frames and the margin their text leaves for shadows.
+  static RectF titleExtent(const StudioScene& scene, double width, double height);
   const StudioScene& emptyScene();
 
   // How many times playback state was rebuilt (tests).
@@ -165,6 +171,10 @@ class EditorRenderer {
   EditorRendererServices::CaptionDrawer* refreshCaptionDrawer();
   // The caption phrase said at `time` drawn into a 4:2:0 frame; false when it could not be.
   bool drawCaptionsOver(PixelBuffer& frame, double time);
+  // The plain titles showing at edit time `t`, in order, drawn into a 4:2:0 frame.
+  bool drawTitlesOver(PixelBuffer& frame, double t);
+  // `picture` within `extent` drawn into `box` and blended into the frame's planes.
+  bool blendIntoPlanes(PixelBuffer& frame, const Picture& picture, const RectF& extent, PixelBufferRef& box);
 
   const TakeReader* reader_ = nullptr;
   std::shared_ptr<const EditorSnapshot> snap_;
@@ -191,8 +201,10 @@ class EditorRenderer {
   std::shared_ptr<EditorRuns> runs_;
   std::shared_ptr<EditorChatLog> chatLog_;
   std::unique_ptr<EditorRendererServices::CaptionDrawer> captionDrawer_;
-  // Whole pictures at the frame's size, and the caption phrase's box drawn for them.
+  // Whole pictures at the frame's size, and the boxes of the titles (one per
+  // title shown at once) and of the caption phrase drawn for them.
   std::shared_ptr<PixelBufferPool> wholePool_;
+  std::vector<PixelBufferRef> titlesDrawn_;
   PixelBufferRef captionDrawn_;
   QString captionKey_;
   struct CachedStill {

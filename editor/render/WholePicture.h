@@ -18,10 +18,11 @@ struct WholePicture {
   NRect crop = kWholeCanvas;  // top-left origin, as a layer's crop
   QSize picture;              // the media's own size
   QSize frame;                // the frame it fills
+  std::optional<double> titleTime;    // the edit time whose plain titles are drawn over it
   std::optional<double> captionTime;  // the source time whose caption phrase is drawn over it
   bool operator==(const WholePicture&) const = default;
   // The picture as decoded is the frame itself.
-  bool asDecoded() const { return crop == kWholeCanvas && picture == frame && !captionTime; }
+  bool asDecoded() const { return crop == kWholeCanvas && picture == frame && !titleTime && !captionTime; }
 };
 
 }  // namespace pellavo

@@ -268,6 +268,19 @@ double worstBlockDifference(const PixelBuffer& decoded, const PixelBuffer& compo
   return worst;
 }
 
+EditorSnapshot::TitleShow titleShow(double ds, double de, double y, const char* motion = "", double motionTime = 0) {
+  EditorSnapshot::TitleShow show;
+  show.item.id = QUuid::createUuid();
+  show.item.text = "Merhaba dünya";
+  show.item.style.size = 150;
+  show.item.style.align = TextStyle::Align::center;
+  show.item.y = y;
+  show.item.motion = motion;
+  show.item.motionTime = motionTime;
+  show.ds = ds, show.de = de;
+  return show;
+}
+
 void cropFirst(EditorSnapshot& s, NRect crop) {
   s.clips[0].item = EditorEdit::Clip{};
   s.clips[0].item->crop = crop;
@@ -321,18 +334,65 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     QSize size{320, 180};
     // The first clip's frames are drawn in the file's planes, not handed on as decoded.
     bool drawnInPlanes = false;
+    // Frames drawn in the planes with titles over them, [from, to).
+    std::vector<std::pair<int64_t, int64_t>> titled = {};
+  };
+  auto within = [](const std::vector<std::pair<int64_t, int64_t>>& ranges, int64_t n) {
+    for (const auto& [from, to] : ranges)
+      if (n >= from && n < to) return true;
+    return false;
+  };
+  auto addCaptions = [](EditorSnapshot& s) {
+    s.captionMedia = s.media[0].id;
+    for (int i = 0; i < 8; ++i)
+      s.captions.push_back({0.35 * i, 0.35 * i + 0.3, i % 2 ? QStringLiteral("merhaba") : QStringLiteral("dünya"),
+                            std::nullopt, std::nullopt});
+    s.captionKey = captionKey(s.captions, s.captionStyle);
+  };
+  auto special = [](void (*make)(EditorEdit::TitleItem&)) {
+    return [make](EditorSnapshot& s) {
+      EditorSnapshot::TitleShow show = titleShow(1, 2, 0.5);
+      make(show.item);
+      s.titles = {show};
+    };
   };
   const QUuid first = base.clips[0].id;
   const std::vector<Case> cases = {
       {"two clips and a dissolve", {}, {}},
-      {"a title from 1 s to 2 s",
+      // A plain title draws its own pixels over the picture alone, so it goes over the planes.
+      {"a title from 1 s to 2 s", [](EditorSnapshot& s) { s.titles = {titleShow(1, 2, 0.5)}; }, {}, {320, 180},
+       false, {{25, 50}}},
+      {"a title in a box fading in and out, mid-way and fully in",
        [](EditorSnapshot& s) {
-         EditorSnapshot::TitleShow show;
-         show.item.id = QUuid::createUuid();
-         show.item.text = "Merhaba";
-         show.ds = 1, show.de = 2;
+         EditorSnapshot::TitleShow show = titleShow(1, 2, 0.7, "fade", 0.5);
+         show.item.background = RGBA{0.1, 0.1, 0.4, 0.6};
          s.titles = {show};
        },
+       {}, {320, 180}, false, {{25, 50}}},
+      {"a title growing in", [](EditorSnapshot& s) { s.titles = {titleShow(1, 2, 0.4, "grow", 0.6)}; }, {},
+       {320, 180}, false, {{25, 50}}},
+      {"two titles, one coming in from the left over the other",
+       [](EditorSnapshot& s) { s.titles = {titleShow(0.5, 2, 0.45), titleShow(1, 2.4, 0.55, "left", 0.5)}; }, {},
+       {320, 180}, false, {{12, 60}}},
+      {"a title in a box under the captions of an upright crop",
+       [addCaptions](EditorSnapshot& s) {
+         cropFirst(s, {0.3, 0, 0.31640625, 1});
+         addCaptions(s);
+         EditorSnapshot::TitleShow show = titleShow(0.5, 2, 0.75, "up", 0.4);
+         show.item.background = RGBA{0, 0, 0, 0.6};
+         s.titles = {show};
+       },
+       {{75, 150}}, QSize(180, 320), true, {{12, 50}}},
+      // Those that change or read the picture under them are composed; a page stays 0.8 s longer.
+      {"a page from 1 s to 2 s", special([](EditorEdit::TitleItem& i) { i.page = QStringLiteral("metin"); }),
+       {{25, 70}}},
+      {"a chat card from 1 s to 2 s",
+       special([](EditorEdit::TitleItem& i) {
+         i.card = EditorEdit::Card{QStringLiteral("chat"), QStringLiteral("youtube"), QStringLiteral("Ayşe"),
+                                   QStringLiteral("Selam"), QString()};
+       }),
+       {{25, 50}}},
+      {"an adjustment from 1 s to 2 s", special([](EditorEdit::TitleItem& i) { i.adjust = QStringLiteral("warm"); }),
        {{25, 50}}},
       // A crop of the frame's shape is enlarged in the file's planes; one of
       // another shape leaves bars, and a reduction is filtered: both are composed.
@@ -342,13 +402,9 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
       {"the first clip cropped and reduced", [](EditorSnapshot& s) { cropFirst(s, {0, 0, 0.75, 0.75}); }, {{0, 150}},
        QSize(160, 90)},
       {"the first clip cropped upright for a short, captions over it",
-       [](EditorSnapshot& s) {
+       [addCaptions](EditorSnapshot& s) {
          cropFirst(s, {0.3, 0, 0.31640625, 1});
-         s.captionMedia = s.media[0].id;
-         for (int i = 0; i < 8; ++i)
-           s.captions.push_back({0.35 * i, 0.35 * i + 0.3, i % 2 ? QStringLiteral("merhaba") : QStringLiteral("dünya"),
-                                 std::nullopt, std::nullopt});
-         s.captionKey = captionKey(s.captions, s.captionStyle);
+         addCaptions(s);
        },
        {{75, 150}}, QSize(180, 320), true},
       {"the second clip at half opacity",
@@ -394,12 +450,7 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     };
     auto passing = make(), composing = make();
     passing->passWholePictures([s, size = c.size](double t) { return EditorRenderer::wholePicture(*s, t, size); });
-    auto composedFrame = [&](int64_t n) {
-      if (n >= 63 && n < 88) return true;
-      for (const auto& [from, to] : c.composed)
-        if (n >= from && n < to) return true;
-      return false;
-    };
+    auto composedFrame = [&](int64_t n) { return (n >= 63 && n < 88) || within(c.composed, n); };
     for (int64_t n = 0; n < passing->frameCount(); ++n) {
       auto handed = passing->frame(n), drawn = composing->frame(n);
       ASSERT_TRUE(handed && *handed && drawn && *drawn) << c.what << ", frame " << n;
@@ -412,8 +463,14 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
         // or a glyph falls a fraction of a chroma pair otherwise than the
         // BGRA road puts it: up to about ten levels, where a missing caption
         // shows at 70 and more.
-        const bool planes = c.drawnInPlanes && n < 63;
-        EXPECT_LE(worstBlockDifference(**handed, **drawn, planes), planes ? 12.0 : 6.0) << c.what << ", frame " << n;
+        // Titles over the synthetic picture's saturated bars, which the BGRA
+        // road clips where it converts them and the planes keep, and glyphs
+        // in motion between chroma pairs: up to about twenty levels, where a
+        // missing title shows at 150 once it is in. How closely the two
+        // roads meet over a picture like a real one, the render tests say.
+        const bool titled = within(c.titled, n), planes = (c.drawnInPlanes && n < 63) || titled;
+        EXPECT_LE(worstBlockDifference(**handed, **drawn, planes), titled ? 24.0 : planes ? 12.0 : 6.0)
+            << c.what << ", frame " << n;
       }
     }
   }

@@ -53,7 +53,6 @@
 #include "support/QuitSequence.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -76,19 +75,6 @@ void waitForPredecessor() {
   if (!waitForProcessEnd(static_cast<pid_t>(pid), 10.0)) logLine("[adres] önceki süreç 10 saniyede bitmedi");
 }
 
-// Before anything else, so that a crash anywhere after it leaves a report.
-void installCrashCapture(const char* program) {
-  if (!crash::captureWanted()) return;
-  crash::CaptureSetup setup;
-  setup.folder = crash::crashFolder();
-  setup.headerLine = crash::crashHeaderLine(QStringLiteral("Pellavo"), appVersion(), appBuild(), appId());
-  setup.procName = QFileInfo(QString::fromLocal8Bit(program)).fileName().toUtf8();
-  setup.home = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : "");
-  setup.studioRun = !CommandLine::process().hasModeFlag();
-  setup.developmentBuild = crash::isDevelopmentBuild();
-  if (crash::installCrashCapture(setup)) crash::pruneReports(setup.folder, 20);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +82,8 @@ int main(int argc, char** argv) {
   keepBigBlocksApart();
   // The self-test of the output chain needs none of the studio's libraries, whose loading would cost it most of its memory.
   handOverLeanLiveTest(argv);
-  installCrashCapture(argv[0]);
+  // Before anything else, so that a crash anywhere after it leaves a report.
+  crash::installProgramCapture(argv[0]);
   // Before any analysis: OpenCV's workers keep the priority they start with.
   startAnalysisWorkers();
   // The web layer lab's engine wants its scheme and flags before the application object exists.

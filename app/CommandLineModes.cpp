@@ -13,6 +13,7 @@
 #include "diagnostics/labs/shorts/ShortLabs.h"
 #include "diagnostics/labs/tracking/TrackLab.h"
 #include "diagnostics/labs/vertical/VerticalLab.h"
+#include "diagnostics/labs/weblab/LabArguments.h"
 #include "kits/interactions/InteractionLab.h"
 #include "kits/overlays/interactions/lab/FocusLab.h"
 #include "guests/lab/GuestLab.h"
@@ -229,7 +230,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"interactionLabFlags", "--interactionlab",
      "OUT DOC.json [SECONDS] [ACTION@SECONDS…] [--tall] [simsay:a,b] [set:key=value]", 2},
     {"perfLabFlags", "--perflab", "SECONDS [--count] [--hidden] [--record] | parity FOLDER | bgparity FOLDER | moments SECONDS", 1},
-    {"webLabFlags", "--weblab", "PAGES OUT | hold native|copy [S] | hold webkit PAGES [S] | dump FILE [S]", 2},
+    {"webLabFlags", "--weblab", WebLayerLab::kUsageWords, 2},
 };
 
 void printToStandardError(const QString& line) {
@@ -261,35 +262,65 @@ std::span<const ModeFlag> modeFlags() { return kModeFlags; }
 
 QString modeUsage(const ModeFlag& flag) { return localized("kullanım: pellavo %@", flagLine(flag)); }
 
-bool leanLiveTestRequested(const CommandLine& line) {
-  // Whatever would run before the self-test in the studio keeps it there.
+namespace {
+
+// The flag whose mode the studio would run for `line`, in the table's order,
+// entries filled in later in main included; none when something runs before
+// the modes ("--help", a crash flag) or no mode is asked for.
+const ModeFlag* flagTheStudioRuns(const CommandLine& line) {
   for (const char* flag : {"--help", "--crashscan", "--crashsend"})
-    if (line.has(QString::fromLatin1(flag))) return false;
-  // The table's order, entries filled in later in main included.
-  const ModeFlag* asked = nullptr;
-  for (const ModeEntry& entry : modeEntries()) {
+    if (line.has(QString::fromLatin1(flag))) return nullptr;
+  for (const ModeEntry& entry : modeEntries())
     for (const ModeFlag& flag : kModeFlags)
-      if (!asked && std::strcmp(flag.entry, entry.name) == 0 && line.has(QString::fromLatin1(flag.flag))) asked = &flag;
-    if (asked) break;
-  }
+      if (std::strcmp(flag.entry, entry.name) == 0 && line.has(QString::fromLatin1(flag.flag))) return &flag;
+  return nullptr;
+}
+
+bool hasAllRequiredWords(const CommandLine& line, const ModeFlag& flag) {
+  // Too few words: the studio's usage line, as for every mode.
+  return line.valuesAfter(QString::fromLatin1(flag.flag)).size() >= flag.required;
+}
+
+// The executable `name` in this executable's own folder; never one found on
+// the search path or named by the command line.
+std::string besideThisExecutable(const char* name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  self[n] = 0;
+  const std::string path(self);
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+}  // namespace
+
+bool leanLiveTestRequested(const CommandLine& line) {
+  const ModeFlag* asked = flagTheStudioRuns(line);
   if (!asked || std::strcmp(asked->entry, "liveTestFlags") != 0) return false;
   // The dual-orientation run draws a real scene, which only the studio links.
   if (line.has(QStringLiteral("--livetest-dikey"))) return false;
-  // Too few words: the studio's usage line, as for every mode.
-  return line.valuesAfter(QString::fromLatin1(asked->flag)).size() >= asked->required;
+  return hasAllRequiredWords(line, *asked);
 }
 
 void handOverLeanLiveTest(char** argv) {
   if (!leanLiveTestRequested(CommandLine::process())) return;
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return;
-  self[n] = 0;
-  std::string lean(self);
-  lean = lean.substr(0, lean.rfind('/') + 1) + "pellavo-livetest";
-  if (access(lean.c_str(), X_OK) != 0) return;
+  const std::string lean = besideThisExecutable("pellavo-livetest");
+  if (lean.empty() || access(lean.c_str(), X_OK) != 0) return;
   execv(lean.c_str(), argv);
   // Only a failed exec comes back: the studio runs the self-test itself.
+}
+
+bool webLabRequested(const CommandLine& line) {
+  const ModeFlag* asked = flagTheStudioRuns(line);
+  return asked && std::strcmp(asked->entry, "webLabFlags") == 0 && hasAllRequiredWords(line, *asked);
+}
+
+void handOverWebLab(char** argv) {
+  const std::string lab = besideThisExecutable("pellavo-weblab");
+  if (!lab.empty() && access(lab.c_str(), X_OK) == 0) execv(lab.c_str(), argv);
+  // The studio no longer holds the web engine to run the lab itself.
+  printToStandardError(QStringLiteral("[weblab] KALDI: pellavo-weblab bulunamadı: ") + QString::fromStdString(lab));
+  std::exit(1);
 }
 
 QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags) {

@@ -68,6 +68,16 @@ bool leanLiveTestRequested(const CommandLine& line);
 // First in main, before any thread.
 void handOverLeanLiveTest(char** argv);
 
+// The web layer lab runs in pellavo-weblab beside the studio, the one
+// executable that links the web engine: true when the studio would run
+// "--weblab" for `line`, with all its required words.
+bool webLabRequested(const CommandLine& line);
+// Replaces this process with pellavo-weblab, same arguments; when that
+// cannot start, says so on standard error and ends the process with 1.
+// First in main, before any thread, when webLabRequested; and as the mode
+// table's entry, for a run whose earlier mode turned its words down.
+[[noreturn]] void handOverWebLab(char** argv);
+
 // Runs the modes of this process' arguments; ends the process when one ran.
 void runCommandLineModes();
 

@@ -27,8 +27,8 @@
 #include "app/wiring/StudioWiring.h"
 #include "chat/hub/ChatHub.h"
 #include "chat/hub/StageChatBridge.h"
+#include "diagnostics/labs/weblab/LabArguments.h"
 #include "onair/moments/center/MomentCenter.h"
-#include "diagnostics/labs/weblab/WebLayerLab.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
 #include "kits/background/editor/BackgroundEditor.h"
 #include "kits/background/editor/BackgroundItems.h"
@@ -53,7 +53,6 @@
 #include "support/QuitSequence.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -76,19 +75,6 @@ void waitForPredecessor() {
   if (!waitForProcessEnd(static_cast<pid_t>(pid), 10.0)) logLine("[adres] önceki süreç 10 saniyede bitmedi");
 }
 
-// Before anything else, so that a crash anywhere after it leaves a report.
-void installCrashCapture(const char* program) {
-  if (!crash::captureWanted()) return;
-  crash::CaptureSetup setup;
-  setup.folder = crash::crashFolder();
-  setup.headerLine = crash::crashHeaderLine(QStringLiteral("Pellavo"), appVersion(), appBuild(), appId());
-  setup.procName = QFileInfo(QString::fromLocal8Bit(program)).fileName().toUtf8();
-  setup.home = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : "");
-  setup.studioRun = !CommandLine::process().hasModeFlag();
-  setup.developmentBuild = crash::isDevelopmentBuild();
-  if (crash::installCrashCapture(setup)) crash::pruneReports(setup.folder, 20);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,11 +82,12 @@ int main(int argc, char** argv) {
   keepBigBlocksApart();
   // The self-test of the output chain needs none of the studio's libraries, whose loading would cost it most of its memory.
   handOverLeanLiveTest(argv);
-  installCrashCapture(argv[0]);
+  // The web layer lab runs in pellavo-weblab, the one executable that maps the web engine.
+  if (webLabRequested(CommandLine::process())) handOverWebLab(argv);
+  // Before anything else, so that a crash anywhere after it leaves a report.
+  crash::installProgramCapture(argv[0]);
   // Before any analysis: OpenCV's workers keep the priority they start with.
   startAnalysisWorkers();
-  // The web layer lab's engine wants its scheme and flags before the application object exists.
-  WebLayerLab::prepare(CommandLine::process());
   // Command-line modes are headless: on a machine without a display they
   // still need an application object, so they get the offscreen platform.
   if (CommandLine::process().hasModeFlag() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -153,8 +140,12 @@ int main(int argc, char** argv) {
   installModeEntry("threeSceneFlags", [&backgrounds = models.backgrounds](const CommandLine& line) {
     return runThreeScene(line, backgrounds);
   });
-  // The last mode of the table: its web engine is linked into this executable only.
-  installModeEntry("webLabFlags", WebLayerLab::webLayerLab);
+  // The last mode of the table runs in pellavo-weblab: handed over first thing
+  // in main, or here when an earlier mode turned its words down.
+  installModeEntry("webLabFlags", [argv](const CommandLine& line) -> std::optional<int> {
+    if (!WebLayerLab::LabArguments::find(line.arguments())) return std::nullopt;
+    handOverWebLab(argv);
+  });
   PellavoApp pellavo(parts);
   if (const auto status = pellavo.start(CommandLine::process())) {
     std::fflush(stdout);

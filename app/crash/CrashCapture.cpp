@@ -1,6 +1,8 @@
 #include "app/crash/CrashCapture.h"
 
 #include "app/crash/CrashSystemInfo.h"
+#include "app/shell/AppIdentity.h"
+#include "support/CommandLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -597,6 +599,18 @@ bool captureWanted() {
   const char* value = std::getenv("PELLAVO_CRASHREPORT");
   return !(value && std::strcmp(value, "off") == 0);
 #endif
+}
+
+void installProgramCapture(const char* program) {
+  if (!captureWanted()) return;
+  CaptureSetup setup;
+  setup.folder = crashFolder();
+  setup.headerLine = crashHeaderLine(QStringLiteral("Pellavo"), appVersion(), appBuild(), appId());
+  setup.procName = QFileInfo(QString::fromLocal8Bit(program)).fileName().toUtf8();
+  setup.home = QString::fromLocal8Bit(std::getenv("HOME") ? std::getenv("HOME") : "");
+  setup.studioRun = !CommandLine::process().hasModeFlag();
+  setup.developmentBuild = isDevelopmentBuild();
+  if (installCrashCapture(setup)) pruneReports(setup.folder, 20);
 }
 
 void pruneReports(const QString& folder, int keep) {

@@ -37,6 +37,10 @@ void pruneReports(const QString& folder, int keep);
 // cannot be made or opened (no handler is installed then).
 bool installCrashCapture(const CaptureSetup& setup);
 bool captureInstalled();
+// The capture as the studio's executables install it first thing in main,
+// the report named after `program`'s file; the folder keeps 20 reports.
+// Nothing when captureWanted() says no.
+void installProgramCapture(const char* program);
 
 // Gives the calling thread its own alternate signal stack (freed when the
 // thread ends), so an overflow of its stack still leaves a report. Does

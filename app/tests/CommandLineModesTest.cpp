@@ -180,3 +180,24 @@ TEST(CommandLineModes, TheLeanSelfTestTakesOnlyWhatTheStudioWouldRunAsTheSelfTes
   for (const Case& c : cases)
     EXPECT_EQ(leanLiveTestRequested(CommandLine(c.args)), c.lean) << c.args.join(' ').toStdString();
 }
+
+TEST(CommandLineModes, TheWebLabIsHandedOverOnlyWhenTheStudioWouldRunIt) {
+  struct Case {
+    QStringList args;
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {{"--weblab", "sayfa", "cikti"}, true},
+      {{"-app.language", "tr", "--weblab", "hold", "native", "1"}, true},
+      {{"--weblab", "dump"}, false},  // too few words: the studio's usage line
+      {{"--weblab", "dump", "--x"}, false},
+      {{"--weblab", "dump", "f", "--help"}, false},
+      {{"--crashsend", "https://a.example", "--weblab", "dump", "f"}, false},
+      {{"--weblab", "dump", "f", "--brolllab"}, false},  // an earlier entry
+      {{"--weblab", "dump", "f", "--threebench", "d"}, false},  // filled in later by main
+      {{"--livetest", "rtmp://127.0.0.1:1/live", "k", "5", "--weblab", "dump", "f"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(webLabRequested(CommandLine(c.args)), c.handedOver) << c.args.join(' ').toStdString();
+}

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <optional>
 
+#include <unistd.h>
+
 namespace pellavo {
 namespace {
 
@@ -27,10 +30,11 @@ using namespace pellavo::testing;
 // The studio binary on a private home, its standard output read line by line.
 class StudioRun {
  public:
-  StudioRun(const QString& home, const QStringList& arguments, const QString& folder = {}) {
+  StudioRun(const QString& home, const QStringList& arguments, const QString& folder = {},
+            const QString& program = PELLAVO_BINARY) {
     process_.setProcessEnvironment(test::harnessEnvironment(home, home + "/bench", QString()));
     if (!folder.isEmpty()) process_.setWorkingDirectory(folder);
-    process_.start(PELLAVO_BINARY, QStringList{"-app.language", "tr"} + arguments);
+    process_.start(program, QStringList{"-app.language", "tr"} + arguments);
     clock_.start();
   }
   ~StudioRun() {
@@ -104,6 +108,7 @@ TEST(LiveTestSignal, HelpAndTooFewWordsPrintTheUsageLineAndEndWithTwo) {
       {{"--decklab"}, "kullanım: pellavo --decklab FOLDER"},
       {{"--verticallab", "klasor"}, "kullanım: pellavo --verticallab FOLDER PICTURE"},
       {{"--momentclip", "o", "f", "id", "sayı-değil"}, "kullanım: pellavo --momentclip OUT"},
+      {{"--weblab", "dump"}, "kullanım: pellavo --weblab PAGES OUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -130,6 +135,22 @@ TEST(LiveTestSignal, AWebLabHoldThatCannotLoadEndsWithOne) {
   QTemporaryDir home;
   StudioRun run(home.path(), {"--weblab", "hold", "native", "1"}, home.path());
   EXPECT_EQ(run.finish(120), 1) << run.all().toStdString() << run.errors.toStdString();
+}
+
+// The lab runs in pellavo-weblab beside the studio, which no longer holds the
+// web engine itself: without that file, one line names it, and the status is 1.
+TEST(LiveTestSignal, AWebLabWithoutItsExecutableBesideTheStudioSaysSoAndEndsWithOne) {
+  // Beside the build's binaries, so that a hard link (one file system) spares a copy.
+  QTemporaryDir alone(QFileInfo(PELLAVO_BINARY).absolutePath() + "/../weblab-alone-XXXXXX");
+  ASSERT_TRUE(alone.isValid());
+  const QString studio = alone.filePath("pellavo");
+  if (::link(PELLAVO_BINARY, QFile::encodeName(studio).constData()) != 0) ASSERT_TRUE(QFile::copy(PELLAVO_BINARY, studio));
+  StudioRun run(alone.path(), {"--weblab", "dump", alone.filePath("quiz.json"), "1"}, alone.path(), studio);
+  EXPECT_EQ(run.finish(60), 1) << run.all().toStdString();
+  const QString lab = QFileInfo(studio).canonicalPath() + "/pellavo-weblab";
+  EXPECT_EQ(run.errors.trimmed().split('\n').back(), "[weblab] KALDI: pellavo-weblab bulunamadı: " + lab)
+      << run.errors.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(alone.filePath("quiz.json")));
 }
 
 // Writes `count` distinct pictures into `folder`.

@@ -27,17 +27,6 @@ bool occlusionChild() { return qgetenv("PELLAVO_WEBLAB_STEP") == "2c"; }
 
 }  // namespace
 
-std::optional<LabArguments> LabArguments::find(const QStringList& arguments) {
-  const qsizetype at = arguments.indexOf(QStringLiteral("--weblab"));
-  if (at < 0 || arguments.size() - at - 1 < 2) return std::nullopt;
-  return LabArguments{arguments[at + 1], arguments[at + 2], at};
-}
-
-double holdSeconds(const QStringList& arguments) {
-  if (arguments.isEmpty()) return 25;
-  return number(arguments.last()).value_or(25);
-}
-
 void prepare(const CommandLine& line) {
   if (!LabArguments::find(line.arguments())) return;
   prepareWebEngine(occlusionChild());

@@ -10,33 +10,21 @@
 //   --weblab hold native|copy [seconds]
 //   --weblab hold webkit <page folder> [seconds]
 //
-// This header names no web engine type: the studio's entry includes it.
+// This header names no web engine type: the lab's executable's entry includes it.
 
+#include "diagnostics/labs/weblab/LabArguments.h"
 #include "support/CommandLine.h"
-
-#include <QStringList>
 
 #include <optional>
 
 namespace pellavo::WebLayerLab {
 
-// The flag's place and its two arguments; none when it is absent or has
-// fewer than two arguments after it.
-struct LabArguments {
-  QString first, second;
-  qsizetype at = 0;
-  static std::optional<LabArguments> find(const QStringList& arguments);
-};
-
-// Seconds of a hold form: the whole command line's last argument when it
-// reads as a number, else 25.
-double holdSeconds(const QStringList& arguments);
-
 // Before the application object exists, for --weblab only: the engine's
 // scheme and flags.
 void prepare(const CommandLine& line);
 
-// The mode table's entry.
+// The lab's run, as the studio's mode table ran it: none when "--weblab"
+// is absent or lacks its two words.
 std::optional<int> webLayerLab(const CommandLine& line);
 
 }  // namespace pellavo::WebLayerLab

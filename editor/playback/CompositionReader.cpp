@@ -87,7 +87,7 @@ const TrackDecoder* CompositionReader::decoder(int track) const {
 std::shared_ptr<const EditorInstruction> CompositionReader::instructionAt(double t) const {
   std::shared_ptr<const EditorInstruction> instruction;
   for (const auto& i : instructions_)
-    if (i->start <= t + 1e-9 && t < i->end) instruction = i;
+    if (i->start <= t && t < i->end) instruction = i;
   if (!instruction && !instructions_.empty()) instruction = instructions_.back();
   return instruction;
 }
@@ -100,7 +100,7 @@ const CompositionSegment* CompositionReader::shown(int id, double t,
   if (!track) return nullptr;
   const CompositionSegment* segment = nullptr;
   for (const auto& s : track->segments)
-    if (!s.empty() && s.at <= t + 1e-9 && t < s.at + s.duration) segment = &s;
+    if (!s.empty() && s.at <= t && t < s.at + s.duration) segment = &s;
   if (in) *in = std::move(instruction);
   return segment;
 }

@@ -476,6 +476,44 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
   }
 }
 
+TEST_F(ReaderProject, ACutJustAfterAFrameTimeIsReadAsTheTimelineDrawsIt) {
+  // A cut point summed from clip lengths lies a hair after frame 30's time
+  // (0.4 · 3 > 1.2): the timeline still shows the first clip there, and the
+  // reader must hand on that clip's picture, else the frame is composed anew
+  // from a picture decoded for it alone.
+  ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc2=size=320x180:rate=25:duration=6", "-c:v", "libx264", "-preset",
+                                            "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-colorspace", "bt709",
+                                            "-color_primaries", "bt709", "-color_trc", "bt709", dir.filePath("uc.mp4")}));
+  auto s = std::make_shared<EditorSnapshot>(*snap);
+  s->media[0].path = dir.filePath("uc.mp4");
+  const double cut = 0.4 * 3;
+  ASSERT_GT(cut, 30 / 25.0);
+  auto clip = [&](double ds, double de, double a) {
+    EditorSnapshot::Clip c;
+    c.id = QUuid::createUuid();
+    c.media = s->media[0].id;
+    c.ds = ds, c.de = de, c.a = a, c.b = a + (de - ds);
+    return c;
+  };
+  s->clips = {clip(0, cut, 0), clip(cut, 3, 3)};
+  s->duration = s->storyEnd = 3;
+  const EditorPlayback::Built b = EditorPlayback::build(*s);
+  auto make = [&] {
+    return std::make_unique<CompositionReader>(
+        b, std::make_shared<EditorRenderEngine>(std::make_unique<EditorRenderer>(nullptr, s, false)), QSize(320, 180),
+        25);
+  };
+  auto passing = make(), composing = make();
+  passing->passWholePictures([s](double t) { return EditorRenderer::wholePicture(*s, t, QSize(320, 180)); });
+  for (int64_t n : {28, 29, 30, 31, 32}) {
+    auto handed = passing->frame(n), drawn = composing->frame(n);
+    ASSERT_TRUE(handed && *handed && drawn && *drawn) << "frame " << n;
+    EXPECT_EQ((*handed)->format(), PixelFormat::nv12Video) << "frame " << n;
+    EXPECT_LE(worstBlockDifference(**handed, **drawn, false), 6.0) << "frame " << n;
+  }
+}
+
 TEST_F(ReaderProject, ATornDownReaderEndsEveryRequestAndItsDecoding) {
   struct Case {
     const char* what;

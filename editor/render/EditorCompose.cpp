@@ -140,6 +140,16 @@ bool EditorRenderer::drawCaptionsOver(PixelBuffer& frame, double time) {
   if (!drawer) return true;
   const std::optional<Picture> phrase = drawer->drawPhrase(time, frame.width(), frame.height());
   if (!phrase) return true;
+  // A phrase between its pop-ins is its cached band moved by whole rows: the
+  // band's pixels are blended as they are, where drawing them into a box
+  // first would clear and copy as many bytes again on every frame.
+  if (const auto placed = phrase->placedBuffer(); placed && placed->first->format() == PixelFormat::bgra) {
+    const PixelBuffer& band = *placed->first;
+    const int left = int(placed->second.x), top = frame.height() - (int(placed->second.y) + band.height());
+    if (left >= 0 && top >= 0 && left % 2 == 0 && top % 2 == 0 && band.width() % 2 == 0 && band.height() % 2 == 0 &&
+        left + band.width() <= frame.width() && top + band.height() <= frame.height())
+      return blendBgraOverNv12(band, frame, left, top, BandWorkers::shared());
+  }
   return blendIntoPlanes(frame, *phrase, phrase->extent(), captionDrawn_);
 }
 

@@ -191,6 +191,15 @@ PixelBufferRef Picture::buffer() const {
   return nullptr;
 }
 
+std::optional<std::pair<PixelBufferRef, PointF>> Picture::placedBuffer() const {
+  if (PixelBufferRef whole = buffer()) return std::pair{std::move(whole), PointF{0, 0}};
+  const auto* moved = node_->as<pictureop::Transform>();
+  if (!moved || !moved->transform.isIntegerTranslation() || node_->inputs.size() != 1) return std::nullopt;
+  const auto* b = node_->inputs[0]->as<pictureop::Buffer>();
+  if (!b || !b->buffer) return std::nullopt;
+  return std::pair{b->buffer, PointF{moved->transform.tx, moved->transform.ty}};
+}
+
 Picture Picture::cropped(const RectF& rect) const {
   const RectF extent = node_->extent.intersected(rect);
   if (extent.isEmpty()) return Picture();

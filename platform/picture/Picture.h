@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QImage;
 
@@ -51,6 +53,9 @@ class Picture {
   bool isEmpty() const { return node_->extent.isEmpty(); }
   // The buffer when this picture is exactly a buffer, otherwise null.
   PixelBufferRef buffer() const;
+  // The buffer and where its origin lies when this picture is exactly a
+  // buffer, moved by whole pixels or not at all; none otherwise.
+  std::optional<std::pair<PixelBufferRef, PointF>> placedBuffer() const;
   // Identifies this graph node for caches while the picture lives.
   uint64_t id() const { return node_->id; }
   const PictureNodeRef& node() const { return node_; }

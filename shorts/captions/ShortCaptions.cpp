@@ -320,8 +320,9 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   // The rows drawn into: the text rectangle with room for the outline, the
   // shadow and the box around it.
   const int margin = int(std::ceil(40 * V)) + 4;
-  const int bandTop = std::clamp(int(std::floor(rectTop)) - margin, 0, H - 1);
-  const int bandBottom = std::clamp(int(std::ceil(rectTop + boxHeight)) + margin, bandTop + 1, H);
+  // Even edges, so that a frame in 4:2:0 planes takes the band's pixels as they are.
+  const int bandTop = std::clamp(int(std::floor(rectTop)) - margin, 0, H - 1) & ~1;
+  const int bandBottom = std::min(H, (std::clamp(int(std::ceil(rectTop + boxHeight)) + margin, bandTop + 1, H) + 1) & ~1);
   Band band;
   band.top = bandTop;
   band.width = W;

@@ -64,6 +64,9 @@ EditorSnapshot::TitleShow title(double ds, double de, double y, const char* moti
   return show;
 }
 
+// Whether the stand-in captions come as a placed band of pixels.
+bool captionAsBand = false;
+
 TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
   installRendererContent(RendererServices::shared());
   // A caption phrase as the studio draws one: a translucent box with a word in it.
@@ -77,6 +80,21 @@ TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
                          const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     struct Drawer final : EditorRendererServices::CaptionDrawer {
       std::optional<Picture> drawPhrase(double, double w, double h) override {
+        if (captionAsBand) {
+          // As the short's captions are between their pop-ins: a band of
+          // whole rows, drawn once, moved into place.
+          const int rows = 24;
+          PixelBufferRef band = PixelBuffer::make(int(w), rows, PixelFormat::bgra);
+          if (!band) return std::nullopt;
+          for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < int(w); ++x) {
+              uint8_t* p = band->row(y) + 4 * x;
+              const bool word = y > 6 && y < 18 && x > w * 0.3 && x < w * 0.6, box = x > w * 0.1 && x < w * 0.9;
+              const uint8_t a = word ? 255 : box ? 153 : 0;
+              p[0] = word ? 25 : 0, p[1] = word ? 190 : 0, p[2] = word ? 230 : 0, p[3] = a;
+            }
+          return Picture::fromBuffer(band).translated(0, std::floor(h * 0.3));
+        }
         return Picture::roundedRectangle(RectF(w * 0.3 + 3, h * 0.3 + 5, w * 0.4, h * 0.04), 0, {0.9, 0.75, 0.1, 1})
             .compositedOver(Picture::roundedRectangle(RectF(w * 0.1 + 1, h * 0.28, w * 0.8, h * 0.08), 4, {0, 0, 0, 0.6}));
       }
@@ -107,6 +125,15 @@ TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
     const char* what;
     std::function<void(EditorSnapshot&)> change;
     double t;
+    bool band = false;  // the caption a placed band of pixels
+  };
+  const auto captioned = [](EditorSnapshot& s) {
+    EditorSnapshot::TitleShow show = title(0, 3, 0.68, "fade", 0.5);
+    show.item.style.shadow = false;
+    s.titles = {show};
+    s.captionMedia = s.media[0].id;
+    s.captions = {{0, 3, QStringLiteral("dünya"), std::nullopt, std::nullopt}};
+    s.captionKey = captionKey(s.captions, s.captionStyle);
   };
   const std::vector<Case> cases = {
       {"fading in, mid-way", [](EditorSnapshot& s) { s.titles = {title(0, 3, 0.2, "fade", 0.6)}; }, 0.3},
@@ -122,18 +149,11 @@ TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
        0.4},
       {"two titles, the second over the first",
        [](EditorSnapshot& s) { s.titles = {title(0, 3, 0.45), title(1, 3, 0.5, "left", 0.5)}; }, 1.2},
-      {"a title without its shadow and a caption over it",
-       [](EditorSnapshot& s) {
-         EditorSnapshot::TitleShow show = title(0, 3, 0.68, "fade", 0.5);
-         show.item.style.shadow = false;
-         s.titles = {show};
-         s.captionMedia = s.media[0].id;
-         s.captions = {{0, 3, QStringLiteral("dünya"), std::nullopt, std::nullopt}};
-         s.captionKey = captionKey(s.captions, s.captionStyle);
-       },
-       1.0},
+      {"a title without its shadow and a caption over it", captioned, 1.0},
+      {"a title and a caption band of whole rows over it", captioned, 1.0, true},
   };
   for (const Case& c : cases) {
+    captionAsBand = c.band;
     auto snap = std::make_shared<EditorSnapshot>(base);
     c.change(*snap);
     const std::optional<WholePicture> whole = EditorRenderer::wholePicture(*snap, c.t, QSize(kWidth, kHeight));

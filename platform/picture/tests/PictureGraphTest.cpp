@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace pellavo {
 namespace {
@@ -100,6 +102,34 @@ TEST(Picture, ExtentsFollowTheOperations) {
   EXPECT_EQ(square.compositedOver(Picture()).id(), square.id());
   // Colours are unbounded, so moving one changes nothing.
   EXPECT_EQ(red.translated(3.5, 1).id(), red.id());
+}
+
+TEST(Picture, ABufferMovedByWholePixelsIsKnownAsPlaced) {
+  const PixelBufferRef pixels = PixelBuffer::make(8, 4, PixelFormat::bgra);
+  ASSERT_TRUE(pixels);
+  const Picture picture = Picture::fromBuffer(pixels);
+  struct Case {
+    const char* what;
+    Picture shown;
+    std::optional<PointF> at;  // none: not a placed buffer
+  };
+  const std::vector<Case> cases = {
+      {"as it is", picture, PointF{0, 0}},
+      {"moved by whole pixels", picture.translated(6, -2), PointF{6, -2}},
+      {"moved twice", picture.translated(6, -2).translated(-1, 5), PointF{5, 3}},
+      {"moved by half a pixel", picture.translated(0.5, 0), std::nullopt},
+      {"scaled", picture.transformed(AffineTransform::scale(2, 2)), std::nullopt},
+      {"faded", picture.translated(2, 2).multipliedAlpha(0.5), std::nullopt},
+      {"a colour", Picture::color(kRed), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto placed = c.shown.placedBuffer();
+    ASSERT_EQ(placed.has_value(), c.at.has_value()) << c.what;
+    if (!placed) continue;
+    EXPECT_EQ(placed->first, pixels) << c.what;
+    EXPECT_EQ(placed->second.x, c.at->x) << c.what;
+    EXPECT_EQ(placed->second.y, c.at->y) << c.what;
+  }
 }
 
 TEST(PictureRenderer, BufferRowsRunTopDown) {

@@ -27,11 +27,7 @@ int main(int argc, char** argv) {
   // Headless as the studio's modes are: without a display, the offscreen platform.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  // The studio's name, so that the settings (the language among them) are the studio's.
-  QApplication::setApplicationName(QStringLiteral("Pellavo"));
-  QApplication::setApplicationVersion(appVersion());
-  app.setProperty("buildNumber", appBuild());
-  QApplication::setDesktopFileName(QStringLiteral("pellavo"));
+  nameApplication(app);
   routeMediaLog();
   applyAppLanguage();
   const std::optional<int> status = WebLayerLab::webLayerLab(CommandLine::process());

@@ -93,12 +93,7 @@ int main(int argc, char** argv) {
   if (CommandLine::process().hasModeFlag() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Pellavo"));
-  QApplication::setApplicationVersion(appVersion());
-  // Read where the build is written down (a take's "app" line) by areas below the app.
-  app.setProperty("buildNumber", appBuild());
-  // The desktop file is installed as pellavo.desktop; Wayland matches windows to it by this name.
-  QApplication::setDesktopFileName(QStringLiteral("pellavo"));
+  nameApplication(app);
   routeMediaLog();
 
   const QStringList addresses = addressArguments(CommandLine::process().arguments());

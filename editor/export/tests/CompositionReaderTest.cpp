@@ -6,6 +6,7 @@
 #include "editor/playback/CompositionReader.h"
 #include "editor/playback/TrackDecoder.h"
 #include "editor/render/EditorRenderer.h"
+#include "editor/render/testing/TitleAndCaptionStandIns.h"
 #include "output/takes/SeekableSource.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "platform/picture/BandWorkers.h"
@@ -269,16 +270,7 @@ double worstBlockDifference(const PixelBuffer& decoded, const PixelBuffer& compo
 }
 
 EditorSnapshot::TitleShow titleShow(double ds, double de, double y, const char* motion = "", double motionTime = 0) {
-  EditorSnapshot::TitleShow show;
-  show.item.id = QUuid::createUuid();
-  show.item.text = "Merhaba dünya";
-  show.item.style.size = 150;
-  show.item.style.align = TextStyle::Align::center;
-  show.item.y = y;
-  show.item.motion = motion;
-  show.item.motionTime = motionTime;
-  show.ds = ds, show.de = de;
-  return show;
+  return titletests::titleShow(ds, de, y, "Merhaba dünya", 150, motion, motionTime);
 }
 
 void cropFirst(EditorSnapshot& s, NRect crop) {
@@ -289,13 +281,7 @@ void cropFirst(EditorSnapshot& s, NRect crop) {
 TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed) {
   // A caption phrase while a word is said: a translucent box with a sharp
   // yellow word in it, across the lower frame as the studio's captions lie.
-  auto& services = EditorRendererServices::shared();
-  struct Restore {
-    EditorRendererServices& services;
-    decltype(EditorRendererServices::captions) captions;
-    ~Restore() { services.captions = captions; }
-  } restore{services, services.captions};
-  services.captions = [](const std::vector<SilenceCut::Span>& words, const std::optional<QString>&,
+  const titletests::StandInCaptions captions([](const std::vector<SilenceCut::Span>& words, const std::optional<QString>&,
                          const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     struct Drawer final : EditorRendererServices::CaptionDrawer {
       std::vector<SilenceCut::Span> words;
@@ -313,7 +299,7 @@ TEST_F(ReaderProject, FramesOfOneWholeClipPictureComeAsDecodedAndLookAsComposed)
     auto drawer = std::make_unique<Drawer>();
     drawer->words = words;
     return drawer;
-  };
+  });
   // BT.709 files as the export passes them on; the untagged SD one is BT.601 to the decoder.
   for (const char* name : {"uc.mp4", "dort.mp4"})
     ASSERT_TRUE(mediatest::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",

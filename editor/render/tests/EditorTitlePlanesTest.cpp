@@ -4,6 +4,7 @@
 // boxes, several titles and the captions over them.
 
 #include "editor/render/EditorRenderer.h"
+#include "editor/render/testing/TitleAndCaptionStandIns.h"
 #include "platform/picture/BandWorkers.h"
 #include "platform/picture/PixelConversion.h"
 #include "engine/content/DrawnContent.h"
@@ -51,16 +52,8 @@ double psnr(const PixelBuffer& a, const PixelBuffer& b) {
 }
 
 EditorSnapshot::TitleShow title(double ds, double de, double y, const char* motion = "", double motionTime = 0) {
-  EditorSnapshot::TitleShow show;
-  show.item.id = QUuid::createUuid();
-  show.item.text = "Kendi egonu yen";
-  show.item.style.size = 96;
+  EditorSnapshot::TitleShow show = titletests::titleShow(ds, de, y, "Kendi egonu yen", 96, motion, motionTime);
   show.item.style.weight = TextStyle::Weight::heavy;
-  show.item.style.align = TextStyle::Align::center;
-  show.item.y = y;
-  show.item.motion = motion;
-  show.item.motionTime = motionTime;
-  show.ds = ds, show.de = de;
   return show;
 }
 
@@ -70,13 +63,7 @@ bool captionAsBand = false;
 TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
   installRendererContent(RendererServices::shared());
   // A caption phrase as the studio draws one: a translucent box with a word in it.
-  auto& services = EditorRendererServices::shared();
-  struct Restore {
-    EditorRendererServices& services;
-    decltype(EditorRendererServices::captions) captions;
-    ~Restore() { services.captions = captions; }
-  } restore{services, services.captions};
-  services.captions = [](const std::vector<SilenceCut::Span>&, const std::optional<QString>&,
+  const titletests::StandInCaptions captions([](const std::vector<SilenceCut::Span>&, const std::optional<QString>&,
                          const EditorEdit::CaptionStyle&) -> std::unique_ptr<EditorRendererServices::CaptionDrawer> {
     struct Drawer final : EditorRendererServices::CaptionDrawer {
       std::optional<Picture> drawPhrase(double, double w, double h) override {
@@ -100,7 +87,7 @@ TEST(EditorTitlePlanes, TitlesOverThePlanesLookAsComposed) {
       }
     };
     return std::make_unique<Drawer>();
-  };
+  });
 
   const PixelBufferRef picture = smoothPicture();
   ASSERT_TRUE(picture);

@@ -1,6 +1,7 @@
 #include "platform/picture/Nv12Enlarge.h"
 
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/cpu/EnlargeAcross.h"
 #include "platform/picture/cpu/Simd.h"
 
 #include <algorithm>
@@ -75,14 +76,62 @@ struct PlaneOut {
   int width, height;
 };
 
+// A row's samples laid out as blocks for the vector loop, from the first
+// sample to the first block whose samples lie further apart than sixteen
+// bytes (none in an enlargement) or would read past the row's end.
+struct AcrossPlan {
+  std::vector<int32_t> start;
+  std::vector<uint8_t> first, second;
+  std::vector<uint16_t> weight;
+  int samples = 0;  // the samples the blocks cover
+
+  cpu::AcrossBlocks blocks() const {
+    return {start.data(), first.data(), second.data(), weight.data(), int(start.size())};
+  }
+};
+
+// `h` holds byte offsets; `rowBytes` is the source row's length.
+AcrossPlan planAcross(const Taps& h, int channels, int count, int rowBytes) {
+  AcrossPlan plan;
+  constexpr int kLanes = 8, kBytes = 16;
+  const int perBlock = kLanes / channels;
+  if (rowBytes < kBytes) return plan;
+  for (int s0 = 0; s0 + perBlock <= count; s0 += perBlock) {
+    int low = h.first[size_t(s0)], high = 0;
+    for (int s = s0; s < s0 + perBlock; ++s) {
+      low = std::min({low, h.first[size_t(s)], h.second[size_t(s)]});
+      high = std::max({high, h.first[size_t(s)], h.second[size_t(s)]});
+    }
+    if (high + channels - low > kBytes) break;
+    const int start = std::min(low, rowBytes - kBytes);
+    plan.start.push_back(start);
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const size_t s = size_t(s0 + lane / channels);
+      const int c = lane % channels;
+      plan.first.insert(plan.first.end(), {uint8_t(h.first[s] + c - start), 0x80});
+      plan.second.insert(plan.second.end(), {uint8_t(h.second[s] + c - start), 0x80});
+      plan.weight.push_back(h.weight[s]);
+    }
+    plan.samples = s0 + perBlock;
+  }
+  return plan;
+}
+
 // One source row interpolated across to the destination's width, in 256ths
-// of a level; `first` and `second` hold byte offsets of the samples.
+// of a level; `first` and `second` hold byte offsets of the samples. The
+// vector loop, where there is one, takes the samples its plan covers.
 template <int Channels>
-void acrossRow(const uint8_t* src, const Taps& h, int count, uint16_t* row) {
+void acrossRow(const uint8_t* src, const Taps& h, const AcrossPlan& plan, cpu::AcrossBlocksFunction vector,
+               int count, uint16_t* row) {
+  int x = 0;
+  if (vector && plan.samples > 0) {
+    vector(src, plan.blocks(), row);
+    x = plan.samples;
+  }
   const int32_t* first = h.first.data();
   const int32_t* second = h.second.data();
   const uint16_t* weight = h.weight.data();
-  for (int x = 0; x < count; ++x) {
+  for (; x < count; ++x) {
     const uint8_t* a = src + first[x];
     const uint8_t* b = src + second[x];
     const int w = weight[x];
@@ -112,7 +161,8 @@ PELLAVO_SIMD_CLONES void blendRows(const uint16_t* __restrict top, const uint16_
 // across once (an enlargement reads a source row for two or more rows out)
 // and the two rows around each output row blended down.
 template <int Channels>
-void enlargeRows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps& v, int begin, int end) {
+void enlargeRows(const Plane& in, const PlaneOut& out, const Taps& h, const AcrossPlan& plan,
+                 cpu::AcrossBlocksFunction vector, const Taps& v, int begin, int end) {
   const size_t n = size_t(out.width) * Channels;
   thread_local std::vector<uint16_t> rows[2];
   for (auto& row : rows)
@@ -123,7 +173,7 @@ void enlargeRows(const Plane& in, const PlaneOut& out, const Taps& h, const Taps
       if (held[k] == y) return rows[k].data();
     // Rows are asked in order, so the slot with the earlier row is free.
     const int k = held[0] < held[1] ? 0 : 1;
-    acrossRow<Channels>(in.data + int64_t(y) * in.stride, h, out.width, rows[k].data());
+    acrossRow<Channels>(in.data + int64_t(y) * in.stride, h, plan, vector, out.width, rows[k].data());
     held[k] = y;
     return rows[k].data();
   };
@@ -150,7 +200,22 @@ Taps offsets(Taps t, int channels) {
 
 }  // namespace
 
-bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& destination, BandWorkers& workers) {
+namespace cpu {
+
+AcrossBlocksFunction acrossBlocksAvx2() {
+#if defined(PELLAVO_AVX2_OBJECT)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return acrossBlocksWithAvx2;
+#endif
+  return nullptr;
+}
+
+}  // namespace cpu
+
+bool nv12EnlargeHasVectorLoop() { return cpu::acrossBlocksAvx2() != nullptr; }
+
+bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& destination, BandWorkers& workers,
+                 Nv12EnlargeLoop loop) {
   if (source.format() == PixelFormat::bgra || destination.format() != source.format()) return false;
   constexpr double kSlack = 1e-6;
   const int sw = source.width(), sh = source.height(), dw = destination.width(), dh = destination.height();
@@ -161,15 +226,19 @@ bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& d
 
   const Plane luma{source.plane(0), source.bytesPerRow(0), sw, sh};
   const PlaneOut lumaOut{destination.plane(0), destination.bytesPerRow(0), dw, dh};
+  const cpu::AcrossBlocksFunction vector = loop == Nv12EnlargeLoop::portable ? nullptr : cpu::acrossBlocksAvx2();
   const Taps lh = lumaTaps(dw, area.x, area.width, sw), lv = lumaTaps(dh, area.y, area.height, sh);
-  workers.run(dh, 32, [&](int begin, int end) { enlargeRows<1>(luma, lumaOut, lh, lv, begin, end); });
+  const AcrossPlan lumaPlan = vector ? planAcross(lh, 1, dw, sw) : AcrossPlan{};
+  workers.run(dh, 32, [&](int begin, int end) { enlargeRows<1>(luma, lumaOut, lh, lumaPlan, vector, lv, begin, end); });
 
   const int cw = source.planeRowBytes(1) / 2, ch = source.planeHeight(1);
   const int cdw = destination.planeRowBytes(1) / 2, cdh = destination.planeHeight(1);
   const Plane chroma{source.plane(1), source.bytesPerRow(1), cw, ch};
   const PlaneOut chromaOut{destination.plane(1), destination.bytesPerRow(1), cdw, cdh};
   const Taps across = offsets(chromaTaps(lh, cdw, cw), 2), cv = chromaTaps(lv, cdh, ch);
-  workers.run(cdh, 16, [&](int begin, int end) { enlargeRows<2>(chroma, chromaOut, across, cv, begin, end); });
+  const AcrossPlan chromaPlan = vector ? planAcross(across, 2, cdw, 2 * cw) : AcrossPlan{};
+  workers.run(cdh, 16,
+              [&](int begin, int end) { enlargeRows<2>(chroma, chromaOut, across, chromaPlan, vector, cv, begin, end); });
   destination.setTags(source.tags());
   return true;
 }

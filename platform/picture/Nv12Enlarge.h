@@ -16,9 +16,15 @@ struct Nv12Area {
   double x = 0, y = 0, width = 0, height = 0;
 };
 
+// The portable loop defines the bytes; the vector loop, used where the
+// machine has one, makes the same.
+enum class Nv12EnlargeLoop { fastest, portable };
+bool nv12EnlargeHasVectorLoop();
+
 // False (nothing drawn) unless both pictures are 4:2:0 of one range, the
 // area lies within the source, and the destination is at least as large as
 // the area both ways: a reduction needs an area filter, not this one.
-bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& destination, BandWorkers& workers);
+bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& destination, BandWorkers& workers,
+                 Nv12EnlargeLoop loop = Nv12EnlargeLoop::fastest);
 
 }  // namespace pellavo

@@ -2,6 +2,7 @@
 // implement: odd sizes, every matrix and range, and the values encoders rely on.
 
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/Nv12Enlarge.h"
 #include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/PixelConversion.h"
@@ -189,6 +190,41 @@ TEST(Nv12Conversion, BlackAndWhiteReachTheEndsOfTheRange) {
         }
       }
     }
+  }
+}
+
+// The enlargement's vector pass across against its portable loop: crops at
+// fractional and odd starts, zooms, one to one, an area against the source's
+// right edge (the last blocks read the row's last sixteen bytes), a row too
+// short for a block, widths off the eight-value blocks, and the short's own
+// upright crop of a 1080p talk.
+TEST(Nv12Enlargement, VectorLoopMatchesThePortableOneToTheBit) {
+  if (!nv12EnlargeHasVectorLoop()) GTEST_SKIP() << "no AVX2 loop on this machine or in this build";
+  struct Case {
+    int sourceWidth, sourceHeight;
+    Nv12Area area;
+    int width, height;
+  };
+  const Case cases[] = {
+      {1920, 1080, {656.25, 0, 607.5, 1080}, 1080, 1920}, {1920, 1080, {901.5, 220.75, 303.75, 540}, 1080, 1920},
+      {64, 48, {0, 0, 64, 48}, 64, 48},                   {64, 48, {40.5, 3, 23.5, 40}, 101, 77},
+      {66, 34, {49, 1, 17, 33}, 200, 34},                 {12, 10, {1, 1, 10, 8}, 30, 20},
+      {97, 33, {3.25, 2.5, 90, 30}, 97, 33},              {130, 90, {7, 5, 31, 17}, 127, 91},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    const PixelBufferRef source = PixelBuffer::make(c.sourceWidth, c.sourceHeight, PixelFormat::nv12Video);
+    for (int p = 0; p < 2; ++p)
+      for (int y = 0; y < source->planeHeight(p); ++y)
+        for (int x = 0; x < source->planeRowBytes(p); ++x)
+          source->plane(p)[y * source->bytesPerRow(p) + x] = static_cast<uint8_t>(random());
+    const PixelBufferRef plain = PixelBuffer::make(c.width, c.height, PixelFormat::nv12Video);
+    const PixelBufferRef vector = PixelBuffer::make(c.width, c.height, PixelFormat::nv12Video);
+    ASSERT_TRUE(enlargeNv12(*source, c.area, *plain, BandWorkers::forThreads(2), Nv12EnlargeLoop::portable));
+    ASSERT_TRUE(enlargeNv12(*source, c.area, *vector, BandWorkers::forThreads(2)));
+    EXPECT_EQ(firstDifference(*vector, *plain), "")
+        << c.sourceWidth << "x" << c.sourceHeight << " from " << c.area.x << ", " << c.area.y << " to " << c.width
+        << "x" << c.height;
   }
 }
 

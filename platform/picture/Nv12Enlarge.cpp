@@ -96,7 +96,14 @@ AcrossPlan planAcross(const Taps& h, int channels, int count, int rowBytes) {
   constexpr int kLanes = 8, kBytes = 16;
   const int perBlock = kLanes / channels;
   if (rowBytes < kBytes) return plan;
-  for (int s0 = 0; s0 + perBlock <= count; s0 += perBlock) {
+  const size_t most = size_t(count / perBlock);
+  plan.start.resize(most);
+  plan.first.resize(most * 2 * kLanes);
+  plan.second.resize(most * 2 * kLanes);
+  plan.weight.resize(most * kLanes);
+  size_t k = 0;
+  for (; k < most; ++k) {
+    const int s0 = int(k) * perBlock;
     int low = h.first[size_t(s0)], high = 0;
     for (int s = s0; s < s0 + perBlock; ++s) {
       low = std::min({low, h.first[size_t(s)], h.second[size_t(s)]});
@@ -104,16 +111,18 @@ AcrossPlan planAcross(const Taps& h, int channels, int count, int rowBytes) {
     }
     if (high + channels - low > kBytes) break;
     const int start = std::min(low, rowBytes - kBytes);
-    plan.start.push_back(start);
+    plan.start[k] = start;
     for (int lane = 0; lane < kLanes; ++lane) {
-      const size_t s = size_t(s0 + lane / channels);
+      const size_t s = size_t(s0 + lane / channels), at = k * kLanes + size_t(lane);
       const int c = lane % channels;
-      plan.first.insert(plan.first.end(), {uint8_t(h.first[s] + c - start), 0x80});
-      plan.second.insert(plan.second.end(), {uint8_t(h.second[s] + c - start), 0x80});
-      plan.weight.push_back(h.weight[s]);
+      plan.first[2 * at] = uint8_t(h.first[s] + c - start);
+      plan.second[2 * at] = uint8_t(h.second[s] + c - start);
+      plan.first[2 * at + 1] = plan.second[2 * at + 1] = 0x80;
+      plan.weight[at] = h.weight[s];
     }
-    plan.samples = s0 + perBlock;
   }
+  plan.start.resize(k);
+  plan.samples = int(k) * perBlock;
   return plan;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace pellavo {
 
@@ -31,6 +32,14 @@ constexpr int32_t kOne = 1 << kShift;
 int32_t fixedPoint(double v) { return static_cast<int32_t>(std::lround(v * kOne)); }
 
 inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Whether the eight BGRA pixels from `p` are all fully transparent.
+bool clearPixels(const uint8_t* p) {
+  uint64_t q[4];
+  std::memcpy(q, p, sizeof q);
+  constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+  return ((q[0] | q[1] | q[2] | q[3]) & kAlphas) == 0;
+}
 
 }  // namespace
 
@@ -88,6 +97,11 @@ bool blendBgraOverNv12(const PixelBuffer& over, PixelBuffer& frame, int left, in
                        frame.plane(0) + int64_t(top + 2 * cy + 1) * frame.bytesPerRow(0) + left};
       uint8_t* c = frame.plane(1) + int64_t(top / 2 + cy) * frame.bytesPerRow(1) + left;
       for (int x = 0; x < w; x += 2) {
+        // A caption's band is mostly clear: eight clear columns of both rows are passed over at once.
+        if (x + 8 <= w && clearPixels(s[0] + 4 * x) && clearPixels(s[1] + 4 * x)) {
+          x += 6;
+          continue;
+        }
         int32_t rs = 0, gs = 0, bs = 0, as = 0;
         for (int k = 0; k < 2; ++k)
           for (int dx = 0; dx < 2; ++dx) {

@@ -193,6 +193,40 @@ TEST(Nv12Conversion, BlackAndWhiteReachTheEndsOfTheRange) {
   }
 }
 
+// A lone white pixel of an overlay at every place of its two rows, over a
+// grey frame: it alone turns white in luma and only its pair's chroma moves,
+// so runs of clear pixels passed over at once never swallow a drawn one. Widths
+// with and without a tail past the last eight columns.
+TEST(BgraOverNv12, EveryDrawnPixelIsBlendedAndClearOnesLeaveTheFrame) {
+  for (const int width : {24, 22}) {
+    for (int at = 0; at < 2 * width; ++at) {
+      const int px = at % width, py = at / width;
+      const PixelBufferRef over = PixelBuffer::make(width, 2, PixelFormat::bgra);
+      over->clear();
+      std::memset(over->row(py) + 4 * px, 255, 4);
+      const PixelBufferRef frame = PixelBuffer::make(width + 4, 4, PixelFormat::nv12Video, ColorTags{ColorMatrix::bt709, {}, {}});
+      std::memset(frame->plane(0), 100, size_t(frame->bytesPerRow(0)) * 4);
+      std::memset(frame->plane(1), 90, size_t(frame->bytesPerRow(1)) * 2);
+      ASSERT_TRUE(blendBgraOverNv12(*over, *frame, 2, 2, BandWorkers::forThreads(1)));
+      int changed = 0;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width + 4; ++x) {
+          const int v = frame->plane(0)[y * frame->bytesPerRow(0) + x];
+          const bool drawn = x == px + 2 && y == py + 2;
+          EXPECT_EQ(v, drawn ? 235 : 100) << "luma at " << x << ", " << y << ", drawn at " << px << ", " << py;
+          changed += v != 100;
+        }
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width + 4; ++x) {
+          const bool pair = y == 1 && x / 2 == px / 2 + 1;
+          EXPECT_EQ(frame->plane(1)[y * frame->bytesPerRow(1) + x] != 90, pair)
+              << "chroma at " << x << ", " << y << ", drawn at " << px << ", " << py;
+        }
+      EXPECT_EQ(changed, 1);
+    }
+  }
+}
+
 // The enlargement's vector pass across against its portable loop: crops at
 // fractional and odd starts, zooms, one to one, an area against the source's
 // right edge (the last blocks read the row's last sixteen bytes), a row too

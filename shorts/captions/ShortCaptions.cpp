@@ -233,7 +233,7 @@ std::optional<QImage> ShortCaptions::drawImage(double t, double width, double he
       p.scale(s, s);
       p.translate(-centre);
     }
-    p.drawImage(0, made->top, made->image);
+    p.drawImage(made->left, made->top, made->image);
   }
   if (!k) {
     std::lock_guard guard(lock_);
@@ -323,18 +323,6 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   // Even edges, so that a frame in 4:2:0 planes takes the band's pixels as they are.
   const int bandTop = std::clamp(int(std::floor(rectTop)) - margin, 0, H - 1) & ~1;
   const int bandBottom = std::min(H, (std::clamp(int(std::ceil(rectTop + boxHeight)) + margin, bandTop + 1, H) + 1) & ~1);
-  Band band;
-  band.top = bandTop;
-  band.width = W;
-  band.height = H;
-  // Painted straight into the picture's own buffer: a cached phrase holds
-  // its pixels once, and an export walks through some seventy of them.
-  band.pixels = PixelBuffer::make(W, bandBottom - bandTop, PixelFormat::bgra);
-  if (!band.pixels) return std::nullopt;
-  band.pixels->clear();
-  band.image = QImage(band.pixels->row(0), W, bandBottom - bandTop, band.pixels->bytesPerRow(0),
-                      QImage::Format_ARGB32_Premultiplied);
-  if (band.image.isNull()) return std::nullopt;
   const double top = rectTop - bandTop;  // in band rows
 
   std::vector<double> widths;
@@ -343,7 +331,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
     for (size_t n = 0; n < row.size(); ++n) w += (n ? space : 0) + metrics.horizontalAdvance(texts[row[n]]);
     widths.push_back(w);
   }
-  // One path per word, placed on its centred line.
+  // One path per word, placed on its centred line, in the picture's columns.
   std::vector<std::pair<QPainterPath, QColor>> words;
   QPainterPath all;
   for (size_t r = 0; r < laid.size(); ++r) {
@@ -357,6 +345,31 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
       x += metrics.horizontalAdvance(texts[i]) + space;
     }
   }
+  const QRect textBounds = all.boundingRect().toAlignedRect();
+  // The columns drawn into, the same room beside the text as above and below
+  // it: a band no wider than its caption holds, clears, paints and blends
+  // about half the bytes a frame-wide one would, on every frame it shows.
+  const double tw = widths.empty() ? maxW : *std::max_element(widths.begin(), widths.end());
+  const double textLeft = std::min<double>(textBounds.left(), (W - tw) / 2);
+  const double textRight = std::max<double>(textBounds.right() + 1, (W + tw) / 2);
+  const int bandLeft = std::clamp(int(std::floor(textLeft)) - margin, 0, W - 1) & ~1;
+  const int bandRight = std::min(W, (std::clamp(int(std::ceil(textRight)) + margin, bandLeft + 1, W) + 1) & ~1);
+  Band band;
+  band.left = bandLeft;
+  band.top = bandTop;
+  band.width = W;
+  band.height = H;
+  // Painted straight into the picture's own buffer: a cached phrase holds
+  // its pixels once, and an export walks through some seventy of them.
+  band.pixels = PixelBuffer::make(bandRight - bandLeft, bandBottom - bandTop, PixelFormat::bgra);
+  if (!band.pixels) return std::nullopt;
+  band.pixels->clear();
+  band.image = QImage(band.pixels->row(0), bandRight - bandLeft, bandBottom - bandTop, band.pixels->bytesPerRow(0),
+                      QImage::Format_ARGB32_Premultiplied);
+  if (band.image.isNull()) return std::nullopt;
+  const QPointF shift(-bandLeft, 0);  // from the picture's columns to the band's
+  const QRect bounds = textBounds.translated(-bandLeft, 0);
+
   const QImage::Format maskFormat = QImage::Format_Alpha8;
   const auto filledMask = [&](QPointF offset) {
     QImage mask(band.image.size(), maskFormat);
@@ -366,11 +379,10 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
     m.setRenderHint(QPainter::Antialiasing);
     m.setPen(Qt::NoPen);
     m.setBrush(Qt::black);
-    m.translate(offset);
+    m.translate(offset + shift);
     m.drawPath(all);
     return mask;
   };
-  const QRect textBounds = all.boundingRect().toAlignedRect();
   switch (look.effect) {
     case PresetLook::Effect::outline: {
       // Stroked with round joins before the fill, which covers its inner half:
@@ -379,7 +391,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
       QImage mask = filledMask({});
       if (mask.isNull()) return std::nullopt;
       const int grow = int(std::ceil(radius)) + 2;
-      const QRect roi = textBounds.adjusted(-grow, -grow, grow, grow);
+      const QRect roi = bounds.adjusted(-grow, -grow, grow, grow);
       dilate(mask, roi, radius);
       paintMask(band.image, mask, roi, 0.9);
       break;
@@ -389,13 +401,12 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
       QImage mask = filledMask({0, 3 * V});
       if (mask.isNull()) return std::nullopt;
       const int spread = int(std::ceil(3 * sigma + 3 * V)) + 2;
-      const QRect roi = textBounds.adjusted(-spread, -spread, spread, spread);
+      const QRect roi = bounds.adjusted(-spread, -spread, spread, spread);
       gaussian(mask, roi, sigma);
       paintMask(band.image, mask, roi, 0.55);
       break;
     }
     case PresetLook::Effect::box: {
-      const double tw = widths.empty() ? maxW : *std::max_element(widths.begin(), widths.end());
       const double P = 26 * V;
       const double height = boxHeight + 0.9 * P;
       const double boxTop = top + boxHeight + 0.55 * P - height;  // its bottom 0.55 P below the text rectangle's
@@ -403,6 +414,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
       p.setRenderHint(QPainter::Antialiasing);
       p.setPen(Qt::NoPen);
       p.setBrush(QColor::fromRgbF(0.05f, 0.05f, 0.06f, 0.82f));
+      p.translate(shift);
       p.drawRoundedRect(QRectF((W - tw) / 2 - P, boxTop, tw + 2 * P, height), 22 * V, 22 * V);
       break;
     }
@@ -411,6 +423,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
     QPainter p(&band.image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
+    p.translate(shift);
     for (const auto& [path, colour] : words) {
       p.setBrush(colour);
       p.drawPath(path);
@@ -418,7 +431,7 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   }
   // Placed in the picture, whose rows count from the bottom.
   band.picture = Picture::fromBuffer(band.pixels)
-                     .transformed(AffineTransform::translation(0, H - (bandTop + band.image.height())));
+                     .transformed(AffineTransform::translation(bandLeft, H - (bandTop + band.image.height())));
   if (band.picture.isEmpty()) return std::nullopt;
   return band;
 }

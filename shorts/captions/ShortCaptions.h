@@ -52,9 +52,9 @@ class ShortCaptions {
   // The rows of the W x H picture that the caption covers: drawing, blurring
   // and copying only those keeps a render within a frame's time.
   struct Band {
-    PixelBufferRef pixels;  // W wide, transparent around the caption
+    PixelBufferRef pixels;  // the caption's rows and columns, transparent around it
     QImage image;           // the same pixels, painted through Qt (not a copy)
-    int top = 0;            // its first row in the W x H picture
+    int left = 0, top = 0;  // its first column and row in the W x H picture
     int width = 0, height = 0;
     Picture picture;        // the band's pixels placed in the W x H picture
   };

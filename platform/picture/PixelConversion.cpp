@@ -87,40 +87,29 @@ bool blendBgraOverNv12(const PixelBuffer& over, PixelBuffer& frame, int left, in
     return false;
   const bool video = frame.format() == PixelFormat::nv12Video;
   const cpu::Nv12Weights e = cpu::nv12Weights(frame.tags().matrix, video);
-  const int32_t black = video ? 16 : 0;
-  // Over a picture, a premultiplied colour adds its own luma and chroma and
-  // keeps (1 − alpha) of the picture's distance from black and from grey.
+  static const cpu::Nv12BlendFunction vector = cpu::nv12BlendAvx2();
   workers.run(h / 2, 16, [&](int begin, int end) {
     for (int cy = begin; cy < end; ++cy) {
-      const uint8_t* s[2] = {over.row(2 * cy), over.row(2 * cy + 1)};
-      uint8_t* l[2] = {frame.plane(0) + int64_t(top + 2 * cy) * frame.bytesPerRow(0) + left,
-                       frame.plane(0) + int64_t(top + 2 * cy + 1) * frame.bytesPerRow(0) + left};
-      uint8_t* c = frame.plane(1) + int64_t(top / 2 + cy) * frame.bytesPerRow(1) + left;
-      for (int x = 0; x < w; x += 2) {
-        // A caption's band is mostly clear: eight clear columns of both rows are passed over at once.
-        if (x + 8 <= w && clearPixels(s[0] + 4 * x) && clearPixels(s[1] + 4 * x)) {
-          x += 6;
-          continue;
-        }
-        int32_t rs = 0, gs = 0, bs = 0, as = 0;
-        for (int k = 0; k < 2; ++k)
-          for (int dx = 0; dx < 2; ++dx) {
-            const uint8_t* p = s[k] + 4 * (x + dx);
-            const int32_t a = p[3];
-            if (a == 0) continue;
-            rs += p[2], gs += p[1], bs += p[0], as += a;
-            const int32_t own = (e.yr * p[2] + e.yg * p[1] + e.yb * p[0] + kOne / 2) >> kShift;
-            uint8_t& y = l[k][x + dx];
-            y = clampByte(black + ((y - black) * (255 - a) + 127) / 255 + own);
-          }
-        if (as == 0) continue;
-        const int32_t keep = 1020 - as;
-        for (int q = 0; q < 2; ++q) {
-          const int32_t own = q == 0 ? e.ur * rs + e.ug * gs + e.ub * bs : e.vr * rs + e.vg * gs + e.vb * bs;
-          const int32_t mine = (own + (1 << (kShift + 1))) >> (kShift + 2);
-          c[x + q] = clampByte(128 + ((c[x + q] - 128) * keep + (c[x + q] >= 128 ? 510 : -510)) / 1020 + mine);
-        }
-      }
+      cpu::Nv12Blend rows{{over.row(2 * cy), over.row(2 * cy + 1)},
+                          {frame.plane(0) + int64_t(top + 2 * cy) * frame.bytesPerRow(0) + left,
+                           frame.plane(0) + int64_t(top + 2 * cy + 1) * frame.bytesPerRow(0) + left},
+                          frame.plane(1) + int64_t(top / 2 + cy) * frame.bytesPerRow(1) + left,
+                          w / 2,
+                          video ? 16 : 0};
+      // A caption's band is mostly clear: only the pairs between a row
+      // pair's first and last drawn eight columns are blended.
+      const auto clear = [&](int x) { return clearPixels(rows.over[0] + 4 * x) && clearPixels(rows.over[1] + 4 * x); };
+      int from = 0, to = w;
+      while (from + 8 <= to && clear(from)) from += 8;
+      while (to - 8 >= from && clear(to - 8)) to -= 8;
+      if (from >= to) continue;
+      for (int k = 0; k < 2; ++k) rows.over[k] += 4 * from, rows.luma[k] += from;
+      rows.chroma += from;
+      rows.pairs = (to - from) / 2;
+      if (vector)
+        vector(rows, e);
+      else
+        cpu::blendNv12RowsTail(rows, e, 0);
     }
   });
   return true;

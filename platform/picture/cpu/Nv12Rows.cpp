@@ -56,6 +56,40 @@ void encodeNv12Rows(const Nv12Job& job, const Nv12Weights& w, int begin, int end
   for (int cy = begin; cy < end; ++cy) encodeNv12RowTail(job, w, cy, 0);
 }
 
+void blendNv12RowsTail(const Nv12Blend& rows, const Nv12Weights& e, int firstPair) {
+  constexpr int32_t kHalf = 1 << (kShift - 1);
+  for (int i = firstPair; i < rows.pairs; ++i) {
+    const int x = 2 * i;
+    int32_t rs = 0, gs = 0, bs = 0, as = 0;
+    for (int k = 0; k < 2; ++k)
+      for (int dx = 0; dx < 2; ++dx) {
+        const uint8_t* p = rows.over[k] + 4 * (x + dx);
+        const int32_t a = p[3];
+        if (a == 0) continue;
+        rs += p[2], gs += p[1], bs += p[0], as += a;
+        const int32_t own = (e.yr * p[2] + e.yg * p[1] + e.yb * p[0] + kHalf) >> kShift;
+        uint8_t& y = rows.luma[k][x + dx];
+        y = clampByte(rows.black + ((y - rows.black) * (255 - a) + 127) / 255 + own);
+      }
+    if (as == 0) continue;
+    const int32_t keep = 1020 - as;
+    uint8_t* c = rows.chroma + x;
+    for (int q = 0; q < 2; ++q) {
+      const int32_t own = q == 0 ? e.ur * rs + e.ug * gs + e.ub * bs : e.vr * rs + e.vg * gs + e.vb * bs;
+      const int32_t mine = (own + (1 << (kShift + 1))) >> (kShift + 2);
+      c[q] = clampByte(128 + ((c[q] - 128) * keep + (c[q] >= 128 ? 510 : -510)) / 1020 + mine);
+    }
+  }
+}
+
+Nv12BlendFunction nv12BlendAvx2() {
+#if defined(PELLAVO_AVX2_OBJECT)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return blendNv12RowsAvx2;
+#endif
+  return nullptr;
+}
+
 Nv12RowsFunction nv12RowsAvx2() {
 #if defined(PELLAVO_AVX2_OBJECT)
   static const bool avx2 = __builtin_cpu_supports("avx2");

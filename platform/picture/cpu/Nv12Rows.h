@@ -48,4 +48,25 @@ void encodeNv12RowsAvx2(const Nv12Job& job, const Nv12Weights& w, int begin, int
 // included: the portable loop, and how the vector loop finishes a row.
 void encodeNv12RowTail(const Nv12Job& job, const Nv12Weights& w, int chromaRow, int firstPair);
 
+// Two rows of premultiplied BGRA blended over the 4:2:0 planes under them:
+// a drawn pixel adds its own luma and keeps (1 − alpha) of the picture's
+// distance from black; each 2 × 2 block's chroma adds the block's colour and
+// keeps the picture's distance from grey by the block's remaining cover. A
+// clear pixel, or a block with nothing drawn, leaves the picture as it is.
+struct Nv12Blend {
+  const uint8_t* over[2];
+  uint8_t* luma[2];
+  uint8_t* chroma;  // interleaved CbCr under the pairs
+  int pairs;        // pixel pairs across
+  int32_t black;    // the luma of black: 16 in video range, 0 in full
+};
+using Nv12BlendFunction = void (*)(const Nv12Blend& rows, const Nv12Weights& w);
+// Pairs from `firstPair` to the end: the portable loop, and how the vector
+// loop finishes a row.
+void blendNv12RowsTail(const Nv12Blend& rows, const Nv12Weights& w, int firstPair);
+// The AVX2 loop, or null where this build or this machine has none.
+Nv12BlendFunction nv12BlendAvx2();
+// Defined in the AVX2 object; reached through nv12BlendAvx2().
+void blendNv12RowsAvx2(const Nv12Blend& rows, const Nv12Weights& w);
+
 }  // namespace pellavo::cpu

@@ -193,6 +193,47 @@ TEST(Nv12Conversion, BlackAndWhiteReachTheEndsOfTheRange) {
   }
 }
 
+// The overlay's AVX2 blend against the portable loop on random premultiplied
+// pixels, clear ones among them (with colour left in, as a careless producer
+// leaves it), over random planes in both ranges and every matrix: luma below
+// black, chroma either side of grey, blocks of every cover. Widths leave
+// tails after the eight-pair steps.
+TEST(BgraOverNv12, VectorLoopMatchesThePortableOneToTheBit) {
+  const cpu::Nv12BlendFunction avx2 = cpu::nv12BlendAvx2();
+  if (!avx2) GTEST_SKIP() << "no AVX2 loop on this machine or in this build";
+  std::mt19937 random(5);
+  for (const int pairs : {1, 7, 8, 9, 16, 23, 64, 101}) {
+    std::vector<uint8_t> over[2];
+    for (auto& row : over) {
+      row.resize(size_t(8 * pairs));
+      for (size_t p = 0; p < row.size(); p += 4) {
+        const uint32_t r = random();
+        const int a = r % 4 == 0 ? 0 : (r % 4 == 1 ? 255 : int(random() % 256));
+        row[p + 3] = uint8_t(a);
+        for (int c = 0; c < 3; ++c) row[p + size_t(c)] = uint8_t(a ? random() % uint32_t(a + 1) : random() % 8 == 0 ? random() : 0);
+      }
+    }
+    for (const Encoding& e : kEncodings) {
+      std::vector<uint8_t> planes[2];
+      planes[0].resize(size_t(6 * pairs));
+      for (auto& v : planes[0]) v = uint8_t(random());
+      planes[1] = planes[0];
+      const cpu::Nv12Weights w = cpu::nv12Weights(e.matrix, e.format == PixelFormat::nv12Video);
+      const int32_t black = e.format == PixelFormat::nv12Video ? 16 : 0;
+      auto rowsOf = [&](std::vector<uint8_t>& p) {
+        return cpu::Nv12Blend{{over[0].data(), over[1].data()},
+                              {p.data(), p.data() + 2 * pairs},
+                              p.data() + 4 * pairs,
+                              pairs,
+                              black};
+      };
+      cpu::blendNv12RowsTail(rowsOf(planes[0]), w, 0);
+      avx2(rowsOf(planes[1]), w);
+      EXPECT_EQ(planes[1], planes[0]) << describe(e, 2 * pairs, 2);
+    }
+  }
+}
+
 // A lone white pixel of an overlay at every place of its two rows, over a
 // grey frame: it alone turns white in luma and only its pair's chroma moves,
 // so runs of clear pixels passed over at once never swallow a drawn one. Widths

@@ -211,13 +211,7 @@ Taps offsets(Taps t, int channels) {
 
 namespace cpu {
 
-AcrossBlocksFunction acrossBlocksAvx2() {
-#if defined(PELLAVO_AVX2_OBJECT)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return acrossBlocksWithAvx2;
-#endif
-  return nullptr;
-}
+AcrossBlocksFunction acrossBlocksAvx2() { return PELLAVO_AVX2_LOOP(acrossBlocksWithAvx2); }
 
 }  // namespace cpu
 

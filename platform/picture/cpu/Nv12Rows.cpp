@@ -1,5 +1,7 @@
 #include "platform/picture/cpu/Nv12Rows.h"
 
+#include "platform/picture/cpu/Simd.h"
+
 #include <algorithm>
 
 namespace pellavo::cpu {
@@ -82,21 +84,18 @@ void blendNv12RowsTail(const Nv12Blend& rows, const Nv12Weights& e, int firstPai
   }
 }
 
-Nv12BlendFunction nv12BlendAvx2() {
+bool avx2ObjectRuns() {
 #if defined(PELLAVO_AVX2_OBJECT)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return blendNv12RowsAvx2;
+  return avx2;
+#else
+  return false;
 #endif
-  return nullptr;
 }
 
-Nv12RowsFunction nv12RowsAvx2() {
-#if defined(PELLAVO_AVX2_OBJECT)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return encodeNv12RowsAvx2;
-#endif
-  return nullptr;
-}
+Nv12BlendFunction nv12BlendAvx2() { return PELLAVO_AVX2_LOOP(blendNv12RowsAvx2); }
+
+Nv12RowsFunction nv12RowsAvx2() { return PELLAVO_AVX2_LOOP(encodeNv12RowsAvx2); }
 
 Nv12RowsFunction nv12RowsForThisMachine() {
   static const Nv12RowsFunction best = nv12RowsAvx2() ? nv12RowsAvx2() : encodeNv12Rows;

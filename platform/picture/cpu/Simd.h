@@ -23,3 +23,16 @@
 #else
 #define PELLAVO_SIMD_CLONES
 #endif
+
+namespace pellavo::cpu {
+// Whether this build holds the AVX2 object (loops written with intrinsics)
+// and this machine runs it.
+bool avx2ObjectRuns();
+}  // namespace pellavo::cpu
+
+// A loop of the AVX2 object where it runs; null elsewhere.
+#if defined(PELLAVO_AVX2_OBJECT)
+#define PELLAVO_AVX2_LOOP(loop) (::pellavo::cpu::avx2ObjectRuns() ? (loop) : nullptr)
+#else
+#define PELLAVO_AVX2_LOOP(loop) nullptr
+#endif

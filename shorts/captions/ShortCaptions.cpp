@@ -347,8 +347,8 @@ std::optional<ShortCaptions::Band> ShortCaptions::renderPhrase(size_t index, siz
   }
   const QRect textBounds = all.boundingRect().toAlignedRect();
   // The columns drawn into, the same room beside the text as above and below
-  // it: a band no wider than its caption holds, clears, paints and blends
-  // about half the bytes a frame-wide one would, on every frame it shows.
+  // it: a band no wider than its caption is cleared, painted and blended
+  // without the clear columns a frame-wide one carries on every frame.
   const double tw = widths.empty() ? maxW : *std::max_element(widths.begin(), widths.end());
   const double textLeft = std::min<double>(textBounds.left(), (W - tw) / 2);
   const double textRight = std::max<double>(textBounds.right() + 1, (W + tw) / 2);

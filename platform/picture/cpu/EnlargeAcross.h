@@ -18,7 +18,7 @@ struct AcrossBlocks {
   const int32_t* start;   // one a block
   const uint8_t* first;   // sixteen a block
   const uint8_t* second;  // sixteen a block
-  const uint16_t* weight; // eight a block
+  const uint16_t* weight;  // eight a block
   int count;
 };
 

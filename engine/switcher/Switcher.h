@@ -45,7 +45,7 @@ struct DataPick;
 bool sceneShowsSource(const StudioScene& scene, const QString& sourceID);
 
 // What the switcher is made with. Null members get the real thing (or, for
-// neighbours not built yet, an absent one).
+// the cameras, none at all unless a provider is handed over).
 struct SwitcherSetup {
   Defaults* defaults = nullptr;
   FrameEngineServices* compositor = nullptr;

@@ -215,8 +215,6 @@ AcrossBlocksFunction acrossBlocksAvx2() { return PELLAVO_AVX2_LOOP(acrossBlocksW
 
 }  // namespace cpu
 
-bool nv12EnlargeHasVectorLoop() { return cpu::acrossBlocksAvx2() != nullptr; }
-
 bool enlargeNv12(const PixelBuffer& source, const Nv12Area& area, PixelBuffer& destination, BandWorkers& workers,
                  Nv12EnlargeLoop loop) {
   if (source.format() == PixelFormat::bgra || destination.format() != source.format()) return false;

@@ -19,7 +19,6 @@ struct Nv12Area {
 // The portable loop defines the bytes; the vector loop, used where the
 // machine has one, makes the same.
 enum class Nv12EnlargeLoop { fastest, portable };
-bool nv12EnlargeHasVectorLoop();
 
 // False (nothing drawn) unless both pictures are 4:2:0 of one range, the
 // area lies within the source, and the destination is at least as large as

@@ -6,6 +6,7 @@
 #include "platform/picture/Picture.h"
 #include "platform/picture/PixelBuffer.h"
 #include "platform/picture/PixelConversion.h"
+#include "platform/picture/cpu/EnlargeAcross.h"
 #include "platform/picture/cpu/Filters.h"
 #include "platform/picture/cpu/Kernels.h"
 #include "platform/picture/cpu/Nv12Rows.h"
@@ -274,7 +275,7 @@ TEST(BgraOverNv12, EveryDrawnPixelIsBlendedAndClearOnesLeaveTheFrame) {
 // short for a block, widths off the eight-value blocks, and the short's own
 // upright crop of a 1080p talk.
 TEST(Nv12Enlargement, VectorLoopMatchesThePortableOneToTheBit) {
-  if (!nv12EnlargeHasVectorLoop()) GTEST_SKIP() << "no AVX2 loop on this machine or in this build";
+  if (!cpu::acrossBlocksAvx2()) GTEST_SKIP() << "no AVX2 loop on this machine or in this build";
   struct Case {
     int sourceWidth, sourceHeight;
     Nv12Area area;

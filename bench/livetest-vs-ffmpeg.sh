@@ -123,8 +123,8 @@ for round in $(seq 1 "$rounds"); do
   last() { echo "${cpu_of[$1]}" | awk '{ print $NF }'; }
   lastRss() { echo "${rss_of[$1]}" | awk '{ print $NF }'; }
   awk -v r="$round" -v o="$(last ours)" -v t="$(last theirs)" -v mo="$(lastRss ours)" -v mt="$(lastRss theirs)" \
-      -v load="$(cut -d' ' -f1 /proc/loadavg)" \
-    'BEGIN { printf "round %d: CPU ratio self-test/ffmpeg %.2fx, peak memory ratio %.2fx (load %s)\n", r, o / t, mo / mt, load }'
+      -v loadavg="$(cut -d' ' -f1 /proc/loadavg)" \
+    'BEGIN { printf "round %d: CPU ratio self-test/ffmpeg %.2fx, peak memory ratio %.2fx (load %s)\n", r, o / t, mo / mt, loadavg }'
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 summary() {

@@ -1,8 +1,8 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
 #include "support/EditDistance.h"
-
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <set>
 #include <thread>
 
 namespace pellavo {
@@ -233,7 +234,23 @@ class WhisperSession final : public SpeechRecognizer::Session {
         r.words.push_back({pieces[i], start, end});
       }
     }
+    dropInvented(r.words);
     return part(r, 0, qsizetype(r.words.size()), final);
+  }
+
+  // What the model writes over a pause or a noise (credits, thanks for
+  // watching, calls to subscribe) is kept off the captions: nothing else
+  // heard the sound to say it was spoken.
+  static void dropInvented(std::vector<RecognizedWord>& words) {
+    std::vector<SilenceCut::Span> spans;
+    spans.reserve(words.size());
+    for (const RecognizedWord& w : words) spans.push_back({w.start, w.end, w.text, {}, {}});
+    const std::set<size_t> invented = hallucinatedWords(spans, {}, false);
+    if (invented.empty()) return;
+    std::vector<RecognizedWord> kept;
+    for (size_t i = 0; i < words.size(); ++i)
+      if (!invented.count(i)) kept.push_back(std::move(words[i]));
+    words = std::move(kept);
   }
 
   // The words [from, to) of a result, as a result of their own.
@@ -342,8 +359,11 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   // Word times from the alignment heads: a settled word's sound is cut off
   // the window at its end, and a segment's even share cuts words in two.
   o.wordTimestamps = true;
-  // No warmer second tries: live windows come again a second later anyway.
+  // No warmer second tries for unsure words: live windows come again a
+  // second later anyway. A window caught in a loop is tried once warmer and
+  // gives nothing if it loops still, so that no loop reaches the program.
   o.fallbackCount = 0;
+  o.loopFallbackCount = 1;
   o.sampleLength = int(std::ceil(seconds * 10)) + 10;
   // The voice check already keeps quiet windows away from the model.
   o.noSpeechThreshold = 1.0;

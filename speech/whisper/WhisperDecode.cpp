@@ -517,6 +517,18 @@ int whisperLongestRepeat(const QString& text) {
     if (QString plain = normalizedWord(piece); !plain.isEmpty()) words.push_back(std::move(plain));
   if (words.empty()) return 0;
   int longest = 1;
+  // Inside one word: a piece of two to four letters said again and again
+  // ("ekekekek"), which no word of speech holds four times in a row.
+  for (const QString& w : words)
+    for (qsizetype length = 2; length <= 4; ++length)
+      for (qsizetype from = 0; from + 2 * length <= w.size(); ++from) {
+        int times = 1;
+        for (qsizetype next = from + length; next + length <= w.size(); next += length) {
+          if (QStringView(w).mid(next, length) != QStringView(w).mid(from, length)) break;
+          ++times;
+        }
+        longest = std::max(longest, times);
+      }
   constexpr size_t kLongestPhrase = 3;
   for (size_t length = 1; length <= kLongestPhrase; ++length)
     for (size_t from = 0; from + 2 * length <= words.size(); ++from) {

@@ -30,8 +30,9 @@ bool whisperNeedsFallback(const WhisperAttempt& attempt, const WhisperOptions& o
 // Whether an attempt's text repeats itself more than speech does: its
 // compression ratio past the threshold, or a run of the repeat limit.
 bool whisperLoops(const WhisperAttempt& attempt, const WhisperOptions& options);
-// How many times in a row the text's most repeated word, or phrase of up to
-// three words, is said (case and punctuation aside); 0 for no words.
+// How many times in a row the text's most repeated word, phrase of up to
+// three words, or piece of two to four letters inside a word is said (case
+// and punctuation aside); 0 for no words.
 int whisperLongestRepeat(const QString& text);
 // Whether a window is taken for silence and its words dropped.
 bool whisperSilent(const WhisperAttempt& attempt, const WhisperOptions& options);

@@ -33,8 +33,9 @@ struct WhisperOptions {
   double windowClipTime = 1.0;
   bool suppressBlank = false;
   double compressionRatioThreshold = 2.4;
-  // A word or a phrase of up to three words said this many times in a row
-  // is the decoder caught in a loop, whatever the window's length; 0: off.
+  // A word, a phrase of up to three words or a piece of two to four letters
+  // inside a word said this many times in a row is the decoder caught in a
+  // loop, whatever the window's length; 0: off.
   int repeatLimit = 4;
   // Warmer tries a window that loops gets even when `fallbackCount` allows
   // fewer; a window that still loops after them gives no words.

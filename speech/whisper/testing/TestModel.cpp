@@ -46,7 +46,7 @@ std::vector<float> beepingTone(double seconds) {
 }
 
 bool holdsLoop(const QString& text) {
-  static const QRegularExpression inWord(QStringLiteral("(\\w{1,4})\\1{3,}"),
+  static const QRegularExpression inWord(QStringLiteral("(\\w{2,4})\\1{3,}"),
                                          QRegularExpression::UseUnicodePropertiesOption);
   QString plain;
   for (const QChar c : text.toLower()) plain += c.isLetterOrNumber() || c.isSpace() ? c : QChar(u' ');

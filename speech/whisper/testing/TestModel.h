@@ -17,7 +17,7 @@ QString tinyModel(QString* why);
 std::vector<float> beepingTone(double seconds);
 
 // Whether a caption or transcript text holds a loop: a word or a phrase of
-// up to three words four times in a row, or a piece of one to four letters
+// up to three words four times in a row, or a piece of two to four letters
 // four times in a row inside a word ("kikikiki"). Case and marks aside.
 bool holdsLoop(const QString& text);
 

@@ -347,7 +347,7 @@ TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops)
 }
 
 // What makes an attempt a loop: its text's compression past the threshold,
-// or one word or phrase of up to three words four times in a row.
+// or one word, phrase of up to three words or piece of a word four times in a row.
 TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
   struct Case {
     const char* text;
@@ -363,6 +363,9 @@ TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
       {"bir iki üç bir iki üç bir iki üç bir iki üç", 4},
       {"bir iki üç dört bir iki üç dört bir iki üç dört bir iki üç dört", 1},
       {"bugün hava çok güzel, yarın da güzel olacak", 1},
+      {"-E-K-E-K-E-K-E-K-E", 4},
+      {"BİKİKİKİKİKİK", 6},
+      {"bonbon kokoreç mamma", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

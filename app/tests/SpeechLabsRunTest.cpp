@@ -75,9 +75,12 @@ TEST(SpeechLabsRun, TheCaptionLabHearsBothLanguagesAndTranslatesTurkishIntoEngli
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("data"));
   Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
-  test::markWhisperReady(cache, defaults, QDir(data).filePath(QStringLiteral("Pellavo/Whisper")));
+  // Tiny's files under small's name: the translate task is offered only with
+  // a model that translates well, and the lab's road is what is tested here.
+  test::markWhisperReady(cache, defaults, QDir(data).filePath(QStringLiteral("Pellavo/Whisper")),
+                         QStringLiteral("openai/whisper-small"));
   const std::map<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data}};
-  const QStringList model{"-transcribe.whisper.model", "openai/whisper-tiny"};
+  const QStringList model{"-transcribe.whisper.model", "openai/whisper-small"};
   auto speak = [&](const QString& voice, const QString& text) {
     const QString wav = dir.filePath(voice + QStringLiteral(".wav"));
     QProcess say;

@@ -263,7 +263,7 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
   const QString turkish = dir.filePath(QStringLiteral("konusma.wav"));
   ASSERT_TRUE(say("tr", "Merhaba, benim adım Ali. İstanbul'da yaşıyorum.", turkish));
   const QString english = dir.filePath(QStringLiteral("english.wav"));
-  ASSERT_TRUE(say("en-us", "Hello everyone, and welcome to the stream. Today we talk about cameras.", english));
+  ASSERT_TRUE(say("en-us", "Hello everyone, and welcome to the stream. Today we talk about cameras and microphones for a home studio.", english));
   const QString damaged = dir.filePath(QStringLiteral("bozuk.wav"));
   {
     QFile f(damaged);
@@ -296,11 +296,12 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
   EXPECT_TRUE(lines.contains(QStringLiteral("dil: en (duyulan)"))) << found.out.toStdString();
   ASSERT_GE(lines.size(), 2);
   const QString counted = lines[lines.size() - 2];
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^1[2-9] kelime, ")).match(counted).hasMatch()) << counted.toStdString();
-  // Every word on the last line, the twelve of the line before among them.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9] kelime, ")).match(counted).hasMatch()) << counted.toStdString();
+  // Every word on the last line, the words past the first twelve pieces among them, marks joined.
   const QString every = lines.last();
-  EXPECT_GT(every.split(' ').size(), 12) << every.toStdString();
-  EXPECT_TRUE(every.contains(QStringLiteral("cameras"), Qt::CaseInsensitive)) << every.toStdString();
+  EXPECT_FALSE(counted.contains(QStringLiteral("studio"), Qt::CaseInsensitive)) << counted.toStdString();
+  EXPECT_TRUE(every.contains(QStringLiteral("studio"), Qt::CaseInsensitive)) << every.toStdString();
+  EXPECT_TRUE(every.contains(QStringLiteral("everyone,"), Qt::CaseInsensitive)) << every.toStdString();
   EXPECT_TRUE(every.contains(QStringLiteral("welcome"), Qt::CaseInsensitive)) << every.toStdString();
 
   struct Failing {

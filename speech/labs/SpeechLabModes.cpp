@@ -184,12 +184,11 @@ int whisperTest(const QString& audio, const QString& given, bool all) {
   if (!words) return fail(words.failure().userText());
   if (words->empty()) return fail(localized("Kayıtta konuşma duyulmadı"));
   QStringList first, every;
-  for (size_t i = 0; i < words->size(); ++i) {
-    const std::optional<QString>& text = (*words)[i].text;
-    if (!text) continue;
-    if (i < 12) first << *text;
-    if (!text->trimmed().isEmpty()) every << text->trimmed();
-  }
+  for (size_t i = 0; i < words->size() && i < 12; ++i)
+    if (const std::optional<QString>& text = (*words)[i].text) first << *text;
+  // Every word whole, its marks and apostrophe pieces joined to it.
+  for (const Span& w : joinPieces(*words))
+    if (w.text) every << *w.text;
   labPrint(QStringLiteral("%1 kelime, %2 sn · %3")
                .arg(words->size())
                .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1)

@@ -183,7 +183,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"speechLabFlags", "--whispermerge", "TRANSCRIPT ANALYSIS AUDIO OUT", 4},
     {"speechLabFlags", "--framingtest", "", 0},
     {"speechLabFlags", "--hallutest", "", 0},
-    {"speechLabFlags", "--whispertest", "AUDIO", 1},
+    {"speechLabFlags", "--whispertest", "AUDIO [LANGUAGE] [--all]", 1},
     {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3},
     {"speechLabFlags", "--audioevents", "AUDIO", 1},
     {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2},

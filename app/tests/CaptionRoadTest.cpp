@@ -71,7 +71,8 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     ASSERT_TRUE(restarted);
   }
   ASSERT_EQ(runningLanguage(), u"tr"_s);
-  markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder());
+  // Under small's name: the translate task is offered only with a model that translates well.
+  markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder(), u"openai/whisper-small"_s);
   wireStudioOnce();
   Captions& captions = wiredModels().captions;
   // No language chosen yet: the interface's, since the model can hear it.

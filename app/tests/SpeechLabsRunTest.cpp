@@ -75,9 +75,12 @@ TEST(SpeechLabsRun, TheCaptionLabHearsBothLanguagesAndTranslatesTurkishIntoEngli
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("data"));
   Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
-  test::markWhisperReady(cache, defaults, QDir(data).filePath(QStringLiteral("Pellavo/Whisper")));
+  // Tiny's files under small's name: the translate task is offered only with
+  // a model that translates well, and the lab's road is what is tested here.
+  test::markWhisperReady(cache, defaults, QDir(data).filePath(QStringLiteral("Pellavo/Whisper")),
+                         QStringLiteral("openai/whisper-small"));
   const std::map<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data}};
-  const QStringList model{"-transcribe.whisper.model", "openai/whisper-tiny"};
+  const QStringList model{"-transcribe.whisper.model", "openai/whisper-small"};
   auto speak = [&](const QString& voice, const QString& text) {
     const QString wav = dir.filePath(voice + QStringLiteral(".wav"));
     QProcess say;
@@ -193,7 +196,7 @@ TEST(SpeechLabsRun, AnalysesAFileAndTellsTheSpeechModelsState) {
   EXPECT_TRUE(tooFew.out.isEmpty()) << tooFew.out.toStdString();
 
   ModeRun whisper = runStudio({"--whispertest", audio});
-  EXPECT_EQ(whisper.status, 0);
+  EXPECT_EQ(whisper.status, 1);
   const QStringList lines = whisper.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 2) << whisper.out.toStdString();
   EXPECT_TRUE(lines[0].startsWith(QStringLiteral("hazır: false · seçili: false · klasör: "))) << lines[0].toStdString();
@@ -221,7 +224,7 @@ TEST(SpeechLabsRun, TheModelTestPreparesTheModelFirstWhenAsked) {
                                 120'000,
                                 {{QStringLiteral("HF_ENDPOINT"), hub.endpoint()},
                                  {QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data"))}});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   const QString folder = dir.filePath(QStringLiteral("data/Pellavo/Whisper/models/openai_whisper-tiny"));
   const QStringList lines = run.out.trimmed().split('\n');
   ASSERT_GE(lines.size(), 5) << run.out.toStdString();
@@ -243,26 +246,83 @@ TEST(SpeechLabsRun, TheModelTestPreparesTheModelFirstWhenAsked) {
   EXPECT_TRUE((state + 1)->startsWith(QStringLiteral("hata: "))) << run.out.toStdString();
 }
 
-// The same road to a real model: whisper-tiny from the hub, into the test cache.
+// The same road to a real model: whisper-tiny from the hub, into the test
+// cache. Without a language the model finds the recording's own and every
+// word comes with --all; with one it is used; a file that cannot be read, one
+// without speech and a language the model does not know each end with the
+// reason and status 1.
 TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
   QTemporaryDir dir;
   const QString cache = QDir(qEnvironmentVariable("PELLAVO_TEST_MODELS")).filePath(QStringLiteral("openai_whisper-tiny"));
-  const QString speech = dir.filePath(QStringLiteral("konusma.wav"));
-  QProcess say;
-  // A sentence whisper-tiny hears right when espeak-ng says it slowly.
-  say.start(QStringLiteral("espeak-ng"),
-            {"-v", "tr", "-s", "140", "-w", speech, "Merhaba, benim adım Ali. İstanbul'da yaşıyorum."});
-  ASSERT_TRUE(say.waitForFinished(60'000) && say.exitCode() == 0);
-  const ModeRun run = runStudio({"--whispertest", speech, "-transcribe.whisper.prepare", "1", "-transcribe.whisper.model",
-                                 "openai/whisper-tiny", "-transcribe.whisper.folder", cache},
-                                900'000, {{QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data"))}});
+  auto say = [&](const char* voice, const char* text, const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("espeak-ng"), {"-v", voice, "-s", "140", "-w", file, QString::fromUtf8(text)});
+    return p.waitForFinished(60'000) && p.exitCode() == 0;
+  };
+  // Sentences whisper-tiny hears right when espeak-ng says them slowly.
+  const QString turkish = dir.filePath(QStringLiteral("konusma.wav"));
+  ASSERT_TRUE(say("tr", "Merhaba, benim adım Ali. İstanbul'da yaşıyorum.", turkish));
+  const QString english = dir.filePath(QStringLiteral("english.wav"));
+  ASSERT_TRUE(say("en-us", "Hello everyone, and welcome to the stream. Today we talk about cameras and microphones for a home studio.", english));
+  const QString damaged = dir.filePath(QStringLiteral("bozuk.wav"));
+  {
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt ") + QByteArray(64, '\x7f'));
+  }
+  const QString silent = dir.filePath(QStringLiteral("sessiz.wav"));
+  ASSERT_TRUE(writeFloatWave(silent, std::vector<float>(3 * 16000, 0.0f)));
+  const std::map<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data"))}};
+  auto test = [&](QStringList args) {
+    args = QStringList{QStringLiteral("--whispertest")} + args +
+           QStringList{"-transcribe.whisper.prepare", "1", "-transcribe.whisper.model", "openai/whisper-tiny",
+                       "-transcribe.whisper.folder", cache, "-app.language", "tr"};
+    return runStudio(args, 900'000, env);
+  };
+
+  const ModeRun run = test({turkish, QStringLiteral("tr")});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.contains(QStringLiteral("\nhazır\n"))) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("hazır: true · seçili: false · klasör: ") + cache)) << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral("\ndil: tr\n"))) << run.out.toStdString();
   const QString last = run.out.trimmed().section('\n', -1);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]* kelime, [0-9]+\\.[0-9] sn · ")).match(last).hasMatch())
       << last.toStdString();
   EXPECT_TRUE(last.contains(QStringLiteral("erhaba"), Qt::CaseInsensitive)) << last.toStdString();
+
+  const ModeRun found = test({english, QStringLiteral("--all")});
+  EXPECT_EQ(found.status, 0);
+  const QStringList lines = found.out.trimmed().split('\n');
+  EXPECT_TRUE(lines.contains(QStringLiteral("dil: en (duyulan)"))) << found.out.toStdString();
+  ASSERT_GE(lines.size(), 2);
+  const QString counted = lines[lines.size() - 2];
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9] kelime, ")).match(counted).hasMatch()) << counted.toStdString();
+  // Every word on the last line, the words past the first twelve pieces among them, marks joined.
+  const QString every = lines.last();
+  EXPECT_FALSE(counted.contains(QStringLiteral("studio"), Qt::CaseInsensitive)) << counted.toStdString();
+  EXPECT_TRUE(every.contains(QStringLiteral("studio"), Qt::CaseInsensitive)) << every.toStdString();
+  EXPECT_TRUE(every.contains(QStringLiteral("everyone,"), Qt::CaseInsensitive)) << every.toStdString();
+  EXPECT_TRUE(every.contains(QStringLiteral("welcome"), Qt::CaseInsensitive)) << every.toStdString();
+
+  struct Failing {
+    const char* name;
+    QStringList args;
+    QString reason;  // in the Turkish of the run
+  };
+  const Failing failing[] = {
+      {"damaged", {damaged}, QStringLiteral("Ses dosyası okunamadı: bozuk.wav")},
+      {"damaged, Turkish", {damaged, QStringLiteral("tr")}, QStringLiteral("Ses dosyası okunamadı: bozuk.wav")},
+      {"silent", {silent}, QStringLiteral("Kayıtta konuşma duyulmadı")},
+      {"silent, Turkish", {silent, QStringLiteral("tr")}, QStringLiteral("Kayıtta konuşma duyulmadı")},
+      {"unknown language", {turkish, QStringLiteral("xx")}, QStringLiteral("Konuşma modeli bu dili bilmiyor: xx")},
+  };
+  for (const Failing& f : failing) {
+    SCOPED_TRACE(f.name);
+    const ModeRun r = test(f.args);
+    EXPECT_EQ(r.status, 1) << r.out.toStdString();
+    const QString reason = r.out.trimmed().section('\n', -1);
+    EXPECT_EQ(reason, QStringLiteral("hata: ") + f.reason) << r.out.toStdString();
+  }
 }
 
 TEST(SpeechLabsRun, SilenceLabScoresEveryPresetAndDrawsItsPicture) {

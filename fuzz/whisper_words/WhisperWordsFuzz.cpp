@@ -1,11 +1,16 @@
 // Whisper transcripts, the model's ready marker and the hub's file listing
 // come from files and servers outside the studio. Whatever is read must align
 // without fault into a list sorted by start, and the marker and the list must
-// keep their rules.
+// keep their rules. Caption and translation lines come from the decoder and
+// from translator programs: cleaning one keeps only words it had, and its
+// loop count is never negative.
 
+#include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
+
+#include <QRegularExpression>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           (f.sha256.size() != 64 && f.gitBlob.size() != 40))
         std::abort();
   }
+
+  const QString line = QString::fromUtf8(bytes);
+  const QStringList said = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  const QStringList kept = withoutInventedPhrases(line).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  for (qsizetype i = 0, at = 0; i < kept.size(); ++i, ++at) {
+    while (at < said.size() && said[at] != kept[i]) ++at;
+    if (at == said.size()) std::abort();
+  }
+  if (whisperLongestRepeat(line) < 0) std::abort();
 
   const std::vector<SilenceCut::Span> words = wordsFromJSON(bytes);
   if (words.size() > 400) return 0;  // alignment is quadratic in the worst case

@@ -15,6 +15,8 @@
 #include "support/SettingsKeys.h"
 
 #include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -95,13 +97,29 @@ QString Captions::defaultLanguage(const QString& appLanguage) const {
   return u"en_US"_s;
 }
 
-const QList<CaptionLanguage>& Captions::targetLanguages() {
-  static const QList<CaptionLanguage> list = {
-      {u"en"_s, localized("İngilizce")}, {u"tr"_s, localized("Türkçe")},    {u"de"_s, localized("Almanca")},
-      {u"fr"_s, localized("Fransızca")}, {u"es"_s, localized("İspanyolca")}, {u"it"_s, localized("İtalyanca")},
-      {u"ar"_s, localized("Arapça")},    {u"ru"_s, localized("Rusça")},      {u"pt"_s, localized("Portekizce")},
-      {u"ja"_s, localized("Japonca")},   {u"ko"_s, localized("Korece")},     {u"zh"_s, localized("Çince")}};
-  return list;
+QString Captions::targetTitle(const QString& code) {
+  // The languages of the translators this system has: Whisper into English,
+  // and the pairs Debian packages for Apertium.
+  static const QMap<QString, QString> names = {
+      {u"en"_s, localized("İngilizce")},   {u"tr"_s, localized("Türkçe")},      {u"de"_s, localized("Almanca")},
+      {u"fr"_s, localized("Fransızca")},   {u"es"_s, localized("İspanyolca")},  {u"it"_s, localized("İtalyanca")},
+      {u"ar"_s, localized("Arapça")},      {u"ru"_s, localized("Rusça")},       {u"pt"_s, localized("Portekizce")},
+      {u"ja"_s, localized("Japonca")},     {u"ko"_s, localized("Korece")},      {u"zh"_s, localized("Çince")},
+      {u"ca"_s, localized("Katalanca")},   {u"gl"_s, localized("Galiçyaca")},   {u"eo"_s, localized("Esperanto")},
+      {u"eu"_s, localized("Baskça")},      {u"oc"_s, localized("Oksitanca")},   {u"an"_s, localized("Aragonca")},
+      {u"ast"_s, localized("Asturyasça")}, {u"sc"_s, localized("Sardunyaca")},  {u"ro"_s, localized("Rumence")},
+      {u"nl"_s, localized("Felemenkçe")},  {u"af"_s, localized("Afrikaanca")},  {u"br"_s, localized("Bretonca")},
+      {u"da"_s, localized("Danca")},       {u"sv"_s, localized("İsveççe")},     {u"nb"_s, localized("Norveççe (Bokmål)")},
+      {u"nn"_s, localized("Norveççe (Nynorsk)")}, {u"is"_s, localized("İzlandaca")}, {u"mk"_s, localized("Makedonca")},
+      {u"bg"_s, localized("Bulgarca")},    {u"sl"_s, localized("Slovence")},    {u"be"_s, localized("Belarusça")},
+      {u"uk"_s, localized("Ukraynaca")},   {u"pl"_s, localized("Lehçe")},       {u"id"_s, localized("Endonezyaca")},
+      {u"ms"_s, localized("Malayca")},     {u"hi"_s, localized("Hintçe")},      {u"ur"_s, localized("Urduca")},
+  };
+  if (const auto it = names.find(code); it != names.end()) return *it;
+  // Any other language by its own name, which needs no table.
+  const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::AnyLanguageCode);
+  const QString own = language == QLocale::AnyLanguage ? QString() : QLocale(language).nativeLanguageName();
+  return own.isEmpty() ? code : own;
 }
 
 void Captions::saveSettings() {
@@ -343,6 +361,8 @@ Translator& Captions::translator() {
     WhisperTranslator::Config config;
     config.whisper = whisper();
     config.sound = sound_;
+    QPointer<WhisperModel> model(&speechModel());
+    config.model = [model] { return model ? WhisperModel::variant(model->defaults()) : QString(); };
     links_.translator = std::make_shared<TranslatorChoice>(std::vector<std::shared_ptr<Translator>>{
         std::make_shared<WhisperTranslator>(std::move(config)), Translator::system()});
   }

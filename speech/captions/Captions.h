@@ -147,7 +147,8 @@ class Captions : public QObject {
   void downloadSpeechModel();
   QString speechModelSize() const;
   bool speechModelRunning() const;
-  static const QList<CaptionLanguage>& targetLanguages();
+  // A translation target's name for the user ("İngilizce"), by its two-letter code.
+  static QString targetTitle(const QString& code);
 
   // --- Settings (each assignment saves and reacts, see the .cpp).
   bool enabled() const { return enabled_; }
@@ -166,6 +167,8 @@ class Captions : public QObject {
   QMap<QString, QString> targetStatus() const { return targetStatus_; }
   // The package to install for each target that is only supported.
   QMap<QString, QString> targetPackages() const { return targetPackages_; }
+  // Why a target the translator knows is not offered here; empty when it simply has no translation.
+  QMap<QString, QString> targetReasons() const { return targetReasons_; }
   std::optional<QString> sourceName() const { return sourceName_; }
   bool hasLayers() const { return hasLayers_; }
   bool triggerListening() const { return triggerListening_; }
@@ -229,6 +232,7 @@ class Captions : public QObject {
   TranslationState translation_;
   QMap<QString, QString> targetStatus_;
   QMap<QString, QString> targetPackages_;
+  QMap<QString, QString> targetReasons_;
   State state_;
   std::optional<QString> sourceName_;
   bool hasLayers_ = false;

@@ -6,6 +6,7 @@
 #include "speech/captions/ApertiumTranslator.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/captions/TranslationFit.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -52,17 +53,21 @@ struct CaptionsTranslateRun {
       c.setTranslation(TS{TS::Unavailable{localized("Konuşma diliyle aynı")}});
       co_return;
     }
+    // The lists the answers come from are read off this thread.
+    co_await translator->refresh();
+    if (!self || cancel->cancelled()) co_return;
     const Translator::Status status = translator->status(from, to);
     if (status == Translator::Status::supported) {
       const QString package = translator->package(from, to);
       // Without a package to name, what is missing is the speech model.
-      c.setTranslation(TS{TS::Unavailable{
+      self->setTranslation(TS{TS::Unavailable{
           package.isEmpty() ? localized("Bu çeviri konuşma modeliyle yapılır; önce modeli indir")
                             : localized("Bu dil çifti için çeviri paketi kurulu değil: %@", package)}});
       co_return;
     }
     if (status != Translator::Status::installed) {
-      c.setTranslation(TS{TS::Unavailable{localized("Bu dil çifti için çeviri yok")}});
+      const QString why = translator->reason(from, to);
+      self->setTranslation(TS{TS::Unavailable{why.isEmpty() ? localized("Bu dil çifti için çeviri yok") : why}});
       co_return;
     }
     const QString warmUp = c.language_.startsWith(u"tr"_s) ? u"Merhaba"_s : u"Hello"_s;
@@ -103,7 +108,10 @@ struct CaptionsTranslateRun {
         co_return;
       }
       if (r) {
-        feed.addTranslation(block, number, text, r.value());
+        // A line that does not fit its source is passed over rather than shown.
+        const QString shown = fittedTranslation(text, r.value());
+        if (shown.isEmpty() && !r.value().trimmed().isEmpty()) logLine(u"[altyazı] çeviri gösterilmedi: "_s + r.value());
+        feed.addTranslation(block, number, text, shown);
         self->publishSoon();
         failures = 0;
         continue;
@@ -139,20 +147,26 @@ void Captions::resetTranslation() {
 
 QCoro::Task<> Captions::refreshTargetStatus() {
   QPointer<Captions> self(this);
-  const QString from = language_.left(2);
-  QMap<QString, QString> status, packages;
-  for (const CaptionLanguage& target : targetLanguages()) {
-    if (language_.startsWith(target.id)) continue;
-    const Translator::Status s = translator().status(from, target.id);
-    status.insert(target.id, toString(s));
-    if (s == Translator::Status::supported) packages.insert(target.id, translator().package(from, target.id));
+  const QString spoken = language_;
+  const QString from = spoken.left(2);
+  // The translator's lists are read off this thread; the questions after it are answered from them.
+  std::shared_ptr<Translator> translator = (this->translator(), links_.translator);
+  co_await translator->refresh();
+  if (!self || self->language_ != spoken) co_return;
+  QMap<QString, QString> status, packages, reasons;
+  for (const QString& target : translator->targets(from)) {
+    if (spoken.startsWith(target)) continue;
+    const Translator::Status s = translator->status(from, target);
+    status.insert(target, toString(s));
+    if (s == Translator::Status::supported) packages.insert(target, translator->package(from, target));
+    if (s == Translator::Status::unsupported) reasons.insert(target, translator->reason(from, target));
   }
-  if (self && (status != targetStatus_ || packages != targetPackages_)) {
+  if (status != targetStatus_ || packages != targetPackages_ || reasons != targetReasons_) {
     targetStatus_ = status;
     targetPackages_ = packages;
+    targetReasons_ = reasons;
     emit changed();
   }
-  co_return;
 }
 
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -20,6 +21,15 @@ class Translator {
   virtual Status status(const QString& from, const QString& to) const = 0;
   // What to install for a pair that is only supported; empty when unknown.
   virtual QString package(const QString& /*from*/, const QString& /*to*/) const { return {}; }
+  // The languages (two-letter codes) `from` can be translated into here, now
+  // or once something is installed: what the target menu offers.
+  virtual QStringList targets(const QString& /*from*/) const { return {}; }
+  // For a pair among the targets that is not offered here, the sentence
+  // that says why; empty for a pair that simply does not exist.
+  virtual QString reason(const QString& /*from*/, const QString& /*to*/) const { return {}; }
+  // Reads, off the interface's thread, what the questions above are answered
+  // from; done at once when what was read is still fresh.
+  virtual QCoro::Task<> refresh() { co_return; }
   // Translates one chunk: its text, and where it was spoken (invalid when
   // unknown) for a translator that listens to the sound instead.
   virtual QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) = 0;

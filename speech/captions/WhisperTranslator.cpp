@@ -1,10 +1,12 @@
 #include "speech/captions/WhisperTranslator.h"
 
 #include "speech/whisper/WhisperRecognizer.h"
+#include "support/Localized.h"
 
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QRegularExpression>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -30,9 +32,27 @@ WhisperTranslator::WhisperTranslator(Config config) : config_(std::move(config))
 
 WhisperTranslator::~WhisperTranslator() { pool_.waitForDone(); }
 
+bool WhisperTranslator::translatesWell(const QString& model) {
+  static const QRegularExpression well(u"whisper-(small|medium|large(-v[0-9]+)?)$"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
+  return well.match(model.trimmed()).hasMatch();
+}
+
 Translator::Status WhisperTranslator::status(const QString& from, const QString& to) const {
   if (to != u"en" || from.isEmpty() || from == u"en") return Status::unsupported;
+  if (config_.model && !translatesWell(config_.model())) return Status::unsupported;
   return config_.whisper && config_.whisper->hasModel(from) ? Status::installed : Status::supported;
+}
+
+QStringList WhisperTranslator::targets(const QString& from) const {
+  return from.isEmpty() || from == u"en" ? QStringList{} : QStringList{u"en"_s};
+}
+
+QString WhisperTranslator::reason(const QString& from, const QString& to) const {
+  if (to != u"en" || from.isEmpty() || from == u"en" || !config_.model) return {};
+  const QString model = config_.model();
+  if (translatesWell(model)) return {};
+  return localized("%@ iyi çeviremez; whisper-small ya da büyüğü gerekir", model.section(u'/', -1));
 }
 
 QCoro::Task<Result<QString>> WhisperTranslator::translate(QString from, QString to, QString, CaptionSpan spoken) {
@@ -91,6 +111,25 @@ QString TranslatorChoice::package(const QString& from, const QString& to) const 
     if (t->status(from, to) == Status::supported)
       if (QString p = t->package(from, to); !p.isEmpty()) return p;
   return {};
+}
+
+QStringList TranslatorChoice::targets(const QString& from) const {
+  QStringList out;
+  for (const auto& t : translators_)
+    for (const QString& code : t->targets(from))
+      if (!out.contains(code)) out << code;
+  return out;
+}
+
+QString TranslatorChoice::reason(const QString& from, const QString& to) const {
+  if (status(from, to) != Status::unsupported) return {};
+  for (const auto& t : translators_)
+    if (QString why = t->reason(from, to); !why.isEmpty()) return why;
+  return {};
+}
+
+QCoro::Task<> TranslatorChoice::refresh() {
+  for (const auto& t : translators_) co_await t->refresh();
 }
 
 QCoro::Task<Result<QString>> TranslatorChoice::translate(QString from, QString to, QString text, CaptionSpan spoken) {

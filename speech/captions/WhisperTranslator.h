@@ -9,6 +9,7 @@
 
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,14 +26,24 @@ class WhisperTranslator final : public Translator {
     // Word times are estimates; a little sound either side keeps a chunk's
     // first and last words whole.
     double margin = 0.2;
+    // The hub name of the captions' model ("openai/whisper-base"); none:
+    // not asked, the model is taken to translate.
+    std::function<QString()> model;
   };
 
   explicit WhisperTranslator(Config config);
   ~WhisperTranslator() override;
 
   // Into English from any other language: installed once the model is
-  // ready, to be downloaded before.
+  // ready, to be downloaded before; unsupported, with the reason, while the
+  // captions' model is one that does not translate well.
   Status status(const QString& from, const QString& to) const override;
+  QStringList targets(const QString& from) const override;
+  QString reason(const QString& from, const QString& to) const override;
+  // Whether a model (by its hub name) translates well enough to be put on
+  // air: small and larger multilingual models; not the tiny and base ones,
+  // an English-only one, or a "turbo" one, which was taught no translation.
+  static bool translatesWell(const QString& model);
   QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) override;
   bool hearsSound() const override { return true; }
 
@@ -49,6 +60,10 @@ class TranslatorChoice final : public Translator {
   // Installed when one of them has the pair installed, else supported when one has it supported.
   Status status(const QString& from, const QString& to) const override;
   QString package(const QString& from, const QString& to) const override;
+  // Every translator's targets, in their order; the first reason given.
+  QStringList targets(const QString& from) const override;
+  QString reason(const QString& from, const QString& to) const override;
+  QCoro::Task<> refresh() override;
   // A chunk without sound that only a listening translator could take stays
   // untranslated (an empty text), which is no failure: it has nothing to hear.
   QCoro::Task<Result<QString>> translate(QString from, QString to, QString text, CaptionSpan spoken) override;

@@ -7,6 +7,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "support/SettingsKeys.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
 
@@ -128,7 +130,29 @@ void prepareModel() {
   finished->get_future().wait();
 }
 
-void whisperTest(const QString& audio) {
+// "tr", "en_US", "tr-TR": the language's own code; anything else goes to the
+// engine as it is and is refused there when the model does not know it.
+QString languageCode(const QString& given) {
+  static const QRegularExpression form(QStringLiteral("^([a-z]{2,3})(?:[_-][A-Za-z]{2})?$"));
+  const QRegularExpressionMatch m = form.match(given.trimmed());
+  return m.hasMatch() ? m.captured(1) : given.trimmed();
+}
+
+// The language of the recording as the model hears it.
+Result<QString> detectedLanguage(const std::vector<float>& samples) {
+  const Defaults& defaults = Defaults::shared();
+  const QString support = WhisperModel::defaultSupportFolder();
+  const std::shared_ptr<WhisperEngine> engine = OnnxWhisperEngine::studio();
+  const auto marker = WhisperModel::readMarker(defaults, support);
+  auto loaded = engine->load(WhisperModel::modelFolder(defaults, support),
+                             {marker && !marker->folder.isEmpty() && marker->gpu, false, false});
+  if (!loaded) return loaded.failure();
+  return engine->detectLanguage(**loaded, samples, WhisperOptions::forCutting(QString()));
+}
+
+// Exit status 1, with the reason, when no words come: a file that cannot be
+// read, a model that is missing, a language it does not know, or no speech.
+int whisperTest(const QString& audio, const QString& given, bool all) {
   const Defaults& defaults = Defaults::shared();
   const QString support = WhisperModel::defaultSupportFolder();
   if (prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support))) prepareModel();
@@ -137,20 +161,40 @@ void whisperTest(const QString& audio) {
                                                                                   : QStringLiteral("false"),
                     WhisperModel::usable() ? QStringLiteral("true") : QStringLiteral("false"),
                     WhisperModel::modelFolder(defaults, support)));
+  auto fail = [](const QString& why) {
+    labPrint(QStringLiteral("hata: ") + why);
+    return 1;
+  };
+  const auto samples = SilenceCut::readMono16k(audio);
+  if (!samples)
+    return fail(samples.failure().message.isEmpty() ? localized("Ses dosyası okunamadı: %@", QFileInfo(audio).fileName())
+                                                    : samples.failure().userText());
   QElapsedTimer timer;
   timer.start();
-  auto words = studioTranscription()(audio, QStringLiteral("tr-TR"), {});
-  if (!words) {
-    labPrint(QStringLiteral("hata: ") + words.failure().userText());
-    return;
+  QString language = languageCode(given);
+  if (language.isEmpty()) {
+    const auto found = detectedLanguage(*samples);
+    if (!found) return fail(found.failure().userText());
+    language = *found;
+    labPrint(QStringLiteral("dil: %1 (duyulan)").arg(language));
+  } else {
+    labPrint(QStringLiteral("dil: %1").arg(language));
   }
-  QStringList first;
+  auto words = studioTranscription()(audio, language, {});
+  if (!words) return fail(words.failure().userText());
+  if (words->empty()) return fail(localized("Kayıtta konuşma duyulmadı"));
+  QStringList first, every;
   for (size_t i = 0; i < words->size() && i < 12; ++i)
-    if ((*words)[i].text) first << *(*words)[i].text;
+    if (const std::optional<QString>& text = (*words)[i].text) first << *text;
+  // Every word whole, its marks and apostrophe pieces joined to it.
+  for (const Span& w : joinPieces(*words))
+    if (w.text) every << *w.text;
   labPrint(QStringLiteral("%1 kelime, %2 sn · %3")
                .arg(words->size())
                .arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 1)
                .arg(first.join(QLatin1Char(' '))));
+  if (all) labPrint(every.join(QLatin1Char(' ')));
+  return 0;
 }
 
 // ---- --audioevents
@@ -388,7 +432,13 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
   }
   if (auto a = flagArguments(line, QStringLiteral("--whispertest"), 1)) {
     unbufferedOutput();
-    return runHeadless([a] { whisperTest(a->at(0)); });
+    // The language is the word after the file, unless that is the next option.
+    const auto next = flagArguments(line, QStringLiteral("--whispertest"), 2);
+    const QString language = next && !next->at(1).startsWith(QLatin1Char('-')) ? next->at(1) : QString();
+    const bool all = line.has(QStringLiteral("--all"));
+    int status = 0;
+    runHeadless([a, language, all, &status] { status = whisperTest(a->at(0), language, all); });
+    return status;
   }
   if (auto a = flagArguments(line, QStringLiteral("--audioevents"), 1)) return audioEvents(a->at(0));
   if (auto a = flagArguments(line, QStringLiteral("--fillerreal"), 2)) {

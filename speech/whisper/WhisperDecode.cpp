@@ -2,8 +2,11 @@
 
 #include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperNet.h"
+#include "speech/whisper/WhisperWords.h"
+#include "support/Localized.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -68,7 +71,7 @@ class Transcriber {
       const WhisperAttempt attempt = decodeWithFallback();
       const double offset = double(start) / kRate;
       int advance = windowFrames;
-      if (!whisperSilent(attempt, options_)) {
+      if (!attempt.looped && !whisperSilent(attempt, options_)) {
         std::vector<Segment> segments;
         advance = splitSegments(attempt.tokens, windowFrames, seek + windowFrames < totalFrames, segments);
         emitWords(segments, windowFrames, offset);
@@ -83,6 +86,14 @@ class Transcriber {
 
   std::vector<WhisperWord> words;
   const QString& heard() const { return heard_; }
+
+  // The language of the first window from `from`: the one named, or the decoder's choice.
+  int languageOf(const std::vector<float>& samples, size_t from, size_t to) {
+    const std::vector<float> mel = whisperLogMel(pack_, samples.data() + from, to - from);
+    net_.encode(mel.data(), 0);
+    language_ = chooseLanguage();
+    return *language_;
+  }
 
  private:
   bool multilingual() const { return tok_.multilingual && !tok_.languages.empty(); }
@@ -203,25 +214,36 @@ class Transcriber {
       net_.step(token, &logits);
     }
     a.avgLogProb = sum / double(a.tokens.size() + 1);
-    a.compressionRatio = compressionRatio(textBytes(a.tokens));
+    const QByteArray text = textBytes(a.tokens);
+    a.compressionRatio = compressionRatio(text);
+    a.repeats = whisperLongestRepeat(QString::fromUtf8(text));
     return a;
   }
 
   // When every temperature fails, the likeliest attempt that does not
-  // repeat itself is kept: a loop of one phrase is worse than unsure words.
+  // repeat itself is kept: a loop of one phrase is worse than unsure words,
+  // and a window that loops at every temperature tried is worse than none.
   WhisperAttempt decodeWithFallback() {
     std::optional<WhisperAttempt> best;
     WhisperAttempt last;
-    for (int i = 0; i <= std::max(options_.fallbackCount, 0); ++i) {
+    const int unsureTries = std::max(options_.fallbackCount, 0);
+    const int loopTries = std::max(unsureTries, options_.loopFallbackCount);
+    for (int i = 0;; ++i) {
       const double temperature = options_.temperature + options_.temperatureIncrement * i;
       if (i > 0 && temperature > 1.0 + 1e-9) break;
       last = decode(temperature);
       if (attempts_) attempts_(last);
-      if (!whisperNeedsFallback(last, options_)) return last;
-      if (last.compressionRatio <= options_.compressionRatioThreshold && (!best || last.avgLogProb > best->avgLogProb))
-        best = last;
+      if (whisperSilent(last, options_)) return last;
+      const bool loops = whisperLoops(last, options_);
+      if (!loops) {
+        if (!whisperNeedsFallback(last, options_)) return last;
+        if (!best || last.avgLogProb > best->avgLogProb) best = last;
+      }
+      if (i >= (loops ? loopTries : unsureTries)) break;
     }
-    return best.value_or(last);
+    if (best) return *best;
+    last.looped = true;
+    return last;
   }
 
   QByteArray textBytes(const std::vector<int>& tokens) const {
@@ -485,6 +507,43 @@ bool whisperNeedsFallback(const WhisperAttempt& a, const WhisperOptions& o) {
          a.firstLogProb < o.firstTokenLogProbThreshold;
 }
 
+bool whisperLoops(const WhisperAttempt& a, const WhisperOptions& o) {
+  return a.compressionRatio > o.compressionRatioThreshold || (o.repeatLimit > 0 && a.repeats >= o.repeatLimit);
+}
+
+int whisperLongestRepeat(const QString& text) {
+  std::vector<QString> words;
+  for (const QString& piece : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    if (QString plain = normalizedWord(piece); !plain.isEmpty()) words.push_back(std::move(plain));
+  if (words.empty()) return 0;
+  int longest = 1;
+  // Inside one word: a piece of two to four letters said again and again
+  // ("ekekekek"), which no word of speech holds four times in a row.
+  for (const QString& w : words)
+    for (qsizetype length = 2; length <= 4; ++length)
+      for (qsizetype from = 0; from + 2 * length <= w.size(); ++from) {
+        int times = 1;
+        for (qsizetype next = from + length; next + length <= w.size(); next += length) {
+          if (QStringView(w).mid(next, length) != QStringView(w).mid(from, length)) break;
+          ++times;
+        }
+        longest = std::max(longest, times);
+      }
+  constexpr size_t kLongestPhrase = 3;
+  for (size_t length = 1; length <= kLongestPhrase; ++length)
+    for (size_t from = 0; from + 2 * length <= words.size(); ++from) {
+      int times = 1;
+      for (size_t next = from + length; next + length <= words.size(); next += length) {
+        if (!std::equal(words.begin() + ptrdiff_t(from), words.begin() + ptrdiff_t(from + length),
+                        words.begin() + ptrdiff_t(next)))
+          break;
+        ++times;
+      }
+      longest = std::max(longest, times);
+    }
+  return longest;
+}
+
 bool whisperSilent(const WhisperAttempt& a, const WhisperOptions& o) {
   return a.noSpeechProb > o.noSpeechThreshold && a.avgLogProb < o.logProbThreshold;
 }
@@ -559,10 +618,53 @@ std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<floa
   return out;
 }
 
+namespace {
+
+// A language named but unknown to a model of many would be taken for its
+// first, English: it fails instead. Empty asks the decoder.
+std::optional<Failure> unknownLanguage(const WhisperPack& pack, const WhisperOptions& options) {
+  const WhisperTokens& tok = pack.tokens();
+  if (options.detectLanguage || options.language.isEmpty() || !tok.multilingual || tok.languages.empty()) return {};
+  if (tok.languages.count(options.language)) return {};
+  Failure f;
+  f.message = localized("Konuşma modeli bu dili bilmiyor: %@", options.language);
+  f.code = QStringLiteral("language");
+  return f;
+}
+
+}  // namespace
+
+Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector<float>& samples,
+                                      const WhisperOptions& options) {
+  const WhisperTokens& tok = pack.tokens();
+  if (!tok.multilingual || tok.languages.empty()) {
+    Failure f;
+    f.message = localized("Bu konuşma modeli tek dil biliyor; dili seç");
+    f.code = QStringLiteral("language");
+    return f;
+  }
+  const std::vector<std::pair<size_t, size_t>> chunks = whisperVoiceChunks(samples);
+  if (chunks.empty()) {
+    Failure f;
+    f.message = localized("Kayıtta konuşma duyulmadı");
+    f.code = QStringLiteral("silent");
+    return f;
+  }
+  WhisperOptions o = options;
+  o.detectLanguage = true;
+  Transcriber transcriber(pack, o, {});
+  const auto [from, to] = chunks.front();
+  const int id = transcriber.languageOf(samples, from, std::min(to, from + size_t(kWhisperWindowFrames) * kHop));
+  for (const auto& [code, token] : tok.languages)
+    if (token == id) return code;
+  return makeFailure(localized("Konuşmanın dili bulunamadı"), QStringLiteral("language"));
+}
+
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const std::vector<float>& samples,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
                                                    const WhisperAttemptLog& attempts) {
+  if (auto failure = unknownLanguage(pack, options)) return *failure;
   Transcriber transcriber(pack, options, attempts);
   std::vector<std::pair<size_t, size_t>> chunks;
   if (options.chunkByVoice) chunks = whisperVoiceChunks(samples);

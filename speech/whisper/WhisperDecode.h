@@ -21,10 +21,19 @@ struct WhisperAttempt {
   double firstLogProb = 0;
   double noSpeechProb = 0;
   double compressionRatio = 0;
+  int repeats = 0;      // the longest run of one word or short phrase in its text
+  bool looped = false;  // every attempt of the window looped: it gives no words
 };
 
 // Whether an attempt is not good enough and the next temperature is tried.
 bool whisperNeedsFallback(const WhisperAttempt& attempt, const WhisperOptions& options);
+// Whether an attempt's text repeats itself more than speech does: its
+// compression ratio past the threshold, or a run of the repeat limit.
+bool whisperLoops(const WhisperAttempt& attempt, const WhisperOptions& options);
+// How many times in a row the text's most repeated word, phrase of up to
+// three words, or piece of two to four letters inside a word is said (case
+// and punctuation aside); 0 for no words.
+int whisperLongestRepeat(const QString& text);
 // Whether a window is taken for silence and its words dropped.
 bool whisperSilent(const WhisperAttempt& attempt, const WhisperOptions& options);
 
@@ -37,6 +46,12 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
                                                    const WhisperAttemptLog& attempts = {});
+
+// The language the speech of `samples` is in, as its two-letter code: the
+// decoder's choice over the first window of voice. Fails when there is no
+// voice, or the model knows one language only and says so.
+Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector<float>& samples,
+                                      const WhisperOptions& options);
 
 // The matrix products' thread count for a transcription with `options`.
 int whisperThreads(const WhisperOptions& options);

@@ -39,6 +39,10 @@ WhisperOptions WhisperOptions::forSelfTest() {
   return o;
 }
 
+Result<QString> WhisperEngine::detectLanguage(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&) {
+  return makeFailure(localized("Bu konuşma motoru dili bulamıyor"), QStringLiteral("language"));
+}
+
 OnnxWhisperEngine::OnnxWhisperEngine(HubAccess hub) : hub_(std::move(hub)) {}
 
 std::shared_ptr<WhisperEngine> OnnxWhisperEngine::studio() {

@@ -33,6 +33,13 @@ struct WhisperOptions {
   double windowClipTime = 1.0;
   bool suppressBlank = false;
   double compressionRatioThreshold = 2.4;
+  // A word, a phrase of up to three words or a piece of two to four letters
+  // inside a word said this many times in a row is the decoder caught in a
+  // loop, whatever the window's length; 0: off.
+  int repeatLimit = 4;
+  // Warmer tries a window that loops gets even when `fallbackCount` allows
+  // fewer; a window that still loops after them gives no words.
+  int loopFallbackCount = 1;
   double logProbThreshold = -1.0;
   double firstTokenLogProbThreshold = -1.5;
   double noSpeechThreshold = 0.6;
@@ -89,6 +96,9 @@ class WhisperEngine {
   virtual Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                                       const WhisperOptions& options,
                                                       const std::function<void(double, const QString&)>& progress) = 0;
+  // The language the speech of `samples16k` is in (two letters). Blocks.
+  virtual Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples16k,
+                                         const WhisperOptions& options);
   // Process-wide: the receiver of the engine's log lines; empty removes it.
   virtual void setLog(std::function<void(const QString&)> log) = 0;
 };
@@ -108,6 +118,8 @@ class OnnxWhisperEngine final : public WhisperEngine {
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                               const WhisperOptions& options,
                                               const std::function<void(double, const QString&)>& progress) override;
+  Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples16k,
+                                 const WhisperOptions& options) override;
   void setLog(std::function<void(const QString&)> log) override;
 
  private:

@@ -1,8 +1,9 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
+#include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperWords.h"
 #include "support/EditDistance.h"
-
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <set>
 #include <thread>
 
 namespace pellavo {
@@ -151,7 +153,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
       const qsizetype settled =
           std::max<qsizetype>(0, std::min(std::max(agreed - 1, ripe), qsizetype(r->words.size()) - 1));
       if (settled > 0) {
-        out.push_back(part(*r, 0, settled, true));
+        RecognitionResult firm = part(*r, 0, settled, true);
+        withoutRunsOfSettled(firm, true);
+        if (!firm.words.empty()) out.push_back(std::move(firm));
         // The settled words' sound leaves the window, so that no later
         // decoding says them again; the cut falls in the quiet after them.
         const size_t cut = quietNear(size_t(std::max(0.0, r->words[size_t(settled - 1)].end - offset) * kRate));
@@ -164,6 +168,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
       for (qsizetype i = settled; i < qsizetype(r->words.size()); ++i) previous_ << plain(r->words[size_t(i)].text);
       RecognitionResult rest = part(*r, settled, qsizetype(r->words.size()), false);
       unsettled_ = rest;
+      withoutRunsOfSettled(rest, false);
       if (!rest.text.isEmpty() && rest.text != shownText_) {
         shown_ = true;
         shownText_ = rest.text;
@@ -190,6 +195,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
       rest = part(*r, 0, qsizetype(r->words.size()), true);
     }
     rest.final = true;
+    withoutRunsOfSettled(rest, true);
     // A final without words still ends the volatile text shown before it.
     if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
     drop(cut);
@@ -233,7 +239,53 @@ class WhisperSession final : public SpeechRecognizer::Session {
         r.words.push_back({pieces[i], start, end});
       }
     }
+    dropInvented(r.words);
     return part(r, 0, qsizetype(r.words.size()), final);
+  }
+
+  // Settled words may loop where no one window does: a noise heard as the
+  // same word a second at a time. A word that would make one word or phrase
+  // come the repeat limit of times in a row among the words settled since
+  // the last long pause is left out; `settles` keeps the words that stay.
+  void withoutRunsOfSettled(RecognitionResult& r, bool settles) {
+    constexpr double kLongPause = 2.0;
+    const int limit = WhisperOptions{}.repeatLimit;
+    QStringList recent = recent_;
+    double recentEnd = recentEnd_;
+    std::vector<RecognizedWord> kept;
+    for (const RecognizedWord& w : r.words) {
+      if (!recent.isEmpty() && w.start - recentEnd > kLongPause) recent.clear();
+      if (limit > 0 && whisperLongestRepeat((recent + QStringList{w.text}).join(u' ')) >= limit) continue;
+      recent << w.text;
+      recentEnd = w.end;
+      kept.push_back(w);
+    }
+    if (kept.size() != r.words.size()) {
+      QStringList texts;
+      for (const RecognizedWord& w : kept) texts << w.text;
+      r.words = std::move(kept);
+      r.text = texts.join(u' ');
+    }
+    if (!settles) return;
+    // A few phrases' worth is all a run can reach back to.
+    constexpr qsizetype kKept = 12;
+    recent_ = recent.mid(std::max<qsizetype>(0, recent.size() - kKept));
+    recentEnd_ = recentEnd;
+  }
+
+  // What the model writes over a pause or a noise (credits, thanks for
+  // watching, calls to subscribe) is kept off the captions: nothing else
+  // heard the sound to say it was spoken.
+  static void dropInvented(std::vector<RecognizedWord>& words) {
+    std::vector<SilenceCut::Span> spans;
+    spans.reserve(words.size());
+    for (const RecognizedWord& w : words) spans.push_back({w.start, w.end, w.text, {}, {}});
+    const std::set<size_t> invented = hallucinatedWords(spans, {}, false);
+    if (invented.empty()) return;
+    std::vector<RecognizedWord> kept;
+    for (size_t i = 0; i < words.size(); ++i)
+      if (!invented.count(i)) kept.push_back(std::move(words[i]));
+    words = std::move(kept);
   }
 
   // The words [from, to) of a result, as a result of their own.
@@ -327,6 +379,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared
+  QStringList recent_;       // the last words settled, for runs across windows
+  double recentEnd_ = 0;     // where the last of them ended
   // The last decoding's words still in the window; none before the window's first decoding.
   std::optional<RecognitionResult> unsettled_;
   std::thread worker_;
@@ -342,8 +396,11 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   // Word times from the alignment heads: a settled word's sound is cut off
   // the window at its end, and a segment's even share cuts words in two.
   o.wordTimestamps = true;
-  // No warmer second tries: live windows come again a second later anyway.
+  // No warmer second tries for unsure words: live windows come again a
+  // second later anyway. A window caught in a loop is tried once warmer and
+  // gives nothing if it loops still, so that no loop reaches the program.
   o.fallbackCount = 0;
+  o.loopFallbackCount = 1;
   o.sampleLength = int(std::ceil(seconds * 10)) + 10;
   // The voice check already keeps quiet windows away from the model.
   o.noSpeechThreshold = 1.0;

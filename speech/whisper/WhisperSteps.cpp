@@ -3,9 +3,11 @@
 
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperModel.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -57,8 +59,14 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;
   auto loaded = engine.load(folder, {gpu, false, false});
   if (!loaded) return loaded.failure();
+  // A file that cannot be read has no words to give; an empty list would pass for silence.
   auto samples = SilenceCut::readMono16k(path);
-  const double duration = samples ? double(samples->size()) / 16000.0 : 0.0;
+  if (!samples) {
+    Failure f = samples.failure();
+    if (f.message.isEmpty()) f.message = localized("Ses dosyası okunamadı: %@", QFileInfo(path).fileName());
+    return f;
+  }
+  const double duration = double(samples->size()) / 16000.0;
   if (progress) progress({Stage::whisper, 0.0, 0.0, duration, {}});
   auto onProgress = [&](double fraction, const QString& partial) {
     if (!progress) return;
@@ -72,7 +80,7 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
     p.heard = words.join(QLatin1Char(' '));
     progress(p);
   };
-  auto words = engine.transcribe(**loaded, samples ? *samples : std::vector<float>{}, WhisperOptions::forCutting(locale),
+  auto words = engine.transcribe(**loaded, *samples, WhisperOptions::forCutting(locale),
                                  onProgress);
   if (!words) return words.failure();
   std::vector<SilenceCut::Span> out;

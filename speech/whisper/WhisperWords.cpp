@@ -1,9 +1,9 @@
 #include "speech/whisper/WhisperWords.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
-#include <array>
 #include <set>
 
 namespace pellavo {
@@ -28,17 +28,37 @@ QString normalizedWord(const QString& text) {
 
 namespace {
 
-// Sign-offs that recognisers write over silence at the end of a recording.
-const std::array<QStringList, 6>& hallucinationPhrases() {
-  static const std::array<QStringList, 6> phrases = {
-      QStringList{QStringLiteral("izlediğiniz"), QStringLiteral("için"), QStringLiteral("teşekkürler")},
-      QStringList{QStringLiteral("izlediğiniz"), QStringLiteral("için"), QStringLiteral("teşekkür"),
-                  QStringLiteral("ederim")},
-      QStringList{QStringLiteral("izlediğiniz"), QStringLiteral("için"), QStringLiteral("teşekkür"),
-                  QStringLiteral("ederiz")},
-      QStringList{QStringLiteral("abone"), QStringLiteral("olmayı"), QStringLiteral("unutmayın")},
-      QStringList{QStringLiteral("thanks"), QStringLiteral("for"), QStringLiteral("watching")},
-      QStringList{QStringLiteral("thank"), QStringLiteral("you"), QStringLiteral("for"), QStringLiteral("watching")},
+// Stock lines of video sign-offs that recognisers write over silence and
+// noise: thanks for watching, and the calls to subscribe, like and press the
+// bell, in Turkish and English. A line is listed whole beside the shorter one
+// it holds, so that none of its words is left behind.
+const std::vector<QStringList>& hallucinationPhrases() {
+  auto words = [](const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); };
+  static const std::vector<QStringList> phrases = {
+      words("izlediğiniz için teşekkürler"),
+      words("izlediğiniz için teşekkür ederim"),
+      words("izlediğiniz için teşekkür ederiz"),
+      words("abone olmayı unutmayın"),
+      words("thanks for watching"),
+      words("thank you for watching"),
+      words("videoyu beğenmeyi ve abone olmayı unutmayın"),
+      words("beğenmeyi ve abone olmayı unutmayın"),
+      words("abone olmayı ve beğenmeyi unutmayın"),
+      words("videoyu beğenmeyi unutmayın"),
+      words("beğenmeyi unutmayın"),
+      words("zil simgesine basmayı unutmayın"),
+      words("zil simgesine tıklamayı unutmayın"),
+      words("bildirimleri açmayı unutmayın"),
+      words("zil simgesine"),
+      words("like and subscribe"),
+      words("dont forget to subscribe"),
+      words("please subscribe"),
+      words("subscribe to my channel"),
+      words("subscribe to the channel"),
+      words("press the bell icon"),
+      words("hit the bell icon"),
+      words("click the bell icon"),
+      words("bell icon"),
   };
   return phrases;
 }
@@ -67,8 +87,8 @@ bool isCreditWord(const QString& text) {
 
 }  // namespace
 
-std::vector<SilenceCut::Span> dropHallucinations(const std::vector<SilenceCut::Span>& words,
-                                                 const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit) {
+std::set<size_t> hallucinatedWords(const std::vector<SilenceCut::Span>& words, const std::vector<SilenceCut::Span>& reference,
+                                   bool keepLoneCredit) {
   const size_t n = words.size();
   std::vector<QString> texts(n);
   std::vector<QString> norms(n);
@@ -114,11 +134,32 @@ std::vector<SilenceCut::Span> dropHallucinations(const std::vector<SilenceCut::S
         for (size_t k = 0; k < length; ++k) drop.insert(s + k);
     }
   }
+  return drop;
+}
+
+std::vector<SilenceCut::Span> dropHallucinations(const std::vector<SilenceCut::Span>& words,
+                                                 const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit) {
+  const size_t n = words.size();
+  const std::set<size_t> drop = hallucinatedWords(words, reference, keepLoneCredit);
   std::vector<SilenceCut::Span> kept;
   kept.reserve(n - drop.size());
   for (size_t i = 0; i < n; ++i)
     if (!drop.count(i)) kept.push_back(words[i]);
   return kept;
+}
+
+QString withoutInventedPhrases(const QString& text) {
+  const QStringList parts = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  std::vector<SilenceCut::Span> words;
+  words.reserve(size_t(parts.size()));
+  // Each word a time of its own, so that no reference is needed and none is near.
+  for (qsizetype k = 0; k < parts.size(); ++k) words.push_back({double(k), double(k) + 0.5, parts[k], {}, {}});
+  const std::set<size_t> drop = hallucinatedWords(words, {}, false);
+  if (drop.empty()) return text;
+  QStringList kept;
+  for (qsizetype k = 0; k < parts.size(); ++k)
+    if (!drop.count(size_t(k))) kept << parts[k];
+  return kept.join(QLatin1Char(' '));
 }
 
 }  // namespace pellavo

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <set>
 #include <vector>
 
 namespace pellavo {
@@ -21,6 +22,15 @@ QString normalizedWord(const QString& text);
 // no initials after it is kept when `keepLoneCredit` is set.
 std::vector<SilenceCut::Span> dropHallucinations(const std::vector<SilenceCut::Span>& words,
                                                  const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit);
+
+// The indices of `words` that dropHallucinations leaves out.
+std::set<size_t> hallucinatedWords(const std::vector<SilenceCut::Span>& words,
+                                   const std::vector<SilenceCut::Span>& reference, bool keepLoneCredit);
+
+// A line of text (a caption, a translation) without the credits and stock
+// phrases that recognisers invent; with nothing to say they were heard, every
+// one goes. Words are split at blanks and kept as they were.
+QString withoutInventedPhrases(const QString& text);
 
 // Raw word pieces trimmed and joined: an apostrophe piece joins the word
 // before it, a punctuation piece is appended to it; sorted by start.

@@ -56,8 +56,9 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech) {
   mic.join();
 }
 
-void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder) {
-  (void)writeSetting(defaults, keys::transcribeWhisperModel, u"openai/whisper-tiny"_s);
+void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder,
+                      const QString& variant) {
+  (void)writeSetting(defaults, keys::transcribeWhisperModel, variant);
   const QString marker = WhisperModel::markerURL(defaults, supportFolder);
   QDir().mkpath(QFileInfo(marker).path());
   QFile m(marker);
@@ -66,8 +67,8 @@ void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QStr
 }
 
 std::unique_ptr<WhisperModel> readyWhisperModel(const QString& modelFolder, Defaults& defaults,
-                                                const QString& supportFolder) {
-  markWhisperReady(modelFolder, defaults, supportFolder);
+                                                const QString& supportFolder, const QString& variant) {
+  markWhisperReady(modelFolder, defaults, supportFolder, variant);
   WhisperModel::Options o;
   o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
   o.supportFolder = supportFolder;

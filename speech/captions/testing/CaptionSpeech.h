@@ -26,10 +26,14 @@ std::vector<float> spokenSentences(const QStringList& sentences, const QString& 
 void playIntoRing(Captions& captions, const std::vector<float>& speech);
 
 // The Whisper model of `modelFolder` counts as downloaded, prepared and
-// tested for a manager over `defaults` and `supportFolder`.
-void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder);
+// tested for a manager over `defaults` and `supportFolder`, as the model
+// `variant` (a test may give the tiny model's files another model's name,
+// where what it tests is the road and not the model's quality).
+void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder,
+                      const QString& variant = QStringLiteral("openai/whisper-tiny"));
 // A manager of the studio's engine over that ready model.
 std::unique_ptr<WhisperModel> readyWhisperModel(const QString& modelFolder, Defaults& defaults,
-                                                const QString& supportFolder);
+                                                const QString& supportFolder,
+                                                const QString& variant = QStringLiteral("openai/whisper-tiny"));
 
 }  // namespace pellavo::test

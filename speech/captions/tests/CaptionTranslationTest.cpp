@@ -3,6 +3,7 @@
 #include "speech/captions/CaptionDemo.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
+#include "speech/captions/TranslationFit.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/captions/WhisperTranslator.h"
 #include "speech/captions/testing/CaptionFakes.h"
@@ -14,6 +15,7 @@
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -45,6 +47,17 @@ class TableTranslator final : public Translator {
   QString package(const QString& from, const QString& to) const override {
     return status(from, to) == Status::supported ? u"apertium-"_s + from + u'-' + to : QString();
   }
+  QStringList targets(const QString& from) const override {
+    QStringList out;
+    for (const auto& [pair, status] : pairs)
+      if (pair.section(u'>', 0, 0) == from) out << pair.section(u'>', 1);
+    return out;
+  }
+  QString reason(const QString& from, const QString& to) const override {
+    const auto it = reasons.find(from + u'>' + to);
+    return it == reasons.end() ? QString() : it->second;
+  }
+  std::map<QString, QString> reasons;
   QCoro::Task<Result<QString>> translate(QString, QString, QString text, CaptionSpan) override {
     asked << text;
     const auto it = texts.find(text);
@@ -168,18 +181,83 @@ TEST_F(CaptionTranslationTest, ChunksTranslateInOrderAndFailuresWaitLonger) {
   EXPECT_TRUE(feed.snapshot().translating);
 }
 
-TEST_F(CaptionTranslationTest, TargetStatusLeavesOutTheSpokenLanguage) {
-  translator->pairs = {{u"tr>en"_s, Translator::Status::installed}, {u"tr>de"_s, Translator::Status::supported}};
+// The targets are the translator's own, never a fixed list: a pair it knows
+// of from another source language, or the spoken language itself, is not one.
+TEST_F(CaptionTranslationTest, TargetStatusHoldsTheTranslatorsTargetsOnly) {
+  translator->pairs = {{u"tr>en"_s, Translator::Status::installed},
+                       {u"tr>de"_s, Translator::Status::supported},
+                       {u"tr>tr"_s, Translator::Status::installed},
+                       {u"tr>ja"_s, Translator::Status::unsupported},
+                       {u"en>ca"_s, Translator::Status::installed}};
+  translator->reasons = {{u"tr>ja"_s, u"model too small"_s}};
   Captions& c = make();
   c.setLanguage(u"tr_TR"_s);
   test::finish(c.refreshTargetStatus());
-  const auto status = c.targetStatus();
-  EXPECT_EQ(status.size(), 11);
-  EXPECT_FALSE(status.contains(u"tr"_s));
-  EXPECT_EQ(status.value(u"en"_s), u"installed"_s);
-  EXPECT_EQ(status.value(u"de"_s), u"supported"_s);
-  EXPECT_EQ(status.value(u"zh"_s), u"unsupported"_s);
+  EXPECT_EQ(c.targetStatus(), (QMap<QString, QString>{{u"en"_s, u"installed"_s},
+                                                      {u"de"_s, u"supported"_s},
+                                                      {u"ja"_s, u"unsupported"_s}}));
   EXPECT_EQ(c.targetPackages(), (QMap<QString, QString>{{u"de"_s, u"apertium-tr-de"_s}}));
+  EXPECT_EQ(c.targetReasons(), (QMap<QString, QString>{{u"ja"_s, u"model too small"_s}}));
+  // The pair's reason is also what the translation says when it is chosen.
+  c.setTranslateTo(u"ja"_s);
+  c.setHasLayers(true);
+  FakeScheduler::settle();
+  EXPECT_EQ(c.translation(), TS{TS::Unavailable{u"model too small"_s}});
+}
+
+// What a translator gives is shown only where it fits its source line: the
+// stock phrases recognisers invent leave it, and a line that is far longer
+// than its source, far shorter, or a loop is passed over.
+TEST(TranslationFit, ALineIsShownOnlyWhereItFitsItsSource) {
+  struct Case {
+    const char* source;
+    const char* translated;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"bugün hava çok güzel", "the weather is very nice today", "the weather is very nice today"},
+      {"evet", "yes", "yes"},
+      {"bugün hava çok güzel", "the weather is nice today. Thank you for watching!", "the weather is nice today."},
+      {"görüşürüz", "Please subscribe and like and subscribe.", "and"},
+      {"görüşürüz", "Thank you for watching.", ""},
+      {"", "Thank you so much everyone", ""},
+      {"...", "Thank you so much everyone", ""},
+      {"merhaba", "", ""},
+      {"bir iki", "one two three four five six seven eight nine ten eleven", ""},
+      {"bir iki", "one two three four five six seven eight nine", "one two three four five six seven eight nine"},
+      {"bu akşam yayında çok güzel şeyler konuşacağız arkadaşlar hepinize selam", "hi", ""},
+      {"evet", "Supercalifragilisticexpialidociously-extraordinary-wonderfully", ""},
+      {"yiyin yiyin", "eat eat eat eat", ""},
+      {"tamam tamam tamam", "okay okay okay", "okay okay okay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " → " + c.translated);
+    EXPECT_EQ(fittedTranslation(QString::fromUtf8(c.source), QString::fromUtf8(c.translated)), QString::fromUtf8(c.shown));
+  }
+}
+
+// Through the feed: an invented sign-off leaves the translated line, and a
+// line that does not fit its source reaches no one; both are logged, and
+// neither holds up the chunks after it.
+TEST_F(CaptionTranslationTest, InventedAndMisfitTranslationsStayOffTheFeed) {
+  test::LogCapture log;
+  translator->pairs = {{u"tr>en"_s, Translator::Status::installed}};
+  translator->texts = {{u"Merhaba"_s, u"Hello"_s},
+                       {u"bir"_s, u"one. Thank you for watching!"_s},
+                       {u"iki"_s, u"two three four five six seven eight nine ten eleven twelve"_s},
+                       {u"üç"_s, u"three"_s}};
+  Captions& c = make();
+  c.setLanguage(u"tr_TR"_s);
+  c.setTranslateTo(u"en"_s);
+  c.setHasLayers(true);
+  FakeScheduler::settle();
+  ASSERT_TRUE(c.translation().is<TS::Ready>());
+  for (const QString& w : {u"bir"_s, u"iki"_s, u"üç"_s}) feed.update(w, true, false);
+  scheduler.advance(0.12);
+  EXPECT_EQ(feed.snapshot().trChunks, (QStringList{u"one."_s, QString(), u"three"_s}));
+  EXPECT_EQ(log.count(u"[altyazı] çeviri gösterilmedi: "_s), 1);
+  EXPECT_EQ(log.count(u"[altyazı] çeviri hatası: "_s), 0);
+  EXPECT_TRUE(failureWaits().empty());
 }
 
 // The system's translator over the real Apertium with its English–Spanish
@@ -187,8 +265,9 @@ TEST_F(CaptionTranslationTest, TargetStatusLeavesOutTheSpokenLanguage) {
 class ApertiumTest : public CaptionTranslationTest {
  protected:
   void SetUp() override {
-    if (QStandardPaths::findExecutable(u"apertium"_s).isEmpty() ||
-        !ApertiumTranslator().mode(u"en"_s, u"es"_s)) {
+    ApertiumTranslator probe;
+    probe.refreshNow();
+    if (QStandardPaths::findExecutable(u"apertium"_s).isEmpty() || !probe.mode(u"en"_s, u"es"_s)) {
       if (qEnvironmentVariableIsSet("CI")) FAIL() << "apertium with its English–Spanish pair is not installed";
       GTEST_SKIP() << "apertium with its English–Spanish pair is not installed";
     }
@@ -206,17 +285,103 @@ class ApertiumTest : public CaptionTranslationTest {
 
 TEST_F(ApertiumTest, PairsAreInstalledSupportedOrUnsupportedAsThisSystemHasThem) {
   ApertiumTranslator apertium;
+  apertium.refreshNow();
   EXPECT_EQ(apertium.status(u"en"_s, u"es"_s), Translator::Status::installed);
   EXPECT_EQ(apertium.status(u"es"_s, u"en"_s), Translator::Status::installed);
   EXPECT_EQ(apertium.status(u"tr"_s, u"ja"_s), Translator::Status::unsupported);
-  // A pair Debian packages but this machine lacks (when the package lists are there to say so).
-  if (apertium.mode(u"en"_s, u"ca"_s)) GTEST_SKIP() << "English–Catalan is installed here";
-  if (apertium.package(u"en"_s, u"ca"_s).isEmpty()) GTEST_SKIP() << "no package lists on this machine";
-  EXPECT_EQ(apertium.status(u"en"_s, u"ca"_s), Translator::Status::supported);
-  EXPECT_TRUE(apertium.package(u"en"_s, u"ca"_s).startsWith(u"apertium-"_s));
   // A program that is not there leaves every pair unsupported.
   ApertiumTranslator absent(u"/nonexistent/apertium"_s, u"/nonexistent/apt-cache"_s);
+  absent.refreshNow();
   EXPECT_EQ(absent.status(u"en"_s, u"es"_s), Translator::Status::unsupported);
+  EXPECT_TRUE(absent.targets(u"en"_s).isEmpty());
+  // A pair Debian packages but this machine lacks (when the package lists are there to say so).
+  QString missing;
+  for (const QString& target : apertium.targets(u"en"_s))
+    if (!apertium.mode(u"en"_s, target) && missing.isEmpty()) missing = target;
+  if (missing.isEmpty()) GTEST_SKIP() << "every English pair is installed here, or no package lists";
+  EXPECT_EQ(apertium.status(u"en"_s, missing), Translator::Status::supported) << missing.toStdString();
+  EXPECT_TRUE(apertium.package(u"en"_s, missing).startsWith(u"apertium-"_s)) << missing.toStdString();
+}
+
+// The listing programs run on a thread of their own: while one has not
+// answered, the questions are answered at once from what is known (nothing
+// yet), and the target scan waits without holding the interface's thread.
+TEST_F(CaptionTranslationTest, ApertiumsListingsAreReadOffTheInterfacesThread) {
+  QTemporaryDir dir;
+  const QString release = dir.filePath(u"release"_s);
+  // A stand-in lister that answers only once the test lets it.
+  const QString lister = dir.filePath(u"apertium"_s);
+  {
+    QFile f(lister);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\nwhile [ ! -e '" + release.toUtf8() + "' ]; do sleep 0.02; done\necho '  eng-cat'\n"));
+  }
+  QFile::setPermissions(lister, QFile::permissions(lister) | QFileDevice::ExeOwner);
+  auto apertium = std::make_shared<ApertiumTranslator>(lister, u"/nonexistent/apt-cache"_s);
+  Captions::Services links;
+  links.recognizer = &recognizer;
+  links.after = scheduler.get();
+  links.translator = apertium;
+  captions = std::make_unique<Captions>(feed, WhisperModel::shared(), std::move(links));
+  captions->setLanguage(u"en_US"_s);
+  bool scanned = false;
+  auto scan = [&]() -> QCoro::Task<> {
+    co_await captions->refreshTargetStatus();
+    scanned = true;
+  };
+  auto running = scan();
+  EXPECT_FALSE(scanned);
+  EXPECT_EQ(apertium->status(u"en"_s, u"ca"_s), Translator::Status::unsupported);
+  EXPECT_TRUE(captions->targetStatus().isEmpty());
+  QFile touch(release);
+  ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+  touch.close();
+  ASSERT_TRUE(test::waitUntil([&] { return scanned; }));
+  EXPECT_EQ(captions->targetStatus(), (QMap<QString, QString>{{u"ca"_s, u"installed"_s}}));
+  EXPECT_EQ(apertium->mode(u"en"_s, u"ca"_s), u"eng-cat"_s);
+}
+
+// English into each pair Debian packages with a mode named another way:
+// three letters each, two letters each, and the pair's languages the other
+// way round in the package's name. Each target is read from the installed
+// pairs and translates a line.
+TEST_F(ApertiumTest, EnglishGoesIntoEachInstalledPair) {
+  struct Row {
+    QString target;
+    QString word;  // "house" in the target language
+  };
+  const Row rows[] = {{u"ca"_s, u"casa"_s}, {u"gl"_s, u"casa"_s}, {u"eo"_s, u"domo"_s}};
+  ApertiumTranslator probe;
+  probe.refreshNow();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.target.toStdString());
+    if (!probe.mode(u"en"_s, r.target)) {
+      if (qEnvironmentVariableIsSet("CI")) ADD_FAILURE() << "the English pair is not installed";
+      continue;
+    }
+    Captions& c = makeReal();
+    c.setLanguage(u"en_US"_s);
+    test::finish(c.refreshTargetStatus());
+    EXPECT_EQ(c.targetStatus().value(r.target), u"installed"_s);
+    EXPECT_EQ(c.targetStatus().value(u"es"_s), u"installed"_s);
+    EXPECT_FALSE(c.targetStatus().contains(u"en"_s));
+    c.setTranslateTo(r.target);
+    c.setHasLayers(true);
+    ASSERT_TRUE(test::waitUntil([&] {
+      FakeScheduler::settle();
+      return c.translation().is<TS::Ready>();
+    })) << "the warm-up did not finish";
+    for (const QString& w : {u"the"_s, u"house"_s, u"is"_s, u"red"_s}) feed.update(w, true, false);
+    ASSERT_TRUE(test::waitUntil([&] {
+      scheduler.advance(0.12);
+      const CaptionSnapshot s = feed.snapshot();
+      return !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();
+    }));
+    EXPECT_TRUE(feed.snapshot().trChunks.join(u' ').toLower().contains(r.word))
+        << feed.snapshot().trChunks.join(u'|').toStdString();
+    c.setHasLayers(false);
+    captions.reset();
+  }
 }
 
 TEST_F(ApertiumTest, EnglishChunksArriveInSpanishInOrder) {

@@ -12,6 +12,8 @@
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
 #include "support/EditDistance.h"
+#include "support/Localized.h"
+#include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -97,10 +99,12 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   Captions captions(feed, model, std::move(links));
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
-  // Into English once the model is there: until then it is to be downloaded,
-  // and a translation asked for waits for it.
-  (void)captions.refreshTargetStatus();
-  EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"supported"_s);
+  // Into English only with a model that translates well: tiny is not one,
+  // and the target says so, before the download and when chosen.
+  test::finish(captions.refreshTargetStatus());
+  EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"unsupported"_s);
+  const QString notOffered = localized("%@ iyi çeviremez; whisper-small ya da büyüğü gerekir", u"whisper-tiny"_s);
+  EXPECT_EQ(captions.targetReasons().value(u"en"_s), notOffered);
   captions.setTranslateTo(u"en"_s);
   std::vector<Captions::State> states{captions.state()};
   QObject::connect(&captions, &Captions::changed, [&] {
@@ -119,7 +123,8 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   EXPECT_TRUE(states[1].is<Captions::State::Preparing>()) << seen.join(u' ').toStdString();
   EXPECT_TRUE(states[2].is<Captions::State::Downloading>()) << seen.join(u' ').toStdString();
   EXPECT_EQ(model.state().phase, WhisperModel::Phase::ready);
-  EXPECT_TRUE(waitUntil([&] { return captions.translation().is<Captions::TranslationState::Ready>(); }, 30));
+  EXPECT_TRUE(waitUntil([&] { return captions.translation() == Captions::TranslationState{
+                                         Captions::TranslationState::Unavailable{notOffered}}; }, 30));
 
   test::playIntoRing(captions, speech);
   const QStringList script = plainWords(kScript);
@@ -133,14 +138,54 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   captions.setHasLayers(false);
 }
 
+// Sounds whisper-tiny loops on, played into the live path before a sentence:
+// a beeping tone and spoken counting. No text the recogniser hands the caption
+// feed, volatile or final, holds a loop, and the sentence after them is heard.
+TEST(CaptionWhisperTest, ALoopOfTheModelNeverReachesTheProgram) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const QString sentence = u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s;
+  const std::vector<float> spoken = test::spokenSentences({u"Bir, iki, üç, dört, beş."_s, sentence}, u"tr"_s, dir.path());
+  ASSERT_FALSE(spoken.empty()) << "espeak-ng gave no sound";
+  std::vector<float> sound = hubtest::beepingTone(5);
+  sound.resize(sound.size() + 16000, 0.0f);
+  sound.insert(sound.end(), spoken.begin(), spoken.end());
+  Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
+
+  CaptionFeed feed;
+  Captions::Services links;
+  // Every result reaches the feed and the voice phrases alike.
+  QStringList results;
+  links.hearVoice = [&results](const QString& text) { results << text; };
+  Captions captions(feed, *model, std::move(links));
+  captions.labInput = true;
+  captions.setLanguage(u"tr_TR"_s);
+  captions.setHasLayers(true);
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+      << captions.state().describe().toStdString();
+  test::playIntoRing(captions, sound);
+  auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
+  const QStringList script = plainWords(sentence);
+  waitUntil([&] { return feed.snapshot().live.isEmpty() && inOrder(script, finalWords()) >= script.size() / 3; }, 20);
+  for (const QString& r : results) EXPECT_FALSE(hubtest::holdsLoop(r)) << r.toStdString();
+  const QString shown = feed.snapshot().segments.join(u' ');
+  EXPECT_FALSE(hubtest::holdsLoop(shown)) << shown.toStdString();
+  EXPECT_GE(inOrder(script, finalWords()), script.size() / 3) << shown.toStdString();
+  captions.setHasLayers(false);
+}
+
 TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   NEED_TINY_MODEL(cache);
   QTemporaryDir dir;
   const std::vector<float> speech = spokenTurkish(dir);
   ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
-  // The model already prepared: its marker names the test cache's folder.
+  // The model already prepared: its marker names the test cache's folder,
+  // under small's name, since the translate task is offered only with a
+  // model that translates well; the road from the sound is what is tested.
   Defaults defaults(dir.filePath(u"defaults.json"_s), {});
-  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
+  const std::unique_ptr<WhisperModel> model =
+      test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s), u"openai/whisper-small"_s);
   ASSERT_EQ(model->state().phase, WhisperModel::Phase::ready);
 
   CaptionFeed feed;
@@ -149,9 +194,10 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   captions.labInput = true;
   captions.setLanguage(u"tr_TR"_s);
   captions.setTranslateTo(u"en"_s);
-  (void)captions.refreshTargetStatus();
+  test::finish(captions.refreshTargetStatus());
   EXPECT_EQ(captions.targetStatus().value(u"en"_s), u"installed"_s);
-  EXPECT_EQ(captions.targetStatus().value(u"ja"_s), u"unsupported"_s);
+  // No translator here knows Turkish into Japanese: no such target.
+  EXPECT_FALSE(captions.targetStatus().contains(u"ja"_s));
   captions.setHasLayers(true);
   ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>() &&
                                      captions.translation().is<Captions::TranslationState::Ready>(); },
@@ -171,19 +217,22 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   // few a letter of Turkish's own (on a loaded machine the windows fall
   // elsewhere, and tiny turns a short chunk into a stammer or spells its
   // names back). A chunk that got the recognised Turkish back, or nothing,
-  // was not translated from its sound. Words are compared as plainWords
-  // splits them: "let's" is "let" and "s".
+  // was not translated from its sound; a line that does not fit its chunk
+  // is passed over (empty), but most are shown. Words are compared as
+  // plainWords splits them: "let's" is "let" and "s".
   const QStringList common = {u"i"_s,  u"a"_s,  u"the"_s, u"to"_s,   u"is"_s,   u"it"_s,  u"you"_s, u"we"_s,
                               u"of"_s, u"and"_s, u"in"_s, u"this"_s, u"that"_s, u"let"_s, u"go"_s,  u"so"_s,
                               u"my"_s, u"be"_s, u"are"_s, u"not"_s,  u"on"_s,   u"for"_s, u"what"_s};
-  int english = 0, turkish = 0;
+  int english = 0, turkish = 0, shown = 0;
   for (qsizetype i = 0; i < s.trChunks.size(); ++i) {
     if (s.trChunks[i].contains(QRegularExpression(u"[ğüşıöçĞÜŞİÖÇ]"_s))) ++turkish;
-    EXPECT_FALSE(s.trChunks[i].isEmpty()) << "chunk " << i << " " << s.chunks[i].toStdString();
+    if (s.trChunks[i].isEmpty()) continue;
+    ++shown;
     EXPECT_NE(plainWords(s.trChunks[i]), plainWords(s.chunks[i])) << s.chunks[i].toStdString();
     const QStringList w = plainWords(s.trChunks[i]);
     if (std::any_of(w.begin(), w.end(), [&](const QString& x) { return common.contains(x); })) ++english;
   }
+  EXPECT_GE(shown * 2, int(s.trChunks.size())) << lines.toStdString();
   EXPECT_GE(english * 3, int(s.trChunks.size())) << lines.toStdString();
   EXPECT_LE(turkish * 4, int(s.trChunks.size())) << lines.toStdString();
   captions.setHasLayers(false);

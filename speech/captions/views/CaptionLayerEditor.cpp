@@ -15,12 +15,17 @@
 #include "studio/widgets/SwitchRow.h"
 #include "support/Localized.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -223,18 +228,34 @@ CaptionStatusLine translationStatusLine(const Captions::TranslationState& state)
   return {localized("Altyazı açılınca başlar"), D::muted, false, {}};
 }
 
-std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus,
-                                              const QMap<QString, QString>& packages) {
-  std::vector<CaptionMenuEntry> out{{QString(), localized("Kapalı")}};
-  for (const CaptionLanguage& t : Captions::targetLanguages()) {
-    if (spoken.startsWith(t.id)) continue;
-    QString title = t.title;
-    if (targetStatus.value(t.id) == u"supported"_s) {
-      const QString package = packages.value(t.id);
-      title = package.isEmpty() ? localized("%@ (indirilmeli)", t.title) : localized("%@ (kurulmalı: %@)", t.title, package);
+std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QString& chosen,
+                                              const QMap<QString, QString>& targetStatus,
+                                              const QMap<QString, QString>& packages,
+                                              const QMap<QString, QString>& reasons) {
+  std::vector<CaptionMenuEntry> targets;
+  for (auto it = targetStatus.begin(); it != targetStatus.end(); ++it) {
+    const QString& code = it.key();
+    if (spoken.startsWith(code)) continue;
+    const QString name = Captions::targetTitle(code);
+    if (it.value() == u"installed"_s) {
+      targets.push_back({code, name});
+    } else if (it.value() == u"supported"_s) {
+      const QString package = packages.value(code);
+      targets.push_back({code, package.isEmpty() ? localized("%@ (indirilmeli)", name)
+                                                 : localized("%@ (kurulmalı: %@)", name, package)});
+    } else if (const QString why = reasons.value(code); !why.isEmpty()) {
+      targets.push_back({code, name + u" · "_s + why, false});
     }
-    out.push_back({t.id, title});
   }
+  // In the order of the interface language's alphabet.
+  const QCollator order{QLocale(runningLanguage())};
+  std::sort(targets.begin(), targets.end(),
+            [&](const CaptionMenuEntry& a, const CaptionMenuEntry& b) { return order.compare(a.title, b.title) < 0; });
+  // A target chosen before that this computer cannot translate into stays in sight, as what it is.
+  if (!chosen.isEmpty() && std::none_of(targets.begin(), targets.end(), [&](const auto& e) { return e.code == chosen; }))
+    targets.push_back({chosen, localized("%@ (bu bilgisayarda çevrilmez)", Captions::targetTitle(chosen)), false});
+  std::vector<CaptionMenuEntry> out{{QString(), localized("Kapalı")}};
+  out.insert(out.end(), targets.begin(), targets.end());
   return out;
 }
 
@@ -467,8 +488,12 @@ void CaptionLayerEditor::refresh() {
 
   target_->clear();
   int targetIndex = -1;
-  for (const CaptionMenuEntry& e : translationMenu(captions_.language(), captions_.targetStatus(), captions_.targetPackages())) {
+  for (const CaptionMenuEntry& e : translationMenu(captions_.language(), captions_.translateTo(), captions_.targetStatus(),
+                                                   captions_.targetPackages(), captions_.targetReasons())) {
     target_->addItem(e.title, e.code);
+    // Shown, to say why, but not choosable.
+    if (!e.offered)
+      if (auto* items = qobject_cast<QStandardItemModel*>(target_->model())) items->item(target_->count() - 1)->setEnabled(false);
     if (e.code == captions_.translateTo()) targetIndex = target_->count() - 1;
     if (e.code.isEmpty()) target_->insertSeparator(target_->count());
   }

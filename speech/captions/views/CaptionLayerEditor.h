@@ -37,13 +37,19 @@ struct CaptionStatusLine {
 };
 CaptionStatusLine captionStatusLine(const Captions::State& state, bool enabled, const std::optional<QString>& source);
 CaptionStatusLine translationStatusLine(const Captions::TranslationState& state);
-// The translation menu: "Kapalı" (empty code), then every target that is not the spoken language.
+// The translation menu: "Kapalı" (empty code), then by name every target the
+// translators know that is not the spoken language: installed ones, ones to
+// install or download (named so), and ones not offered here with the reason
+// (not choosable); a chosen target none of them knows comes last, not choosable.
 struct CaptionMenuEntry {
   QString code;
   QString title;
+  bool offered = true;
 };
-std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QMap<QString, QString>& targetStatus,
-                                              const QMap<QString, QString>& packages = {});
+std::vector<CaptionMenuEntry> translationMenu(const QString& spoken, const QString& chosen,
+                                              const QMap<QString, QString>& targetStatus,
+                                              const QMap<QString, QString>& packages = {},
+                                              const QMap<QString, QString>& reasons = {});
 
 class PartStyleEditor;
 

@@ -12,6 +12,15 @@ namespace pellavo::hubtest {
 // The model's folder; empty when it could not be fetched (`why` says why).
 QString tinyModel(QString* why);
 
+// A 440 Hz tone switched on and off every tenth of a second, at 16 kHz: told
+// the sound is Turkish, whisper-tiny writes one word for it over and over.
+std::vector<float> beepingTone(double seconds);
+
+// Whether a caption or transcript text holds a loop: a word or a phrase of
+// up to three words four times in a row, or a piece of two to four letters
+// four times in a row inside a word ("kikikiki"). Case and marks aside.
+bool holdsLoop(const QString& text);
+
 // Makes `path` a folder holding the named model files, tiny ones, and returns it.
 QString modelFolderWith(const QString& path, const std::vector<QString>& files);
 

@@ -8,6 +8,7 @@
 #include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperPack.h"
+#include "speech/whisper/WhisperRecognizer.h"
 #include "speech/whisper/WhisperWords.h"
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Localized.h"
@@ -296,6 +297,93 @@ TEST_F(WhisperEngineTest, RepetitionAndNoiseFallBackToWarmerDecoding) {
   }
 }
 
+// Two sounds whisper-tiny loops on when decoding cold: a beeping tone, for
+// which it writes one Turkish word over and over, and spoken counting, for
+// which it writes one syllable. Such a window is decoded again warmer (once
+// with the live windows' options, up to five times for a file) and gives no
+// words when it loops still: whatever comes out holds no loop.
+TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString folder = modelCopy(cache, dir);
+  ASSERT_TRUE(engine.load(folder, {}));
+  auto pack = WhisperPack::open(folder);
+  ASSERT_TRUE(pack);
+  const std::vector<float> beeps = hubtest::beepingTone(5);
+  const std::vector<float> counting = spoken(dir, "tr", QStringLiteral("Bir, iki, üç, dört, beş."));
+  auto live = [](const std::vector<float>& audio) {
+    return WhisperRecognizer::windowOptions(QStringLiteral("tr"), double(audio.size()) / 16000, 2);
+  };
+  // A file's options take the beeps for silence: no words, and no loop to try.
+  struct Case {
+    const char* name;
+    const std::vector<float>& audio;
+    WhisperOptions options;
+    size_t mostAttempts;
+  };
+  const Case cases[] = {{"beeps, live", beeps, live(beeps), 2},
+                        {"counting, live", counting, live(counting), 2},
+                        {"counting, file", counting, WhisperOptions::forCutting(QStringLiteral("tr-TR")), 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WhisperAttempt> attempts;
+    auto words = whisperTranscribe(**pack, c.audio, c.options, {}, [&](const WhisperAttempt& a) { attempts.push_back(a); });
+    ASSERT_TRUE(words);
+    ASSERT_FALSE(attempts.empty());
+    // The fixture holds: cold, the model loops.
+    ASSERT_TRUE(whisperLoops(attempts.front(), c.options))
+        << attempts.front().repeats << " repeats, compression " << attempts.front().compressionRatio;
+    ASSERT_GE(attempts.size(), 2u);
+    EXPECT_NEAR(attempts[1].temperature, 0.2, 1e-9);
+    EXPECT_LE(attempts.size(), c.mostAttempts);
+    QString text;
+    for (const WhisperWord& w : *words) text += w.text;
+    EXPECT_FALSE(hubtest::holdsLoop(text)) << text.toStdString();
+    const bool loopedThroughout = std::all_of(attempts.begin(), attempts.end(),
+                                              [&](const WhisperAttempt& a) { return whisperLoops(a, c.options); });
+    if (loopedThroughout) EXPECT_TRUE(words->empty()) << text.toStdString();
+    std::cout << c.name << ": " << attempts.size() << " attempts, kept: " << text.toStdString() << "\n";
+  }
+}
+
+// What makes an attempt a loop: its text's compression past the threshold,
+// or one word, phrase of up to three words or piece of a word four times in a row.
+TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
+  struct Case {
+    const char* text;
+    int repeats;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"merhaba", 1},
+      {"yiyin yiyin yiyin", 3},
+      {"yiyin, Yiyin. yiyin! YİYİN", 4},
+      {"afiyet olsun yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin", 11},
+      {"thank you thank you thank you thank you", 4},
+      {"bir iki üç bir iki üç bir iki üç bir iki üç", 4},
+      {"bir iki üç dört bir iki üç dört bir iki üç dört bir iki üç dört", 1},
+      {"bugün hava çok güzel, yarın da güzel olacak", 1},
+      {"-E-K-E-K-E-K-E-K-E", 4},
+      {"BİKİKİKİKİKİK", 6},
+      {"bonbon kokoreç mamma", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(whisperLongestRepeat(QString::fromUtf8(c.text)), c.repeats);
+  }
+  WhisperOptions options;
+  WhisperAttempt attempt;
+  attempt.repeats = 3;
+  attempt.compressionRatio = 2.0;
+  EXPECT_FALSE(whisperLoops(attempt, options));
+  attempt.repeats = 4;
+  EXPECT_TRUE(whisperLoops(attempt, options));
+  options.repeatLimit = 0;
+  EXPECT_FALSE(whisperLoops(attempt, options));
+  attempt.compressionRatio = 2.5;
+  EXPECT_TRUE(whisperLoops(attempt, options));
+}
+
 // A safetensors file of the given header text and data bytes.
 QByteArray safetensors(const QByteArray& header, const QByteArray& data) {
   const uint64_t length = uint64_t(header.size());
@@ -539,3 +627,4 @@ TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
 
 }  // namespace
 }  // namespace pellavo
+

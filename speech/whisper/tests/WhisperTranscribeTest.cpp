@@ -86,6 +86,15 @@ TEST(WhisperModel, TranscribesWithTheCuttingOptionsAndTheMarkersChoice) {
   ASSERT_TRUE(writeTranscribeBytes(WhisperModel::markerURL(defaults, dir.path()), "/m"));
   ASSERT_TRUE(WhisperModel::transcribe(engine, defaults, dir.path(), audio, QStringLiteral("tr-TR")));
   EXPECT_FALSE(engine.loads.back().alternate);
+
+  // A file the reader cannot decode fails with its reason instead of passing for a recording without words.
+  const QString damaged = dir.filePath(QStringLiteral("bozuk.wav"));
+  ASSERT_TRUE(writeTranscribeBytes(damaged, QByteArray("RIFF\x10\0\0\0WAVEfmt garbage", 24)));
+  const size_t transcribed = engine.options.size();
+  const auto failed = WhisperModel::transcribe(engine, defaults, dir.path(), damaged, QStringLiteral("tr-TR"));
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(failed.failure().userText().isEmpty());
+  EXPECT_EQ(engine.options.size(), transcribed);
 }
 
 TEST(WhisperModel, SamplesItsOwnProcess) {

@@ -76,3 +76,31 @@ TEST(WhisperWords, ASignOffStaysOnlyWhereTheReferenceHeardIt) {
   silent.text = QString();
   EXPECT_EQ(dropHallucinations(w, {silent}, false).size(), 1u);
 }
+
+// A line with nothing to say its words were heard loses every stock
+// sign-off, credit and call to subscribe, in both languages, and nothing else.
+TEST(WhisperWords, ALineLosesTheStockPhrasesRecognisersInvent) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Thank you for watching!", ""},
+      {"so that was it. Thanks for watching.", "so that was it."},
+      {"Please subscribe and press the bell icon.", "and"},
+      {"Like and subscribe, hit the bell icon", ""},
+      {"Don't forget to subscribe to my channel", ""},
+      {"İzlediğiniz için teşekkür ederim.", ""},
+      {"Videoyu beğenmeyi ve abone olmayı unutmayın!", ""},
+      {"Zil simgesine basmayı unutmayın", ""},
+      {"bugün hava güzel Altyazı M.K.", "bugün hava güzel"},
+      // Words of the same kind in a sentence of their own stay.
+      {"the bell rang and we watched the icon", "the bell rang and we watched the icon"},
+      {"abone sayımız arttı, teşekkürler", "abone sayımız arttı, teşekkürler"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(withoutInventedPhrases(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+  }
+}

@@ -10,6 +10,7 @@
 #include "support/Defaults.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QScrollArea>
@@ -20,6 +21,7 @@
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/TestModel.h"
+#include "test/support/FinishTask.h"
 #include "test/support/WaitUntil.h"
 
 #include <QTemporaryDir>
@@ -34,21 +36,45 @@ namespace {
 using test::FakeScheduler;
 using D = CaptionStatusLine::Dot;
 
-TEST(CaptionInspectorTest, TranslationMenuPerSpokenLanguage) {
-  for (const QString& spoken : {u"tr_TR"_s, u"en_US"_s}) {
-    const auto menu = translationMenu(spoken, {{u"de"_s, u"supported"_s}, {u"fr"_s, u"installed"_s}});
-    ASSERT_EQ(menu.size(), 12u) << spoken.toStdString();
+// The menu holds the translators' targets and no others: installed ones by
+// name, ones to install with the package, ones not offered here with the
+// reason and not choosable; a chosen target nobody knows stays in sight.
+TEST(CaptionInspectorTest, TranslationMenuHoldsTheTranslatorsTargets) {
+  const QMap<QString, QString> status = {{u"de"_s, u"supported"_s}, {u"fr"_s, u"installed"_s}, {u"ca"_s, u"installed"_s},
+                                         {u"en"_s, u"unsupported"_s}, {u"tr"_s, u"installed"_s}, {u"ja"_s, u"unsupported"_s}};
+  const QMap<QString, QString> packages = {{u"de"_s, u"apertium-tr-de"_s}};
+  const QString why = localized("%@ iyi çeviremez; whisper-small ya da büyüğü gerekir", u"whisper-base"_s);
+  const QMap<QString, QString> reasons = {{u"en"_s, why}};
+  struct Shown {
+    QString title;
+    bool offered;
+    bool operator==(const Shown&) const = default;
+  };
+  struct Row {
+    QString spoken, chosen;
+    std::map<QString, Shown> entries;
+  };
+  const std::map<QString, Shown> turkish = {
+      {u"de"_s, {localized("%@ (kurulmalı: %@)", localized("Almanca"), u"apertium-tr-de"_s), true}},
+      {u"fr"_s, {localized("Fransızca"), true}},
+      {u"ca"_s, {localized("Katalanca"), true}},
+      {u"en"_s, {localized("İngilizce") + u" · "_s + why, false}}};
+  std::map<QString, Shown> withJapanese = turkish;
+  withJapanese[u"ja"_s] = {localized("%@ (bu bilgisayarda çevrilmez)", localized("Japonca")), false};
+  const Row rows[] = {{u"tr_TR"_s, QString(), turkish}, {u"tr_TR"_s, u"ja"_s, withJapanese}, {u"tr_TR"_s, u"fr"_s, turkish}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE((r.spoken + u' ' + r.chosen).toStdString());
+    const auto menu = translationMenu(r.spoken, r.chosen, status, packages, reasons);
+    ASSERT_FALSE(menu.empty());
     EXPECT_TRUE(menu[0].code.isEmpty());
     EXPECT_EQ(menu[0].title, localized("Kapalı"));
-    for (const auto& e : menu) EXPECT_FALSE(!e.code.isEmpty() && spoken.startsWith(e.code)) << e.code.toStdString();
-    const std::map<QString, QString> titles = {
-        {u"de"_s, localized("%@ (indirilmeli)", localized("Almanca"))}, {u"fr"_s, localized("Fransızca")}, {u"it"_s, localized("İtalyanca")}};
-    for (const auto& e : menu) {
-      if (titles.contains(e.code)) {
-        EXPECT_EQ(e.title, titles.at(e.code));
-      }
-    }
+    std::map<QString, Shown> entries;
+    for (size_t i = 1; i < menu.size(); ++i) entries[menu[i].code] = {menu[i].title, menu[i].offered};
+    EXPECT_EQ(entries, r.entries);
+    if (r.chosen == u"ja"_s) EXPECT_EQ(menu.back().code, u"ja"_s);
   }
+  // Without any target the menu is the one entry that switches translation off.
+  EXPECT_EQ(translationMenu(u"en_US"_s, QString(), {}).size(), 1u);
 }
 
 TEST(CaptionInspectorTest, StatusLines) {
@@ -103,7 +129,7 @@ class CaptionEditorTest : public ::testing::Test {
   // The controller over the stand-in recogniser, or over this system's
   // recognisers with a speech model that is not downloaded (or, given its
   // folder, one that is ready).
-  void remake(bool speechModel, const QString& readyFolder = {}) {
+  void remake(bool speechModel, const QString& readyFolder = {}, const QString& variant = u"openai/whisper-tiny"_s) {
     Captions::Services links;
     links.channels = [this] {
       QList<AudioChannel*> out;
@@ -112,7 +138,7 @@ class CaptionEditorTest : public ::testing::Test {
     };
     links.after = scheduler.get();
     if (speechModel) {
-      if (!readyFolder.isEmpty()) test::markWhisperReady(readyFolder, Defaults::shared(), modelDir.path());
+      if (!readyFolder.isEmpty()) test::markWhisperReady(readyFolder, Defaults::shared(), modelDir.path(), variant);
       WhisperModel::Options o;
       o.engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
       o.supportFolder = modelDir.path();
@@ -223,22 +249,28 @@ TEST_F(CaptionEditorTest, Pictures) {
     QString target;
     bool speechModel = false;  // Turkish heard once the speech model is downloaded
     bool ready = false;        // the model is there: Turkish heard, English by Whisper
+    // The ready model's name: tiny's files stand for it; one that does not
+    // translate well leaves English not offered, with the reason.
+    QString variant = u"openai/whisper-small"_s;
+    bool menu = false;  // the translation menu's list drawn open as well
   };
   QString why;
   const QString tiny = hubtest::tinyModel(&why);
-  for (const Shot& shot : {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
-                           Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
-                           Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true}}) {
+  for (const Shot& shot :
+       {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
+        Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
+        Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true},
+        Shot{"ceviri-model-kucuk", u"tr_TR"_s, QString(), true, true, u"openai/whisper-base"_s, true},
+        Shot{"ceviri-hedefleri", u"en_US"_s, QString(), false, false, {}, true}}) {
     if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
-    if (shot.speechModel) remake(true, shot.ready ? tiny : QString());
+    if (shot.speechModel) remake(true, shot.ready ? tiny : QString(), shot.variant);
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);
     // Listening would start the download; the picture shows the offer.
     captions->setHasLayers(!shot.speechModel || shot.ready);
-    if (shot.ready) {
-      (void)captions->refreshTargetStatus();
+    test::finish(captions->refreshTargetStatus());
+    if (shot.ready && !shot.target.isEmpty())
       ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }, 60));
-    }
     FakeScheduler::settle();
     for (const Appearance a : {Appearance::dark, Appearance::light}) {
       QWidget window;
@@ -258,6 +290,13 @@ TEST_F(CaptionEditorTest, Pictures) {
                                                                           a == Appearance::dark ? u"koyu"_s : u"acik"_s);
       const auto written = gfx::writeWidgetPng(&window, file);
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
+      if (!shot.menu) continue;
+      QComboBox* targets = window.findChildren<QComboBox*>().back();
+      targets->showPopup();
+      QApplication::processEvents();
+      const auto list = gfx::writeWidgetPng(targets->view()->window(), QString(file).replace(u".png"_s, u"-menu.png"_s));
+      targets->hidePopup();
+      ASSERT_TRUE(list.ok()) << list.failure().message.toStdString();
     }
     captions->setHasLayers(false);
   }

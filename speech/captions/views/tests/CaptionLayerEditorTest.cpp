@@ -83,6 +83,10 @@ TEST(CaptionInspectorTest, StatusLines) {
   EXPECT_EQ(translationStatusLine(T{T::Preparing{}}).text, localized("Çeviri modeli yükleniyor…"));
   EXPECT_EQ(translationStatusLine(T{T::Ready{}}).dot, D::green);
   EXPECT_TRUE(translationStatusLine(T{T::Unavailable{u"yok"_s}}).warning);
+  const CaptionStatusLine failing = translationStatusLine(T{T::Ready{u"Çeviri yapılamadı"_s}});
+  EXPECT_EQ(failing.text, u"Çeviri yapılamadı"_s);
+  EXPECT_TRUE(failing.warning);
+  EXPECT_EQ(failing.dot, D::warning);
 }
 
 class CaptionEditorTest : public ::testing::Test {

@@ -133,8 +133,10 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   }, 30));
   const CaptionSnapshot translated = CaptionFeed::shared().snapshot();
   const QString lines = translated.trChunks.join(u" | "_s);
-  EXPECT_FALSE(failing()) << log.text().toStdString();
-  EXPECT_EQ(captions.translation(), TS{TS::Ready{}});
+  EXPECT_FALSE(failing()) << log.text().right(2000).toStdString();
+  const TS state = captions.translation();
+  const auto* ready = std::get_if<TS::Ready>(&state.v);
+  EXPECT_TRUE(ready && ready->problem.isEmpty()) << (ready ? ready->problem.toStdString() : "not ready");
   for (qsizetype i = 0; i < translated.trChunks.size(); ++i)
     EXPECT_FALSE(translated.trChunks[i].isEmpty()) << "chunk " << i << ": " << translated.chunks[i].toStdString();
   EXPECT_FALSE(lines.contains(QRegularExpression(u"[ğüşıöçĞÜŞİÖÇ]"_s))) << lines.toStdString();

@@ -89,6 +89,15 @@ TEST(CaptionInspectorTest, StatusLines) {
   EXPECT_EQ(failing.dot, D::warning);
 }
 
+// A pair that is installed and a translation that always fails.
+class FailingTranslator final : public Translator {
+ public:
+  Status status(const QString&, const QString&) const override { return Status::installed; }
+  QCoro::Task<Result<QString>> translate(QString, QString, QString, CaptionSpan) override {
+    co_return translationFailure(u"no answer"_s);
+  }
+};
+
 class CaptionEditorTest : public ::testing::Test {
  protected:
   CaptionEditorTest() {
@@ -107,8 +116,9 @@ class CaptionEditorTest : public ::testing::Test {
   // The controller over the stand-in recogniser, or over this system's
   // recognisers with a speech model that is not downloaded (or, given its
   // folder, one that is ready).
-  void remake(bool speechModel, const QString& readyFolder = {}) {
+  void remake(bool speechModel, const QString& readyFolder = {}, std::shared_ptr<Translator> translator = {}) {
     Captions::Services links;
+    links.translator = std::move(translator);
     links.channels = [this] {
       QList<AudioChannel*> out;
       for (auto& ch : channels) out << ch.get();
@@ -227,14 +237,17 @@ TEST_F(CaptionEditorTest, Pictures) {
     QString target;
     bool speechModel = false;  // Turkish heard once the speech model is downloaded
     bool ready = false;        // the model is there: Turkish heard, English by Whisper
+    bool failing = false;      // every chunk's translation fails
   };
   QString why;
   const QString tiny = hubtest::tinyModel(&why);
   for (const Shot& shot : {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
                            Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
-                           Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true}}) {
+                           Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true},
+                           Shot{"ceviri-hatasi", u"tr_TR"_s, u"en"_s, false, false, true}}) {
     if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
     if (shot.speechModel) remake(true, shot.ready ? tiny : QString());
+    if (shot.failing) remake(false, {}, std::make_shared<FailingTranslator>());
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);
     // Listening would start the download; the picture shows the offer.
@@ -244,6 +257,13 @@ TEST_F(CaptionEditorTest, Pictures) {
       ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }, 60));
     }
     FakeScheduler::settle();
+    if (shot.failing) {
+      // A chunk cut and its translation failed: the line says so.
+      feed.update(u"bir"_s, true, false);
+      scheduler.advance(0.2);
+      ASSERT_EQ(captions->translation(),
+                Captions::TranslationState{Captions::TranslationState::Ready{localized("Çeviri yapılamadı")}});
+    }
     for (const Appearance a : {Appearance::dark, Appearance::light}) {
       QWidget window;
       setWindowAppearance(&window, a);

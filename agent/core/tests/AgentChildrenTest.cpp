@@ -136,6 +136,23 @@ TEST(AgentChildren, DieWithAKilledStudio) {
     if (!test::processGone(pid)) ::kill(pid, SIGKILL);
 }
 
+// An agent that ends leaves nothing of its run behind: what it started is
+// ended by the run's guard, and the run's status is the agent's own.
+TEST(AgentChildren, WhatAnEndedAgentStartedEndsWithTheRun) {
+  QTemporaryDir dir;
+  const QString pids = dir.filePath(QStringLiteral("pids"));
+  const QString agent = test::writeStandIn(dir.filePath(QStringLiteral("bin")), QStringLiteral("claude"), pids,
+                                           QStringLiteral("sleep 600 &\necho $! >> \"$PIDS\"\nexit 3"));
+  auto started = spawnProcess(agent, {}, std::nullopt, dir.path(), {});
+  ASSERT_TRUE(started.ok()) << started.failure().message.toStdString();
+  EXPECT_EQ(started.value()->wait(), 3);
+  const QList<pid_t> ids = test::recordedPids(pids);
+  ASSERT_EQ(ids.size(), 2);
+  EXPECT_TRUE(test::waitUntil([&] { return test::allGone(ids); }, test::kRunEndSeconds));
+  for (pid_t pid : ids)
+    if (!test::processGone(pid)) ::kill(pid, SIGKILL);
+}
+
 // The start's sweep: this studio's run folders older than a day, nothing else.
 TEST(AgentChildren, StaleRunFoldersGoAtTheStart) {
   QTemporaryDir tmp;

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
   wireStudioViews(models);
   // Only the studio that runs, not a process handing its links over.
   models.record.repairInterrupted();
+  removeLeftAgentRunFolders();
   // The stage lists the merged chat; a line put on air there becomes the hub's highlighted message.
   connectStageChat(models.chat, models.stageChat);
   registerSectionPage(AppSection::stage, [&models](Switcher& sw, QWidget* parent) {

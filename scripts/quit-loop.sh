@@ -21,6 +21,8 @@ work=$(mktemp -d /tmp/pellavo-quit-XXXXXX)
 home="$work/home"
 mkdir -p "$home" "$work/bench" && chmod 700 "$home"
 log="$home/.local/state/Pellavo/logs/Pellavo.log"
+trap 'python3 "$root/scripts/leftover-processes.py" --end --quiet "$work"' EXIT
+trap 'exit 130' INT TERM HUP
 
 # Arguments of the studio itself, for the next studio started.
 arguments=()
@@ -125,9 +127,8 @@ for mode in $modes; do
   echo "$mode: $crashes of $runs runs crashed; the camera was not bound in $unbound"
   total=$((total + crashes))
 done
-# The helper outlives the studio; it is ended by the pid in its lock file.
-helper=$(tr -dc 0-9 < "$home/pellavo/camera.lock" 2>/dev/null)
-[ -n "$helper" ] && kill -TERM "$helper" 2>/dev/null
+# The helper outlives the studio: it and anything else the runs started are
+# ended, also when the loop is stopped and when the work folder is kept.
 [ "$total" -eq 0 ] || echo "studio output: $work/output.log" >&2
 [ "$total" -eq 0 ] && rm -rf "$work"
 exit $((total > 0))

@@ -220,6 +220,15 @@ if [ -n "$left" ]; then
   printf '%s\n' "$left" | head -40
   fail "files left in the checkout"
 fi
+# Nothing the run started may outlive it: a process still running from one of
+# its trees (its executable, working folder or runtime folder there), a test's
+# camera helper say, is named, ended and fails the run.
+cd "$root"
+trees=("$root" "$build" "$asan_dir" "$tsan_dir" "$fuzz_dir")
+if ! python3 "$root/scripts/leftover-processes.py" "${trees[@]}"; then
+  python3 "$root/scripts/leftover-processes.py" --end --quiet "${trees[@]}"
+  fail "processes left running"
+fi
 echo "install: $((t1 - t0)) s, build: $((t2 - t1)) s, asan: $((t3 - t2)) s, tsan: $((t4 - t3)) s, fuzzers: $((t5 - t4)) s, tests: $((t6 - t5)) s"
 [ ${#failed[@]} -eq 0 ] || printf 'failed: %s\n' "${failed[@]}"
 grep -E '^[0-9]+% tests passed' "$build/ctest.log" | tail -1

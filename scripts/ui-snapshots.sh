@@ -21,7 +21,12 @@ bin="${PELLAVO_BUILD_DIR:-$root/build}/bin/pellavo"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 work=$(mktemp -d /tmp/pellavo-snap-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# Each view's studio leaves its camera helper running (it outlives the
+# studio by design); the run ends what it started, also where the work
+# folders are kept.
+ends() { python3 "$root/scripts/leftover-processes.py" --end --quiet "$1" || true; }
+trap 'ends "$work"; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP
 cat > "$work/screen.json" <<JSON
 { "screens": [ { "name": "snap", "x": 0, "y": 0, "width": 1440, "height": 900,
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2 } ] }
@@ -72,6 +77,7 @@ while read -r name options arguments; do
     cat "$work/$name.log" >&2
     status=1
   fi
+  ends "$home"
 done < "$list"
 if [ "$check" = 1 ]; then
   # Each text once, with the first view that showed it.

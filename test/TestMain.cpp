@@ -1,6 +1,7 @@
-// The main of every test binary: private XDG folders so that nothing touches
-// the real home, the offscreen platform, the in-memory keychain unless a test
-// asks for the real one, and an application object for Qt.
+// The main of every test binary: private XDG folders (the runtime folder
+// included) so that nothing touches the real home, the offscreen platform,
+// the in-memory keychain unless a test asks for the real one, and an
+// application object for Qt.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,15 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     setenv(name, QFile::encodeName(dir).constData(), 1);
   }
+  // A private runtime folder too: a studio a test starts leaves its camera
+  // helper running, which ends only when this folder goes with the home.
+  // A wrapper that made one for the run (a private PipeWire's) names it.
+  const QByteArray runtime = qEnvironmentVariableIsSet("PELLAVO_TEST_RUNTIME")
+                                 ? qgetenv("PELLAVO_TEST_RUNTIME")
+                                 : QFile::encodeName(home.path() + QStringLiteral("/runtime"));
+  QDir().mkpath(QFile::decodeName(runtime));
+  QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
   // Models from the hub are fetched once into the user's own cache, which outlives every run's home.
   const QByteArray realHome = qgetenv("HOME");
   if (!realHome.isEmpty()) setenv("PELLAVO_TEST_MODELS", (realHome + "/.cache/pellavo/test-models").constData(), 0);

@@ -201,14 +201,15 @@ void AgentChat::stop() {
     emit changed();
     return;
   }
+  // The agent is asked first, so that it can keep its session; its guard
+  // passes SIGINT on, and ends the run's whole tree once the agent ends.
   box->signal(SIGINT);
-  // The process is held by its pidfd, so these reach it even after the chat
-  // was cleared (and the run forgotten), and never reach anyone once it is gone.
+  // The process is held by its pidfd, so this reaches it even after the chat
+  // was cleared (and the run forgotten), and never reaches anyone once it is
+  // gone: then the whole tree is ended as a cancel ends it (SIGTERM, SIGKILL
+  // after the grace).
   QTimer::singleShot(1500, this, [box] {
-    if (box->isRunning()) box->signal(SIGTERM);
-  });
-  QTimer::singleShot(4000, this, [box] {
-    if (box->isRunning()) box->signal(SIGKILL);
+    if (box->isRunning()) box->stop(kAgentStopGrace);
   });
   emit changed();
 }

@@ -3,7 +3,9 @@
 #include "agent/core/ChildOutput.h"
 #include "platform/SerialQueue.h"
 #include "support/Localized.h"
+#include "support/LogLine.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -34,6 +36,10 @@ extern char** environ;
 namespace pellavo {
 
 namespace {
+
+// A guard's own end takes up to its kill grace after the request; the
+// group's kill waits this much longer, for a guard that hung only.
+constexpr double kGuardSpare = 1.0;
 
 SerialQueue& toolTimers() {
   static SerialQueue queue("ai.tools");
@@ -78,7 +84,8 @@ bool isExecutableFile(const QString& path) {
   return info.isFile() && info.isExecutable();
 }
 
-ProcessBox::ProcessBox(pid_t pid, int pidfd, bool grouped) : pid_(pid), pidfd_(pidfd), grouped_(grouped) {}
+ProcessBox::ProcessBox(pid_t pid, int pidfd, bool grouped, bool guarded)
+    : pid_(pid), pidfd_(pidfd), grouped_(grouped), guarded_(guarded) {}
 
 ProcessBox::~ProcessBox() {
   untie();
@@ -111,9 +118,11 @@ bool ProcessBox::signalGroup(int signo) {
 }
 
 void ProcessBox::stop(double grace) {
-  if (!signalGroup(SIGTERM)) return;
+  // A guard alone is asked: it ends what left the group too, which the
+  // group's signal would not reach once the guard itself were killed by it.
+  if (!(guarded_ ? signal(SIGTERM) : signalGroup(SIGTERM))) return;
   std::thread([self = shared_from_this(), hold = StudioTasks::shared().hold(), grace] {
-    const int ms = static_cast<int>(grace * 1000);
+    const int ms = static_cast<int>((self->guarded_ ? grace + kGuardSpare : grace) * 1000);
     if (self->pidfd_ >= 0) {
       pollfd p{self->pidfd_, POLLIN, 0};
       while (::poll(&p, 1, ms) < 0 && errno == EINTR) {
@@ -122,7 +131,8 @@ void ProcessBox::stop(double grace) {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     // Also when the leader has ended: what it left in its group goes with it.
-    self->signalGroup(SIGKILL);
+    // A guard that ended has ended its tree already.
+    if (!self->guarded_ || self->isRunning()) self->signalGroup(SIGKILL);
   }).detach();
 }
 
@@ -174,6 +184,9 @@ SerialQueue& spawner() {
 struct ChildPlan {
   const char* file = nullptr;
   char* const* argv = nullptr;
+  // The guard to start instead, with its own arguments (the agent's among them).
+  const char* guard = nullptr;
+  char* const* guardArgv = nullptr;
   char* const* envp = nullptr;
   const char* folder = nullptr;
   ChildStdio stdio;
@@ -201,7 +214,8 @@ void closeFrom(unsigned first, unsigned last, int highestFd) {
     ::setsid();
   } else {
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A guard ends the run's tree on SIGTERM; a child without one is killed.
+    ::prctl(PR_SET_PDEATHSIG, plan.guard ? SIGTERM : SIGKILL);
     // The studio may have ended before the line above took effect.
     if (::getppid() != plan.parent) ::_exit(127);
   }
@@ -211,9 +225,13 @@ void closeFrom(unsigned first, unsigned last, int highestFd) {
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
   for (int s = 1; s < NSIG; ++s) ::sigaction(s, &plain, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // The guard takes these through a signalfd: blocked from here, none is
+  // lost before it reads them.
+  sigset_t mask;
+  sigemptyset(&mask);
+  if (plan.guard)
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&mask, s);
+  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
   // Each end first moves above the standard three, so that one given on
   // another's number is not overwritten before it is placed.
   const int given[3] = {plan.stdio.in, plan.stdio.out, plan.stdio.err};
@@ -232,6 +250,12 @@ void closeFrom(unsigned first, unsigned last, int highestFd) {
   closeFrom(3, report - 1, plan.highestFd);
   closeFrom(report + 1, ~0U, plan.highestFd);
   if (plan.folder && *plan.folder && ::chdir(plan.folder) != 0) fail(errno);
+  if (plan.guard) {
+    // The guard hands the report on to the agent, whose exec closes it.
+    if (::fcntl(plan.report, F_SETFD, 0) != 0) fail(errno);
+    ::execve(plan.guard, plan.guardArgv, plan.envp);
+    failChild(plan.report, errno);
+  }
   ::execve(plan.file, plan.argv, plan.envp);
   failChild(plan.report, errno);
 }
@@ -257,6 +281,10 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
     envp.push_back(nullptr);
   }
   const std::string dir = QFile::encodeName(folder).toStdString();
+  const QString guardPath = tie.userOwned ? QString() : agentGuardPath();
+  const std::string guard = QFile::encodeName(guardPath).toStdString();
+  std::vector<std::string> ownFolders;
+  for (const QString& f : tie.ownFolders) ownFolders.push_back(QFile::encodeName(f).toStdString());
   rlimit files{};
   const int highestFd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                             ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20))
@@ -281,6 +309,19 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
     // Above the standard three, which the child overwrites.
     plan.report = report[1] > 2 ? report[1] : ::fcntl(report[1], F_DUPFD_CLOEXEC, 3);
     plan.highestFd = highestFd;
+    // pellavo-agent-guard STUDIO-PID REPORT-FD [--remove FOLDER]... -- PROGRAM [ARGUMENT]...
+    std::vector<std::string> guardArgs;
+    std::vector<char*> guardArgv;
+    if (!guard.empty()) {
+      guardArgs = {guard, std::to_string(plan.parent), std::to_string(plan.report)};
+      for (const std::string& f : ownFolders) guardArgs.insert(guardArgs.end(), {"--remove", f});
+      guardArgs.push_back("--");
+      guardArgs.insert(guardArgs.end(), args.begin(), args.end());
+      for (std::string& a : guardArgs) guardArgv.push_back(a.data());
+      guardArgv.push_back(nullptr);
+      plan.guard = guard.c_str();
+      plan.guardArgv = guardArgv.data();
+    }
     const pid_t pid = ::fork();
     if (pid == 0) becomeChild(plan);
     const int forkError = errno;
@@ -306,7 +347,7 @@ Result<std::shared_ptr<ProcessBox>> spawnProcess(const QString& program, const Q
     return {pid, ::pidfd_open(pid, 0), 0};
   });
   if (started.pid < 0) return makeFailure(errorText(started.error), QStringLiteral("spawn"), program);
-  auto box = std::make_shared<ProcessBox>(started.pid, started.pidfd, !tie.userOwned);
+  auto box = std::make_shared<ProcessBox>(started.pid, started.pidfd, !tie.userOwned, !guard.empty());
   if (token) box->tieTo(token);
   return box;
 }
@@ -341,6 +382,31 @@ ToolResult runAgentTool(const QString& path, const QStringList& arguments,
     if (*killTimer) queue.cancel(*killTimer);
   });
   return {status, output.text()};
+}
+
+QString agentGuardPath() {
+  static const QString path = [] {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString guard = QFileInfo(self).absolutePath() + QStringLiteral("/pellavo-agent-guard");
+    if (isExecutableFile(guard)) return guard;
+    logLine(QStringLiteral("[ai] pellavo-agent-guard bulunamadı: ajanın başlattıkları stüdyoyla bitmeyebilir"));
+    return QString();
+  }();
+  return path;
+}
+
+int removeStaleAgentRunFolders(const QString& folder, double olderThanSeconds) {
+  const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-qint64(olderThanSeconds * 1000));
+  int removed = 0;
+  const QFileInfoList entries = QDir(folder).entryInfoList(
+      {QLatin1String(kAgentRunFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QFileInfo& entry : entries) {
+    // Only this user's own folders, never through a link.
+    if (entry.isSymLink() || entry.ownerId() != ::geteuid() || entry.lastModified().toUTC() >= before) continue;
+    if (QDir(entry.absoluteFilePath()).removeRecursively()) ++removed;
+  }
+  if (removed > 0) logLine(QStringLiteral("[ai] eski geçici klasör silindi: %1").arg(removed));
+  return removed;
 }
 
 QString userHome() { return QDir::homePath(); }

@@ -4,7 +4,10 @@
 // reach a recycled process id, and run to completion with a time limit. Each
 // runs in a process group of its own, with none of the studio's descriptors
 // but its standard three, is stopped when its task is cancelled (at the
-// latest by the quit) and dies with the studio.
+// latest by the quit) and dies with the studio. A studio child runs under
+// pellavo-agent-guard, its parent and the subreaper of the run, so that a
+// stop and the studio's death end the run's whole process tree, also what
+// the agent started in a session or group of its own.
 
 #include "platform/StudioTasks.h"
 #include "support/Result.h"
@@ -27,20 +30,27 @@ using AgentEnvironment = std::map<QString, QString>;
 // A started child. Any thread may signal it; one owner waits for it.
 class ProcessBox : public std::enable_shared_from_this<ProcessBox> {
  public:
-  // `grouped`: the child leads a process group of its own.
-  ProcessBox(pid_t pid, int pidfd, bool grouped = false);
+  // `grouped`: the child leads a process group of its own. `guarded`: the
+  // child is the run's guard, which passes SIGINT on to the agent and ends
+  // the whole tree on SIGTERM; its exit status is the agent's.
+  ProcessBox(pid_t pid, int pidfd, bool grouped = false, bool guarded = false);
   ~ProcessBox();
   ProcessBox(const ProcessBox&) = delete;
   ProcessBox& operator=(const ProcessBox&) = delete;
 
+  // The child's: the guard's when it is guarded.
   pid_t pid() const { return pid_; }
+  bool guarded() const { return guarded_; }
   // Readable (for poll) once the child has exited.
   int pidfd() const { return pidfd_; }
   bool isRunning() const;
   // False once the child has exited or been reaped: the signal reached nobody.
   bool signal(int signo);
-  // Asks the child's whole process group to end (SIGTERM) and kills what is
-  // left of it `grace` seconds later; the studio's quit waits for that.
+  // Ends the run: a guard is asked to end its tree (SIGTERM to every process
+  // of the run, SIGKILL after kAgentStopGrace) and the group is killed only
+  // should the guard still run a second after `grace`; an unguarded child's
+  // group is asked to end and killed `grace` seconds later. The studio's
+  // quit waits for that.
   void stop(double grace);
   // From now until the child is reaped, a cancel of `token` stops it (kAgentStopGrace).
   void tieTo(const TaskTokenPtr& token);
@@ -55,6 +65,7 @@ class ProcessBox : public std::enable_shared_from_this<ProcessBox> {
   const pid_t pid_;
   const int pidfd_;
   const bool grouped_;
+  const bool guarded_;
   std::mutex lock_;  // held while waiting
   std::mutex tieLock_;
   TaskTokenPtr token_;
@@ -81,7 +92,22 @@ struct ChildStdio {
 struct ChildTie {
   TaskTokenPtr token;
   bool userOwned = false;
+  // The run's own temporary folders: its guard removes them once the run's
+  // tree has ended, should the studio be gone by then (a studio alive
+  // removes them itself, after reading what they hold).
+  QStringList ownFolders;
 };
+
+// pellavo-agent-guard beside the running program; empty when it is missing,
+// and then studio children are started without it.
+QString agentGuardPath();
+
+// Agent runs make their temporary folders in QDir::tempPath() with names
+// that begin with this. removeStaleAgentRunFolders(), at the studio's start,
+// removes this user's that are older than a day (a run whose studio was
+// killed before its guard could remove them); it returns how many.
+inline constexpr char kAgentRunFolderPrefix[] = "pellavo-ai-";
+int removeStaleAgentRunFolders(const QString& folder, double olderThanSeconds = 86400);
 
 // Starts `program` with `arguments`, in `folder`, with `environment` (none:
 // the studio's own). The failure's message is the launch error's description;

@@ -68,7 +68,7 @@ bool launchTerminal(const QString& script) {
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(opener.name));
     if (program.isEmpty()) continue;
     // The user's window: it outlives the studio.
-    auto started = spawnProcess(program, opener.arguments, std::nullopt, userHome(), {}, {{}, true});
+    auto started = spawnProcess(program, opener.arguments, std::nullopt, userHome(), {}, {{}, true, {}});
     if (!started.ok()) continue;
     // Reaped in the background; the window lives as long as the user keeps it.
     std::thread([box = started.value()] { box->wait(); }).detach();
@@ -272,7 +272,7 @@ bool openInTerminal(const QString& command, const QString& name) {
   // A folder of this run's own that only this user can enter: a shared,
   // fixed one could be another user's, who would then choose what runs. The
   // script removes it as it starts (the shell has it open by then).
-  QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/pellavo-ai-XXXXXX"));
+  QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kAgentRunFolderPrefix) + QStringLiteral("XXXXXX"));
   if (!::mkdtemp(pattern.data())) {
     logLine(QStringLiteral("[ai] Terminal komutu yazılamadı: ") + QString::fromLocal8Bit(std::strerror(errno)));
     return false;

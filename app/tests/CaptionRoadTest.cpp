@@ -23,6 +23,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Localized.h"
+#include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QComboBox>
@@ -115,15 +116,30 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS")) speechOnly.save(qEnvironmentVariable("PELLAVO_SNAPSHOTS") + u"/altyazi-program-tr.png"_s);
 
   // "İngilizce" chosen in the inspector's translation menu.
+  using TS = Captions::TranslationState;
+  test::LogCapture log;
   captions.setTranslateTo(u"en"_s);
-  ASSERT_TRUE(waitUntil([&] { return captions.translation().is<Captions::TranslationState::Ready>(); }, 30));
+  ASSERT_TRUE(waitUntil([&] { return captions.translation().is<TS::Ready>(); }, 30));
   playIntoRing(captions, speech);
+  // Every chunk translated, or the first that could not be: a failed chunk
+  // gets no translation, so the lines alone would not show it.
+  auto failing = [&] {
+    const TS state = captions.translation();
+    const auto* ready = std::get_if<TS::Ready>(&state.v);
+    return !ready || !ready->problem.isEmpty() || log.contains(u"[altyazı] çeviri hatası"_s);
+  };
   ASSERT_TRUE(waitUntil([&] {
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
-    return s.live.isEmpty() && !s.trChunks.isEmpty() && s.trChunks.size() == s.chunks.size();
+    return failing() || (s.live.isEmpty() && !s.trChunks.isEmpty() && s.trChunks.size() == s.chunks.size());
   }, 30));
   const CaptionSnapshot translated = CaptionFeed::shared().snapshot();
   const QString lines = translated.trChunks.join(u" | "_s);
+  EXPECT_FALSE(failing()) << log.text().right(2000).toStdString();
+  const TS state = captions.translation();
+  const auto* ready = std::get_if<TS::Ready>(&state.v);
+  EXPECT_TRUE(ready && ready->problem.isEmpty()) << (ready ? ready->problem.toStdString() : "not ready");
+  for (qsizetype i = 0; i < translated.trChunks.size(); ++i)
+    EXPECT_FALSE(translated.trChunks[i].isEmpty()) << "chunk " << i << ": " << translated.chunks[i].toStdString();
   EXPECT_FALSE(lines.contains(QRegularExpression(u"[ğüşıöçĞÜŞİÖÇ]"_s))) << lines.toStdString();
   // The translation row is drawn beneath the speech: the band holds more.
   const QImage both = program(scene);

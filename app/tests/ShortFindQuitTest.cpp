@@ -1,8 +1,10 @@
 // The studio's own program, windowed (offscreen), finding shorts in a take
 // with a stand-in `claude` that never answers: a SIGTERM ends the studio and
-// every process of the agent, and a SIGKILLed studio takes its agent along.
+// every process of the agent, and a SIGKILLed studio takes its agent's whole
+// run along, what left the agent's group too.
 // The processes are checked by the ids the stand-in writes, never by name.
 
+#include "agent/core/AgentProcess.h"
 #include "agent/testing/fake-agent/StandInScripts.h"
 #include "editor/document/EditorLibraries.h"
 #include "editor/document/EditorDocument.h"
@@ -51,8 +53,10 @@ bool writeSpokenTake(const QString& folder) {
 }
 
 // A `claude` that answers the set-up's probes and then, asked for shorts,
-// starts a grandchild and hangs; `ignoreTerm` makes both ignore SIGTERM. Once
-// the grandchild's id is written, "<pids>.find" names the hanging agent.
+// starts two grandchildren and hangs: one in its group, one that leaves it
+// for a session of its own; `ignoreTerm` makes all three ignore SIGTERM.
+// Once both grandchildren's ids are written, "<pids>.find" names the
+// hanging agent.
 QString writeHangingClaude(const QString& bin, const QString& pids, bool ignoreTerm) {
   return test::writeStandIn(bin, QStringLiteral("claude"), pids,
                             QStringLiteral("case \"$1\" in\n"
@@ -60,11 +64,18 @@ QString writeHangingClaude(const QString& bin, const QString& pids, bool ignoreT
                                            "  auth) echo '{\"loggedIn\": true}'; exit 0 ;;\n"
                                            "esac\n"
                                            "%1"
+                                           "export PIDS\n"
                                            "sleep 600 &\n"
                                            "echo $! >> \"$PIDS\"\n"
-                                           "echo $$ > \"$PIDS.part\" && mv \"$PIDS.part\" \"$PIDS.find\"\n"
+                                           "echo $$ > \"$PIDS.part\"\n"
+                                           "setsid sh -c 'echo $$ >> \"$PIDS\"; mv \"$PIDS.part\" \"$PIDS.find\"; exec sleep 600' &\n"
                                            "wait\n")
                                 .arg(ignoreTerm ? QStringLiteral("trap '' TERM\n") : QString()));
+}
+
+// The folders of this user in `folder` whose names begin as the agent runs' do.
+QStringList runFolders(const QString& folder) {
+  return QDir(folder).entryList({QLatin1String(kAgentRunFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 class ShortFindQuit : public ::testing::Test {
@@ -82,6 +93,8 @@ class ShortFindQuit : public ::testing::Test {
   bool startFind(QProcess& studio) {
     QProcessEnvironment env = test::harnessEnvironment(home.path(), bench.path(), QStringLiteral("shortfind=") + take.path());
     env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    // The run's temporary folders land here, where the test can see them.
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
     studio.setProcessEnvironment(env);
     studio.setStandardOutputFile(QProcess::nullDevice());
     studio.setStandardErrorFile(bench.filePath(QStringLiteral("studio.log")));
@@ -100,7 +113,7 @@ class ShortFindQuit : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
-  QTemporaryDir home, bench, take, bin;
+  QTemporaryDir home, bench, take, bin, tmp;
   QString pids;
 };
 
@@ -117,20 +130,28 @@ TEST_F(ShortFindQuit, ASigtermDuringAFindEndsTheStudioAndEveryProcessOfTheAgent)
   std::printf("quit took %.2f s\n", double(quit.elapsed()) / 1000);
   EXPECT_EQ(studio.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(studio.exitCode(), 0);
-  // Killed with their group before the studio ended, they are gone a moment after.
+  // Ended by their guard before the studio ended, they are gone a moment after.
   EXPECT_TRUE(test::waitUntil([&] { return test::allGone(test::recordedPids(pids)); }));
+  EXPECT_TRUE(runFolders(tmp.path()).isEmpty()) << runFolders(tmp.path()).join(u' ').toStdString();
 }
 
-TEST_F(ShortFindQuit, AKilledStudiosAgentDiesWithIt) {
+// Killed outright, the studio can end nothing itself: its agent's guard ends
+// the whole run within the run's promise, the grandchild that left the
+// agent's group and ignores SIGTERM included, and removes the call's folder,
+// which holds the transcript.
+TEST_F(ShortFindQuit, AKilledStudiosWholeRunEndsWithIt) {
   writeHangingClaude(bin.path(), pids, true);
   QProcess studio;
   ASSERT_TRUE(startFind(studio)) << log().right(3000).toStdString();
-  const pid_t agent = this->agent();
-  ASSERT_GT(agent, 0);
-  ASSERT_FALSE(test::processGone(agent));
+  const QList<pid_t> run = test::recordedPids(pids);
+  ASSERT_FALSE(test::allGone(run));
+  ASSERT_GT(agent(), 0);
+  ASSERT_FALSE(runFolders(tmp.path()).isEmpty());
   studio.kill();
+  EXPECT_TRUE(test::waitUntil([&] { return test::allGone(run); }, test::kRunEndSeconds));
+  EXPECT_TRUE(test::waitUntil([&] { return runFolders(tmp.path()).isEmpty(); }, test::kRunEndSeconds))
+      << runFolders(tmp.path()).join(u' ').toStdString();
   studio.waitForFinished(10000);
-  EXPECT_TRUE(test::waitUntil([&] { return test::processGone(agent); }));
 }
 
 }  // namespace

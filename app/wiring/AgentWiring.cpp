@@ -2,11 +2,14 @@
 
 #include "agent/chat/AgentChat.h"
 #include "agent/core/AIModels.h"
+#include "agent/core/AgentProcess.h"
 #include "agent/core/AgentSetup.h"
 #include "agent/views/AgentChatPanel.h"
 #include "app/engine/StudioModels.h"
 #include "kits/library/KitLibrary.h"
 #include "app/wiring/StoreWiring.h"
+
+#include <QDir>
 
 namespace pellavo {
 
@@ -17,5 +20,7 @@ void registerAgentPage(StudioModels& models) {
     return new AgentChatPanel(chat, setup, AIChoiceStore::chat(), parent);
   };
 }
+
+void removeLeftAgentRunFolders() { removeStaleAgentRunFolders(QDir::tempPath()); }
 
 }  // namespace pellavo

@@ -9,4 +9,8 @@ class StudioModels;
 // conversation; the drafts the agent saves are listed again in the studio's drafts.
 void registerAgentPage(StudioModels& models);
 
+// At the studio's start: the temporary folders of agent runs that an earlier
+// studio left (killed before the run's guard could remove them), a day old.
+void removeLeftAgentRunFolders();
+
 }  // namespace pellavo

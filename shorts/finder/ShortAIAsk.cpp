@@ -229,7 +229,8 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   std::optional<QTemporaryDir> ownFolder;
   QString folder = r.workFolder.value_or(QString());
   if (folder.isEmpty()) {
-    ownFolder.emplace(QDir::tempPath() + QStringLiteral("/pellavo-kisa-XXXXXX"));
+    ownFolder.emplace(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kAgentRunFolderPrefix) +
+                      QStringLiteral("kisa-XXXXXX"));
     if (!ownFolder->isValid()) return Failure{Failed{localized("Geçici klasör açılamadı.")}};
     folder = ownFolder->path();
   } else {
@@ -237,7 +238,8 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   }
   // The call's own files live in a private folder of their own, so two calls
   // at once never read each other's answer.
-  QTemporaryDir files(QDir::tempPath() + QStringLiteral("/pellavo-kisa-cagri-XXXXXX"));
+  QTemporaryDir files(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kAgentRunFolderPrefix) +
+                      QStringLiteral("kisa-cagri-XXXXXX"));
   if (!files.isValid()) return Failure{Failed{localized("Geçici klasör açılamadı.")}};
   const QString schemaFile = files.filePath(QStringLiteral("sema.json"));
   const QString answerFile = files.filePath(QStringLiteral("yanit.json"));
@@ -260,13 +262,16 @@ std::variant<QByteArray, ShortAI::Failure> ShortAI::ask(const Ask& r) {
   }
   const QStringList arguments = claude ? claudeArguments(r) : codexArguments(r, schemaFile, answerFile, folder);
 
+  // The run's guard removes these when the studio dies during the run.
+  QStringList ownFolders{files.path()};
+  if (ownFolder) ownFolders << ownFolder->path();
   const int in = ::open(QFile::encodeName(inputFile).constData(), O_RDONLY | O_CLOEXEC);
   int output[2] = {-1, -1}, errors[2] = {-1, -1};
   const bool piped = in >= 0 && ::pipe2(output, O_CLOEXEC) == 0 && ::pipe2(errors, O_CLOEXEC) == 0;
   const int pipeError = errno;
   Result<std::shared_ptr<ProcessBox>> started =
       piped ? spawnProcess(r.agentPath, arguments, AgentSetup::environment(r.searchPath), folder,
-                           {in, output[1], errors[1]}, {r.token})
+                           {in, output[1], errors[1]}, {r.token, false, ownFolders})
             : Result<std::shared_ptr<ProcessBox>>(makeFailure(QString::fromLocal8Bit(std::strerror(pipeError))));
   for (int fd : {in, output[1], errors[1]})
     if (fd >= 0) ::close(fd);

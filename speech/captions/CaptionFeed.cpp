@@ -226,6 +226,14 @@ void CaptionFeed::addTranslation(int64_t block, int64_t chunk, const QString&, c
   }
 }
 
+void CaptionFeed::dropChunk(int64_t block, int64_t chunk) {
+  std::lock_guard guard(lock);
+  const qsizetype i = s.trChunks.size();
+  if (block != s.block || chunk != s.chunkHead + i || i >= s.chunks.size()) return;
+  s.chunks.removeAt(i);
+  if (chunkSpans_.size() > size_t(i)) chunkSpans_.erase(chunkSpans_.begin() + i);
+}
+
 void CaptionFeed::clear(bool onlyDemo) {
   if (onlyDemo && !s.demo) return;
   const CaptionSnapshot old = s;

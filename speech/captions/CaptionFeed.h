@@ -29,6 +29,10 @@ class CaptionFeed {
   void setTranslating(bool on, const QString& source);
   // Stores a chunk's translation when block and number match the next untranslated chunk.
   void addTranslation(int64_t block, int64_t chunk, const QString& sourceText, const QString& translated);
+  // Drops the next untranslated chunk, when block and number match it, for
+  // one that could not be translated: it gets no translation at all rather
+  // than an empty one that reads as translated.
+  void dropChunk(int64_t block, int64_t chunk);
   // The caller holds `lock`.
   void cutChunks(double now);
   // Where chunk `i` of `s.chunks` was spoken; invalid when unknown. The caller holds `lock`.

@@ -76,6 +76,8 @@ class Captions : public QObject {
       bool operator==(const Preparing&) const = default;
     };
     struct Ready {
+      // Why the latest chunk could not be translated; empty once one is again.
+      QString problem;
       bool operator==(const Ready&) const = default;
     };
     struct Unavailable {

@@ -113,11 +113,16 @@ struct CaptionsTranslateRun {
         if (shown.isEmpty() && !r.value().trimmed().isEmpty()) logLine(u"[altyazı] çeviri gösterilmedi: "_s + r.value());
         feed.addTranslation(block, number, text, shown);
         self->publishSoon();
+        if (failures > 0)
+          logLine(u"[altyazı] çeviri yeniden çalışıyor; çevrilemeyen parça: "_s + QString::number(failures));
+        self->setTranslation(TS{TS::Ready{}});
         failures = 0;
         continue;
       }
+      // The chunk goes untranslated, and the inspector says why until one translates again.
       if (failures == 0) logLine(u"[altyazı] çeviri hatası: "_s + r.failure().message);
-      feed.addTranslation(block, number, text, QString());
+      feed.dropChunk(block, number);
+      self->setTranslation(TS{TS::Ready{r.failure().message}});
       auto slept = captionSleep(after, std::min(0.3 * (failures + 1), 5.0), cancel);
       co_await CaptionWait{slept};
       ++failures;

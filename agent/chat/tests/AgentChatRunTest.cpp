@@ -244,6 +244,25 @@ TEST_F(ChatRunTest, StopInterruptsThenTerminatesThenKills) {
   EXPECT_TRUE(log.contains(QStringLiteral("[ai] bitti: çıkış 9 (durduruldu)")));
 }
 
+// The chat's Stop ends the turn's whole tree: the agent, asked first, ends,
+// and its grandchild, which left the agent's group for a session of its own
+// and ignores SIGTERM, is ended by the run's guard within the run's promise.
+TEST_F(ChatRunTest, StopEndsTheTurnsWholeTree) {
+  const QString pids = dir_.filePath(QStringLiteral("pids"));
+  const AgentInstall standIn{AgentKind::claude,
+                             test::writeStandIn(dir_.filePath(QStringLiteral("shell")), QStringLiteral("claude"), pids,
+                                                test::leavingBody()),
+                             {}, {}, false};
+  chat_->send(QStringLiteral("hi"), standIn, QString());
+  ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }));
+  const QList<pid_t> ids = test::recordedPids(pids);
+  chat_->stop();
+  EXPECT_TRUE(test::waitUntil([&] { return test::allGone(ids); }, test::kRunEndSeconds));
+  EXPECT_TRUE(turnEnds());
+  for (pid_t pid : ids)
+    if (!test::processGone(pid)) ::kill(pid, SIGKILL);
+}
+
 // Shell stand-ins that end cleanly or not with output the parser cannot
 // read: a turn never ends without a word when something went wrong.
 TEST_F(ChatRunTest, AnEndWithUnreadableOutputShowsAFailure) {
@@ -291,7 +310,7 @@ TEST_F(ChatRunTest, AQuitEndsATurnsAgentThatIgnoresTerm) {
   ASSERT_TRUE(test::waitUntil([&] { return test::recordedPids(pids).size() == 2; }));
   const QList<pid_t> ids = test::recordedPids(pids);
   EXPECT_TRUE(StudioTasks::shared().quit(10));
-  // The agent was reaped; its grandchild, killed with its group, ends a moment later.
+  // The agent was reaped; its grandchild, ended by the run's guard, a moment later.
   EXPECT_TRUE(test::waitUntil([&] { return test::allGone(ids); }));
   ASSERT_TRUE(turnEnds());
 }

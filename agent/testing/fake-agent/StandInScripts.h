@@ -36,6 +36,17 @@ inline QString hangBody(bool ignoreTerm) {
       .arg(ignoreTerm ? QStringLiteral("trap '' TERM\n") : QString());
 }
 
+// A stand-in whose grandchild leaves the agent's process group for a session
+// of its own and, like the agent, ignores SIGTERM: only the run's guard can
+// still reach it. The grandchild writes its own id.
+inline QString leavingBody() {
+  return QStringLiteral("trap '' TERM\nexport PIDS\nsetsid sh -c 'echo $$ >> \"$PIDS\"; exec sleep 600' &\nwait");
+}
+
+// The run's promise: once a stop or the studio's death reaches it, no process
+// of it is left after this long (SIGTERM, then SIGKILL after 1.5 s).
+inline constexpr double kRunEndSeconds = 3.0;
+
 inline QList<pid_t> recordedPids(const QString& pids) {
   QList<pid_t> out;
   QFile file(pids);

@@ -8,7 +8,8 @@ if [ -z "${PELLAVO_PIPEWIRE_BUS:-}" ]; then
 fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
+# The tests' main keeps this runtime folder instead of making its own.
+export XDG_RUNTIME_DIR=$runtime PELLAVO_TEST_RUNTIME=$runtime
 unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
 pipewire > "$runtime/pipewire.log" 2>&1 &
 pw=$!

@@ -196,7 +196,7 @@ TEST_F(ShortAskTest, WithoutAWorkFolderTheCallRunsInATemporaryOneThatGoes) {
   r.workFolder.reset();
   ASSERT_TRUE(std::holds_alternative<QByteArray>(ShortAI::ask(r)));
   const QString folder = start().value(QStringLiteral("cwd")).toString();
-  EXPECT_TRUE(folder.contains(QStringLiteral("pellavo-kisa-"))) << folder.toStdString();
+  EXPECT_TRUE(folder.contains(QStringLiteral("pellavo-ai-kisa-"))) << folder.toStdString();
   EXPECT_EQ(after(args(start()), "-C"), folder);
   EXPECT_FALSE(QFileInfo::exists(folder));
 }

@@ -182,6 +182,19 @@ TEST_F(CaptionFeedTest, ChunksKeepWhereTheyWereSpoken) {
   }
   // The 24 translations kept took their chunks' spans with them.
   EXPECT_EQ(feed.chunkSpan(feed.s.chunks.size() - 1), (CaptionSpan{7, 39.0, 39.5}));
+  // A chunk that could not be translated leaves with its span, so the chunk
+  // after it keeps its own; only the next untranslated chunk can leave.
+  const qsizetype next = feed.s.trChunks.size(), chunks = feed.s.chunks.size();
+  const QString followingText = feed.s.chunks[next + 1];
+  const CaptionSpan following = feed.chunkSpan(next + 1);
+  ASSERT_TRUE(following.valid());
+  feed.dropChunk(feed.s.block, feed.s.chunkHead + next + 1);
+  feed.dropChunk(feed.s.block - 1, feed.s.chunkHead + next);
+  ASSERT_EQ(feed.s.chunks.size(), chunks);
+  feed.dropChunk(feed.s.block, feed.s.chunkHead + next);
+  ASSERT_EQ(feed.s.chunks.size(), chunks - 1);
+  EXPECT_EQ(feed.s.chunks[next], followingText);
+  EXPECT_EQ(feed.chunkSpan(next), following);
   feed.setTranslating(false, u"tr"_s);
   EXPECT_FALSE(feed.chunkSpan(0).valid());
 }

@@ -150,12 +150,18 @@ TEST_F(CaptionTranslationTest, ChunksTranslateInOrderAndFailuresWaitLonger) {
   EXPECT_TRUE(log.contains(u"[altyazı] çeviri hazır: tr → en"_s));
   for (const QString& w : {u"bir"_s, u"iki"_s, u"üç"_s, u"dört"_s, u"beş"_s}) feed.update(w, true, false);
   scheduler.advance(0.12);
-  EXPECT_EQ(feed.snapshot().trChunks, (QStringList{u"one"_s, {}}));
+  // A chunk that failed gets no translation, not an empty one, and the
+  // state says why until a chunk translates again.
+  EXPECT_EQ(feed.snapshot().trChunks, (QStringList{u"one"_s}));
+  EXPECT_EQ(c.translation(), TS{TS::Ready{u"çeviri olmadı"_s}});
   scheduler.advance(0.3 + 0.6 + 0.9);
-  EXPECT_EQ(feed.snapshot().trChunks, (QStringList{u"one"_s, {}, {}, {}, u"five"_s}));
+  EXPECT_EQ(feed.snapshot().trChunks, (QStringList{u"one"_s, u"five"_s}));
+  EXPECT_EQ(feed.snapshot().chunks, (QStringList{u"bir"_s, u"beş"_s}));
+  EXPECT_EQ(c.translation(), TS{TS::Ready{}});
   ASSERT_EQ(failureWaits().size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(failureWaits()[i], 0.3 * double(i + 1), 1e-9);
   EXPECT_EQ(log.count(u"[altyazı] çeviri hatası: "_s), 1);
+  EXPECT_EQ(log.count(u"[altyazı] çeviri yeniden çalışıyor; çevrilemeyen parça: 3"_s), 1);
 
   // A long series never waits more than 5 s; a success ends it.
   scheduler.requested.clear();

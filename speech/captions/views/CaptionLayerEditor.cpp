@@ -224,7 +224,10 @@ CaptionStatusLine translationStatusLine(const Captions::TranslationState& state)
   using D = CaptionStatusLine::Dot;
   if (const auto* u = std::get_if<T::Unavailable>(&state.v)) return {u->text, D::warning, true, {}};
   if (state.is<T::Preparing>()) return {localized("Çeviri modeli yükleniyor…"), D::ink, false, {}};
-  if (state.is<T::Ready>()) return {localized("Çeviri hazır"), D::green, false, {}};
+  if (const auto* r = std::get_if<T::Ready>(&state.v)) {
+    if (!r->problem.isEmpty()) return {r->problem, D::warning, true, {}};
+    return {localized("Çeviri hazır"), D::green, false, {}};
+  }
   return {localized("Altyazı açılınca başlar"), D::muted, false, {}};
 }
 

@@ -109,7 +109,20 @@ TEST(CaptionInspectorTest, StatusLines) {
   EXPECT_EQ(translationStatusLine(T{T::Preparing{}}).text, localized("Çeviri modeli yükleniyor…"));
   EXPECT_EQ(translationStatusLine(T{T::Ready{}}).dot, D::green);
   EXPECT_TRUE(translationStatusLine(T{T::Unavailable{u"yok"_s}}).warning);
+  const CaptionStatusLine failing = translationStatusLine(T{T::Ready{u"Çeviri yapılamadı"_s}});
+  EXPECT_EQ(failing.text, u"Çeviri yapılamadı"_s);
+  EXPECT_TRUE(failing.warning);
+  EXPECT_EQ(failing.dot, D::warning);
 }
+
+// A pair that is installed and a translation that always fails.
+class FailingTranslator final : public Translator {
+ public:
+  Status status(const QString&, const QString&) const override { return Status::installed; }
+  QCoro::Task<Result<QString>> translate(QString, QString, QString, CaptionSpan) override {
+    co_return translationFailure(u"no answer"_s);
+  }
+};
 
 class CaptionEditorTest : public ::testing::Test {
  protected:
@@ -129,8 +142,10 @@ class CaptionEditorTest : public ::testing::Test {
   // The controller over the stand-in recogniser, or over this system's
   // recognisers with a speech model that is not downloaded (or, given its
   // folder, one that is ready).
-  void remake(bool speechModel, const QString& readyFolder = {}, const QString& variant = u"openai/whisper-tiny"_s) {
+  void remake(bool speechModel, const QString& readyFolder = {}, const QString& variant = u"openai/whisper-tiny"_s,
+              std::shared_ptr<Translator> translator = {}) {
     Captions::Services links;
+    links.translator = std::move(translator);
     links.channels = [this] {
       QList<AudioChannel*> out;
       for (auto& ch : channels) out << ch.get();
@@ -252,7 +267,8 @@ TEST_F(CaptionEditorTest, Pictures) {
     // The ready model's name: tiny's files stand for it; one that does not
     // translate well leaves English not offered, with the reason.
     QString variant = u"openai/whisper-small"_s;
-    bool menu = false;  // the translation menu's list drawn open as well
+    bool menu = false;     // the translation menu's list drawn open as well
+    bool failing = false;  // every chunk's translation fails
   };
   QString why;
   const QString tiny = hubtest::tinyModel(&why);
@@ -261,9 +277,11 @@ TEST_F(CaptionEditorTest, Pictures) {
         Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
         Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true},
         Shot{"ceviri-model-kucuk", u"tr_TR"_s, QString(), true, true, u"openai/whisper-base"_s, true},
-        Shot{"ceviri-hedefleri", u"en_US"_s, QString(), false, false, {}, true}}) {
+        Shot{"ceviri-hedefleri", u"en_US"_s, QString(), false, false, {}, true},
+        Shot{"ceviri-hatasi", u"tr_TR"_s, u"en"_s, false, false, {}, false, true}}) {
     if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
     if (shot.speechModel) remake(true, shot.ready ? tiny : QString(), shot.variant);
+    if (shot.failing) remake(false, {}, {}, std::make_shared<FailingTranslator>());
     captions->setLanguage(shot.language);
     captions->setTranslateTo(shot.target);
     // Listening would start the download; the picture shows the offer.
@@ -272,6 +290,13 @@ TEST_F(CaptionEditorTest, Pictures) {
     if (shot.ready && !shot.target.isEmpty())
       ASSERT_TRUE(test::waitUntil([&] { return captions->translation().is<Captions::TranslationState::Ready>(); }, 60));
     FakeScheduler::settle();
+    if (shot.failing) {
+      // A chunk cut and its translation failed: the line says so.
+      feed.update(u"bir"_s, true, false);
+      scheduler.advance(0.2);
+      ASSERT_EQ(captions->translation(),
+                Captions::TranslationState{Captions::TranslationState::Ready{localized("Çeviri yapılamadı")}});
+    }
     for (const Appearance a : {Appearance::dark, Appearance::light}) {
       QWidget window;
       setWindowAppearance(&window, a);

@@ -16,7 +16,7 @@ SilenceCutter::Tools SilenceCutter::Tools::standard() {
   const Defaults* defaults = &model.defaults();
   const QString support = model.supportFolder();
   Tools tools;
-  tools.whisperUsable = [defaults, support] { return WhisperModel::usable(*defaults, support); };
+  tools.whisperKey = [defaults, support](const QString& locale) { return WhisperModel::textKey(*defaults, support, locale); };
   tools.whisperTranscribe = [engine, defaults, support](const QString& wav, const QString& locale,
                                                         const SilenceCut::ProgressFn& progress) {
     return WhisperModel::transcribe(*engine, *defaults, support, wav, locale, progress);
@@ -26,7 +26,7 @@ SilenceCutter::Tools SilenceCutter::Tools::standard() {
 
 SilenceCutter::Tools SilenceCutter::Tools::offline() {
   Tools tools;
-  tools.whisperUsable = [] { return false; };
+  tools.whisperKey = [](const QString&) { return std::optional<QString>(); };
   tools.whisperTranscribe = [](const QString&, const QString&, const SilenceCut::ProgressFn&)
       -> Result<std::vector<SilenceCut::Span>> { return std::vector<SilenceCut::Span>{}; };
   return tools;
@@ -34,7 +34,9 @@ SilenceCutter::Tools SilenceCutter::Tools::offline() {
 
 namespace {
 
-bool silenceWhisperUsable(const SilenceCutter::Tools& tools) { return tools.whisperUsable && tools.whisperUsable(); }
+std::optional<QString> whisperKeyOf(const SilenceCutter::Tools& tools, const QString& locale) {
+  return tools.whisperKey ? tools.whisperKey(locale) : std::nullopt;
+}
 
 }  // namespace
 
@@ -60,9 +62,9 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   }
   // Whisper runs also where the recogniser heard no words: it hears
   // languages the recogniser does not.
-  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy && locale.has_value();
-  if (needsWhisper) {
-    addWhisperWords(*a, audio, *locale, progress, tools.whisperTranscribe);
+  const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
+  if (key && a->textBy != *key) {
+    addWhisperWords(*a, audio, *locale, *key, progress, tools.whisperTranscribe);
   } else if (cached) {
     return a;
   }
@@ -84,7 +86,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
                                                     const Tools& tools) {
   const QString own = videoCacheURL(item, folder);
   const QStringList candidates{videoCacheURL(item, QDir::cleanPath(folder + QStringLiteral("/../.."))), own};
-  const bool usable = silenceWhisperUsable(tools);
+  const std::optional<QString> key = whisperKeyOf(tools, locale);
   std::optional<std::pair<Analysis, QString>> old, current;
   for (const QString& file : candidates) {
     auto read = readAnalysis(file);
@@ -93,7 +95,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
       if (!old) old.emplace(std::move(*read), file);
       continue;
     }
-    if (!usable || read->textBy == kWhisperTextBy) return read;
+    if (!key || read->textBy == *key) return read;
     if (!current) current.emplace(std::move(*read), file);
   }
 
@@ -124,7 +126,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     base = std::move(*fresh);
     target = own;
   }
-  if (usable && base->textBy != kWhisperTextBy) addWhisperWords(*base, wav, locale, progress, tools.whisperTranscribe);
+  if (key && base->textBy != *key) addWhisperWords(*base, wav, locale, *key, progress, tools.whisperTranscribe);
   saveAnalysis(*base, target);
   removeFile(wav);
   return base;

@@ -2,6 +2,7 @@
 
 #include "speech/whisper/WhisperModel.h"
 #include "support/EditDistance.h"
+#include "support/LogLine.h"
 
 
 #include <sys/resource.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <condition_variable>
 #include <limits>
 #include <thread>
@@ -352,6 +355,56 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);
   o.audioContext = std::min(1500, (positions + kContextStep - 1) / kContextStep * kContextStep);
   return o;
+}
+
+WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
+                                              const Config& config) {
+  // Six seconds of a voiced sound in syllables: the encoder's cost, most of
+  // the work, does not depend on what is said.
+  constexpr double kSeconds = 6.0;
+  std::vector<float> sound(size_t(kSeconds * kRate));
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const double t = double(i) / kRate;
+    const double syllable = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+    double v = 0;
+    for (int h = 1; h <= 8; ++h) v += std::sin(2 * M_PI * 130 * h * t) / h;
+    sound[i] = float(0.08 * syllable * v);
+  }
+  auto threadCpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  };
+  WhisperLiveMeasure out;
+  for (const auto& [variant, folder] : models) {
+    auto loaded = engine.load(folder, {});
+    if (!loaded) {
+      logLine(QStringLiteral("[whisper] ölçülemedi: ") + variant + QStringLiteral(": ") + loaded.failure().message);
+      continue;
+    }
+    std::vector<double> latencies;
+    const double cpuFrom = threadCpu();
+    for (double upTo = config.step; upTo <= kSeconds + 1e-9; upTo += config.step) {
+      const double seconds = std::min(upTo, config.longest);
+      const size_t from = size_t((upTo - seconds) * kRate);
+      const std::vector<float> window(sound.begin() + ptrdiff_t(from), sound.begin() + ptrdiff_t(upTo * kRate));
+      const auto started = std::chrono::steady_clock::now();
+      (void)engine.transcribe(**loaded, window, windowOptions(QStringLiteral("en"), seconds, config.threads), {});
+      latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    // The live path decodes again every `step` of new sound: the share of a
+    // core is the decoding's time over the sound's.
+    const double cpu = (threadCpu() - cpuFrom) / kSeconds;
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    out.runs.push_back({variant, cpu, median});
+    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %2'i, gecikme %3 sn")
+                .arg(variant)
+                .arg(std::lround(cpu * 100))
+                .arg(median, 0, 'f', 2));
+    if (WhisperLiveMeasure::fits(out.runs.back())) break;
+  }
+  return out;
 }
 
 bool WhisperRecognizer::hasModel(const QString& locale) const {

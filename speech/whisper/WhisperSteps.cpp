@@ -52,8 +52,10 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
                                                                const SilenceCut::ProgressFn& progress) {
   using Stage = SilenceCut::Progress::Stage;
   if (progress) progress({Stage::whisperLoad, {}, {}, {}, {}});
-  const QString folder = modelFolder(defaults, supportFolder);
-  const auto marker = readMarker(defaults, supportFolder);
+  // The file model: the words are stored under its key (textKey).
+  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
+  const QString folder = modelFolder(defaults, supportFolder, WhisperUse::file).value_or(modelFolder(defaults, supportFolder));
+  const auto marker = readMarker(supportFolder, name);
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;
   auto loaded = engine.load(folder, {gpu, false, false});
   if (!loaded) return loaded.failure();

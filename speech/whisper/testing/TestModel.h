@@ -11,6 +11,8 @@ namespace pellavo::hubtest {
 
 // The model's folder; empty when it could not be fetched (`why` says why).
 QString tinyModel(QString* why);
+// The same for another of the hub's models ("openai/whisper-base").
+QString testModel(const QString& repo, QString* why);
 
 // Makes `path` a folder holding the named model files, tiny ones, and returns it.
 QString modelFolderWith(const QString& path, const std::vector<QString>& files);

@@ -9,6 +9,7 @@
 #include "platform/SerialQueue.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/engine/ShortsTexts.h"
+#include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -138,9 +139,17 @@ void ShortsCenter::noteTranscription(const std::vector<SilenceCut::Span>& spoken
   QString text = elapsed < 1.5 ? localized("%lld kelime · daha önce yazıya dökülmüştü", n)
                                : localized("%lld kelime · %@", n, minutesSeconds(elapsed));
   const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
-  if (tools.whisperUsable && tools.whisperUsable()) text += QStringLiteral(" · Whisper");
+  if (tools.whisperUsable(speechSide.language ? speechSide.language() : QString())) text += QStringLiteral(" · Whisper");
   stepNotes[0] = text;
   emit changed();
+}
+
+ShortsState ShortsCenter::noWordsState(const QString& language, bool whisperHears, const QString& noSpeech) {
+  if (whisperHears || SpeechRecognizer::system().hasModel(language)) return ShortsState::failed(noSpeech);
+  // The stand-in recogniser heard nothing because it knows no word of the
+  // language, not because nobody speaks: say so, and offer the model.
+  return ShortsState::modelNeeded(
+      localized("%@ konuşmayı yazıya dökmek için konuşma modeli gerekir.", spokenLanguageName(language)));
 }
 
 QCoro::Task<> ShortsCenter::analyseTake() {
@@ -156,7 +165,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   const QString topic = query;
   const double offset = lane.clock - clockStart;
   const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
-  const bool whisper = tools.whisperUsable && tools.whisperUsable();
+  const std::optional<QString> whisperKey = tools.whisperKey ? tools.whisperKey(language) : std::nullopt;
   std::optional<QString> program;
   if (const auto& p = doc.reader()->manifest().program) program = QDir(folder).filePath(p->file);
 
@@ -189,7 +198,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   }
 
   std::vector<SilenceCut::Span> heard = SilenceCut::alignWords(
-      transcriptWords(*analysis, whisper), analysis->quiet.value_or(std::vector<SilenceCut::Span>{}),
+      transcriptWords(*analysis, whisperKey), analysis->quiet.value_or(std::vector<SilenceCut::Span>{}),
       analysis->vowels.value_or(std::vector<SilenceCut::Span>{}));
   for (SilenceCut::Span& w : heard) {
     w.start += offset;
@@ -200,7 +209,8 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   words = heard;
   if (std::none_of(heard.begin(), heard.end(), [](const SilenceCut::Span& w) { return w.text.has_value(); })) {
     // The picture task runs on and caches its track for a later run.
-    state = ShortsState::failed(localized("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
+    state = noWordsState(language, whisperKey.has_value(),
+                         localized("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
     emit changed();
     co_return;
   }

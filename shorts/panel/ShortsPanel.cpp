@@ -291,6 +291,19 @@ void ShortsPanel::rebuildContent() {
                                       standardOrange(p_.dark), box, true);
       message->setObjectName(QStringLiteral("failure"));
       col->addWidget(message);
+      if (center_.state.needsSpeechModel) {
+        // The download starts the search again; the run waits for the model.
+        auto* get = new ShortsButton(ShortsButton::Look::filled, gfx::symbol("arrow.down.circle"),
+                                     localized("Konuşma modelini indir (%@)", whisper_->sizeText()), p_, box);
+        get->setObjectName(QStringLiteral("getSpeechModel"));
+        connect(get, &QAbstractButton::clicked, this, [this] {
+          whisper_->setEnabled(true);
+          whisper_->prepare();
+          find();
+        });
+        col->addSpacing(10);
+        col->addWidget(get, 0, Qt::AlignLeft);
+      }
       col->addStretch(1);
       inner = box;
       break;

@@ -48,6 +48,10 @@ class SpeechRecognizer {
   static const SpeechRecognizer& system();
 };
 
+// The name of a spoken language ("tr_TR": "Türkçe") in the interface
+// language; the code itself for a language the studio has no name for.
+QString spokenLanguageName(const QString& locale);
+
 // A recogniser's failure: the user's sentence, with `detail` for the log.
 Failure recognizerFailure(const QString& detail);
 

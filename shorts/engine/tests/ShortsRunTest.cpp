@@ -156,29 +156,43 @@ TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASec
   EXPECT_FALSE(QFile::exists(programCache()));
 }
 
-// A Turkish take, which the recogniser cannot hear: its words are Whisper's
-// while the speech model is ready, and there are none without it.
+// A Turkish take, which the stand-in recogniser cannot hear: its words are
+// Whisper's while the speech model is ready; without the model the run says
+// the language needs it (and the panel offers it), never that nobody speaks;
+// words another model made are not taken for the current model's.
 TEST_F(ShortsRunTest, ATurkishTakeIsFoundOnWhispersWordsWhileTheModelIsReady) {
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), QStringLiteral("tr_TR"));
   SilenceCut::Analysis heard = analysis({});
   heard.textWords = std::vector<SilenceCut::Span>{word(1.0, 1.4, "Merhaba"), word(1.5, 2.1, "arkadaşlar.")};
-  heard.textBy = kWhisperTextBy;
-  for (bool ready : {true, false}) {
+  heard.textBy = key;
+  const QString other = whisperTextKey(QStringLiteral("openai/whisper-base"), QStringLiteral("cd34"), QStringLiteral("tr_TR"));
+  const struct {
+    std::optional<QString> current;  // the ready model's key; none: no model
+    std::optional<ShortsState> ended;  // none: done on the stored words
+  } cases[] = {
+      {key, std::nullopt},
+      {std::nullopt, ShortsState::modelNeeded("Türkçe konuşmayı yazıya dökmek için konuşma modeli gerekir.")},
+      // Transcribed again under the new key (the offline tools hear nothing).
+      {other, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir.")},
+  };
+  for (const auto& c : cases) {
     open(C, false, heard);
     center->speechSide.language = [] { return QStringLiteral("tr_TR"); };
-    center->speechSide.tools = [ready] {
+    center->speechSide.tools = [current = c.current] {
       SilenceCutter::Tools tools = SilenceCutter::Tools::offline();
-      tools.whisperUsable = [ready] { return ready; };
+      tools.whisperKey = [current](const QString&) { return current; };
       return tools;
     };
     center->run();
-    ASSERT_TRUE(ended()) << ready;
-    if (ready) {
+    ASSERT_TRUE(ended()) << c.current.value_or("none").toStdString();
+    if (!c.ended) {
       EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
       ASSERT_EQ(center->words.size(), 2u);
       EXPECT_EQ(center->words[1].text, QStringLiteral("arkadaşlar."));
       EXPECT_DOUBLE_EQ(center->words[0].start, 1.0);  // the lane starts with the take
     } else {
-      EXPECT_EQ(center->state, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
+      EXPECT_EQ(center->state, *c.ended) << center->state.text.toStdString();
+      EXPECT_TRUE(center->words.empty());
     }
   }
 }

@@ -169,13 +169,22 @@ TEST_F(CaptionEditorTest, SectionsFollowTheLookAndValuesRead) {
   }
   // The microphone menu: automatic and the channels that are not the system sound.
   auto combos = editor->findChildren<QComboBox*>();
-  ASSERT_EQ(combos.size(), 2);
+  ASSERT_EQ(combos.size(), 3);
   EXPECT_EQ(combos[0]->count(), 2);
   EXPECT_EQ(combos[0]->itemText(1), u"USB Mikrofon"_s);
   combos[0]->activated(1);
   EXPECT_EQ(captions->sourceID(), u"mic"_s);
   combos[0]->activated(0);
   EXPECT_FALSE(captions->sourceID());
+  // The spoken language: "Detect" first, then the languages; a pick is the user's choice.
+  ASSERT_EQ(combos[1]->count(), Captions::spokenLanguages().size());
+  EXPECT_EQ(combos[1]->itemData(0).toString(), Captions::detectLanguage());
+  EXPECT_EQ(combos[1]->itemText(0), localized("Algıla"));
+  combos[1]->activated(combos[1]->findData(u"tr_TR"_s));
+  EXPECT_EQ(captions->language(), u"tr_TR"_s);
+  EXPECT_TRUE(captions->languageChosen());
+  editor->refresh();
+  EXPECT_EQ(combos[1]->currentData().toString(), u"tr_TR"_s);
   // A hold that is not offered selects nothing and is left as it is.
   box.hold = 4;
   editor->refresh();
@@ -228,6 +237,7 @@ TEST_F(CaptionEditorTest, Pictures) {
   const QString tiny = hubtest::tinyModel(&why);
   for (const Shot& shot : {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
                            Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
+                           Shot{"yedek-tanima", u"en_US"_s, QString(), true},
                            Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true}}) {
     if (shot.ready && tiny.isEmpty()) continue;  // whisper-tiny could not be fetched: no picture of it
     if (shot.speechModel) remake(true, shot.ready ? tiny : QString());

@@ -37,9 +37,19 @@ SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : Setting
   stateRow_->controlBox()->addWidget(cancel_, 0, Qt::AlignVCenter);
   stateRow_->controlBox()->addWidget(remove_, 0, Qt::AlignVCenter);
   progressRow_ = new SettingsRow(localized("İlerleme"), QString(), nullptr, this);
+  liveRow_ = new SettingsRow(localized("Canlı altyazı modeli"), QString(), nullptr, this);
+  fileRow_ = new SettingsRow(localized("Kayıtların modeli"), QString(), nullptr, this);
+  larger_ = speechCardButton(QString(), this);
+  fileRow_->controlBox()->addWidget(larger_, 0, Qt::AlignVCenter);
   addRow(toggle_);
   addRow(stateRow_);
   addRow(progressRow_);
+  addRow(liveRow_);
+  addRow(fileRow_);
+  // Offered, never fetched unasked: the larger model is the user's to get.
+  connect(larger_, &QPushButton::clicked, this, [this] {
+    if (const auto offer = largerOffer(model_)) model_.prepare(*offer);
+  });
 
   connect(toggle_, &SettingsToggle::toggled, this, [this](bool on) {
     model_.setEnabled(on);
@@ -91,6 +101,14 @@ QString SpeechModelCard::progressText(const WhisperModel& model, double now) {
   return {};
 }
 
+std::optional<QString> SpeechModelCard::largerOffer(const WhisperModel& model) {
+  const WhisperChoice file = WhisperModel::choice(model.defaults(), model.supportFolder(), WhisperUse::file);
+  if (file.userChosen || !file.ready) return std::nullopt;
+  const QString best = WhisperModel::candidates().back();
+  if (file.variant == best || WhisperModel::ready(model.supportFolder(), best)) return std::nullopt;
+  return best;
+}
+
 void SpeechModelCard::refresh() {
   using Phase = WhisperModel::Phase;
   const Phase phase = model_.state().phase;
@@ -106,6 +124,12 @@ void SpeechModelCard::refresh() {
   progressRow_->setNote(progress);
   // A failure's sentence is already the state's; the row would only repeat it.
   progressRow_->setVisible(!progress.isEmpty() && progress != model_.state().text);
+  liveRow_->setNote(WhisperModel::choice(model_.defaults(), model_.supportFolder(), WhisperUse::live).reason);
+  fileRow_->setNote(WhisperModel::choice(model_.defaults(), model_.supportFolder(), WhisperUse::file).reason);
+  const std::optional<QString> offer = largerOffer(model_);
+  larger_->setVisible(offer && !busy);
+  if (offer)
+    larger_->setText(localized("%@ indir (%@)", WhisperModel::shortName(*offer), WhisperModel::knownSizeText(*offer)));
 }
 
 }  // namespace pellavo

@@ -77,6 +77,12 @@ TEST(SpeechModelCard, SwitchingOnWithoutAModelPreparesItAndShowsWhyItCannot) {
   EXPECT_EQ(card.stateRow()->noteText(), localized("İndirilmedi"));
   EXPECT_FALSE(card.getButton()->isHidden());
   EXPECT_TRUE(card.cancelButton()->isHidden());
+  // On by default: the studio uses a model as soon as one is ready. Turned
+  // off, then on again, it fetches the model.
+  EXPECT_TRUE(f.model->enabled());
+  card.toggle()->toggle()->click();
+  EXPECT_FALSE(f.model->enabled());
+  EXPECT_EQ(f.defaults.boolean(QStringLiteral("transcribe.whisper")), false);
   card.toggle()->toggle()->click();
   EXPECT_TRUE(f.model->enabled());
   EXPECT_EQ(f.defaults.boolean(QStringLiteral("transcribe.whisper")), true);

@@ -27,7 +27,7 @@ QPushButton* speechCardButton(const QString& title, QWidget* parent) {
 SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : SettingsCard(parent), model_(model) {
   toggle_ = new SettingsToggle(
       localized("Cihaz üstü yazıya dökme"),
-      localized("Sessizlik kesimi ve kısa videolar için kelimeleri bu bilgisayardaki konuşma modeli çıkarır."),
+      localized("Altyazı, sessizlik kesimi ve kısa videolar için kelimeleri bu bilgisayardaki konuşma modeli çıkarır."),
       model.enabled(), this);
   get_ = speechCardButton(localized("İndir"), this);
   cancel_ = speechCardButton(localized("Vazgeç"), this);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 namespace pellavo {
@@ -32,9 +33,15 @@ namespace {
 class CardEngine final : public WhisperEngine {
  public:
   bool isAvailable = true;
+  std::mutex lock;
+  QStringList fetched;  // the variants asked for, in order
   bool available() const override { return isAvailable; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
+  Result<QString> download(const QString& variant, const QString&, const std::function<void(int64_t, int64_t)>&,
                            const CancelFlag& cancel) override {
+    {
+      std::lock_guard guard(lock);
+      fetched << variant;
+    }
     while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Failure f;
     f.message = QStringLiteral("stopped");
@@ -90,6 +97,40 @@ TEST(SpeechModelCard, SwitchingOnWithoutAModelPreparesItAndShowsWhyItCannot) {
   EXPECT_EQ(card.getButton()->text(), localized("Yeniden Dene"));
   EXPECT_TRUE(card.progressRow()->isHidden());
   EXPECT_FALSE(WhisperModel::usable(f.defaults, f.support()));
+}
+
+// Each use's model with its reason, and the larger model offered for
+// recordings once a smaller one is ready: fetched only when asked.
+TEST(SpeechModelCard, ShowsEachUsesModelAndOffersTheLargerOne) {
+  CardFixture f;
+  QDir().mkpath(f.support());
+  QFile marker(WhisperModel::markerURL(f.support(), QStringLiteral("openai/whisper-base")));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write(R"({"folder":"/m","gpu":false})");
+  marker.close();
+  SpeechModelCard card(f.make());
+  EXPECT_EQ(card.liveRow()->noteText(), localized("%@ · henüz ölçülmedi", "whisper-base"));
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · hazır olanların en iyisi", "whisper-base"));
+  ASSERT_FALSE(card.largerButton()->isHidden());
+  EXPECT_EQ(card.largerButton()->text(), localized("%@ indir (%@)", "whisper-small", "971 MB"));
+  {
+    std::lock_guard guard(f.engine->lock);
+    EXPECT_TRUE(f.engine->fetched.isEmpty()) << "a larger model was fetched unasked";
+  }
+  card.largerButton()->click();
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard guard(f.engine->lock);
+    return !f.engine->fetched.isEmpty();
+  }));
+  {
+    std::lock_guard guard(f.engine->lock);
+    EXPECT_EQ(f.engine->fetched, QStringList{QStringLiteral("openai/whisper-small")});
+  }
+  EXPECT_EQ(f.model->runVariant(), QStringLiteral("openai/whisper-small"));
+  f.model->cancel();
+  // A model the user chose for recordings is theirs: nothing larger is pressed on them.
+  WhisperModel::choose(f.defaults, WhisperUse::file, QStringLiteral("openai/whisper-base"));
+  EXPECT_FALSE(SpeechModelCard::largerOffer(*f.model));
 }
 
 TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {

@@ -224,6 +224,9 @@ TEST_F(CaptionEditorTest, EveryControlFitsTheNarrowestInspectorColumn) {
 }
 
 TEST_F(CaptionEditorTest, Pictures) {
+  // Run alone, the pictures come in the language asked for: the language lists are made once a process.
+  if (const QString language = qEnvironmentVariable("PELLAVO_SNAPSHOT_LANGUAGE"); !language.isEmpty())
+    forTesting::setRunningLanguage(language);
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QDir::currentPath();
   struct Shot {

@@ -13,6 +13,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 #include "speech/captions/Captions.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,12 @@ namespace {
 // A document's shorts centre, hearing and captioning in the live captions' language.
 shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents) {
   shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents);
-  const auto language = [&captions] { return captions.language(); };
+  // A short's search and captions need a language of their own: with
+  // "Detect", the interface's stands in until a file's language is told.
+  const auto language = [&captions] {
+    const QString spoken = captions.language();
+    return spoken == Captions::detectLanguage() ? Captions::defaultLanguage(appLanguage()) : spoken;
+  };
   center.speechSide.language = language;
   center.captionLanguage = language;
   return center;

@@ -110,6 +110,18 @@ bool Captions::standIn(const QString& language) const {
   return !links_.recognizer && !whisperReady() && SpeechRecognizer::system().hasModel(language);
 }
 
+void Captions::setHeardLanguage(const QString& code) {
+  if (code == heardLanguage_) return;
+  heardLanguage_ = code;
+  logLine(u"[altyazı] duyulan dil: "_s + code);
+  emit changed();
+}
+
+QString Captions::languageTitle(const CaptionLanguage& language) const {
+  if (language.id != detectLanguage() || heardLanguage_.isEmpty() || language_ != detectLanguage()) return language.title;
+  return localized("%@ · %@ duyuldu", language.title, spokenLanguageName(heardLanguage_));
+}
+
 QString Captions::liveModelReason() const {
   const WhisperModel& model = speechModel();
   return WhisperModel::choice(model.defaults(), model.supportFolder(), WhisperUse::live).reason;
@@ -182,6 +194,7 @@ void Captions::setLanguage(const QString& id) {
   const bool changedValue = id != language_;
   language_ = id;
   languageChosen_ = true;
+  if (changedValue) heardLanguage_.clear();
   saveSettings();
   if (!changedValue) return;
   emit changed();

@@ -151,6 +151,11 @@ class Captions : public QObject {
   bool whisperReady() const;
   // The live model and why it is the one: "whisper-base · fits this computer".
   QString liveModelReason() const;
+  // With "Detect": the language the model told it heard (two letters), empty before it did.
+  QString heardLanguage() const { return heardLanguage_; }
+  void setHeardLanguage(const QString& code);
+  // The spoken language's title as the menu shows it: "Detect · Turkish heard" once heard.
+  QString languageTitle(const CaptionLanguage& language) const;
   // The language captions listen in when the user chose none: the interface
   // language (`appLanguage`, two letters), else US English; its model is
   // offered when it cannot be heard yet.
@@ -241,6 +246,7 @@ class Captions : public QObject {
   std::optional<QString> sourceID_;
   QString language_;
   bool languageChosen_ = false;
+  QString heardLanguage_;
   bool listeningStandIn_ = false;  // the current pass hears through the system's recogniser
   QString translateTo_;
   TranslationState translation_;

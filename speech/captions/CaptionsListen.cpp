@@ -138,6 +138,7 @@ struct CaptionsRun {
           onMain([self, ended, endText, lastGuess, token, d = std::move(d)] {
             if (!self || ended->fired()) return;
             for (const RecognitionResult& r : d.results) {
+              if (!r.language.isEmpty()) self->setHeardLanguage(r.language);
               if (!r.final && r.text == *lastGuess) continue;
               *lastGuess = r.final ? QString() : r.text;
               const double from = r.words.empty() ? 0 : r.words.front().start;

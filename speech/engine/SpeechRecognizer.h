@@ -23,6 +23,7 @@ struct RecognitionResult {
   QString text;
   bool final = false;  // a final result ends an utterance; a volatile one is the guess so far
   std::vector<RecognizedWord> words;
+  QString language;  // two letters, when the recogniser told the language itself
 };
 
 class SpeechRecognizer {

@@ -84,6 +84,19 @@ class Transcriber {
   std::vector<WhisperWord> words;
   const QString& heard() const { return heard_; }
 
+  // The language the model hears in the first window of `samples`: its
+  // two-letter code; empty for a model of one language.
+  QString detect(const std::vector<float>& samples, int audioContext) {
+    if (!multilingual() || samples.empty()) return {};
+    const std::vector<float> mel = whisperLogMel(pack_, samples.data(), samples.size());
+    const int context = audioContext > 0 ? std::min(audioContext, pack_.dims().audioCtx) : 0;
+    net_.encode(mel.data(), context);
+    const int id = chooseLanguage();
+    for (const auto& [code, token] : tok_.languages)
+      if (token == id) return code;
+    return {};
+  }
+
  private:
   bool multilingual() const { return tok_.multilingual && !tok_.languages.empty(); }
 
@@ -557,6 +570,13 @@ std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<floa
     to = std::min(samples.size(), to + margin);
   }
   return out;
+}
+
+QString whisperDetectLanguage(const WhisperPack& pack, const std::vector<float>& samples, const WhisperOptions& options) {
+  WhisperOptions detecting = options;
+  detecting.detectLanguage = true;
+  Transcriber transcriber(pack, detecting, {});
+  return transcriber.detect(samples, options.audioContext);
 }
 
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const std::vector<float>& samples,

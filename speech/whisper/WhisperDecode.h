@@ -38,6 +38,11 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
                                                    const std::function<void(double, const QString&)>& progress,
                                                    const WhisperAttemptLog& attempts = {});
 
+// The language the model hears at the start of `samples` (its two-letter
+// code), with the threads and the encoder context of `options`; empty for a
+// model of one language.
+QString whisperDetectLanguage(const WhisperPack& pack, const std::vector<float>& samples, const WhisperOptions& options);
+
 // The matrix products' thread count for a transcription with `options`.
 int whisperThreads(const WhisperOptions& options);
 

@@ -91,6 +91,12 @@ class WhisperEngine {
                                                       const std::function<void(double, const QString&)>& progress) = 0;
   // Process-wide: the receiver of the engine's log lines; empty removes it.
   virtual void setLog(std::function<void(const QString&)> log) = 0;
+  // The language heard at the start of the samples, a two-letter code; empty
+  // when the engine cannot tell (a model of one language, or an engine
+  // without detection).
+  virtual Result<QString> detectLanguage(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&) {
+    return QString();
+  }
 };
 
 // The studio's engine. Models come from the hub (WhisperHub.h).
@@ -109,6 +115,8 @@ class OnnxWhisperEngine final : public WhisperEngine {
                                               const WhisperOptions& options,
                                               const std::function<void(double, const QString&)>& progress) override;
   void setLog(std::function<void(const QString&)> log) override;
+  Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples16k,
+                                 const WhisperOptions& options) override;
 
  private:
   void log(const QString& line) const;

@@ -75,4 +75,11 @@ Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribe(WhisperLoaded& mo
   return whisperTranscribe(*loaded->pack, samples, options, progress);
 }
 
+Result<QString> OnnxWhisperEngine::detectLanguage(WhisperLoaded& model, const std::vector<float>& samples,
+                                                  const WhisperOptions& options) {
+  auto* loaded = dynamic_cast<PackLoaded*>(&model);
+  if (!loaded || !loaded->pack) return makeFailure(localized("Konuşma modeli yüklenmedi"), QStringLiteral("whisper"));
+  return whisperDetectLanguage(*loaded->pack, samples, options);
+}
+
 }  // namespace pellavo

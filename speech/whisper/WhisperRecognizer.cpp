@@ -210,10 +210,26 @@ class WhisperSession final : public SpeechRecognizer::Session {
     r.final = final;
     if (count < size_t(kBlock)) return r;
     const std::vector<float> sound(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(count));
-    const WhisperOptions options =
-        WhisperRecognizer::windowOptions(locale_, double(count) / kRate, recognizer_.config().threads);
+    const double seconds = double(count) / kRate;
+    // Detect: the language is told once, from the first three seconds of
+    // sound with the settled windows', over the whole encoder context as
+    // the model learnt it, and kept for the session, so that the words do
+    // not wander between languages window by window. Until then the
+    // windows detect on their own.
+    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && earlier_.size() + count >= size_t(3 * kRate)) {
+      std::vector<float> heardSoFar = earlier_;
+      heardSoFar.insert(heardSoFar.end(), sound.begin(), sound.end());
+      WhisperOptions detecting = WhisperRecognizer::windowOptions(locale_, seconds, recognizer_.config().threads);
+      detecting.audioContext = 0;
+      auto heard = recognizer_.config().engine->detectLanguage(*model_, heardSoFar, detecting);
+      if (heard && !heard->isEmpty()) detected_ = *heard;
+      earlier_.clear();
+    }
+    const QString locale = detected_.isEmpty() ? locale_ : detected_;
+    const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
     auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
+    r.language = detected_;
     const double offset = double(windowStart_) / kRate;
     for (const WhisperWord& word : *words) {
       const QStringList pieces = word.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -243,6 +259,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   static RecognitionResult part(const RecognitionResult& r, qsizetype from, qsizetype to, bool final) {
     RecognitionResult out;
     out.final = final;
+    out.language = r.language;
     QStringList texts;
     for (qsizetype i = std::max<qsizetype>(from, 0); i < to && i < qsizetype(r.words.size()); ++i) {
       out.words.push_back(r.words[size_t(i)]);
@@ -299,6 +316,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
 
   void drop(size_t n) {
     n = std::min(n, window_.size());
+    // The sound of settled windows, kept for telling the language until it is told.
+    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && earlier_.size() < size_t(10 * kRate))
+      earlier_.insert(earlier_.end(), window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
     windowStart_ += n;
     speechEnd_ = speechEnd_ > n ? speechEnd_ - n : 0;
@@ -308,6 +328,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const QString locale_;
   const QString folder_;
   std::shared_ptr<WhisperLoaded> model_;
+  QString detected_;            // worker only: the language heard with "auto"
+  std::vector<float> earlier_;  // worker only: settled sound while the language is not told yet
 
   // Shared with the caller, under lock_.
   std::mutex lock_;

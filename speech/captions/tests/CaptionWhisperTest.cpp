@@ -12,6 +12,7 @@
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
 #include "support/EditDistance.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
@@ -186,6 +187,38 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   }
   EXPECT_GE(english * 3, int(s.trChunks.size())) << lines.toStdString();
   EXPECT_LE(turkish * 4, int(s.trChunks.size())) << lines.toStdString();
+  captions.setHasLayers(false);
+}
+
+// "Detect": the model tells the language of the first second of speech, the
+// menu's entry says it, and the words come out in that language.
+TEST(CaptionWhisperTest, DetectHearsTurkishAndSaysSo) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const std::vector<float> speech = spokenTurkish(dir);
+  ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
+  CaptionFeed feed;
+  Captions captions(feed, *model, Captions::Services{});
+  captions.labInput = true;
+  captions.setLanguage(Captions::detectLanguage());
+  const CaptionLanguage detect = Captions::spokenLanguages().front();
+  ASSERT_EQ(detect.id, Captions::detectLanguage());
+  EXPECT_EQ(captions.languageTitle(detect), detect.title) << "nothing heard yet";
+  captions.setHasLayers(true);
+  ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+      << captions.state().describe().toStdString();
+  test::playIntoRing(captions, speech);
+  ASSERT_TRUE(waitUntil([&] { return !captions.heardLanguage().isEmpty(); }, 30));
+  EXPECT_EQ(captions.heardLanguage(), u"tr"_s);
+  EXPECT_EQ(captions.languageTitle(detect), localized("%@ · %@ duyuldu", detect.title, localized("Türkçe")));
+  waitUntil([&] { return feed.snapshot().live.isEmpty() && !feed.snapshot().segments.isEmpty(); }, 15);
+  const QStringList heard = plainWords(feed.snapshot().segments.join(u' '));
+  EXPECT_GE(inOrder(plainWords(kScript), heard), int(plainWords(kScript).size()) / 3) << heard.join(u' ').toStdString();
+  // Another language chosen forgets what Detect heard.
+  captions.setLanguage(u"tr_TR"_s);
+  EXPECT_TRUE(captions.heardLanguage().isEmpty());
   captions.setHasLayers(false);
 }
 

@@ -443,6 +443,8 @@ void CaptionLayerEditor::refresh() {
   int spokenIndex = -1;
   for (int i = 0; i < Captions::spokenLanguages().size(); ++i)
     if (Captions::spokenLanguages()[i].id == captions_.language()) spokenIndex = i;
+  for (int i = 0; i < Captions::spokenLanguages().size() && i < spoken_->count(); ++i)
+    spoken_->setItemText(i, captions_.languageTitle(Captions::spokenLanguages()[i]));
   spoken_->setCurrentIndex(spokenIndex);
   // "Detect" is no language of its own: the lists name only languages.
   QStringList heard;

@@ -5,15 +5,39 @@
 #include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QPushButton>
 
 #include <cmath>
+#include <utility>
 
 namespace pellavo {
 
 namespace {
+
+QComboBox* modelPicker(QWidget* parent) {
+  auto* picker = new QComboBox(parent);
+  picker->setFont(gfx::uiFont(11.5));
+  picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return picker;
+}
+
+// "Automatic", then the ready models and the one chosen even when it is not ready.
+void fillModelPicker(QComboBox* picker, const WhisperModel& model, WhisperUse use) {
+  const QSignalBlocker quiet(picker);
+  const WhisperChoice choice = WhisperModel::choice(model.defaults(), model.supportFolder(), use);
+  picker->clear();
+  picker->addItem(localized("Otomatik"), QString());
+  for (const QString& name : WhisperModel::candidates())
+    if (WhisperModel::ready(model.supportFolder(), name) || (choice.userChosen && choice.variant == name))
+      picker->addItem(WhisperModel::shortName(name), name);
+  if (choice.userChosen && picker->findData(choice.variant) < 0)
+    picker->addItem(WhisperModel::shortName(choice.variant), choice.variant);
+  picker->setCurrentIndex(choice.userChosen ? picker->findData(choice.variant) : 0);
+}
 
 QPushButton* speechCardButton(const QString& title, QWidget* parent) {
   auto* button = new QPushButton(title, parent);
@@ -40,7 +64,21 @@ SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : Setting
   liveRow_ = new SettingsRow(localized("Canlı altyazı modeli"), QString(), nullptr, this);
   fileRow_ = new SettingsRow(localized("Kayıtların modeli"), QString(), nullptr, this);
   larger_ = speechCardButton(QString(), this);
+  livePicker_ = modelPicker(liveRow_);
+  livePicker_->setAccessibleName(localized("Canlı altyazı modeli"));
+  filePicker_ = modelPicker(fileRow_);
+  filePicker_->setAccessibleName(localized("Kayıtların modeli"));
+  liveRow_->controlBox()->addWidget(livePicker_, 0, Qt::AlignVCenter);
   fileRow_->controlBox()->addWidget(larger_, 0, Qt::AlignVCenter);
+  fileRow_->controlBox()->addWidget(filePicker_, 0, Qt::AlignVCenter);
+  for (const auto& [box, kind] : {std::pair{livePicker_, WhisperUse::live}, std::pair{filePicker_, WhisperUse::file}}) {
+    QComboBox* picker = box;
+    const WhisperUse use = kind;
+    connect(picker, &QComboBox::activated, this, [this, picker, use](int index) {
+      WhisperModel::choose(model_.defaults(), use, picker->itemData(index).toString());
+      refresh();
+    });
+  }
   addRow(toggle_);
   addRow(stateRow_);
   addRow(progressRow_);
@@ -124,6 +162,8 @@ void SpeechModelCard::refresh() {
   progressRow_->setNote(progress);
   // A failure's sentence is already the state's; the row would only repeat it.
   progressRow_->setVisible(!progress.isEmpty() && progress != model_.state().text);
+  fillModelPicker(livePicker_, model_, WhisperUse::live);
+  fillModelPicker(filePicker_, model_, WhisperUse::file);
   liveRow_->setNote(WhisperModel::choice(model_.defaults(), model_.supportFolder(), WhisperUse::live).reason);
   fileRow_->setNote(WhisperModel::choice(model_.defaults(), model_.supportFolder(), WhisperUse::file).reason);
   const std::optional<QString> offer = largerOffer(model_);

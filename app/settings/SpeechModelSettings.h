@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QComboBox;
 class QPushButton;
 
 namespace pellavo {
@@ -28,6 +29,9 @@ class SpeechModelCard : public SettingsCard {
   SettingsRow* liveRow() const { return liveRow_; }
   SettingsRow* fileRow() const { return fileRow_; }
   QPushButton* largerButton() const { return larger_; }
+  // "Automatic" and the ready models, for each use; a pick is the user's choice and stays.
+  QComboBox* livePicker() const { return livePicker_; }
+  QComboBox* filePicker() const { return filePicker_; }
   // The model offered for files when it is larger than the ready ones; none when there is nothing larger to offer.
   static std::optional<QString> largerOffer(const WhisperModel& model);
 
@@ -49,6 +53,8 @@ class SpeechModelCard : public SettingsCard {
   SettingsRow* liveRow_;
   SettingsRow* fileRow_;
   QPushButton* larger_;
+  QComboBox* livePicker_;
+  QComboBox* filePicker_;
 };
 
 }  // namespace pellavo

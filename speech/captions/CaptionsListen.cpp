@@ -75,15 +75,18 @@ struct CaptionsRun {
   static QCoro::Task<> measureLiveModel(QPointer<Captions> self, CaptionCancelRef cancel) {
     WhisperModel& model = self->speechModel();
     const QString support = model.supportFolder();
-    if (WhisperModel::choice(model.defaults(), support, WhisperUse::live).userChosen ||
-        WhisperModel::readLiveMeasure(model.defaults()))
-      co_return;
+    if (WhisperModel::choice(model.defaults(), support, WhisperUse::live).userChosen) co_return;
     std::vector<std::pair<QString, QString>> models;
     const QStringList& all = WhisperModel::candidates();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
       if (const auto marker = WhisperModel::readMarker(support, *it); marker && !marker->folder.isEmpty())
         models.emplace_back(*it, marker->folder);
     if (models.size() < 2) co_return;  // nothing to choose between
+    // Measured before with the largest model here: that stands. A larger
+    // model downloaded since is measured, with the ones below it.
+    if (const auto before = WhisperModel::readLiveMeasure(model.defaults());
+        before && before->runs.front().variant == models.front().first)
+      co_return;
     auto done = std::make_shared<CaptionWake>();
     cancel->watch(done);
     auto measured = std::make_shared<std::optional<WhisperLiveMeasure>>();

@@ -350,6 +350,12 @@ void WhisperModel::prepare(const QString& other) {
   setDetail(Detail::fresh(clockNow()));
   lastFraction_ = 0;
   lastSample_.reset();
+  if (!options_.engine->available()) {
+    const QString text = whisperUnavailableText();
+    note(text);
+    setState(State::failed(text));
+    return;
+  }
   runId_ = ++nextRun_;
   run(QPointer<WhisperModel>(this), runId_);
 }

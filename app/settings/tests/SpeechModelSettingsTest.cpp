@@ -16,6 +16,7 @@
 #include "test/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -128,9 +129,20 @@ TEST(SpeechModelCard, ShowsEachUsesModelAndOffersTheLargerOne) {
   }
   EXPECT_EQ(f.model->runVariant(), QStringLiteral("openai/whisper-small"));
   f.model->cancel();
-  // A model the user chose for recordings is theirs: nothing larger is pressed on them.
-  WhisperModel::choose(f.defaults, WhisperUse::file, QStringLiteral("openai/whisper-base"));
+  // The pickers: "Automatic" and the one ready model.
+  ASSERT_EQ(card.filePicker()->count(), 2);
+  EXPECT_EQ(card.filePicker()->currentIndex(), 0);
+  EXPECT_EQ(card.filePicker()->itemData(1).toString(), QStringLiteral("openai/whisper-base"));
+  // A model the user chose for recordings is theirs: it stays, and nothing larger is pressed on them.
+  card.filePicker()->activated(1);
+  EXPECT_EQ(f.defaults.string(QStringLiteral("transcribe.whisper.fileModel")), QStringLiteral("openai/whisper-base"));
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · senin seçimin", "whisper-base"));
+  EXPECT_TRUE(card.largerButton()->isHidden());
   EXPECT_FALSE(SpeechModelCard::largerOffer(*f.model));
+  // Back to the studio's choice.
+  card.filePicker()->activated(0);
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · hazır olanların en iyisi", "whisper-base"));
+  EXPECT_EQ(card.livePicker()->currentIndex(), 0);
 }
 
 TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {

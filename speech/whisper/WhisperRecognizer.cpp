@@ -28,6 +28,7 @@ constexpr int kLeadIn = kRate * 3 / 10;   // sound kept before speech begins
 // since a context much shorter than that loses words.
 constexpr int kContextStep = 64;
 constexpr int kLeastContext = 512;
+constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told from
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -124,6 +125,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
       if (rms > std::max(0.004, 3 * floor_)) {
         speech_ = true;
         speechEnd_ = window_.size();
+        // The voiced blocks alone tell the language: quiet tells the model nothing.
+        if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() < size_t(kDetectFrom))
+          voiced_.insert(voiced_.end(), window_.begin() + std::ptrdiff_t(from), window_.end());
       }
     }
     const auto seconds = [](size_t n) { return double(n) / kRate; };
@@ -212,18 +216,16 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const std::vector<float> sound(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(count));
     const double seconds = double(count) / kRate;
     // Detect: the language is told once, from the first three seconds of
-    // sound with the settled windows', over the whole encoder context as
+    // voiced sound, over the whole encoder context as
     // the model learnt it, and kept for the session, so that the words do
     // not wander between languages window by window. Until then the
     // windows detect on their own.
-    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && earlier_.size() + count >= size_t(3 * kRate)) {
-      std::vector<float> heardSoFar = earlier_;
-      heardSoFar.insert(heardSoFar.end(), sound.begin(), sound.end());
+    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() >= size_t(kDetectFrom)) {
       WhisperOptions detecting = WhisperRecognizer::windowOptions(locale_, seconds, recognizer_.config().threads);
       detecting.audioContext = 0;
-      auto heard = recognizer_.config().engine->detectLanguage(*model_, heardSoFar, detecting);
+      auto heard = recognizer_.config().engine->detectLanguage(*model_, voiced_, detecting);
       if (heard && !heard->isEmpty()) detected_ = *heard;
-      earlier_.clear();
+      voiced_.clear();
     }
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
     const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
@@ -316,9 +318,6 @@ class WhisperSession final : public SpeechRecognizer::Session {
 
   void drop(size_t n) {
     n = std::min(n, window_.size());
-    // The sound of settled windows, kept for telling the language until it is told.
-    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && earlier_.size() < size_t(10 * kRate))
-      earlier_.insert(earlier_.end(), window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(n));
     windowStart_ += n;
     speechEnd_ = speechEnd_ > n ? speechEnd_ - n : 0;
@@ -329,7 +328,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const QString folder_;
   std::shared_ptr<WhisperLoaded> model_;
   QString detected_;            // worker only: the language heard with "auto"
-  std::vector<float> earlier_;  // worker only: settled sound while the language is not told yet
+  std::vector<float> voiced_;   // worker only: the voiced blocks heard while the language is not told yet
 
   // Shared with the caller, under lock_.
   std::mutex lock_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <map>
@@ -30,6 +31,21 @@ QString testModel(const QString& repo, QString* why) {
 }
 
 QString tinyModel(QString* why) { return testModel(QStringLiteral("openai/whisper-tiny"), why); }
+
+QString speechSamples(QString* why) {
+  const QString script = QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-speech-samples.sh");
+  if (!QFileInfo::exists(script)) {
+    if (why) *why = QStringLiteral("scripts/fetch-speech-samples.sh is not in this tree");
+    return {};
+  }
+  QProcess fetch;
+  fetch.start(QStringLiteral("bash"), {script});
+  fetch.waitForFinished(15 * 60 * 1000);
+  if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0)
+    return QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
+  if (why) *why = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
+  return {};
+}
 
 QString modelFolderWith(const QString& path, const std::vector<QString>& files) {
   QDir().mkpath(path);

@@ -13,6 +13,12 @@ namespace pellavo::hubtest {
 QString tinyModel(QString* why);
 // The same for another of the hub's models ("openai/whisper-base").
 QString testModel(const QString& repo, QString* why);
+// The folder of the speech tests' human recordings (turkish.wav, english.wav
+// and their transcripts), fetched once by scripts/fetch-speech-samples.sh;
+// empty when the script or the recordings cannot be had (`why` says why).
+// Synthetic voices are no fixture for telling a language: the model takes
+// espeak-ng's Turkish for Thai.
+QString speechSamples(QString* why);
 
 // Makes `path` a folder holding the named model files, tiny ones, and returns it.
 QString modelFolderWith(const QString& path, const std::vector<QString>& files);

@@ -5,7 +5,8 @@
 // in Turkish, and spoken Turkish comes out as Turkish words
 // drawn on the program; choosing English as the translation target then
 // draws English lines under them. Two things are stood in for: the
-// microphone (the test plays espeak-ng's speech into the caption ring) and
+// microphone (the test plays a real speaker's Turkish, where the speech
+// tests' recordings are to be had, and espeak-ng's into the caption ring) and
 // the restart, which starts the studio again in this process, since a new
 // process would not be the test's.
 
@@ -22,6 +23,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
+#include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Localized.h"
@@ -108,10 +110,18 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << captions.state().describe().toStdString();
 
   QTemporaryDir dir;
-  const std::vector<float> speech = spokenSentences(
+  std::vector<float> speech = spokenSentences(
       {u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s, u"şimdi haritanın kuzeyine doğru ilerliyoruz"_s},
       u"tr"_s, dir.path());
   ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  // A real speaker first, where the speech tests' recordings are to be had.
+  QString noSamples;
+  if (const QString samples = hubtest::speechSamples(&noSamples); !samples.isEmpty()) {
+    auto human = SilenceCut::readMono16k(QDir(samples).filePath(u"turkish.wav"_s));
+    ASSERT_TRUE(human);
+    human->resize(human->size() + 16000, 0.0f);
+    speech.insert(speech.begin(), human->begin(), human->end());
+  }
   SceneRenderer renderer;
   PictureRenderer pictures(WorkingSpace::srgb, 1);
   // A row fades in over its first 0.4 s: the frame judged is drawn after

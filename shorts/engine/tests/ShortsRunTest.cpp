@@ -10,11 +10,16 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
 #include "platform/MediaClock.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -194,6 +199,58 @@ TEST_F(ShortsRunTest, ATurkishTakeIsFoundOnWhispersWordsWhileTheModelIsReady) {
       EXPECT_EQ(center->state, *c.ended) << center->state.text.toStdString();
       EXPECT_TRUE(center->words.empty());
     }
+  }
+}
+
+// The same road on the real whisper-tiny: a take of Turkish speech, heard by
+// the stand-in recogniser alone, says the model is needed; once the model is
+// ready, Whisper's Turkish words reach the finder, and the search it asks
+// for is made of Turkish sentences.
+TEST_F(ShortsRunTest, ATurkishTakeNeedsTheModelThenIsSearchedOnItsWords) {
+  NEED_TINY_MODEL(tiny);
+  QTemporaryDir support;
+  Defaults models{QDir(support.path()).filePath("defaults.json"), {}};
+  (void)models.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
+  OnnxWhisperEngine engine{HubAccess{}};
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready ? "model ready" : "stand-in only");
+    open(C, false, std::nullopt);
+    // A sentence whisper-tiny hears when espeak-ng says it slowly.
+    QProcess speak;
+    speak.start("espeak-ng", {"-v", "tr", "-s", "140", "-w", QDir(dir.path()).filePath("mic.wav"),
+                              "Merhaba, benim adım Ali. İstanbul'da yaşıyorum."});
+    ASSERT_TRUE(speak.waitForFinished(60000) && speak.exitCode() == 0) << "espeak-ng gave no sound";
+    if (ready) {
+      QFile marker(WhisperModel::markerURL(models, support.path()));
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+      marker.write(QJsonDocument(QJsonObject{{"folder", tiny}, {"gpu", false}}).toJson(QJsonDocument::Compact));
+    }
+    center->speechSide.language = [] { return QStringLiteral("tr_TR"); };
+    center->speechSide.tools = [&] {
+      SilenceCutter::Tools tools;
+      tools.whisperKey = [&](const QString& locale) { return WhisperModel::textKey(models, support.path(), locale); };
+      tools.whisperTranscribe = [&](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress) {
+        auto words = WhisperModel::transcribe(engine, models, support.path(), wav, locale, progress);
+        if (!words) ADD_FAILURE() << words.failure().message.toStdString() << " " << words.failure().detail.toStdString();
+        return words;
+      };
+      return tools;
+    };
+    center->run();
+    ASSERT_TRUE(ended());
+    if (!ready) {
+      EXPECT_EQ(center->state, ShortsState::modelNeeded(localized("%@ konuşmayı yazıya dökmek için konuşma modeli gerekir.",
+                                                                  localized("Türkçe"))));
+      continue;
+    }
+    EXPECT_EQ(center->state.kind, ShortsState::Kind::done) << center->state.text.toStdString();
+    QStringList heard;
+    for (const SilenceCut::Span& w : center->words) heard << w.text.value_or(QString());
+    EXPECT_TRUE(heard.join(' ').contains(QStringLiteral("erhaba"), Qt::CaseInsensitive)) << heard.join(' ').toStdString();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().language, QStringLiteral("tr_TR"));
+    ASSERT_FALSE(asked.back().sentences.empty());
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The one on-device speech model of the studio: whether on-device
-// transcription is switched on, whether the model is downloaded, prepared and
-// tested here, and the run that gets it there (download in three attempts,
-// load on the default compute choice or the fallback, a one-second
-// self-test, the ready marker). Main thread, except the static helpers that
+// The studio's on-device speech models: whether on-device transcription is
+// switched on, which models are downloaded, prepared and tested here, the run
+// that gets one there (download in three attempts, load on the default
+// compute choice or the fallback, a one-second self-test, the weights'
+// digest, the ready marker), and the model each use runs on. Main thread, except the static helpers that
 // touch only the settings and the file system.
 
 #include "speech/silencecut/SilenceCut.h"
@@ -59,8 +59,9 @@ struct WhisperLiveMeasure {
 class WhisperModel : public QObject {
   Q_OBJECT
  public:
-  // The model the studio uses: a hub repository named by the setting
-  // "transcribe.whisper.model".
+  // The model the manager downloads and prepares first: a hub repository
+  // named by the setting "transcribe.whisper.model", else the built-in one.
+  // Which model each use runs on is choice()'s.
   static QString variant(const Defaults& defaults);
   static const QString defaultVariant;
   // The models the studio offers, smallest first.

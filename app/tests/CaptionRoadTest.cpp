@@ -222,5 +222,45 @@ TEST(CaptionRoadTest, AnotherFileModelTranscribesATakeAgain) {
   WhisperModel::choose(defaults, WhisperUse::file, QString());
 }
 
+// A recording of no known language, as the captions' Detect leaves it: the
+// file model tells a real speaker's language and the words are Turkish's or
+// English's accordingly.
+TEST(CaptionRoadTest, ARecordingOfNoKnownLanguageIsToldAndTranscribedInIt) {
+  NEED_TINY_MODEL(tiny);
+  const QString samples = hubtest::speechSamples(&why);
+  if (samples.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s && !why.endsWith(u"not in this tree"_s)) FAIL() << why.toStdString();
+    GTEST_SKIP() << "no human recordings: " << why.toStdString();
+  }
+  QTemporaryDir support;
+  Defaults defaults(QDir(support.path()).filePath(u"defaults.json"_s), {});
+  markWhisperReady(tiny, defaults, support.path());
+  const SilenceCutter::Tools tools = [&] {
+    SilenceCutter::Tools t;
+    auto engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+    const QString folder = support.path();
+    t.whisperKey = [&defaults, folder](const QString& locale) { return WhisperModel::textKey(defaults, folder, locale); };
+    t.whisperTranscribe = [engine, &defaults, folder](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& p) {
+      return WhisperModel::transcribe(*engine, defaults, folder, wav, locale, p);
+    };
+    t.whisperLanguage = [engine, &defaults, folder](const QString& wav) -> std::optional<QString> {
+      auto told = WhisperModel::fileLanguage(*engine, defaults, folder, wav);
+      return told && !told->isEmpty() ? std::optional(*told) : std::nullopt;
+    };
+    return t;
+  }();
+  for (const auto& [file, code] : {std::pair{"turkish", "tr"}, std::pair{"english", "en"}}) {
+    SCOPED_TRACE(file);
+    QTemporaryDir take;
+    ASSERT_TRUE(QFile::copy(QDir(samples).filePath(QString::fromLatin1(file) + u".wav"_s), take.filePath(u"mic.wav"_s)));
+    const EditorAudioLane lane{u"mic"_s, u"Mikrofon"_s, u"mic"_s, u"mic.wav"_s, 0.0};
+    const auto a = SilenceCutter::analyzeLane(take.path(), lane, Captions::detectLanguage(), {}, tools);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->textLanguage, QString::fromLatin1(code));
+    ASSERT_TRUE(a->textWords);
+    EXPECT_FALSE(a->textWords->empty());
+  }
+}
+
 }  // namespace
 }  // namespace pellavo::test

@@ -27,14 +27,14 @@ namespace {
 // A document's shorts centre, hearing and captioning in the live captions' language.
 shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents) {
   shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents);
-  // A short's search and captions need a language of their own: with
-  // "Detect", the interface's stands in until a file's language is told.
-  const auto language = [&captions] {
+  // With "Detect" the speech is analysed as "auto" and the search takes the
+  // language Whisper tells; the short's captions need one of their own
+  // until then: the interface's.
+  center.speechSide.language = [&captions] { return captions.language(); };
+  center.captionLanguage = [&captions] {
     const QString spoken = captions.language();
     return spoken == Captions::detectLanguage() ? Captions::defaultLanguage(appLanguage()) : spoken;
   };
-  center.speechSide.language = language;
-  center.captionLanguage = language;
   return center;
 }
 

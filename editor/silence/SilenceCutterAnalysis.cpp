@@ -21,6 +21,11 @@ SilenceCutter::Tools SilenceCutter::Tools::standard() {
                                                         const SilenceCut::ProgressFn& progress) {
     return WhisperModel::transcribe(*engine, *defaults, support, wav, locale, progress);
   };
+  tools.whisperLanguage = [engine, defaults, support](const QString& wav) -> std::optional<QString> {
+    auto told = WhisperModel::fileLanguage(*engine, *defaults, support, wav);
+    if (!told || told->isEmpty()) return std::nullopt;
+    return *told;
+  };
   return tools;
 }
 
@@ -36,6 +41,16 @@ namespace {
 
 std::optional<QString> whisperKeyOf(const SilenceCutter::Tools& tools, const QString& locale) {
   return tools.whisperKey ? tools.whisperKey(locale) : std::nullopt;
+}
+
+// Whisper's words of `wav` under `key`; a language not known is told first
+// and kept with the words, and the file is transcribed in it.
+void addWords(Analysis& a, const QString& wav, const QString& locale, const QString& key,
+              const SilenceCut::ProgressFn& progress, const SilenceCutter::Tools& tools) {
+  std::optional<QString> told;
+  if ((locale.isEmpty() || locale == QLatin1String("auto")) && tools.whisperLanguage) told = tools.whisperLanguage(wav);
+  addWhisperWords(a, wav, told.value_or(locale), key, progress, tools.whisperTranscribe);
+  if (a.textBy == key) a.textLanguage = told;
 }
 
 }  // namespace
@@ -64,7 +79,7 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   // languages the recogniser does not.
   const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
   if (key && a->textBy != *key) {
-    addWhisperWords(*a, audio, *locale, *key, progress, tools.whisperTranscribe);
+    addWords(*a, audio, *locale, *key, progress, tools);
   } else if (cached) {
     return a;
   }
@@ -126,7 +141,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     base = std::move(*fresh);
     target = own;
   }
-  if (key && base->textBy != *key) addWhisperWords(*base, wav, locale, *key, progress, tools.whisperTranscribe);
+  if (key && base->textBy != *key) addWords(*base, wav, locale, *key, progress, tools);
   saveAnalysis(*base, target);
   removeFile(wav);
   return base;

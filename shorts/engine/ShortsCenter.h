@@ -181,6 +181,10 @@ class ShortsCenter final : public QObject {
   // speech model when neither recogniser can hear it, else that the
   // recording holds no speech (`what`: the video or the take's text).
   static ShortsState noWordsState(const QString& language, bool whisperHears, const QString& noSpeech);
+  // The language a run searches and captions in: the one asked for, or
+  // where that was "auto", the one Whisper told of the speech (`told`, two
+  // letters), else the captions' language.
+  QString searchLanguage(const QString& asked, const std::optional<QString>& told) const;
   // The analyses of each media item, in its own time, through the clips onto
   // the timeline (the finder input's words, levels and sound events).
   static ShortFinder::Input mapMedia(const std::map<QUuid, SilenceCut::Analysis>& analyses,

@@ -144,8 +144,19 @@ void ShortsCenter::noteTranscription(const std::vector<SilenceCut::Span>& spoken
   emit changed();
 }
 
+QString ShortsCenter::searchLanguage(const QString& asked, const std::optional<QString>& told) const {
+  if (asked != QLatin1String("auto")) return asked;
+  if (told && *told == QLatin1String("tr")) return QStringLiteral("tr_TR");
+  if (told && *told == QLatin1String("en")) return QStringLiteral("en_US");
+  if (told && !told->isEmpty()) return *told;
+  const QString shown = captionLanguage ? captionLanguage() : QString();
+  return shown.isEmpty() || shown == QLatin1String("auto") ? QStringLiteral("en_US") : shown;
+}
+
 ShortsState ShortsCenter::noWordsState(const QString& language, bool whisperHears, const QString& noSpeech) {
   if (whisperHears || SpeechRecognizer::system().hasModel(language)) return ShortsState::failed(noSpeech);
+  if (language == QLatin1String("auto"))
+    return ShortsState::modelNeeded(localized("Konuşmayı yazıya dökmek için konuşma modeli gerekir."));
   // The stand-in recogniser heard nothing because it knows no word of the
   // language, not because nobody speaks: say so, and offer the model.
   return ShortsState::modelNeeded(
@@ -250,7 +261,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   ShortFinder::Input input = co_await signals_;
   if (!self || token->cancelled()) co_return;
   const QString title = doc_ ? doc_->projectTitle() : QString();
-  co_await findCandidates(std::move(input), wantedLength, topic, language, title);
+  co_await findCandidates(std::move(input), wantedLength, topic, searchLanguage(language, analysis->textLanguage), title);
 }
 
 }  // namespace pellavo::shorts

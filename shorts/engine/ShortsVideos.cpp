@@ -277,7 +277,10 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   }
   if (!frames.pieces.empty()) input.frames = std::move(frames);
 
-  co_await findCandidates(std::move(input), run.length, run.query, run.language,
+  std::optional<QString> told;
+  for (const auto& [id, analysis] : analyses)
+    if (!told) told = analysis.textLanguage;
+  co_await findCandidates(std::move(input), run.length, run.query, searchLanguage(run.language, told),
                           videosTitle(run.projectTitle, run.items));
 }
 

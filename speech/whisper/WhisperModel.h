@@ -214,6 +214,10 @@ class WhisperModel : public QObject {
   static Result<void> loadModel(WhisperEngine& engine, const QString& folder, bool gpu);
   // Transcribes one silent second with the self-test options; the words are not looked at.
   static Result<void> selfTest(WhisperEngine& engine, bool gpu, const QString& folder);
+  // The language the file model hears at the start of the file's speech,
+  // two letters; empty when it cannot tell.
+  static Result<QString> fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
+                                      const QString& path);
   // Words of the file with the prepared model.
   static Result<std::vector<SilenceCut::Span>> transcribe(WhisperEngine& engine, const Defaults& defaults,
                                                           const QString& supportFolder, const QString& path,

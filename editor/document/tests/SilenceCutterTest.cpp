@@ -638,6 +638,46 @@ TEST(SilenceCutter, StoredWhisperWordsAreTranscribedAgainWhenWhatMadeThemChanges
   EXPECT_EQ(again->textBy, current);
 }
 
+// A language not known ("auto", the captions' Detect): Whisper tells it
+// first, the file is transcribed in it, and the told language is kept with
+// the words, also through the cache; a language given is never asked about.
+TEST(SilenceCutter, ALaneOfNoKnownLanguageIsTranscribedInTheLanguageWhisperTells) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  std::vector<QString> locales;
+  int asked = 0;
+  SilenceCutter::Tools tools;
+  tools.whisperKey = [](const QString& locale) {
+    return std::optional(whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), locale));
+  };
+  tools.whisperLanguage = [&](const QString&) {
+    ++asked;
+    return std::optional<QString>(QStringLiteral("tr"));
+  };
+  tools.whisperTranscribe = [&](const QString&, const QString& locale, const SilenceCut::ProgressFn&) {
+    locales.push_back(locale);
+    return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Merhaba"), {}, {}}});
+  };
+  const auto a = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("auto"), {}, tools);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(locales, std::vector<QString>{QStringLiteral("tr")});
+  EXPECT_EQ(a->textLanguage, QStringLiteral("tr"));
+  EXPECT_EQ(a->textBy, tools.whisperKey(QStringLiteral("auto")));
+  const auto cached = SilenceCutter::readAnalysis(SilenceCutter::laneCacheURL(rec.dir.path(), lane));
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->textLanguage, QStringLiteral("tr"));
+  EXPECT_EQ(SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("auto"), {}, tools), a);
+  EXPECT_EQ(asked, 1) << "the cache's words were told again";
+  // Asked in Turkish: transcribed in it, nothing told, nothing kept.
+  const auto turkish = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools);
+  ASSERT_TRUE(turkish);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(locales.back(), QStringLiteral("tr_TR"));
+  EXPECT_FALSE(turkish->textLanguage);
+}
+
 // The studio's own wiring: the shared speech model, ready with whisper-tiny
 // from the test cache, gives a Turkish lane Turkish words.
 TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {

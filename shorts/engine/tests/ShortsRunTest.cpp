@@ -202,6 +202,37 @@ TEST_F(ShortsRunTest, ATurkishTakeIsFoundOnWhispersWordsWhileTheModelIsReady) {
   }
 }
 
+// A run asked in "auto" (the captions' Detect) searches in the language
+// Whisper told of the take; without one, in the captions' own.
+TEST_F(ShortsRunTest, AnAutoRunSearchesInTheLanguageWhisperTold) {
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), QStringLiteral("auto"));
+  SilenceCut::Analysis heard = analysis({});
+  heard.textWords = std::vector<SilenceCut::Span>{word(1.0, 1.4, "Merhaba"), word(1.5, 2.1, "arkadaşlar.")};
+  heard.textBy = key;
+  heard.textLanguage = QStringLiteral("tr");
+  open(C, false, heard);
+  center->speechSide.language = [] { return QStringLiteral("auto"); };
+  center->captionLanguage = [] { return QStringLiteral("en_US"); };
+  center->speechSide.tools = [key] {
+    SilenceCutter::Tools tools = SilenceCutter::Tools::offline();
+    tools.whisperKey = [key](const QString&) { return std::optional(key); };
+    return tools;
+  };
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done) << center->state.text.toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().language, QStringLiteral("tr_TR"));
+  }
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("de_DE"), QStringLiteral("tr")), QStringLiteral("de_DE"));
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("auto"), QStringLiteral("en")), QStringLiteral("en_US"));
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("auto"), std::nullopt), QStringLiteral("en_US"));
+  center->captionLanguage = [] { return QStringLiteral("tr_TR"); };
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("auto"), std::nullopt), QStringLiteral("tr_TR"));
+}
+
 // The same road on the real whisper-tiny: a take of Turkish speech, heard by
 // the stand-in recogniser alone, says the model is needed; once the model is
 // ready, Whisper's Turkish words reach the finder, and the search it asks

@@ -410,7 +410,12 @@ WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::
       const size_t from = size_t((upTo - seconds) * kRate);
       const std::vector<float> window(sound.begin() + ptrdiff_t(from), sound.begin() + ptrdiff_t(upTo * kRate));
       const auto started = std::chrono::steady_clock::now();
-      (void)engine.transcribe(**loaded, window, windowOptions(QStringLiteral("en"), seconds, config.threads), {});
+      WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads);
+      // Speech gives about three tokens a second; the sound above has no words,
+      // and a decoder that invents some for it is held to speech's count, so
+      // that the measure is of speech, not of a loop.
+      options.sampleLength = int(std::ceil(seconds * 4)) + 4;
+      (void)engine.transcribe(**loaded, window, options, {});
       latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     // The live path decodes again every `step` of new sound: the share of a

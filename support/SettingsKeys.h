@@ -126,8 +126,11 @@
   KEY(aiNodeDownloadURL, "ai.nodeDownloadURL", QString, "https://nodejs.org/en/download", "where Node.js is downloaded (https only)") \
   /* Captions and speech */                                                                                         \
   KEY(captions, "captions", QJsonObject, {}, "the live captions' settings")                                        \
-  KEY(transcribeWhisper, "transcribe.whisper", bool, false, "speech is recognised with Whisper")                  \
-  KEY(transcribeWhisperModel, "transcribe.whisper.model", QString, "", "the Whisper model; empty: the built-in choice") \
+  KEY(transcribeWhisper, "transcribe.whisper", bool, true, "speech is recognised with Whisper once a model is ready") \
+  KEY(transcribeWhisperModel, "transcribe.whisper.model", QString, "", "the Whisper model downloaded first, and of both uses unless each has its own; empty: the built-in choice") \
+  KEY(transcribeWhisperLiveModel, "transcribe.whisper.liveModel", QString, "", "the user's Whisper model of captions and voice phrases; empty: measured here") \
+  KEY(transcribeWhisperFileModel, "transcribe.whisper.fileModel", QString, "", "the user's Whisper model of cuts, shorts and transcripts; empty: the best one ready") \
+  KEY(transcribeWhisperLiveMeasure, "transcribe.whisper.liveMeasure", QJsonObject, {}, "the live model measured on this computer: model, reason, share of a core") \
   KEY(transcribeWhisperFolder, "transcribe.whisper.folder", QString, "", "the folder of the Whisper models; empty: the support folder") \
   KEY(transcribeWhisperPrepare, "transcribe.whisper.prepare", QJsonValue, {}, "the speech lab's preparation run")  \
   /* Guests */                                                                                                      \

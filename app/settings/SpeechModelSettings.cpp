@@ -5,15 +5,39 @@
 #include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QPushButton>
 
 #include <cmath>
+#include <utility>
 
 namespace pellavo {
 
 namespace {
+
+QComboBox* modelPicker(QWidget* parent) {
+  auto* picker = new QComboBox(parent);
+  picker->setFont(gfx::uiFont(11.5));
+  picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return picker;
+}
+
+// "Automatic", then the ready models and the one chosen even when it is not ready.
+void fillModelPicker(QComboBox* picker, const WhisperModel& model, WhisperUse use) {
+  const QSignalBlocker quiet(picker);
+  const WhisperChoice choice = WhisperModel::choice(model.defaults(), model.supportFolder(), use);
+  picker->clear();
+  picker->addItem(localized("Otomatik"), QString());
+  for (const QString& name : WhisperModel::candidates())
+    if (WhisperModel::ready(model.supportFolder(), name) || (choice.userChosen && choice.variant == name))
+      picker->addItem(WhisperModel::shortName(name), name);
+  if (choice.userChosen && picker->findData(choice.variant) < 0)
+    picker->addItem(WhisperModel::shortName(choice.variant), choice.variant);
+  picker->setCurrentIndex(choice.userChosen ? picker->findData(choice.variant) : 0);
+}
 
 QPushButton* speechCardButton(const QString& title, QWidget* parent) {
   auto* button = new QPushButton(title, parent);
@@ -27,7 +51,7 @@ QPushButton* speechCardButton(const QString& title, QWidget* parent) {
 SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : SettingsCard(parent), model_(model) {
   toggle_ = new SettingsToggle(
       localized("Cihaz üstü yazıya dökme"),
-      localized("Sessizlik kesimi ve kısa videolar için kelimeleri bu bilgisayardaki konuşma modeli çıkarır."),
+      localized("Altyazı, sessizlik kesimi ve kısa videolar için kelimeleri bu bilgisayardaki konuşma modeli çıkarır."),
       model.enabled(), this);
   get_ = speechCardButton(localized("İndir"), this);
   cancel_ = speechCardButton(localized("Vazgeç"), this);
@@ -37,9 +61,33 @@ SpeechModelCard::SpeechModelCard(WhisperModel& model, QWidget* parent) : Setting
   stateRow_->controlBox()->addWidget(cancel_, 0, Qt::AlignVCenter);
   stateRow_->controlBox()->addWidget(remove_, 0, Qt::AlignVCenter);
   progressRow_ = new SettingsRow(localized("İlerleme"), QString(), nullptr, this);
+  liveRow_ = new SettingsRow(localized("Canlı altyazı modeli"), QString(), nullptr, this);
+  fileRow_ = new SettingsRow(localized("Kayıtların modeli"), QString(), nullptr, this);
+  larger_ = speechCardButton(QString(), this);
+  livePicker_ = modelPicker(liveRow_);
+  livePicker_->setAccessibleName(localized("Canlı altyazı modeli"));
+  filePicker_ = modelPicker(fileRow_);
+  filePicker_->setAccessibleName(localized("Kayıtların modeli"));
+  liveRow_->controlBox()->addWidget(livePicker_, 0, Qt::AlignVCenter);
+  fileRow_->controlBox()->addWidget(larger_, 0, Qt::AlignVCenter);
+  fileRow_->controlBox()->addWidget(filePicker_, 0, Qt::AlignVCenter);
+  for (const auto& [box, kind] : {std::pair{livePicker_, WhisperUse::live}, std::pair{filePicker_, WhisperUse::file}}) {
+    QComboBox* picker = box;
+    const WhisperUse use = kind;
+    connect(picker, &QComboBox::activated, this, [this, picker, use](int index) {
+      WhisperModel::choose(model_.defaults(), use, picker->itemData(index).toString());
+      refresh();
+    });
+  }
   addRow(toggle_);
   addRow(stateRow_);
   addRow(progressRow_);
+  addRow(liveRow_);
+  addRow(fileRow_);
+  // Offered, never fetched unasked: the larger model is the user's to get.
+  connect(larger_, &QPushButton::clicked, this, [this] {
+    if (const auto offer = largerOffer(model_)) model_.prepare(*offer);
+  });
 
   connect(toggle_, &SettingsToggle::toggled, this, [this](bool on) {
     model_.setEnabled(on);
@@ -91,6 +139,14 @@ QString SpeechModelCard::progressText(const WhisperModel& model, double now) {
   return {};
 }
 
+std::optional<QString> SpeechModelCard::largerOffer(const WhisperModel& model) {
+  const WhisperChoice file = WhisperModel::choice(model.defaults(), model.supportFolder(), WhisperUse::file);
+  if (file.userChosen || !file.ready) return std::nullopt;
+  const QString best = WhisperModel::candidates().back();
+  if (file.variant == best || WhisperModel::ready(model.supportFolder(), best)) return std::nullopt;
+  return best;
+}
+
 void SpeechModelCard::refresh() {
   using Phase = WhisperModel::Phase;
   const Phase phase = model_.state().phase;
@@ -106,6 +162,14 @@ void SpeechModelCard::refresh() {
   progressRow_->setNote(progress);
   // A failure's sentence is already the state's; the row would only repeat it.
   progressRow_->setVisible(!progress.isEmpty() && progress != model_.state().text);
+  fillModelPicker(livePicker_, model_, WhisperUse::live);
+  fillModelPicker(filePicker_, model_, WhisperUse::file);
+  liveRow_->setNote(WhisperModel::choice(model_.defaults(), model_.supportFolder(), WhisperUse::live).reason);
+  fileRow_->setNote(WhisperModel::choice(model_.defaults(), model_.supportFolder(), WhisperUse::file).reason);
+  const std::optional<QString> offer = largerOffer(model_);
+  larger_->setVisible(offer && !busy);
+  if (offer)
+    larger_->setText(localized("%@ indir (%@)", WhisperModel::shortName(*offer), WhisperModel::knownSizeText(*offer)));
 }
 
 }  // namespace pellavo

@@ -1,10 +1,12 @@
 // The user's road to Turkish captions, through the studio's own wiring:
 // "Türkçe" chosen in Settings › General and the studio restarted from there,
-// with the speech model ready, a new caption layer on a scene makes the
-// captions listen in Turkish, and spoken Turkish comes out as Turkish words
+// the captions' language is Turkish with the speech model offered; once the
+// model is ready, a new caption layer on a scene makes the captions listen
+// in Turkish, and spoken Turkish comes out as Turkish words
 // drawn on the program; choosing English as the translation target then
 // draws English lines under them. Two things are stood in for: the
-// microphone (the test plays espeak-ng's speech into the caption ring) and
+// microphone (the test plays a real speaker's Turkish, where the speech
+// tests' recordings are to be had, and espeak-ng's into the caption ring) and
 // the restart, which starts the studio again in this process, since a new
 // process would not be the test's.
 
@@ -12,6 +14,7 @@
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/SettingsServices.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "editor/silence/SilenceCutter.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/sceneedits/NewLayers.h"
 #include "engine/switcher/Switcher.h"
@@ -20,6 +23,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
+#include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/TestModel.h"
 #include "support/Localized.h"
@@ -27,6 +31,11 @@
 #include "test/support/WaitUntil.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,11 +81,23 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     ASSERT_TRUE(restarted);
   }
   ASSERT_EQ(runningLanguage(), u"tr"_s);
-  // Under small's name: the translate task is offered only with a model that translates well.
-  markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder(), u"openai/whisper-small"_s);
   wireStudioOnce();
   Captions& captions = wiredModels().captions;
-  // No language chosen yet: the interface's, since the model can hear it.
+  // No language chosen yet: the interface's, though nothing hears it yet, and
+  // its model is offered at once; the default is not stored as a choice.
+  EXPECT_EQ(captions.language(), u"tr_TR"_s);
+  EXPECT_FALSE(captions.languageChosen());
+  bool offered = false;
+  for (const CaptionLanguage& l : captions.downloadableLanguages()) offered = offered || l.id == u"tr_TR"_s;
+  EXPECT_TRUE(offered) << "the speech model is not offered for Turkish";
+  EXPECT_EQ(captions.speechModelSize(), u"294 MB"_s);
+  captions.setEnabled(true);
+  EXPECT_FALSE(Defaults::shared().value(u"captions"_s).toObject().contains(u"language"_s));
+  // The model arrives (from the test cache, as the download would leave it),
+  // under small's name: the translate task is offered only with a model that
+  // translates well.
+  markWhisperReady(cache, Defaults::shared(), WhisperModel::defaultSupportFolder(), u"openai/whisper-small"_s);
+  EXPECT_TRUE(captions.downloadableLanguages().isEmpty());
   EXPECT_EQ(captions.language(), u"tr_TR"_s);
   captions.labInput = true;
 
@@ -92,10 +113,18 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
       << captions.state().describe().toStdString();
 
   QTemporaryDir dir;
-  const std::vector<float> speech = spokenSentences(
+  std::vector<float> speech = spokenSentences(
       {u"merhaba arkadaşlar bugün yeni bir yayınla karşınızdayım"_s, u"şimdi haritanın kuzeyine doğru ilerliyoruz"_s},
       u"tr"_s, dir.path());
   ASSERT_FALSE(speech.empty()) << "espeak-ng gave no sound";
+  // A real speaker first, where the speech tests' recordings are to be had.
+  QString noSamples;
+  if (const QString samples = hubtest::speechSamples(&noSamples); !samples.isEmpty()) {
+    auto human = SilenceCut::readMono16k(QDir(samples).filePath(u"turkish.wav"_s));
+    ASSERT_TRUE(human);
+    human->resize(human->size() + 16000, 0.0f);
+    speech.insert(speech.begin(), human->begin(), human->end());
+  }
   SceneRenderer renderer;
   PictureRenderer pictures(WorkingSpace::srgb, 1);
   // A row fades in over its first 0.4 s: the frame judged is drawn after
@@ -148,6 +177,107 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   captions.setTranslateTo(QString());
   sw.sceneList().updateScene(bare);
   EXPECT_FALSE(captions.hasLayers());
+}
+
+// A take's Turkish speech analysed through the studio's tools on whisper-tiny,
+// then again once whisper-base is the recordings' model: the second run
+// transcribes anew under the new model's key instead of taking tiny's words.
+TEST(CaptionRoadTest, AnotherFileModelTranscribesATakeAgain) {
+  NEED_TINY_MODEL(tiny);
+  const QString base = hubtest::testModel(u"openai/whisper-base"_s, &why);
+  if (base.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s) FAIL() << why.toStdString();
+    GTEST_SKIP() << "whisper-base could not be fetched: " << why.toStdString();
+  }
+  QTemporaryDir support, take;
+  Defaults& defaults = Defaults::shared();
+  const QString supportFolder = support.path();
+  markWhisperReady(tiny, defaults, supportFolder);
+  // Older versions' one setting named tiny: the recordings' model is the user's choice of it.
+  ASSERT_EQ(WhisperModel::variantFor(defaults, supportFolder, WhisperUse::file), u"openai/whisper-tiny"_s);
+
+  QDir(take.path()).mkpath(u"audio"_s);
+  // A sentence whisper-tiny hears when espeak-ng says it slowly.
+  QProcess speak;
+  speak.start(u"espeak-ng"_s, {u"-v"_s, u"tr"_s, u"-s"_s, u"140"_s, u"-w"_s, QDir(take.path()).filePath(u"audio/mic.wav"_s),
+                               u"Merhaba, benim adım Ali. İstanbul'da yaşıyorum."_s});
+  ASSERT_TRUE(speak.waitForFinished(60000) && speak.exitCode() == 0) << "espeak-ng gave no sound";
+  const EditorAudioLane lane{u"mic"_s, u"Mikrofon"_s, u"mic"_s, u"audio/mic.wav"_s, 0.0};
+
+  auto analyse = [&] {
+    SilenceCutter::Tools tools;
+    tools.whisperKey = [&](const QString& locale) { return WhisperModel::textKey(defaults, supportFolder, locale); };
+    OnnxWhisperEngine engine{HubAccess{}};
+    int runs = 0;
+    tools.whisperTranscribe = [&](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress) {
+      ++runs;
+      auto words = WhisperModel::transcribe(engine, defaults, supportFolder, wav, locale, progress);
+      if (!words) ADD_FAILURE() << words.failure().message.toStdString() << " " << words.failure().detail.toStdString();
+      else if (words->empty()) ADD_FAILURE() << "Whisper heard no word";
+      return words;
+    };
+    auto a = SilenceCutter::analyzeLane(take.path(), lane, u"tr_TR"_s, {}, tools);
+    return std::pair{std::move(a), runs};
+  };
+  const auto [first, firstRuns] = analyse();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(firstRuns, 1);
+  EXPECT_TRUE(first->textBy && first->textBy->startsWith(u"whisper:openai/whisper-tiny@"_s)) << first->textBy.value_or(u""_s).toStdString();
+  EXPECT_EQ(analyse().second, 0) << "the same model read its own words again";
+
+  // whisper-base downloaded beside it and chosen for recordings.
+  const QString marker = WhisperModel::markerURL(supportFolder, u"openai/whisper-base"_s);
+  QFile out(marker);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QJsonDocument(QJsonObject{{u"folder"_s, base}, {u"gpu"_s, false}}).toJson(QJsonDocument::Compact));
+  out.close();
+  WhisperModel::choose(defaults, WhisperUse::file, u"openai/whisper-base"_s);
+  const auto [second, secondRuns] = analyse();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(secondRuns, 1) << "the analysis of another model's words was taken as current";
+  EXPECT_TRUE(second->textBy && second->textBy->startsWith(u"whisper:openai/whisper-base@"_s));
+  EXPECT_NE(transcriptWords(*second, WhisperModel::textKey(defaults, supportFolder, u"tr_TR"_s)), second->words);
+  WhisperModel::choose(defaults, WhisperUse::file, QString());
+}
+
+// A recording of no known language, as the captions' Detect leaves it: the
+// file model tells a real speaker's language and the words are Turkish's or
+// English's accordingly.
+TEST(CaptionRoadTest, ARecordingOfNoKnownLanguageIsToldAndTranscribedInIt) {
+  NEED_TINY_MODEL(tiny);
+  const QString samples = hubtest::speechSamples(&why);
+  if (samples.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s && !why.endsWith(u"not in this tree"_s)) FAIL() << why.toStdString();
+    GTEST_SKIP() << "no human recordings: " << why.toStdString();
+  }
+  QTemporaryDir support;
+  Defaults defaults(QDir(support.path()).filePath(u"defaults.json"_s), {});
+  markWhisperReady(tiny, defaults, support.path());
+  const SilenceCutter::Tools tools = [&] {
+    SilenceCutter::Tools t;
+    auto engine = std::make_shared<OnnxWhisperEngine>(HubAccess{});
+    const QString folder = support.path();
+    t.whisperKey = [&defaults, folder](const QString& locale) { return WhisperModel::textKey(defaults, folder, locale); };
+    t.whisperTranscribe = [engine, &defaults, folder](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& p) {
+      return WhisperModel::transcribe(*engine, defaults, folder, wav, locale, p);
+    };
+    t.whisperLanguage = [engine, &defaults, folder](const QString& wav) -> std::optional<QString> {
+      auto told = WhisperModel::fileLanguage(*engine, defaults, folder, wav);
+      return told && !told->isEmpty() ? std::optional(*told) : std::nullopt;
+    };
+    return t;
+  }();
+  for (const auto& [file, code] : {std::pair{"turkish", "tr"}, std::pair{"english", "en"}}) {
+    SCOPED_TRACE(file);
+    QTemporaryDir take;
+    ASSERT_TRUE(QFile::copy(QDir(samples).filePath(QString::fromLatin1(file) + u".wav"_s), take.filePath(u"mic.wav"_s)));
+    const EditorAudioLane lane{u"mic"_s, u"Mikrofon"_s, u"mic"_s, u"mic.wav"_s, 0.0};
+    const auto a = SilenceCutter::analyzeLane(take.path(), lane, Captions::detectLanguage(), {}, tools);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->textLanguage, QString::fromLatin1(code));
+    ASSERT_TRUE(a->textWords);
+    EXPECT_FALSE(a->textWords->empty());
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ QStringList finalResults(const ModeRun& run) {
 
 // The caption lab's audio run on the whole chain in both spoken languages:
 // Turkish through Whisper with English lines translated from its sound,
-// US English through pocketsphinx without translation; each run draws the
+// US English through Whisper too without translation; each run draws the
 // program frames with the caption layer on them.
 TEST(SpeechLabsRun, TheCaptionLabHearsBothLanguagesAndTranslatesTurkishIntoEnglish) {
   NEED_TINY_MODEL(cache);
@@ -112,11 +112,15 @@ TEST(SpeechLabsRun, TheCaptionLabHearsBothLanguagesAndTranslatesTurkishIntoEngli
   const ModeRun english = runStudio(QStringList{"--captionlab", dir.filePath("en"), en, "off", "en_US"} + model, 300'000, env);
   EXPECT_EQ(english.status, 0);
   const QString heard = finalResults(english).join(' ').toLower();
-  // pocketsphinx hears a synthetic voice poorly (which words depends on how
-  // the lab's reads fall on a busy machine), but in English words: its US
-  // dictionary has no other letters.
-  EXPECT_GE(heard.split(' ', Qt::SkipEmptyParts).size(), 6) << heard.toStdString();
-  EXPECT_FALSE(heard.contains(QRegularExpression(QStringLiteral("[^a-z' ]")))) << heard.toStdString();
+  // With the speech model here English is Whisper's too, not the stand-in's:
+  // whisper-tiny spells a synthetic voice loosely (which words depends on
+  // how the lab's reads fall on a busy machine), but in English.
+  const QStringList words = heard.split(QRegularExpression(QStringLiteral("[^a-z']+")), Qt::SkipEmptyParts);
+  EXPECT_GE(words.size(), 6) << heard.toStdString();
+  const QStringList common = {"good", "morning", "everyone", "welcome", "the", "to", "and", "i", "text", "screen"};
+  EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString& w) { return common.contains(w); }))
+      << heard.toStdString();
+  EXPECT_FALSE(heard.contains(QRegularExpression(QStringLiteral("[ğüşıöç]")))) << heard.toStdString();
   EXPECT_TRUE(english.out.contains(QStringLiteral("| parça 0/çeviri 0 |"))) << english.out.toStdString();
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("en/canli-01.png")));
 }
@@ -283,7 +287,8 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
   const ModeRun run = test({turkish, QStringLiteral("tr")});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.out.contains(QStringLiteral("\nhazır\n"))) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains(QStringLiteral("hazır: true · seçili: false · klasör: ") + cache)) << run.out.toStdString();
+  // Chosen by default: a ready model is used unless the user turned it off.
+  EXPECT_TRUE(run.out.contains(QStringLiteral("hazır: true · seçili: true · klasör: ") + cache)) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains(QStringLiteral("\ndil: tr\n"))) << run.out.toStdString();
   const QString last = run.out.trimmed().section('\n', -1);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]* kelime, [0-9]+\\.[0-9] sn · ")).match(last).hasMatch())

@@ -13,6 +13,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 #include "speech/captions/Captions.h"
 #include "support/DiagnosticOptions.h"
+#include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,14 @@ namespace {
 // A document's shorts centre, hearing and captioning in the live captions' language.
 shorts::ShortsCenter& studioShorts(EditorDocument& doc, Captions& captions, AgentSetup& agents) {
   shorts::ShortsCenter& center = shorts::shortsCenter(doc, agents);
-  const auto language = [&captions] { return captions.language(); };
-  center.speechSide.language = language;
-  center.captionLanguage = language;
+  // With "Detect" the speech is analysed as "auto" and the search takes the
+  // language Whisper tells; the short's captions need one of their own
+  // until then: the interface's.
+  center.speechSide.language = [&captions] { return captions.language(); };
+  center.captionLanguage = [&captions] {
+    const QString spoken = captions.language();
+    return spoken == Captions::detectLanguage() ? Captions::defaultLanguage(appLanguage()) : spoken;
+  };
   return center;
 }
 

@@ -143,7 +143,10 @@ double cpuSeconds() {
 SilenceCutter::Tools speechTools(Defaults* defaults, const QString& support) {
   if (!defaults) return SilenceCutter::Tools::offline();
   SilenceCutter::Tools tools;
-  tools.whisperUsable = [] { return true; };
+  tools.whisperKey = [defaults, support](const QString& locale) {
+    return WhisperModel::textKey(*defaults, support, locale)
+        .value_or(whisperTextKey(WhisperModel::variantFor(*defaults, support, WhisperUse::file), QString(), locale));
+  };
   tools.whisperTranscribe = [defaults, support](const QString& wav, const QString& locale,
                                                 const SilenceCut::ProgressFn& progress) {
     OnnxWhisperEngine engine(HubAccess::fromEnvironment());

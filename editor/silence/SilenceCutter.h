@@ -57,8 +57,16 @@ class SilenceCutter final : public QObject, public EditorSilence {
   // What an analysis needs of the world beyond its files; the standard one
   // reads the studio's speech model, a test's says Whisper is off.
   struct Tools {
-    std::function<bool()> whisperUsable;
+    // What Whisper's words of a file in a language are stored under now (the
+    // model, its weights, the language, the engine); none while Whisper is
+    // not usable. Stored words under another key are transcribed again.
+    std::function<std::optional<QString>(const QString& locale)> whisperKey;
     WhisperTranscribeFn whisperTranscribe;
+    // The language Whisper hears at the start of a file's speech (two
+    // letters); none when it cannot tell. Asked where the language is not
+    // known ("auto"), so that the file is transcribed in one language.
+    std::function<std::optional<QString>(const QString& wav)> whisperLanguage;
+    bool whisperUsable(const QString& locale = {}) const { return whisperKey && whisperKey(locale).has_value(); }
     static Tools standard();  // main thread
     static Tools offline();
   };

@@ -16,17 +16,22 @@ SilenceCutter::Tools SilenceCutter::Tools::standard() {
   const Defaults* defaults = &model.defaults();
   const QString support = model.supportFolder();
   Tools tools;
-  tools.whisperUsable = [defaults, support] { return WhisperModel::usable(*defaults, support); };
+  tools.whisperKey = [defaults, support](const QString& locale) { return WhisperModel::textKey(*defaults, support, locale); };
   tools.whisperTranscribe = [engine, defaults, support](const QString& wav, const QString& locale,
                                                         const SilenceCut::ProgressFn& progress) {
     return WhisperModel::transcribe(*engine, *defaults, support, wav, locale, progress);
+  };
+  tools.whisperLanguage = [engine, defaults, support](const QString& wav) -> std::optional<QString> {
+    auto told = WhisperModel::fileLanguage(*engine, *defaults, support, wav);
+    if (!told || told->isEmpty()) return std::nullopt;
+    return *told;
   };
   return tools;
 }
 
 SilenceCutter::Tools SilenceCutter::Tools::offline() {
   Tools tools;
-  tools.whisperUsable = [] { return false; };
+  tools.whisperKey = [](const QString&) { return std::optional<QString>(); };
   tools.whisperTranscribe = [](const QString&, const QString&, const SilenceCut::ProgressFn&)
       -> Result<std::vector<SilenceCut::Span>> { return std::vector<SilenceCut::Span>{}; };
   return tools;
@@ -34,7 +39,19 @@ SilenceCutter::Tools SilenceCutter::Tools::offline() {
 
 namespace {
 
-bool silenceWhisperUsable(const SilenceCutter::Tools& tools) { return tools.whisperUsable && tools.whisperUsable(); }
+std::optional<QString> whisperKeyOf(const SilenceCutter::Tools& tools, const QString& locale) {
+  return tools.whisperKey ? tools.whisperKey(locale) : std::nullopt;
+}
+
+// Whisper's words of `wav` under `key`; a language not known is told first
+// and kept with the words, and the file is transcribed in it.
+void addWords(Analysis& a, const QString& wav, const QString& locale, const QString& key,
+              const SilenceCut::ProgressFn& progress, const SilenceCutter::Tools& tools) {
+  std::optional<QString> told;
+  if ((locale.isEmpty() || locale == QLatin1String("auto")) && tools.whisperLanguage) told = tools.whisperLanguage(wav);
+  addWhisperWords(a, wav, told.value_or(locale), key, progress, tools.whisperTranscribe);
+  if (a.textBy == key) a.textLanguage = told;
+}
 
 }  // namespace
 
@@ -60,9 +77,9 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   }
   // Whisper runs also where the recogniser heard no words: it hears
   // languages the recogniser does not.
-  const bool needsWhisper = silenceWhisperUsable(tools) && a->textBy != kWhisperTextBy && locale.has_value();
-  if (needsWhisper) {
-    addWhisperWords(*a, audio, *locale, progress, tools.whisperTranscribe);
+  const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
+  if (key && a->textBy != *key) {
+    addWords(*a, audio, *locale, *key, progress, tools);
   } else if (cached) {
     return a;
   }
@@ -84,7 +101,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
                                                     const Tools& tools) {
   const QString own = videoCacheURL(item, folder);
   const QStringList candidates{videoCacheURL(item, QDir::cleanPath(folder + QStringLiteral("/../.."))), own};
-  const bool usable = silenceWhisperUsable(tools);
+  const std::optional<QString> key = whisperKeyOf(tools, locale);
   std::optional<std::pair<Analysis, QString>> old, current;
   for (const QString& file : candidates) {
     auto read = readAnalysis(file);
@@ -93,7 +110,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
       if (!old) old.emplace(std::move(*read), file);
       continue;
     }
-    if (!usable || read->textBy == kWhisperTextBy) return read;
+    if (!key || read->textBy == *key) return read;
     if (!current) current.emplace(std::move(*read), file);
   }
 
@@ -124,7 +141,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     base = std::move(*fresh);
     target = own;
   }
-  if (usable && base->textBy != kWhisperTextBy) addWhisperWords(*base, wav, locale, progress, tools.whisperTranscribe);
+  if (key && base->textBy != *key) addWords(*base, wav, locale, *key, progress, tools);
   saveAnalysis(*base, target);
   removeFile(wav);
   return base;

@@ -50,9 +50,13 @@ struct ShortsState {
   enum class Kind { idle, working, done, failed };
   Kind kind = Kind::idle;
   QString text;  // the status line while working, the reason when failed
+  // Failed because the recording's language needs the on-device speech
+  // model: the panel offers its download beside the reason.
+  bool needsSpeechModel = false;
   bool operator==(const ShortsState&) const = default;
   static ShortsState working(QString text) { return {Kind::working, std::move(text)}; }
   static ShortsState failed(QString text) { return {Kind::failed, std::move(text)}; }
+  static ShortsState modelNeeded(QString text) { return {Kind::failed, std::move(text), true}; }
 };
 
 struct ShortsLive {
@@ -171,7 +175,16 @@ class ShortsCenter final : public QObject {
   // show them, in timeline time, sorted. Blocking; any thread.
   static std::vector<ChatReplay::Message> readChatReplays(const std::vector<std::pair<QUuid, QString>>& videos,
                                                           const std::vector<EditorClip>& clips);
-  static std::vector<SilenceCut::Span> mediaWordsOf(const SilenceCut::Analysis& analysis);
+  static std::vector<SilenceCut::Span> mediaWordsOf(const SilenceCut::Analysis& analysis,
+                                                    const std::optional<QString>& whisperKey);
+  // The failure of a run that found no words: that the language needs the
+  // speech model when neither recogniser can hear it, else that the
+  // recording holds no speech (`what`: the video or the take's text).
+  static ShortsState noWordsState(const QString& language, bool whisperHears, const QString& noSpeech);
+  // The language a run searches and captions in: the one asked for, or
+  // where that was "auto", the one Whisper told of the speech (`told`, two
+  // letters), else the captions' language.
+  QString searchLanguage(const QString& asked, const std::optional<QString>& told) const;
   // The analyses of each media item, in its own time, through the clips onto
   // the timeline (the finder input's words, levels and sound events).
   static ShortFinder::Input mapMedia(const std::map<QUuid, SilenceCut::Analysis>& analyses,

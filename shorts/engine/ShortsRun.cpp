@@ -9,6 +9,7 @@
 #include "platform/SerialQueue.h"
 #include "shorts/engine/ShortsCenter.h"
 #include "shorts/engine/ShortsTexts.h"
+#include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
@@ -138,9 +139,28 @@ void ShortsCenter::noteTranscription(const std::vector<SilenceCut::Span>& spoken
   QString text = elapsed < 1.5 ? localized("%lld kelime · daha önce yazıya dökülmüştü", n)
                                : localized("%lld kelime · %@", n, minutesSeconds(elapsed));
   const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
-  if (tools.whisperUsable && tools.whisperUsable()) text += QStringLiteral(" · Whisper");
+  if (tools.whisperUsable(speechSide.language ? speechSide.language() : QString())) text += QStringLiteral(" · Whisper");
   stepNotes[0] = text;
   emit changed();
+}
+
+QString ShortsCenter::searchLanguage(const QString& asked, const std::optional<QString>& told) const {
+  if (asked != QLatin1String("auto")) return asked;
+  if (told && *told == QLatin1String("tr")) return QStringLiteral("tr_TR");
+  if (told && *told == QLatin1String("en")) return QStringLiteral("en_US");
+  if (told && !told->isEmpty()) return *told;
+  const QString shown = captionLanguage ? captionLanguage() : QString();
+  return shown.isEmpty() || shown == QLatin1String("auto") ? QStringLiteral("en_US") : shown;
+}
+
+ShortsState ShortsCenter::noWordsState(const QString& language, bool whisperHears, const QString& noSpeech) {
+  if (whisperHears || SpeechRecognizer::system().hasModel(language)) return ShortsState::failed(noSpeech);
+  if (language == QLatin1String("auto"))
+    return ShortsState::modelNeeded(localized("Konuşmayı yazıya dökmek için konuşma modeli gerekir."));
+  // The stand-in recogniser heard nothing because it knows no word of the
+  // language, not because nobody speaks: say so, and offer the model.
+  return ShortsState::modelNeeded(
+      localized("%@ konuşmayı yazıya dökmek için konuşma modeli gerekir.", spokenLanguageName(language)));
 }
 
 QCoro::Task<> ShortsCenter::analyseTake() {
@@ -156,7 +176,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   const QString topic = query;
   const double offset = lane.clock - clockStart;
   const SilenceCutter::Tools tools = speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard();
-  const bool whisper = tools.whisperUsable && tools.whisperUsable();
+  const std::optional<QString> whisperKey = tools.whisperKey ? tools.whisperKey(language) : std::nullopt;
   std::optional<QString> program;
   if (const auto& p = doc.reader()->manifest().program) program = QDir(folder).filePath(p->file);
 
@@ -189,7 +209,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   }
 
   std::vector<SilenceCut::Span> heard = SilenceCut::alignWords(
-      transcriptWords(*analysis, whisper), analysis->quiet.value_or(std::vector<SilenceCut::Span>{}),
+      transcriptWords(*analysis, whisperKey), analysis->quiet.value_or(std::vector<SilenceCut::Span>{}),
       analysis->vowels.value_or(std::vector<SilenceCut::Span>{}));
   for (SilenceCut::Span& w : heard) {
     w.start += offset;
@@ -200,7 +220,8 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   words = heard;
   if (std::none_of(heard.begin(), heard.end(), [](const SilenceCut::Span& w) { return w.text.has_value(); })) {
     // The picture task runs on and caches its track for a later run.
-    state = ShortsState::failed(localized("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
+    state = noWordsState(language, whisperKey.has_value(),
+                         localized("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
     emit changed();
     co_return;
   }
@@ -240,7 +261,7 @@ QCoro::Task<> ShortsCenter::analyseTake() {
   ShortFinder::Input input = co_await signals_;
   if (!self || token->cancelled()) co_return;
   const QString title = doc_ ? doc_->projectTitle() : QString();
-  co_await findCandidates(std::move(input), wantedLength, topic, language, title);
+  co_await findCandidates(std::move(input), wantedLength, topic, searchLanguage(language, analysis->textLanguage), title);
 }
 
 }  // namespace pellavo::shorts

@@ -107,8 +107,9 @@ std::vector<ChatReplay::Message> ShortsCenter::readChatReplays(const std::vector
   return out;
 }
 
-std::vector<SilenceCut::Span> ShortsCenter::mediaWordsOf(const SilenceCut::Analysis& analysis) {
-  return SilenceCut::alignWords(transcriptWords(analysis), analysis.quiet.value_or(std::vector<SilenceCut::Span>{}),
+std::vector<SilenceCut::Span> ShortsCenter::mediaWordsOf(const SilenceCut::Analysis& analysis,
+                                                         const std::optional<QString>& whisperKey) {
+  return SilenceCut::alignWords(transcriptWords(analysis, whisperKey), analysis.quiet.value_or(std::vector<SilenceCut::Span>{}),
                                 analysis.vowels.value_or(std::vector<SilenceCut::Span>{}));
 }
 
@@ -214,13 +215,15 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   }
   mediaAnalyses = analyses;
   mediaWords.clear();
-  for (const auto& [id, analysis] : analyses) mediaWords[id] = mediaWordsOf(analysis);
+  const std::optional<QString> whisperKey = tools.whisperKey ? tools.whisperKey(run.language) : std::nullopt;
+  for (const auto& [id, analysis] : analyses) mediaWords[id] = mediaWordsOf(analysis, whisperKey);
 
   ShortFinder::Input input = mapMedia(analyses, mediaWords, run.clips);
   words = input.words;
   if (std::none_of(words.begin(), words.end(), [](const SilenceCut::Span& w) { return w.text.has_value(); })) {
     pictures.cancelled->store(true);
-    state = ShortsState::failed(localized("Konuşma bulunamadı: kısa video için konuşmalı bir video gerekir."));
+    state = noWordsState(run.language, whisperKey.has_value(),
+                         localized("Konuşma bulunamadı: kısa video için konuşmalı bir video gerekir."));
     emit changed();
     co_return;
   }
@@ -274,7 +277,10 @@ QCoro::Task<> ShortsCenter::analyseVideos(VideoRun run) {
   }
   if (!frames.pieces.empty()) input.frames = std::move(frames);
 
-  co_await findCandidates(std::move(input), run.length, run.query, run.language,
+  std::optional<QString> told;
+  for (const auto& [id, analysis] : analyses)
+    if (!told) told = analysis.textLanguage;
+  co_await findCandidates(std::move(input), run.length, run.query, searchLanguage(run.language, told),
                           videosTitle(run.projectTitle, run.items));
 }
 

@@ -291,6 +291,23 @@ void ShortsPanel::rebuildContent() {
                                       standardOrange(p_.dark), box, true);
       message->setObjectName(QStringLiteral("failure"));
       col->addWidget(message);
+      if (center_.state.needsSpeechModel) {
+        // The download starts the search again; the run waits for the model.
+        auto* get = new ShortsButton(ShortsButton::Look::filled, QString(),
+                                     localized("Konuşma modelini indir (%@)", whisper_->sizeText()), p_, box);
+        get->setObjectName(QStringLiteral("getSpeechModel"));
+        // As the speech model's own set-up draws its download.
+        get->setMetrics(13, gfx::UiWeight::semibold, 34, 18, 9);
+        get->setColors(p_.dark ? Qt::black : Qt::white,
+                       p_.dark ? QColor::fromRgbF(1, 1, 1, 0.94f) : QColor::fromRgbF(0, 0, 0, 0.94f));
+        connect(get, &QAbstractButton::clicked, this, [this] {
+          whisper_->setEnabled(true);
+          whisper_->prepare();
+          find();
+        });
+        col->addSpacing(10);
+        col->addWidget(get, 0, Qt::AlignLeft);
+      }
       col->addStretch(1);
       inner = box;
       break;

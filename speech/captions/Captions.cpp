@@ -42,9 +42,15 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObje
     : QObject(parent), feed_(feed), speechModel_(model), links_(std::move(links)) {
   const QJsonObject o = readSetting(Defaults::shared(), keys::captions);
   if (const QJsonValue v = o.value(u"enabled"_s); v.isBool()) enabled_ = v.toBool();
-  // A language the user chose stays.
-  if (const QJsonValue v = o.value(u"language"_s); v.isString()) language_ = v.toString();
-  else language_ = defaultLanguage(appLanguage());
+  // A language the user chose stays; until one is chosen, the interface's
+  // own, which is never written down as if the user had picked it.
+  if (const QJsonValue v = o.value(u"language"_s); v.isString() && knownLanguage(v.toString())) {
+    language_ = v.toString();
+    languageChosen_ = true;
+  } else {
+    if (v.isString()) logLine(u"[altyazı] bilinmeyen konuşma dili yok sayıldı: "_s + v.toString());
+    language_ = defaultLanguage(appLanguage());
+  }
   if (const QJsonValue v = o.value(u"translateTo"_s); v.isString()) translateTo_ = v.toString();
   if (const QJsonValue v = o.value(u"source"_s); v.isString()) sourceID_ = v.toString();
   // What can be heard changes with the speech model.
@@ -52,8 +58,13 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObje
     connect(&speechModel(), &WhisperModel::stateChanged, this, &Captions::changed);
     // A translation that waited for the speech model starts once it is ready.
     connect(&speechModel(), &WhisperModel::stateChanged, this, [this] {
-      if (translation_.is<TranslationState::Unavailable>() && speechModel().state().phase == WhisperModel::Phase::ready)
-        resetTranslation();
+      if (speechModel().state().phase != WhisperModel::Phase::ready) return;
+      if (translation_.is<TranslationState::Unavailable>()) resetTranslation();
+      // The stand-in recogniser gives way to Whisper as soon as its model is ready.
+      if (listeningTaskExists() && listeningStandIn_ && whisperReady()) {
+        stopListening();
+        startListening();
+      }
     });
   }
 }
@@ -67,8 +78,19 @@ Captions::~Captions() {
 }
 
 const QList<CaptionLanguage>& Captions::spokenLanguages() {
-  static const QList<CaptionLanguage> list = {{u"tr_TR"_s, localized("Türkçe")}, {u"en_US"_s, u"English"_s}};
+  static const QList<CaptionLanguage> list = {
+      {detectLanguage(), localized("Algıla")}, {u"tr_TR"_s, localized("Türkçe")}, {u"en_US"_s, u"English"_s}};
   return list;
+}
+
+QString Captions::detectLanguage() { return u"auto"_s; }
+
+bool Captions::knownLanguage(const QString& id) {
+  for (const CaptionLanguage& l : spokenLanguages())
+    if (l.id == id) return true;
+  // Another language a locale names (the lab listens in any of them); a code
+  // no locale knows would have the model guess.
+  return id.size() >= 2 && QLocale(id).language() != QLocale::C;
 }
 
 QList<CaptionLanguage> Captions::heardLanguages() const {
@@ -85,15 +107,43 @@ QList<CaptionLanguage> Captions::downloadableLanguages() const {
   return out;
 }
 
+bool Captions::standIn(const QString& language) const {
+  return !links_.recognizer && !whisperReady() && SpeechRecognizer::system().hasModel(language);
+}
+
+void Captions::setHeardLanguage(const QString& code) {
+  if (code == heardLanguage_) return;
+  heardLanguage_ = code;
+  logLine(u"[altyazı] duyulan dil: "_s + code);
+  emit changed();
+}
+
+QString Captions::languageTitle(const CaptionLanguage& language) const {
+  if (language.id != detectLanguage() || heardLanguage_.isEmpty() || language_ != detectLanguage()) return language.title;
+  return localized("%@ · %@ duyuldu", language.title, spokenLanguageName(heardLanguage_));
+}
+
+QString Captions::liveModelReason() const {
+  const WhisperModel& model = speechModel();
+  return WhisperModel::choice(model.defaults(), model.supportFolder(), WhisperUse::live).reason;
+}
+
+bool Captions::whisperReady() const {
+  if (links_.recognizer) return false;
+  const WhisperModel& model = speechModel();
+  return WhisperModel::ready(model.supportFolder(),
+                             WhisperModel::variantFor(model.defaults(), model.supportFolder(), WhisperUse::live));
+}
+
 void Captions::downloadSpeechModel() { speechModel().prepare(); }
 
 QString Captions::speechModelSize() const { return speechModel().sizeText(); }
 
 bool Captions::speechModelRunning() const { return speechModel().running(); }
 
-QString Captions::defaultLanguage(const QString& appLanguage) const {
-  for (const CaptionLanguage& l : heardLanguages())
-    if (l.id.startsWith(appLanguage)) return l.id;
+QString Captions::defaultLanguage(const QString& appLanguage) {
+  for (const CaptionLanguage& l : spokenLanguages())
+    if (l.id != detectLanguage() && l.id.startsWith(appLanguage)) return l.id;
   return u"en_US"_s;
 }
 
@@ -126,7 +176,7 @@ void Captions::saveSettings() {
   if (labInput) return;
   QJsonObject o;
   o.insert(u"enabled"_s, enabled_);
-  o.insert(u"language"_s, language_);
+  if (languageChosen_) o.insert(u"language"_s, language_);
   o.insert(u"translateTo"_s, translateTo_);
   if (sourceID_) o.insert(u"source"_s, *sourceID_);
   (void)writeSetting(Defaults::shared(), keys::captions, o);
@@ -152,8 +202,16 @@ void Captions::setSourceID(std::optional<QString> id) {
 }
 
 void Captions::setLanguage(const QString& id) {
+  if (!knownLanguage(id)) {
+    // Nothing is stored: the language heard so far stays.
+    logLine(u"[altyazı] bilinmeyen konuşma dili: "_s + id);
+    setState(State{State::Failed{localized("Bu konuşma dili bilinmiyor: %@", id)}});
+    return;
+  }
   const bool changedValue = id != language_;
   language_ = id;
+  languageChosen_ = true;
+  if (changedValue) heardLanguage_.clear();
   saveSettings();
   if (!changedValue) return;
   emit changed();
@@ -330,7 +388,9 @@ void Captions::takeResult(const QString& text, bool final, double from, double t
 
 const SpeechRecognizer& Captions::recognizer(const QString& language) const {
   if (links_.recognizer) return *links_.recognizer;
-  if (SpeechRecognizer::system().hasModel(language)) return SpeechRecognizer::system();
+  // Whisper hears every language once its model is here; the system's
+  // recogniser stands in for the languages it knows until then.
+  if (!whisperReady() && SpeechRecognizer::system().hasModel(language)) return SpeechRecognizer::system();
   return *whisper();
 }
 
@@ -340,9 +400,12 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
     WhisperRecognizer::Config config;
     config.engine = std::shared_ptr<WhisperEngine>(std::shared_ptr<WhisperEngine>{}, &model.engine());
     QPointer<WhisperModel> watched(&model);
+    // The live model: captions decode a few seconds at a time as they are spoken.
     config.folder = [watched]() -> std::optional<QString> {
-      if (!watched || watched->state().phase != WhisperModel::Phase::ready) return std::nullopt;
-      return WhisperModel::modelFolder(watched->defaults(), watched->supportFolder());
+      if (!watched) return std::nullopt;
+      const WhisperChoice live = WhisperModel::choice(watched->defaults(), watched->supportFolder(), WhisperUse::live);
+      if (!live.ready) return std::nullopt;
+      return WhisperModel::modelFolder(watched->defaults(), watched->supportFolder(), WhisperUse::live);
     };
     whisper_ = std::make_shared<WhisperRecognizer>(std::move(config));
   }
@@ -350,7 +413,7 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
 }
 
 bool Captions::needsSpeechModel(const QString& language) const {
-  return !links_.recognizer && !SpeechRecognizer::system().hasModel(language);
+  return !links_.recognizer && !whisperReady() && !SpeechRecognizer::system().hasModel(language);
 }
 
 WhisperModel& Captions::speechModel() const { return speechModel_; }

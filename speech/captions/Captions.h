@@ -136,14 +136,34 @@ class Captions : public QObject {
   Services& services() { return links_; }
   CaptionFeed& feed() { return feed_; }
 
+  // "Detect" first, then the languages a user names.
   static const QList<CaptionLanguage>& spokenLanguages();
+  // The id of the entry that lets the model tell the language.
+  static QString detectLanguage();
+  // A listed language, or another one a locale names.
+  static bool knownLanguage(const QString& id);
   // The spoken languages that can be heard now, in list order.
   QList<CaptionLanguage> heardLanguages() const;
   // The spoken languages that can be heard once the speech model is downloaded.
   QList<CaptionLanguage> downloadableLanguages() const;
+  // The system's recogniser hears `language` only until Whisper's model is
+  // here: the inspector offers the model beside it.
+  bool standIn(const QString& language) const;
+  // The live model is downloaded and prepared.
+  bool whisperReady() const;
+  // The live model and why it is the one: "whisper-base · fits this computer".
+  QString liveModelReason() const;
+  // With "Detect": the language the model told it heard (two letters), empty before it did.
+  QString heardLanguage() const { return heardLanguage_; }
+  void setHeardLanguage(const QString& code);
+  // The spoken language's title as the menu shows it: "Detect · Turkish heard" once heard.
+  QString languageTitle(const CaptionLanguage& language) const;
   // The language captions listen in when the user chose none: the interface
-  // language (`appLanguage`, two letters) when it can be heard, else US English.
-  QString defaultLanguage(const QString& appLanguage) const;
+  // language (`appLanguage`, two letters), else US English; its model is
+  // offered when it cannot be heard yet.
+  static QString defaultLanguage(const QString& appLanguage);
+  // Whether the user chose the language (only then is it stored).
+  bool languageChosen() const { return languageChosen_; }
   // Starts the speech model's download for the downloadable languages; its
   // size for the user ("75 MB"), and whether it is under way.
   void downloadSpeechModel();
@@ -230,6 +250,9 @@ class Captions : public QObject {
   bool enabled_ = true;
   std::optional<QString> sourceID_;
   QString language_;
+  bool languageChosen_ = false;
+  QString heardLanguage_;
+  bool listeningStandIn_ = false;  // the current pass hears through the system's recogniser
   QString translateTo_;
   TranslationState translation_;
   QMap<QString, QString> targetStatus_;

@@ -9,12 +9,14 @@
 #include "speech/captions/Captions.h"
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperRecognizer.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QPointer>
 
 #include <algorithm>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,41 @@ struct CaptionsRun {
     co_return std::nullopt;
   }
 
+  // At the first use of live Whisper with more than one model here and no
+  // choice of the user's, decodes a few seconds with each, largest first, and
+  // keeps the measurement the live model is chosen by.
+  static QCoro::Task<> measureLiveModel(QPointer<Captions> self, CaptionCancelRef cancel) {
+    WhisperModel& model = self->speechModel();
+    const QString support = model.supportFolder();
+    if (WhisperModel::choice(model.defaults(), support, WhisperUse::live).userChosen) co_return;
+    std::vector<std::pair<QString, QString>> models;
+    const QStringList& all = WhisperModel::candidates();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      if (const auto marker = WhisperModel::readMarker(support, *it); marker && !marker->folder.isEmpty())
+        models.emplace_back(*it, marker->folder);
+    if (models.size() < 2) co_return;  // nothing to choose between
+    // Measured before with the largest model here: that stands. A larger
+    // model downloaded since is measured, with the ones below it.
+    if (const auto before = WhisperModel::readLiveMeasure(model.defaults());
+        before && before->runs.front().variant == models.front().first)
+      co_return;
+    auto done = std::make_shared<CaptionWake>();
+    cancel->watch(done);
+    auto measured = std::make_shared<std::optional<WhisperLiveMeasure>>();
+    // The process-wide engine outlives the thread; the measurement reads nothing of the controller.
+    std::thread([engine = &model.engine(), models, measured, done] {
+      WhisperLiveMeasure m = WhisperRecognizer::measure(*engine, models, WhisperRecognizer::Config{});
+      onMain([m = std::move(m), measured, done] {
+        *measured = m;
+        if (!done->fired()) done->fire();
+      });
+    }).detach();
+    co_await CaptionWait{done};
+    if (!self || cancel->cancelled() || !*measured || (*measured)->runs.empty()) co_return;
+    WhisperModel::storeLiveMeasure(self->speechModel().defaults(), **measured);
+    logLine(u"[altyazı] canlı model: "_s + WhisperModel::liveChoiceFrom(**measured).reason);
+  }
+
   static QCoro::Task<Captions::Failure> recognize(QPointer<Captions> self, CaptionCancelRef cancel) {
     Captions& c = *self;
     const QString language = c.language_;
@@ -77,6 +114,11 @@ struct CaptionsRun {
       if (!self || cancel->cancelled()) co_return Captions::Failure{{}, {}, true};
       if (missing) co_return *missing;
       if (!recognizer.hasModel(language)) co_return Captions::Failure{localized("Bu dil için konuşma modeli yok"), {}};
+    }
+    c.listeningStandIn_ = &recognizer == &SpeechRecognizer::system();
+    if (&recognizer == c.whisper().get()) {
+      co_await measureLiveModel(self, cancel);
+      if (!self || cancel->cancelled()) co_return Captions::Failure{{}, {}, true};
     }
     const int64_t token = ++c.sessionToken_;
     if (auto failure = c.attachSource()) co_return *failure;
@@ -99,6 +141,7 @@ struct CaptionsRun {
           onMain([self, ended, endText, lastGuess, token, d = std::move(d)] {
             if (!self || ended->fired()) return;
             for (const RecognitionResult& r : d.results) {
+              if (!r.language.isEmpty()) self->setHeardLanguage(r.language);
               if (!r.final && r.text == *lastGuess) continue;
               *lastGuess = r.final ? QString() : r.text;
               const double from = r.words.empty() ? 0 : r.words.front().start;

@@ -23,6 +23,7 @@ struct RecognitionResult {
   QString text;
   bool final = false;  // a final result ends an utterance; a volatile one is the guess so far
   std::vector<RecognizedWord> words;
+  QString language;  // two letters, when the recogniser told the language itself
 };
 
 class SpeechRecognizer {
@@ -47,6 +48,10 @@ class SpeechRecognizer {
   // The recogniser of this system (pocketsphinx with its US English model).
   static const SpeechRecognizer& system();
 };
+
+// The name of a spoken language ("tr_TR": "Türkçe") in the interface
+// language; the code itself for a language the studio has no name for.
+QString spokenLanguageName(const QString& locale);
 
 // A recogniser's failure: the user's sentence, with `detail` for the log.
 Failure recognizerFailure(const QString& detail);

@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "speech/whisper/FloatWave.h"
+#include "support/Defaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -222,7 +223,9 @@ void SilenceLab::run(const QString& folder, double minutes) {
     SilenceCut::Analysis& a = *analysed;
     const double took = double(timer.nsecsElapsed()) / 1e9;
     // With the speech model ready the words of the transcript pass are Whisper's too.
-    if (locale && WhisperModel::usable()) addWhisperWords(a, wave, *locale, {}, studioTranscription());
+    if (const auto key = locale ? WhisperModel::textKey(Defaults::shared(), WhisperModel::defaultSupportFolder(), *locale)
+                                : std::nullopt)
+      addWhisperWords(a, wave, *locale, *key, {}, studioTranscription());
     labPrint(QStringLiteral("\n%1: %2 sn'de (gerçek zamanın %3 katı hızlı) · %4 kelime · gürültü tabanı %5 dB, eşik %6 dB")
                  .arg(a.usedTranscript ? QStringLiteral("kelime zamanı + ses gücü") : QStringLiteral("yalnız ses gücü"))
                  .arg(took, 0, 'f', 2)

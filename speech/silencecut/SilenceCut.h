@@ -45,6 +45,8 @@ struct SilenceCut {
     std::optional<std::vector<Span>> events;   // named sound events
     std::optional<std::vector<Span>> textWords;
     std::optional<QString> textBy;
+    // The language Whisper told for the text words, where none was given.
+    std::optional<QString> textLanguage;
     bool operator==(const Analysis&) const = default;
   };
   static constexpr int64_t analysisVersion = 6;

@@ -61,6 +61,7 @@ struct Fields<Analysis> {
       optional("events", &Analysis::events),
       optional("textWords", &Analysis::textWords),
       optional("textBy", &Analysis::textBy),
+      optional("textLanguage", &Analysis::textLanguage),
   };
 };
 PELLAVO_SCENE_JSON_FROM_FIELDS(Analysis)

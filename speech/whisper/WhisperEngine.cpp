@@ -26,7 +26,8 @@ QString whisperUnavailableText() { return localized("Cihaz üstü yazıya dökme
 
 WhisperOptions WhisperOptions::forCutting(const QString& locale) {
   WhisperOptions o;
-  o.language = locale.size() < 2 ? locale : locale.left(2);
+  // "auto", or no language at all: the model tells it from the sound.
+  if (locale != QLatin1String("auto")) o.language = locale.size() < 2 ? locale : locale.left(2);
   return o;
 }
 

@@ -127,6 +127,10 @@ class OnnxWhisperEngine final : public WhisperEngine {
   HubAccess hub_;
 };
 
+// Grows with every change of the engine that changes the words it gives, so
+// that words stored by an older engine are transcribed again.
+inline constexpr int kWhisperEngineVersion = 3;
+
 // The user text of a missing on-device transcription.
 QString whisperUnavailableText();
 

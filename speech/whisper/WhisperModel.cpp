@@ -14,8 +14,11 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -48,6 +51,10 @@ std::function<Result<QString>(const CancelFlag&)> selfTestStep(std::shared_ptr<W
   };
 }
 
+std::function<Result<QString>(const CancelFlag&)> digestStep(QString folder) {
+  return [folder = std::move(folder)](const CancelFlag&) { return WhisperModel::weightsDigest(folder); };
+}
+
 std::function<Result<QString>(const CancelFlag&)> loadStep(std::shared_ptr<WhisperEngine> engine, QString folder,
                                                           bool gpu) {
   return [engine = std::move(engine), folder = std::move(folder), gpu](const CancelFlag&) -> Result<QString> {
@@ -68,12 +75,128 @@ std::function<Result<QString>(const CancelFlag&)> downloadStep(std::shared_ptr<W
 
 }  // namespace
 
-// The best of the hub's models that hears a 30-minute take on four cores in under five minutes.
+// The first download: small enough to fetch at once, and it keeps up live on
+// a modest computer. Larger models are offered after it, never fetched unasked.
 const QString WhisperModel::defaultVariant = QStringLiteral("openai/whisper-base");
 
 QString WhisperModel::variant(const Defaults& defaults) {
   const QString chosen = readSetting(defaults, keys::transcribeWhisperModel).trimmed();
   return hubRepoName(chosen) ? chosen : defaultVariant;
+}
+
+const QStringList& WhisperModel::candidates() {
+  static const QStringList list{QStringLiteral("openai/whisper-tiny"), QStringLiteral("openai/whisper-base"),
+                                QStringLiteral("openai/whisper-small")};
+  return list;
+}
+
+QString WhisperModel::shortName(const QString& variant) { return variant.section(QLatin1Char('/'), -1); }
+
+namespace {
+
+const Key<QString>& useKey(WhisperUse use) {
+  return use == WhisperUse::live ? keys::transcribeWhisperLiveModel : keys::transcribeWhisperFileModel;
+}
+
+// The largest ready candidate no larger than `largest`.
+std::optional<QString> largestReady(const QString& support, const QString& largest) {
+  const QStringList& all = WhisperModel::candidates();
+  for (qsizetype i = all.indexOf(largest); i >= 0; --i)
+    if (WhisperModel::ready(support, all[i])) return all[i];
+  return std::nullopt;
+}
+
+}  // namespace
+
+WhisperChoice WhisperModel::choice(const Defaults& defaults, const QString& support, WhisperUse use) {
+  WhisperChoice c;
+  const QString own = readSetting(defaults, useKey(use)).trimmed();
+  const QString shared = readSetting(defaults, keys::transcribeWhisperModel).trimmed();
+  if (hubRepoName(own) || hubRepoName(shared)) {
+    c.variant = hubRepoName(own) ? own : shared;
+    c.userChosen = true;
+    c.ready = ready(support, c.variant);
+    c.reason = localized("%@ · senin seçimin", shortName(c.variant));
+    return c;
+  }
+  if (use == WhisperUse::live) {
+    if (const auto measure = readLiveMeasure(defaults)) {
+      WhisperChoice measured = liveChoiceFrom(*measure);
+      if (!measured.variant.isEmpty() && ready(support, measured.variant)) {
+        measured.ready = true;
+        return measured;
+      }
+    }
+    // Until it is measured here, nothing above base, which keeps up on most computers.
+    if (auto found = largestReady(support, QStringLiteral("openai/whisper-base"))) {
+      c.variant = *found;
+      c.ready = true;
+      c.reason = localized("%@ · henüz ölçülmedi", shortName(c.variant));
+      return c;
+    }
+  } else if (auto found = largestReady(support, QStringLiteral("openai/whisper-small"))) {
+    // whisper-small hears a 30-minute take within two minutes on the
+    // computers measured; larger models are a choice of the user's.
+    c.variant = *found;
+    c.ready = true;
+    c.reason = localized("%@ · hazır olanların en iyisi", shortName(c.variant));
+    return c;
+  }
+  c.variant = variant(defaults);
+  c.ready = ready(support, c.variant);
+  c.reason = c.ready ? localized("%@ · hazır olanların en iyisi", shortName(c.variant))
+                     : localized("%@ · indirilmedi", shortName(c.variant));
+  return c;
+}
+
+QString WhisperModel::variantFor(const Defaults& defaults, const QString& support, WhisperUse use) {
+  return choice(defaults, support, use).variant;
+}
+
+void WhisperModel::choose(Defaults& defaults, WhisperUse use, const QString& chosen) {
+  (void)writeSetting(defaults, useKey(use), hubRepoName(chosen) ? chosen : QString());
+}
+
+WhisperChoice WhisperModel::liveChoiceFrom(const WhisperLiveMeasure& measure) {
+  WhisperChoice c;
+  if (measure.runs.empty()) return c;
+  const auto fit = std::find_if(measure.runs.begin(), measure.runs.end(), WhisperLiveMeasure::fits);
+  if (fit == measure.runs.begin()) {
+    c.variant = fit->variant;
+    c.reason = localized("%@ · bu bilgisayara uygun", shortName(c.variant));
+    return c;
+  }
+  // The largest measured was too slow: its figure is the reason.
+  const WhisperLiveMeasure::Run& slow = measure.runs.front();
+  c.variant = fit != measure.runs.end() ? fit->variant : measure.runs.back().variant;
+  const QString slowName = shortName(slow.variant).section(QLatin1Char('-'), -1);
+  c.reason = slow.cpu > WhisperLiveMeasure::kMostCpu
+                 ? localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", shortName(c.variant), slowName,
+                             std::lround(slow.cpu * 100))
+                 : localized("%@ · %@ burada fazla yavaş (%.1f sn gecikme)", shortName(c.variant), slowName, slow.latency);
+  return c;
+}
+
+std::optional<WhisperLiveMeasure> WhisperModel::readLiveMeasure(const Defaults& defaults) {
+  const QJsonObject o = readSetting(defaults, keys::transcribeWhisperLiveMeasure);
+  WhisperLiveMeasure m;
+  for (const QJsonValue& v : o.value(QStringLiteral("runs")).toArray()) {
+    const QJsonObject r = v.toObject();
+    const QString name = r.value(QStringLiteral("model")).toString();
+    if (!hubRepoName(name) || !r.value(QStringLiteral("cpu")).isDouble() || !r.value(QStringLiteral("latency")).isDouble())
+      return std::nullopt;
+    m.runs.push_back({name, r.value(QStringLiteral("cpu")).toDouble(), r.value(QStringLiteral("latency")).toDouble()});
+  }
+  if (m.runs.empty()) return std::nullopt;
+  return m;
+}
+
+void WhisperModel::storeLiveMeasure(Defaults& defaults, const WhisperLiveMeasure& measure) {
+  QJsonArray runs;
+  for (const WhisperLiveMeasure::Run& r : measure.runs)
+    runs.append(QJsonObject{{QStringLiteral("model"), r.variant}, {QStringLiteral("cpu"), r.cpu},
+                            {QStringLiteral("latency"), r.latency}});
+  (void)writeSetting(defaults, keys::transcribeWhisperLiveMeasure, QJsonObject{{QStringLiteral("runs"), runs}});
 }
 
 bool WhisperModel::State::operator==(const State& o) const {
@@ -216,8 +339,30 @@ void WhisperModel::note(const QString& text) {
   logLine(QStringLiteral("[whisper] ") + text);
 }
 
+void WhisperModel::prepare(const QString& other) {
+  if (runId_ != 0 || !hubRepoName(other)) return;
+  if (other == variant(*options_.defaults)) {
+    prepare();
+    return;
+  }
+  if (ready(options_.supportFolder, other)) return;
+  runVariant_ = other;
+  setDetail(Detail::fresh(clockNow()));
+  lastFraction_ = 0;
+  lastSample_.reset();
+  if (!options_.engine->available()) {
+    const QString text = whisperUnavailableText();
+    note(text);
+    setState(State::failed(text));
+    return;
+  }
+  runId_ = ++nextRun_;
+  run(QPointer<WhisperModel>(this), runId_);
+}
+
 void WhisperModel::prepare() {
   if (runId_ != 0 || state_.phase == Phase::ready) return;
+  runVariant_.clear();
   setDetail(Detail::fresh(clockNow()));
   lastFraction_ = 0;
   lastSample_.reset();
@@ -295,8 +440,11 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
 
   std::optional<QString> folder;
   const auto engine = self->options_.engine;
-  const QString variant = WhisperModel::variant(*self->options_.defaults);
-  const QString target = downloadFolder(*self->options_.defaults, self->options_.supportFolder);
+  const QString variant = self->runVariant();
+  const QString target = self->runVariant_.isEmpty()
+                             ? downloadFolder(*self->options_.defaults, self->options_.supportFolder)
+                             : QDir(self->options_.supportFolder)
+                                   .filePath(QStringLiteral("models/") + QString(variant).replace(QLatin1Char('/'), QLatin1Char('_')));
   for (int attempt = 1; attempt <= 3; ++attempt) {
     if (!alive()) co_return;
     const double now = clockNow();
@@ -391,7 +539,11 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
       co_return;
     }
   }
-  self->finishReady(*folder, gpu);
+  // The weights' digest names the words this model makes; without it the
+  // marker still says ready, and the key falls back to the file's size and time.
+  Result<QString> digest = co_await self->race(600, digestStep(*folder));
+  if (!alive()) co_return;
+  self->finishReady(*folder, gpu, digest ? *digest : QString());
 }
 
 // ---- Preparation
@@ -486,10 +638,11 @@ void WhisperModel::stopWatch() {
   watch_ = nullptr;
 }
 
-void WhisperModel::finishReady(const QString& folder, bool gpu) {
+void WhisperModel::finishReady(const QString& folder, bool gpu, const QString& digest) {
   QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}};
+  if (!digest.isEmpty()) marker.insert(QStringLiteral("digest"), digest);
   (void)Paths::ensureFolder(options_.supportFolder);
-  QSaveFile file(markerURL(*options_.defaults, options_.supportFolder));
+  QSaveFile file(markerURL(options_.supportFolder, runVariant()));
   if (file.open(QIODevice::WriteOnly)) {
     file.write(QJsonDocument(marker).toJson(QJsonDocument::Compact));
     (void)file.commit();
@@ -506,26 +659,38 @@ void WhisperModel::finishReady(const QString& folder, bool gpu) {
 
 // ---- Files and settings
 
-QString WhisperModel::sizeText() const {
+QString WhisperModel::knownSizeText(const QString& name) {
   // The fixed file list's bytes on the hub, in decimal megabytes.
   static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155},
                                                   {QStringLiteral("openai/whisper-base"), 294},
                                                   {QStringLiteral("openai/whisper-small"), 971},
                                                   {QStringLiteral("openai/whisper-large-v3-turbo"), 1622}};
+  const auto it = known.find(name);
+  if (it == known.end()) return {};
+  return QString::number(std::lround(it->second)) + QStringLiteral(" MB");
+}
+
+QString WhisperModel::sizeText() const {
   const QString name = variant(*options_.defaults);
-  double mb = detail_.totalMB;
-  if (!(mb > 0)) {
-    const auto it = known.find(name);
-    if (it == known.end()) return name;
-    mb = it->second;
-  }
-  return QString::number(std::lround(mb)) + QStringLiteral(" MB");
+  const double mb = detail_.totalMB;
+  // The hub's figure is of the run's own model.
+  if (mb > 0 && runVariant() == name) return QString::number(std::lround(mb)) + QStringLiteral(" MB");
+  const QString known = knownSizeText(name);
+  return known.isEmpty() ? name : known;
 }
 
 QString WhisperModel::defaultSupportFolder() { return QDir(Paths::supportDir()).filePath(QStringLiteral("Whisper")); }
 
 QString WhisperModel::markerURL(const Defaults& defaults, const QString& supportFolder) {
-  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + variant(defaults).replace(QLatin1Char('/'), QLatin1Char('_')));
+  return markerURL(supportFolder, variant(defaults));
+}
+
+QString WhisperModel::markerURL(const QString& supportFolder, const QString& variant) {
+  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + QString(variant).replace(QLatin1Char('/'), QLatin1Char('_')));
+}
+
+bool WhisperModel::ready(const QString& supportFolder, const QString& variant) {
+  return QFileInfo::exists(markerURL(supportFolder, variant));
 }
 
 bool WhisperModel::markerExists() const { return QFileInfo::exists(markerURL(*options_.defaults, options_.supportFolder)); }
@@ -536,15 +701,20 @@ std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray&
   if (error.error == QJsonParseError::NoError && doc.isObject()) {
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("folder")).isString() && o.value(QStringLiteral("gpu")).isBool())
-      return Marker{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool()};
+      return Marker{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool(),
+                    o.value(QStringLiteral("digest")).toString()};
   }
   const QString text = QString::fromUtf8(bytes);
   if (text.isEmpty()) return std::nullopt;
-  return Marker{text, false};
+  return Marker{text, false, {}};
 }
 
 std::optional<WhisperModel::Marker> WhisperModel::readMarker(const Defaults& defaults, const QString& supportFolder) {
-  QFile file(markerURL(defaults, supportFolder));
+  return readMarker(supportFolder, variant(defaults));
+}
+
+std::optional<WhisperModel::Marker> WhisperModel::readMarker(const QString& supportFolder, const QString& variant) {
+  QFile file(markerURL(supportFolder, variant));
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return decodeMarker(file.readAll());
 }
@@ -567,6 +737,68 @@ bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder
 
 bool WhisperModel::usable() { return usable(Defaults::shared(), defaultSupportFolder()); }
 
+std::optional<QString> WhisperModel::modelFolder(const Defaults& defaults, const QString& supportFolder, WhisperUse use) {
+  const QString name = variantFor(defaults, supportFolder, use);
+  const auto marker = readMarker(supportFolder, name);
+  if (!marker) return std::nullopt;
+  if (!marker->folder.isEmpty() && QFileInfo::exists(marker->folder)) return marker->folder;
+  // A marker of an older version names no folder the files are still in: the manager's own places.
+  if (name == variant(defaults)) return downloadFolder(defaults, supportFolder);
+  return QDir(supportFolder).filePath(QStringLiteral("models/") + QString(name).replace(QLatin1Char('/'), QLatin1Char('_')));
+}
+
+bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder, WhisperUse use) {
+  return readSetting(defaults, keys::transcribeWhisper) && ready(supportFolder, variantFor(defaults, supportFolder, use));
+}
+
+std::optional<QString> WhisperModel::textKey(const Defaults& defaults, const QString& supportFolder,
+                                             const QString& locale) {
+  if (!usable(defaults, supportFolder, WhisperUse::file)) return std::nullopt;
+  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
+  const auto marker = readMarker(supportFolder, name);
+  QString digest = marker ? marker->digest : QString();
+  if (digest.isEmpty()) {
+    // A marker written before the digest was kept: the weights' size and
+    // time stand in, which change with the file as the digest would.
+    const auto folder = modelFolder(defaults, supportFolder, WhisperUse::file);
+    const QFileInfo weights(QDir(folder.value_or(QString())).filePath(QStringLiteral("model.safetensors")));
+    digest = QStringLiteral("s%1t%2").arg(weights.size()).arg(weights.lastModified().toSecsSinceEpoch());
+  }
+  return whisperTextKey(name, digest, locale);
+}
+
+Result<QString> WhisperModel::weightsDigest(const QString& folder) {
+  QFile file(QDir(folder).filePath(QStringLiteral("model.safetensors")));
+  if (!file.open(QIODevice::ReadOnly)) {
+    Failure f;
+    f.message = localized("Model dosyası okunamadı");
+    f.detail = file.fileName() + QStringLiteral(": ") + file.errorString();
+    return f;
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) {
+    Failure f;
+    f.message = localized("Model dosyası okunamadı");
+    f.detail = file.fileName();
+    return f;
+  }
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+QString whisperTextKey(const QString& variant, const QString& digest, const QString& locale) {
+  const QString language = locale.isEmpty() ? QStringLiteral("auto") : locale.left(2).toLower();
+  return QStringLiteral("whisper:%1@%2:%3:e%4").arg(variant, digest.left(16), language).arg(kWhisperEngineVersion);
+}
+
+std::optional<QString> whisperTextKeyLanguage(const QString& key) {
+  const QStringList parts = key.split(QLatin1Char(':'));
+  if (parts.size() != 4 || parts[0] != QLatin1String("whisper") || !parts[1].contains(QLatin1Char('@')) ||
+      !parts[3].startsWith(QLatin1Char('e')))
+    return std::nullopt;
+  if (parts[2] == QLatin1String("auto")) return QString();
+  return parts[2];
+}
+
 bool WhisperModel::modelFolderComplete(const QString& folder) {
   const QDir dir(folder);
   for (const QString& name : whisperModelFiles())
@@ -574,7 +806,7 @@ bool WhisperModel::modelFolderComplete(const QString& folder) {
   return true;
 }
 
-void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString& locale,
+void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString& locale, const QString& key,
                      const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe) {
   if (!transcribe) return;
   auto words = transcribe(wav, locale, progress);
@@ -595,17 +827,21 @@ void addWhisperWords(SilenceCut::Analysis& a, const QString& wav, const QString&
   // where the recogniser heard nothing.
   if (!AudioEvents::available()) regions = a.speech;
   a.textWords = whisperAlignWords(a.words, *words, regions);
-  a.textBy = kWhisperTextBy;
+  a.textBy = key;
 }
 
-std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable) {
-  if (analysis.textWords && !analysis.textWords->empty() && analysis.textBy == kWhisperTextBy && whisperUsable)
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis,
+                                              const std::optional<QString>& currentKey) {
+  if (analysis.textWords && !analysis.textWords->empty() && currentKey && analysis.textBy == *currentKey)
     return *analysis.textWords;
   return analysis.words;
 }
 
 std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis) {
-  return transcriptWords(analysis, WhisperModel::usable());
+  const std::optional<QString> language = whisperTextKeyLanguage(analysis.textBy.value_or(QString()));
+  if (!language) return analysis.words;
+  return transcriptWords(analysis,
+                         WhisperModel::textKey(Defaults::shared(), WhisperModel::defaultSupportFolder(), *language));
 }
 
 }  // namespace pellavo

@@ -1,9 +1,9 @@
 #pragma once
-// The one on-device speech model of the studio: whether on-device
-// transcription is switched on, whether the model is downloaded, prepared and
-// tested here, and the run that gets it there (download in three attempts,
-// load on the default compute choice or the fallback, a one-second
-// self-test, the ready marker). Main thread, except the static helpers that
+// The studio's on-device speech models: whether on-device transcription is
+// switched on, which models are downloaded, prepared and tested here, the run
+// that gets one there (download in three attempts, load on the default
+// compute choice or the fallback, a one-second self-test, the weights'
+// digest, the ready marker), and the model each use runs on. Main thread, except the static helpers that
 // touch only the settings and the file system.
 
 #include "speech/silencecut/SilenceCut.h"
@@ -26,13 +26,61 @@ namespace pellavo {
 class Defaults;
 struct WhisperRaceBox;
 
+// What a model is used for: live work (captions, voice phrases) decodes a few
+// seconds at a time as they are spoken; file work (cuts, shorts, transcripts)
+// whole recordings, where a larger model is worth its time.
+enum class WhisperUse { live, file };
+
+// A use's model and why it is the one, as the choice shows it.
+struct WhisperChoice {
+  QString variant;  // a hub repository
+  QString reason;   // "whisper-small · fits this computer"
+  bool userChosen = false;
+  bool ready = false;  // downloaded, prepared and tested here
+  bool operator==(const WhisperChoice&) const = default;
+};
+
+// The live model measured on this computer: the decoding's share of one core
+// and its median latency with each candidate, the chosen one first.
+struct WhisperLiveMeasure {
+  struct Run {
+    QString variant;
+    double cpu = 0;      // share of one core, 0.84 for 84 %
+    double latency = 0;  // seconds, the median of the windows
+    bool operator==(const Run&) const = default;
+  };
+  std::vector<Run> runs;  // largest first
+  static constexpr double kMostCpu = 0.60;
+  static constexpr double kMostLatency = 1.5;
+  static bool fits(const Run& run) { return run.cpu <= kMostCpu && run.latency <= kMostLatency; }
+  bool operator==(const WhisperLiveMeasure&) const = default;
+};
+
 class WhisperModel : public QObject {
   Q_OBJECT
  public:
-  // The model the studio uses: a hub repository named by the setting
-  // "transcribe.whisper.model".
+  // The model the manager downloads and prepares first: a hub repository
+  // named by the setting "transcribe.whisper.model", else the built-in one.
+  // Which model each use runs on is choice()'s.
   static QString variant(const Defaults& defaults);
   static const QString defaultVariant;
+  // The models the studio offers, smallest first.
+  static const QStringList& candidates();
+  // "whisper-small" of "openai/whisper-small".
+  static QString shortName(const QString& variant);
+  // The model `use` runs on and why: the user's choice for the use (or the
+  // one setting of both, which older versions wrote), else for files the
+  // largest ready model up to whisper-small, for live work the one measured
+  // to keep up here; while none is ready, the model downloaded first.
+  static WhisperChoice choice(const Defaults& defaults, const QString& supportFolder, WhisperUse use);
+  static QString variantFor(const Defaults& defaults, const QString& supportFolder, WhisperUse use);
+  // Keeps `variant` as the user's model of `use`; empty gives the choice back to the studio.
+  static void choose(Defaults& defaults, WhisperUse use, const QString& variant);
+  // Picks the live model from a measurement: the largest candidate that fits,
+  // else the smallest measured, with the reason shown for it.
+  static WhisperChoice liveChoiceFrom(const WhisperLiveMeasure& measure);
+  static std::optional<WhisperLiveMeasure> readLiveMeasure(const Defaults& defaults);
+  static void storeLiveMeasure(Defaults& defaults, const WhisperLiveMeasure& measure);
 
   enum class Phase { downloading, failed, missing, preparing, verifying, ready };
   struct State {
@@ -72,6 +120,7 @@ class WhisperModel : public QObject {
   struct Marker {
     QString folder;
     bool gpu = false;
+    QString digest;  // the weights' SHA-256 as prepared; empty in markers of older versions
     bool operator==(const Marker&) const = default;
   };
 
@@ -115,6 +164,13 @@ class WhisperModel : public QObject {
   bool markerExists() const;
 
   void prepare();
+  // Fetches and prepares another model beside the first one (a larger one
+  // offered for a use); it becomes a use's model by the choice rules.
+  void prepare(const QString& variant);
+  // The variant the current or last run fetched.
+  QString runVariant() const { return runVariant_.isEmpty() ? variant(*options_.defaults) : runVariant_; }
+  // The known download size of a variant ("971 MB"); empty for one the studio does not know.
+  static QString knownSizeText(const QString& variant);
   void cancel();
   void remove();
   void note(const QString& text);
@@ -137,6 +193,18 @@ class WhisperModel : public QObject {
   static QString modelFolder(const Defaults& defaults, const QString& supportFolder);
   static bool usable(const Defaults& defaults, const QString& supportFolder);
   static bool usable();  // the studio's settings and folder
+  // The same for the model of one use.
+  static QString markerURL(const QString& supportFolder, const QString& variant);
+  static std::optional<Marker> readMarker(const QString& supportFolder, const QString& variant);
+  static bool ready(const QString& supportFolder, const QString& variant);
+  static std::optional<QString> modelFolder(const Defaults& defaults, const QString& supportFolder, WhisperUse use);
+  static bool usable(const Defaults& defaults, const QString& supportFolder, WhisperUse use);
+  // What the words of a file transcribed now in `locale` are stored under:
+  // the file model's repository and weights, the language and the engine's
+  // version; none while on-device transcription is not usable.
+  static std::optional<QString> textKey(const Defaults& defaults, const QString& supportFolder, const QString& locale);
+  // The weights' SHA-256 in hex. Reads the whole file; run it on a worker.
+  static Result<QString> weightsDigest(const QString& folder);
   // Whether every file the engine reads is in the folder.
   static bool modelFolderComplete(const QString& folder);
   // The studio's own process: CPU share since the previous call, resident KiB.
@@ -146,6 +214,10 @@ class WhisperModel : public QObject {
   static Result<void> loadModel(WhisperEngine& engine, const QString& folder, bool gpu);
   // Transcribes one silent second with the self-test options; the words are not looked at.
   static Result<void> selfTest(WhisperEngine& engine, bool gpu, const QString& folder);
+  // The language the file model hears at the start of the file's speech,
+  // two letters; empty when it cannot tell.
+  static Result<QString> fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
+                                      const QString& path);
   // Words of the file with the prepared model.
   static Result<std::vector<SilenceCut::Span>> transcribe(WhisperEngine& engine, const Defaults& defaults,
                                                           const QString& supportFolder, const QString& path,
@@ -177,7 +249,7 @@ class WhisperModel : public QObject {
     setDetail(d);
   }
   bool stillRunning(uint64_t id) const { return runId_ == id; }
-  void finishReady(const QString& folder, bool gpu);
+  void finishReady(const QString& folder, bool gpu, const QString& digest);
   void startWatch();
   void stopWatch();
   QCoro::Task<> pause(double seconds);
@@ -187,6 +259,7 @@ class WhisperModel : public QObject {
   Detail detail_;
   bool enabled_ = false;
   bool enableWhenReady_ = false;
+  QString runVariant_;  // empty: the first model's
   uint64_t runId_ = 0;  // the run holding the task handle; 0: none
   uint64_t nextRun_ = 0;
   double lastFraction_ = 0;
@@ -200,17 +273,26 @@ class WhisperModel : public QObject {
 using WhisperTranscribeFn = std::function<Result<std::vector<SilenceCut::Span>>(
     const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress)>;
 
-// Adds Whisper's words of `wav` to `analysis` (its text words and the Whisper
-// text key), laid on the analysis's own words over the speech that the sound
-// classifier finds, or the levels found without one. A failed or empty
-// transcription leaves the analysis as it was; a failure is logged.
-void addWhisperWords(SilenceCut::Analysis& analysis, const QString& wav, const QString& locale,
+// The key Whisper's words are stored under: what made them, so that words
+// of another model, weights, language or engine are never taken for current.
+// An empty locale is the language the model detects.
+QString whisperTextKey(const QString& variant, const QString& digest, const QString& locale);
+// The language part of a key ("tr"; empty for a detected one); none for a
+// key that is not of this form.
+std::optional<QString> whisperTextKeyLanguage(const QString& key);
+
+// Adds Whisper's words of `wav` to `analysis` (its text words and `key`),
+// laid on the analysis's own words over the speech that the sound classifier
+// finds, or the levels found without one. A failed or empty transcription
+// leaves the analysis as it was; a failure is logged.
+void addWhisperWords(SilenceCut::Analysis& analysis, const QString& wav, const QString& locale, const QString& key,
                      const SilenceCut::ProgressFn& progress, const WhisperTranscribeFn& transcribe);
 
-// The words an analysis offers: its Whisper words when they are of the
-// current kind and on-device transcription is usable, else its recogniser words.
-std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis, bool whisperUsable);
+// The words an analysis offers: its Whisper words when they were made under
+// `currentKey`, else its recogniser words.
+std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis,
+                                              const std::optional<QString>& currentKey);
+// The same with the key the studio's file model gives the analysis's own language.
 std::vector<SilenceCut::Span> transcriptWords(const SilenceCut::Analysis& analysis);
-inline const QString kWhisperTextBy = QStringLiteral("whisper:large-v3-turbo-632:2");
 
 }  // namespace pellavo

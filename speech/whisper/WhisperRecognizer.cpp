@@ -4,13 +4,16 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/EditDistance.h"
+#include "support/LogLine.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <condition_variable>
 #include <limits>
 #include <set>
@@ -27,6 +30,7 @@ constexpr int kLeadIn = kRate * 3 / 10;   // sound kept before speech begins
 // since a context much shorter than that loses words.
 constexpr int kContextStep = 64;
 constexpr int kLeastContext = 512;
+constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told from
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
@@ -123,6 +127,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
       if (rms > std::max(0.004, 3 * floor_)) {
         speech_ = true;
         speechEnd_ = window_.size();
+        // The voiced blocks alone tell the language: quiet tells the model nothing.
+        if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() < size_t(kDetectFrom))
+          voiced_.insert(voiced_.end(), window_.begin() + std::ptrdiff_t(from), window_.end());
       }
     }
     const auto seconds = [](size_t n) { return double(n) / kRate; };
@@ -213,10 +220,24 @@ class WhisperSession final : public SpeechRecognizer::Session {
     r.final = final;
     if (count < size_t(kBlock)) return r;
     const std::vector<float> sound(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(count));
-    const WhisperOptions options =
-        WhisperRecognizer::windowOptions(locale_, double(count) / kRate, recognizer_.config().threads);
+    const double seconds = double(count) / kRate;
+    // Detect: the language is told once, from the first three seconds of
+    // voiced sound, over the whole encoder context as
+    // the model learnt it, and kept for the session, so that the words do
+    // not wander between languages window by window. Until then the
+    // windows detect on their own.
+    if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() >= size_t(kDetectFrom)) {
+      WhisperOptions detecting = WhisperRecognizer::windowOptions(locale_, seconds, recognizer_.config().threads);
+      detecting.audioContext = 0;
+      auto heard = recognizer_.config().engine->detectLanguage(*model_, voiced_, detecting);
+      if (heard && !heard->isEmpty()) detected_ = *heard;
+      voiced_.clear();
+    }
+    const QString locale = detected_.isEmpty() ? locale_ : detected_;
+    const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
     auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
+    r.language = detected_;
     const double offset = double(windowStart_) / kRate;
     for (const WhisperWord& word : *words) {
       const QStringList pieces = word.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -292,6 +313,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   static RecognitionResult part(const RecognitionResult& r, qsizetype from, qsizetype to, bool final) {
     RecognitionResult out;
     out.final = final;
+    out.language = r.language;
     QStringList texts;
     for (qsizetype i = std::max<qsizetype>(from, 0); i < to && i < qsizetype(r.words.size()); ++i) {
       out.words.push_back(r.words[size_t(i)]);
@@ -357,6 +379,8 @@ class WhisperSession final : public SpeechRecognizer::Session {
   const QString locale_;
   const QString folder_;
   std::shared_ptr<WhisperLoaded> model_;
+  QString detected_;            // worker only: the language heard with "auto"
+  std::vector<float> voiced_;   // worker only: the voiced blocks heard while the language is not told yet
 
   // Shared with the caller, under lock_.
   std::mutex lock_;
@@ -409,6 +433,61 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);
   o.audioContext = std::min(1500, (positions + kContextStep - 1) / kContextStep * kContextStep);
   return o;
+}
+
+WhisperLiveMeasure WhisperRecognizer::measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
+                                              const Config& config) {
+  // Six seconds of a voiced sound in syllables: the encoder's cost, most of
+  // the work, does not depend on what is said.
+  constexpr double kSeconds = 6.0;
+  std::vector<float> sound(size_t(kSeconds * kRate));
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const double t = double(i) / kRate;
+    const double syllable = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+    double v = 0;
+    for (int h = 1; h <= 8; ++h) v += std::sin(2 * M_PI * 130 * h * t) / h;
+    sound[i] = float(0.08 * syllable * v);
+  }
+  auto threadCpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+  };
+  WhisperLiveMeasure out;
+  for (const auto& [variant, folder] : models) {
+    auto loaded = engine.load(folder, {});
+    if (!loaded) {
+      logLine(QStringLiteral("[whisper] ölçülemedi: ") + variant + QStringLiteral(": ") + loaded.failure().message);
+      continue;
+    }
+    std::vector<double> latencies;
+    const double cpuFrom = threadCpu();
+    for (double upTo = config.step; upTo <= kSeconds + 1e-9; upTo += config.step) {
+      const double seconds = std::min(upTo, config.longest);
+      const size_t from = size_t((upTo - seconds) * kRate);
+      const std::vector<float> window(sound.begin() + ptrdiff_t(from), sound.begin() + ptrdiff_t(upTo * kRate));
+      const auto started = std::chrono::steady_clock::now();
+      WhisperOptions options = windowOptions(QStringLiteral("en"), seconds, config.threads);
+      // Speech gives about three tokens a second; the sound above has no words,
+      // and a decoder that invents some for it is held to speech's count, so
+      // that the measure is of speech, not of a loop.
+      options.sampleLength = int(std::ceil(seconds * 4)) + 4;
+      (void)engine.transcribe(**loaded, window, options, {});
+      latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    // The live path decodes again every `step` of new sound: the share of a
+    // core is the decoding's time over the sound's.
+    const double cpu = (threadCpu() - cpuFrom) / kSeconds;
+    std::sort(latencies.begin(), latencies.end());
+    const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    out.runs.push_back({variant, cpu, median});
+    logLine(QStringLiteral("[whisper] canlı ölçüm %1: çekirdeğin %2'i, gecikme %3 sn")
+                .arg(variant)
+                .arg(std::lround(cpu * 100))
+                .arg(median, 0, 'f', 2));
+    if (WhisperLiveMeasure::fits(out.runs.back())) break;
+  }
+  return out;
 }
 
 bool WhisperRecognizer::hasModel(const QString& locale) const {

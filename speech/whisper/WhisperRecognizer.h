@@ -18,6 +18,8 @@
 
 namespace pellavo {
 
+struct WhisperLiveMeasure;
+
 class WhisperRecognizer final : public SpeechRecognizer {
  public:
   struct Config {
@@ -47,6 +49,13 @@ class WhisperRecognizer final : public SpeechRecognizer {
 
   // The options a window of `seconds` is decoded with.
   static WhisperOptions windowOptions(const QString& locale, double seconds, int threads);
+
+  // Decodes a fixed few seconds as a live session does, a window growing by
+  // `step` each time, with each model of `models` (repository, folder;
+  // largest first) and measures the decoding's share of one core and its
+  // median latency; stops after the first model that fits. Blocks.
+  static WhisperLiveMeasure measure(WhisperEngine& engine, const std::vector<std::pair<QString, QString>>& models,
+                                    const Config& config);
 
  private:
   Config config_;

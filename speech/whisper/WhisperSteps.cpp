@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace pellavo {
@@ -48,14 +50,46 @@ Result<void> WhisperModel::selfTest(WhisperEngine& engine, bool gpu, const QStri
   return {};
 }
 
+Result<QString> WhisperModel::fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
+                                          const QString& path) {
+  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
+  const QString folder = modelFolder(defaults, supportFolder, WhisperUse::file).value_or(modelFolder(defaults, supportFolder));
+  const auto marker = readMarker(supportFolder, name);
+  auto loaded = engine.load(folder, {marker && marker->gpu, false, false});
+  if (!loaded) return loaded.failure();
+  auto samples = SilenceCut::readMono16k(path);
+  if (!samples) return samples.failure();
+  // The voiced tenths of a second from the start, up to a window's worth, as
+  // the live captions tell it: quiet and noise tell the model nothing.
+  constexpr size_t kBlock = 1600, kMost = 30 * 16000;
+  std::vector<double> levels;
+  for (size_t at = 0; at + kBlock <= samples->size(); at += kBlock) {
+    double energy = 0;
+    for (size_t i = at; i < at + kBlock; ++i) energy += double((*samples)[i]) * (*samples)[i];
+    levels.push_back(std::sqrt(energy / kBlock));
+  }
+  if (levels.empty()) return QString();
+  std::vector<double> sorted = levels;
+  std::sort(sorted.begin(), sorted.end());
+  const double floor = std::max(sorted[sorted.size() / 10], 1e-4);
+  std::vector<float> voice;
+  for (size_t b = 0; b < levels.size() && voice.size() < kMost; ++b)
+    if (levels[b] > std::max(0.004, 3 * floor))
+      voice.insert(voice.end(), samples->begin() + std::ptrdiff_t(b * kBlock), samples->begin() + std::ptrdiff_t((b + 1) * kBlock));
+  if (voice.size() < 16000) return QString();  // under a second of voice: nothing to tell from
+  return engine.detectLanguage(**loaded, voice, WhisperOptions::forCutting(QString()));
+}
+
 Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& engine, const Defaults& defaults,
                                                                const QString& supportFolder, const QString& path,
                                                                const QString& locale,
                                                                const SilenceCut::ProgressFn& progress) {
   using Stage = SilenceCut::Progress::Stage;
   if (progress) progress({Stage::whisperLoad, {}, {}, {}, {}});
-  const QString folder = modelFolder(defaults, supportFolder);
-  const auto marker = readMarker(defaults, supportFolder);
+  // The file model: the words are stored under its key (textKey).
+  const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
+  const QString folder = modelFolder(defaults, supportFolder, WhisperUse::file).value_or(modelFolder(defaults, supportFolder));
+  const auto marker = readMarker(supportFolder, name);
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;
   auto loaded = engine.load(folder, {gpu, false, false});
   if (!loaded) return loaded.failure();

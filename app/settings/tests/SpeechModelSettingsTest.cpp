@@ -16,6 +16,7 @@
 #include "test/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 namespace pellavo {
@@ -32,9 +34,15 @@ namespace {
 class CardEngine final : public WhisperEngine {
  public:
   bool isAvailable = true;
+  std::mutex lock;
+  QStringList fetched;  // the variants asked for, in order
   bool available() const override { return isAvailable; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
+  Result<QString> download(const QString& variant, const QString&, const std::function<void(int64_t, int64_t)>&,
                            const CancelFlag& cancel) override {
+    {
+      std::lock_guard guard(lock);
+      fetched << variant;
+    }
     while (!cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Failure f;
     f.message = QStringLiteral("stopped");
@@ -77,6 +85,12 @@ TEST(SpeechModelCard, SwitchingOnWithoutAModelPreparesItAndShowsWhyItCannot) {
   EXPECT_EQ(card.stateRow()->noteText(), localized("İndirilmedi"));
   EXPECT_FALSE(card.getButton()->isHidden());
   EXPECT_TRUE(card.cancelButton()->isHidden());
+  // On by default: the studio uses a model as soon as one is ready. Turned
+  // off, then on again, it fetches the model.
+  EXPECT_TRUE(f.model->enabled());
+  card.toggle()->toggle()->click();
+  EXPECT_FALSE(f.model->enabled());
+  EXPECT_EQ(f.defaults.boolean(QStringLiteral("transcribe.whisper")), false);
   card.toggle()->toggle()->click();
   EXPECT_TRUE(f.model->enabled());
   EXPECT_EQ(f.defaults.boolean(QStringLiteral("transcribe.whisper")), true);
@@ -84,6 +98,51 @@ TEST(SpeechModelCard, SwitchingOnWithoutAModelPreparesItAndShowsWhyItCannot) {
   EXPECT_EQ(card.getButton()->text(), localized("Yeniden Dene"));
   EXPECT_TRUE(card.progressRow()->isHidden());
   EXPECT_FALSE(WhisperModel::usable(f.defaults, f.support()));
+}
+
+// Each use's model with its reason, and the larger model offered for
+// recordings once a smaller one is ready: fetched only when asked.
+TEST(SpeechModelCard, ShowsEachUsesModelAndOffersTheLargerOne) {
+  CardFixture f;
+  QDir().mkpath(f.support());
+  QFile marker(WhisperModel::markerURL(f.support(), QStringLiteral("openai/whisper-base")));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.write(R"({"folder":"/m","gpu":false})");
+  marker.close();
+  SpeechModelCard card(f.make());
+  EXPECT_EQ(card.liveRow()->noteText(), localized("%@ · henüz ölçülmedi", "whisper-base"));
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · hazır olanların en iyisi", "whisper-base"));
+  ASSERT_FALSE(card.largerButton()->isHidden());
+  EXPECT_EQ(card.largerButton()->text(), localized("%@ indir (%@)", "whisper-small", "971 MB"));
+  {
+    std::lock_guard guard(f.engine->lock);
+    EXPECT_TRUE(f.engine->fetched.isEmpty()) << "a larger model was fetched unasked";
+  }
+  card.largerButton()->click();
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard guard(f.engine->lock);
+    return !f.engine->fetched.isEmpty();
+  }));
+  {
+    std::lock_guard guard(f.engine->lock);
+    EXPECT_EQ(f.engine->fetched, QStringList{QStringLiteral("openai/whisper-small")});
+  }
+  EXPECT_EQ(f.model->runVariant(), QStringLiteral("openai/whisper-small"));
+  f.model->cancel();
+  // The pickers: "Automatic" and the one ready model.
+  ASSERT_EQ(card.filePicker()->count(), 2);
+  EXPECT_EQ(card.filePicker()->currentIndex(), 0);
+  EXPECT_EQ(card.filePicker()->itemData(1).toString(), QStringLiteral("openai/whisper-base"));
+  // A model the user chose for recordings is theirs: it stays, and nothing larger is pressed on them.
+  card.filePicker()->activated(1);
+  EXPECT_EQ(f.defaults.string(QStringLiteral("transcribe.whisper.fileModel")), QStringLiteral("openai/whisper-base"));
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · senin seçimin", "whisper-base"));
+  EXPECT_TRUE(card.largerButton()->isHidden());
+  EXPECT_FALSE(SpeechModelCard::largerOffer(*f.model));
+  // Back to the studio's choice.
+  card.filePicker()->activated(0);
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · hazır olanların en iyisi", "whisper-base"));
+  EXPECT_EQ(card.livePicker()->currentIndex(), 0);
 }
 
 TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {

@@ -551,7 +551,8 @@ TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) 
   ASSERT_TRUE(rec.made);
   std::vector<QString> locales;
   SilenceCutter::Tools tools;
-  tools.whisperUsable = [] { return true; };
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), QStringLiteral("tr"));
+  tools.whisperKey = [key](const QString&) { return std::optional(key); };
   tools.whisperTranscribe = [&](const QString&, const QString& locale, const SilenceCut::ProgressFn&) {
     locales.push_back(locale);
     return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Merhaba"), {}, {}},
@@ -567,9 +568,9 @@ TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) 
   std::vector<QString> texts;
   for (const Span& w : *a->textWords) texts.push_back(w.text.value_or(QString()));
   EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Merhaba"), QStringLiteral("dünya.")}));  // none over the silence
-  EXPECT_EQ(a->textBy, kWhisperTextBy);
-  EXPECT_EQ(transcriptWords(*a, true), *a->textWords);
-  EXPECT_EQ(transcriptWords(*a, false), a->words);
+  EXPECT_EQ(a->textBy, key);
+  EXPECT_EQ(transcriptWords(*a, key), *a->textWords);
+  EXPECT_EQ(transcriptWords(*a, std::nullopt), a->words);
   // Stored with the key: the next call neither transcribes nor writes.
   EXPECT_EQ(SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools), a);
   EXPECT_EQ(locales.size(), 1u);
@@ -579,6 +580,102 @@ TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) 
   ASSERT_TRUE(silent);
   EXPECT_FALSE(silent->textWords);
   EXPECT_EQ(locales.size(), 1u);
+}
+
+// Stored Whisper words count only for what made them: another model, other
+// weights, another language or another engine transcribes the lane again,
+// and words stored under the old fixed key are never read as current.
+TEST(SilenceCutter, StoredWhisperWordsAreTranscribedAgainWhenWhatMadeThemChanges) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  QString current;
+  int transcribed = 0;
+  SilenceCutter::Tools tools;
+  tools.whisperKey = [&](const QString&) { return std::optional(current); };
+  tools.whisperTranscribe = [&](const QString&, const QString&, const SilenceCut::ProgressFn&) {
+    ++transcribed;
+    return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Merhaba"), {}, {}}});
+  };
+  const QString small = QStringLiteral("openai/whisper-small"), base = QStringLiteral("openai/whisper-base");
+  const struct {
+    const char* change;
+    QString key;
+  } steps[] = {
+      {"first", whisperTextKey(small, QStringLiteral("aaaa"), QStringLiteral("tr_TR"))},
+      {"another model", whisperTextKey(base, QStringLiteral("aaaa"), QStringLiteral("tr_TR"))},
+      {"other weights", whisperTextKey(base, QStringLiteral("bbbb"), QStringLiteral("tr_TR"))},
+      {"another language", whisperTextKey(base, QStringLiteral("bbbb"), QStringLiteral("en_US"))},
+      {"another engine", QString(whisperTextKey(base, QStringLiteral("bbbb"), QStringLiteral("en_US"))).replace(
+                             QStringLiteral(":e%1").arg(kWhisperEngineVersion), QStringLiteral(":e%1").arg(kWhisperEngineVersion + 1))},
+  };
+  for (const auto& step : steps) {
+    current = step.key;
+    const int before = transcribed;
+    const auto a = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools);
+    ASSERT_TRUE(a) << step.change;
+    EXPECT_EQ(transcribed, before + 1) << step.change;
+    EXPECT_EQ(a->textBy, step.key) << step.change;
+    // The same again reads the cache.
+    (void)SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools);
+    EXPECT_EQ(transcribed, before + 1) << step.change;
+  }
+  EXPECT_EQ(whisperTextKeyLanguage(steps[3].key), QStringLiteral("en"));
+  EXPECT_EQ(whisperTextKeyLanguage(whisperTextKey(base, {}, {})), QString());
+
+  // A cache written under the one key of older versions.
+  const QString cache = SilenceCutter::laneCacheURL(rec.dir.path(), lane);
+  auto stored = SilenceCutter::readAnalysis(cache);
+  ASSERT_TRUE(stored);
+  stored->textBy = QStringLiteral("whisper:large-v3-turbo-632:2");
+  SilenceCutter::saveAnalysis(*stored, cache);
+  EXPECT_EQ(transcriptWords(*stored, current), stored->words);
+  EXPECT_FALSE(whisperTextKeyLanguage(*stored->textBy));
+  const int before = transcribed;
+  const auto again = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(transcribed, before + 1);
+  EXPECT_EQ(again->textBy, current);
+}
+
+// A language not known ("auto", the captions' Detect): Whisper tells it
+// first, the file is transcribed in it, and the told language is kept with
+// the words, also through the cache; a language given is never asked about.
+TEST(SilenceCutter, ALaneOfNoKnownLanguageIsTranscribedInTheLanguageWhisperTells) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  std::vector<QString> locales;
+  int asked = 0;
+  SilenceCutter::Tools tools;
+  tools.whisperKey = [](const QString& locale) {
+    return std::optional(whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), locale));
+  };
+  tools.whisperLanguage = [&](const QString&) {
+    ++asked;
+    return std::optional<QString>(QStringLiteral("tr"));
+  };
+  tools.whisperTranscribe = [&](const QString&, const QString& locale, const SilenceCut::ProgressFn&) {
+    locales.push_back(locale);
+    return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Merhaba"), {}, {}}});
+  };
+  const auto a = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("auto"), {}, tools);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(locales, std::vector<QString>{QStringLiteral("tr")});
+  EXPECT_EQ(a->textLanguage, QStringLiteral("tr"));
+  EXPECT_EQ(a->textBy, tools.whisperKey(QStringLiteral("auto")));
+  const auto cached = SilenceCutter::readAnalysis(SilenceCutter::laneCacheURL(rec.dir.path(), lane));
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->textLanguage, QStringLiteral("tr"));
+  EXPECT_EQ(SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("auto"), {}, tools), a);
+  EXPECT_EQ(asked, 1) << "the cache's words were told again";
+  // Asked in Turkish: transcribed in it, nothing told, nothing kept.
+  const auto turkish = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("tr_TR"), {}, tools);
+  ASSERT_TRUE(turkish);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(locales.back(), QStringLiteral("tr_TR"));
+  EXPECT_FALSE(turkish->textLanguage);
 }
 
 // The studio's own wiring: the shared speech model, ready with whisper-tiny
@@ -614,11 +711,14 @@ TEST(SilenceCutter, TheStudiosSpeechModelGivesATurkishLaneTurkishWords) {
                                             "-ac", "1", dir.filePath("audio/mic.wav")}));
   const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
   const auto a = SilenceCutter::analyzeLane(dir.path(), lane, QStringLiteral("tr_TR"), {}, SilenceCutter::Tools::standard());
+  const auto key = WhisperModel::textKey(defaults, WhisperModel::defaultSupportFolder(), QStringLiteral("tr_TR"));
   (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
   QFile::remove(marker);
   ASSERT_TRUE(a);
   ASSERT_TRUE(a->textWords);
-  EXPECT_EQ(a->textBy, kWhisperTextBy);
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(key->startsWith(QStringLiteral("whisper:openai/whisper-tiny@"))) << key->toStdString();
+  EXPECT_EQ(a->textBy, key);
   QStringList heard;
   for (const Span& w : *a->textWords) heard << normalizedWord(w.text.value_or(QString()));
   EXPECT_TRUE(heard.contains(QStringLiteral("merhaba"))) << heard.join(' ').toStdString();

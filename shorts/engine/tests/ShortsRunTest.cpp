@@ -10,11 +10,16 @@
 #include "editor/document/testing/TakeFixture.h"
 #include "vision/visualtrack/TakeVisualTracks.h"
 #include "platform/MediaClock.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/TestModel.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -156,30 +161,127 @@ TEST_F(ShortsRunTest, ALaneThatStartsLaterMovesWordsAndEventsIntoTakeTimeAndASec
   EXPECT_FALSE(QFile::exists(programCache()));
 }
 
-// A Turkish take, which the recogniser cannot hear: its words are Whisper's
-// while the speech model is ready, and there are none without it.
+// A Turkish take, which the stand-in recogniser cannot hear: its words are
+// Whisper's while the speech model is ready; without the model the run says
+// the language needs it (and the panel offers it), never that nobody speaks;
+// words another model made are not taken for the current model's.
 TEST_F(ShortsRunTest, ATurkishTakeIsFoundOnWhispersWordsWhileTheModelIsReady) {
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), QStringLiteral("tr_TR"));
   SilenceCut::Analysis heard = analysis({});
   heard.textWords = std::vector<SilenceCut::Span>{word(1.0, 1.4, "Merhaba"), word(1.5, 2.1, "arkadaşlar.")};
-  heard.textBy = kWhisperTextBy;
-  for (bool ready : {true, false}) {
+  heard.textBy = key;
+  const QString other = whisperTextKey(QStringLiteral("openai/whisper-base"), QStringLiteral("cd34"), QStringLiteral("tr_TR"));
+  const struct {
+    std::optional<QString> current;  // the ready model's key; none: no model
+    std::optional<ShortsState> ended;  // none: done on the stored words
+  } cases[] = {
+      {key, std::nullopt},
+      {std::nullopt, ShortsState::modelNeeded("Türkçe konuşmayı yazıya dökmek için konuşma modeli gerekir.")},
+      // Transcribed again under the new key (the offline tools hear nothing).
+      {other, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir.")},
+  };
+  for (const auto& c : cases) {
     open(C, false, heard);
     center->speechSide.language = [] { return QStringLiteral("tr_TR"); };
-    center->speechSide.tools = [ready] {
+    center->speechSide.tools = [current = c.current] {
       SilenceCutter::Tools tools = SilenceCutter::Tools::offline();
-      tools.whisperUsable = [ready] { return ready; };
+      tools.whisperKey = [current](const QString&) { return current; };
       return tools;
     };
     center->run();
-    ASSERT_TRUE(ended()) << ready;
-    if (ready) {
+    ASSERT_TRUE(ended()) << c.current.value_or("none").toStdString();
+    if (!c.ended) {
       EXPECT_EQ(center->state.kind, ShortsState::Kind::done);
       ASSERT_EQ(center->words.size(), 2u);
       EXPECT_EQ(center->words[1].text, QStringLiteral("arkadaşlar."));
       EXPECT_DOUBLE_EQ(center->words[0].start, 1.0);  // the lane starts with the take
     } else {
-      EXPECT_EQ(center->state, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir kayıt gerekir."));
+      EXPECT_EQ(center->state, *c.ended) << center->state.text.toStdString();
+      EXPECT_TRUE(center->words.empty());
     }
+  }
+}
+
+// A run asked in "auto" (the captions' Detect) searches in the language
+// Whisper told of the take; without one, in the captions' own.
+TEST_F(ShortsRunTest, AnAutoRunSearchesInTheLanguageWhisperTold) {
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), QStringLiteral("auto"));
+  SilenceCut::Analysis heard = analysis({});
+  heard.textWords = std::vector<SilenceCut::Span>{word(1.0, 1.4, "Merhaba"), word(1.5, 2.1, "arkadaşlar.")};
+  heard.textBy = key;
+  heard.textLanguage = QStringLiteral("tr");
+  open(C, false, heard);
+  center->speechSide.language = [] { return QStringLiteral("auto"); };
+  center->captionLanguage = [] { return QStringLiteral("en_US"); };
+  center->speechSide.tools = [key] {
+    SilenceCutter::Tools tools = SilenceCutter::Tools::offline();
+    tools.whisperKey = [key](const QString&) { return std::optional(key); };
+    return tools;
+  };
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(center->state.kind, ShortsState::Kind::done) << center->state.text.toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().language, QStringLiteral("tr_TR"));
+  }
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("de_DE"), QStringLiteral("tr")), QStringLiteral("de_DE"));
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("auto"), QStringLiteral("en")), QStringLiteral("en_US"));
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("auto"), std::nullopt), QStringLiteral("en_US"));
+  center->captionLanguage = [] { return QStringLiteral("tr_TR"); };
+  EXPECT_EQ(center->searchLanguage(QStringLiteral("auto"), std::nullopt), QStringLiteral("tr_TR"));
+}
+
+// The same road on the real whisper-tiny: a take of Turkish speech, heard by
+// the stand-in recogniser alone, says the model is needed; once the model is
+// ready, Whisper's Turkish words reach the finder, and the search it asks
+// for is made of Turkish sentences.
+TEST_F(ShortsRunTest, ATurkishTakeNeedsTheModelThenIsSearchedOnItsWords) {
+  NEED_TINY_MODEL(tiny);
+  QTemporaryDir support;
+  Defaults models{QDir(support.path()).filePath("defaults.json"), {}};
+  (void)models.set(QStringLiteral("transcribe.whisper.model"), QStringLiteral("openai/whisper-tiny"));
+  OnnxWhisperEngine engine{HubAccess{}};
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready ? "model ready" : "stand-in only");
+    open(C, false, std::nullopt);
+    // A sentence whisper-tiny hears when espeak-ng says it slowly.
+    QProcess speak;
+    speak.start("espeak-ng", {"-v", "tr", "-s", "140", "-w", QDir(dir.path()).filePath("mic.wav"),
+                              "Merhaba, benim adım Ali. İstanbul'da yaşıyorum."});
+    ASSERT_TRUE(speak.waitForFinished(60000) && speak.exitCode() == 0) << "espeak-ng gave no sound";
+    if (ready) {
+      QFile marker(WhisperModel::markerURL(models, support.path()));
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+      marker.write(QJsonDocument(QJsonObject{{"folder", tiny}, {"gpu", false}}).toJson(QJsonDocument::Compact));
+    }
+    center->speechSide.language = [] { return QStringLiteral("tr_TR"); };
+    center->speechSide.tools = [&] {
+      SilenceCutter::Tools tools;
+      tools.whisperKey = [&](const QString& locale) { return WhisperModel::textKey(models, support.path(), locale); };
+      tools.whisperTranscribe = [&](const QString& wav, const QString& locale, const SilenceCut::ProgressFn& progress) {
+        auto words = WhisperModel::transcribe(engine, models, support.path(), wav, locale, progress);
+        if (!words) ADD_FAILURE() << words.failure().message.toStdString() << " " << words.failure().detail.toStdString();
+        return words;
+      };
+      return tools;
+    };
+    center->run();
+    ASSERT_TRUE(ended());
+    if (!ready) {
+      EXPECT_EQ(center->state, ShortsState::modelNeeded(localized("%@ konuşmayı yazıya dökmek için konuşma modeli gerekir.",
+                                                                  localized("Türkçe"))));
+      continue;
+    }
+    EXPECT_EQ(center->state.kind, ShortsState::Kind::done) << center->state.text.toStdString();
+    QStringList heard;
+    for (const SilenceCut::Span& w : center->words) heard << w.text.value_or(QString());
+    EXPECT_TRUE(heard.join(' ').contains(QStringLiteral("erhaba"), Qt::CaseInsensitive)) << heard.join(' ').toStdString();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().language, QStringLiteral("tr_TR"));
+    ASSERT_FALSE(asked.back().sentences.empty());
   }
 }
 

@@ -285,6 +285,22 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->text(), "Ses dosyası açılamadı.");
   EXPECT_TRUE(p.header()->findButton()->isEnabled()) << "a failed run can be tried again";
+  EXPECT_FALSE(p.contentWidget()->findChild<QAbstractButton*>("getSpeechModel"));
+  // A language the stand-in recogniser cannot hear: the model is offered,
+  // and taking it turns Whisper on, fetches the model and finds again.
+  c.state = ShortsCenter::noWordsState("tr_TR", false, "Konuşma bulunamadı.");
+  emit c.changed();
+  QApplication::processEvents();
+  auto* get = p.contentWidget()->findChild<QAbstractButton*>("getSpeechModel");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->text(), "Konuşma modelini indir (294 MB)");
+  f.whisper->setEnabled(false);
+  calls.clear();
+  get->click();
+  EXPECT_TRUE(f.whisper->enabled());
+  EXPECT_TRUE(calls.contains("run")) << calls.join(", ").toStdString();
+  // Its engine has nowhere to fetch from here: the fetch says so instead of running.
+  EXPECT_EQ(f.whisper->state().phase, WhisperModel::Phase::failed);
 
   c.results = {candidate("a"), candidate("b")};
   c.state = {ShortsState::Kind::done, {}};

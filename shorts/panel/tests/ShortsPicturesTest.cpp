@@ -139,6 +139,13 @@ TEST_F(ShortsPictures, Panel) {
   }
   c.state = ShortsState::failed(QStringLiteral("The sound file could not be opened: mic.wav is unreadable."));
   both(c, m, QStringLiteral("shorts-failed"));
+  // A language the stand-in recogniser cannot hear: the model offered beside the reason, in both languages.
+  for (const char* language : {"en", "tr"}) {
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    c.state = ShortsCenter::noWordsState(QStringLiteral("tr_TR"), false, {});
+    both(c, m, QStringLiteral("shorts-model-needed-") + QString::fromLatin1(language));
+  }
+  forTesting::setRunningLanguage(QStringLiteral("en"));
 
   // The results layout's frame: its slots wait for the list, card and map.
   c.results = {candidate(QStringLiteral("One")), candidate(QStringLiteral("Two"))};

@@ -7,6 +7,7 @@
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
+#include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/testing/HubStandIn.h"
 #include "speech/whisper/testing/TestModel.h"
@@ -17,6 +18,7 @@
 #include "test/support/WaitUntil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using pellavo::test::waitUntil;
@@ -236,6 +239,46 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   EXPECT_GE(english * 3, int(s.trChunks.size())) << lines.toStdString();
   EXPECT_LE(turkish * 4, int(s.trChunks.size())) << lines.toStdString();
   captions.setHasLayers(false);
+}
+
+// "Detect": the model tells the language from the first seconds of a real
+// speaker, the menu's entry says what it heard, and the words come in it.
+TEST(CaptionWhisperTest, DetectTellsTheSpeakersLanguageAndSaysSo) {
+  NEED_TINY_MODEL(cache);
+  const QString samples = hubtest::speechSamples(&why);
+  if (samples.isEmpty()) {
+    if (qEnvironmentVariable("CI") == u"true"_s && !why.endsWith(u"not in this tree"_s)) FAIL() << why.toStdString();
+    GTEST_SKIP() << "no human recordings: " << why.toStdString();
+  }
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath(u"defaults.json"_s), {});
+  const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));
+  const CaptionLanguage detect = Captions::spokenLanguages().front();
+  ASSERT_EQ(detect.id, Captions::detectLanguage());
+  for (const auto& [file, code, name] : {std::tuple{"turkish", "tr", "Türkçe"}, std::tuple{"english", "en", "İngilizce"}}) {
+    SCOPED_TRACE(file);
+    auto sound = SilenceCut::readMono16k(QDir(samples).filePath(QString::fromLatin1(file) + u".wav"_s));
+    ASSERT_TRUE(sound);
+    sound->resize(sound->size() + 16000, 0.0f);  // the quiet that settles the last words
+    CaptionFeed feed;
+    Captions captions(feed, *model, Captions::Services{});
+    captions.labInput = true;
+    captions.setLanguage(Captions::detectLanguage());
+    EXPECT_EQ(captions.languageTitle(detect), detect.title) << "nothing heard yet";
+    captions.setHasLayers(true);
+    ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
+        << captions.state().describe().toStdString();
+    test::playIntoRing(captions, *sound);
+    ASSERT_TRUE(waitUntil([&] { return !captions.heardLanguage().isEmpty(); }, 30));
+    EXPECT_EQ(captions.heardLanguage(), QString::fromLatin1(code));
+    EXPECT_EQ(captions.languageTitle(detect), localized("%@ · %@ duyuldu", detect.title, localized(name)));
+    waitUntil([&] { return feed.snapshot().live.isEmpty() && !feed.snapshot().segments.isEmpty(); }, 15);
+    EXPECT_FALSE(feed.snapshot().segments.isEmpty());
+    // Another language chosen forgets what Detect heard.
+    captions.setLanguage(u"tr_TR"_s);
+    EXPECT_TRUE(captions.heardLanguage().isEmpty());
+    captions.setHasLayers(false);
+  }
 }
 
 }  // namespace

@@ -66,15 +66,26 @@ class CaptionsTest : public ::testing::Test {
 TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   Captions& c = make();
   EXPECT_TRUE(c.enabled());
-  EXPECT_EQ(c.language(), u"en_US"_s) << "the language the recogniser hears";
+  EXPECT_EQ(c.language(), Captions::defaultLanguage(appLanguage())) << "the interface's language";
+  EXPECT_FALSE(c.languageChosen());
   EXPECT_TRUE(c.translateTo().isEmpty());
   EXPECT_FALSE(c.sourceID());
   EXPECT_FALSE(c.listeningTaskExists());
   c.setSourceID(u"mic"_s);
   c.setTranslateTo(u"en"_s);
+  // The language nobody chose is not stored as if it had been.
+  EXPECT_EQ(Defaults::shared().value(u"captions"_s).toObject(),
+            (QJsonObject{{u"enabled"_s, true}, {u"translateTo"_s, u"en"_s}, {u"source"_s, u"mic"_s}}));
+  c.setLanguage(u"en_US"_s);
+  EXPECT_TRUE(c.languageChosen());
   EXPECT_EQ(Defaults::shared().value(u"captions"_s).toObject(),
             (QJsonObject{{u"enabled"_s, true}, {u"language"_s, u"en_US"_s}, {u"translateTo"_s, u"en"_s},
                          {u"source"_s, u"mic"_s}}));
+  // An unknown code is refused in one sentence, and nothing is stored.
+  c.setLanguage(u"xx_XX"_s);
+  EXPECT_EQ(c.language(), u"en_US"_s);
+  EXPECT_EQ(c.state(), Captions::State{Captions::State::Failed{localized("Bu konuşma dili bilinmiyor: %@", "xx_XX")}});
+  EXPECT_EQ(Defaults::shared().value(u"captions"_s).toObject().value(u"language"_s), u"en_US"_s);
   c.setSourceID(std::nullopt);
   EXPECT_FALSE(Defaults::shared().value(u"captions"_s).toObject().contains(u"source"_s));
   // A lab run never writes the settings.
@@ -90,9 +101,10 @@ TEST_F(CaptionsTest, SettingsDefaultsAndStore) {
   EXPECT_EQ(again.language(), u"en_US"_s);
 }
 
-// A fresh studio listens in the interface language when that can be heard,
-// else in US English; a choice once made stays, heard or not.
-TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToTheInterfaceLanguageWhenHeard) {
+// A fresh studio listens in the interface language, heard yet or not (its
+// model is offered then); a choice once made stays, heard or not; a stored
+// code the studio does not know is not taken.
+TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToTheInterfaceLanguage) {
   struct Case {
     const char* name;
     QString app;
@@ -102,11 +114,13 @@ TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToTheInterfaceLanguageWhenHeard) {
   };
   const Case cases[] = {
       {"Turkish interface, Turkish heard", u"tr"_s, {u"tr_TR"_s, u"en_US"_s}, std::nullopt, u"tr_TR"_s},
-      {"Turkish interface, only English heard", u"tr"_s, {u"en_US"_s}, std::nullopt, u"en_US"_s},
-      {"Turkish interface, nothing heard", u"tr"_s, {}, std::nullopt, u"en_US"_s},
+      {"Turkish interface, only English heard", u"tr"_s, {u"en_US"_s}, std::nullopt, u"tr_TR"_s},
+      {"Turkish interface, nothing heard", u"tr"_s, {}, std::nullopt, u"tr_TR"_s},
       {"English interface, Turkish heard too", u"en"_s, {u"tr_TR"_s, u"en_US"_s}, std::nullopt, u"en_US"_s},
       {"Turkish chosen, not heard", u"en"_s, {u"en_US"_s}, u"tr_TR"_s, u"tr_TR"_s},
       {"English chosen, Turkish interface heard", u"tr"_s, {u"tr_TR"_s}, u"en_US"_s, u"en_US"_s},
+      {"Detect chosen", u"tr"_s, {u"tr_TR"_s}, u"auto"_s, u"auto"_s},
+      {"an unknown code stored", u"tr"_s, {u"tr_TR"_s}, u"zz_ZZ"_s, u"tr_TR"_s},
   };
   const QString app = appLanguage();
   for (const Case& k : cases) {
@@ -116,6 +130,11 @@ TEST_F(CaptionsTest, TheSpokenLanguageDefaultsToTheInterfaceLanguageWhenHeard) {
     setAppLanguage(k.app);
     Captions& c = make();
     EXPECT_EQ(c.language(), k.language) << k.name;
+    EXPECT_EQ(c.languageChosen(), k.stored == k.language) << k.name;
+    // Another setting written keeps the language as it was stored, or absent.
+    c.setEnabled(true);
+    EXPECT_EQ(Defaults::shared().value(u"captions"_s).toObject().value(u"language"_s).toString(),
+              k.stored == k.language ? k.language : QString()) << k.name;
     QStringList heard;
     for (const CaptionLanguage& l : c.heardLanguages()) heard << l.id;
     QStringList expected;

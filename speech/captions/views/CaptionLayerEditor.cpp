@@ -313,11 +313,11 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
     captions_.setSourceID(id.isEmpty() ? std::nullopt : std::optional(id));
   });
   body->addLayout(row(localized("Mikrofon"), microphone_, this));
-  QStringList spokenTitles;
-  for (const CaptionLanguage& l : Captions::spokenLanguages()) spokenTitles << l.title;
-  spoken_ = new SegmentedPicker(spokenTitles, this);
-  connect(spoken_, &SegmentedPicker::picked, this,
-          [this](int i) { captions_.setLanguage(Captions::spokenLanguages()[i].id); });
+  // A menu: "Detect" and the languages do not fit side by side in the narrowest column.
+  spoken_ = menu(this);
+  for (const CaptionLanguage& l : Captions::spokenLanguages()) spoken_->addItem(l.title, l.id);
+  connect(spoken_, &QComboBox::activated, this,
+          [this](int i) { captions_.setLanguage(spoken_->itemData(i).toString()); });
   body->addLayout(row(localized("Konuşma dili"), spoken_, this));
   heard_ = note(QString(), this);
   body->addWidget(heard_);
@@ -467,15 +467,19 @@ void CaptionLayerEditor::refresh() {
   int spokenIndex = -1;
   for (int i = 0; i < Captions::spokenLanguages().size(); ++i)
     if (Captions::spokenLanguages()[i].id == captions_.language()) spokenIndex = i;
-  spoken_->setSelection(spokenIndex);
+  for (int i = 0; i < Captions::spokenLanguages().size() && i < spoken_->count(); ++i)
+    spoken_->setItemText(i, captions_.languageTitle(Captions::spokenLanguages()[i]));
+  spoken_->setCurrentIndex(spokenIndex);
+  // "Detect" is no language of its own: the lists name only languages.
   QStringList heard;
-  for (const CaptionLanguage& l : captions_.heardLanguages()) heard << l.title;
+  for (const CaptionLanguage& l : captions_.heardLanguages())
+    if (l.id != Captions::detectLanguage()) heard << l.title;
   bool chosenHeard = false;
   for (const CaptionLanguage& l : captions_.heardLanguages()) chosenHeard = chosenHeard || l.id == captions_.language();
   QStringList later;
   bool chosenLater = false;
   for (const CaptionLanguage& l : captions_.downloadableLanguages()) {
-    later << l.title;
+    if (l.id != Captions::detectLanguage()) later << l.title;
     chosenLater = chosenLater || l.id == captions_.language();
   }
   QString heardText = heard.isEmpty() ? localized("Bu bilgisayarda hiçbir dil için konuşma tanıma yok.")
@@ -484,10 +488,14 @@ void CaptionLayerEditor::refresh() {
                           : localized("Bu dil bu bilgisayarda duyulmaz; duyulan diller: %1").arg(heard.join(u", "_s));
   if (!later.isEmpty())
     heardText += u"\n"_s + localized("Konuşma modeli inince duyulanlar: %1").arg(later.join(u", "_s));
+  // The system's recogniser only stands in until the speech model is here.
+  const bool standIn = captions_.standIn(captions_.language());
+  if (standIn) heardText += u"\n"_s + localized("Cihaz üstü konuşma modeliyle daha doğru kelimeler (%@)", captions_.speechModelSize());
+  if (captions_.whisperReady()) heardText += u"\n"_s + localized("Canlı model: %@", captions_.liveModelReason());
   heard_->setText(heardText);
   paintText(heard_, chosenHeard || chosenLater ? Palette::secondary(a) : Palette::warning.in(a));
   download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelSize()));
-  download_->setVisible(!later.isEmpty() && !captions_.speechModelRunning());
+  download_->setVisible((!later.isEmpty() || standIn) && !captions_.speechModelRunning());
 
   target_->clear();
   int targetIndex = -1;

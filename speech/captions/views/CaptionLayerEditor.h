@@ -84,7 +84,7 @@ class CaptionLayerEditor : public QWidget {
   MeterBar* meter_ = nullptr;
   SwitchRow* enabled_ = nullptr;
   QComboBox* microphone_ = nullptr;
-  SegmentedPicker* spoken_ = nullptr;
+  QComboBox* spoken_ = nullptr;
   QLabel* heard_ = nullptr;
   QAbstractButton* download_ = nullptr;
   QComboBox* target_ = nullptr;

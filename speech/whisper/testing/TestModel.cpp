@@ -4,29 +4,52 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <cmath>
 
+#include <map>
+
 namespace pellavo::hubtest {
 
-QString tinyModel(QString* why) {
-  static QString folder, reason;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
+QString testModel(const QString& repo, QString* why) {
+  struct Fetched {
+    QString folder, reason;
+  };
+  static std::map<QString, Fetched> fetched;
+  auto it = fetched.find(repo);
+  if (it == fetched.end()) {
+    Fetched f;
     QProcess fetch;
-    fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-test-model.sh"),
-                                         QStringLiteral("openai/whisper-tiny")});
+    fetch.start(QStringLiteral("bash"), {QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-test-model.sh"), repo});
     fetch.waitForFinished(15 * 60 * 1000);
     if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0)
-      folder = QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
+      f.folder = QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
     else
-      reason = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
+      f.reason = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
+    it = fetched.emplace(repo, std::move(f)).first;
   }
-  if (why) *why = reason;
-  return folder;
+  if (why) *why = it->second.reason;
+  return it->second.folder;
+}
+
+QString tinyModel(QString* why) { return testModel(QStringLiteral("openai/whisper-tiny"), why); }
+
+QString speechSamples(QString* why) {
+  const QString script = QStringLiteral(PELLAVO_SOURCE_DIR "/scripts/fetch-speech-samples.sh");
+  if (!QFileInfo::exists(script)) {
+    if (why) *why = QStringLiteral("scripts/fetch-speech-samples.sh is not in this tree");
+    return {};
+  }
+  QProcess fetch;
+  fetch.start(QStringLiteral("bash"), {script});
+  fetch.waitForFinished(15 * 60 * 1000);
+  if (fetch.exitStatus() == QProcess::NormalExit && fetch.exitCode() == 0)
+    return QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
+  if (why) *why = QString::fromUtf8(fetch.readAllStandardError()).trimmed();
+  return {};
 }
 
 QString modelFolderWith(const QString& path, const std::vector<QString>& files) {

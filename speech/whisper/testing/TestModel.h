@@ -11,6 +11,14 @@ namespace pellavo::hubtest {
 
 // The model's folder; empty when it could not be fetched (`why` says why).
 QString tinyModel(QString* why);
+// The same for another of the hub's models ("openai/whisper-base").
+QString testModel(const QString& repo, QString* why);
+// The folder of the speech tests' human recordings (turkish.wav, english.wav
+// and their transcripts), fetched once by scripts/fetch-speech-samples.sh;
+// empty when the script or the recordings cannot be had (`why` says why).
+// Synthetic voices are no fixture for telling a language: the model takes
+// espeak-ng's Turkish for Thai.
+QString speechSamples(QString* why);
 
 // A 440 Hz tone switched on and off every tenth of a second, at 16 kHz: told
 // the sound is Turkish, whisper-tiny writes one word for it over and over.

@@ -13,6 +13,7 @@
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -205,7 +206,12 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   EXPECT_EQ(m.sizeText(), QStringLiteral("0 MB"));
 
   const QString folder = QDir(f.support()).filePath(QStringLiteral("models/openai_whisper-tiny"));
-  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, false}));
+  // The marker names the weights the model was prepared from.
+  const QString digest = QString::fromLatin1(
+      QCryptographicHash::hash(files.at(QStringLiteral("model.safetensors")), QCryptographicHash::Sha256).toHex());
+  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, false, digest}));
+  EXPECT_EQ(WhisperModel::textKey(*f.defaults, f.support(), QStringLiteral("tr_TR")),
+            whisperTextKey(QStringLiteral("openai/whisper-tiny"), digest, QStringLiteral("tr")));
   for (const QString& name : whisperModelFiles())
     EXPECT_EQ(readAll(QDir(folder).filePath(name)), files.at(name)) << name.toStdString();
   EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
@@ -279,7 +285,7 @@ TEST(WhisperModelHub, ACorruptModelFailsItsPreparationCleanly) {
   EXPECT_EQ(m.state().phase, Phase::failed);
   EXPECT_FALSE(m.state().text.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(*f.defaults, f.support())));
-  EXPECT_FALSE(m.enabled());
+  EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support()));
   EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(QStringLiteral("whisper-deneme.wav"))));
 }
 

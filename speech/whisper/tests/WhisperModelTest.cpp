@@ -153,9 +153,10 @@ struct Fixture : whispertest::ModelFixture {
 TEST(WhisperModel, StartsFromTheMarkerAndTheSwitch) {
   Fixture f;
   EXPECT_EQ(f.make().state().phase, Phase::missing);
-  EXPECT_FALSE(f.model->enabled());
+  // On unless the user turned it off: a ready model is used everywhere.
+  EXPECT_TRUE(f.model->enabled());
+  EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support()));
   ASSERT_TRUE(writeBytes(WhisperModel::markerURL(*f.defaults, f.support()), R"({"folder":"/x","gpu":true})"));
-  (void)f.defaults->set(QStringLiteral("transcribe.whisper"), true);
   EXPECT_EQ(f.make().state().phase, Phase::ready);
   EXPECT_TRUE(f.model->enabled());
   EXPECT_TRUE(WhisperModel::usable(*f.defaults, f.support()));
@@ -171,12 +172,14 @@ TEST(WhisperModel, ReadsMarkers) {
   };
   const QByteArray noGpu = R"({"folder":"/m"})";
   const std::vector<Case> cases = {
-      {"json", R"({"folder":"/m","gpu":true})", WhisperModel::Marker{QStringLiteral("/m"), true}},
-      {"plain path, kept as it is", " /models/x \n", WhisperModel::Marker{QStringLiteral(" /models/x \n"), false}},
+      {"json", R"({"folder":"/m","gpu":true})", WhisperModel::Marker{QStringLiteral("/m"), true, {}}},
+      {"json with the weights' digest", R"({"digest":"ab12","folder":"/m","gpu":false})",
+       WhisperModel::Marker{QStringLiteral("/m"), false, QStringLiteral("ab12")}},
+      {"plain path, kept as it is", " /models/x \n", WhisperModel::Marker{QStringLiteral(" /models/x \n"), false, {}}},
       {"empty", "", std::nullopt},
-      {"json without gpu reads as text", noGpu, WhisperModel::Marker{QString::fromUtf8(noGpu), false}},
+      {"json without gpu reads as text", noGpu, WhisperModel::Marker{QString::fromUtf8(noGpu), false, {}}},
       {"gpu of another kind", R"({"folder":"/m","gpu":"yes"})",
-       WhisperModel::Marker{QStringLiteral(R"({"folder":"/m","gpu":"yes"})"), false}},
+       WhisperModel::Marker{QStringLiteral(R"({"folder":"/m","gpu":"yes"})"), false, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(WhisperModel::decodeMarker(c.bytes), c.expected) << c.name;
 
@@ -203,6 +206,97 @@ TEST(WhisperModel, ReadsMarkers) {
 }
 
 // A file listing announced past its limit and never sent: refused without waiting for it.
+// Each use's model and the reason shown for it, from the ready markers, the
+// user's choices and the live measurement.
+TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
+  const QString tiny = QStringLiteral("openai/whisper-tiny"), base = QStringLiteral("openai/whisper-base"),
+                small = QStringLiteral("openai/whisper-small");
+  const WhisperLiveMeasure smallTooSlow{{{small, 0.84, 0.9}, {base, 0.35, 0.5}, {tiny, 0.2, 0.3}}};
+  const WhisperLiveMeasure smallLate{{{small, 0.5, 1.7}, {base, 0.3, 0.6}}};
+  const WhisperLiveMeasure smallFits{{{small, 0.55, 1.2}, {base, 0.3, 0.6}}};
+  const WhisperLiveMeasure noneFits{{{base, 0.9, 2.0}, {tiny, 0.7, 1.6}}};
+  struct Case {
+    const char* name;
+    QStringList ready;
+    std::optional<WhisperLiveMeasure> measure;
+    QString shared, fileOwn, liveOwn;  // the user's settings
+    WhisperChoice file, live;
+  };
+  const std::vector<Case> cases = {
+      {"nothing downloaded: the first download for both", {}, {}, {}, {}, {},
+       {base, localized("%@ · indirilmedi", "whisper-base"), false, false}, {base, localized("%@ · indirilmedi", "whisper-base"), false, false}},
+      {"tiny and base", {tiny, base}, {}, {}, {}, {},
+       {base, localized("%@ · hazır olanların en iyisi", "whisper-base"), false, true}, {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
+      {"small too, not measured: live stays at base", {tiny, base, small}, {}, {}, {}, {},
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true}, {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
+      {"small measured too slow", {tiny, base, small}, smallTooSlow, {}, {}, {},
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
+       {base, localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", "whisper-base", "small", 84), false, true}},
+      {"small measured too late", {base, small}, smallLate, {}, {}, {},
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true},
+       {base, localized("%@ · %@ burada fazla yavaş (%.1f sn gecikme)", "whisper-base", "small", 1.7), false, true}},
+      {"small measured to fit", {base, small}, smallFits, {}, {}, {},
+       {small, localized("%@ · hazır olanların en iyisi", "whisper-small"), false, true}, {small, localized("%@ · bu bilgisayara uygun", "whisper-small"), false, true}},
+      {"none fits: the smallest measured", {tiny, base}, noneFits, {}, {}, {},
+       {base, localized("%@ · hazır olanların en iyisi", "whisper-base"), false, true},
+       {tiny, localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", "whisper-tiny", "base", 90), false, true}},
+      {"the measured model deleted since", {tiny, base}, smallFits, {}, {}, {},
+       {base, localized("%@ · hazır olanların en iyisi", "whisper-base"), false, true}, {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
+      {"the user's own choices stay", {tiny, base, small}, smallFits, {}, tiny, base,
+       {tiny, localized("%@ · senin seçimin", "whisper-tiny"), true, true}, {base, localized("%@ · senin seçimin", "whisper-base"), true, true}},
+      {"the one setting of older versions names both", {base}, smallFits, small, {}, {},
+       {small, localized("%@ · senin seçimin", "whisper-small"), true, false}, {small, localized("%@ · senin seçimin", "whisper-small"), true, false}},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+    const QString support = dir.filePath(QStringLiteral("Whisper"));
+    for (const QString& name : c.ready)
+      ASSERT_TRUE(writeBytes(WhisperModel::markerURL(support, name), R"({"folder":"/m","gpu":false})"));
+    if (c.measure) WhisperModel::storeLiveMeasure(defaults, *c.measure);
+    (void)defaults.set(QStringLiteral("transcribe.whisper.model"), c.shared);
+    WhisperModel::choose(defaults, WhisperUse::file, c.fileOwn);
+    WhisperModel::choose(defaults, WhisperUse::live, c.liveOwn);
+    EXPECT_EQ(WhisperModel::choice(defaults, support, WhisperUse::file), c.file) << c.name;
+    EXPECT_EQ(WhisperModel::choice(defaults, support, WhisperUse::live), c.live) << c.name;
+    EXPECT_EQ(WhisperModel::readLiveMeasure(defaults), c.measure) << c.name;
+    EXPECT_EQ(WhisperModel::usable(defaults, support, WhisperUse::file), c.file.ready) << c.name;
+  }
+  if (runningLanguage() == QLatin1String("en")) {
+    EXPECT_EQ(WhisperModel::liveChoiceFrom(smallTooSlow).reason, "whisper-base · small is too slow here (84 % of a core)");
+    EXPECT_EQ(WhisperModel::liveChoiceFrom(smallFits).reason, "whisper-small · fits this computer");
+  }
+}
+
+// The key of a file's words follows the file model, its weights and the language.
+TEST(WhisperModel, TheTextKeyNamesTheFileModelItsWeightsAndTheLanguage) {
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath(QStringLiteral("defaults.json")), {});
+  const QString support = dir.filePath(QStringLiteral("Whisper"));
+  EXPECT_EQ(WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR")), std::nullopt);
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(support, QStringLiteral("openai/whisper-base")),
+                         R"({"digest":"0123456789abcdef0123","folder":"/m","gpu":false})"));
+  const auto baseKey = WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR"));
+  EXPECT_EQ(baseKey, QStringLiteral("whisper:openai/whisper-base@0123456789abcdef:tr:e%1").arg(kWhisperEngineVersion));
+  EXPECT_NE(WhisperModel::textKey(defaults, support, QStringLiteral("en_US")), baseKey);
+  EXPECT_EQ(whisperTextKeyLanguage(*baseKey), QStringLiteral("tr"));
+  // A larger model downloaded becomes the file model, with its own key.
+  const QString weights = dir.filePath(QStringLiteral("small"));
+  ASSERT_TRUE(writeBytes(QDir(weights).filePath(QStringLiteral("model.safetensors")), "weights"));
+  ASSERT_TRUE(writeBytes(WhisperModel::markerURL(support, QStringLiteral("openai/whisper-small")),
+                         QJsonDocument(QJsonObject{{"folder", weights}, {"gpu", false}}).toJson()));
+  const auto smallKey = WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR"));
+  ASSERT_TRUE(smallKey);
+  EXPECT_TRUE(smallKey->startsWith(QStringLiteral("whisper:openai/whisper-small@s7t"))) << smallKey->toStdString();
+  EXPECT_EQ(WhisperModel::modelFolder(defaults, support, WhisperUse::file), weights);
+  EXPECT_EQ(WhisperModel::weightsDigest(weights).value(),
+            QString::fromLatin1(QCryptographicHash::hash("weights", QCryptographicHash::Sha256).toHex()));
+  EXPECT_FALSE(WhisperModel::weightsDigest(dir.filePath(QStringLiteral("nowhere"))));
+  // Turned off by the user: no key, so nothing counts as Whisper's words.
+  (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
+  EXPECT_EQ(WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR")), std::nullopt);
+}
+
 TEST(WhisperModel, ADownloadAnnouncedPastItsLimitIsRefusedBeforeItIsRead) {
   test::OversizedServer held(int64_t(64) << 20);
   HubAccess hub;
@@ -231,16 +325,17 @@ TEST(WhisperModel, WithoutAnAddressSaysUnavailableAndOffersTheRecognisersWords) 
   EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support()));
 
   SilenceCut::Analysis a;
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-base"), QStringLiteral("ab"), QStringLiteral("tr"));
   a.words = {{0, 1, QStringLiteral("bir"), {}, {}}};
   a.textWords = std::vector<SilenceCut::Span>{{0, 1, QStringLiteral("Bir"), {}, {}}};
-  a.textBy = kWhisperTextBy;
-  EXPECT_EQ(transcriptWords(a, false), a.words);
-  EXPECT_EQ(transcriptWords(a, true), *a.textWords);
-  a.textBy = QStringLiteral("whisper:large-v3-turbo-632:1");
-  EXPECT_EQ(transcriptWords(a, true), a.words);
-  a.textBy = kWhisperTextBy;
+  a.textBy = key;
+  EXPECT_EQ(transcriptWords(a, std::nullopt), a.words);
+  EXPECT_EQ(transcriptWords(a, key), *a.textWords);
+  a.textBy = QStringLiteral("whisper:large-v3-turbo-632:2");
+  EXPECT_EQ(transcriptWords(a, key), a.words);
+  a.textBy = key;
   a.textWords = std::vector<SilenceCut::Span>{};
-  EXPECT_EQ(transcriptWords(a, true), a.words);
+  EXPECT_EQ(transcriptWords(a, key), a.words);
 
   // The studio's engine fails a transcription with a model it did not load.
   OnnxWhisperEngine studio{nowhere()};
@@ -255,10 +350,10 @@ TEST(WhisperModel, SwitchWritesEvenWhenUnchangedAndNotifiesOnlyOnChange) {
   Fixture f;
   int changes = 0;
   QObject::connect(&f.make(), &WhisperModel::enabledChanged, [&] { ++changes; });
-  f.model->setEnabled(false);
-  EXPECT_EQ(f.defaults->boolean(QStringLiteral("transcribe.whisper")), false);
-  EXPECT_EQ(changes, 0);
   f.model->setEnabled(true);
+  EXPECT_EQ(f.defaults->boolean(QStringLiteral("transcribe.whisper")), true);
+  EXPECT_EQ(changes, 0);
+  f.model->setEnabled(false);
   EXPECT_EQ(changes, 1);
 }
 
@@ -340,7 +435,7 @@ TEST(WhisperModel, IncompleteDownloadIsDeletedAndRetried) {
   EXPECT_EQ(f.pauses, std::vector<double>{3});
   EXPECT_EQ(f.model->detail().notes, QStringList{localized("İnen dosyalar eksik; silinip yeniden indiriliyor")});
   EXPECT_EQ(f.model->state().phase, Phase::ready);
-  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{whole, false}));
+  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{whole, false, WhisperModel::weightsDigest(whole).valueOr(QString())}));
   EXPECT_TRUE(f.model->detail().downloadTook);
 }
 
@@ -391,7 +486,8 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
     EXPECT_EQ(alternates, c.loadAlternates) << c.name;
     EXPECT_EQ(f.model->detail().notes, c.notes) << c.name;
     if (c.end == Phase::ready) {
-      EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, c.gpu})) << c.name;
+      EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, c.gpu, WhisperModel::weightsDigest(folder).valueOr(QString())}))
+          << c.name;
       EXPECT_EQ(f.model->detail().gpu, c.gpu) << c.name;
       EXPECT_TRUE(f.model->enabled()) << c.name;
       EXPECT_FALSE(f.model->enableWhenReady()) << c.name;
@@ -400,7 +496,7 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
     } else {
       EXPECT_TRUE(f.model->state().text.startsWith(c.failedPrefix)) << c.name << f.model->state().text.toStdString();
       EXPECT_FALSE(QFileInfo::exists(WhisperModel::markerURL(*f.defaults, f.support()))) << c.name;
-      EXPECT_FALSE(f.model->enabled()) << c.name;
+      EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support())) << c.name;
     }
     // The self-test asks for Turkish, timestamps but no word times.
     const bool tested = c.loadsOk.front() || c.loadsOk.back();

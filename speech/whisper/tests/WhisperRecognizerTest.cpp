@@ -2,7 +2,9 @@
 // final result once and in order, however the decodings before a pause fall.
 
 #include "speech/whisper/WhisperHub.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
+#include "support/Localized.h"
 #include "speech/whisper/testing/TestModel.h"
 
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -65,6 +68,68 @@ void say(std::vector<float>& sound, std::initializer_list<int> hundredths, doubl
     sound.resize(sound.size() + kRate / 10, 0.0f);
   }
   sound.resize(sound.size() + size_t(quiet * kRate), 0.0f);
+}
+
+// An engine whose models cost what their folder says: "/slow" spends 2.2 s
+// of its thread's processor time on each window, "/fast" none, "/broken"
+// does not load.
+class CostEngine final : public WhisperEngine {
+ public:
+  struct Loaded final : WhisperLoaded {
+    bool slow = false;
+  };
+  bool available() const override { return true; }
+  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
+                           const CancelFlag&) override {
+    return makeFailure(QStringLiteral("unused"), QStringLiteral("test"));
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig&) override {
+    if (folder == QLatin1String("/broken")) return makeFailure(QStringLiteral("broken"), QStringLiteral("test"));
+    auto loaded = std::make_shared<Loaded>();
+    loaded->slow = folder == QLatin1String("/slow");
+    return std::shared_ptr<WhisperLoaded>(loaded);
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>&, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    if (static_cast<Loaded&>(model).slow) {
+      // Processor time, not wall time: the same on a busy machine.
+      auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+      };
+      const double from = cpu();
+      volatile double sink = 0;
+      while (cpu() - from < 2.2) sink = sink + 1;
+    }
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+};
+
+// The live measurement goes from the largest model down, skips one that
+// does not load, and stops at the first that keeps up.
+TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp) {
+  CostEngine engine;
+  WhisperRecognizer::Config config;
+  config.step = 3.0;  // two windows of the six seconds
+  const WhisperLiveMeasure m = WhisperRecognizer::measure(
+      engine,
+      {{QStringLiteral("openai/whisper-small"), QStringLiteral("/slow")},
+       {QStringLiteral("openai/whisper-medium"), QStringLiteral("/broken")},
+       {QStringLiteral("openai/whisper-base"), QStringLiteral("/fast")},
+       {QStringLiteral("openai/whisper-tiny"), QStringLiteral("/fast")}},
+      config);
+  ASSERT_EQ(m.runs.size(), 2u);
+  EXPECT_EQ(m.runs[0].variant, QStringLiteral("openai/whisper-small"));
+  EXPECT_GT(m.runs[0].cpu, WhisperLiveMeasure::kMostCpu);
+  EXPECT_FALSE(WhisperLiveMeasure::fits(m.runs[0]));
+  EXPECT_EQ(m.runs[1].variant, QStringLiteral("openai/whisper-base"));
+  EXPECT_TRUE(WhisperLiveMeasure::fits(m.runs[1]));
+  const WhisperChoice chosen = WhisperModel::liveChoiceFrom(m);
+  EXPECT_EQ(chosen.variant, QStringLiteral("openai/whisper-base"));
+  EXPECT_EQ(chosen.reason, localized("%@ · %@ burada fazla yavaş (çekirdek payı %%%lld)", "whisper-base", "small",
+                                     std::lround(m.runs[0].cpu * 100)));
 }
 
 TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {

@@ -210,13 +210,22 @@ TEST_F(CaptionEditorTest, SectionsFollowTheLookAndValuesRead) {
   }
   // The microphone menu: automatic and the channels that are not the system sound.
   auto combos = editor->findChildren<QComboBox*>();
-  ASSERT_EQ(combos.size(), 2);
+  ASSERT_EQ(combos.size(), 3);
   EXPECT_EQ(combos[0]->count(), 2);
   EXPECT_EQ(combos[0]->itemText(1), u"USB Mikrofon"_s);
   combos[0]->activated(1);
   EXPECT_EQ(captions->sourceID(), u"mic"_s);
   combos[0]->activated(0);
   EXPECT_FALSE(captions->sourceID());
+  // The spoken language: "Detect" first, then the languages; a pick is the user's choice.
+  ASSERT_EQ(combos[1]->count(), Captions::spokenLanguages().size());
+  EXPECT_EQ(combos[1]->itemData(0).toString(), Captions::detectLanguage());
+  EXPECT_EQ(combos[1]->itemText(0), localized("Algıla"));
+  combos[1]->activated(combos[1]->findData(u"tr_TR"_s));
+  EXPECT_EQ(captions->language(), u"tr_TR"_s);
+  EXPECT_TRUE(captions->languageChosen());
+  editor->refresh();
+  EXPECT_EQ(combos[1]->currentData().toString(), u"tr_TR"_s);
   // A hold that is not offered selects nothing and is left as it is.
   box.hold = 4;
   editor->refresh();
@@ -256,6 +265,9 @@ TEST_F(CaptionEditorTest, EveryControlFitsTheNarrowestInspectorColumn) {
 }
 
 TEST_F(CaptionEditorTest, Pictures) {
+  // Run alone, the pictures come in the language asked for: the language lists are made once a process.
+  if (const QString language = qEnvironmentVariable("PELLAVO_SNAPSHOT_LANGUAGE"); !language.isEmpty())
+    forTesting::setRunningLanguage(language);
   const QString dir = qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS") ? qEnvironmentVariable("PELLAVO_SNAPSHOTS")
                                                                      : QDir::currentPath();
   struct Shot {
@@ -275,6 +287,7 @@ TEST_F(CaptionEditorTest, Pictures) {
   for (const Shot& shot :
        {Shot{"dinliyor", u"en_US"_s, QString()}, Shot{"hata", u"tr_TR"_s, QString()},
         Shot{"ceviri-yok", u"en_US"_s, u"de"_s}, Shot{"model-indirilecek", u"tr_TR"_s, QString(), true},
+        Shot{"yedek-tanima", u"en_US"_s, QString(), true},
         Shot{"ceviri-ingilizce", u"tr_TR"_s, u"en"_s, true, true},
         Shot{"ceviri-model-kucuk", u"tr_TR"_s, QString(), true, true, u"openai/whisper-base"_s, true},
         Shot{"ceviri-hedefleri", u"en_US"_s, QString(), false, false, {}, true},

@@ -12,6 +12,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QCoreApplication>
 #include <QFile>
@@ -174,7 +175,7 @@ WhisperModel& WhisperModel::shared() {
 }
 
 WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
-  state_ = State::of(markerExists() ? Phase::ready : Phase::missing);
+  state_ = State::of(markerHolds() ? Phase::ready : Phase::missing);
   enabled_ = readSetting(*options_.defaults, keys::transcribeWhisper);
   detail_ = Detail::fresh(clockNow());
 }
@@ -240,7 +241,7 @@ void WhisperModel::cancel() {
   stopWatch();
   options_.engine->setLog({});
   setEnableWhenReady(false);
-  setState(State::of(markerExists() ? Phase::ready : Phase::missing));
+  setState(State::of(markerHolds() ? Phase::ready : Phase::missing));
 }
 
 void WhisperModel::remove() {
@@ -297,6 +298,8 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
   const auto engine = self->options_.engine;
   const QString variant = WhisperModel::variant(*self->options_.defaults);
   const QString target = downloadFolder(*self->options_.defaults, self->options_.supportFolder);
+  std::optional<QString> lastFailure;
+  bool lastNetwork = false;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     if (!alive()) co_return;
     const double now = clockNow();
@@ -314,22 +317,32 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     };
     Result<QString> got = co_await self->race(40, downloadStep(engine, variant, target, progress));
     if (!alive()) co_return;
-    const int n = std::min(attempt + 1, 3);
+    const bool last = attempt == 3;
+    const int n = attempt + 1;
     if (got) {
       if (modelFolderComplete(*got)) {
         folder = *got;
         self->changeDetail([&](Detail& d) { d.downloadTook = clockNow() - d.phaseStartedAt; });
         break;
       }
-      self->note(localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
+      lastFailure = localized("İnen dosyalar eksik");
+      lastNetwork = false;
+      self->note(last ? localized("İnen dosyalar eksik; silindi, bu son denemeydi")
+                      : localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
       // Only the model's own files: the folder may be one the user chose, with more in it.
       for (const QString& name : whisperModelFiles()) QFile::remove(QDir(*got).filePath(name));
     } else if (got.failure().code == QLatin1String(cancelledCode)) {
       co_return;
     } else if (got.failure().code == QLatin1String(stalledCode)) {
-      self->note(localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", n));
+      lastFailure = localized("indirme 40 sn ilerlemedi");
+      lastNetwork = false;
+      self->note(last ? localized("İndirme 40 sn ilerlemedi; bu son denemeydi")
+                      : localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", n));
     } else {
-      self->note(localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", got.failure().userText(), n));
+      lastFailure = got.failure().userText();
+      lastNetwork = got.failure().code == QLatin1String(kHubNetworkCode);
+      self->note(last ? localized("İndirilemedi (%@); bu son denemeydi", *lastFailure)
+                      : localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", *lastFailure, n));
     }
     if (attempt < 3) {
       co_await self->pause(attempt * 3.0);
@@ -337,7 +350,11 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     }
   }
   if (!folder) {
-    self->setState(State::failed(localized("Model indirilemedi. İnternet bağlantını kontrol edip yeniden dene.")));
+    // Only a server that could not be reached is a matter of the connection.
+    const QString why = lastFailure.value_or(QString());
+    self->setState(State::failed(lastNetwork
+                                     ? localized("Model indirilemedi: %@. İnternet bağlantını kontrol edip yeniden dene.", why)
+                                     : localized("Model indirilemedi: %@.", why)));
     co_return;
   }
 
@@ -391,7 +408,16 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
       co_return;
     }
   }
-  self->finishReady(*folder, gpu);
+  // What the files are now, read off the main thread, so that a file damaged
+  // later is found before the model is called ready again.
+  auto files = std::make_shared<std::map<QString, FileRecord>>();
+  Result<QString> recorded = co_await self->race(1e12, [files, at = *folder](const CancelFlag&) -> Result<QString> {
+    *files = WhisperModel::recordFiles(at);
+    return at;
+  });
+  if (!alive()) co_return;
+  if (!recorded) co_return;  // only a cancel ends it
+  self->finishReady(*folder, gpu, *files);
 }
 
 // ---- Preparation
@@ -486,8 +512,13 @@ void WhisperModel::stopWatch() {
   watch_ = nullptr;
 }
 
-void WhisperModel::finishReady(const QString& folder, bool gpu) {
-  QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}};
+void WhisperModel::finishReady(const QString& folder, bool gpu, const std::map<QString, FileRecord>& files) {
+  QJsonObject listed;
+  for (const auto& [name, f] : files)
+    listed.insert(name, QJsonObject{{QStringLiteral("size"), qint64(f.size)},
+                                    {QStringLiteral("modified"), qint64(f.modified)},
+                                    {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
+  QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}, {QStringLiteral("files"), listed}};
   (void)Paths::ensureFolder(options_.supportFolder);
   QSaveFile file(markerURL(*options_.defaults, options_.supportFolder));
   if (file.open(QIODevice::WriteOnly)) {
@@ -530,17 +561,79 @@ QString WhisperModel::markerURL(const Defaults& defaults, const QString& support
 
 bool WhisperModel::markerExists() const { return QFileInfo::exists(markerURL(*options_.defaults, options_.supportFolder)); }
 
+bool WhisperModel::markerHolds() const {
+  const auto marker = readMarker(*options_.defaults, options_.supportFolder);
+  if (!marker) return false;
+  const QStringList damaged = damagedFiles(*marker);
+  if (damaged.isEmpty()) return true;
+  // The model is fetched again by the next preparation: files kept intact
+  // stay, the damaged ones are gone.
+  QFile::remove(markerURL(*options_.defaults, options_.supportFolder));
+  logLine(QStringLiteral("[whisper] model dosyası bozulmuş, yeniden indirilecek: ") + damaged.join(QStringLiteral(", ")));
+  return false;
+}
+
+namespace {
+
+QByteArray fileSha256(const QString& path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&in)) return {};
+  return hash.result().toHex();
+}
+
+int64_t modifiedMs(const QFileInfo& info) { return info.lastModified().toMSecsSinceEpoch(); }
+
+}  // namespace
+
+std::map<QString, WhisperModel::FileRecord> WhisperModel::recordFiles(const QString& folder) {
+  std::map<QString, FileRecord> files;
+  const QDir dir(folder);
+  for (const QString& name : whisperModelFiles()) {
+    const QFileInfo info(dir.filePath(name));
+    if (!info.isFile()) continue;
+    files[name] = FileRecord{info.size(), modifiedMs(info), fileSha256(info.filePath())};
+  }
+  return files;
+}
+
+QStringList WhisperModel::damagedFiles(const Marker& marker) {
+  QStringList damaged;
+  const QDir dir(marker.folder);
+  for (const auto& [name, recorded] : marker.files) {
+    const QFileInfo info(dir.filePath(name));
+    // Unchanged size and time: the file is taken as written. A new time alone
+    // (a copy, a restore) is judged by the digest.
+    const bool intact = info.isFile() && info.size() == recorded.size &&
+                        (modifiedMs(info) == recorded.modified || fileSha256(info.filePath()) == recorded.sha256);
+    if (intact) continue;
+    damaged << name;
+    QFile::remove(info.filePath());
+  }
+  return damaged;
+}
+
 std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray& bytes) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error == QJsonParseError::NoError && doc.isObject()) {
     const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("folder")).isString() && o.value(QStringLiteral("gpu")).isBool())
-      return Marker{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool()};
+    if (o.value(QStringLiteral("folder")).isString() && o.value(QStringLiteral("gpu")).isBool()) {
+      Marker m{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool(), {}};
+      const QJsonObject files = o.value(QStringLiteral("files")).toObject();
+      for (auto it = files.begin(); it != files.end(); ++it) {
+        const QJsonObject f = it.value().toObject();
+        m.files[it.key()] = FileRecord{f.value(QStringLiteral("size")).toInteger(-1),
+                                       f.value(QStringLiteral("modified")).toInteger(), 
+                                       f.value(QStringLiteral("sha256")).toString().toLatin1()};
+      }
+      return m;
+    }
   }
   const QString text = QString::fromUtf8(bytes);
   if (text.isEmpty()) return std::nullopt;
-  return Marker{text, false};
+  return Marker{text, false, {}};
 }
 
 std::optional<WhisperModel::Marker> WhisperModel::readMarker(const Defaults& defaults, const QString& supportFolder) {

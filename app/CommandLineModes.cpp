@@ -341,6 +341,8 @@ std::optional<QString> refusedInput(const CommandLine& line, const ModeFlag& fla
     if (i >= kinds.size() && !repeats) break;
     const char kind = kinds.at(std::min(i, kinds.size() - 1)).toLatin1();
     const QString& path = words[i];
+    // A word with a leading "-" is an option of the mode, never a path.
+    if (path.startsWith(QLatin1Char('-'))) continue;
     std::optional<QString> why;
     switch (kind) {
       case 'f':

@@ -192,9 +192,9 @@ TEST(EditorImport, ImportReadsFoldersInOrderAndAddsEachFileOnce) {
   EXPECT_TRUE(p.edit().clips.empty());  // nothing is placed
 
   // A file already present keeps its item; one added while the probe ran is not added twice.
-  // The joined probes come back to the main thread through its event loop, which runs only in
-  // the wait below, so the item added here lands first. A named pipe among the files is refused
-  // at once, without opening it (no writer would ever come), and holds nothing back.
+  // The import merges from the event loop, which runs only in the wait below, so the item added
+  // here lands first. A named pipe among the files is refused at once, without opening it (no
+  // writer would ever come), and holds nothing back.
   const QString late = media.filePath("sonra.m4a");
   ASSERT_TRUE(makeSound(late, 1));
   const QByteArray pipe = QFile::encodeName(media.filePath("kanal.wav"));

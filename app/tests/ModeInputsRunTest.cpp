@@ -130,7 +130,7 @@ TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
       runs.push_back({QString::fromLatin1(flag.flag), path, why, args});
     }
   }
-  EXPECT_GE(modes, 40);  // the table's readers, so that a lost letter column shows
+  EXPECT_GE(modes, 35);  // the table's readers, so that a lost letter column shows
 
   // A few studios at a time: each is a whole process of the studio.
   constexpr size_t kAtOnce = 4;

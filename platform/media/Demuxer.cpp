@@ -211,8 +211,11 @@ Result<void> Demuxer::checkStream(int stream) {
         if (const AVIndexEntry* e = avformat_index_get_entry(c->streams[k], i); e && e->size > 0)
           samples.emplace_back(e->pos, e->pos + e->size);
     std::sort(samples.begin(), samples.end());
-    for (size_t i = 1; i < samples.size(); ++i)
+    for (size_t i = 1; i < samples.size(); ++i) {
+      // An edit list that plays a stretch twice lists its samples twice, whole.
+      if (samples[i] == samples[i - 1]) continue;
       if (samples[i].first < samples[i - 1].second) return damagedTables();
+    }
   }
   // Presentation times are only in the packets; the first ones stand for the rest.
   constexpr int kPacketsLooked = 64, kPacketsRead = 1024;

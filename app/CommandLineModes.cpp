@@ -32,9 +32,17 @@
 #include "engine/compositor/lab/VerticalLiveTest.h"
 #include "studio/recordcontrols/RecordLab.h"
 
+#include "editor/media/MediaProbe.h"
+#include "support/InputFile.h"
 #include "support/Localized.h"
 
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QStringList>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,83 +162,83 @@ namespace {
 // run, and the flag's usage line ends the process with 2: a mode asked for
 // never falls through to the studio.
 constexpr ModeFlag kModeFlags[] = {
-    {"kitModeFlags", "--kitcheck", "[FOLDER]", 0},
-    {"kitModeFlags", "--kitrender", "JOB.json", 1},
-    {"kitModeFlags", "--kitpack", "PACKAGE ARCHIVE.zip", 2},
-    {"kitModeFlags", "--kitpromo", "PACKAGE OUT.mp4", 2},
-    {"kitModeFlags", "--kitpreviews", "PACKAGE FOLDER", 2},
-    {"kitModeFlags", "--mcp", "", 0},
-    {"matteLabFlags", "--mattelab", "MODE INPUT FOLDER", 3},
-    {"formatLabFlags", "--formatlab", "", 0},
-    {"chatLabFlags", "--chatui", "PICTURE.png", 1},
-    {"chatLabFlags", "--twitchparse", "FILE.json", 1},
-    {"chatLabFlags", "--twitchws", "", 0},
-    {"chatLabFlags", "--xparse", "FILE USER [BROADCAST]", 2},
-    {"chatLabFlags", "--alertlab", "FOLDER [LOOK]", 1},
-    {"chatLabFlags", "--chatlab", "FOLDER [PICTURE]", 1},
-    {"threeBenchFlags", "--threebench", "DOC [SECONDS] [--fps N]", 1},
-    {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1},
-    {"aiPickLab", "--aipickerlab", "[FOLDER]", 0},
-    {"avsyncLab", "--avsynclab", "[PICTURE…]", 0},
-    {"shortVideoFlags", "--shortvideo", "VIDEO OUT [N]", 2},
-    {"shortVideoFlags", "--shorttake", "TAKE OUT [N]", 2},
-    {"shortPerfFlags", "--shortperf", "FOLDER", 1},
-    {"shortLabFlags", "--shortlab", "FOLDER", 1},
-    {"shortCloudCheckFlags", "--shortcloudcheck", "", 0},
-    {"fillerLabFlags", "--fillerlab", "OUT [--trace]", 1},
-    {"speechLabFlags", "--analyzefile", "AUDIO OUT", 2},
-    {"speechLabFlags", "--whisperalign", "TRANSCRIPT ANALYSIS OUT", 3},
-    {"speechLabFlags", "--whispermerge", "TRANSCRIPT ANALYSIS AUDIO OUT", 4},
-    {"speechLabFlags", "--framingtest", "", 0},
-    {"speechLabFlags", "--hallutest", "", 0},
-    {"speechLabFlags", "--whispertest", "AUDIO [LANGUAGE] [--all]", 1},
-    {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3},
-    {"speechLabFlags", "--audioevents", "AUDIO", 1},
-    {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2},
-    {"silenceLabFlags", "--silenceproject", "PARENT MEDIA", 2},
-    {"silenceLabFlags", "--silencelab", "OUT [MINUTES]", 1},
-    {"focusLabFlags", "--focuslab", "OUT DOC.json [DOC.json…]", 2},
-    {"runTakeFlags", "--runtake", "OUT THREE INTERACTION [SECONDS] [--bg BACKGROUND]", 3},
-    {"replayLabFlags", "--taketest", "OUT [SECONDS]", 1},
-    {"replayLabFlags", "--replaylab", "OUT [SECONDS]", 1},
-    {"recordLabFlags", "--recordlab", "FOLDER", 1},
-    {"editorTestFlags", "--editortest", "FOLDER FILE", 2},
-    {"editorWindowFlags", "--editorwindow", "FOLDER OUT", 2},
-    {"scanCheckFlags", "--scancheck", "TAKE", 1},
-    {"scanCheckFlags", "--takeloop", "TAKE OUT MINUTES", 3},
-    {"editorCheckFlags", "--editorcheck", "TAKE [OUT]", 1},
-    {"projectTestFlags", "--projecttest", "OUT MEDIA…", 2},
-    {"mediaLabFlags", "--medialab", "OUT [MEDIA…]", 1},
-    {"crashLabFlags", "--crashprompt", "PICTURE.png", 1},
-    {"crashLabFlags", "--crashlab", "[VIDEO…]", 0},
-    {"showLabFlags", "--showlab", "TAKE OUT", 2},
-    {"brollLabFlags", "--brolllab", "WORK MAIN BROLL VERTICAL PHOTO [COLOUR]", 5},
-    {"liveTestFlags", "--livetest-dyn", "SERVER,SERVER,SERVER KEY,KEY,KEY|-", 2},
-    {"liveTestFlags", "--livetest-dikey", "WIDE-SERVER TALL-SERVER KEY|- SECONDS FOLDER", 5},
-    {"liveTestFlags", "--livetest", "SERVERS KEYS|- SECONDS [RECORDING]", 3},
-    {"targetLabFlags", "--targetlab", "FOLDER [rtmp://…]", 1},
-    {"captionLabFlags", "--captionlab", "OUT [AUDIO [TARGET|off [tr_TR|en_US]]]", 1},
-    {"lookLabFlags", "--looklab", "FOLDER PICTURE [AMOUNT]", 2},
-    {"momentLabFlags", "--momentclip", "OUT FRAMES ID HOLDSECONDS [W H]", 4},
-    {"momentLabFlags", "--momentlab", "OUT PICTURE", 2},
-    {"pageLabFlags", "--pagelab", "FOLDER PICTURE [OPTION…]", 2},
-    {"verticalLabFlags", "--verticalvideo", "FOLDER FRAMES", 2},
-    {"verticalLabFlags", "--verticallab", "FOLDER PICTURE [PICTURE]", 2},
-    {"secretLabFlags", "--secretlab", "FOLDER [IMAGE EXPECTATIONS]", 1},
-    {"trackLabFlags", "--tracklab", "FRAMES LENS-KIT FOLDER [FPS]", 3},
-    {"updateLabFlags", "--modelfetch", "", 0},
-    {"updateLabFlags", "--removelab", "", 0},
-    {"updateLabFlags", "--fxlab", "", 0},
-    {"updateLabFlags", "--storelab", "FIXTURES FOLDER", 2},
-    {"updateLabFlags", "--settingslab", "FOLDER", 1},
-    {"updateLabFlags", "--decklab", "FOLDER", 1},
-    {"updateLabFlags", "--updatelab", "FOLDER", 1},
-    {"guestLabFlags", "--guestlab", "[N [SECONDS]]", 0},
-    {"widgetLabFlags", "--widgetlab", "FOLDER", 1},
+    {"kitModeFlags", "--kitcheck", "[FOLDER]", 0, ""},
+    {"kitModeFlags", "--kitrender", "JOB.json", 1, "j"},
+    {"kitModeFlags", "--kitpack", "PACKAGE ARCHIVE.zip", 2, "d"},
+    {"kitModeFlags", "--kitpromo", "PACKAGE OUT.mp4", 2, "d"},
+    {"kitModeFlags", "--kitpreviews", "PACKAGE FOLDER", 2, "d"},
+    {"kitModeFlags", "--mcp", "", 0, ""},
+    {"matteLabFlags", "--mattelab", "MODE INPUT FOLDER", 3, ""},
+    {"formatLabFlags", "--formatlab", "", 0, ""},
+    {"chatLabFlags", "--chatui", "PICTURE.png", 1, "p"},
+    {"chatLabFlags", "--twitchparse", "FILE.json", 1, "j"},
+    {"chatLabFlags", "--twitchws", "", 0, ""},
+    {"chatLabFlags", "--xparse", "FILE USER [BROADCAST]", 2, "f"},
+    {"chatLabFlags", "--alertlab", "FOLDER [LOOK]", 1, ""},
+    {"chatLabFlags", "--chatlab", "FOLDER [PICTURE]", 1, ".p"},
+    {"threeBenchFlags", "--threebench", "DOC [SECONDS] [--fps N]", 1, "j"},
+    {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1, ""},
+    {"aiPickLab", "--aipickerlab", "[FOLDER]", 0, ""},
+    {"avsyncLab", "--avsynclab", "[PICTURE…]", 0, ""},
+    {"shortVideoFlags", "--shortvideo", "VIDEO OUT [N]", 2, ""},
+    {"shortVideoFlags", "--shorttake", "TAKE OUT [N]", 2, "d"},
+    {"shortPerfFlags", "--shortperf", "FOLDER", 1, ""},
+    {"shortLabFlags", "--shortlab", "FOLDER", 1, ""},
+    {"shortCloudCheckFlags", "--shortcloudcheck", "", 0, ""},
+    {"fillerLabFlags", "--fillerlab", "OUT [--trace]", 1, ""},
+    {"speechLabFlags", "--analyzefile", "AUDIO OUT", 2, "m"},
+    {"speechLabFlags", "--whisperalign", "TRANSCRIPT ANALYSIS OUT", 3, "ff"},
+    {"speechLabFlags", "--whispermerge", "TRANSCRIPT ANALYSIS AUDIO OUT", 4, "ffm"},
+    {"speechLabFlags", "--framingtest", "", 0, ""},
+    {"speechLabFlags", "--hallutest", "", 0, ""},
+    {"speechLabFlags", "--whispertest", "AUDIO [LANGUAGE] [--all]", 1, "m"},
+    {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3, "m"},
+    {"speechLabFlags", "--audioevents", "AUDIO", 1, "m"},
+    {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2, ""},
+    {"silenceLabFlags", "--silenceproject", "PARENT MEDIA", 2, ".m"},
+    {"silenceLabFlags", "--silencelab", "OUT [MINUTES]", 1, ""},
+    {"focusLabFlags", "--focuslab", "OUT DOC.json [DOC.json…]", 2, ".j"},
+    {"runTakeFlags", "--runtake", "OUT THREE INTERACTION [SECONDS] [--bg BACKGROUND]", 3, ".jj"},
+    {"replayLabFlags", "--taketest", "OUT [SECONDS]", 1, ""},
+    {"replayLabFlags", "--replaylab", "OUT [SECONDS]", 1, ""},
+    {"recordLabFlags", "--recordlab", "FOLDER", 1, ""},
+    {"editorTestFlags", "--editortest", "FOLDER FILE", 2, "d"},
+    {"editorWindowFlags", "--editorwindow", "FOLDER OUT", 2, "d"},
+    {"scanCheckFlags", "--scancheck", "TAKE", 1, "d"},
+    {"scanCheckFlags", "--takeloop", "TAKE OUT MINUTES", 3, "d"},
+    {"editorCheckFlags", "--editorcheck", "TAKE [OUT]", 1, "d"},
+    {"projectTestFlags", "--projecttest", "OUT MEDIA…", 2, ".m+"},
+    {"mediaLabFlags", "--medialab", "OUT [MEDIA…]", 1, ".m+"},
+    {"crashLabFlags", "--crashprompt", "PICTURE.png", 1, ""},
+    {"crashLabFlags", "--crashlab", "[VIDEO…]", 0, ""},
+    {"showLabFlags", "--showlab", "TAKE OUT", 2, "d"},
+    {"brollLabFlags", "--brolllab", "WORK MAIN BROLL VERTICAL PHOTO [COLOUR]", 5, ".mmmm"},
+    {"liveTestFlags", "--livetest-dyn", "SERVER,SERVER,SERVER KEY,KEY,KEY|-", 2, ""},
+    {"liveTestFlags", "--livetest-dikey", "WIDE-SERVER TALL-SERVER KEY|- SECONDS FOLDER", 5, ""},
+    {"liveTestFlags", "--livetest", "SERVERS KEYS|- SECONDS [RECORDING]", 3, ""},
+    {"targetLabFlags", "--targetlab", "FOLDER [rtmp://…]", 1, ""},
+    {"captionLabFlags", "--captionlab", "OUT [AUDIO [TARGET|off [tr_TR|en_US]]]", 1, ".m"},
+    {"lookLabFlags", "--looklab", "FOLDER PICTURE [AMOUNT]", 2, ".p"},
+    {"momentLabFlags", "--momentclip", "OUT FRAMES ID HOLDSECONDS [W H]", 4, ".d"},
+    {"momentLabFlags", "--momentlab", "OUT PICTURE", 2, ".p"},
+    {"pageLabFlags", "--pagelab", "FOLDER PICTURE [OPTION…]", 2, ".p"},
+    {"verticalLabFlags", "--verticalvideo", "FOLDER FRAMES", 2, ".d"},
+    {"verticalLabFlags", "--verticallab", "FOLDER PICTURE [PICTURE]", 2, ".pp"},
+    {"secretLabFlags", "--secretlab", "FOLDER [IMAGE EXPECTATIONS]", 1, ".pf"},
+    {"trackLabFlags", "--tracklab", "FRAMES LENS-KIT FOLDER [FPS]", 3, "d"},
+    {"updateLabFlags", "--modelfetch", "", 0, ""},
+    {"updateLabFlags", "--removelab", "", 0, ""},
+    {"updateLabFlags", "--fxlab", "", 0, ""},
+    {"updateLabFlags", "--storelab", "FIXTURES FOLDER", 2, "d"},
+    {"updateLabFlags", "--settingslab", "FOLDER", 1, ""},
+    {"updateLabFlags", "--decklab", "FOLDER", 1, ""},
+    {"updateLabFlags", "--updatelab", "FOLDER", 1, ""},
+    {"guestLabFlags", "--guestlab", "[N [SECONDS]]", 0, ""},
+    {"widgetLabFlags", "--widgetlab", "FOLDER", 1, ""},
     {"interactionLabFlags", "--interactionlab",
-     "OUT DOC.json [SECONDS] [ACTION@SECONDS…] [--tall] [simsay:a,b] [set:key=value]", 2},
-    {"perfLabFlags", "--perflab", "SECONDS [--count] [--hidden] [--record] | parity FOLDER | bgparity FOLDER | moments SECONDS", 1},
-    {"webLabFlags", "--weblab", WebLayerLab::kUsageWords, 2},
+     "OUT DOC.json [SECONDS] [ACTION@SECONDS…] [--tall] [simsay:a,b] [set:key=value]", 2, ".j"},
+    {"perfLabFlags", "--perflab", "SECONDS [--count] [--hidden] [--record] | parity FOLDER | bgparity FOLDER | moments SECONDS", 1, ""},
+    {"webLabFlags", "--weblab", WebLayerLab::kUsageWords, 2, ""},
 };
 
 void printToStandardError(const QString& line) {
@@ -323,6 +331,47 @@ void handOverWebLab(char** argv) {
   std::exit(1);
 }
 
+std::optional<QString> refusedInput(const CommandLine& line, const ModeFlag& flag) {
+  const QString inputs = QString::fromLatin1(flag.inputs ? flag.inputs : "");
+  if (inputs.isEmpty()) return std::nullopt;
+  const bool repeats = inputs.endsWith(QLatin1Char('+'));
+  const QString kinds = repeats ? inputs.chopped(1) : inputs;
+  const QStringList words = line.valuesAfter(QString::fromLatin1(flag.flag));
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    if (i >= kinds.size() && !repeats) break;
+    const char kind = kinds.at(std::min(i, kinds.size() - 1)).toLatin1();
+    const QString& path = words[i];
+    // A word with a leading "-" is an option of the mode, never a path.
+    if (path.startsWith(QLatin1Char('-'))) continue;
+    std::optional<QString> why;
+    switch (kind) {
+      case 'f':
+      case 'j':
+      case 'p':
+        if (Result<void> checked = checkInputFile(path); !checked.ok()) why = checked.failure().message;
+        break;
+      case 'm':
+        if (auto media = readMedia(path); !media.ok()) why = media.failure().message;
+        break;
+      case 'd':
+        if (Result<void> checked = checkInputFolder(path); !checked.ok()) why = checked.failure().message;
+        break;
+      default: break;
+    }
+    if (!why && kind == 'j') {
+      // Read whole: a document cut short parses no further than its cut.
+      QFile file(path);
+      QJsonParseError parsed{};
+      if (file.open(QIODevice::ReadOnly)) QJsonDocument::fromJson(file.readAll(), &parsed);
+      if (!file.isOpen() || parsed.error != QJsonParseError::NoError)
+        why = localized("Belge JSON olarak okunamadı: bozuk ya da yarıda kesilmiş.");
+    }
+    if (!why && kind == 'p' && QImageReader(path).read().isNull()) why = localized("Resim okunamadı.");
+    if (why) return QStringLiteral("pellavo %1: %2: %3").arg(QString::fromLatin1(flag.flag), path, *why);
+  }
+  return std::nullopt;
+}
+
 QString usageLine(std::span<const ModeEntry> entries, std::span<const ModeFlag> flags) {
   QStringList lines{localized("kullanım: pellavo [pellavo://adres] | pellavo <kip> [argümanlar]; kipler:")};
   for (const ModeEntry& entry : entries) {
@@ -343,6 +392,12 @@ std::optional<int> runModes(const CommandLine& line, std::span<const ModeEntry> 
   if (asked && line.valuesAfter(QString::fromLatin1(asked->flag)).size() < asked->required) {
     error(modeUsage(*asked));
     return 2;
+  }
+  if (asked) {
+    if (const auto refused = refusedInput(line, *asked)) {
+      error(*refused);
+      return 1;
+    }
   }
   if (auto outcome = runFirstMode(entries, line)) return outcome->status;
   // Its words were there but its entry did not take them (a number that is

@@ -41,9 +41,17 @@ struct ModeFlag {
   const char* flag;
   const char* words;
   qsizetype required;
+  // What each word is, checked before the mode runs: one letter a word, in
+  // order: 'f' a file, 'm' a media file, 'j' a JSON file, 'p' a picture, 'd'
+  // a folder to read, '.' anything else; a last '+' repeats the letter before
+  // it for the words after. A word refused ends the run with one line and 1.
+  const char* inputs;
 };
 // Every flag of every entry, the entries' own order kept within each.
 std::span<const ModeFlag> modeFlags();
+// The line that refuses a word of `flag` given in `line` (a pipe, a folder,
+// an empty or cut file where a file is read), or none.
+std::optional<QString> refusedInput(const CommandLine& line, const ModeFlag& flag);
 // "kullanım: pellavo --showlab TAKE OUT".
 QString modeUsage(const ModeFlag& flag);
 // The general usage line and one line per flag of the entries that run.

@@ -1,5 +1,6 @@
 #include "support/JsonFile.h"
 
+#include "support/InputFile.h"
 #include "support/Localized.h"
 
 #include <QDateTime>
@@ -89,6 +90,10 @@ Result<void> writeJsonFile(const QString& path, const QJsonValue& value) {
 }
 
 Result<QJsonValue> readJsonFile(const QString& path) {
+  // A pipe or a device in a document's place would hold the open; an empty
+  // file is left to the decoder, which says so.
+  if (Result<void> checked = checkInputFile(path); !checked.ok() && checked.failure().code != QLatin1String("empty"))
+    return makeFailure(localized("Dosya okunamadı: %@", path), QStringLiteral("io"), checked.failure().message);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return makeFailure(localized("Dosya okunamadı: %@", path), QStringLiteral("io"), file.errorString());

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
+
 namespace pellavo {
 
 namespace {
@@ -16,9 +18,18 @@ namespace {
 const QString kGuidePrefix = QStringLiteral("pellavo://guide/");
 constexpr size_t kMaxCancelled = 1024;
 
-// Request ids are strings or numbers; their JSON text tells them apart.
+// JSON-RPC ids are strings or numbers without a fraction (null is allowed by
+// JSON-RPC but names no request here); anything else is no id at all.
+bool isRequestID(const QJsonValue& id) {
+  if (id.isString()) return true;
+  if (!id.isDouble()) return false;
+  const double v = id.toDouble();
+  return std::isfinite(v) && std::trunc(v) == v;
+}
+
+// Their JSON text tells a string id from a number id.
 std::optional<QByteArray> idKey(const QJsonValue& id) {
-  if (!id.isString() && !id.isDouble()) return std::nullopt;
+  if (!isRequestID(id)) return std::nullopt;
   return QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact);
 }
 
@@ -112,6 +123,13 @@ void Server::handle(const QByteArray& line) {
     // response is never answered.
     if (!request.contains(QLatin1String("result")) && !request.contains(QLatin1String("error")))
       replyError(idKey(id) ? id : QJsonValue(QJsonValue::Null), -32600, QStringLiteral("Invalid Request"));
+    return;
+  }
+  // An id of another type ({}, true, 1.5) cannot be answered by it: the
+  // clients' own readers refuse such a reply.
+  if (!id.isUndefined() && !id.isNull() && !isRequestID(id)) {
+    replyError(QJsonValue(QJsonValue::Null), -32600,
+               QStringLiteral("Invalid Request: the id must be a string or a whole number"));
     return;
   }
   const QString method = methodValue.toString();

@@ -72,11 +72,11 @@ TEST(CommandLineModes, TableKeepsTheFixedOrder) {
 
 std::optional<int> declines(const CommandLine&) { return std::nullopt; }
 
-const ModeFlag kFlags[] = {{"first", "--kitcheck", "[FOLDER]", 0},
-                           {"absent", "--aipickerlab", "", 0},
-                           {"second", "--mattelab", "FOLDER", 1},
-                           {"third", "--mcp", "", 0},
-                           {"declines", "--twitchparse", "FILE.json", 1}};
+const ModeFlag kFlags[] = {{"first", "--kitcheck", "[FOLDER]", 0, ""},
+                           {"absent", "--aipickerlab", "", 0, ""},
+                           {"second", "--mattelab", "FOLDER", 1, ""},
+                           {"third", "--mcp", "", 0, ""},
+                           {"declines", "--twitchparse", "FILE.json", 1, ""}};
 
 QString usage(const QString& words) { return localized("kullanım: pellavo %@", words); }
 

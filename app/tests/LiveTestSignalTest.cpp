@@ -107,7 +107,7 @@ TEST(LiveTestSignal, HelpAndTooFewWordsPrintTheUsageLineAndEndWithTwo) {
       {{"--silencelab"}, "kullanım: pellavo --silencelab OUT"},
       {{"--decklab"}, "kullanım: pellavo --decklab FOLDER"},
       {{"--verticallab", "klasor"}, "kullanım: pellavo --verticallab FOLDER PICTURE"},
-      {{"--momentclip", "o", "f", "id", "sayı-değil"}, "kullanım: pellavo --momentclip OUT"},
+      {{"--momentclip", "o", ".", "id", "sayı-değil"}, "kullanım: pellavo --momentclip OUT"},
       {{"--weblab", "dump"}, "kullanım: pellavo --weblab PAGES OUT"},
   };
   for (const Case& c : cases) {

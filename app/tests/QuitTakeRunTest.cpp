@@ -31,6 +31,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -204,6 +205,18 @@ Probe probe(const QString& file) {
   return p;
 }
 
+// The pictures of the file's video stream as ffprobe counts them; 0 when it
+// has none or cannot be read.
+int64_t pictures(const QString& file) {
+  QProcess ffprobe;
+  ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                           QStringLiteral("v:0"), QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                                           QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"),
+                                           QStringLiteral("csv=p=0"), file});
+  if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0) return 0;
+  return ffprobe.readAllStandardOutput().trimmed().toLongLong();
+}
+
 // The one take folder of the bench.
 std::optional<QString> takeFolder(const QString& bench) {
   const QDir dir(QDir(bench).filePath(QStringLiteral("Kayıtlar")));
@@ -305,7 +318,9 @@ TEST_F(QuitTakeRun, EveryWayOutFinishesTheTakeOfTwelveSeconds) {
     const QJsonObject m = manifest(*take);
     EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
     EXPECT_FALSE(m.contains(QStringLiteral("repaired")));
-    EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), frameLines(*take));
+    // The pictures of the file; the log may hold a few more still in the encoder at the end.
+    EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), pictures(QDir(*take).filePath(QStringLiteral("program.mp4"))));
+    EXPECT_LE(m[QStringLiteral("frames")].toInteger(), frameLines(*take));
     // A loaded machine may draw fewer than 30 frames a second; the file's length is the judge.
     EXPECT_GT(m[QStringLiteral("frames")].toInteger(), kTakeSeconds * 30 / 2);
     EXPECT_LE(m[QStringLiteral("frames")].toInteger(), (kTakeSeconds + 2) * 30);
@@ -366,42 +381,72 @@ TEST_F(QuitTakeRun, ABroadcastAsksBeforeTheMenusQuitAndASignalEndsItWithItsTake)
   EXPECT_NEAR(p.video, kTakeSeconds + 4, 2.5);
 }
 
-TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStart) {
-  QTemporaryDir home, bench;
-  // Past the first fragment, which is on the disk at ten seconds.
-  auto killed = recordFor(home.path(), bench.path(), 22);
-  killed->signal(SIGKILL);
-  int code = 0;
-  ASSERT_TRUE(killed->waitForEnd(10, &code));
-  killed.reset();
-  const auto take = takeFolder(bench.path());
-  ASSERT_TRUE(take);
-  ASSERT_FALSE(manifest(*take)[QStringLiteral("finished")].toBool());
-  const Probe cut = probe(QDir(*take).filePath(QStringLiteral("program.mp4")));
+// A studio killed outright leaves its take unfinished; the next start
+// repairs it from what reached the disk. Killed before the program's first
+// fragment, the file holds no picture and the take is kept as empty; killed
+// after it, the manifest counts the pictures of the repaired file, not the
+// frames the decision list logged.
+TEST_F(QuitTakeRun, ATakeLeftByAKillIsRepairedAtTheNextStartToWhatItsFileHolds) {
+  constexpr const char* kFirstFragment = "[kayıt] ilk parça diske yazıldı";
+  const struct {
+    const char* name;
+    double seconds;
+    bool fragment;  // killed once the first fragment is on the disk
+  } cases[] = {{"before the first fragment", 6, false}, {"after the first fragment", 17, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home, bench;
+    auto killed = std::make_unique<Studio>(home.path(), bench.path(), x_.display, QStringLiteral("record=1-600"));
+    ASSERT_TRUE(waitUntil([&] { return killed->logged("[ölçüm] kayıt başladı"); }, 60)) << killed->err().constData();
+    QElapsedTimer clock;
+    clock.start();
+    if (c.fragment) ASSERT_TRUE(waitUntil([&] { return killed->logged(kFirstFragment); }, 60)) << killed->err().constData();
+    hold(std::max(0.0, c.seconds - double(clock.elapsed()) / 1000));
+    killed->signal(SIGKILL);
+    int code = 0;
+    ASSERT_TRUE(killed->waitForEnd(10, &code));
+    // Fragments start every ten seconds of the program: six seconds in, none has.
+    ASSERT_EQ(killed->logged(kFirstFragment), c.fragment) << killed->err().constData();
+    killed.reset();
+    const auto take = takeFolder(bench.path());
+    ASSERT_TRUE(take);
+    ASSERT_FALSE(manifest(*take)[QStringLiteral("finished")].toBool());
+    const QString program = QDir(*take).filePath(QStringLiteral("program.mp4"));
+    const Probe cut = probe(program);
 
-  Studio again(home.path(), bench.path(), x_.display, QString());
-  ASSERT_TRUE(waitUntil([&] { return again.logged("[kayıt] yarım kalan kayıt onarıldı"); }, 60)) << again.err().constData();
-  again.signal(SIGTERM);
-  ASSERT_TRUE(again.waitForEnd(30, &code));
+    Studio again(home.path(), bench.path(), x_.display, QString());
+    ASSERT_TRUE(waitUntil([&] { return again.logged("[kayıt] yarım kalan kayıt onarıldı"); }, 60)) << again.err().constData();
+    again.signal(SIGTERM);
+    ASSERT_TRUE(again.waitForEnd(30, &code));
 
-  const Probe p = probe(QDir(*take).filePath(QStringLiteral("program.mp4")));
-  ASSERT_TRUE(p.ok);
-  EXPECT_GE(p.video, 10);
-  if (cut.ok) {
-    EXPECT_NEAR(p.video, cut.video, 0.1);  // everything that was written, nothing more
+    const QJsonObject m = manifest(*take);
+    EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
+    EXPECT_TRUE(m[QStringLiteral("repaired")].toBool());
+    EXPECT_GT(frameLines(*take), 3 * 30 / 2);  // the decision list logged every frame drawn
+    if (!c.fragment) {
+      EXPECT_TRUE(m[QStringLiteral("empty")].toBool());
+      EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), 0);
+      EXPECT_FALSE(m.contains(QStringLiteral("program")));
+      EXPECT_EQ(pictures(program), 0);
+      continue;
+    }
+    EXPECT_FALSE(m.contains(QStringLiteral("empty")));
+    EXPECT_TRUE(m.contains(QStringLiteral("program")));
+    const Probe p = probe(program);
+    ASSERT_TRUE(p.ok);
+    EXPECT_GE(p.video, 9);
+    if (cut.ok) {
+      EXPECT_NEAR(p.video, cut.video, 0.1);  // everything that was written, nothing more
+    }
+    EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), pictures(program));
+    EXPECT_LT(m[QStringLiteral("frames")].toInteger(), frameLines(*take));  // the last seconds never reached the file
+    // Once repaired, a take is left alone.
+    Studio third(home.path(), bench.path(), x_.display, QString());
+    ASSERT_TRUE(waitUntil([&] { return third.logged("[adres] bağlantılar dinleniyor"); }, 60));
+    third.signal(SIGTERM);
+    ASSERT_TRUE(third.waitForEnd(30, &code));
+    EXPECT_FALSE(third.logged("yarım kalan kayıt"));
   }
-  const QJsonObject m = manifest(*take);
-  EXPECT_TRUE(m[QStringLiteral("finished")].toBool());
-  EXPECT_TRUE(m[QStringLiteral("repaired")].toBool());
-  EXPECT_EQ(m[QStringLiteral("frames")].toInteger(), frameLines(*take));
-  EXPECT_GT(m[QStringLiteral("frames")].toInteger(), 10 * 30);
-  EXPECT_TRUE(m.contains(QStringLiteral("program")));
-  // Once repaired, a take is left alone.
-  Studio third(home.path(), bench.path(), x_.display, QString());
-  ASSERT_TRUE(waitUntil([&] { return third.logged("[adres] bağlantılar dinleniyor"); }, 60));
-  third.signal(SIGTERM);
-  ASSERT_TRUE(third.waitForEnd(30, &code));
-  EXPECT_FALSE(third.logged("yarım kalan kayıt"));
 }
 
 // The screen guard recognises text on threads of its own, each with its own

@@ -142,9 +142,10 @@ TEST(SpeechLabsRun, WhisperChecksExitWithTheirStatus) {
           R"({"word":"'de ","start":0.7,"end":0.9},{"word":"bugün","start":1.0}]}]})");
   t.close();
 
+  // A transcript that is not there is refused before the mode begins.
   ModeRun bad = runStudio({"--whisperalign", dir.filePath("nothing.json"), analysis, dir.filePath("o.json")});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.out.trimmed(), QStringLiteral("okunamadı"));
+  EXPECT_TRUE(bad.err.contains("pellavo --whisperalign: " + dir.filePath("nothing.json") + ": ")) << bad.err.toStdString();
 
   const QString out = dir.filePath(QStringLiteral("aligned.json"));
   ModeRun good = runStudio({"--whisperalign", transcript, analysis, out});

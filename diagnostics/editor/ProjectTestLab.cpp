@@ -165,7 +165,8 @@ int projectTest(const QString& output, const QStringList& media, const EditorLib
   writeContactSheet(doc, movie, out.filePath(QStringLiteral("kareler.png")));
   print(QStringLiteral("proje klasörü: ") + *folder);
   doc.flushSave();
-  return 0;
+  // An export that did not finish is no passed check.
+  return exported.ok ? 0 : 1;
 }
 
 }  // namespace pellavo::EditorLab

@@ -190,10 +190,11 @@ int scanCheck(const QString& take) {
   print(QString::asprintf("tarama: %d kare, %.0f ms · tam çözüm +%.0f ms · uyuşmayan %d · durum %d, an %d", int(lines.size()),
                           (t1 - t0) * 1000, (t2 - t1) * 1000, mismatched, int((*reader)->states().size()),
                           int((*reader)->moments().size())));
-  // A finished take whose log holds fewer or more frames than its manifest
-  // counts lost part of its log.
+  // The manifest counts the program file's pictures; a finished take whose
+  // log holds fewer lost part of its log (a few more were still in the
+  // encoder when it ended).
   const auto& manifest = (*reader)->manifest();
-  const bool counted = !manifest.finished || int64_t(lines.size()) == manifest.frames;
+  const bool counted = !manifest.finished || int64_t(lines.size()) >= manifest.frames;
   return mismatched == 0 && lines.size() == times.size() && lines.size() == states.size() && counted ? 0 : 1;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -140,7 +141,14 @@ TEST(BrollLabWorkFolder, OnlyAnEmptyMissingOrLabMadeFolderIsCleared) {
 TEST(BrollLabWorkFolder, ARefusedFolderEndsTheRunWithStatusOneAndItsPath) {
   QTemporaryDir dir;
   write(dir.filePath("tez.docx"), "mine");
-  const ToolResult r = runTool(QStringLiteral(PELLAVO_BINARY), {"--brolllab", dir.path(), "a", "b", "c", "d"}, 60);
+  // Media that read, so that the run reaches its work folder.
+  QTemporaryDir media;
+  const QString still = media.filePath("kare.png");
+  QImage picture(32, 18, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(still));
+  const ToolResult r =
+      runTool(QStringLiteral(PELLAVO_BINARY), {"--brolllab", dir.path(), still, still, still, still}, 60);
   EXPECT_EQ(r.exitCode, 1) << r.out.constData() << r.err.constData();
   EXPECT_EQ(QString::fromUtf8(r.out), "çalışma klasörü boş değil: " + dir.path() + "\n");
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("tez.docx")));

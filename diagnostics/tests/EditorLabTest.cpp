@@ -113,8 +113,12 @@ TEST(ProjectTest, TheProjectsFolderSetIsUsedAndOneThatCannotBeMadeEndsTheRun) {
   QFile plain(dir.filePath("dosya"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
+  const QString picture = dir.filePath("mavi.png");
+  QImage blue(32, 18, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(picture));
   qputenv("PELLAVO_PROJECTS_DIR", dir.filePath("dosya/Projeler").toUtf8());
-  const ToolResult refused = pellavo({"--projecttest", dir.filePath("cikti"), dir.filePath("yok.mp4")});
+  const ToolResult refused = pellavo({"--projecttest", dir.filePath("cikti"), picture});
   qunsetenv("PELLAVO_PROJECTS_DIR");
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.out, "proje kurulamadı\n");
@@ -301,15 +305,18 @@ TEST(RunTake, ItemDocumentsAreReadAndTheirFailuresSaid) {
   const QString out = dir.filePath("cikti");
   QDir().mkpath(out + "/eski");
 
+  // Documents given on the command line are refused before the run begins:
+  // its output folder is left as it was.
   const ToolResult missing = pellavo({"--runtake", out, dir.filePath("yok.json"), broken});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.out.startsWith("okunamadı yok.json: ")) << missing.out.constData();
-  EXPECT_FALSE(missing.out.contains("bozuk.json")) << missing.out.constData();
-  EXPECT_FALSE(QDir(out + "/eski").exists());  // the output folder starts empty
+  EXPECT_TRUE(missing.err.contains("pellavo --runtake: " + dir.filePath("yok.json").toUtf8() + ": "))
+      << missing.err.constData();
+  EXPECT_FALSE(missing.err.contains("bozuk.json")) << missing.err.constData();
+  EXPECT_TRUE(QDir(out + "/eski").exists());
 
   const ToolResult invalid = pellavo({"--runtake", out, sample, broken});
   EXPECT_EQ(invalid.exitCode, 1);
-  EXPECT_TRUE(invalid.out.startsWith("okunamadı bozuk.json: ")) << invalid.out.constData();
+  EXPECT_TRUE(invalid.err.contains("pellavo --runtake: " + broken.toUtf8() + ": ")) << invalid.err.constData();
 
   const ToolResult background = pellavo({"--runtake", out, sample, sample, "--bg", broken});
   EXPECT_EQ(background.exitCode, 1);

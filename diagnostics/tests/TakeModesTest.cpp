@@ -104,18 +104,25 @@ void checkScan(const Recorded& r) {
 
   const QString cut = r.dir->filePath("kesik");
   copyFolder(r.take(), cut);
+  // The manifest counts the program file's pictures, and the log may hold a
+  // few more that were still in the encoder at the end: a log that lost its
+  // last ten lines holds fewer than the file.
   QByteArray log = readAll(QDir(cut).filePath("log.jsonl"));
-  log.chop(1);
-  log.truncate(log.lastIndexOf('\n') + 1);
+  for (int i = 0; i < 10; ++i) {
+    log.chop(1);
+    log.truncate(log.lastIndexOf('\n') + 1);
+  }
   QFile file(QDir(cut).filePath("log.jsonl"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(log);
   file.close();
   EXPECT_EQ(pellavo({"--scancheck", cut}).exitCode, 1);
 
-  const ToolResult missing = pellavo({"--scancheck", r.dir->filePath("yok")});
+  // A folder that is not there is refused before the check begins.
+  const QString gone = r.dir->filePath("yok");
+  const ToolResult missing = pellavo({"--scancheck", gone});
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_TRUE(missing.out.startsWith("açılamadı")) << missing.out.constData();
+  EXPECT_TRUE(missing.err.contains("pellavo --scancheck: " + gone.toUtf8() + ": ")) << missing.err.constData();
 }
 
 void checkEditor(const Recorded& r) {
@@ -300,7 +307,7 @@ void checkShowLab(const Recorded& r) {
   const QString missing = r.dir->filePath("yok");
   const ToolResult refused = pellavo({"--showlab", missing, out});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_TRUE(refused.out.endsWith("kayıt açılamadı: " + missing.toUtf8() + "\n")) << refused.out.constData();
+  EXPECT_TRUE(refused.err.contains("pellavo --showlab: " + missing.toUtf8() + ": ")) << refused.err.constData();
   EXPECT_FALSE(refused.out.contains("SONUÇ"));
 }
 
@@ -356,7 +363,8 @@ void checkEditorWindow(const Recorded& r) {
 
   const ToolResult refused = pellavo({"--editorwindow", r.dir->filePath("yok"), out});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.out, "açılamadı\n");
+  EXPECT_TRUE(refused.err.contains("pellavo --editorwindow: " + r.dir->filePath("yok").toUtf8() + ": "))
+      << refused.err.constData();
 }
 
 // The recorded take in the editor: the viewer's renderer, at a viewer's

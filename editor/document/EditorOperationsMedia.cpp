@@ -18,11 +18,14 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+
+#include <chrono>
 
 namespace pellavo {
 
@@ -164,6 +167,10 @@ QCoro::Task<std::vector<QUuid>> EditorOperations::importMedia(QStringList paths)
   }
   const std::shared_ptr<bool> alive = document_.alive_;
   auto probed = co_await probeAllMedia(fresh);
+  // Files refused at once (a pipe, a folder) can leave the probes done before
+  // they are awaited, which would merge inside this call: the merge always
+  // comes from the event loop, after whatever the caller did next.
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   if (!*alive) co_return {};
   // The edit may have changed while the files were read.
   std::vector<EditorEdit::MediaItem> added;

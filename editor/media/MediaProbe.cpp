@@ -1,6 +1,7 @@
 #include "editor/media/MediaProbe.h"
 
 #include "platform/media/Demuxer.h"
+#include "support/InputFile.h"
 #include "support/Localized.h"
 
 #include <QFile>
@@ -109,11 +110,8 @@ QThreadPool& probePool() {
 }  // namespace
 
 Result<EditorEdit::MediaItem> readMedia(const QString& path) {
-  const QFileInfo file(path);
-  if (!file.exists()) return refusal(localized("Dosya bulunamadı."), "missing");
-  if (!file.isReadable()) return refusal(localized("Dosya okunamadı."), "unreadable");
-  // Only a plain file's size says it is empty; a pipe is read as it comes.
-  if (file.isFile() && file.size() == 0) return refusal(localized("Dosya boş."), "empty");
+  // A pipe or a device would hold the demuxer until it ends: refused with the folders.
+  if (Result<void> checked = checkInputFile(path); !checked.ok()) return checked.failure();
   if (isStillPictureName(path)) return probeStill(path);
   return probeTimed(path);
 }

@@ -283,16 +283,23 @@ void RecordCenter::stop() {
   emit changed();
 
   std::weak_ptr<bool> alive = alive_;
-  take->stop(clockStart, [this, alive](const Result<QString>& folder) {
-    onMain([this, alive, folder] {
-      if (alive.lock()) finished(folder);
+  std::weak_ptr<Take> ended = take;
+  take->stop(clockStart, [this, alive, ended](const Result<QString>& folder) {
+    const auto stopped = ended.lock();
+    const bool empty = folder && stopped && stopped->manifest().empty;
+    onMain([this, alive, folder, empty] {
+      if (alive.lock()) finished(folder, empty);
     });
   });
 }
 
-void RecordCenter::finished(const Result<QString>& folder) {
+void RecordCenter::finished(const Result<QString>& folder, bool empty) {
   busy_ = false;
-  if (folder) {
+  if (folder && empty) {
+    // A take whose program file holds no picture is kept with its decision
+    // list and sources, but never offered as a finished recording.
+    setNotice(localized("Kayıt boş kaldı."));
+  } else if (folder) {
     lastTake_ = *folder;
     (void)writeSetting(Defaults::shared(), keys::recordLast, *folder);
   }

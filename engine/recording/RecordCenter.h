@@ -156,7 +156,7 @@ class RecordCenter : public QObject {
   std::shared_ptr<Take> start(const QString& title, bool live);
   void share(const std::shared_ptr<Take>& take, const std::shared_ptr<LiveEncoder>& encoder);
   void setNotice(std::optional<QString> text);
-  void finished(const Result<QString>& folder);
+  void finished(const Result<QString>& folder, bool empty);
 
   RecordServices neighbours_;
   QPointer<Switcher> switcher_;

@@ -108,7 +108,7 @@ Result<KitLibrary::Listed> KitLibrary::createDraft(const DraftRequest& request) 
   m.license = QStringLiteral("personal");
   m.tags = request.tags;
   m.language = request.language;
-  m.requirements = {1, kitAppVersion(), {}};
+  m.requirements = {1, kitDraftAppVersion(request.locales.has_value()), {}};
   m.provenance = {QStringLiteral("ai"), QStringLiteral("pellavo-mcp"), request.client, now, now};
   m.origin = {QStringLiteral("draft"), std::nullopt, std::nullopt};
   m.integrity = {QStringLiteral("sha256"), {}};
@@ -191,6 +191,28 @@ QString kitAppVersion() {
     return v;
   }();
   return version;
+}
+
+void raiseKitRequirement(QString& app, const QString& type, const std::set<QString>& features, bool locales) {
+  const auto any = [](const std::vector<const char*>& names, auto matches) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return matches(QString::fromLatin1(n)); });
+  };
+  for (const KitRequirement& row : kitRequirements()) {
+    bool holds = row.locales && locales;
+    if (!row.locales) {
+      const bool typed = !type.isEmpty() && any(row.types, [&](const QString& t) { return type == t; });
+      const bool featured = any(row.features, [&](const QString& f) { return features.count(f) > 0; });
+      holds = row.both ? typed && featured : typed || featured;
+    }
+    const QString needed = QString::fromLatin1(row.app);
+    if (holds && isVersionLower(app, needed)) app = needed;
+  }
+}
+
+QString kitDraftAppVersion(bool locales) {
+  QString v = QStringLiteral(PELLAVO_VERSION);
+  raiseKitRequirement(v, {}, {}, locales);
+  return v;
 }
 
 QMap<QString, QString>& pendingItemTitles() {

@@ -227,10 +227,17 @@ struct KitRequirement {
   const char* app = "";
 };
 const std::vector<KitRequirement>& kitRequirements();
-// The studio version new drafts require and installs compare against: the
-// build's own version, raised to every row above, so that whatever this
-// build's writers put into `requires.app`, this build installs.
+// Raises `app` to every row above that an item of `type` with `features`
+// meets (an empty type is no item: only the locale rows can hold), so that
+// a package requires the oldest studio that plays what it holds.
+void raiseKitRequirement(QString& app, const QString& type, const std::set<QString>& features, bool locales);
+// The version installs compare against: the build's own version, raised to
+// every row above, so that whatever this build's writers put into
+// `requires.app`, this build installs.
 QString kitAppVersion();
+// What a new draft requires before it holds anything: the build's own
+// version, raised by the locale rows when it is made with translations.
+QString kitDraftAppVersion(bool locales);
 // Item titles per language that the kit tool server collects during one call
 // and finalising a draft takes. Only the tool server's request path uses it.
 QMap<QString, QString>& pendingItemTitles();

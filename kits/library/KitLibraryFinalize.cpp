@@ -32,11 +32,6 @@ Result<void> writeDraftFile(const QString& path, const QByteArray& bytes) {
   return success();
 }
 
-void raiseTo(QString& app, const char* version) {
-  const QString needed = QString::fromLatin1(version);
-  if (isVersionLower(app, needed)) app = needed;
-}
-
 }  // namespace
 
 Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const FinalizeRequest& r) {
@@ -98,18 +93,7 @@ Result<KitManifest> KitLibrary::finalizeDraft(const QString& package, const Fina
   }
   if (m.locales && m.locales->empty()) m.locales.reset();
 
-  const auto any = [](const std::vector<const char*>& names, auto matches) {
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return matches(QString::fromLatin1(n)); });
-  };
-  for (const KitRequirement& row : kitRequirements()) {
-    bool holds = row.locales && m.locales.has_value();
-    if (!row.locales) {
-      const bool type = any(row.types, [&](const QString& t) { return r.type == t; });
-      const bool feature = any(row.features, [&](const QString& f) { return r.features.count(f) > 0; });
-      holds = row.both ? type && feature : type || feature;
-    }
-    if (holds) raiseTo(m.requirements.app, row.app);
-  }
+  raiseKitRequirement(m.requirements.app, r.type, r.features, m.locales.has_value());
 
   std::set<QString> features(m.requirements.features.begin(), m.requirements.features.end());
   features.insert(r.features.begin(), r.features.end());

@@ -3,6 +3,7 @@
 #include "platforms/webapi/KeyGuide.h"
 #include "output/settings/OutputSettings.h"
 #include "support/Defaults.h"
+#include "support/InputFile.h"
 #include "support/SettingsKeys.h"
 
 #include <QBuffer>
@@ -104,6 +105,7 @@ bool isStandardTallRendition(const LiveEncoderSettings& s, int outputFps) { retu
 bool isStandardTallRendition(const LiveEncoderSettings& s) { return isStandardTallRendition(s, OutputRate::fps()); }
 
 std::optional<QByteArray> loadCoverImage(const QString& path) {
+  if (!checkInputFile(path).ok()) return std::nullopt;  // a stored path that became a pipe or a folder
   QImageReader reader(path);
   reader.setAutoTransform(true);
   // Pictures come from the user's files: a huge one is refused, not fatal.

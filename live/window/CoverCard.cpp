@@ -9,6 +9,7 @@
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
+#include "support/InputFile.h"
 #include "support/Localized.h"
 
 #include <QDragEnterEvent>
@@ -27,6 +28,7 @@ namespace {
 constexpr double kGap = 10, kPreview = 40, kNote = 30;
 
 std::optional<QImage> readPicture(const QString& path) {
+  if (!checkInputFile(path).ok()) return std::nullopt;  // a pipe dropped here would hold the window
   QImageReader reader(path);
   reader.setAutoTransform(true);
   QImage image = reader.read();

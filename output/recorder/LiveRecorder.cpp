@@ -69,6 +69,7 @@ struct LiveRecorder::Core {
   std::optional<Failure> failure;
   Dropped dropped;
   std::optional<double> firstPTS;
+  int64_t videoFrames = 0;  // pictures the file holds, as far as it was written
   FailureHandler onFailure;
   std::deque<Job> jobs;
   int pendingVideo = 0;
@@ -85,6 +86,7 @@ struct LiveRecorder::Core {
   int64_t base = 0;          // 90 kHz time of the first written frame
   int64_t startSample = 0;   // the same moment in 48 kHz frames
   int64_t nextFragment = 0;  // 90 kHz, relative to base
+  bool fragmentWritten = false;
   std::vector<float> fifo;   // sound waiting for a whole AAC block
   int64_t aacFed = 0;        // frames handed to the AAC encoder
   // The last frame, written once the next one says how long it lasts: frames
@@ -220,6 +222,9 @@ void LiveRecorder::Core::writeVideo(const RecordedVideoFrame& frame) {
       fail(describe(s.failure(), "Yazma yarıda kesildi."));
       return;
     }
+    // Until then a run cut short leaves a file with no picture in it.
+    if (!fragmentWritten) logLine(QStringLiteral("[kayıt] ilk parça diske yazıldı: ") + QFileInfo(path).fileName());
+    fragmentWritten = true;
     const int64_t step = static_cast<int64_t>(kFragmentSeconds * kVideoRate);
     nextFragment = (t / step + 1) * step;
   }
@@ -234,7 +239,12 @@ Result<void> LiveRecorder::Core::writeHeld(int64_t duration) {
   p.timeBase = {1, kVideoRate};
   p.keyframe = held->keyframe;
   held.reset();
-  return muxer->write(videoTrack, p);
+  auto written = muxer->write(videoTrack, p);
+  if (written) {
+    std::lock_guard guard(lock);
+    ++videoFrames;
+  }
+  return written;
 }
 
 void LiveRecorder::Core::writeAudio(const std::vector<float>& samples, int64_t position) {
@@ -442,6 +452,11 @@ int LiveRecorder::backlog() const {
 std::optional<double> LiveRecorder::firstPTS() const {
   std::lock_guard guard(core_->lock);
   return core_->firstPTS;
+}
+
+int64_t LiveRecorder::videoFrames() const {
+  std::lock_guard guard(core_->lock);
+  return core_->videoFrames;
 }
 
 LiveRecorder::Dropped LiveRecorder::dropped() const {

@@ -89,6 +89,8 @@ class LiveRecorder {
   // Seconds on the encoder's timeline of the first frame written; none until
   // the file has begun.
   std::optional<double> firstPTS() const;
+  // Pictures handed to the file; once the file is finished, the pictures it holds.
+  int64_t videoFrames() const;
   // Frames and chunks waiting for the writer.
   int backlog() const;
 

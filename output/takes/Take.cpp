@@ -491,14 +491,20 @@ void Take::finish(double encoderClockStart, const std::vector<std::shared_ptr<Ta
   {
     std::lock_guard guard(lock_);
     manifest_.clockEnd = MediaClock::now();
-    manifest_.frames = frames_;
-    manifest_.program = TakeFormat::Manifest::Program{QStringLiteral("program.mp4"), encoderClockStart,
-                                                      program_->firstPTS()};
+    // The frames the program file holds, not the log's lines: the last few
+    // frames logged may still have been in the encoder when the take ended.
+    manifest_.frames = program_->videoFrames();
+    manifest_.empty = manifest_.frames == 0;
+    if (manifest_.empty)
+      manifest_.program.reset();
+    else
+      manifest_.program = TakeFormat::Manifest::Program{QStringLiteral("program.mp4"), encoderClockStart,
+                                                        program_->firstPTS()};
     manifest_.sources = std::move(sources);
     for (size_t n = 0; n < audio_.size() && n < manifest_.audio.size(); ++n)
       manifest_.audio[n].clockStart = audio_[n]->firstClock();
     manifest_.finished = true;
-    frames = frames_;
+    frames = manifest_.frames;
   }
   const QString name = QFileInfo(folder_).fileName();
   if (auto written = writeManifest(); !written) {

@@ -190,6 +190,7 @@ QJsonObject Manifest::toJson() const {
   o.insert(QLatin1String("frames"), static_cast<qint64>(frames));
   o.insert(QLatin1String("finished"), finished);
   if (repaired) o.insert(QLatin1String("repaired"), true);
+  if (empty) o.insert(QLatin1String("empty"), true);
   return o;
 }
 
@@ -265,6 +266,7 @@ Result<Manifest> Manifest::fromJson(const QJsonValue& value) {
   m.frames = f.integer("frames");
   m.finished = f.boolean("finished");
   m.repaired = f.optBool("repaired").value_or(false);
+  m.empty = f.optBool("empty").value_or(false);
   if (!f.ok()) return refuse(QStringLiteral("manifest does not decode"));
   return m;
 }

@@ -75,6 +75,10 @@ struct Manifest {
   // Finished at a later start from what an interrupted take had written;
   // "repaired" is written only then.
   bool repaired = false;
+  // Ended before the program file held a single picture (stopped at once, or
+  // cut short before its first fragment reached the disk): the take has no
+  // program, its decision list and sources are kept. Written only when true.
+  bool empty = false;
   bool operator==(const Manifest&) const = default;
 
   QJsonObject toJson() const;

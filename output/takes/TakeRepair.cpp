@@ -46,9 +46,16 @@ LogFrames countFrames(const QString& path) {
   return frames;
 }
 
+// What the rewritten program holds: the first presentation time in seconds
+// (none when no picture reached the disk) and its pictures.
+struct Rewritten {
+  std::optional<double> firstPTS;
+  int64_t frames = 0;
+};
+
 // The program's packets, as far as they reached the disk, into a file whose
-// header knows its length; the first presentation time in seconds.
-Result<std::optional<double>> rewriteProgram(const QString& path, const std::atomic<bool>& cancel) {
+// header knows its length.
+Result<Rewritten> rewriteProgram(const QString& path, const std::atomic<bool>& cancel) {
   const auto failed = [] { return makeFailure(localized("Kayıt onarılamadı."), QStringLiteral("take")); };
   auto opened = Demuxer::open(path);
   if (!opened) return opened.failure();
@@ -79,7 +86,7 @@ Result<std::optional<double>> rewriteProgram(const QString& path, const std::ato
       tracks[size_t(s.index)] = out.addAudioTrack(a);
     }
   }
-  std::optional<double> firstPTS;
+  Rewritten counted;
   bool written = false;
   auto result = [&]() -> Result<void> {
     if (auto s = out.start(); !s) return s;
@@ -90,8 +97,10 @@ Result<std::optional<double>> rewriteProgram(const QString& path, const std::ato
       if (!*next) return {};
       const DemuxedPacket& p = **next;
       if (p.stream < 0 || size_t(p.stream) >= tracks.size() || tracks[size_t(p.stream)] < 0) continue;
-      if (in.streams()[size_t(p.stream)].kind == MediaKind::video && !firstPTS) firstPTS = p.packet.seconds();
+      const bool video = in.streams()[size_t(p.stream)].kind == MediaKind::video;
+      if (video && !counted.firstPTS) counted.firstPTS = p.packet.seconds();
       if (auto s = out.write(tracks[size_t(p.stream)], p.packet); !s) return s;
+      if (video) ++counted.frames;
       written = true;
     }
   }();
@@ -100,14 +109,14 @@ Result<std::optional<double>> rewriteProgram(const QString& path, const std::ato
   if (!result || !written) {
     QFile::remove(partial);
     if (!result) return result.failure();
-    return std::optional<double>();
+    return Rewritten{};
   }
   // The fragments are replaced only by a file that was written to its end.
   if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
     QFile::remove(partial);
     return failed();
   }
-  return firstPTS;
+  return counted;
 }
 
 }  // namespace
@@ -132,28 +141,30 @@ Result<TakeFormat::Manifest> repairTake(const QString& folder, const std::atomic
   const QDir dir(folder);
   const LogFrames frames = countFrames(dir.filePath(QStringLiteral("log.jsonl")));
   const QString program = dir.filePath(QStringLiteral("program.mp4"));
-  std::optional<double> firstPTS;
-  bool hasProgram = false;
+  Rewritten held;
   if (QFileInfo(program).size() > 0) {
     auto rewritten = rewriteProgram(program, cancel);
     if (!rewritten && cancel.load()) return rewritten.failure();
-    // A program file with nothing readable in it stays as it is; the take's
-    // decision list is still worth finishing.
-    if (rewritten) {
-      firstPTS = *rewritten;
-      hasProgram = firstPTS.has_value();
-    }
+    // A program file with nothing readable in it (a header written before
+    // the first fragment) stays as it is; the take's decision list and its
+    // sources are still worth keeping.
+    if (rewritten) held = *rewritten;
   }
   if (cancel.load()) return makeFailure(localized("Kayıt onarılamadı."), QStringLiteral("take"));
-  if (hasProgram) {
+  if (held.firstPTS && held.frames > 0) {
     TakeFormat::Manifest::Program p;
     // The first program frame reached the log and the file together, so the
     // encoder started its first frame's presentation time before that line.
-    p.encoderClockStart = frames.first.value_or(m.clockStart) - *firstPTS;
-    p.firstPTS = firstPTS;
+    p.encoderClockStart = frames.first.value_or(m.clockStart) - *held.firstPTS;
+    p.firstPTS = held.firstPTS;
     m.program = p;
+  } else {
+    m.program.reset();
+    held.frames = 0;
   }
-  m.frames = frames.count;
+  // What the file holds, whatever the log says was drawn.
+  m.frames = held.frames;
+  m.empty = held.frames == 0;
   m.clockEnd = frames.last.value_or(m.clockStart);
   m.finished = true;
   m.repaired = true;

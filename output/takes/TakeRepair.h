@@ -4,7 +4,8 @@
 // and the decision list up to its last batch. At the next start such a take
 // is finished from what it wrote: the program file is written again from its
 // fragments so that its header knows its length, and take.json is finished
-// with the frames of its decision list and marked as repaired.
+// with the frames that file holds and marked as repaired; one killed before
+// its first fragment has no program and is marked empty.
 
 #include "output/takes/TakeFormat.h"
 #include "support/Result.h"

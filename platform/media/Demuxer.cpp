@@ -10,7 +10,11 @@ extern "C" {
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace pellavo {
 
@@ -167,6 +171,11 @@ bool Demuxer::outsideSpan(int stream, double seconds) const {
   return span > 0 && (seconds < info.start - kSlack || seconds > info.start + span + kSlack);
 }
 
+Failure Demuxer::damagedTables() {
+  return makeFailure(localized("Dosyanın örnek tablosu bozuk; onarılmadan kullanılamaz."),
+                     QStringLiteral("damaged-tables"));
+}
+
 Result<void> Demuxer::checkStream(int stream) {
   AVFormatContext* c = impl_->context;
   if (stream < 0 || stream >= static_cast<int>(c->nb_streams)) return success();
@@ -174,6 +183,10 @@ Result<void> Demuxer::checkStream(int stream) {
   const double unit = av_q2d(st->time_base);
   const auto outside = [&](int64_t time) { return outsideSpan(stream, static_cast<double>(time) * unit); };
   const int64_t fileSize = c->pb ? avio_size(c->pb) : -1;
+  // Only the MP4 family's index is the file's own table of every sample;
+  // other containers' indexes are sparse seek points.
+  const bool tables = c->iformat && std::strstr(c->iformat->name, "mp4") != nullptr;
+  bool first = true;
   int64_t previous = AV_NOPTS_VALUE;
   for (int i = 0, n = avformat_index_get_entries_count(st); i < n; ++i) {
     const AVIndexEntry* e = avformat_index_get_entry(st, i);
@@ -181,7 +194,28 @@ Result<void> Demuxer::checkStream(int stream) {
     if (!e || (e->flags & AVINDEX_DISCARD_FRAME)) continue;
     if (fileSize > 0 && e->pos + e->size > fileSize) return incompleteFile();
     if ((previous != AV_NOPTS_VALUE && e->timestamp < previous) || outside(e->timestamp)) return damagedTimes();
+    // Two samples at one decoding time: no muxer takes them on.
+    if (tables && previous != AV_NOPTS_VALUE && e->timestamp == previous) return damagedTimes();
+    if (tables && first && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(e->flags & AVINDEX_KEYFRAME))
+      return damagedTables();
+    first = false;
     previous = e->timestamp;
+  }
+  if (tables && !layoutChecked_) {
+    layoutChecked_ = true;
+    // Every stream's samples, in file order: one that begins inside the one
+    // before it was put there by a damaged size, offset or chunk map.
+    std::vector<std::pair<int64_t, int64_t>> samples;
+    for (unsigned k = 0; k < c->nb_streams; ++k)
+      for (int i = 0, n = avformat_index_get_entries_count(c->streams[k]); i < n; ++i)
+        if (const AVIndexEntry* e = avformat_index_get_entry(c->streams[k], i); e && e->size > 0)
+          samples.emplace_back(e->pos, e->pos + e->size);
+    std::sort(samples.begin(), samples.end());
+    for (size_t i = 1; i < samples.size(); ++i) {
+      // An edit list that plays a stretch twice lists its samples twice, whole.
+      if (samples[i] == samples[i - 1]) continue;
+      if (samples[i].first < samples[i - 1].second) return damagedTables();
+    }
   }
   // Presentation times are only in the packets; the first ones stand for the rest.
   constexpr int kPacketsLooked = 64, kPacketsRead = 1024;

@@ -41,8 +41,12 @@ class Demuxer {
   // from the container's index and the times of its first packets: a
   // failure when its pictures or sound lie past the end of the file (a file
   // cut short) or its times run backwards or outside the stream's span (a
-  // damaged index, which no seek can be trusted on). Reads packets: seek
-  // before reading on.
+  // damaged index, which no seek can be trusted on). In an MP4 or QuickTime
+  // file its decoding times must also rise strictly (a time-to-sample table
+  // that repeats a time), its first picture must be a keyframe (the sync
+  // table), and no two samples of the file may share bytes (sizes, chunk
+  // offsets or the sample-to-chunk map that put samples where others lie).
+  // Reads packets: seek before reading on.
   Result<void> checkStream(int stream);
   // Whether a time of the stream (seconds) lies so far outside its span that
   // its tables must be damaged.
@@ -51,6 +55,8 @@ class Demuxer {
   static Failure damagedTimes();
   // The failure of a file cut off before its end.
   static Failure incompleteFile();
+  // The failure of a file whose sample tables put samples where none can be.
+  static Failure damagedTables();
 
  private:
   struct Impl;
@@ -58,6 +64,7 @@ class Demuxer {
 
   std::vector<StreamInfo> streams_;
   std::unique_ptr<Impl> impl_;
+  bool layoutChecked_ = false;  // the file's samples are checked once, with the first stream
 };
 
 }  // namespace pellavo

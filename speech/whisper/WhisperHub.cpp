@@ -32,10 +32,10 @@ constexpr int64_t kMaxListing = 4 << 20;
 constexpr int64_t kMaxModelFile = int64_t(8) << 30;
 constexpr int kMaxRedirects = 5;
 
-Failure hubFailure(const QString& message, const QString& detail = {}) {
+Failure hubFailure(const QString& message, const QString& detail = {}, const char* code = "whisper") {
   Failure f;
   f.message = message;
-  f.code = QStringLiteral("whisper");
+  f.code = QString::fromLatin1(code);
   f.detail = detail;
   return f;
 }
@@ -163,7 +163,8 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
     if (!tooLarge && !sinkRefused && !cancelled(how.cancel)) take();
     const int code = status();
     const QString errorText = reply->errorString();
-    const bool transport = reply->error() != QNetworkReply::NoError;
+    const QNetworkReply::NetworkError transportError = reply->error();
+    const bool transport = transportError != QNetworkReply::NoError;
     const QUrl location = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
     reply->deleteLater();
     if (cancelled(how.cancel)) return hubFailure(QStringLiteral("cancelled"));
@@ -173,8 +174,21 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
       url = location;
       continue;
     }
-    if (code != 200 && code != 0) return hubFailure(localized("Sunucu %lld yanıtını verdi", code), url.toString());
-    if (transport) return hubFailure(errorText, url.toString());
+    if (code == 401 || code == 403)
+      return hubFailure(localized("Sunucu %lld yanıtını verdi: bu model bir erişim anahtarı istiyor (HF_TOKEN)", code),
+                        url.toString(), kHubRefusedCode);
+    if (code == 404)
+      return hubFailure(localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok"), url.toString(),
+                        kHubRefusedCode);
+    if (code != 200 && code != 0)
+      return hubFailure(localized("Sunucu %lld yanıtını verdi", code), url.toString(), kHubRefusedCode);
+    // The transfer's own time-out aborts the reply, which Qt names as a cancel.
+    if (transportError == QNetworkReply::OperationCanceledError || transportError == QNetworkReply::TimeoutError)
+      return hubFailure(localized("Sunucu %lld sn boyunca veri göndermedi", qlonglong(how.timeout / 1000)),
+                        url.toString(), kHubStallCode);
+    if (code == 0 && transport)
+      return hubFailure(localized("Sunucuya ulaşılamadı (%@)", errorText), url.toString(), kHubNetworkCode);
+    if (transport) return hubFailure(localized("Bağlantı yarıda kesildi (%@)", errorText), url.toString(), kHubShortCode);
     return {};
   }
   return hubFailure(localized("Sunucu çok kez yönlendirdi"), url.toString());
@@ -325,7 +339,10 @@ Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, co
       out.remove();
       done = before;
       if (progress) progress(done, total);
-      return hubFailure(localized("%@ bozuk geldi", f.path), repo);
+      if (written < f.size)
+        return hubFailure(localized("%@ eksik geldi: %lld / %lld bayt", f.path, qlonglong(written), qlonglong(f.size)),
+                          repo, kHubShortCode);
+      return hubFailure(localized("%@ bozuk geldi: özeti listedekiyle uyuşmuyor", f.path), repo, kHubDigestCode);
     }
     QFile::remove(path);
     if (!out.rename(path)) return hubFailure(localized("Model klasörü oluşturulamadı"), path);

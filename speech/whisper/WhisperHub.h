@@ -51,6 +51,15 @@ const std::vector<QString>& whisperModelFiles();
 // Whether `repo` is an owner/name pair of plain names.
 bool hubRepoName(const QString& repo);
 
+// The codes of a download's failures, so that the caller tells the user which:
+// the server refused (a status), stopped sending, sent a file short or one
+// whose digest is not the listed one, or could not be reached at all.
+inline constexpr const char* kHubRefusedCode = "refused";
+inline constexpr const char* kHubStallCode = "stall";
+inline constexpr const char* kHubShortCode = "short";
+inline constexpr const char* kHubDigestCode = "digest";
+inline constexpr const char* kHubNetworkCode = "network";
+
 // Fetches the model files of `repo` into `folder`. Files already there with
 // the listed size and digest are kept. `progress` gets the bytes done and the
 // total (any thread). Returns `folder`. Blocks.

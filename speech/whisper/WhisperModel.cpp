@@ -12,6 +12,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -49,10 +50,6 @@ std::function<Result<QString>(const CancelFlag&)> selfTestStep(std::shared_ptr<W
     if (!tested) return tested.failure();
     return folder;
   };
-}
-
-std::function<Result<QString>(const CancelFlag&)> digestStep(QString folder) {
-  return [folder = std::move(folder)](const CancelFlag&) { return WhisperModel::weightsDigest(folder); };
 }
 
 std::function<Result<QString>(const CancelFlag&)> loadStep(std::shared_ptr<WhisperEngine> engine, QString folder,
@@ -297,7 +294,7 @@ WhisperModel& WhisperModel::shared() {
 }
 
 WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
-  state_ = State::of(markerExists() ? Phase::ready : Phase::missing);
+  state_ = State::of(markerHolds() ? Phase::ready : Phase::missing);
   enabled_ = readSetting(*options_.defaults, keys::transcribeWhisper);
   detail_ = Detail::fresh(clockNow());
 }
@@ -385,7 +382,7 @@ void WhisperModel::cancel() {
   stopWatch();
   options_.engine->setLog({});
   setEnableWhenReady(false);
-  setState(State::of(markerExists() ? Phase::ready : Phase::missing));
+  setState(State::of(markerHolds() ? Phase::ready : Phase::missing));
 }
 
 void WhisperModel::remove() {
@@ -445,6 +442,8 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
                              ? downloadFolder(*self->options_.defaults, self->options_.supportFolder)
                              : QDir(self->options_.supportFolder)
                                    .filePath(QStringLiteral("models/") + QString(variant).replace(QLatin1Char('/'), QLatin1Char('_')));
+  std::optional<QString> lastFailure;
+  bool lastNetwork = false;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     if (!alive()) co_return;
     const double now = clockNow();
@@ -462,22 +461,32 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     };
     Result<QString> got = co_await self->race(40, downloadStep(engine, variant, target, progress));
     if (!alive()) co_return;
-    const int n = std::min(attempt + 1, 3);
+    const bool last = attempt == 3;
+    const int n = attempt + 1;
     if (got) {
       if (modelFolderComplete(*got)) {
         folder = *got;
         self->changeDetail([&](Detail& d) { d.downloadTook = clockNow() - d.phaseStartedAt; });
         break;
       }
-      self->note(localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
+      lastFailure = localized("İnen dosyalar eksik");
+      lastNetwork = false;
+      self->note(last ? localized("İnen dosyalar eksik; silindi, bu son denemeydi")
+                      : localized("İnen dosyalar eksik; silinip yeniden indiriliyor"));
       // Only the model's own files: the folder may be one the user chose, with more in it.
       for (const QString& name : whisperModelFiles()) QFile::remove(QDir(*got).filePath(name));
     } else if (got.failure().code == QLatin1String(cancelledCode)) {
       co_return;
     } else if (got.failure().code == QLatin1String(stalledCode)) {
-      self->note(localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", n));
+      lastFailure = localized("indirme 40 sn ilerlemedi");
+      lastNetwork = false;
+      self->note(last ? localized("İndirme 40 sn ilerlemedi; bu son denemeydi")
+                      : localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", n));
     } else {
-      self->note(localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", got.failure().userText(), n));
+      lastFailure = got.failure().userText();
+      lastNetwork = got.failure().code == QLatin1String(kHubNetworkCode);
+      self->note(last ? localized("İndirilemedi (%@); bu son denemeydi", *lastFailure)
+                      : localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", *lastFailure, n));
     }
     if (attempt < 3) {
       co_await self->pause(attempt * 3.0);
@@ -485,7 +494,11 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
     }
   }
   if (!folder) {
-    self->setState(State::failed(localized("Model indirilemedi. İnternet bağlantını kontrol edip yeniden dene.")));
+    // Only a server that could not be reached is a matter of the connection.
+    const QString why = lastFailure.value_or(QString());
+    self->setState(State::failed(lastNetwork
+                                     ? localized("Model indirilemedi: %@. İnternet bağlantını kontrol edip yeniden dene.", why)
+                                     : localized("Model indirilemedi: %@.", why)));
     co_return;
   }
 
@@ -539,11 +552,17 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
       co_return;
     }
   }
-  // The weights' digest names the words this model makes; without it the
-  // marker still says ready, and the key falls back to the file's size and time.
-  Result<QString> digest = co_await self->race(600, digestStep(*folder));
+  // What the files are now, read off the main thread, so that a file damaged
+  // later is found before the model is called ready again; the weights'
+  // digest among them names the words this model makes.
+  auto files = std::make_shared<std::map<QString, FileRecord>>();
+  Result<QString> recorded = co_await self->race(1e12, [files, at = *folder](const CancelFlag&) -> Result<QString> {
+    *files = WhisperModel::recordFiles(at);
+    return at;
+  });
   if (!alive()) co_return;
-  self->finishReady(*folder, gpu, digest ? *digest : QString());
+  if (!recorded) co_return;  // only a cancel ends it
+  self->finishReady(*folder, gpu, *files);
 }
 
 // ---- Preparation
@@ -638,9 +657,17 @@ void WhisperModel::stopWatch() {
   watch_ = nullptr;
 }
 
-void WhisperModel::finishReady(const QString& folder, bool gpu, const QString& digest) {
-  QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}};
-  if (!digest.isEmpty()) marker.insert(QStringLiteral("digest"), digest);
+void WhisperModel::finishReady(const QString& folder, bool gpu, const std::map<QString, FileRecord>& files) {
+  QJsonObject listed;
+  for (const auto& [name, f] : files)
+    listed.insert(name, QJsonObject{{QStringLiteral("size"), qint64(f.size)},
+                                    {QStringLiteral("modified"), qint64(f.modified)},
+                                    {QStringLiteral("sha256"), QString::fromLatin1(f.sha256)}});
+  QJsonObject marker{{QStringLiteral("folder"), folder}, {QStringLiteral("gpu"), gpu}, {QStringLiteral("files"), listed}};
+  // Without the weights' digest the marker still says ready, and the words'
+  // key falls back to the file's size and time.
+  if (const auto weights = files.find(QStringLiteral("model.safetensors")); weights != files.end())
+    marker.insert(QStringLiteral("digest"), QString::fromLatin1(weights->second.sha256));
   (void)Paths::ensureFolder(options_.supportFolder);
   QSaveFile file(markerURL(options_.supportFolder, runVariant()));
   if (file.open(QIODevice::WriteOnly)) {
@@ -695,14 +722,76 @@ bool WhisperModel::ready(const QString& supportFolder, const QString& variant) {
 
 bool WhisperModel::markerExists() const { return QFileInfo::exists(markerURL(*options_.defaults, options_.supportFolder)); }
 
+bool WhisperModel::markerHolds() const {
+  const auto marker = readMarker(*options_.defaults, options_.supportFolder);
+  if (!marker) return false;
+  const QStringList damaged = damagedFiles(*marker);
+  if (damaged.isEmpty()) return true;
+  // The model is fetched again by the next preparation: files kept intact
+  // stay, the damaged ones are gone.
+  QFile::remove(markerURL(*options_.defaults, options_.supportFolder));
+  logLine(QStringLiteral("[whisper] model dosyası bozulmuş, yeniden indirilecek: ") + damaged.join(QStringLiteral(", ")));
+  return false;
+}
+
+namespace {
+
+QByteArray fileSha256(const QString& path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&in)) return {};
+  return hash.result().toHex();
+}
+
+int64_t modifiedMs(const QFileInfo& info) { return info.lastModified().toMSecsSinceEpoch(); }
+
+}  // namespace
+
+std::map<QString, WhisperModel::FileRecord> WhisperModel::recordFiles(const QString& folder) {
+  std::map<QString, FileRecord> files;
+  const QDir dir(folder);
+  for (const QString& name : whisperModelFiles()) {
+    const QFileInfo info(dir.filePath(name));
+    if (!info.isFile()) continue;
+    files[name] = FileRecord{info.size(), modifiedMs(info), fileSha256(info.filePath())};
+  }
+  return files;
+}
+
+QStringList WhisperModel::damagedFiles(const Marker& marker) {
+  QStringList damaged;
+  const QDir dir(marker.folder);
+  for (const auto& [name, recorded] : marker.files) {
+    const QFileInfo info(dir.filePath(name));
+    // Unchanged size and time: the file is taken as written. A new time alone
+    // (a copy, a restore) is judged by the digest.
+    const bool intact = info.isFile() && info.size() == recorded.size &&
+                        (modifiedMs(info) == recorded.modified || fileSha256(info.filePath()) == recorded.sha256);
+    if (intact) continue;
+    damaged << name;
+    QFile::remove(info.filePath());
+  }
+  return damaged;
+}
+
 std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray& bytes) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error == QJsonParseError::NoError && doc.isObject()) {
     const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("folder")).isString() && o.value(QStringLiteral("gpu")).isBool())
-      return Marker{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool(),
-                    o.value(QStringLiteral("digest")).toString()};
+    if (o.value(QStringLiteral("folder")).isString() && o.value(QStringLiteral("gpu")).isBool()) {
+      Marker m{o.value(QStringLiteral("folder")).toString(), o.value(QStringLiteral("gpu")).toBool(),
+               o.value(QStringLiteral("digest")).toString(), {}};
+      const QJsonObject files = o.value(QStringLiteral("files")).toObject();
+      for (auto it = files.begin(); it != files.end(); ++it) {
+        const QJsonObject f = it.value().toObject();
+        m.files[it.key()] = FileRecord{f.value(QStringLiteral("size")).toInteger(-1),
+                                       f.value(QStringLiteral("modified")).toInteger(),
+                                       f.value(QStringLiteral("sha256")).toString().toLatin1()};
+      }
+      return m;
+    }
   }
   const QString text = QString::fromUtf8(bytes);
   if (text.isEmpty()) return std::nullopt;
@@ -765,24 +854,6 @@ std::optional<QString> WhisperModel::textKey(const Defaults& defaults, const QSt
     digest = QStringLiteral("s%1t%2").arg(weights.size()).arg(weights.lastModified().toSecsSinceEpoch());
   }
   return whisperTextKey(name, digest, locale);
-}
-
-Result<QString> WhisperModel::weightsDigest(const QString& folder) {
-  QFile file(QDir(folder).filePath(QStringLiteral("model.safetensors")));
-  if (!file.open(QIODevice::ReadOnly)) {
-    Failure f;
-    f.message = localized("Model dosyası okunamadı");
-    f.detail = file.fileName() + QStringLiteral(": ") + file.errorString();
-    return f;
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) {
-    Failure f;
-    f.message = localized("Model dosyası okunamadı");
-    f.detail = file.fileName();
-    return f;
-  }
-  return QString::fromLatin1(hash.result().toHex());
 }
 
 QString whisperTextKey(const QString& variant, const QString& digest, const QString& locale) {

@@ -117,12 +117,27 @@ class WhisperModel : public QObject {
     static Detail fresh(double now);
   };
 
+  // What the marker says of each model file when the model became ready.
+  struct FileRecord {
+    int64_t size = 0;
+    int64_t modified = 0;  // ms since the epoch
+    QByteArray sha256;     // lower-case hex
+    bool operator==(const FileRecord&) const = default;
+  };
   struct Marker {
     QString folder;
     bool gpu = false;
     QString digest;  // the weights' SHA-256 as prepared; empty in markers of older versions
+    std::map<QString, FileRecord> files;  // empty in a marker written before files were recorded
     bool operator==(const Marker&) const = default;
   };
+  // The model files of `folder` as a marker records them (reads them whole).
+  static std::map<QString, FileRecord> recordFiles(const QString& folder);
+  // Whether the files recorded in `marker` are still what they were: a file
+  // whose size differs, or whose time differs and whose digest then too, is
+  // damaged; it is deleted so that the next preparation fetches it again.
+  // The names of the damaged files.
+  static QStringList damagedFiles(const Marker& marker);
 
   // One process sample: identifier, CPU percent, resident KiB, command.
   struct Row {
@@ -162,6 +177,8 @@ class WhisperModel : public QObject {
   // read it, else the known size of the variant, else the variant's name.
   QString sizeText() const;
   bool markerExists() const;
+  // The marker is there and the files it records are intact.
+  bool markerHolds() const;
 
   void prepare();
   // Fetches and prepares another model beside the first one (a larger one
@@ -203,8 +220,6 @@ class WhisperModel : public QObject {
   // the file model's repository and weights, the language and the engine's
   // version; none while on-device transcription is not usable.
   static std::optional<QString> textKey(const Defaults& defaults, const QString& supportFolder, const QString& locale);
-  // The weights' SHA-256 in hex. Reads the whole file; run it on a worker.
-  static Result<QString> weightsDigest(const QString& folder);
   // Whether every file the engine reads is in the folder.
   static bool modelFolderComplete(const QString& folder);
   // The studio's own process: CPU share since the previous call, resident KiB.
@@ -249,7 +264,7 @@ class WhisperModel : public QObject {
     setDetail(d);
   }
   bool stillRunning(uint64_t id) const { return runId_ == id; }
-  void finishReady(const QString& folder, bool gpu, const QString& digest);
+  void finishReady(const QString& folder, bool gpu, const std::map<QString, FileRecord>& files);
   void startWatch();
   void stopWatch();
   QCoro::Task<> pause(double seconds);

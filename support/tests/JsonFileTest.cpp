@@ -12,6 +12,7 @@
 #include <limits>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace pellavo;
 
@@ -87,6 +88,20 @@ TEST(JsonFile, FragmentsOnlyWhenAllowed) {
   }
   EXPECT_EQ(decodeJson("\"hi\"", true)->toString(), "hi");
   EXPECT_EQ(*encodeJson(QJsonValue("x"), false), QByteArray("\"x\""));
+}
+
+// A pipe or a folder where a document should be is refused without an open,
+// which on a pipe would wait for a writer that never comes.
+TEST(JsonFile, APipeOrAFolderInADocumentsPlaceIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  const QString pipe = dir.filePath("scenes.json");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QDir(dir.path()).mkpath("edit.json");
+  for (const QString& path : {pipe, dir.filePath("edit.json")}) {
+    const auto read = readJsonFile(path);
+    ASSERT_FALSE(read.ok()) << path.toStdString();
+    EXPECT_EQ(read.failure().code, "io");
+  }
 }
 
 TEST(JsonFile, UnreadableFileIsMovedAsideNotLost) {

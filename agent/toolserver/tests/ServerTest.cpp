@@ -62,10 +62,12 @@ TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
     std::optional<QJsonObject> reply;
   };
   const QJsonValue null(QJsonValue::Null);
+  const QString kBadID = "Invalid Request: the id must be a string or a whole number";
   const Case cases[] = {
       {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", resultReply(7, {})},
       {R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})", resultReply("a/b", {})},
-      {R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", resultReply(1.5, {})},
+      {R"({"jsonrpc":"2.0","id":2.0,"method":"ping"})", resultReply(2, {})},
+      {R"({"jsonrpc":"2.0","id":-3,"method":"ping"})", resultReply(-3, {})},
       {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", std::nullopt},
       {R"({"jsonrpc":"2.0","method":"ping"})", std::nullopt},
       {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"get_guide"}})", std::nullopt},
@@ -77,6 +79,11 @@ TEST(ToolServerLines, EachLineGetsItsOneReplyOrNone) {
       {R"({"id":3,"method":5})", errorReply(3, -32600, "Invalid Request")},
       {R"({"id":3})", errorReply(3, -32600, "Invalid Request")},
       {R"({"id":{"a":1},"method":null})", errorReply(null, -32600, "Invalid Request")},
+      {R"({"id":1.5})", errorReply(null, -32600, "Invalid Request")},
+      {R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", errorReply(null, -32600, kBadID)},
+      {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", errorReply(null, -32600, kBadID)},
+      {R"({"jsonrpc":"2.0","id":true,"method":"tools/list"})", errorReply(null, -32600, kBadID)},
+      {R"({"jsonrpc":"2.0","id":[1],"method":"ping"})", errorReply(null, -32600, kBadID)},
       {R"({"jsonrpc":"2.0","method":1,"params":"bar"})", errorReply(null, -32600, "Invalid Request")},
       {R"({"jsonrpc":"2.0","id":1,"result":{}})", std::nullopt},
       {R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})", std::nullopt},

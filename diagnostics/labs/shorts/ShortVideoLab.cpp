@@ -85,8 +85,8 @@ std::optional<int> shortVideoFlags(const CommandLine& line, const EditorLibrarie
     const QString source = QFileInfo(words[0]).absoluteFilePath(), out = QFileInfo(words[1]).absoluteFilePath();
     if (!QDir().mkpath(out)) return failed(QStringLiteral("klasör kurulamadı: ") + out);
     if (flag == QLatin1String("--shortvideo")) {
-      if (!QFileInfo(source).isFile()) return failed(QStringLiteral("video yok: ") + source);
-      // A file no short can come from says what is wrong with it before a project is made around it.
+      // A file no short can come from says what is wrong with it before a project is made around it
+      // (a pipe or a folder before anything opens it).
       const Result<EditorEdit::MediaItem> media = readMedia(source);
       if (!media.ok()) return failed(source + QStringLiteral(": ") + media.failure().message);
       if (!media->hasVideo) return failed(source + QStringLiteral(": ") + localized("Dosyada görüntü yok."));

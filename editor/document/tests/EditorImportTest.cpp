@@ -192,18 +192,16 @@ TEST(EditorImport, ImportReadsFoldersInOrderAndAddsEachFileOnce) {
   EXPECT_TRUE(p.edit().clips.empty());  // nothing is placed
 
   // A file already present keeps its item; one added while the probe ran is not added twice.
-  // The probes are joined, so a named pipe among them holds the import back until the test
-  // has added its item: without it a quick probe could finish before the "meanwhile".
+  // The import merges from the event loop, which runs only in the wait below, so the item added
+  // here lands first. A named pipe among the files is refused at once, without opening it (no
+  // writer would ever come), and holds nothing back.
   const QString late = media.filePath("sonra.m4a");
   ASSERT_TRUE(makeSound(late, 1));
-  const QByteArray gate = QFile::encodeName(media.filePath("kapi.wav"));
-  ASSERT_EQ(::mkfifo(gate.constData(), 0600), 0);
+  const QByteArray pipe = QFile::encodeName(media.filePath("kanal.wav"));
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
   const size_t steps = p->history().undoDepth();
-  auto pending = p->operations().importMedia({folder + "/2 ses.m4a", late, QFile::decodeName(gate)});
+  auto pending = p->operations().importMedia({folder + "/2 ses.m4a", late, QFile::decodeName(pipe)});
   const QUuid meanwhile = addMedia(p, soundItem(late, 1));
-  const int writer = ::open(gate.constData(), O_WRONLY);  // waits for the probe to open it
-  ASSERT_GE(writer, 0);
-  ::close(writer);  // an empty pipe: that probe finds nothing
   const auto again = QCoro::waitFor(std::move(pending));
   EXPECT_EQ(again, (std::vector<QUuid>{ids[1], meanwhile}));
   EXPECT_EQ(p.edit().media.size(), 6u);

@@ -103,6 +103,33 @@ TEST(MediaProbe, ReadsVideosSoundPicturesAndRefusesOtherFiles) {
   EXPECT_EQ(one->width, 320);
 }
 
+// Each sample table of an MP4 damaged as a broken writer leaves it is found
+// when the file is imported, with the reason, not later when it is played or
+// exported; the whole file it was copied from reads.
+TEST(MediaProbe, DamagedSampleTablesAreFoundAtImport) {
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("tam.mp4");
+  // B-frames for a composition table, sound for the samples between pictures.
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=3", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset", "veryfast", "-bf", "2", "-pix_fmt",
+                      "yuv420p", "-c:a", "aac", "-shortest", "-movflags", "+faststart", whole}));
+  ASSERT_TRUE(readMedia(whole).ok()) << readMedia(whole).failure().message.toStdString();
+  const struct {
+    const char* table;
+    const char* code;
+  } cases[] = {{"stts", "damaged-times"},   {"stsz", "incomplete"},     {"stco", "incomplete"},
+               {"stsc", "damaged-tables"},  {"stss", "damaged-tables"}, {"ctts", "damaged-tables"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const QString damaged = dir.filePath(QStringLiteral("bozuk-%1.mp4").arg(c.table));
+    ASSERT_TRUE(mediatest::damageVideoTable(whole, damaged, c.table));
+    const auto read = readMedia(damaged);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().code, c.code);
+    EXPECT_FALSE(read.failure().message.isEmpty());
+  }
+}
+
 TEST(MediaProbe, APlaylistNamingTheNetworkIsRefusedWithoutAConnection) {
   QTcpServer listener;
   ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));

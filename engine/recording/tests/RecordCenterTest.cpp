@@ -8,6 +8,7 @@
 #include "output/takes/TakeFormat.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "support/Defaults.h"
+#include "support/JsonFile.h"
 #include "support/Localized.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/livedata/LiveSnapshot.h"
@@ -83,10 +84,18 @@ TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
     EXPECT_FALSE(center.isRecording());
   }
   waitSaved(center);
-  EXPECT_EQ(center.lastTake(), folder);
+  // Stopped before any picture reached the program file: the take is kept
+  // and says it is empty, but never offered as a finished recording (a take
+  // with pictures is, in the end-to-end test).
+  EXPECT_FALSE(center.lastTake());
+  EXPECT_EQ(center.notice(), localized("Kayıt boş kaldı."));
   EXPECT_FALSE(center.folder());
-  EXPECT_EQ(Defaults::shared().string("record.last"), folder);
-  EXPECT_TRUE(QFile::exists(folder + "/take.json"));
+  EXPECT_FALSE(Defaults::shared().string("record.last"));
+  const auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(folder + "/take.json"));
+  ASSERT_TRUE(manifest.ok());
+  EXPECT_TRUE(manifest->finished);
+  EXPECT_TRUE(manifest->empty);
+  EXPECT_FALSE(manifest->program);
 
   // Saved: the next start makes a new folder in the same minute.
   center.startRecording();
@@ -108,7 +117,7 @@ TEST_F(RecordCenterTest, SharesALiveBroadcastsEncoderAndLeavesItRunning) {
   EXPECT_FALSE(LiveOutput::shared().recording());  // nothing encoded twice
   center.stop();
   waitSaved(center);
-  EXPECT_TRUE(center.lastTake());
+  EXPECT_FALSE(center.lastTake());  // nothing was encoded into it
   // The broadcast goes on: its encoder still encodes what comes.
   const int64_t before = live->encodedFrames();
   for (int i = 0; i < 3; ++i) live->pushVideo(PixelBuffer::make(1280, 720, PixelFormat::bgra), MediaClock::now() + i / 30.0);

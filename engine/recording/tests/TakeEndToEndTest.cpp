@@ -207,7 +207,10 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   const auto& frames = (*reader)->waitForFrames();
   // However many frames a busy machine managed; CI judges no rate.
   ASSERT_GT(frames.size(), 60u);
-  EXPECT_EQ(int64_t(frames.size()), manifest.frames);
+  // The manifest counts the pictures of the file (checked against ffprobe
+  // below); the log may hold a few more that were still in the encoder.
+  EXPECT_GE(int64_t(frames.size()), manifest.frames);
+  EXPECT_FALSE(manifest.empty);
 
   // Ten frames from the middle of program.mp4 against the frames drawn again
   // from the log at the same times. The encoder may skip frames on a busy
@@ -219,6 +222,7 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   for (const QByteArray& line : times.out.split('\n'))
     if (const QByteArray field = line.split(',').value(0).trimmed(); !field.isEmpty()) pts.push_back(field.toDouble());
   ASSERT_GT(pts.size(), 40u);
+  EXPECT_EQ(int64_t(pts.size()), manifest.frames);
   const int first = int(pts.size() / 2);
   const QString raw = dir.filePath("program.raw");
   const auto dump = runTool("ffmpeg", {"-v", "error", "-i", folder + "/program.mp4", "-vf",

@@ -118,6 +118,46 @@ TEST_F(KitFinalizeTest, RequirementsRiseByTheItemAndNeverFall) {
   }
 }
 
+// A new draft requires only what it holds: the build's own version until an
+// item or a translation needs more, never the newest row of the table.
+TEST_F(KitFinalizeTest, ADraftRequiresTheOldestStudioThatPlaysWhatItHolds) {
+  const std::map<QString, KitManifest::Localized> bilingual{{"tr", {"Taslak", "", {}, std::nullopt}},
+                                                            {"en", {"Draft", "", {}, std::nullopt}}};
+  struct Case {
+    const char* name;
+    bool translated;  // made with titles in both languages
+    const char* type;
+    const char* kindFolder;
+    bool bilingualName;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"an empty draft", false, nullptr, nullptr, false, "0.1.0"},
+      {"a plain scene", false, "scene", "scenes", false, "0.1.0"},
+      {"one look", false, "look", "looks", false, "0.2.12"},
+      {"a look with a two-language name", false, "look", "looks", true, "0.2.17"},
+      {"an empty translated draft", true, nullptr, nullptr, false, "0.2.17"},
+      {"one look in a translated draft", true, "look", "looks", false, "0.2.17"},
+      {"one alert", false, "alert", "alerts", false, "0.27.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = KitLibrary::createDraft(
+        {QString::fromUtf8(c.name), "", "Ada", {}, "tr", std::nullopt,
+         c.translated ? std::optional(bilingual) : std::nullopt});
+    ASSERT_TRUE(made.ok());
+    QString app = made->first.requirements.app;
+    if (c.type) {
+      if (c.bilingualName) pendingItemTitles() = {{"tr", "Işık"}, {"en", "Light"}};
+      const auto m = KitLibrary::finalizeDraft(made->second, request(c.type, c.kindFolder, "x"));
+      ASSERT_TRUE(m.ok());
+      app = m->requirements.app;
+    }
+    EXPECT_EQ(app, c.want);
+    EXPECT_EQ(KitManifest::read(made->second)->requirements.app, c.want);
+  }
+}
+
 // Whatever this build's finalising writes into requires.app, this build
 // installs: every row's version, and the highest a draft can reach by
 // saving one item of every kind with every feature, are at most its own.

@@ -90,7 +90,7 @@ TEST(KitLibrary, DraftsAreCountedFoundAndListedNewestFirst) {
   EXPECT_EQ(first->first.id, "local.isik-sizintisi");
   EXPECT_EQ(first->first.provenance.created, first->first.provenance.updated);
   EXPECT_TRUE(first->first.integrity.files.empty());
-  EXPECT_EQ(first->first.requirements.app, kitAppVersion());
+  EXPECT_EQ(first->first.requirements.app, kitDraftAppVersion(false));
   for (const QString& f : kitFolders()) EXPECT_TRUE(QFileInfo(first->second + "/" + f).isDir()) << f.toStdString();
   const auto onDisk = KitManifest::read(first->second);
   ASSERT_TRUE(onDisk);

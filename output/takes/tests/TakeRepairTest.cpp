@@ -1,6 +1,7 @@
 // Takes cut short before their program file had anything to play: the
-// repair still finishes their manifest from the decision list, leaves a file
-// it cannot read as it was, and passes finished takes by. (A take with
+// repair still finishes their manifest, as an empty take with no program and
+// no frames whatever the decision list logged, keeps their sources, leaves a
+// file it cannot read as it was, and passes finished takes by. (A take with
 // program fragments is repaired through the studio, in the quit run test.)
 
 #include "output/takes/TakeRepair.h"
@@ -43,7 +44,7 @@ void writeTake(const QString& folder, bool finished, const QByteArray& program) 
 
 }  // namespace
 
-TEST(TakeRepair, FinishesWhatTheDecisionListHoldsWhateverTheProgramFileIs) {
+TEST(TakeRepair, ATakeWithNoPictureOnDiskIsFinishedAsEmpty) {
   const struct {
     const char* name;
     QByteArray program;
@@ -53,6 +54,11 @@ TEST(TakeRepair, FinishesWhatTheDecisionListHoldsWhateverTheProgramFileIs) {
     QTemporaryDir base;
     const QString take = base.filePath("Kayıt 2026-05-01 10.00");
     writeTake(take, false, c.program);
+    QDir(take).mkpath("sources");
+    QFile source(QDir(take).filePath("sources/1.mov"));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("mdat");
+    source.close();
     writeTake(base.filePath("Kayıt 2026-05-01 11.00"), true, QByteArray());
     ASSERT_EQ(unfinishedTakes(base.path()), QStringList{take});
 
@@ -66,9 +72,12 @@ TEST(TakeRepair, FinishesWhatTheDecisionListHoldsWhateverTheProgramFileIs) {
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->finished);
     EXPECT_TRUE(read->repaired);
-    EXPECT_EQ(read->frames, 3);
+    EXPECT_EQ(read->frames, 0);  // the log's three frame lines never reached a file
+    EXPECT_TRUE(read->empty);
+    EXPECT_TRUE(json->toObject()["empty"].toBool());
     EXPECT_EQ(read->clockEnd, 100.57);
     EXPECT_FALSE(read->program);  // nothing in it plays
+    EXPECT_TRUE(QFile::exists(QDir(take).filePath("sources/1.mov")));
     // A file the repair could not read is left as it was, and nothing is left beside it.
     EXPECT_EQ(QFile::exists(QDir(take).filePath("program.mp4")), !c.program.isNull());
     if (!c.program.isNull()) {

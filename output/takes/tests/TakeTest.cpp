@@ -142,10 +142,11 @@ TEST(Take, FirstLinesStateDedupeAndFinalManifest) {
   const auto final = TakeFormat::Manifest::fromJson(*readJsonFile(fx.folder + "/take.json"));
   ASSERT_TRUE(final.ok());
   EXPECT_TRUE(final->finished);
-  EXPECT_EQ(final->frames, 3);
-  ASSERT_TRUE(final->program);
-  EXPECT_EQ(final->program->encoderClockStart, 400.0);
-  EXPECT_FALSE(final->program->firstPTS);  // the encoder never fed the program file
+  // Three frames logged, none in the program file, which the encoder never
+  // fed: the take is empty and names no program.
+  EXPECT_EQ(final->frames, 0);
+  EXPECT_TRUE(final->empty);
+  EXPECT_FALSE(final->program);
   EXPECT_EQ(final->clockEnd, 500.0);
   EXPECT_EQ(fx.problems, 0);
 }

@@ -174,4 +174,32 @@ bool forgetKeyframes(const QString& in, const QString& out) {
   return writeAll(out, *all);
 }
 
+bool damageVideoTable(const QString& in, const QString& out, const QByteArray& type) {
+  std::optional<QByteArray> all = readAll(in);
+  const std::optional<Box> table = all ? videoTable(*all, type.constData()) : std::nullopt;
+  if (!table) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(all->constData());
+  const int64_t at = table->at;
+  // Full box header (8), version and flags (4), then the table's own fields.
+  const uint32_t entries = bigEndian::readU32(bytes + at + 12);
+  if (type == "stts" && entries > 0) {
+    putU32(*all, at + 16 + 4, 0);  // the first run's sample duration
+  } else if (type == "stsz") {
+    const uint32_t count = bigEndian::readU32(bytes + at + 16);  // after the common size
+    if (count == 0) return false;
+    putU32(*all, at + 20 + 4 * int64_t(count / 2), 0x10000000);
+  } else if (type == "stco" && entries > 0) {
+    putU32(*all, at + 16 + 4 * int64_t(entries / 2), 0xFFFFFF00);
+  } else if (type == "stsc" && entries > 0) {
+    putU32(*all, at + 16 + 4, 0x00FFFFFF);  // samples per chunk of the first entry
+  } else if (type == "stss" && entries > 0) {
+    for (uint32_t e = 0; e < entries; ++e) putU32(*all, at + 16 + 4 * int64_t(e), 0x00FFFFFF - e);
+  } else if (type == "ctts" && entries > 0) {
+    putU32(*all, at + 16 + 4, 0x7FFFFFF0);
+  } else {
+    return false;
+  }
+  return writeAll(out, *all);
+}
+
 }  // namespace pellavo::mediatest

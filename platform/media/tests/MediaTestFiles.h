@@ -41,5 +41,12 @@ bool shiftVideoTimes(const QString& in, const QString& out, double seconds);
 // A copy with the video track's table of keyframes (stss) turned into free
 // space, so that the index calls every picture a keyframe. False without one.
 bool forgetKeyframes(const QString& in, const QString& out);
+// A copy whose video track's table `type` is damaged as a broken writer or a
+// disk leaves it: "stts" a run of samples with no duration (times repeat),
+// "stsz" a sample far larger than the file, "stco" a chunk past the end,
+// "stsc" a chunk said to hold every sample and more, "stss" a keyframe
+// table without the first picture, "ctts" a composition offset of years.
+// False when the track has no such table.
+bool damageVideoTable(const QString& in, const QString& out, const QByteArray& type);
 
 }  // namespace pellavo::mediatest

@@ -112,6 +112,14 @@ class Server : public QObject {
           s->write(answer(200, "OK", body.left(16), {}, body.size()));
           shared_->stalled.push_back(s);
           return;  // left open: nothing more comes
+        case Fault::unauthorized:
+          s->write(answer(401, "Unauthorized", "Access to model is restricted."));
+          s->disconnectFromHost();
+          return;
+        case Fault::notFound:
+          s->write(answer(404, "Not Found", "Entry not found"));
+          s->disconnectFromHost();
+          return;
         default: break;
       }
       s->write(answer(200, "OK", body));

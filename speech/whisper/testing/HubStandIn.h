@@ -26,6 +26,8 @@ enum class Fault {
   announceTooLarge,  // a length past the listed size announced
   stall,       // the headers and a few bytes, then nothing
   badRedirect, // a redirect to a plain-http address on another machine
+  unauthorized,  // 401, as the hub answers a gated model without a token
+  notFound,      // 404
 };
 
 class HubStandIn {

@@ -24,10 +24,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace pellavo {
@@ -137,10 +139,17 @@ TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {
     QString error;  // empty: any
   };
   const std::vector<Case> cases = {
-      {"truncated weights", weights, Fault::truncated, localized("%@ bozuk geldi", weights)},
-      {"weights with a wrong byte", weights, Fault::wrongBytes, localized("%@ bozuk geldi", weights)},
+      {"truncated weights", weights, Fault::truncated,
+       localized("%@ eksik geldi: %lld / %lld bayt", weights, qlonglong(files.at(weights).size() / 2),
+                 qlonglong(files.at(weights).size()))},
+      {"weights with a wrong byte", weights, Fault::wrongBytes,
+       localized("%@ bozuk geldi: özeti listedekiyle uyuşmuyor", weights)},
       {"a small file with a wrong byte", QStringLiteral("tokenizer.json"), Fault::wrongBytes,
-       localized("%@ bozuk geldi", QStringLiteral("tokenizer.json"))},
+       localized("%@ bozuk geldi: özeti listedekiyle uyuşmuyor", QStringLiteral("tokenizer.json"))},
+      {"a gated model without a token", weights, Fault::unauthorized,
+       localized("Sunucu %lld yanıtını verdi: bu model bir erişim anahtarı istiyor (HF_TOKEN)", 401)},
+      {"a file the hub does not have", weights, Fault::notFound,
+       localized("Sunucu 404 yanıtını verdi: böyle bir model ya da dosya yok")},
       {"a length past the listed size", weights, Fault::announceTooLarge, localized("Sunucunun yanıtı beklenenden büyük")},
       {"a redirect to a plain address elsewhere", weights, Fault::badRedirect, localized("İndirme adresi güvenli değil")},
   };
@@ -176,6 +185,36 @@ TEST(HubDownload, ASpoiltFileIsNeverKeptAndTheNextAttemptFetchesOnlyIt) {
   }
 }
 
+// A server that stops sending and one that cannot be reached say so, and only
+// the second speaks of the connection.
+TEST(HubDownload, AStallAndAnUnreachableServerSayWhichTheyAre) {
+  HubStandIn hub;
+  hub.serve(kRepo, hubtest::modelLikeFiles());
+  hub.spoil(QStringLiteral("model.safetensors"), Fault::stall);
+  QTemporaryDir dir;
+  HubAccess stalling = standInAccess(hub);
+  stalling.downloadTimeout = 1;  // the client's own limit; the stand-in never sends again
+  const auto stalled = downloadFromHub(stalling, kRepo, dir.filePath("a"), {}, notCancelled());
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.failure().message, localized("Sunucu %lld sn boyunca veri göndermedi", 1));
+  EXPECT_EQ(stalled.failure().code, kHubStallCode);
+
+  // A port nothing listens on: bound and closed again.
+  quint16 port = 0;
+  {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    port = closed.serverPort();
+  }
+  HubAccess nowhere = standInAccess(hub);
+  nowhere.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  const auto refused = downloadFromHub(nowhere, kRepo, dir.filePath("b"), {}, notCancelled());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.failure().code, kHubNetworkCode);
+  EXPECT_TRUE(refused.failure().message.startsWith(localized("Sunucuya ulaşılamadı (%@)", QString()).chopped(1)))
+      << refused.failure().message.toStdString();
+}
+
 // The manager set to the stand-in's model.
 struct ManagerFixture : whispertest::ModelFixture {
   ManagerFixture() { (void)defaults->set(QStringLiteral("transcribe.whisper.model"), kRepo); }
@@ -206,10 +245,17 @@ TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   EXPECT_EQ(m.sizeText(), QStringLiteral("0 MB"));
 
   const QString folder = QDir(f.support()).filePath(QStringLiteral("models/openai_whisper-tiny"));
+  const auto marker = WhisperModel::readMarker(*f.defaults, f.support());
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->folder, folder);
+  EXPECT_FALSE(marker->gpu);
+  EXPECT_EQ(marker->files.size(), whisperModelFiles().size());
+  for (const auto& [name, record] : marker->files)
+    EXPECT_EQ(record.size, files.at(name).size()) << name.toStdString();
   // The marker names the weights the model was prepared from.
   const QString digest = QString::fromLatin1(
       QCryptographicHash::hash(files.at(QStringLiteral("model.safetensors")), QCryptographicHash::Sha256).toHex());
-  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, false, digest}));
+  EXPECT_EQ(marker->digest, digest);
   EXPECT_EQ(WhisperModel::textKey(*f.defaults, f.support(), QStringLiteral("tr_TR")),
             whisperTextKey(QStringLiteral("openai/whisper-tiny"), digest, QStringLiteral("tr")));
   for (const QString& name : whisperModelFiles())
@@ -240,12 +286,122 @@ TEST(WhisperModelHub, AWrongFileIsDeletedAndRetriedAndAStallIsCancelledByTheRace
     const QString expected = fault == Fault::stall
                                  ? localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 2)
                                  : localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)",
-                                             localized("%@ bozuk geldi", weights), 2);
+                                             localized("%@ bozuk geldi: özeti listedekiyle uyuşmuyor", weights), 2);
     EXPECT_EQ(m.detail().notes, QStringList{expected}) << int(fault);
     EXPECT_EQ(f.pauses, std::vector<double>{3}) << int(fault);
     EXPECT_EQ(hub.fetches(weights), 2) << int(fault);
     EXPECT_EQ(hub.fetches(QStringLiteral("config.json")), 1) << int(fault) << ": kept files are not fetched again";
     EXPECT_EQ(m.detail().attempt, 2);
+  }
+}
+
+// Three failed attempts: the last says it was the last, and the state names
+// the failure; only a server out of reach asks to check the connection.
+TEST(WhisperModelHub, AFailedDownloadSaysWhatFailedAndThatItsLastAttemptWasTheLast) {
+  const QString weights = QStringLiteral("model.safetensors");
+  struct Case {
+    const char* name;
+    Fault fault;  // none: no server at all
+    bool network;
+  };
+  const Case cases[] = {
+      {"wrong bytes", Fault::wrongBytes, false},
+      {"cut short", Fault::truncated, false},
+      {"a gated model", Fault::unauthorized, false},
+      {"no such file", Fault::notFound, false},
+      {"no server", Fault::none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubStandIn hub;
+    hub.serve(kRepo, hubtest::modelLikeFiles());
+    HubAccess access = standInAccess(hub);
+    QTcpServer closed;  // bound, never listened on again: its port refuses
+    if (c.fault == Fault::none) {
+      ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+      access.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+      closed.close();
+    } else {
+      hub.spoil(weights, c.fault, 4);
+    }
+    // The sentence of one attempt, as the hub's client gives it.
+    QTemporaryDir scratch;
+    const auto direct = downloadFromHub(access, kRepo, scratch.filePath("m"), {}, notCancelled());
+    ASSERT_FALSE(direct);
+    const QString why = direct.failure().message;
+
+    ManagerFixture f;
+    WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(access));
+    m.prepare();
+    ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+    ASSERT_EQ(m.state().phase, Phase::failed);
+    EXPECT_EQ(m.detail().notes, (QStringList{localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", why, 2),
+                                             localized("İndirilemedi (%@); yeniden deneniyor (%lld/3)", why, 3),
+                                             localized("İndirilemedi (%@); bu son denemeydi", why)}));
+    EXPECT_EQ(m.state().text,
+              c.network ? localized("Model indirilemedi: %@. İnternet bağlantını kontrol edip yeniden dene.", why)
+                        : localized("Model indirilemedi: %@.", why));
+  }
+}
+
+// A file of a ready model damaged later is found when the model is next
+// looked at: never ready, the file gone, and the next preparation fetches it
+// alone again.
+TEST(WhisperModelHub, AModelFileDamagedAfterItWasReadyIsFetchedAgain) {
+  const QString weights = QStringLiteral("model.safetensors");
+  const auto files = hubtest::modelLikeFiles();
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> damage;
+  };
+  const Case cases[] = {
+      {"a byte changed",
+       [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.seek(1000);
+         const char byte = f.read(1).at(0);
+         f.seek(1000);
+         f.write(QByteArray(1, char(byte ^ 0x40)));
+       }},
+      {"cut short", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 4096)); }},
+      {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HubStandIn hub;
+    hub.serve(kRepo, files);
+    ManagerFixture f;
+    WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
+    m.prepare();
+    ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+    ASSERT_EQ(m.state().phase, Phase::ready);
+    const QString folder = WhisperModel::readMarker(*f.defaults, f.support())->folder;
+    // A copy put back with a new time but the same bytes is still the model.
+    const QString config = QDir(folder).filePath("config.json");
+    const QByteArray same = readAll(config);
+    ASSERT_TRUE(QFile::remove(config));
+    QFile again(config);
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write(same);
+    again.flush();
+    ASSERT_TRUE(again.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    again.close();
+    f.model.reset();
+    EXPECT_EQ(f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub))).state().phase, Phase::ready);
+
+    c.damage(QDir(folder).filePath(weights));
+    f.model.reset();
+    WhisperModel& after = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
+    EXPECT_EQ(after.state().phase, Phase::missing);
+    EXPECT_FALSE(WhisperModel::usable(*f.defaults, f.support()));
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(weights)));
+    after.prepare();
+    ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+    ASSERT_EQ(after.state().phase, Phase::ready) << after.state().text.toStdString();
+    EXPECT_EQ(readAll(QDir(folder).filePath(weights)), files.at(weights));
+    EXPECT_EQ(hub.fetches(weights), 2);
+    EXPECT_EQ(hub.fetches(QStringLiteral("config.json")), 1);  // kept, not fetched again
   }
 }
 

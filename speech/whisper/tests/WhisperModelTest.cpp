@@ -36,6 +36,14 @@ using hubtest::modelFolderWith;
 using test::waitUntil;
 using Phase = WhisperModel::Phase;
 
+// Where a marker says the model is and on which compute choice, and that it
+// records every model file.
+std::optional<std::pair<QString, bool>> markerPlace(const std::optional<WhisperModel::Marker>& m) {
+  if (!m) return std::nullopt;
+  EXPECT_EQ(m->files.size(), whisperModelFiles().size());
+  return std::pair{m->folder, m->gpu};
+}
+
 // An engine with no hub to fetch from.
 HubAccess nowhere() {
   HubAccess a;
@@ -415,10 +423,11 @@ TEST(WhisperModel, ThreeStalledAttemptsRetryThenFail) {
   EXPECT_EQ(f.model->detail().notes,
             (QStringList{localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 2),
                          localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 3),
-                         localized("İndirme 40 sn ilerlemedi; yeniden deneniyor (%lld/3)", 3)}));
+                         localized("İndirme 40 sn ilerlemedi; bu son denemeydi")}));
   EXPECT_EQ(f.pauses, (std::vector<double>{3, 6}));
+  // A stall is no matter of the connection: the sentence says what happened.
   EXPECT_EQ(f.model->state(),
-            WhisperModel::State::failed(localized("Model indirilemedi. İnternet bağlantını kontrol edip yeniden dene.")));
+            WhisperModel::State::failed(localized("Model indirilemedi: %@.", localized("indirme 40 sn ilerlemedi"))));
 }
 
 TEST(WhisperModel, IncompleteDownloadIsDeletedAndRetried) {
@@ -435,7 +444,7 @@ TEST(WhisperModel, IncompleteDownloadIsDeletedAndRetried) {
   EXPECT_EQ(f.pauses, std::vector<double>{3});
   EXPECT_EQ(f.model->detail().notes, QStringList{localized("İnen dosyalar eksik; silinip yeniden indiriliyor")});
   EXPECT_EQ(f.model->state().phase, Phase::ready);
-  EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{whole, false, WhisperModel::weightsDigest(whole).valueOr(QString())}));
+  EXPECT_EQ(markerPlace(WhisperModel::readMarker(*f.defaults, f.support())), (std::pair{whole, false}));
   EXPECT_TRUE(f.model->detail().downloadTook);
 }
 
@@ -486,8 +495,7 @@ TEST(WhisperModel, PreparationFallsBackAndMarksTheChoice) {
     EXPECT_EQ(alternates, c.loadAlternates) << c.name;
     EXPECT_EQ(f.model->detail().notes, c.notes) << c.name;
     if (c.end == Phase::ready) {
-      EXPECT_EQ(WhisperModel::readMarker(*f.defaults, f.support()), (WhisperModel::Marker{folder, c.gpu, WhisperModel::weightsDigest(folder).valueOr(QString())}))
-          << c.name;
+      EXPECT_EQ(markerPlace(WhisperModel::readMarker(*f.defaults, f.support())), (std::pair{folder, c.gpu})) << c.name;
       EXPECT_EQ(f.model->detail().gpu, c.gpu) << c.name;
       EXPECT_TRUE(f.model->enabled()) << c.name;
       EXPECT_FALSE(f.model->enableWhenReady()) << c.name;

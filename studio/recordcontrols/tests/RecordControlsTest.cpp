@@ -2,6 +2,10 @@
 // folders); the engine hooks are the test's.
 
 #include "studio/recordcontrols/RecordControls.h"
+#include "output/encoder/LiveEncoder.h"
+#include "output/encoder/LiveOutput.h"
+#include "platform/MediaClock.h"
+#include "platform/picture/PixelBuffer.h"
 
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -50,6 +54,19 @@ class RecordControlsTest : public ::testing::Test {
     n.defaultFolder = [this] { return dir.filePath("Pellavo"); };
     n.attachTake = [](const std::shared_ptr<Take>&) { return std::function<void()>([] {}); };
   }
+
+  // Pictures for the recording's encoder, as the frame engine hands them, so
+  // that the take's program file holds some and it is saved as a recording;
+  // waits until the encoder has made them.
+  static void feed() {
+    const auto encoder = LiveOutput::shared().recording();
+    ASSERT_TRUE(encoder);
+    const int64_t before = encoder->encodedFrames();
+    for (int i = 0; i < 3; ++i)
+      encoder->pushVideo(PixelBuffer::make(1920, 1080, PixelFormat::bgra), MediaClock::now() + i / 30.0);
+    ASSERT_TRUE(waitUntil([&] { return encoder->encodedFrames() >= before + 3; }, 30));
+  }
+
   QTemporaryDir dir;
   RecordServices n;
 };
@@ -63,6 +80,7 @@ TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
   ASSERT_TRUE(rc.isRecording());
   EXPECT_EQ(button.face(), RecordButton::Face::recording);
   EXPECT_EQ(button.toolTip(), localized("Kaydı durdur (%@)", QStringLiteral("Ctrl+Shift+R")));
+  feed();
 
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_FALSE(rc.isRecording());
@@ -78,6 +96,7 @@ TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
 
   // A second take saved within the hold replaces the first; the first hold's end leaves it.
   rc.startRecording();
+  feed();
   rc.stop();
   ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
   const QString second = rc.lastTake().value_or("");
@@ -91,6 +110,7 @@ TEST_F(RecordControlsTest, ButtonFollowsATakeFromStartToSaved) {
 TEST_F(RecordControlsTest, ASavedTakeBeforeTheButtonExistedIsNotShown) {
   RecordCenter rc(n);
   rc.startRecording();
+  feed();
   rc.stop();
   ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
   RecordButton button(rc);
@@ -159,8 +179,10 @@ TEST_F(RecordControlsTest, TheSavedFaceGoingAwayUnderThePointerStartsNothing) {
   RecordButton button(rc);
   button.show();
   rc.startRecording();
+  feed();
   rc.stop();
   ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
+  ASSERT_TRUE(rc.lastTake());
   const QString take = *rc.lastTake();
   ASSERT_EQ(button.face(), RecordButton::Face::saved);
   EXPECT_TRUE(button.toolTip().contains(QDir::toNativeSeparators(take))) << "where the take went";
@@ -204,6 +226,7 @@ TEST_F(RecordControlsTest, AFolderThatCannotBeShownIsSaid) {
   RecordButton button(rc);
   button.show();
   rc.startRecording();
+  feed();
   rc.stop();
   ASSERT_TRUE(waitUntil([&] { return !rc.busy(); }, 30));
   EXPECT_FALSE(rc.notice());

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct ModeRun {
@@ -138,12 +140,16 @@ TEST_F(ShortModes, AFileNoShortCanComeFromIsRefusedWithItsOwnReason) {
   ASSERT_TRUE(cut(dir.filePath("tam.mp4"), dir.filePath("yarim.mp4")));
   ASSERT_TRUE(cut(dir.filePath("onde.mp4"), dir.filePath("yarim-onde.mp4")));
   ASSERT_TRUE(pellavo::mediatest::shiftVideoTimes(dir.filePath("tam.mp4"), dir.filePath("bozuk.mp4"), -3000));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("kanal.mp4")).constData(), 0600), 0);  // an open would wait
+  ASSERT_TRUE(dir.mkpath("klasor.mp4"));
 
   const struct {
     const char* file;
     const char* why;
   } cases[] = {
       {"bos.mp4", "The file is empty."},
+      {"kanal.mp4", "This is not a file (a pipe, a device or a socket)."},
+      {"klasor.mp4", "This is a folder, not a file."},
       {"rastgele.mp4", "This is not a video or sound file."},
       // Cut before its index (written last), and cut after it.
       {"yarim.mp4", "The file is incomplete: its end is missing."},

@@ -1,0 +1,165 @@
+// Every headless mode that reads a path, run as the studio binary with a
+// path it must refuse: a named pipe (which an open would wait on forever), a
+// folder, an empty file and a file cut short. Each must end with status 1 and
+// one line naming the mode, the path and why, before its work begins.
+
+#include "app/CommandLineModes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+namespace {
+
+// The first word of the flag that is read as a path, and its letter; none
+// for a mode that reads no path.
+std::optional<std::pair<qsizetype, char>> firstInput(const ModeFlag& flag) {
+  const QByteArray inputs(flag.inputs);
+  for (qsizetype i = 0; i < inputs.size(); ++i)
+    if (inputs[i] != '.' && inputs[i] != '+') return std::pair{i, inputs[i]};
+  return std::nullopt;
+}
+
+class ModeInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QDir d(dir_.path());
+    pipe_ = d.filePath("kanal");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe_).constData(), 0600), 0);
+    folder_ = d.filePath("klasor");
+    ASSERT_TRUE(d.mkpath("klasor"));
+    empty_ = d.filePath("bos");
+    ASSERT_TRUE(write(empty_, {}));
+    // Cut files of each kind that has a whole form to cut.
+    const QString movie = d.filePath("tam.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                            "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac",
+                            "-shortest", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
+    cut_['m'] = d.filePath("yarim.mp4");
+    ASSERT_TRUE(write(cut_['m'], read(movie).left(read(movie).size() / 2)));
+    cut_['j'] = d.filePath("yarim.json");
+    ASSERT_TRUE(write(cut_['j'], R"({"kit": 1, "type": "moment", "name": "Bir", "tracks": {"gray": [{"t": 0,)"));
+    const QString picture = d.filePath("tam.png");
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) image.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+    ASSERT_TRUE(image.save(picture));
+    cut_['p'] = d.filePath("yarim.png");
+    ASSERT_TRUE(write(cut_['p'], read(picture).left(read(picture).size() / 2)));
+  }
+
+  static bool write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  }
+  static QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QDir home(dir_.path());
+    env.insert("HOME", home.filePath("ev"));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+      env.insert(name, home.filePath(QStringLiteral("ev/") + name));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("PULSE_SERVER", "unix:/nonexistent");
+    env.insert("PELLAVO_KIT_ROOT", home.filePath("ev/Packages"));
+    return env;
+  }
+
+  QTemporaryDir dir_;
+  QString pipe_, folder_, empty_;
+  std::map<char, QString> cut_;
+};
+
+TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
+  if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+  const QString notAFile = "This is not a file (a pipe, a device or a socket).";
+  const QString aFolder = "This is a folder, not a file.";
+  const QString notAFolder = "This is not a folder.";
+  const QString emptyFile = "The file is empty.";
+  const std::map<char, QString> cutWhy{{'m', "The file is incomplete: its end is missing."},
+                                       {'j', "The document does not read as JSON: it is damaged or cut short."},
+                                       {'p', "The picture could not be read."}};
+  struct Run {
+    QString flag;
+    QString path;
+    QString why;
+    QStringList args;
+  };
+  std::vector<Run> runs;
+  int modes = 0;
+  for (const ModeFlag& flag : modeFlags()) {
+    const auto input = firstInput(flag);
+    if (!input) continue;
+    ++modes;
+    const auto [at, kind] = *input;
+    std::vector<std::pair<QString, QString>> bad;  // path, why
+    if (kind == 'd') {
+      bad = {{pipe_, notAFolder}, {empty_, notAFolder}};
+    } else {
+      bad = {{pipe_, notAFile}, {folder_, aFolder}, {empty_, emptyFile}};
+      if (cutWhy.count(kind)) bad.push_back({cut_.at(kind), cutWhy.at(kind)});
+    }
+    for (const auto& [path, why] : bad) {
+      // Words before the path are output folders; after it, enough plain
+      // words for the mode's count, never reached.
+      QStringList args{"-app.language", "en", QString::fromLatin1(flag.flag)};
+      for (qsizetype i = 0; i < std::max(flag.required, at + 1); ++i)
+        args << (i < at ? QDir(dir_.path()).filePath(QStringLiteral("cikti-%1").arg(i)) : i == at ? path : QStringLiteral("1"));
+      runs.push_back({QString::fromLatin1(flag.flag), path, why, args});
+    }
+  }
+  EXPECT_GE(modes, 35);  // the table's readers, so that a lost letter column shows
+
+  // A few studios at a time: each is a whole process of the studio.
+  constexpr size_t kAtOnce = 4;
+  for (size_t from = 0; from < runs.size(); from += kAtOnce) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (size_t k = from; k < std::min(runs.size(), from + kAtOnce); ++k) {
+      processes.push_back(std::make_unique<QProcess>());
+      processes.back()->setProcessEnvironment(environment());
+      processes.back()->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+      processes.back()->start(PELLAVO_BINARY, runs[k].args);
+    }
+    for (size_t k = from; k < std::min(runs.size(), from + kAtOnce); ++k) {
+      const Run& run = runs[k];
+      QProcess& process = *processes[k - from];
+      SCOPED_TRACE((run.flag + " " + run.path).toStdString());
+      // A mode that opened the pipe would wait for a writer until killed.
+      const bool ended = process.waitForFinished(60000);
+      if (!ended) process.kill();
+      process.waitForFinished(5000);
+      EXPECT_TRUE(ended) << "still running";
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(process.exitCode(), 1);
+      const QString err = QString::fromUtf8(process.readAllStandardError());
+      const QString line = QStringLiteral("pellavo %1: %2: %3\n").arg(run.flag, run.path, run.why);
+      EXPECT_TRUE(err.endsWith(line)) << err.toStdString();
+      EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -795,7 +795,7 @@ std::optional<WhisperModel::Marker> WhisperModel::decodeMarker(const QByteArray&
   }
   const QString text = QString::fromUtf8(bytes);
   if (text.isEmpty()) return std::nullopt;
-  return Marker{text, false, {}};
+  return Marker{text, false, {}, {}};
 }
 
 std::optional<WhisperModel::Marker> WhisperModel::readMarker(const Defaults& defaults, const QString& supportFolder) {

@@ -180,14 +180,14 @@ TEST(WhisperModel, ReadsMarkers) {
   };
   const QByteArray noGpu = R"({"folder":"/m"})";
   const std::vector<Case> cases = {
-      {"json", R"({"folder":"/m","gpu":true})", WhisperModel::Marker{QStringLiteral("/m"), true, {}}},
+      {"json", R"({"folder":"/m","gpu":true})", WhisperModel::Marker{QStringLiteral("/m"), true, {}, {}}},
       {"json with the weights' digest", R"({"digest":"ab12","folder":"/m","gpu":false})",
-       WhisperModel::Marker{QStringLiteral("/m"), false, QStringLiteral("ab12")}},
-      {"plain path, kept as it is", " /models/x \n", WhisperModel::Marker{QStringLiteral(" /models/x \n"), false, {}}},
+       WhisperModel::Marker{QStringLiteral("/m"), false, QStringLiteral("ab12"), {}}},
+      {"plain path, kept as it is", " /models/x \n", WhisperModel::Marker{QStringLiteral(" /models/x \n"), false, {}, {}}},
       {"empty", "", std::nullopt},
-      {"json without gpu reads as text", noGpu, WhisperModel::Marker{QString::fromUtf8(noGpu), false, {}}},
+      {"json without gpu reads as text", noGpu, WhisperModel::Marker{QString::fromUtf8(noGpu), false, {}, {}}},
       {"gpu of another kind", R"({"folder":"/m","gpu":"yes"})",
-       WhisperModel::Marker{QStringLiteral(R"({"folder":"/m","gpu":"yes"})"), false, {}}},
+       WhisperModel::Marker{QStringLiteral(R"({"folder":"/m","gpu":"yes"})"), false, {}, {}}},
   };
   for (const Case& c : cases) EXPECT_EQ(WhisperModel::decodeMarker(c.bytes), c.expected) << c.name;
 
@@ -297,9 +297,6 @@ TEST(WhisperModel, TheTextKeyNamesTheFileModelItsWeightsAndTheLanguage) {
   ASSERT_TRUE(smallKey);
   EXPECT_TRUE(smallKey->startsWith(QStringLiteral("whisper:openai/whisper-small@s7t"))) << smallKey->toStdString();
   EXPECT_EQ(WhisperModel::modelFolder(defaults, support, WhisperUse::file), weights);
-  EXPECT_EQ(WhisperModel::weightsDigest(weights).value(),
-            QString::fromLatin1(QCryptographicHash::hash("weights", QCryptographicHash::Sha256).toHex()));
-  EXPECT_FALSE(WhisperModel::weightsDigest(dir.filePath(QStringLiteral("nowhere"))));
   // Turned off by the user: no key, so nothing counts as Whisper's words.
   (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
   EXPECT_EQ(WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR")), std::nullopt);

@@ -4,11 +4,17 @@
 // pen, box and clip, and the widget that drew it), and each run is judged
 // against the picture already rendered.
 //  - contrast: the run's colour, blended by its opacity, against the colour
-//    most of its box shows in the picture: 4.5:1 under 18 px, 3:1 above;
+//    most of its box shows in the picture: 4.5:1, or 3:1 for large text
+//    (24 px, or 18.7 px bold). Views that keep their drawing in a picture of
+//    their own draw it afresh for the check, so their words are measured
+//    where they are drawn;
 //  - cut: a run that overflows its clip with no scroll bar to reach the rest,
 //    or a studio text drawn shortened with "…";
-//  - native: a stock scroll bar, menu, check box or push button that the
-//    studio's style never drew.
+//  - native: a stock control (button of any kind, combo box and its list,
+//    slider, scroll bar, spin box, tab bar, menu, progress bar …) that
+//    neither the studio's style nor a style sheet of its own drew;
+//  - black: a view that shows a picture (a monitor, the editor's canvas)
+//    drawn all black.
 
 #include <QImage>
 #include <QString>
@@ -18,12 +24,35 @@ class QWidget;
 
 namespace pellavo::gfx {
 
-// The findings for `window` drawn as `picture` (device-pixel ratio 2), one line
-// each: "<kind> · <detail> · «<text>» · <widget>".
+struct LookReport {
+  // One line each: "<kind> · <detail> · «<text>» · <widget>".
+  QStringList findings;
+  // Every text run that shows, once each, as drawn.
+  QStringList texts;
+};
+
+// The findings for `window` drawn as `picture` (device-pixel ratio 2).
+LookReport lookReport(QWidget* window, const QImage& picture);
 QStringList lookFindings(QWidget* window, const QImage& picture);
 
 // Called by the studio's style for each widget it draws a part of, so the
 // check can tell a control in the studio's shapes from a platform one.
 void noteStudioDrawn(const QWidget* widget);
+
+// True while the check draws a window: a view that keeps its drawing in a
+// picture of its own draws straight onto the painter instead.
+bool lookCheckDrawing();
+
+// Marks a widget that shows a picture (engine frames, a canvas): drawn all
+// black, the check names it.
+void markPictureView(QWidget* widget);
+
+// The snapshot run's planted faults (PELLAVO_LOOK_PLANT: "contrast",
+// "english" or "black", comma-separated), so that a test can show the check
+// catches each: a faint label, an English word, a picture view drawn black.
+// Adds the labels to `window` before it is drawn.
+void plantFaults(QWidget* window);
+// Blackens the picture views of `window` in `picture` when "black" is planted.
+void plantBlackPictures(QWidget* window, QImage& picture);
 
 }  // namespace pellavo::gfx

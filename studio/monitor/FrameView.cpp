@@ -5,6 +5,7 @@
 #include "platform/picture/PixelConversion.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
+#include "platform/gfx/LookCheck.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -58,6 +59,7 @@ FrameView::FrameView(QWidget* parent, FrameStore* store)
     : QWidget(parent), store_(store ? *store : FrameStore::shared()) {
   // Every pixel is painted (picture or black), so Qt need not clear first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  gfx::markPictureView(this);
 }
 
 FrameView::~FrameView() { detach(); }

@@ -203,6 +203,10 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
     scaled_ = QImage();
     return;
   }
+  // The image kept from the last picture carries the screen's ratio: drawn
+  // into with it, the target rectangle would be counted in points and the
+  // picture enlarged by the ratio, its top-left part alone shown.
+  scaled.setDevicePixelRatio(1);
   // The picture always covers the whole view; only its transparent parts
   // show the black beneath.
   if (image.hasAlphaChannel()) scaled.fill(Qt::black);

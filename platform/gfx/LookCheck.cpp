@@ -46,6 +46,7 @@ struct TextRun {
 
 // Set only while a window is drawn for the check.
 QSet<const QWidget*>* gStudioDrawn = nullptr;
+QSet<const QWidget*>* gLitPictures = nullptr;
 
 constexpr char kPictureView[] = "pellavoPictureView";
 constexpr char kPlanted[] = "lookPlant";
@@ -296,16 +297,22 @@ void markPictureView(QWidget* widget) {
   if (widget) widget->setProperty(kPictureView, true);
 }
 
+void notePictureShown(const QWidget* widget, bool lit) {
+  if (gLitPictures && widget && lit) gLitPictures->insert(widget);
+}
+
 LookReport lookReport(QWidget* window, const QImage& picture) {
   PaintTracker tracker;
-  QSet<const QWidget*> studioDrawn;
+  QSet<const QWidget*> studioDrawn, lit;
   RunDevice device(picture.size(), tracker);
   qApp->installEventFilter(&tracker);
   gStudioDrawn = &studioDrawn;
+  gLitPictures = &lit;
   drawingForCheck = true;
   window->render(&device);
   drawingForCheck = false;
   gStudioDrawn = nullptr;
+  gLitPictures = nullptr;
   qApp->removeEventFilter(&tracker);
 
   LookReport report;
@@ -354,8 +361,8 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
   for (QWidget* w : std::as_const(tracker.painted))
     if (w->isVisible() && isStockControl(w) && !studioDrawn.contains(w) && !styledBySheet(w))
       say(QStringLiteral("native · %1 · %2").arg(QString::fromLatin1(w->metaObject()->className()), widgetName(w)));
-  for (QWidget* w : window->findChildren<QWidget*>())
-    if (w->property(kPictureView).toBool() && w->isVisible() && drawnBlack(picture, shownRect(w, window)))
+  for (const QWidget* w : std::as_const(lit))
+    if (w->isVisible() && drawnBlack(picture, shownRect(w, window)))
       say(QStringLiteral("black · picture · %1").arg(widgetName(w)));
   return report;
 }

@@ -13,8 +13,8 @@
 //  - native: a stock control (button of any kind, combo box and its list,
 //    slider, scroll bar, spin box, tab bar, menu, progress bar …) that
 //    neither the studio's style nor a style sheet of its own drew;
-//  - black: a view that shows a picture (a monitor, the editor's canvas)
-//    drawn all black.
+//  - black: a view that was given a picture (a monitor, the editor's canvas)
+//    but shows black where it lies.
 
 #include <QImage>
 #include <QString>
@@ -43,9 +43,11 @@ void noteStudioDrawn(const QWidget* widget);
 // picture of its own draws straight onto the painter instead.
 bool lookCheckDrawing();
 
-// Marks a widget that shows a picture (engine frames, a canvas): drawn all
-// black, the check names it.
+// Marks a widget that shows a picture (engine frames, a canvas).
 void markPictureView(QWidget* widget);
+// Called by a picture view as the check draws it: `lit` when the picture it
+// was given is more than black. Such a view that comes out black is named.
+void notePictureShown(const QWidget* widget, bool lit);
 
 // The snapshot run's planted faults (PELLAVO_LOOK_PLANT: "contrast",
 // "english" or "black", comma-separated), so that a test can show the check

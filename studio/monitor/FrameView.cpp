@@ -166,6 +166,7 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
 }
 
 void FrameView::paintEvent(QPaintEvent* event) {
+  if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, shownIsLit());
   QPainter painter(this);
   if (!shown_) {
     painter.fillRect(event->rect(), Qt::black);
@@ -181,6 +182,20 @@ void FrameView::paintEvent(QPaintEvent* event) {
   // Device pixel for device pixel: a repaint without a new picture (an
   // expose, a neighbour's update) only copies.
   painter.drawImage(QPointF(0, 0), scaled_);
+}
+
+bool FrameView::shownIsLit() const {
+  if (!shown_) return false;
+  const QImage image = converted_.isNull() ? QImage(shown_->plane(0), shown_->width(), shown_->height(),
+                                                    shown_->bytesPerRow(0), QImage::Format_ARGB32)
+                                           : converted_;
+  // A grid of samples: a picture with anything on it lights some of them.
+  for (int gy = 1; gy < 32; ++gy)
+    for (int gx = 1; gx < 32; ++gx) {
+      const QRgb px = image.pixel(image.width() * gx / 32, image.height() * gy / 32);
+      if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 24) return true;
+    }
+  return false;
 }
 
 void FrameView::scaleShown(const QSize& target, double ratio) {

@@ -75,6 +75,8 @@ class FrameView : public QWidget {
   void updateTimerRate();
   void showBuffer(PixelBufferRef buffer);
   void scaleShown(const QSize& target, double ratio);
+  // The shown picture has more than black in it (the look check asks).
+  bool shownIsLit() const;
 
   FrameStore& store_;
   QString sourceID_;

@@ -65,7 +65,7 @@ class Words : public QWidget {
 // Words of about 3.5:1 on the window: enough for large text only.
 QColor middling(Appearance a) { return a == Appearance::dark ? QColor(0x78, 0x78, 0x78) : QColor(0x86, 0x86, 0x86); }
 
-// A picture view: engine frames when it has them, else black.
+// A picture view given a picture: it shows it, or (the fault) draws black.
 class Picture : public QWidget {
  public:
   Picture(bool shows, QWidget* parent) : QWidget(parent), shows_(shows) {
@@ -75,6 +75,7 @@ class Picture : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, true);
     QPainter p(this);
     if (!shows_) {
       p.fillRect(rect(), Qt::black);

@@ -46,7 +46,7 @@ struct TextRun {
 
 // Set only while a window is drawn for the check.
 QSet<const QWidget*>* gStudioDrawn = nullptr;
-QSet<const QWidget*>* gLitPictures = nullptr;
+QHash<const QWidget*, QList<QPointF>>* gLitPictures = nullptr;
 
 constexpr char kPictureView[] = "pellavoPictureView";
 constexpr char kPlanted[] = "lookPlant";
@@ -234,6 +234,9 @@ bool isStockControl(const QWidget* w) {
   if (!QByteArray(m->className()).startsWith('Q') || m == &QAbstractButton::staticMetaObject) return false;
   // A combo box's open list.
   if (qstrcmp(m->className(), "QComboBoxPrivateContainer") == 0) return true;
+  // A text field's icon (its search glass, its clear mark) is the icon it is
+  // given, drawn with no shape of the platform around it.
+  if (qstrcmp(m->className(), "QLineEditIconButton") == 0) return false;
   static const QMetaObject* const stock[] = {
       &QAbstractButton::staticMetaObject, &QComboBox::staticMetaObject, &QAbstractSlider::staticMetaObject,
       &QAbstractSpinBox::staticMetaObject, &QTabBar::staticMetaObject,  &QMenu::staticMetaObject,
@@ -270,17 +273,22 @@ QRect shownRect(const QWidget* w, const QWidget* window) {
   return r & window->rect();
 }
 
-// Nearly every pixel of the view's place in the picture is black.
-bool drawnBlack(const QImage& picture, const QRect& points) {
-  const QRect r = QRect(points.topLeft() * 2, points.size() * 2) & picture.rect();
-  if (r.width() < 40 || r.height() < 40) return false;
-  long long dark = 0, all = 0;
-  for (int y = r.top(); y <= r.bottom(); y += 2) {
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-    for (int x = r.left(); x <= r.right(); x += 2, ++all)
-      if (std::max({qRed(line[x]), qGreen(line[x]), qBlue(line[x])}) <= 12) ++dark;
+// Dark at every place where the view's picture is lit; places the window
+// hides (outside an ancestor, off the window) are passed over.
+bool drawnBlack(const QImage& picture, const QWidget* view, const QWidget* window, const QList<QPointF>& lit) {
+  const QRect shown = shownRect(view, window);
+  const QPoint origin = view->mapTo(window, QPoint(0, 0));
+  int seen = 0;
+  for (const QPointF& at : lit) {
+    const QPointF point(origin.x() + at.x() * view->width(), origin.y() + at.y() * view->height());
+    if (!shown.contains(point.toPoint())) continue;
+    const QPoint pixel = (point * 2).toPoint();
+    if (!picture.rect().contains(pixel)) continue;
+    ++seen;
+    const QRgb px = picture.pixel(pixel);
+    if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 24) return false;
   }
-  return dark >= all * 97 / 100;
+  return seen > 0;
 }
 
 bool drawingForCheck = false;
@@ -297,13 +305,14 @@ void markPictureView(QWidget* widget) {
   if (widget) widget->setProperty(kPictureView, true);
 }
 
-void notePictureShown(const QWidget* widget, bool lit) {
-  if (gLitPictures && widget && lit) gLitPictures->insert(widget);
+void notePictureShown(const QWidget* widget, const QList<QPointF>& lit) {
+  if (gLitPictures && widget && !lit.isEmpty()) gLitPictures->insert(widget, lit);
 }
 
 LookReport lookReport(QWidget* window, const QImage& picture) {
   PaintTracker tracker;
-  QSet<const QWidget*> studioDrawn, lit;
+  QSet<const QWidget*> studioDrawn;
+  QHash<const QWidget*, QList<QPointF>> lit;
   RunDevice device(picture.size(), tracker);
   qApp->installEventFilter(&tracker);
   gStudioDrawn = &studioDrawn;
@@ -361,9 +370,9 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
   for (QWidget* w : std::as_const(tracker.painted))
     if (w->isVisible() && isStockControl(w) && !studioDrawn.contains(w) && !styledBySheet(w))
       say(QStringLiteral("native · %1 · %2").arg(QString::fromLatin1(w->metaObject()->className()), widgetName(w)));
-  for (const QWidget* w : std::as_const(lit))
-    if (w->isVisible() && drawnBlack(picture, shownRect(w, window)))
-      say(QStringLiteral("black · picture · %1").arg(widgetName(w)));
+  for (auto it = lit.cbegin(); it != lit.cend(); ++it)
+    if (it.key()->isVisible() && drawnBlack(picture, it.key(), window, it.value()))
+      say(QStringLiteral("black · picture · %1").arg(widgetName(it.key())));
   return report;
 }
 

@@ -17,6 +17,8 @@
 //    but shows black where it lies.
 
 #include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -45,9 +47,10 @@ bool lookCheckDrawing();
 
 // Marks a widget that shows a picture (engine frames, a canvas).
 void markPictureView(QWidget* widget);
-// Called by a picture view as the check draws it: `lit` when the picture it
-// was given is more than black. Such a view that comes out black is named.
-void notePictureShown(const QWidget* widget, bool lit);
+// Called by a picture view as the check draws it, with the places of the
+// view (0 to 1 across and down) where the picture it was given is more than
+// black. A view dark at all of them in the window's picture is named.
+void notePictureShown(const QWidget* widget, const QList<QPointF>& lit);
 
 // The snapshot run's planted faults (PELLAVO_LOOK_PLANT: "contrast",
 // "english" or "black", comma-separated), so that a test can show the check

@@ -166,7 +166,7 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
 }
 
 void FrameView::paintEvent(QPaintEvent* event) {
-  if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, shownIsLit());
+  if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, litPlaces());
   QPainter painter(this);
   if (!shown_) {
     painter.fillRect(event->rect(), Qt::black);
@@ -184,18 +184,23 @@ void FrameView::paintEvent(QPaintEvent* event) {
   painter.drawImage(QPointF(0, 0), scaled_);
 }
 
-bool FrameView::shownIsLit() const {
-  if (!shown_) return false;
+QList<QPointF> FrameView::litPlaces() const {
+  QList<QPointF> places;
+  if (!shown_ || width() <= 0 || height() <= 0) return places;
   const QImage image = converted_.isNull() ? QImage(shown_->plane(0), shown_->width(), shown_->height(),
                                                     shown_->bytesPerRow(0), QImage::Format_ARGB32)
                                            : converted_;
-  // A grid of samples: a picture with anything on it lights some of them.
+  // A grid over the view, each place read where the picture's crop puts it.
+  const QRectF crop = fillSource(image.width(), image.height(), size());
   for (int gy = 1; gy < 32; ++gy)
     for (int gx = 1; gx < 32; ++gx) {
-      const QRgb px = image.pixel(image.width() * gx / 32, image.height() * gy / 32);
-      if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 24) return true;
+      const QPointF at(gx / 32.0, gy / 32.0);
+      const QPoint source(int(crop.x() + at.x() * crop.width()), int(crop.y() + at.y() * crop.height()));
+      if (!image.rect().contains(source)) continue;
+      const QRgb px = image.pixel(source);
+      if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 40) places << at;
     }
-  return false;
+  return places;
 }
 
 void FrameView::scaleShown(const QSize& target, double ratio) {

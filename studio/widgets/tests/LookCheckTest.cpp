@@ -75,7 +75,8 @@ class Picture : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, true);
+    // Lit across its middle row.
+    if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, {{0.25, 0.5}, {0.5, 0.5}, {0.75, 0.5}});
     QPainter p(this);
     if (!shows_) {
       p.fillRect(rect(), Qt::black);

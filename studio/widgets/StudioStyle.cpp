@@ -151,6 +151,13 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
       if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)) return;
       break;
     case PE_FrameDefaultButton: return;
+    // A tool button's panel as the plain button's; one that rises only under
+    // the pointer shows none at rest.
+    case PE_PanelButtonTool:
+      gfx::noteStudioDrawn(widget);
+      if ((option->state & State_AutoRaise) && !(option->state & (State_Sunken | State_On | State_MouseOver))) return;
+      paintButtonPanel(*painter, option, a, false);
+      return;
     case PE_IndicatorCheckBox:
       gfx::noteStudioDrawn(widget);
       stylepart::paintCheckBox(*painter, option, a);
@@ -281,6 +288,8 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
       return;
     }
   }
+  // Its panel is drawn above (PE_PanelButtonTool), its icon and words as given.
+  if (control == CC_ToolButton) gfx::noteStudioDrawn(widget);
   if (control == CC_SpinBox) {
     if (const auto* box = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
       gfx::noteStudioDrawn(widget);

@@ -521,7 +521,7 @@ void AccountGateView::buildFooter() {
   auto dot = [this] {
     auto* sep = new QLabel(QStringLiteral("·"), footer_);
     sep->setFont(gfx::uiFont(11));
-    colourLabel(sep, white(0.18));
+    colourLabel(sep, white(0.55));
     return sep;
   };
   auto* site = new FooterLink(account_->websiteHost(), footer_);

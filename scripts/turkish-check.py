@@ -22,6 +22,10 @@ import pathlib
 import re
 import sys
 
+# A command line (a word that is a flag) is typed as it is, in no language.
+FLAG = re.compile(r"(^|\s)--?[A-Za-z]")
+# An address, a path or a package name: no prose either.
+MACHINE_TOKEN = re.compile(r"://|[/@]|[A-Za-z0-9]\.[A-Za-z]")
 WORD = re.compile(r"[A-Za-zÇĞİÖŞÜçğıöşüÂâÎîÛû]+")
 # The studio's name and the suffix written after its apostrophe.
 NAME_SUFFIX = re.compile(r"\bPellavo['’]([A-Za-zçğıöşüÇĞİÖŞÜ]+)")
@@ -86,7 +90,10 @@ def findings(lines, vocab):
             if wrong_suffix(match.group(1)) and match.group(0) not in said:
                 said.add(match.group(0))
                 out.append(f"turkish · suffix «{match.group(0)}» · {text} · {widget} · {picture}")
-        for word in WORD.findall(shown):
+        if FLAG.search(shown):
+            continue
+        prose = " ".join(t for t in shown.split() if not MACHINE_TOKEN.search(t))
+        for word in WORD.findall(prose):
             key = lower_tr(word)
             if key in vocab and key not in said:
                 said.add(key)

@@ -5,8 +5,8 @@
 # nothing of the user's settings is read or changed. Words after the options
 # are handed to pellavo as arguments (for example "-app.language tr").
 # A line whose options hold "lab" runs a lab instead of the studio's window
-# ("{out}" in its words is the picture folder, "{root}" the checkout); a lab
-# draws its own looks.
+# ("{out}" in its words is the picture folder, "{root}" the checkout, "{take}"
+# a short take recorded for the run); a lab draws its own looks.
 # With PELLAVO_STRINGS_CHECK=1 every view is rendered once, in English, in one
 # appearance (the texts do not change with it), and the run fails naming each
 # text the English table lacks, including texts chosen at run time.
@@ -111,6 +111,22 @@ while read -r name options arguments; do
   fi
 done < "$list"
 
+# A lab whose words hold "{take}" works on a recorded take: one short take is
+# recorded first, and each such run works on a copy of its own.
+take=""
+if grep -v '^\s*#' "$list" | grep -q '{take}'; then
+  take="$work/take"
+  mkdir -p "$work/home-take" && chmod 700 "$work/home-take"
+  if ! env -i PATH="$PATH" HOME="$work/home-take" XDG_CONFIG_HOME="$work/home-take/.config" \
+      XDG_DATA_HOME="$work/home-take/.local/share" XDG_RUNTIME_DIR="$work/home-take" XDG_CACHE_HOME="$work/home-take/.cache" \
+      LANG="${LANG:-C.UTF-8}" QT_QPA_PLATFORM=offscreen PELLAVO_KEYCHAIN=off PELLAVO_LAB_NOCHECK=1 PELLAVO_LAB_AUDIO=1 \
+      timeout 120 "$bin" --taketest "$take" 6 > "$work/take.log" 2>&1; then
+    echo "başarısız: kayıt (günlük: $work/take.log)" >&2
+    cat "$work/take.log" >&2
+    exit 1
+  fi
+fi
+
 # One view: its log and exit status beside the others'.
 snap() {
   local name=$1 options=$2 arguments=$3 strings=$4
@@ -118,7 +134,7 @@ snap() {
   # and views drawn side by side must not read each other's.
   local home="$work/home-$name" pictures=$out bench="$work/bench-$name"
   mkdir -p "$home" "$bench" && chmod 700 "$home"
-  local kitroot=() uido=(PELLAVO_UIDO="$options;snap=$name")
+  local kitroot=() harness=(PELLAVO_UIDO="$options;snap=$name")
   case ";$options;" in *";kits;"*) kitroot=(PELLAVO_KIT_ROOT="$kits") ;; esac
   case ";$options;" in
     *";lab;"*)
@@ -126,13 +142,18 @@ snap() {
       mkdir -p "$pictures"
       arguments=${arguments//\{out\}/$pictures}
       arguments=${arguments//\{root\}/$root}
-      uido=()
+      if [[ $arguments == *"{take}"* ]]; then
+        cp -r "$take/Kayıt" "$work/take-$name"
+        arguments=${arguments//\{take\}/$work/take-$name}
+      fi
+      # No harness options for a lab; the editor window's leaves out its exports.
+      harness=(PELLAVO_EDITOR_NOEXPORT=)
       ;;
   esac
   if env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
       XDG_RUNTIME_DIR="$home" XDG_CACHE_HOME="$home/.cache" LANG="${LANG:-C.UTF-8}" "${kitroot[@]}" \
       QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
-      PELLAVO_BENCH="$bench" PELLAVO_KEYCHAIN=off "${uido[@]}" PELLAVO_STRINGS_CHECK="$strings" PELLAVO_LOOK_CHECK="$look" \
+      PELLAVO_BENCH="$bench" PELLAVO_KEYCHAIN=off "${harness[@]}" PELLAVO_STRINGS_CHECK="$strings" PELLAVO_LOOK_CHECK="$look" \
       PELLAVO_LOOK_PLANT="${PELLAVO_LOOK_PLANT:-}" \
       timeout 120 "$bin" ${arguments} > "$work/$name.log" 2>&1; then
     echo 0 > "$work/$name.rc"

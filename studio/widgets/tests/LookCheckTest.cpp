@@ -215,9 +215,10 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
          tabs->setStyle(fusion());
        },
        "native · QTabBar"},
-      {"the studio's slider and combo box",
+      {"the studio's slider, combo box and tool button",
        [](QWidget& w, Appearance) {
          new QSlider(Qt::Horizontal, &w);
+         (new QToolButton(&w))->setText(QStringLiteral("Tool"));
          (new QComboBox(&w))->addItem(QStringLiteral("One"));
        },
        ""},

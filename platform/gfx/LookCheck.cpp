@@ -10,6 +10,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <array>
@@ -49,6 +52,7 @@ QSet<const QWidget*>* gStudioDrawn = nullptr;
 QHash<const QWidget*, QList<QPointF>>* gLitPictures = nullptr;
 
 constexpr char kPictureView[] = "pellavoPictureView";
+constexpr char kPictureReady[] = "pellavoPictureReady";
 constexpr char kPlanted[] = "lookPlant";
 
 // The widget whose paint event runs: each widget paints after its paint event
@@ -303,6 +307,25 @@ bool lookCheckDrawing() { return drawingForCheck; }
 
 void markPictureView(QWidget* widget) {
   if (widget) widget->setProperty(kPictureView, true);
+}
+
+void notePictureReady(QWidget* widget, bool ready) {
+  if (widget && widget->property(kPictureReady).toBool() != ready) widget->setProperty(kPictureReady, ready);
+}
+
+void waitForPictures(QWidget* window, int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  const auto waiting = [window] {
+    for (const QWidget* w : window->findChildren<QWidget*>())
+      if (w->property(kPictureView).toBool() && w->isVisible() && !w->property(kPictureReady).toBool()) return true;
+    return false;
+  };
+  while (waiting() && waited.elapsed() < ms) {
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
 }
 
 void notePictureShown(const QWidget* widget, const QList<QPointF>& lit) {

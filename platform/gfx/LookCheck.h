@@ -47,6 +47,13 @@ bool lookCheckDrawing();
 
 // Marks a widget that shows a picture (engine frames, a canvas).
 void markPictureView(QWidget* widget);
+// A picture view says whether it has a picture to show; the check waits for
+// them before it draws a window (waitForPictures).
+void notePictureReady(QWidget* widget, bool ready);
+// Lets events run until every shown picture view of `window` has a picture,
+// at most `ms` milliseconds: a view that gets none is drawn as it is.
+void waitForPictures(QWidget* window, int ms);
+
 // Called by a picture view as the check draws it, with the places of the
 // view (0 to 1 across and down) where the picture it was given is more than
 // black. A view dark at all of them in the window's picture is named.

@@ -22,7 +22,12 @@ Result<QSize> writePng(QWidget* widget, const QString& path) {
     widget->show();
   }
   const bool look = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
-  if (look) plantFaults(widget);
+  // The check judges the pictures the views show: it waits for the engine's
+  // first ones (a view that gets none in a few seconds is drawn as it is).
+  if (look) {
+    plantFaults(widget);
+    waitForPictures(widget, 4000);
+  }
   QApplication::processEvents();
   const QSize logical = widget->size();
   QImage image(logical * 2, QImage::Format_ARGB32_Premultiplied);

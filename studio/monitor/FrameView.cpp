@@ -90,6 +90,7 @@ void FrameView::hideEvent(QHideEvent* event) {
   shownSerial_ = 0;
   converted_ = QImage();
   scaled_ = QImage();
+  gfx::notePictureReady(this, false);
 }
 
 void FrameView::detach() {
@@ -146,6 +147,7 @@ void FrameView::refresh() {
     shownSerial_ = 0;
     converted_ = QImage();
     scaled_ = QImage();
+    gfx::notePictureReady(this, false);
     update();
   }
 }
@@ -162,6 +164,7 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
   converted_ = std::move(converted);
   shownSerial_ = buffer->serial();
   shown_ = std::move(buffer);
+  gfx::notePictureReady(this, true);
   update();
 }
 

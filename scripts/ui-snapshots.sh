@@ -17,8 +17,9 @@
 # drawn by the platform style instead of the studio's, picture views drawn
 # black (platform/gfx/LookCheck.h), and in Turkish English words and wrong
 # suffixes after the studio's name (scripts/turkish-check.py). The run fails
-# naming each finding not in scripts/ui-look-allow.txt, and each line of that
-# list that no finding used. Both checks at once share the English runs.
+# naming each finding not in scripts/ui-look-allow.txt and, when the whole
+# list is drawn, each line of it that no finding used. Both checks at once
+# share the English runs.
 # PELLAVO_SNAP_JOBS runs that many views at once (the cores, at most 6);
 # PELLAVO_LOOK_LANGUAGES and PELLAVO_LOOK_LOOKS narrow the look check's
 # languages ("en tr") and appearances ("dark light"), PELLAVO_LOOK_PLANT plants

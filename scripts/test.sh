@@ -106,15 +106,14 @@ check libcomments "library comments" python3 "$root/scripts/check-library-commen
 check includes "include check" python3 "$root/scripts/check-includes.py" "$build"
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
-# Every view of the snapshot list shows English only: rendered once each in
-# English, offscreen, it names any text the table lacks, those chosen at run time too.
-check viewstrings "English texts in the views" env PELLAVO_STRINGS_CHECK=1 \
-  "$root/scripts/ui-snapshots.sh" "$build/strings-views"
-# Every view of the snapshot list, in both looks, is readable as drawn: text
-# contrast against the picture behind it, no text cut short, no stock control
-# in the platform's shapes.
-check viewlook "the views' contrast, cut texts and native controls" env PELLAVO_LOOK_CHECK=1 \
-  "$root/scripts/ui-snapshots.sh" "$build/look-views"
+# Every view of the snapshot list and the labs' views, in both languages and
+# both looks, is readable as drawn: text contrast against the picture behind
+# it, no text cut short, no stock control in the platform's shapes, no picture
+# view black, in Turkish no English word and no wrong suffix after the
+# studio's name; its English runs show English only, naming any text the
+# table lacks, those chosen at run time too. Several views are drawn at once.
+check views "the views' English texts, contrast, cut texts, native controls, pictures and Turkish" \
+  env PELLAVO_STRINGS_CHECK=1 PELLAVO_LOOK_CHECK=1 "$root/scripts/ui-snapshots.sh" "$build/look-views"
 
 # Builds the test binaries listed in a file (and any further targets named in
 # STAGE_EXTRA) into their own folder with a sanitizer and runs them:

@@ -3,6 +3,7 @@
 #include "agent/views/AgentParts.h"
 #include "platform/gfx/Symbols.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
@@ -196,7 +197,16 @@ class AgentEffortHeader : public QWidget {
   }
 
  protected:
-  QColor titleColour() const { return automatic ? Palette::primary(appearanceOf(this)) : accent; }
+  // The effort's colour as words: moved as far towards the label as the card's
+  // faint fill over any of the studio's grounds needs to read at 4.5:1.
+  QColor titleColour() const {
+    const Appearance a = appearanceOf(this);
+    if (automatic) return Palette::primary(a);
+    QColor ink = accent;
+    for (const AdaptiveColor& ground : {Palette::window, Palette::panel, Palette::elevated})
+      ink = readableOn(ink, paintedOver(Palette::primary(a, 0.04), ground.in(a)));
+    return ink;
+  }
 
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

@@ -1,6 +1,7 @@
 #include "app/crash/CrashPrompt.h"
 
 #include "app/crash/CrashReports.h"
+#include "platform/gfx/LookCheck.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
@@ -34,6 +35,7 @@ class PromptButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    gfx::noteStudioDrawn(this);  // its own studio capsule, not the platform's button
     const Appearance a = appearanceOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -61,7 +61,9 @@ class ChoiceButton : public QAbstractButton {
     const double pad = kind_ == Kind::card ? 14 : 11;
     drawPlatformGlyph(p, QRectF(pad, (height() - glyph) / 2, glyph, glyph), platform_);
     const double x = pad + glyph + (kind_ == Kind::card ? 12 : 9);
-    const double right = width() - pad - (ready && kind_ != Kind::card ? 18 : 0);
+    // The ready mark stands beside the name's row: the line under it keeps the full width.
+    const double lineRight = width() - pad;
+    const double right = lineRight - (ready && kind_ != Kind::card ? 18 : 0);
     QString name = kind_ == Kind::row ? localized("Özel RTMP sunucusu") : shownName(platform_);
     QString line = kind_ == Kind::row ? localized("Kendi sunucun ya da listede olmayan bir platform")
                                       : capabilityLine(platform_);
@@ -87,11 +89,11 @@ class ChoiceButton : public QAbstractButton {
     }
     p.setFont(lineFont);
     p.setPen(Palette::secondary(a));
-    p.drawText(QRectF(x, top + nameH + 1, right - x, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(lineFont).elidedText(line, Qt::ElideRight, right - x));
+    p.drawText(QRectF(x, top + nameH + 1, lineRight - x, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(lineFont).elidedText(line, Qt::ElideRight, lineRight - x));
     if (ready && kind_ != Kind::card) {
       const double side = gfx::symbolBoxForText(12);
-      gfx::drawSymbol(p, QRectF(width() - pad - side, (height() - side) / 2, side, side),
+      gfx::drawSymbol(p, QRectF(width() - pad - side, top + (nameH - side) / 2, side, side),
                       QStringLiteral("checkmark.circle.fill"), Palette::success.in(a));
     }
   }

@@ -4,19 +4,28 @@
 
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSet>
+#include <QTabBar>
+#include <QTimer>
 #include <QTextEdit>
 
 #include <array>
@@ -34,11 +43,17 @@ struct TextRun {
   QColor pen;
   double opacity = 1;
   double pixelSize = 0;
+  bool bold = false;
   QPointer<QWidget> widget;
 };
 
 // Set only while a window is drawn for the check.
 QSet<const QWidget*>* gStudioDrawn = nullptr;
+QHash<const QWidget*, QList<QPointF>>* gLitPictures = nullptr;
+
+constexpr char kPictureView[] = "pellavoPictureView";
+constexpr char kPictureReady[] = "pellavoPictureReady";
+constexpr char kPlanted[] = "lookPlant";
 
 // The widget whose paint event runs: each widget paints after its paint event
 // is sent, its children after it.
@@ -91,6 +106,7 @@ class RunEngine : public QPaintEngine {
     run.opacity = painter()->opacity();
     const QFont font = item.font();
     run.pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    run.bold = font.weight() >= QFont::Bold;
     run.widget = tracker_.current;
     runs.push_back(run);
   }
@@ -210,11 +226,76 @@ bool inactiveEntry(QWidget* window, const TextRun& run) {
 
 QString quoted(const QString& text) { return QStringLiteral("«") + text.simplified().left(60) + QStringLiteral("»"); }
 
+// Large text as WCAG has it: 18 pt (24 px), or 14 pt (18.7 px) bold.
+bool largeText(const TextRun& run) { return run.pixelSize >= 24 || (run.bold && run.pixelSize >= 18.66); }
+
+// A control whose class is Qt's own and that paints its look through the
+// style: a class of the studio's that paints itself is not one.
 bool isStockControl(const QWidget* w) {
   const QMetaObject* m = w->metaObject();
-  return m == &QScrollBar::staticMetaObject || m == &QMenu::staticMetaObject || m == &QCheckBox::staticMetaObject ||
-         m == &QPushButton::staticMetaObject;
+  // QAbstractButton paints nothing itself: a class that shows as it is a
+  // subclass of the studio's without its own meta-object, which paints.
+  if (!QByteArray(m->className()).startsWith('Q') || m == &QAbstractButton::staticMetaObject) return false;
+  // A combo box's open list.
+  if (qstrcmp(m->className(), "QComboBoxPrivateContainer") == 0) return true;
+  // A text field's icon (its search glass, its clear mark) is the icon it is
+  // given, drawn with no shape of the platform around it.
+  if (qstrcmp(m->className(), "QLineEditIconButton") == 0) return false;
+  static const QMetaObject* const stock[] = {
+      &QAbstractButton::staticMetaObject, &QComboBox::staticMetaObject, &QAbstractSlider::staticMetaObject,
+      &QAbstractSpinBox::staticMetaObject, &QTabBar::staticMetaObject,  &QMenu::staticMetaObject,
+      &QMenuBar::staticMetaObject,        &QProgressBar::staticMetaObject};
+  for (const QMetaObject* base : stock)
+    if (m->inherits(base)) return true;
+  return false;
 }
+
+// A style sheet that dresses the control: its own, or one above it (or the
+// application's) that names its class, a class it comes from, or its name.
+bool styledBySheet(const QWidget* w) {
+  if (!w->styleSheet().isEmpty()) return true;
+  QStringList names;
+  for (const QMetaObject* m = w->metaObject(); m && m != &QWidget::staticMetaObject; m = m->superClass())
+    names << QString::fromLatin1(m->className());
+  if (!w->objectName().isEmpty()) names << QLatin1Char('#') + w->objectName();
+  const auto names_it = [&](const QString& sheet) {
+    for (const QString& name : std::as_const(names))
+      if (sheet.contains(name)) return true;
+    return false;
+  };
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (!p->styleSheet().isEmpty() && names_it(p->styleSheet())) return true;
+  return names_it(qApp->styleSheet());
+}
+
+// The part of `w` the window shows, in the window's points: its rectangle
+// within every ancestor's.
+QRect shownRect(const QWidget* w, const QWidget* window) {
+  QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+  for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    r &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+  return r & window->rect();
+}
+
+// Dark at every place where the view's picture is lit; places the window
+// hides (outside an ancestor, off the window) are passed over.
+bool drawnBlack(const QImage& picture, const QWidget* view, const QWidget* window, const QList<QPointF>& lit) {
+  const QRect shown = shownRect(view, window);
+  const QPoint origin = view->mapTo(window, QPoint(0, 0));
+  int seen = 0;
+  for (const QPointF& at : lit) {
+    const QPointF point(origin.x() + at.x() * view->width(), origin.y() + at.y() * view->height());
+    if (!shown.contains(point.toPoint())) continue;
+    const QPoint pixel = (point * 2).toPoint();
+    if (!picture.rect().contains(pixel)) continue;
+    ++seen;
+    const QRgb px = picture.pixel(pixel);
+    if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 24) return false;
+  }
+  return seen > 0;
+}
+
+bool drawingForCheck = false;
 
 }  // namespace
 
@@ -222,27 +303,67 @@ void noteStudioDrawn(const QWidget* widget) {
   if (gStudioDrawn && widget) gStudioDrawn->insert(widget);
 }
 
-QStringList lookFindings(QWidget* window, const QImage& picture) {
+bool lookCheckDrawing() { return drawingForCheck; }
+
+void markPictureView(QWidget* widget) {
+  if (widget) widget->setProperty(kPictureView, true);
+}
+
+void notePictureReady(QWidget* widget, bool ready) {
+  if (widget && widget->property(kPictureReady).toBool() != ready) widget->setProperty(kPictureReady, ready);
+}
+
+void waitForPictures(QWidget* window, int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  const auto waiting = [window] {
+    for (const QWidget* w : window->findChildren<QWidget*>())
+      if (w->property(kPictureView).toBool() && w->isVisible() && !w->property(kPictureReady).toBool()) return true;
+    return false;
+  };
+  while (waiting() && waited.elapsed() < ms) {
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
+}
+
+void notePictureShown(const QWidget* widget, const QList<QPointF>& lit) {
+  if (gLitPictures && widget && !lit.isEmpty()) gLitPictures->insert(widget, lit);
+}
+
+LookReport lookReport(QWidget* window, const QImage& picture) {
   PaintTracker tracker;
   QSet<const QWidget*> studioDrawn;
+  QHash<const QWidget*, QList<QPointF>> lit;
   RunDevice device(picture.size(), tracker);
   qApp->installEventFilter(&tracker);
   gStudioDrawn = &studioDrawn;
+  gLitPictures = &lit;
+  drawingForCheck = true;
   window->render(&device);
+  drawingForCheck = false;
   gStudioDrawn = nullptr;
+  gLitPictures = nullptr;
   qApp->removeEventFilter(&tracker);
 
-  QStringList findings;
+  LookReport report;
+  QStringList& findings = report.findings;
   QSet<QString> said;
   const auto say = [&](const QString& line) {
     if (!said.contains(line)) findings << line;
     said.insert(line);
   };
+  QSet<QString> read;
   for (const TextRun& run : device.engine().runs) {
     QRectF seen = run.clip.isNull() ? run.box : run.box & run.clip;
     seen &= QRectF(picture.rect());
     if (seen.width() < 2 || seen.height() < 2 || hidden(window, run)) continue;
     const QString where = widgetName(run.widget);
+    if (const QString line = QStringLiteral("«%1» · %2").arg(run.text.simplified(), where); !read.contains(line)) {
+      read.insert(line);
+      report.texts << line;
+    }
     // Cut: the clip takes more than a sliver of the glyphs, with no bar to scroll to the rest.
     if (!showsTypedText(run.widget)) {
       const double cutX = run.box.width() - seen.width();
@@ -264,15 +385,64 @@ QStringList lookFindings(QWidget* window, const QImage& picture) {
     pen.setAlphaF(static_cast<float>(alpha));
     const QColor ink = paintedOver(pen, bg);
     const double ratio = contrastRatio(ink, bg);
-    const double least = run.pixelSize < 18 ? 4.5 : 3.0;
+    const double least = largeText(run) ? 3.0 : 4.5;
     if (ratio < least)
       say(QStringLiteral("contrast · %1:1 < %2 · %3 · %4")
               .arg(QString::number(ratio, 'f', 2), QString::number(least), quoted(run.text), where));
   }
   for (QWidget* w : std::as_const(tracker.painted))
-    if (w->isVisible() && isStockControl(w) && !studioDrawn.contains(w))
+    if (w->isVisible() && isStockControl(w) && !studioDrawn.contains(w) && !styledBySheet(w))
       say(QStringLiteral("native · %1 · %2").arg(QString::fromLatin1(w->metaObject()->className()), widgetName(w)));
-  return findings;
+  for (auto it = lit.cbegin(); it != lit.cend(); ++it)
+    if (it.key()->isVisible() && drawnBlack(picture, it.key(), window, it.value()))
+      say(QStringLiteral("black · picture · %1").arg(widgetName(it.key())));
+  return report;
+}
+
+QStringList lookFindings(QWidget* window, const QImage& picture) { return lookReport(window, picture).findings; }
+
+namespace {
+
+QStringList plants() {
+  return qEnvironmentVariable("PELLAVO_LOOK_PLANT").split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+void plantFaults(QWidget* window) {
+  const QStringList asked = plants();
+  if (asked.isEmpty() || window->findChild<QLabel*>(QString::fromLatin1(kPlanted))) return;
+  int y = 8;
+  const auto plant = [&](const QString& text, const QColor& colour) {
+    auto* label = new QLabel(text, window);
+    label->setObjectName(QString::fromLatin1(kPlanted));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    label->setAutoFillBackground(true);
+    label->adjustSize();
+    label->move(8, y);
+    label->show();
+    label->raise();
+    y += label->height() + 4;
+  };
+  const QPalette palette = window->palette();
+  const QColor ground = palette.color(QPalette::Window);
+  const QColor ink = palette.color(QPalette::WindowText);
+  // A fifth of the way from the ground to the ink: about 1.5:1.
+  if (asked.contains(QStringLiteral("contrast")))
+    plant(QStringLiteral("Soluk bir not"), QColor::fromRgbF(ground.redF() * 0.8f + ink.redF() * 0.2f,
+                                                             ground.greenF() * 0.8f + ink.greenF() * 0.2f,
+                                                             ground.blueF() * 0.8f + ink.blueF() * 0.2f));
+  if (asked.contains(QStringLiteral("english"))) plant(QStringLiteral("Settings"), ink);
+  QApplication::processEvents();
+}
+
+void plantBlackPictures(QWidget* window, QImage& picture) {
+  if (!plants().contains(QStringLiteral("black"))) return;
+  QPainter p(&picture);
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->property(kPictureView).toBool() && w->isVisible()) p.fillRect(shownRect(w, window), Qt::black);
 }
 
 }  // namespace pellavo::gfx

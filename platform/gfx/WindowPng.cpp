@@ -21,17 +21,34 @@ Result<QSize> writePng(QWidget* widget, const QString& path) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
   }
+  const bool look = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
+  // The check judges the pictures the views show: it waits for the engine's
+  // first ones (a view that gets none in a few seconds is drawn as it is).
+  if (look) {
+    plantFaults(widget);
+    waitForPictures(widget, 4000);
+  }
   QApplication::processEvents();
   const QSize logical = widget->size();
   QImage image(logical * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2);
   image.fill(Qt::transparent);
   widget->render(&image);
-  // The snapshot run measures what it draws (scripts/ui-snapshots.sh collects the lines).
-  if (qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1")) {
+  // The snapshot run measures what it draws (scripts/ui-snapshots.sh collects
+  // the lines): the findings, and every text shown with the interface's
+  // language, which the Turkish check reads.
+  if (look) {
+    plantBlackPictures(widget, image);
     const QString name = QFileInfo(path).completeBaseName();
-    for (const QString& finding : lookFindings(widget, image))
-      std::fputs(QStringLiteral("[görünüm] %1 · %2\n").arg(finding, name).toUtf8().constData(), stdout);
+    const LookReport report = lookReport(widget, image);
+    QByteArray lines;
+    for (const QString& finding : report.findings)
+      lines += QStringLiteral("[görünüm] %1 · %2\n").arg(finding, name).toUtf8();
+    const QString language = runningLanguage();
+    for (const QString& text : report.texts)
+      lines += QStringLiteral("[yazı] %1 · %2 · %3\n").arg(language, text, name).toUtf8();
+    std::fwrite(lines.constData(), 1, static_cast<size_t>(lines.size()), stdout);
+    std::fflush(stdout);
   }
   QImageWriter writer(path, "png");
   if (!writer.write(image))

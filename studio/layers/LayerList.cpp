@@ -422,7 +422,9 @@ void LayerList::paintRow(QPainter& p, int index, const LayerRow& row, const Laye
     p.restore();
   }
   const QRectF glyph(chevron.right(), r.top(), kGlyphWidth, kLayerRowHeight);
-  LayerGlyph{look.symbol, 11}.draw(p, glyph, Palette::ink.in(a, bright ? 0.55 : 0.25));
+  // The text kind's mark is a letter, read as text: the shown rows' marks
+  // take the secondary label's strength, which reads at 4.5:1.
+  LayerGlyph{look.symbol, 11}.draw(p, glyph, bright ? Palette::secondary(a) : Palette::ink.in(a, 0.25));
 
   if (!(field_ && fieldFor_ == row.id)) {
     const QFont font = gfx::uiFont(12, row.isGroup ? gfx::UiWeight::medium : gfx::UiWeight::regular);

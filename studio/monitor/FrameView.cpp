@@ -5,6 +5,7 @@
 #include "platform/picture/PixelConversion.h"
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
+#include "platform/gfx/LookCheck.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -58,6 +59,7 @@ FrameView::FrameView(QWidget* parent, FrameStore* store)
     : QWidget(parent), store_(store ? *store : FrameStore::shared()) {
   // Every pixel is painted (picture or black), so Qt need not clear first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  gfx::markPictureView(this);
 }
 
 FrameView::~FrameView() { detach(); }
@@ -88,6 +90,7 @@ void FrameView::hideEvent(QHideEvent* event) {
   shownSerial_ = 0;
   converted_ = QImage();
   scaled_ = QImage();
+  gfx::notePictureReady(this, false);
 }
 
 void FrameView::detach() {
@@ -144,6 +147,7 @@ void FrameView::refresh() {
     shownSerial_ = 0;
     converted_ = QImage();
     scaled_ = QImage();
+    gfx::notePictureReady(this, false);
     update();
   }
 }
@@ -160,10 +164,12 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
   converted_ = std::move(converted);
   shownSerial_ = buffer->serial();
   shown_ = std::move(buffer);
+  gfx::notePictureReady(this, true);
   update();
 }
 
 void FrameView::paintEvent(QPaintEvent* event) {
+  if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, litPlaces());
   QPainter painter(this);
   if (!shown_) {
     painter.fillRect(event->rect(), Qt::black);
@@ -179,6 +185,25 @@ void FrameView::paintEvent(QPaintEvent* event) {
   // Device pixel for device pixel: a repaint without a new picture (an
   // expose, a neighbour's update) only copies.
   painter.drawImage(QPointF(0, 0), scaled_);
+}
+
+QList<QPointF> FrameView::litPlaces() const {
+  QList<QPointF> places;
+  if (!shown_ || width() <= 0 || height() <= 0) return places;
+  const QImage image = converted_.isNull() ? QImage(shown_->plane(0), shown_->width(), shown_->height(),
+                                                    shown_->bytesPerRow(0), QImage::Format_ARGB32)
+                                           : converted_;
+  // A grid over the view, each place read where the picture's crop puts it.
+  const QRectF crop = fillSource(image.width(), image.height(), size());
+  for (int gy = 1; gy < 32; ++gy)
+    for (int gx = 1; gx < 32; ++gx) {
+      const QPointF at(gx / 32.0, gy / 32.0);
+      const QPoint source(int(crop.x() + at.x() * crop.width()), int(crop.y() + at.y() * crop.height()));
+      if (!image.rect().contains(source)) continue;
+      const QRgb px = image.pixel(source);
+      if (std::max({qRed(px), qGreen(px), qBlue(px)}) > 40) places << at;
+    }
+  return places;
 }
 
 void FrameView::scaleShown(const QSize& target, double ratio) {
@@ -201,6 +226,10 @@ void FrameView::scaleShown(const QSize& target, double ratio) {
     scaled_ = QImage();
     return;
   }
+  // The image kept from the last picture carries the screen's ratio: drawn
+  // into with it, the target rectangle would be counted in points and the
+  // picture enlarged by the ratio, its top-left part alone shown.
+  scaled.setDevicePixelRatio(1);
   // The picture always covers the whole view; only its transparent parts
   // show the black beneath.
   if (image.hasAlphaChannel()) scaled.fill(Qt::black);

@@ -15,6 +15,8 @@
 
 #include "platform/picture/PixelBuffer.h"
 
+#include <QList>
+#include <QPointF>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -75,6 +77,9 @@ class FrameView : public QWidget {
   void updateTimerRate();
   void showBuffer(PixelBufferRef buffer);
   void scaleShown(const QSize& target, double ratio);
+  // The places of the view where the shown picture is more than black, 0 to 1
+  // across and down (the look check asks).
+  QList<QPointF> litPlaces() const;
 
   FrameStore& store_;
   QString sourceID_;

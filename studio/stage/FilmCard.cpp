@@ -233,7 +233,8 @@ void FilmCard::paintOverlay(QPainter& p) {
     x += dot;
   }
   p.setFont(font);
-  p.setPen(Palette::primary(a, 0.55 + 0.45 * bright));
+  // An idle name in the secondary label's strength, which reads at 4.5:1.
+  p.setPen(Palette::primary(a, 0.73 + 0.27 * bright));
   p.drawText(QRectF(x, rowTop, textWidth + 1, kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 

@@ -3,6 +3,8 @@
 // frames, corners and badges drawn over other children (a picture view paints
 // over its parent, so what lies on top of it must be a child above it).
 
+#include "platform/gfx/LookCheck.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
@@ -33,7 +35,8 @@ class PaintedLayer : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
-    if (!key_) {
+    // The look check measures the words where they are drawn, not in a copy.
+    if (!key_ || gfx::lookCheckDrawing()) {
       p.setRenderHint(QPainter::Antialiasing);
       paint_(p, QRectF(rect()));
       return;

@@ -1,5 +1,6 @@
 #include "studio/widgets/OnAirPill.h"
 
+#include "platform/gfx/Contrast.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
@@ -27,7 +28,10 @@ void OnAirPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = rect();
-  look::fillRounded(p, box, look::capsuleRadius(box), Palette::live());
+  // The live red deepened as far as the white words need to read at 4.5:1.
+  QColor fill = Palette::live();
+  while (gfx::contrastRatio(Qt::white, fill) < 4.5) fill = fill.darker(104);
+  look::fillRounded(p, box, look::capsuleRadius(box), fill);
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawEllipse(QRectF(kPadding, box.center().y() - kDot / 2, kDot, kDot));

@@ -9,6 +9,7 @@
 #include "studio/widgets/StudioStyleParts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -150,6 +151,13 @@ void StudioStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
       if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)) return;
       break;
     case PE_FrameDefaultButton: return;
+    // A tool button's panel as the plain button's; one that rises only under
+    // the pointer shows none at rest.
+    case PE_PanelButtonTool:
+      gfx::noteStudioDrawn(widget);
+      if ((option->state & State_AutoRaise) && !(option->state & (State_Sunken | State_On | State_MouseOver))) return;
+      paintButtonPanel(*painter, option, a, false);
+      return;
     case PE_IndicatorCheckBox:
       gfx::noteStudioDrawn(widget);
       stylepart::paintCheckBox(*painter, option, a);
@@ -200,7 +208,12 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
         // A combo box's list lies on a view of its own, painted in the palette
         // of a menu without an owner: its rows carry the menu's surface, in
         // the combo box's own look, so they match the panel around them.
-        if (qobject_cast<const QComboBox*>(widget)) painter->fillRect(option->rect, Palette::elevated.in(a));
+        if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+          painter->fillRect(option->rect, Palette::elevated.in(a));
+          // The open list and its frame are the combo box's, drawn here row by row.
+          gfx::noteStudioDrawn(combo->view());
+          if (combo->view()) gfx::noteStudioDrawn(combo->view()->parentWidget());
+        }
         gfx::noteStudioDrawn(widget);
         stylepart::paintMenuItem(*painter, item, a);
         return;
@@ -210,6 +223,7 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
     case CE_MenuEmptyArea: return;
     case CE_MenuBarItem:
       if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        gfx::noteStudioDrawn(widget);
         painter->fillRect(option->rect, option->palette.window());
         stylepart::paintMenuBarItem(*painter, item, a);
         return;
@@ -221,6 +235,7 @@ void StudioStyle::drawControl(ControlElement element, const QStyleOption* option
       return;
     // A thin capsule, filled up to the progress in the ink; a busy bar keeps Fusion's moving stripes.
     case CE_ProgressBarGroove:
+      gfx::noteStudioDrawn(widget);
       painter->save();
       painter->setRenderHint(QPainter::Antialiasing);
       look::fillRounded(*painter, QRectF(option->rect), look::capsuleRadius(QRectF(option->rect)), Palette::primary(a, 0.09));
@@ -273,14 +288,18 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
       return;
     }
   }
+  // Its panel is drawn above (PE_PanelButtonTool), its icon and words as given.
+  if (control == CC_ToolButton) gfx::noteStudioDrawn(widget);
   if (control == CC_SpinBox) {
     if (const auto* box = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
+      gfx::noteStudioDrawn(widget);
       stylepart::paintSpinBox(*painter, box, a);
       return;
     }
   }
   if (control == CC_ComboBox) {
     if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+      gfx::noteStudioDrawn(widget);
       if (combo->editable)
         paintFieldPanel(*painter, QRectF(option->rect), option, a);
       else if (combo->frame)
@@ -299,6 +318,7 @@ void StudioStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
   }
   if (control == CC_Slider) {
     if (const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+      gfx::noteStudioDrawn(widget);
       const bool enabled = option->state & State_Enabled;
       const bool horizontal = slider->orientation == Qt::Horizontal;
       const QRectF groove = QRectF(subControlRect(CC_Slider, slider, SC_SliderGroove, widget));

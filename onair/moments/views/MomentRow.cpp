@@ -183,11 +183,13 @@ void CellField::paintEvent(QPaintEvent*) {
   const QRectF well = QRectF(rect()).adjusted(4, 0, -4, 0);
   const bool focus = focused();
   // The appearance is known only once the field is in a window, so the text tones follow it here.
+  // A faded (hidden) row's text takes the secondary label, its placeholder
+  // stays as it is: both still read, as the field is still edited.
   QPalette pal = edit_->palette();
-  if (pal.color(QPalette::Text) != Palette::primary(a, opacity_) ||
-      pal.color(QPalette::PlaceholderText) != Palette::secondary(a, opacity_)) {
-    pal.setColor(QPalette::Text, Palette::primary(a, opacity_));
-    pal.setColor(QPalette::PlaceholderText, Palette::secondary(a, opacity_));
+  const QColor text = opacity_ < 1 ? Palette::secondary(a) : Palette::primary(a);
+  if (pal.color(QPalette::Text) != text || pal.color(QPalette::PlaceholderText) != Palette::secondary(a)) {
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::PlaceholderText, Palette::secondary(a));
     edit_->setPalette(pal);
   }
   if (focus) {
@@ -386,18 +388,20 @@ void MomentRow::paintEvent(QPaintEvent*) {
                   dragging_ ? Palette::primary(a) : Palette::secondary(a), gfx::UiWeight::medium);
   const bool shown = !hidden();
   // Title block.
+  // A hidden moment's title steps back to the secondary label, which still
+  // reads at 4.5:1: its fields stay editable, so nothing of it is dimmed past reading.
   p.save();
-  p.setOpacity(shown ? 1.0 : 0.45);
+  const QColor titleInk = shown ? Palette::primary(a) : Palette::secondary(a);
   const double ss = gfx::symbolBoxForText(12.5);
   const QString sym = gfx::symbolFile(moment_.symbol).isEmpty() ? gfx::symbol("sparkles") : moment_.symbol;
-  gfx::drawSymbol(p, QRectF(kTitleX + 6 + (18 - ss) / 2, (kPitch - ss) / 2, ss, ss), sym, Palette::primary(a),
+  gfx::drawSymbol(p, QRectF(kTitleX + 6 + (18 - ss) / 2, (kPitch - ss) / 2, ss, ss), sym, titleInk,
                   gfx::UiWeight::medium);
   const double tx = kTitleX + 6 + 18 + 9, tw = kTitleX + kTitleW - tx - 2;
   const QFont titleFont = gfx::uiFont(13), originFont = gfx::uiFont(10.5);
   const double th = QFontMetricsF(titleFont).height(), oh = QFontMetricsF(originFont).height();
   const double top = (kPitch - th - 1 - oh) / 2;
   p.setFont(titleFont);
-  p.setPen(Palette::primary(a));
+  p.setPen(titleInk);
   p.drawText(QRectF(tx, top, tw, th), Qt::AlignLeft | Qt::AlignVCenter,
              QFontMetricsF(titleFont).elidedText(moment_.title, Qt::ElideRight, tw));
   p.setFont(originFont);

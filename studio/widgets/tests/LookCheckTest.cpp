@@ -11,12 +11,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -30,11 +35,19 @@ namespace {
 // from the first text on.
 const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
 
-// A label drawn by hand in one colour, as the studio's own views draw.
+// A label drawn by hand in one colour, as the studio's own views draw; with
+// a pixel size, in that size (and weight).
 class Words : public QWidget {
  public:
-  Words(QString text, QColor colour, QWidget* parent) : QWidget(parent), text_(std::move(text)), colour_(colour) {
-    setMinimumSize(200, 24);
+  Words(QString text, QColor colour, QWidget* parent, int pixels = 0, bool bold = false)
+      : QWidget(parent), text_(std::move(text)), colour_(colour) {
+    if (pixels > 0) {
+      QFont f = font();
+      f.setPixelSize(pixels);
+      f.setBold(bold);
+      setFont(f);
+    }
+    setMinimumSize(200, std::max(24, pixels + 12));
   }
 
  protected:
@@ -48,6 +61,41 @@ class Words : public QWidget {
   QString text_;
   QColor colour_;
 };
+
+// Words of about 3.5:1 on the window: enough for large text only.
+QColor middling(Appearance a) { return a == Appearance::dark ? QColor(0x78, 0x78, 0x78) : QColor(0x86, 0x86, 0x86); }
+
+// A picture view given a picture: it shows it, or (the fault) draws black.
+class Picture : public QWidget {
+ public:
+  Picture(bool shows, QWidget* parent) : QWidget(parent), shows_(shows) {
+    gfx::markPictureView(this);
+    setMinimumSize(160, 90);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    // Lit across its middle row.
+    if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, {{0.25, 0.5}, {0.5, 0.5}, {0.75, 0.5}});
+    QPainter p(this);
+    if (!shows_) {
+      p.fillRect(rect(), Qt::black);
+      return;
+    }
+    QLinearGradient sky(0, 0, 0, height());
+    sky.setColorAt(0, QColor(0x30, 0x60, 0xa0));
+    sky.setColorAt(1, QColor(0xd0, 0xa0, 0x60));
+    p.fillRect(rect(), sky);
+  }
+
+ private:
+  bool shows_;
+};
+
+QStyle* fusion() {
+  static QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+  return style;
+}
 
 // A text box on a dark ground with all its words selected in the given colours.
 void selectedWords(QWidget& w, QColor selection, QColor selected) {
@@ -146,6 +194,43 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
          label->setFixedWidth(60);
        },
        "cut · by its box"},
+      // Large text is 24 px, or 18.7 px bold: 3:1 is enough there only.
+      {"large words at 3.5:1",
+       [](QWidget& w, Appearance a) { new Words(QStringLiteral("Large"), middling(a), &w, 24); }, ""},
+      {"bold words of 19 px at 3.5:1",
+       [](QWidget& w, Appearance a) { new Words(QStringLiteral("Bold"), middling(a), &w, 19, true); }, ""},
+      {"regular words of 20 px at 3.5:1",
+       [](QWidget& w, Appearance a) { new Words(QStringLiteral("Middle"), middling(a), &w, 20); }, "contrast"},
+      {"the platform's tool button",
+       [](QWidget& w, Appearance) { (new QToolButton(&w))->setStyle(fusion()); }, "native · QToolButton"},
+      {"the platform's radio button",
+       [](QWidget& w, Appearance) { (new QRadioButton(QStringLiteral("One"), &w))->setStyle(fusion()); },
+       "native · QRadioButton"},
+      {"the platform's slider",
+       [](QWidget& w, Appearance) { (new QSlider(Qt::Horizontal, &w))->setStyle(fusion()); }, "native · QSlider"},
+      {"the platform's tab bar",
+       [](QWidget& w, Appearance) {
+         auto* tabs = new QTabBar(&w);
+         tabs->addTab(QStringLiteral("One"));
+         tabs->setStyle(fusion());
+       },
+       "native · QTabBar"},
+      {"the studio's slider, combo box and tool button",
+       [](QWidget& w, Appearance) {
+         new QSlider(Qt::Horizontal, &w);
+         (new QToolButton(&w))->setText(QStringLiteral("Tool"));
+         (new QComboBox(&w))->addItem(QStringLiteral("One"));
+       },
+       ""},
+      {"a button dressed by its own style sheet",
+       [](QWidget& w, Appearance) {
+         auto* button = new QPushButton(QStringLiteral("Sheet"), &w);
+         button->setStyle(fusion());
+         button->setStyleSheet(QStringLiteral("QPushButton { background: #2060c0; color: white; border-radius: 6px; }"));
+       },
+       ""},
+      {"a picture view that shows its picture", [](QWidget& w, Appearance) { new Picture(true, &w); }, ""},
+      {"a picture view drawn black", [](QWidget& w, Appearance) { new Picture(false, &w); }, "black · picture"},
       {"a studio text shortened by the view",
        [](QWidget& w, Appearance a) {
          const QString full = localized("Özel Görsel");
@@ -156,7 +241,7 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QWidget window;
-    window.resize(320, 80);
+    window.resize(320, 140);
     setWindowAppearance(&window, a);
     auto* column = new QVBoxLayout(&window);
     c.build(window, a);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The snapshot run's look check fails on each fault planted in a view, and
+# names it: a faint label, an English word in the Turkish interface, and the
+# editor's canvas drawn black; the same view without a plant passes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/pellavo-plants-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# The scene editor on the guest scene, whose canvas shows a lower third; named
+# as in the snapshot list so that its allowed findings stay allowed.
+printf 'duzenleyici editor=3;inline;appearance=dark\n' > "$work/list"
+status=0
+# plant EXPECTED-STATUS PATTERN: the run's status, and a line of its report.
+plant() {
+  local what=$1 expected=$2 pattern=$3 rc=0
+  PELLAVO_LOOK_CHECK=1 PELLAVO_LOOK_LANGUAGES=tr PELLAVO_LOOK_LOOKS=dark PELLAVO_LOOK_PLANT=$what \
+    bash "$root/scripts/ui-snapshots.sh" "$work/pictures-${what:-none}" "$work/list" > "$work/${what:-none}.log" 2>&1 || rc=$?
+  if [ "$rc" != "$expected" ] || ! grep -qP "$pattern" "$work/${what:-none}.log"; then
+    echo "plant '${what:-none}': status $rc (expected $expected), no line matching $pattern:"
+    cat "$work/${what:-none}.log"
+    status=1
+  else
+    echo "plant '${what:-none}': found"
+  fi
+}
+plant "" 0 '^görünüm: '
+plant contrast 1 '^  duzenleyici-tr-koyu\tcontrast · [0-9.]+:1 < 4.5 · «Soluk bir not» · QLabel#lookPlant'
+plant english 1 '^  duzenleyici-tr-koyu\tturkish · english «Settings» · «Settings» · QLabel#lookPlant'
+plant black 1 '^  duzenleyici-tr-koyu\tblack · picture · '
+[ "$status" = 0 ] && echo "look plants: 4 passed, 0 failed" || echo "look plants: failed"
+exit $status

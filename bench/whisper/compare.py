@@ -26,9 +26,6 @@ import subprocess
 import sys
 import unicodedata
 
-import numpy as np
-import soundfile
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 16000
 GAP = 1.0  # seconds of quiet between the recordings of a take
@@ -79,6 +76,9 @@ def text_of(recording):
 
 def build_takes(corpus, work, take_seconds, languages):
     """Per language: [(take.wav, transcript, seconds, recordings)]."""
+    import numpy as np
+    import soundfile
+
     takes = {}
     for language in sorted(os.listdir(corpus)):
         folder = os.path.join(corpus, language)

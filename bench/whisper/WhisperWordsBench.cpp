@@ -2,7 +2,7 @@
 // once, and prints each file's words with their times and the CPU seconds
 // its transcription took, as one JSON object:
 //
-//   whisper_words_bench [--use file|live] MODEL_FOLDER LANGUAGE AUDIO.wav...
+//   whisper_words_bench [--use file|live|paced] MODEL_FOLDER LANGUAGE AUDIO.wav...
 //
 // {"recordings":[{"file":"…","words":[{"word":" Hello","start":0.42,"end":0.8},…],
 //                 "cpu":12.3,"wall":4.1},…],"loadCpu":0.9}
@@ -15,6 +15,8 @@
 // as the captions' feeder feeds it, and the words of its final results. The
 // session decodes within each feed, so the windows are those of a machine
 // that keeps up with the sound, however long a decoding takes here.
+// paced: as live, but fed at the microphone's pace to a session decoding on
+// its own thread, as on air: the windows this machine cuts, under its load.
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperEngine.h"
@@ -29,7 +31,9 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace pellavo;
 using namespace Qt::StringLiterals;
@@ -64,8 +68,8 @@ int main(int argc, char** argv) {
     use = args[1];
     args = args.mid(2);
   }
-  if (args.size() < 3 || (use != u"file" && use != u"live")) {
-    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live] MODEL_FOLDER LANGUAGE AUDIO.wav...\n");
+  if (args.size() < 3 || (use != u"file" && use != u"live" && use != u"paced")) {
+    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] MODEL_FOLDER LANGUAGE AUDIO.wav...\n");
     return 2;
   }
   const QString folder = args[0];
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
   WhisperRecognizer::Config config;
   config.engine = engine;
   config.folder = [folder]() -> std::optional<QString> { return folder; };
-  config.decodeOnFeed = true;
+  config.decodeOnFeed = use == u"live";
   const WhisperRecognizer live(config);
 
   // The model is packed and loaded before any clock starts, as the studio finds it ready.
@@ -102,9 +106,12 @@ int main(int argc, char** argv) {
       auto session = live.open(language);
       if (!session) return fail(file + u": "_s + session.failure().detail);
       std::vector<RecognitionResult> results;
-      for (size_t at = 0; at < samples->size(); at += kFeed)
+      auto due = std::chrono::steady_clock::now();
+      for (size_t at = 0; at < samples->size(); at += kFeed) {
         if (auto r = (*session)->feed(samples->data() + at, std::min(kFeed, samples->size() - at), results); !r)
           return fail(file + u": "_s + r.failure().detail);
+        if (use == u"paced") std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
+      }
       if (auto r = (*session)->finish(results); !r) return fail(file + u": "_s + r.failure().detail);
       for (const RecognitionResult& r : results)
         if (r.final)

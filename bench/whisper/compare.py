@@ -10,7 +10,8 @@ of about that length, with a second of quiet between them, as a streamer
 speaks sentence after sentence with pauses; a longer recording is a take of
 its own. Each take is transcribed whole (use "file": our engine with the
 options of the silence cutter, the shorts finder and the transcripts) and
-fed to the live captions' recogniser 100 ms at a time (use "live").
+fed to the live captions' recogniser 100 ms at a time (use "live"; "paced"
+feeds it at the microphone's pace).
 `transformers` has no live path: its whole-take transcription is the
 reference of both uses.
 

@@ -16,6 +16,8 @@
 #   bench/whisper/run.sh                                   # everything, 3 rounds
 #   CORPUS=DIR bench/whisper/run.sh                        # another folder of LANGUAGE/NAME.wav + NAME.txt
 #   ROUNDS=1 MODELS="tiny base" USES=live LANGUAGES=tr bench/whisper/run.sh
+#   USES=paced: the live recogniser fed at the microphone's pace on its own
+#     thread, as on air: the windows this machine cuts under its load (real time)
 #   CPUS=4,5 picks the two cores (never 0 and 1, kept for timing runs)
 #   SIDES=ours,transformers,onnxruntime adds onnxruntime (whisper-base only)
 #   SAVE=DIR keeps every run's words and seconds in DIR

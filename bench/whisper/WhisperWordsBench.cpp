@@ -1,27 +1,42 @@
-// Transcribes one WAV with the studio's Whisper engine and prints its words
-// with their times and the process's CPU seconds as one JSON object:
+// Transcribes WAV files with the studio's Whisper engine, the model loaded
+// once, and prints each file's words with their times and the CPU seconds
+// its transcription took, as one JSON object:
 //
-//   whisper_words_bench MODEL_FOLDER AUDIO.wav LANGUAGE
+//   whisper_words_bench [--use file|live|paced] MODEL_FOLDER LANGUAGE AUDIO.wav...
 //
-// {"words":[{"word":" Hello","start":0.42,"end":0.8},…],"cpu":12.3,"wall":4.1,"loadCpu":0.9}
-// (the transcription's CPU and wall seconds, and the load's CPU seconds apart)
+// {"recordings":[{"file":"…","words":[{"word":" Hello","start":0.42,"end":0.8},…],
+//                 "cpu":12.3,"wall":4.1},…],"loadCpu":0.9}
 // or {"error":"…"} with status 1. The model folder holds the hub's files of
 // one model (the engine prepares its packed form there on the first load).
+//
+// file: the whole recording in one transcription, with the options the
+// silence cutter, the shorts finder and the transcripts use.
+// live: the recording fed to the live captions' recogniser 100 ms at a time,
+// as the captions' feeder feeds it, and the words of its final results. The
+// session decodes within each feed, so the windows are those of a machine
+// that keeps up with the sound, however long a decoding takes here.
+// paced: as live, but fed at the microphone's pace to a session decoding on
+// its own thread, as on air: the windows this machine cuts, under its load.
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperRecognizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace pellavo;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -36,34 +51,78 @@ int fail(const QString& why) {
   return 1;
 }
 
+QJsonObject word(const QString& text, double start, double end) {
+  return QJsonObject{{"word", text}, {"start", start}, {"end", end}};
+}
+
+// What the captions' feeder hands the recogniser at a time: 100 ms at 16 kHz.
+constexpr size_t kFeed = 1600;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: whisper_words_bench MODEL_FOLDER AUDIO.wav LANGUAGE\n");
+  QStringList args = app.arguments().mid(1);
+  QString use = u"file"_s;
+  if (args.size() >= 2 && args[0] == u"--use") {
+    use = args[1];
+    args = args.mid(2);
+  }
+  if (args.size() < 3 || (use != u"file" && use != u"live" && use != u"paced")) {
+    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] MODEL_FOLDER LANGUAGE AUDIO.wav...\n");
     return 2;
   }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  auto samples = SilenceCut::readMono16k(QString::fromLocal8Bit(argv[2]));
-  if (!samples) return fail(samples.failure().userText());
-  OnnxWhisperEngine engine(HubAccess::fromEnvironment());
-  QElapsedTimer wall;
-  wall.start();
+  const QString folder = args[0];
+  const QString language = args[1];
+  const QStringList files = args.mid(2);
+
+  const std::shared_ptr<WhisperEngine> engine = OnnxWhisperEngine::studio();
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [folder]() -> std::optional<QString> { return folder; };
+  config.decodeOnFeed = use == u"live";
+  const WhisperRecognizer live(config);
+
+  // The model is packed and loaded before any clock starts, as the studio finds it ready.
   const double load0 = cpuSeconds();
-  auto model = engine.load(folder, {});
-  if (!model) return fail(model.failure().userText());
-  const double cpu0 = cpuSeconds();
-  wall.restart();
-  auto words = engine.transcribe(**model, *samples, WhisperOptions::forCutting(QString::fromLocal8Bit(argv[3])), {});
-  if (!words) return fail(words.failure().userText());
-  QJsonArray list;
-  for (const WhisperWord& w : *words)
-    list.append(QJsonObject{{"word", w.text}, {"start", double(w.start)}, {"end", double(w.end)}});
-  const QJsonObject out{{"words", list},
-                        {"cpu", cpuSeconds() - cpu0},
-                        {"wall", double(wall.nsecsElapsed()) / 1e9},
-                        {"loadCpu", cpu0 - load0}};
+  std::shared_ptr<WhisperLoaded> model;
+  if (auto loaded = live.loaded(folder)) model = *loaded;
+  else return fail(loaded.failure().detail.isEmpty() ? loaded.failure().userText() : loaded.failure().detail);
+  const double loadCpu = cpuSeconds() - load0;
+
+  QJsonArray recordings;
+  for (const QString& file : files) {
+    auto samples = SilenceCut::readMono16k(file);
+    if (!samples) return fail(file + u": "_s + samples.failure().userText());
+    QJsonArray list;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    if (use == u"file") {
+      auto words = engine->transcribe(*model, *samples, WhisperOptions::forCutting(language), {});
+      if (!words) return fail(file + u": "_s + words.failure().userText());
+      for (const WhisperWord& w : *words) list.append(word(w.text, double(w.start), double(w.end)));
+    } else {
+      auto session = live.open(language);
+      if (!session) return fail(file + u": "_s + session.failure().detail);
+      std::vector<RecognitionResult> results;
+      auto due = std::chrono::steady_clock::now();
+      for (size_t at = 0; at < samples->size(); at += kFeed) {
+        if (auto r = (*session)->feed(samples->data() + at, std::min(kFeed, samples->size() - at), results); !r)
+          return fail(file + u": "_s + r.failure().detail);
+        if (use == u"paced") std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
+      }
+      if (auto r = (*session)->finish(results); !r) return fail(file + u": "_s + r.failure().detail);
+      for (const RecognitionResult& r : results)
+        if (r.final)
+          for (const RecognizedWord& w : r.words) list.append(word(u" "_s + w.text, w.start, w.end));
+    }
+    recordings.append(QJsonObject{{"file", file},
+                                  {"words", list},
+                                  {"cpu", cpuSeconds() - cpu0},
+                                  {"wall", double(wall.nsecsElapsed()) / 1e9}});
+  }
+  const QJsonObject out{{"recordings", recordings}, {"loadCpu", loadCpu}};
   std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
   return 0;
 }

@@ -1,175 +1,255 @@
-"""Runs our engine and the references on every fixture, model and core
-count, in interleaved rounds, and prints them side by side (run.sh sets it
-up; see there)."""
+"""Runs our engine and the reference on a folder of real recordings with
+their transcripts, for every use, model and language, in interleaved rounds,
+and prints the word errors and CPU seconds side by side (run.sh sets it up;
+see there).
+
+The corpus folder holds one folder per language (two letters: en, tr …),
+each with recordings NAME.wav (16 kHz mono) and their transcripts NAME.txt.
+Recordings shorter than --take-seconds are joined in their order into takes
+of about that length, with a second of quiet between them, as a streamer
+speaks sentence after sentence with pauses; a longer recording is a take of
+its own. Each take is transcribed whole (use "file": our engine with the
+options of the silence cutter, the shorts finder and the transcripts) and
+fed to the live captions' recogniser 100 ms at a time (use "live"; "paced"
+feeds it at the microphone's pace).
+`transformers` has no live path: its whole-take transcription is the
+reference of both uses.
+
+Word errors: (substitutions + deletions + insertions) / the transcript's
+words, over all takes of a language, after both texts are normalised the
+same way (see normal_words)."""
 
 import argparse
-import bisect
-import difflib
 import json
 import os
 import statistics
 import subprocess
 import sys
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+RATE = 16000
+GAP = 1.0  # seconds of quiet between the recordings of a take
+
+# What the speech paths are asked to reach, in per cent (use, language, model sizes it applies to).
+TARGETS = {("live", "en"): 6.0, ("live", "tr"): 25.0, ("file", "tr"): 15.0}
+SIZES = ["tiny", "base", "small", "medium", "large"]
+TARGET_FROM = {("live", "en"): "tiny", ("live", "tr"): "tiny", ("file", "tr"): "small"}
+
+APOSTROPHES = "'’‘ʼ`´"
 
 
-def normal(word):
-    return "".join(c for c in word.casefold() if c.isalnum())
+def normal_words(text, language):
+    """The words of `text` as they are compared: lower case by the
+    language's own rules (Turkish I is ı and İ is i), without punctuation,
+    the apostrophe of a suffix dropped (Türkiye'de and Türkiyede are the
+    same word), a circumflex taken off in Turkish (hâlâ, hala)."""
+    text = unicodedata.normalize("NFC", text)
+    if language == "tr":
+        text = text.replace("I", "ı").replace("İ", "i")
+    else:
+        text = text.replace("İ", "i")
+    text = text.lower()
+    if language == "tr":
+        text = unicodedata.normalize("NFC", "".join(c for c in unicodedata.normalize("NFD", text) if c != "\u0302"))
+    for a in APOSTROPHES:
+        text = text.replace(a, "")
+    text = "".join(c if c.isalnum() else " " for c in text)
+    return text.split()
 
 
-def words_of(result):
-    return [w for w in result.get("words", []) if normal(w["word"])]
+def word_errors(ref, hyp):
+    """Edit distance of two word lists."""
+    row = list(range(len(hyp) + 1))
+    for i, r in enumerate(ref, 1):
+        prev, row[0] = row[0], i
+        for j, h in enumerate(hyp, 1):
+            cur = min(row[j] + 1, row[j - 1] + 1, prev + (r != h))
+            prev, row[j] = row[j], cur
+    return row[-1]
 
 
-# A word of ours is only taken for a reference word when it starts this
-# close to it: the long take repeats one talk, and a matcher blind to time
-# pairs a window's words with the same words one repetition away.
-NEAR = 5.0
+def text_of(recording):
+    if recording.get("text"):
+        return recording["text"]
+    return "".join(w["word"] for w in recording.get("words", []))
 
 
-def matched_pairs(a, b, ref, ours):
-    """Index pairs of a longest common subsequence of the word lists `a`
-    (the reference's) and `b` (ours), words pairing only when they start
-    within NEAR seconds of each other where both have times."""
-    timed = all(w.get("start") is not None for w in ref) and all(w.get("start") is not None for w in ours)
-    if not timed:
-        matcher = difflib.SequenceMatcher(a=a, b=b, autojunk=False)
-        return [(blk.a + k, blk.b + k) for blk in matcher.get_matching_blocks() for k in range(blk.size)]
-    # Hunt and Szymanski: the pairs that may match, each reference word's in
-    # falling order of ours, then a longest strictly rising run of ours.
-    by_word = {}
-    for j, w in enumerate(b):
-        by_word.setdefault(w, []).append(j)
-    tails, chain = [], []
-    for i, w in enumerate(a):
-        for j in reversed(by_word.get(w, [])):
-            if abs(ours[j]["start"] - ref[i]["start"]) > NEAR:
-                continue
-            at = bisect.bisect_left(tails, j)
-            node = (i, j, chain[at - 1] if at > 0 else None)
-            if at == len(tails):
-                tails.append(j)
-                chain.append(node)
-            else:
-                tails[at] = j
-                chain[at] = node
-    pairs, node = [], chain[-1] if chain else None
-    while node is not None:
-        pairs.append((node[0], node[1]))
-        node = node[2]
-    return pairs[::-1]
+def build_takes(corpus, work, take_seconds, languages):
+    """Per language: [(take.wav, transcript, seconds, recordings)]."""
+    import numpy as np
+    import soundfile
 
-
-def agreement(ours, ref):
-    """Share of the reference's words that ours has in the same order, and
-    the share of those matched words whose start lies within 0.2 s."""
-    a = [normal(w["word"]) for w in ref]
-    b = [normal(w["word"]) for w in ours]
-    if not a:
-        return (1.0 if not b else 0.0), None
-    matched, close, timed = 0, 0, 0
-    for i, j in matched_pairs(a, b, ref, ours):
-        matched += 1
-        r, o = ref[i], ours[j]
-        if r.get("start") is not None and o.get("start") is not None:
-            timed += 1
-            close += abs(r["start"] - o["start"]) <= 0.2
-    share = matched / max(len(a), len(b))
-    return share, (close / timed if timed else None)
+    takes = {}
+    for language in sorted(os.listdir(corpus)):
+        folder = os.path.join(corpus, language)
+        if not os.path.isdir(folder) or (languages and language not in languages):
+            continue
+        names = sorted(n[:-4] for n in os.listdir(folder) if n.endswith(".wav") and os.path.exists(os.path.join(folder, n[:-4] + ".txt")))
+        groups, group, length = [], [], 0.0
+        for name in names:
+            samples, rate = soundfile.read(os.path.join(folder, name + ".wav"), dtype="float32", always_2d=True)
+            if rate != RATE:
+                raise SystemExit("the corpus's recordings are 16 kHz: %s/%s.wav" % (folder, name))
+            with open(os.path.join(folder, name + ".txt"), encoding="utf-8") as f:
+                text = f.read().strip()
+            seconds = len(samples) / RATE
+            if group and length + GAP + seconds > take_seconds:
+                groups.append(group)
+                group, length = [], 0.0
+            group.append((samples.mean(axis=1), text))
+            length += seconds + (GAP if len(group) > 1 else 0)
+        if group:
+            groups.append(group)
+        os.makedirs(os.path.join(work, "takes"), exist_ok=True)
+        takes[language] = []
+        for k, group in enumerate(groups):
+            gap = np.zeros(int(GAP * RATE), dtype=np.float32)
+            parts = []
+            for i, (samples, _) in enumerate(group):
+                if i:
+                    parts.append(gap)
+                parts.append(samples)
+            sound = np.concatenate(parts)
+            path = os.path.join(work, "takes", "%s-%02d.wav" % (language, k + 1))
+            soundfile.write(path, sound, RATE, subtype="PCM_16")
+            takes[language].append((path, " ".join(t for _, t in group), len(sound) / RATE, len(group)))
+    return takes
 
 
 def run(command, cpus):
-    taskset = ["taskset", "-c", cpus]
-    done = subprocess.run(taskset + command, capture_output=True, text=True)
+    done = subprocess.run(["taskset", "-c", cpus] + command, capture_output=True, text=True)
     line = (done.stdout.strip().splitlines() or ["{}"])[-1]
     try:
         result = json.loads(line)
     except json.JSONDecodeError:
         result = {}
-    if done.returncode != 0 or "error" in result or "words" not in result:
-        why = result.get("error") or done.stderr.strip().splitlines()[-1:] or ["status %d" % done.returncode]
-        return {"error": why if isinstance(why, str) else why[0]}
+    if done.returncode != 0 or "error" in result or "recordings" not in result:
+        why = result.get("error") or (done.stderr.strip().splitlines()[-1:] or ["status %d" % done.returncode])[0]
+        return {"error": why}
     return result
+
+
+def errors_of(result, takes, language):
+    errors = words = 0
+    for recording, (_, transcript, _, _) in zip(result["recordings"], takes):
+        ref = normal_words(transcript, language)
+        errors += word_errors(ref, normal_words(text_of(recording), language))
+        words += len(ref)
+    return errors, words
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--ours", required=True, help="the whisper_words_bench tool")
     p.add_argument("--models", required=True, help="folder with one folder per model (openai_whisper-tiny …)")
-    p.add_argument("--fixture", action="append", required=True, help="NAME:LANGUAGE:FILE.wav")
-    p.add_argument("--model", action="append", required=True, help="tiny, base …")
-    p.add_argument("--cores", default="2,8")
+    p.add_argument("--corpus", required=True, help="folder of LANGUAGE/NAME.wav with NAME.txt")
+    p.add_argument("--work", required=True, help="folder for the takes")
+    p.add_argument("--model", action="append", required=True, help="tiny, base, small …")
+    p.add_argument("--uses", default="file,live")
+    p.add_argument("--languages", default="", help="comma-separated; empty: every language folder")
+    p.add_argument("--take-seconds", type=float, default=60.0)
+    p.add_argument("--cores", type=int, default=2)
     # Cores 0 and 1 are left to the machine's own timing runs.
-    p.add_argument("--cpus", default="2=2,3;8=4-11", help="per core count, the cores it runs on (taskset -c)")
+    p.add_argument("--cpus", default="2,3", help="the cores the runs are pinned to (taskset -c)")
     p.add_argument("--rounds", type=int, default=3)
-    p.add_argument("--sides", default="ours,transformers,onnxruntime")
-    p.add_argument("--save", help="folder to keep every run's result in, as MODEL-FIXTURE-CORES-SIDE-ROUND.json")
+    p.add_argument("--sides", default="ours,transformers")
+    p.add_argument("--save", help="folder to keep every run's result in, as MODEL-LANGUAGE-USE-SIDE-ROUND.json")
     a = p.parse_args()
     sides = a.sides.split(",")
-    cores = [int(c) for c in a.cores.split(",")]
-    cpus = dict(item.split("=", 1) for item in a.cpus.split(";"))
-    cpus = {int(n): c for n, c in cpus.items()}
+    uses = a.uses.split(",")
+    languages = [x for x in a.languages.split(",") if x]
     python = sys.executable
-    results = {}  # (model, fixture, cores, side) -> [result]
+
+    takes = build_takes(a.corpus, a.work, a.take_seconds, languages)
+    print("corpus %s" % a.corpus)
+    for language, list_ in takes.items():
+        words = sum(len(normal_words(t, language)) for _, t, _, _ in list_)
+        print(
+            "  %s: %d recordings in %d takes, %.0f s of sound, %d words"
+            % (language, sum(n for *_, n in list_), len(list_), sum(s for _, _, s, _ in list_), words)
+        )
+    print("cores %s (%d), %d rounds" % (a.cpus, a.cores, a.rounds), flush=True)
+
+    results = {}  # (model, language, use, side) -> [result]
+    loads = []
     for round_ in range(1, a.rounds + 1):
-        load = os.getloadavg()
-        print("round %d · load average %.2f %.2f %.2f" % (round_, *load), flush=True)
         for model in a.model:
-            for fixture in a.fixture:
-                name, language, path = fixture.split(":", 2)
-                for n in cores:
-                    for side in sides:
+            for language, list_ in takes.items():
+                files = [t[0] for t in list_]
+                for use in uses:
+                    # Each round starts the sides in turn, so that neither always runs right after the other.
+                    order = sides if round_ % 2 else sides[::-1]
+                    for side in order:
+                        if side != "ours" and use != "file":
+                            continue  # the references have no live path; their whole-take run stands for both
                         if side == "ours":
-                            cmd = [a.ours, os.path.join(a.models, "openai_whisper-" + model), path, language]
+                            cmd = [a.ours, "--use", use, os.path.join(a.models, "openai_whisper-" + model), language] + files
                         elif side == "transformers":
-                            cmd = [python, os.path.join(HERE, "reference.py"), "transformers", "openai/whisper-" + model, path, language, str(n)]
+                            cmd = [python, os.path.join(HERE, "reference.py"), "transformers", "openai/whisper-" + model, language, str(a.cores)] + files
                         else:
                             if model != "base":
                                 continue  # the hub has the ONNX export of whisper-base only
-                            cmd = [python, os.path.join(HERE, "reference.py"), "onnxruntime", "onnx-community/whisper-base", path, language, str(n)]
-                        r = run(cmd, cpus.get(n, "2-%d" % (n + 1)))
-                        results.setdefault((model, name, n, side), []).append(r)
+                            cmd = [python, os.path.join(HERE, "reference.py"), "onnxruntime", "onnx-community/whisper-base", language, str(a.cores)] + files
+                        load = os.getloadavg()
+                        loads.append(load[0])
+                        r = run(cmd, a.cpus)
+                        results.setdefault((model, language, use, side), []).append(r)
                         if a.save:
                             os.makedirs(a.save, exist_ok=True)
-                            with open(os.path.join(a.save, "%s-%s-%d-%s-%d.json" % (model, name, n, side, round_)), "w") as f:
+                            with open(os.path.join(a.save, "%s-%s-%s-%s-%d.json" % (model, language, use, side, round_)), "w") as f:
                                 json.dump(r, f)
-                        cpu = "%.1f s" % r["cpu"] if "cpu" in r else r.get("error", "?")
-                        print("  %-5s %-10s %d cores %-12s %s" % (model, name, n, side, cpu), flush=True)
-
-    print("\nmodel fixture    cores side          CPU (median)  words  agree   start±0.2s  ours/ref CPU")
-    for model in a.model:
-        for fixture in a.fixture:
-            name = fixture.split(":", 1)[0]
-            for n in cores:
-                ref = results.get((model, name, n, "transformers"), [{}])[-1]
-                med = {}
-                for side in sides:
-                    runs = [r for r in results.get((model, name, n, side), []) if "cpu" in r]
-                    if runs:
-                        med[side] = statistics.median(r["cpu"] for r in runs)
-                for side in sides:
-                    runs = results.get((model, name, n, side))
-                    if not runs:
-                        continue
-                    last = runs[-1]
-                    if "error" in last:
-                        print("%-5s %-10s %5d %-12s  %s" % (model, name, n, side, last["error"]))
-                        continue
-                    agree, starts = ("", "")
-                    if side != "transformers" and "words" in ref:
-                        share, close = agreement(words_of(last), words_of(ref))
-                        agree = "%5.1f %%" % (100 * share)
-                        starts = "%5.1f %%" % (100 * close) if close is not None else "  —"
-                    ratio = ""
-                    if side == "ours":
-                        ratio = "  ".join(
-                            "%.2f× %s" % (med["ours"] / med[s], s) for s in ("transformers", "onnxruntime") if s in med and med[s] > 0
+                        if "error" in r:
+                            shown = r["error"]
+                        else:
+                            e, n = errors_of(r, list_, language)
+                            shown = "%6.1f CPU-s  %5.1f %% word errors" % (sum(x["cpu"] for x in r["recordings"]), 100.0 * e / max(n, 1))
+                        print(
+                            "round %d  load %5.1f  %-5s %s %-4s %-12s %s" % (round_, load[0], model, language, use, side, shown),
+                            flush=True,
                         )
-                    print(
-                        "%-5s %-10s %5d %-12s %9.1f s  %5d  %-7s %-11s %s"
-                        % (model, name, n, side, med[side], len(words_of(last)), agree, starts, ratio)
+
+    print("\nload average (1 min) at the runs' starts: min %.1f, median %.1f, max %.1f on %d cores"
+          % (min(loads), statistics.median(loads), max(loads), os.cpu_count()))
+    print("\nword errors in %, CPU seconds (median of the rounds) for the whole corpus of the language;")
+    print("ref = transformers' whole-take transcription with the same model (its only path)\n")
+    print("use  model lang  ours WER  ref WER   diff   target   ours CPU   ref CPU  ours/ref  ours CPU per s of sound")
+    for use in uses:
+        for model in a.model:
+            for language, list_ in takes.items():
+                seconds = sum(s for _, _, s, _ in list_)
+                ours = [r for r in results.get((model, language, use, "ours"), []) if "error" not in r]
+                refs = [r for r in results.get((model, language, "file", "transformers"), []) if "error" not in r]
+                if not ours:
+                    last = results.get((model, language, use, "ours"), [{"error": "not run"}])[-1]
+                    print("%-4s %-5s %-4s  ours failed: %s" % (use, model, language, last.get("error")))
+                    continue
+                e, n = errors_of(ours[0], list_, language)
+                wer = 100.0 * e / max(n, 1)
+                cpu = statistics.median(sum(x["cpu"] for x in r["recordings"]) for r in ours)
+                ref_wer = ref_cpu = None
+                if refs:
+                    re_, rn = errors_of(refs[0], list_, language)
+                    ref_wer = 100.0 * re_ / max(rn, 1)
+                    ref_cpu = statistics.median(sum(x["cpu"] for x in r["recordings"]) for r in refs)
+                target = TARGETS.get((use, language))
+                applies = target is not None and SIZES.index(model) >= SIZES.index(TARGET_FROM[(use, language)])
+                print(
+                    "%-4s %-5s %-4s  %7.1f  %7s  %6s  %7s  %8.1f  %8s  %8s  %.3f"
+                    % (
+                        use,
+                        model,
+                        language,
+                        wer,
+                        "%.1f" % ref_wer if ref_wer is not None else "—",
+                        "%+.1f" % (wer - ref_wer) if ref_wer is not None else "—",
+                        ("≤ %.0f %s" % (target, "met" if wer <= target else "NOT met")) if applies else "",
+                        cpu,
+                        "%.1f" % ref_cpu if ref_cpu is not None else "—",
+                        "%.2f×" % (cpu / ref_cpu) if ref_cpu else "—",
+                        cpu / seconds,
                     )
+                )
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
-"""The reference side of the Whisper bench: one implementation, one model,
-one WAV file, on the cores it is given; prints one JSON object like our
-tool's: {"words": [{"word", "start", "end"}], "cpu": s, "wall": s, "loadCpu": s}.
+"""The reference side of the Whisper bench: one implementation, one model
+loaded once, WAV files transcribed whole one after the other, on the cores
+it is given; prints one JSON object like our tool's:
+{"recordings": [{"file", "text", "words": [{"word", "start", "end"}], "cpu": s, "wall": s}], "loadCpu": s}.
 
-  reference.py transformers openai/whisper-base AUDIO.wav LANGUAGE THREADS
-  reference.py onnxruntime onnx-community/whisper-base AUDIO.wav LANGUAGE THREADS
+  reference.py transformers openai/whisper-base LANGUAGE THREADS AUDIO.wav...
+  reference.py onnxruntime onnx-community/whisper-base LANGUAGE THREADS AUDIO.wav...
 
 transformers: greedy decoding on CPU PyTorch, long audio through the model's
 own sequential long-form decoding, with the model's word timestamps
@@ -26,11 +27,11 @@ def read16k(path):
     samples, rate = soundfile.read(path, dtype="float32", always_2d=True)
     samples = samples.mean(axis=1)
     if rate != 16000:
-        raise SystemExit("the bench's fixtures are 16 kHz: " + path)
+        raise SystemExit("the bench's recordings are 16 kHz: " + path)
     return samples
 
 
-def run_transformers(repo, audio, language, threads):
+def run_transformers(repo, files, language, threads):
     import torch
     from transformers import pipeline
 
@@ -39,22 +40,26 @@ def run_transformers(repo, audio, language, threads):
     # Without chunking the pipeline hands long audio to the model's own sequential long-form decoding.
     asr = pipeline("automatic-speech-recognition", model=repo, device="cpu")
     load = time.process_time() - load
-    cpu, wall = time.process_time(), time.perf_counter()
-    out = asr(
-        read16k(audio),
-        return_timestamps="word",
-        generate_kwargs={"language": language, "task": "transcribe", "num_beams": 1, "do_sample": False},
-    )
-    cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
-    words = [
-        {"word": c["text"], "start": c["timestamp"][0], "end": c["timestamp"][1] if c["timestamp"][1] is not None else c["timestamp"][0]}
-        for c in out.get("chunks", [])
-        if c["timestamp"][0] is not None
-    ]
-    return {"words": words, "cpu": cpu, "wall": wall, "loadCpu": load}
+    recordings = []
+    for audio in files:
+        samples = read16k(audio)
+        cpu, wall = time.process_time(), time.perf_counter()
+        out = asr(
+            samples,
+            return_timestamps="word",
+            generate_kwargs={"language": language, "task": "transcribe", "num_beams": 1, "do_sample": False},
+        )
+        cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
+        words = [
+            {"word": c["text"], "start": c["timestamp"][0], "end": c["timestamp"][1] if c["timestamp"][1] is not None else c["timestamp"][0]}
+            for c in out.get("chunks", [])
+            if c["timestamp"][0] is not None
+        ]
+        recordings.append({"file": audio, "text": out.get("text", ""), "words": words, "cpu": cpu, "wall": wall})
+    return {"recordings": recordings, "loadCpu": load}
 
 
-def run_onnxruntime(repo, audio, language, threads):
+def run_onnxruntime(repo, files, language, threads):
     import onnxruntime as ort
     from huggingface_hub import hf_hub_download
     from transformers import WhisperFeatureExtractor, WhisperTokenizer
@@ -77,6 +82,13 @@ def run_onnxruntime(repo, audio, language, threads):
     prompt = tokenizer.convert_tokens_to_ids(["<|startoftranscript|>", "<|%s|>" % language, "<|transcribe|>", "<|notimestamps|>"])
     end = tokenizer.convert_tokens_to_ids("<|endoftext|>")
 
+    recordings = []
+    for audio in files:
+        recordings.append(onnx_file(audio, features, tokenizer, encoder, decoder, prompt, end, layers, heads, head_size))
+    return {"recordings": recordings, "loadCpu": load}
+
+
+def onnx_file(audio, features, tokenizer, encoder, decoder, prompt, end, layers, heads, head_size):
     samples = read16k(audio)
     cpu, wall = time.process_time(), time.perf_counter()
     text = []
@@ -109,15 +121,16 @@ def run_onnxruntime(repo, audio, language, threads):
         text.append(tokenizer.decode(tokens[len(prompt) :], skip_special_tokens=True))
     cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
     words = [{"word": w, "start": None, "end": None} for w in " ".join(text).split()]
-    return {"words": words, "cpu": cpu, "wall": wall, "loadCpu": load}
+    return {"file": audio, "text": " ".join(text), "words": words, "cpu": cpu, "wall": wall}
 
 
 def main():
-    kind, repo, audio, language, threads = sys.argv[1:6]
+    kind, repo, language, threads = sys.argv[1:5]
+    files = sys.argv[5:]
     threads = int(threads)
     os.environ.setdefault("OMP_NUM_THREADS", str(threads))
     run = run_transformers if kind == "transformers" else run_onnxruntime
-    print(json.dumps(run(repo, audio, language, threads)))
+    print(json.dumps(run(repo, files, language, threads)))
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
  public:
   WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder)
       : recognizer_(recognizer), locale_(std::move(locale)), folder_(std::move(folder)) {
-    worker_ = std::thread([this] { run(); });
+    if (!recognizer_.config().decodeOnFeed) worker_ = std::thread([this] { run(); });
   }
 
   ~WhisperSession() override {
@@ -51,6 +51,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) override {
+    if (recognizer_.config().decodeOnFeed) return feedHere(std::vector<float>(samples, samples + count), false, out);
     std::lock_guard guard(lock_);
     pending_.insert(pending_.end(), samples, samples + count);
     take(out);
@@ -60,6 +61,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   Result<void> finish(std::vector<RecognitionResult>& out) override {
+    if (recognizer_.config().decodeOnFeed) return feedHere({}, true, out);
     std::unique_lock guard(lock_);
     finishing_ = true;
     wake_.notify_all();
@@ -73,6 +75,24 @@ class WhisperSession final : public SpeechRecognizer::Session {
   void take(std::vector<RecognitionResult>& out) {
     for (RecognitionResult& r : results_) out.push_back(std::move(r));
     results_.clear();
+  }
+
+  // The worker's steps on the feeding thread.
+  Result<void> feedHere(const std::vector<float>& fresh, bool finishing, std::vector<RecognitionResult>& out) {
+    if (failed_) return recognizerFailure(*failed_);
+    if (!model_) {
+      auto model = recognizer_.loaded(folder_);
+      if (!model) {
+        failed_ = model.failure().detail.isEmpty() ? model.failure().message : model.failure().detail;
+        return recognizerFailure(*failed_);
+      }
+      model_ = *model;
+    }
+    if (auto r = advance(fresh, finishing, out); !r) {
+      failed_ = r.failure().detail.isEmpty() ? r.failure().message : r.failure().detail;
+      return recognizerFailure(*failed_);
+    }
+    return {};
   }
 
   void run() {

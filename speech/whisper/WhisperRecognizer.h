@@ -35,6 +35,11 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // the pause: when the pause comes, that decoding is its final result.
     double ahead = 0.15;
     double heard = 0.8;      // seconds of sound after a word that settle it
+    // Decodes on the thread that feeds, within each feed, instead of on the
+    // session's own thread: the windows a machine that keeps up with the
+    // sound cuts, whatever the decoding costs here, as a measurement of
+    // the live path needs them.
+    bool decodeOnFeed = false;
   };
 
   explicit WhisperRecognizer(Config config);

@@ -132,19 +132,14 @@ TEST(WhisperRecognizerTest, TheLiveMeasurementStopsAtTheLargestModelThatKeepsUp)
                                      std::lround(m.runs[0].cpu * 100)));
 }
 
-TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
-  QTemporaryDir dir;
-  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
-  WhisperRecognizer::Config config;
-  config.engine = std::make_shared<BurstEngine>();
-  config.folder = [&]() -> std::optional<QString> { return model; };
-  const WhisperRecognizer recognizer(config);
-  struct Case {
-    const char* name;
-    std::vector<float> sound;
-    QStringList words;
-  };
-  std::vector<Case> cases(2);
+struct BurstCase {
+  const char* name;
+  std::vector<float> sound;
+  QStringList words;
+};
+
+std::vector<BurstCase> burstCases(const WhisperRecognizer::Config& config) {
+  std::vector<BurstCase> cases(2);
   cases[0].name = "a sentence and a pause";
   say(cases[0].sound, {10, 15, 20, 25, 30}, 1.0);
   cases[0].words = {QStringLiteral("w10"), QStringLiteral("w15"), QStringLiteral("w20"), QStringLiteral("w25"),
@@ -155,7 +150,25 @@ TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
   say(cases[1].sound, {10, 15, 20}, config.ahead + 0.1);
   say(cases[1].sound, {25, 30}, 1.0);
   cases[1].words = cases[0].words;
-  for (const Case& c : cases) {
+  return cases;
+}
+
+QStringList finalWords(const std::vector<RecognitionResult>& results) {
+  QStringList finals;
+  for (const RecognitionResult& r : results)
+    if (r.final)
+      for (const RecognizedWord& w : r.words) finals << w.text;
+  return finals;
+}
+
+TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<BurstEngine>();
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  const WhisperRecognizer recognizer(config);
+  for (const BurstCase& c : burstCases(config)) {
     SCOPED_TRACE(c.name);
     auto session = recognizer.open(QStringLiteral("tr_TR"));
     ASSERT_TRUE(session);
@@ -168,11 +181,35 @@ TEST(WhisperRecognizerTest, EveryWordSettlesOnceAndInOrder) {
       std::this_thread::sleep_until(due);
     }
     ASSERT_TRUE((*session)->finish(results));
-    QStringList finals;
-    for (const RecognitionResult& r : results)
-      if (r.final)
-        for (const RecognizedWord& w : r.words) finals << w.text;
+    const QStringList finals = finalWords(results);
     EXPECT_EQ(finals, c.words) << finals.join(u' ').toStdString();
+  }
+}
+
+// A session that decodes within each feed cuts the windows a machine keeping
+// up would cut, fed as fast as the caller likes: the same words settle.
+TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<BurstEngine>();
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  for (const BurstCase& c : burstCases(config)) {
+    SCOPED_TRACE(c.name);
+    auto session = recognizer.open(QStringLiteral("tr_TR"));
+    ASSERT_TRUE(session);
+    std::vector<RecognitionResult> results;
+    size_t settledBeforeFinish = 0;
+    for (size_t at = 0; at < c.sound.size(); at += kRate / 10)
+      ASSERT_TRUE((*session)->feed(c.sound.data() + at, std::min<size_t>(kRate / 10, c.sound.size() - at), results));
+    settledBeforeFinish = size_t(finalWords(results).size());
+    ASSERT_TRUE((*session)->finish(results));
+    const QStringList finals = finalWords(results);
+    EXPECT_EQ(finals, c.words) << finals.join(u' ').toStdString();
+    // The pause after the words settles them while the sound is fed, not at its end.
+    EXPECT_EQ(settledBeforeFinish, size_t(c.words.size()));
   }
 }
 

@@ -59,6 +59,22 @@
 #include "engine/renderer/RendererServices.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
+#include "app/content/SectionPages.h"
+#include "app/content/SideRail.h"
+#include "app/content/StudioContent.h"
+#include "editor/inspector/EditorInspector.h"
+#include "editor/render/EditorRuns.h"
+#include "engine/compositor/lab/PerfLab.h"
+#include "guests/peer/GuestVideoSink.h"
+#include "kits/background/KitBackgroundThreeDraw.h"
+#include "kits/overlays/interactions/lab/FocusLab.h"
+#include "kits/page/PageCheck.h"
+#include "live/desk/LiveDesk.h"
+#include "live/desk/LiveWidget.h"
+#include "live/pageview/PageViewScene.h"
+#include "onair/moments/views/MomentRow.h"
+#include "store/views/StoreArt.h"
+#include "support/UnsetNames.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -207,6 +223,55 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
   };
 }
 
+// The process-wide slots the studio's wiring fills (static slots, `shared()`
+// members, what an `install…()` call puts in place), read where their owners
+// keep them: no seam's `unset()` sees them.
+std::vector<Seam> processHooks() {
+  return {
+      {"GuestVideoSink", [] { return unsetNames({{"guard", GuestVideoSink::hasGuard()}}); }},
+      {"KitBackgroundThreeHost",
+       [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
+      {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
+      {"MomentRow", [] { return unsetNames({{"settingsContent", bool(MomentRow::settingsContent())}}); }},
+      {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
+      {"LiveDesk", [] { return unsetNames({{"guestDeckMaker", bool(LiveDesk::guestDeckMaker())}}); }},
+      {"PageSheetScene", [] { return unsetNames({{"shared", bool(PageSheetScene::shared())}}); }},
+      {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
+      {"LiveWidget", [] {
+         const LiveWidget& w = *test::wiredModels().liveWidget;
+         return unsetNames({{"showStudio", bool(w.showStudio)}, {"capturedAreas", bool(w.capturedAreas)}});
+       }},
+      {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
+      {"SideRail", [] { return unsetNames({{"deckCellMaker", SideRail::hasDeckCellMaker()}}); }},
+      {"SideSections", [] {
+         return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},
+                            {"moments", bool(sideSectionFactory(SideSection::moments))},
+                            {"page", bool(sideSectionFactory(SideSection::page))},
+                            {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
+       }},
+      {"SettingsPages", [] {
+         QStringList names;
+         for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
+                                   SettingsPane::interactions, SettingsPane::api})
+           if (!hasSettingsPage(pane, settingsServices())) names.append(rawValue(pane));
+         return names;
+       }},
+      {"SectionPages", [] {
+         return unsetNames({{"cameras", hasSectionPage(AppSection::cameras)},
+                            {"market", hasSectionPage(AppSection::market)}});
+       }},
+      {"PerfLab", [] { return unsetNames({{"momentCells", bool(perfLabMomentCells())}}); }},
+      {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
+      {"FocusLabSheets", [] {
+         return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},
+                            {"coverFraming", bool(interaction::focusLabSheets().coverFraming)}});
+       }},
+      {"StudioLiveWindow", [] { return unsetNames({{"liveWindowServices", bool(liveWindowServices())}}); }},
+      {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
+      {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
+  };
+}
+
 class WiringTest : public test::SwitcherTest {
  protected:
   static void SetUpTestSuite() { test::wireStudioOnce(); }
@@ -234,6 +299,9 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"Store.LaunchStore", "the store is the maker's service"},
       {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
+      {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},
+      {"GuestVideoSink.guard", "guests come with the maker's account service"},
+      {"SideSections.guests", "guests come with the maker's account service"},
   };
   return reasons;
 }
@@ -244,7 +312,9 @@ TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
   if (test::wiredAsDefaultInstall())
     for (const auto& [member, reason] : unfillableWithoutTheMakersService()) listedStillEmpty[member] = false;
   QWidget parent;
-  for (const Seam& seam : seams(start(), parent)) {
+  std::vector<Seam> all = seams(start(), parent);
+  for (Seam& hook : processHooks()) all.push_back(std::move(hook));
+  for (const Seam& seam : all) {
     for (const QString& member : seam.unset()) {
       const QString key = QString::fromLatin1(seam.name) + QLatin1Char('.') + member;
       const auto listed = listedStillEmpty.find(key);

@@ -74,7 +74,12 @@
 #include "live/pageview/PageViewScene.h"
 #include "onair/moments/views/MomentRow.h"
 #include "store/views/StoreArt.h"
+#include "onair/interactions/InteractionEngine.h"
+#include "support/Localized.h"
+#include "support/QuitSequence.h"
 #include "support/UnsetNames.h"
+#include "editor/panels/EditorKitItems.h"
+#include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -269,6 +274,33 @@ std::vector<Seam> processHooks() {
       {"StudioLiveWindow", [] { return unsetNames({{"liveWindowServices", bool(liveWindowServices())}}); }},
       {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
       {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
+      {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
+      {"ContentEditor", [] { return unsetNames({{"kindEditor", ContentEditor::hasKindEditor()}}); }},
+      // The quit's steps the wiring adds before the window (the broadcast's
+      // and the take's come with the window's quit wiring).
+      {"QuitSequence", [] {
+         const QStringList steps = QuitSequence::shared().stepNames();
+         return unsetNames({{"long work", steps.contains(QStringLiteral("long work"))},
+                            {"koruma", steps.contains(QStringLiteral("koruma"))}});
+       }},
+      // The interactions' scripts speak the interface's language.
+      {"InteractionEngine", [] {
+         const QString wanted = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
+         return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
+       }},
+      // Parts that make their own stand-in when given none hold the studio's one.
+      {"StudioModels", [] {
+         StudioModels& models = test::wiredModels();
+         const GuestCenter* guests = models.guests.get();
+         return unsetNames({{"live.vertical", models.live->services().vertical == &models.vertical},
+                            {"guests.audio", guests && guests->audio() == &models.audio},
+                            {"guests.returns", guests && guests->returns() == &models.guestReturn}});
+       }},
+      {"ControlServer", [] {
+         const StudioModels& models = test::wiredModels();
+         return unsetNames({{"relink", models.control && models.control->relink},
+                            {"streamDeck", models.streamDeck != nullptr}});
+       }},
   };
 }
 
@@ -301,6 +333,8 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
       {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},
       {"GuestVideoSink.guard", "guests come with the maker's account service"},
+      {"StudioModels.guests.audio", "guests come with the maker's account service"},
+      {"StudioModels.guests.returns", "guests come with the maker's account service"},
       {"SideSections.guests", "guests come with the maker's account service"},
   };
   return reasons;

@@ -65,13 +65,17 @@ def run(cmd, cwd, log, timeout=None, env=None):
 
 
 def end_children():
+    """Ends the children's process groups: asked first, then killed (a test may not heed SIGTERM)."""
     with running_lock:
         pids = list(running)
-    for pid in pids:
-        try:
-            os.killpg(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in pids:
+            try:
+                os.killpg(pid, sig)
+            except ProcessLookupError:
+                pass
+        if sig == signal.SIGTERM:
+            time.sleep(2)
 
 
 def fail(text):
@@ -79,10 +83,18 @@ def fail(text):
     sys.exit(2)
 
 
+# Each file's text as its statements were found in it: a file changed during a
+# run is still cut where its statements were.
+TEXTS = {}
+
+
 def statements():
     files = sorted(os.path.join(WIRING, f) for f in os.listdir(WIRING) if f.endswith('.cpp'))
-    out = subprocess.run([sys.executable, os.path.join(ROOT, 'scripts', 'wiring-statements.py'), *files],
-                         check=True, capture_output=True, text=True).stdout
+    for path in files:
+        with open(path, encoding='utf-8') as f:
+            TEXTS[path] = f.read()
+    out = subprocess.run([sys.executable, os.path.join(ROOT, 'scripts', 'wiring-statements.py'), '-'],
+                         input=json.dumps(TEXTS), check=True, capture_output=True, text=True).stdout
     rows = []
     for line in out.splitlines():
         path, start, end, first, last, function, text = line.split('\t', 6)
@@ -156,8 +168,7 @@ class Unit:
         self.name = os.path.splitext(os.path.basename(path))[0]
         self.dir = os.path.join(WORK, self.name)
         os.makedirs(self.dir, exist_ok=True)
-        with open(path, encoding='utf-8') as f:
-            self.text = f.read()
+        self.text = TEXTS[path]
         self.entry, unity = tree.unit_of(path)
         self.tree = tree
         archive = os.path.join(self.dir, 'libwiring.a')

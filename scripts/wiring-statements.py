@@ -2,6 +2,7 @@
 """Lists the statements of C++ sources that a deletion check removes one at a time.
 
 Usage: wiring-statements.py FILE...
+       wiring-statements.py -   (a JSON object of paths and their texts on standard input)
 
 A statement here is one at the top level of a function body: everything from
 its first token to the `;` that ends it at its own nesting (a lambda, a call
@@ -19,6 +20,7 @@ END byte offsets of the statement (END exclusive), FUNCTION the name of the
 function whose body holds it (with its class, `Class::name`, when it is
 defined inside one), TEXT its first line, trimmed.
 """
+import json
 import re
 import sys
 
@@ -203,9 +205,14 @@ def body(toks, i, found, name):
 
 
 def main():
-    for path in sys.argv[1:]:
-        with open(path, encoding='utf-8') as f:
-            text = f.read()
+    if sys.argv[1:] == ['-']:
+        texts = json.load(sys.stdin)
+    else:
+        texts = {}
+        for path in sys.argv[1:]:
+            with open(path, encoding='utf-8') as f:
+                texts[path] = f.read()
+    for path, text in texts.items():
         for start, end, name in statements(text):
             first = text.count('\n', 0, start) + 1
             last = first + text.count('\n', start, end)

@@ -77,6 +77,11 @@
 #include "onair/interactions/InteractionEngine.h"
 #include "support/Localized.h"
 #include "support/QuitSequence.h"
+#include "app/crash/CrashReports.h"
+#include "app/updater/UpdateCenter.h"
+#include "output/takes/Take.h"
+#include "engine/compositor/ProgramPass.h"
+#include "vision/looks/Look.h"
 #include "support/UnsetNames.h"
 #include "editor/panels/EditorKitItems.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -288,6 +293,38 @@ std::vector<Seam> processHooks() {
          const QString wanted = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
          return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
        }},
+      {"LookSource", [] {
+         const LookSource* kits = LookLibrary::shared().get();
+         return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
+       }},
+      {"ProgramPass", [] { return unsetNames({{"liveOverlay", bool(ProgramPass::installedLiveOverlay())}}); }},
+      // What a take logs beside its pictures and sound.
+      {"TakeFeeds", [] {
+         const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();
+         const TakeFeeds feeds = make ? make() : TakeFeeds{};
+         return unsetNames({{"momentsConfig", bool(feeds.momentsConfig)},
+                            {"dataGeneration", bool(feeds.dataGeneration)},
+                            {"dataValues", bool(feeds.dataValues)},
+                            {"chat", bool(feeds.chat)},
+                            {"captions", bool(feeds.captions)}});
+       }},
+      // What main hands the application besides the shell's neighbours.
+      {"AppParts", [] {
+         const AppParts& parts = test::wiredParts();
+         return unsetNames({{"crashCommandLine", bool(parts.crashCommandLine)},
+                            {"launchFilmEnabled", bool(parts.launchFilmEnabled)},
+                            {"prepareLaunchSound", bool(parts.prepareLaunchSound)},
+                            {"mainWindowWillShow", bool(parts.mainWindowWillShow)},
+                            {"makeSwitcher", bool(parts.makeSwitcher)},
+                            {"contents", parts.contents != nullptr}});
+       }},
+      // The maker's service as the crash reports and the updates reach it.
+      {"AccountGate", [] {
+         StudioModels& models = test::wiredModels();
+         return unsetNames({{"crashReports.serviceBase", models.crashReports.hasServiceBase()},
+                            // Made on first use: the default install's is never asked for here.
+                            {"updates.offers", !test::wiredAsDefaultInstall() && models.updates().hasOffers()}});
+       }},
       // Parts that make their own stand-in when given none hold the studio's one.
       {"StudioModels", [] {
          StudioModels& models = test::wiredModels();
@@ -333,6 +370,9 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
       {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},
       {"GuestVideoSink.guard", "guests come with the maker's account service"},
+      {"AppParts.contents", "the windows' account contents are the maker's service's"},
+      {"AccountGate.crashReports.serviceBase", "crash reports are sent to the maker's service"},
+      {"AccountGate.updates.offers", "update offers come from the maker's service"},
       {"StudioModels.guests.audio", "guests come with the maker's account service"},
       {"StudioModels.guests.returns", "guests come with the maker's account service"},
       {"SideSections.guests", "guests come with the maker's account service"},
@@ -418,7 +458,7 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
   EXPECT_EQ(VideoEditorWindows::services().libraries, &models.editorLibraries);
-  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
+  for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
                            "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags", "brollLabFlags",
                            "editorTestFlags", "projectTestFlags", "editorCheckFlags", "shortVideoFlags",
                            "shortPerfFlags", "shortLabFlags"}) {

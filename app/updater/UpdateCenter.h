@@ -66,6 +66,7 @@ class UpdateCenter : public QObject {
 
   // The account service plugs in here; null goes back to the base form (no offers).
   void setOffers(UpdateOffers* offers);
+  bool hasOffers() const { return offers_ != nullptr; }
   // The go-live engine plugs in here; call liveChanged() whenever its answer changes.
   void setLiveProbe(std::function<bool()> live);
   void liveChanged() { emit changed(); }

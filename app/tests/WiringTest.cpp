@@ -82,6 +82,7 @@
 #include "output/takes/Take.h"
 #include "engine/compositor/ProgramPass.h"
 #include "vision/looks/Look.h"
+#include "studio/recordcontrols/RecordControls.h"
 #include "support/UnsetNames.h"
 #include "editor/panels/EditorKitItems.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -297,6 +298,7 @@ std::vector<Seam> processHooks() {
          const LookSource* kits = LookLibrary::shared().get();
          return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
        }},
+      {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
       {"ProgramPass", [] { return unsetNames({{"liveOverlay", bool(ProgramPass::installedLiveOverlay())}}); }},
       // What a take logs beside its pictures and sound.
       {"TakeFeeds", [] {
@@ -329,7 +331,14 @@ std::vector<Seam> processHooks() {
       {"StudioModels", [] {
          StudioModels& models = test::wiredModels();
          const GuestCenter* guests = models.guests.get();
-         return unsetNames({{"live.vertical", models.live->services().vertical == &models.vertical},
+         const StudioSwitcherSetup setup = studioSwitcherSetup(models);
+         return unsetNames({{"engine.live", setup.services.live == models.live.get()},
+                            {"engine.vertical", setup.services.vertical == &models.vertical},
+                            {"engine.framer", setup.services.framer == &models.framer},
+                            {"engine.moments", setup.services.moments == &models.momentEngine},
+                            {"engine.tracking", setup.services.tracking != nullptr},
+                            {"cameras.sound", setup.cameraSound == &models.audio},
+                            {"live.vertical", models.live->services().vertical == &models.vertical},
                             {"guests.audio", guests && guests->audio() == &models.audio},
                             {"guests.returns", guests && guests->returns() == &models.guestReturn}});
        }},

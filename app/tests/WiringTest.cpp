@@ -83,6 +83,9 @@
 #include "engine/compositor/ProgramPass.h"
 #include "vision/looks/Look.h"
 #include "studio/recordcontrols/RecordControls.h"
+#include "app/vcam/VirtualCamera.h"
+#include "app/StudioFiles.h"
+#include "live/golive/LiveEnvironment.h"
 #include "support/UnsetNames.h"
 #include "editor/panels/EditorKitItems.h"
 #include "studio/sceneeditor/inspector/layer/ContentEditor.h"
@@ -342,6 +345,22 @@ std::vector<Seam> processHooks() {
                             {"guests.audio", guests && guests->audio() == &models.audio},
                             {"guests.returns", guests && guests->returns() == &models.guestReturn}});
        }},
+      // The helper the studio starts is the one installed beside it, of its own build.
+      {"VirtualCamera", [] {
+         const VirtualCamera::Setup& setup = test::wiredModels().camera.setup();
+         return unsetNames({{"helperPath", setup.helperPath.endsWith(QStringLiteral("/pellavo-camera"))},
+                            {"expectedVersion", !setup.expectedVersion.isEmpty()}});
+       }},
+      // The video editor plays where the studio's monitor plays.
+      {"FolderVideoEditor", [] {
+         const auto* editor = dynamic_cast<const FolderVideoEditor*>(test::wiredParts().neighbours.videoEditor);
+         return editor ? unsetNames({{"soundDevice", bool(editor->desktop().soundDevice)},
+                                     {"audio", editor->desktop().audio == &test::wiredModels().audio}})
+                       : QStringList{QStringLiteral("*")};
+       }},
+      {"LiveEnvironment", [] {
+         return unsetNames({{"serviceBase", bool(test::wiredModels().live->environment().serviceBase)}});
+       }},
       {"ControlServer", [] {
          const StudioModels& models = test::wiredModels();
          return unsetNames({{"relink", models.control && models.control->relink},
@@ -467,10 +486,10 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
   EXPECT_EQ(VideoEditorWindows::services().libraries, &models.editorLibraries);
-  for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
-                           "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags", "brollLabFlags",
-                           "editorTestFlags", "projectTestFlags", "editorCheckFlags", "shortVideoFlags",
-                           "shortPerfFlags", "shortLabFlags"}) {
+  for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
+                           "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
+                           "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

@@ -75,6 +75,7 @@ class FolderVideoEditor final : public VideoEditorModel {
   // The editor window opened last, while it is open.
   EditorWindow* editorWindow() const;
   EditorExport& exporter();
+  const Desktop& desktop() const { return desktop_; }
 
  private:
   RecordCenter& rc_;

@@ -37,6 +37,12 @@ void QuitSequence::addQuestion(QString name, Question question) {
   questions_.emplace_back(std::move(name), std::move(question));
 }
 
+QStringList QuitSequence::stepNames() const {
+  QStringList names;
+  for (const Entry& e : steps_) names.append(e.name);
+  return names;
+}
+
 void QuitSequence::addStep(int rank, QString name, Step step, double seconds) {
   // After the last step of a rank, before the first of a higher one.
   const auto at = std::upper_bound(steps_.begin(), steps_.end(), rank,

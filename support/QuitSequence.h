@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ class QuitSequence : public QObject {
   void addQuestion(QString name, Question question);
   // `seconds`: the step's share before the next one runs without it.
   void addStep(int rank, QString name, Step step, double seconds = kStepSeconds);
+  // The names of the steps added, in the order they were added.
+  QStringList stepNames() const;
   // The studio's process, not a test's, is ended by the watchdog.
   void armWatchdog(double seconds) { watchdogSeconds_ = seconds; }
 

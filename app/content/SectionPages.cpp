@@ -56,6 +56,8 @@ void registerSectionPage(AppSection section, SectionPageMaker maker) {
   else makers().remove(int(section));
 }
 
+bool hasSectionPage(AppSection section) { return makers().contains(int(section)); }
+
 QWidget* makeSectionPage(AppSection section, Switcher& sw, QWidget* parent) {
   if (const auto it = makers().constFind(int(section)); it != makers().constEnd())
     if (QWidget* page = (*it)(sw, parent)) return page;

@@ -16,6 +16,8 @@ using SectionPageMaker = std::function<QWidget*(Switcher& sw, QWidget* parent)>;
 
 // Replaces any maker the section had; an empty maker removes it.
 void registerSectionPage(AppSection section, SectionPageMaker maker);
+// Whether a subsystem registered the section's page.
+bool hasSectionPage(AppSection section);
 // A new page for the section, owned by `parent`.
 QWidget* makeSectionPage(AppSection section, Switcher& sw, QWidget* parent);
 

@@ -170,6 +170,7 @@ std::function<QWidget*(QWidget*)>& deckCellMaker() {
 }  // namespace
 
 void SideRail::setDeckCellMaker(std::function<QWidget*(QWidget* parent)> maker) { deckCellMaker() = std::move(maker); }
+bool SideRail::hasDeckCellMaker() { return bool(deckCellMaker()); }
 
 SideRail::SideRail(Switcher& sw, RailSources& sources, QWidget* parent)
     : QWidget(parent), sw_(sw), sources_(sources) {

@@ -69,6 +69,7 @@ class SideRail : public QWidget {
   // The companion app's cell above the settings cell, made by the phone
   // remote when it is part of the studio; it shows and hides itself.
   static void setDeckCellMaker(std::function<QWidget*(QWidget* parent)> maker);
+  static bool hasDeckCellMaker();
   QWidget* deckCell() const { return deck_; }
   static constexpr int kWidth = 72;
   const std::vector<RailCell*>& cells() const { return cells_; }

@@ -60,6 +60,7 @@ class CrashReports : public QObject {
   const std::vector<CrashReport>& pending() const { return pending_; }
   bool hasPending() const { return !pending_.empty(); }
   void setServiceBase(std::function<QUrl()> base);
+  bool hasServiceBase() const { return bool(setup_.serviceBase); }
 
   // The start-up check; runs once per instance. Main thread.
   void check();

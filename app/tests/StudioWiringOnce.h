@@ -7,14 +7,17 @@
 
 #include "app/AccountLink.h"
 #include "app/shell/PellavoApp.h"
+#include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
 #include "app/wiring/ShellWiring.h"
+#include "app/wiring/StoreWiring.h"
 #include "app/wiring/StudioWiring.h"
 #include "support/CommandLine.h"
 #include "support/Defaults.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,11 @@ inline void wireStudioOnce() {
     wireAccountServices(parts, *models, [] {});
   }
   wireStudioViews(*models);
+  // The pages of the studio's wiring that main registers with the others.
+  registerAgentPage(*models);
+  registerStorePage(*models);
+  // What the main window's showing wires, over a window of the process's lifetime.
+  wireMainWindow(*models, *new QWidget);
   // The start task's step that gives the plans their hooks.
   StudioPlans plans(*models);
   plans.start();

@@ -9,6 +9,12 @@
 #include "control/remote/tests/RemoteServerFixture.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "speech/captions/Captions.h"
+#include "chat/hub/ChatHub.h"
+#include "control/remote/RemoteMessage.h"
+#include "live/golive/LiveCenter.h"
+#include "platforms/chatmessage/ChatMessage.h"
+
+#include <QTimeZone>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,6 +151,62 @@ TEST_F(StudioRemoteTest, ControlRunCaptionsTurnsCaptionsOn) {
   EXPECT_TRUE(reply.value(QLatin1String("ok")).toBool());
   EXPECT_TRUE(reply.value(QLatin1String("on")).toBool());
   EXPECT_TRUE(wiredModels().captions.enabled());
+}
+
+// What the phone shows of the go-live engine is the engine's own, field by
+// field, as the phone changed it.
+TEST_F(StudioRemoteTest, ThePhoneReadsTheBroadcastsSettingsItChanged) {
+  RemoteServices& remote = *phoneServer().services();
+  const RemoteServices::Live before = remote.live();
+  remote.setTitle(QStringLiteral("Akşam yayını"));
+  remote.setDetails(QStringLiteral("Konuklarla sohbet"));
+  remote.setPrivacy(QStringLiteral("unlisted"));
+  remote.setFormat(QStringLiteral("both"));
+  remote.setRecord(!before.record);
+  remote.setAnnounceX(!before.announceX);
+  const RemoteServices::Live after = remote.live();
+  EXPECT_EQ(after.phase, QStringLiteral("idle"));
+  EXPECT_EQ(after.title, QStringLiteral("Akşam yayını"));
+  EXPECT_EQ(after.details, QStringLiteral("Konuklarla sohbet"));
+  EXPECT_EQ(after.privacy, QStringLiteral("unlisted"));
+  EXPECT_EQ(after.format, QStringLiteral("both"));
+  EXPECT_EQ(after.record, !before.record);
+  EXPECT_EQ(after.announceX, !before.announceX);
+  EXPECT_EQ(after.viewers, wiredModels().live->broadcast().totalViewers());
+  EXPECT_EQ(after.error, wiredModels().live->broadcast().lastError());
+  remote.setTitle(before.title);
+  remote.setDetails(before.details);
+  remote.setPrivacy(before.privacy);
+  remote.setFormat(before.format);
+  remote.setRecord(before.record);
+  remote.setAnnounceX(before.announceX);
+}
+
+// A chat line reaches the phone with each of its fields: a moderator's
+// message and the owner's gift, as the merged chat posted them.
+TEST_F(StudioRemoteTest, ThePhoneReadsEachFieldOfTheChatLines) {
+  ChatMessage said;
+  said.id = QStringLiteral("twitch:m1");
+  said.platform = Platform::twitch;
+  said.author = QStringLiteral("Ayşe");
+  said.text = QStringLiteral("Merhaba");
+  said.color = QStringLiteral("#FF8800");
+  said.time = QDateTime::fromMSecsSinceEpoch(1700000000250, QTimeZone::utc());
+  said.sender = QStringLiteral("u1");
+  said.mod = true;
+  ChatMessage gift = said;
+  gift.id = QStringLiteral("twitch:m2");
+  gift.kind = ChatMessage::Gift{QStringLiteral("5 abonelik")};
+  gift.owner = true;
+  gift.mod = false;
+  gift.color.reset();
+  wiredModels().chat.post(said, true);
+  wiredModels().chat.post(gift, true);
+  RemoteChat saidLine{said.id, QStringLiteral("twitch"), said.author, said.text, said.color, std::nullopt,
+                      1700000000.25, true, true, std::nullopt};
+  RemoteChat giftLine{gift.id, QStringLiteral("twitch"), gift.author, gift.text, std::nullopt, gift.kindLabel(),
+                      1700000000.25, false, std::nullopt, std::nullopt};
+  EXPECT_EQ(phoneServer().services()->recentChat(2), (std::vector<RemoteChat>{saidLine, giftLine}));
 }
 
 }  // namespace

@@ -59,6 +59,36 @@
 #include "engine/renderer/RendererServices.h"
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
+#include "app/content/SectionPages.h"
+#include "app/content/SideRail.h"
+#include "app/content/StudioContent.h"
+#include "editor/inspector/EditorInspector.h"
+#include "editor/render/EditorRuns.h"
+#include "engine/compositor/lab/PerfLab.h"
+#include "guests/peer/GuestVideoSink.h"
+#include "kits/background/KitBackgroundThreeDraw.h"
+#include "kits/overlays/interactions/lab/FocusLab.h"
+#include "kits/page/PageCheck.h"
+#include "live/desk/LiveDesk.h"
+#include "live/desk/LiveWidget.h"
+#include "live/pageview/PageViewScene.h"
+#include "onair/moments/views/MomentRow.h"
+#include "store/views/StoreArt.h"
+#include "onair/interactions/InteractionEngine.h"
+#include "support/Localized.h"
+#include "support/QuitSequence.h"
+#include "app/crash/CrashReports.h"
+#include "app/updater/UpdateCenter.h"
+#include "output/takes/Take.h"
+#include "engine/compositor/ProgramPass.h"
+#include "vision/looks/Look.h"
+#include "studio/recordcontrols/RecordControls.h"
+#include "app/vcam/VirtualCamera.h"
+#include "app/StudioFiles.h"
+#include "live/golive/LiveEnvironment.h"
+#include "support/UnsetNames.h"
+#include "editor/panels/EditorKitItems.h"
+#include "studio/sceneeditor/inspector/layer/ContentEditor.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
@@ -207,6 +237,138 @@ std::vector<Seam> seams(Switcher& sw, QWidget& parent) {
   };
 }
 
+// The process-wide slots the studio's wiring fills (static slots, `shared()`
+// members, what an `install…()` call puts in place), read where their owners
+// keep them: no seam's `unset()` sees them.
+std::vector<Seam> processHooks() {
+  return {
+      {"GuestVideoSink", [] { return unsetNames({{"guard", GuestVideoSink::hasGuard()}}); }},
+      {"KitBackgroundThreeHost",
+       [] { return unsetNames({{"registerItem", bool(KitBackgroundThreeHost::shared().registerItem)}}); }},
+      {"MomentEngine", [] { return unsetNames({{"onRecord", bool(test::wiredModels().momentEngine.onRecord)}}); }},
+      {"MomentRow", [] { return unsetNames({{"settingsContent", bool(MomentRow::settingsContent())}}); }},
+      {"EditorInspector", [] { return unsetNames({{"kitSettingsCard", EditorInspector::hasKitSettingsCard()}}); }},
+      {"LiveDesk", [] { return unsetNames({{"guestDeckMaker", bool(LiveDesk::guestDeckMaker())}}); }},
+      {"PageSheetScene", [] { return unsetNames({{"shared", bool(PageSheetScene::shared())}}); }},
+      {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
+      {"LiveWidget", [] {
+         const LiveWidget& w = *test::wiredModels().liveWidget;
+         return unsetNames({{"showStudio", bool(w.showStudio)}, {"capturedAreas", bool(w.capturedAreas)}});
+       }},
+      {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
+      {"SideRail", [] { return unsetNames({{"deckCellMaker", SideRail::hasDeckCellMaker()}}); }},
+      {"SideSections", [] {
+         return unsetNames({{"guests", bool(sideSectionFactory(SideSection::guests))},
+                            {"moments", bool(sideSectionFactory(SideSection::moments))},
+                            {"page", bool(sideSectionFactory(SideSection::page))},
+                            {"interactions", bool(sideSectionFactory(SideSection::interactions))}});
+       }},
+      {"SettingsPages", [] {
+         QStringList names;
+         for (SettingsPane pane : {SettingsPane::moments, SettingsPane::live, SettingsPane::page,
+                                   SettingsPane::interactions, SettingsPane::api})
+           if (!hasSettingsPage(pane, settingsServices())) names.append(rawValue(pane));
+         return names;
+       }},
+      {"SectionPages", [] {
+         return unsetNames({{"cameras", hasSectionPage(AppSection::cameras)},
+                            {"market", hasSectionPage(AppSection::market)}});
+       }},
+      {"PerfLab", [] { return unsetNames({{"momentCells", bool(perfLabMomentCells())}}); }},
+      {"StudioContents", [] { return unsetNames({{"reviewWindowMaker", bool(StudioContents::reviewWindowMaker())}}); }},
+      {"FocusLabSheets", [] {
+         return unsetNames({{"sheet", bool(interaction::focusLabSheets().sheet)},
+                            {"coverFraming", bool(interaction::focusLabSheets().coverFraming)}});
+       }},
+      {"StudioLiveWindow", [] { return unsetNames({{"liveWindowServices", bool(liveWindowServices())}}); }},
+      {"StoreArt", [] { return unsetNames({{"storePictures", bool(storePictures())}}); }},
+      {"MarketChat", [] { return unsetNames({{"marketChatPanel", bool(marketChatPanel())}}); }},
+      {"EditorKitItems", [] { return test::wiredModels().editorKitItems.unset(); }},
+      {"ContentEditor", [] { return unsetNames({{"kindEditor", ContentEditor::hasKindEditor()}}); }},
+      // The quit's steps the wiring adds before the window (the broadcast's
+      // and the take's come with the window's quit wiring).
+      {"QuitSequence", [] {
+         const QStringList steps = QuitSequence::shared().stepNames();
+         return unsetNames({{"long work", steps.contains(QStringLiteral("long work"))},
+                            {"koruma", steps.contains(QStringLiteral("koruma"))}});
+       }},
+      // The interactions' scripts speak the interface's language.
+      {"InteractionEngine", [] {
+         const QString wanted = appLanguage() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("tr");
+         return unsetNames({{"language", interaction::InteractionEngine::language() == wanted}});
+       }},
+      {"LookSource", [] {
+         const LookSource* kits = LookLibrary::shared().get();
+         return unsetNames({{"kitLooks", LookSource::shared().get() == kits}});
+       }},
+      {"RecordControls", [] { return unsetNames({{"takeEditor", hasTakeEditor()}}); }},
+      {"ProgramPass", [] { return unsetNames({{"liveOverlay", bool(ProgramPass::installedLiveOverlay())}}); }},
+      // What a take logs beside its pictures and sound.
+      {"TakeFeeds", [] {
+         const std::function<TakeFeeds()> make = test::wiredModels().record.takeFeeds();
+         const TakeFeeds feeds = make ? make() : TakeFeeds{};
+         return unsetNames({{"momentsConfig", bool(feeds.momentsConfig)},
+                            {"dataGeneration", bool(feeds.dataGeneration)},
+                            {"dataValues", bool(feeds.dataValues)},
+                            {"chat", bool(feeds.chat)},
+                            {"captions", bool(feeds.captions)}});
+       }},
+      // What main hands the application besides the shell's neighbours.
+      {"AppParts", [] {
+         const AppParts& parts = test::wiredParts();
+         return unsetNames({{"crashCommandLine", bool(parts.crashCommandLine)},
+                            {"launchFilmEnabled", bool(parts.launchFilmEnabled)},
+                            {"prepareLaunchSound", bool(parts.prepareLaunchSound)},
+                            {"mainWindowWillShow", bool(parts.mainWindowWillShow)},
+                            {"makeSwitcher", bool(parts.makeSwitcher)},
+                            {"contents", parts.contents != nullptr}});
+       }},
+      // The maker's service as the crash reports and the updates reach it.
+      {"AccountGate", [] {
+         StudioModels& models = test::wiredModels();
+         return unsetNames({{"crashReports.serviceBase", models.crashReports.hasServiceBase()},
+                            // Made on first use: the default install's is never asked for here.
+                            {"updates.offers", !test::wiredAsDefaultInstall() && models.updates().hasOffers()}});
+       }},
+      // Parts that make their own stand-in when given none hold the studio's one.
+      {"StudioModels", [] {
+         StudioModels& models = test::wiredModels();
+         const GuestCenter* guests = models.guests.get();
+         const StudioSwitcherSetup setup = studioSwitcherSetup(models);
+         return unsetNames({{"engine.live", setup.services.live == models.live.get()},
+                            {"engine.vertical", setup.services.vertical == &models.vertical},
+                            {"engine.framer", setup.services.framer == &models.framer},
+                            {"engine.moments", setup.services.moments == &models.momentEngine},
+                            {"engine.tracking", setup.services.tracking != nullptr},
+                            {"cameras.sound", setup.cameraSound == &models.audio},
+                            {"live.vertical", models.live->services().vertical == &models.vertical},
+                            {"guests.audio", guests && guests->audio() == &models.audio},
+                            {"guests.returns", guests && guests->returns() == &models.guestReturn}});
+       }},
+      // The helper the studio starts is the one installed beside it, of its own build.
+      {"VirtualCamera", [] {
+         const VirtualCamera::Setup& setup = test::wiredModels().camera.setup();
+         return unsetNames({{"helperPath", setup.helperPath.endsWith(QStringLiteral("/pellavo-camera"))},
+                            {"expectedVersion", !setup.expectedVersion.isEmpty()}});
+       }},
+      // The video editor plays where the studio's monitor plays.
+      {"FolderVideoEditor", [] {
+         const auto* editor = dynamic_cast<const FolderVideoEditor*>(test::wiredParts().neighbours.videoEditor);
+         return editor ? unsetNames({{"soundDevice", bool(editor->desktop().soundDevice)},
+                                     {"audio", editor->desktop().audio == &test::wiredModels().audio}})
+                       : QStringList{QStringLiteral("*")};
+       }},
+      {"LiveEnvironment", [] {
+         return unsetNames({{"serviceBase", bool(test::wiredModels().live->environment().serviceBase)}});
+       }},
+      {"ControlServer", [] {
+         const StudioModels& models = test::wiredModels();
+         return unsetNames({{"relink", models.control && models.control->relink},
+                            {"streamDeck", models.streamDeck != nullptr}});
+       }},
+  };
+}
+
 class WiringTest : public test::SwitcherTest {
  protected:
   static void SetUpTestSuite() { test::wireStudioOnce(); }
@@ -234,6 +396,14 @@ const std::map<QString, QString>& unfillableWithoutTheMakersService() {
       {"Store.LaunchStore", "the store is the maker's service"},
       {"EditorEffects.store", "the editor's store effects come from the maker's store"},
       {"Store.StoreLive.studioBusy", "the store's moving previews are the maker's store's"},
+      {"LiveDesk.guestDeckMaker", "guests come with the maker's account service"},
+      {"GuestVideoSink.guard", "guests come with the maker's account service"},
+      {"AppParts.contents", "the windows' account contents are the maker's service's"},
+      {"AccountGate.crashReports.serviceBase", "crash reports are sent to the maker's service"},
+      {"AccountGate.updates.offers", "update offers come from the maker's service"},
+      {"StudioModels.guests.audio", "guests come with the maker's account service"},
+      {"StudioModels.guests.returns", "guests come with the maker's account service"},
+      {"SideSections.guests", "guests come with the maker's account service"},
   };
   return reasons;
 }
@@ -244,7 +414,9 @@ TEST_F(WiringTest, EverySeamIsFilledButTheListedMembers) {
   if (test::wiredAsDefaultInstall())
     for (const auto& [member, reason] : unfillableWithoutTheMakersService()) listedStillEmpty[member] = false;
   QWidget parent;
-  for (const Seam& seam : seams(start(), parent)) {
+  std::vector<Seam> all = seams(start(), parent);
+  for (Seam& hook : processHooks()) all.push_back(std::move(hook));
+  for (const Seam& seam : all) {
     for (const QString& member : seam.unset()) {
       const QString key = QString::fromLatin1(seam.name) + QLatin1Char('.') + member;
       const auto listed = listedStillEmpty.find(key);
@@ -314,10 +486,10 @@ TEST_F(WiringTest, TheModelsAreMadeAndTheLabsOverTheEngineAreInstalled) {
   EXPECT_EQ(VideoEditorWindows::services().audio, &models.audio);
   EXPECT_EQ(VideoEditorWindows::services().effects, &models.editorEffects);
   EXPECT_EQ(VideoEditorWindows::services().libraries, &models.editorLibraries);
-  for (const char* name : {"targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags", "updateLabFlags",
-                           "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags", "brollLabFlags",
-                           "editorTestFlags", "projectTestFlags", "editorCheckFlags", "shortVideoFlags",
-                           "shortPerfFlags", "shortLabFlags"}) {
+  for (const char* name : {"crashLabFlags", "targetLabFlags", "widgetLabFlags", "runTakeFlags", "showLabFlags",
+                           "updateLabFlags", "replayLabFlags", "momentLabFlags", "editorWindowFlags", "mediaLabFlags",
+                           "brollLabFlags", "editorTestFlags", "projectTestFlags", "editorCheckFlags",
+                           "shortVideoFlags", "shortPerfFlags", "shortLabFlags"}) {
     const auto entries = modeEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [name](const ModeEntry& e) { return std::strcmp(e.name, name) == 0; });

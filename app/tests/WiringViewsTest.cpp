@@ -9,9 +9,7 @@
 #include "app/engine/StudioModels.h"
 #include "app/settings/SettingsRoute.h"
 #include "app/tests/StudioWiringOnce.h"
-#include "app/wiring/AgentWiring.h"
 #include "app/wiring/LiveWiring.h"
-#include "app/wiring/StoreWiring.h"
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
@@ -158,8 +156,6 @@ TEST_F(StudioViewsTest, TheWindowsOverTheModelsAreMadeWithThem) {
 
 TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUsersCreations) {
   Switcher& sw = start();
-  registerAgentPage(test::wiredModels());
-  registerStorePage(test::wiredModels());
   QWidget parent;
   auto* market = qobject_cast<MarketplaceView*>(makeSectionPage(AppSection::market, sw, &parent));
   ASSERT_NE(market, nullptr);
@@ -178,7 +174,6 @@ TEST_F(StudioViewsTest, TheStoreSectionShowsTheStoreWithTheAgentChatBesideTheUse
   EXPECT_EQ(nav.current(), StoreRoute::category(QStringLiteral("etkilesimler")));
   EXPECT_FALSE(MarketplaceView::pendingRoute().has_value());
   nav.select(StoreRoute::mine());
-  registerSectionPage(AppSection::market, {});
 }
 
 // A store moment's tile in the editor's effects library shows its panel of

@@ -66,6 +66,8 @@ class UpdateCenter : public QObject {
 
   // The account service plugs in here; null goes back to the base form (no offers).
   void setOffers(UpdateOffers* offers);
+  // Whether offers other than the base form's (none) are plugged in.
+  bool hasOffers() const { return offers_ && offers_ != &baseOffers_; }
   // The go-live engine plugs in here; call liveChanged() whenever its answer changes.
   void setLiveProbe(std::function<bool()> live);
   void liveChanged() { emit changed(); }

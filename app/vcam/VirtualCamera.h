@@ -69,6 +69,7 @@ class VirtualCamera : public QObject {
   ~VirtualCamera() override;
 
   State state() const { return state_; }
+  const Setup& setup() const { return setup_; }
   // The text a `failed` state carries, already localized; empty otherwise.
   QString failureText() const { return failureText_; }
 

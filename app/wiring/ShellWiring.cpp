@@ -466,7 +466,7 @@ void wireAccountGate(AppParts& parts, StudioModels& models, std::function<void()
   models.updates().setOffers(&updateOffers);
 }
 
-void wireMainWindow(StudioModels& models, MainWindow& window) {
+void wireMainWindow(StudioModels& models, QWidget& window) {
   LiveWidget& liveWidget = *models.liveWidget;
   liveWidget.showStudio = [&window] {
     if (window.isMinimized()) window.showNormal();

@@ -7,9 +7,10 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace pellavo {
 
-class MainWindow;
 struct AppParts;
 
 // Before the other seams: the shell's neighbours, the crash flags, the
@@ -26,6 +27,6 @@ void wireGuestModel(AppParts& parts, StudioModels& models);
 // here, as it makes no switcher).
 StudioSwitcherSetup studioSwitcherSetup(StudioModels& models);
 // Once the main window shows: what brings it forward from the floating live window.
-void wireMainWindow(StudioModels& models, MainWindow& window);
+void wireMainWindow(StudioModels& models, QWidget& window);
 
 }  // namespace pellavo

@@ -265,7 +265,9 @@ QStringList storeSeamsUnset(const StoreCenter& store) {
                      {"StoreCenter.removal.takePage", bool(store.removal.takePage)},
                      {"StoreCenter.removal.takeInteraction", bool(store.removal.takeInteraction)},
                      {"StoreCenter.removal.takeTransition", bool(store.removal.takeTransition)},
-                     {"StoreCenter.removal.raiseRevision", bool(store.removal.raiseRevision)}});
+                     {"StoreCenter.removal.raiseRevision", bool(store.removal.raiseRevision)},
+                     {"StoreCenter.kits", store.hasKitLibrary()},
+                     {"StoreCenter.sceneOrigins", store.hasSceneOrigins()}});
 }
 
 }  // namespace pellavo

@@ -155,6 +155,7 @@ class InspectorSections : public QWidget {
   using KitSettingsCard = std::function<QWidget*(const QString& itemID, const std::vector<KitSetting>& settings,
                                                  std::function<void()> changed)>;
   static void setKitSettingsCard(KitSettingsCard make);
+  static bool hasKitSettingsCard();
   void titleRowTiming(QVBoxLayout* column, const EditorAttached& row);
   void cardSection(QVBoxLayout* column, const QUuid& title);
   void editCard(const QUuid& title, const std::function<void(EditorEdit::Card&)>& set);

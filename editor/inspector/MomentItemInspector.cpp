@@ -25,6 +25,7 @@ InspectorSections::KitSettingsCard& kitSettingsCard() {
 }  // namespace
 
 void InspectorSections::setKitSettingsCard(KitSettingsCard make) { kitSettingsCard() = std::move(make); }
+bool InspectorSections::hasKitSettingsCard() { return bool(kitSettingsCard()); }
 
 void InspectorSections::setMomentLength(const QString& key, double length) {
   doc_.history().coalesce(QStringLiteral("mo-len-") + key, [&] { doc_.operations().setMomentLength(key, length); });

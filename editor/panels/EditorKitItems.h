@@ -4,7 +4,10 @@
 // order. The studio fills the lists in when it starts; until then (and in
 // the command-line modes that never do) every list is empty.
 
+#include "support/UnsetNames.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +30,14 @@ struct EditorKitItems {
   List moments, looks, lenses, transitions, pages;
 
   static std::vector<EditorKitItem> read(const List& list) { return list ? list() : std::vector<EditorKitItem>{}; }
+  // The lists still empty, for the start-up wiring check.
+  QStringList unset() const {
+    return unsetNames({{"moments", bool(moments)},
+                       {"looks", bool(looks)},
+                       {"lenses", bool(lenses)},
+                       {"transitions", bool(transitions)},
+                       {"pages", bool(pages)}});
+  }
 };
 
 }  // namespace pellavo

@@ -298,20 +298,27 @@ struct RendererServices {
     const auto made = make();
     return made && typeid(*made) != typeid(Base);
   }
+  // Whether `service` is more than the base form `Base` that the defaults hold.
+  template <typename Base>
+  static bool isMoreThan(const std::shared_ptr<Base>& service) {
+    return service && typeid(*service) != typeid(Base);
+  }
   // The members still empty, for the start-up wiring check.
   QStringList unset() const {
-    // The chat and caption drawings' base forms draw nothing: still unset.
+    // The base forms the defaults hold draw nothing (or only what needs no
+    // studio): a member still holding one is unset. The looks are always the
+    // kit shader wrapper's, around whichever looks it was given.
     return unsetNames({{"makeChat", makesMoreThan<ChatLayerDraw>(makeChat)},
                        {"makeCaption", makesMoreThan<CaptionLayerDraw>(makeCaption)},
-                       {"makeBackgrounds", bool(makeBackgrounds)},
-                       {"three", bool(three)},
-                       {"personMatte", bool(personMatte)},
-                       {"plates", bool(plates)},
-                       {"matteEdge", bool(matteEdge)},
-                       {"lenses", bool(lenses)},
+                       {"makeBackgrounds", makesMoreThan<KitBackgroundRuntime>(makeBackgrounds)},
+                       {"three", isMoreThan(three)},
+                       {"personMatte", isMoreThan(personMatte)},
+                       {"plates", isMoreThan(plates)},
+                       {"matteEdge", isMoreThan(matteEdge)},
+                       {"lenses", isMoreThan(lenses)},
                        {"looks", bool(looks)},
-                       {"liveData", bool(liveData)},
-                       {"paths", bool(paths)}});
+                       {"liveData", isMoreThan(liveData)},
+                       {"paths", isMoreThan(paths)}});
   }
 };
 

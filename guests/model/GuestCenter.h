@@ -139,6 +139,9 @@ class GuestCenter : public QObject {
   int speakingSlot() const;
   // Whether any guest is sent a return picture.
   bool returnBusy() const;
+  // The mix and the return pictures it was made over.
+  AudioCenter* audio() const { return audio_; }
+  const GuestReturn* returns() const { return &returns_; }
   AudioChannel* channel(const Guest& guest) const;
 
   // --- Settings ("guests.") --------------------------------------------------

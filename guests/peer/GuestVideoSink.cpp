@@ -24,6 +24,11 @@ void GuestVideoSink::setGuard(Guard guard) {
   guardSlot() = guard ? std::make_shared<const Guard>(std::move(guard)) : nullptr;
 }
 
+bool GuestVideoSink::hasGuard() {
+  std::lock_guard hold(guardLock);
+  return guardSlot() != nullptr;
+}
+
 void GuestVideoSink::deliver(PixelBufferRef picture) {
   if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
   const double now = MediaClock::now();

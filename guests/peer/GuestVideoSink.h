@@ -28,6 +28,7 @@ class GuestVideoSink {
 
   // The studio's secret guard (installed once by the application).
   static void setGuard(Guard guard);
+  static bool hasGuard();
 
   // One received picture (engine thread).
   void deliver(PixelBufferRef picture);

@@ -78,6 +78,7 @@ class StoreCenter : public QObject {
   explicit StoreCenter(Settings settings, QObject* parent = nullptr);
   // The process's store is made before the studio's models; they hand it their kit library.
   void setKitLibrary(KitLibrary& kits) { settings_.kits = &kits; }
+  bool hasKitLibrary() const { return settings_.kits != nullptr; }
   ~StoreCenter() override;
 
   // --- Observed state; changed() follows every change.
@@ -202,6 +203,7 @@ class StoreCenter : public QObject {
   // Where scene origins come from instead of the attached switcher (the
   // removal lab: no scene uses anything). Empty: the switcher again.
   void setSceneOrigins(std::function<std::optional<std::vector<SceneOrigin>>()> provider);
+  bool hasSceneOrigins() const { return bool(originsProvider_); }
 
   // --- Publishing drafts.
   using DraftState = store::DraftState;

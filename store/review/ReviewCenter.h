@@ -78,7 +78,8 @@ class ReviewCenter : public QObject {
     // The hooks still empty, for the start-up wiring check (the account is no
     // hook: it is always given).
     QStringList unset() const {
-      return unsetNames({{"confirmLink", bool(confirmLink)},
+      return unsetNames({{"account", bool(account)},
+                         {"confirmLink", bool(confirmLink)},
                          {"raiseApplication", bool(raiseApplication)},
                          {"raiseMainWindow", bool(raiseMainWindow)},
                          {"isLive", bool(isLive)},

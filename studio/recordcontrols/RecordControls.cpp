@@ -62,6 +62,7 @@ std::function<bool(const QString&)>& takeEditor() {
 }  // namespace
 
 void setTakeEditor(std::function<bool(const QString&)> editor) { takeEditor() = std::move(editor); }
+bool hasTakeEditor() { return bool(takeEditor()); }
 
 bool revealInFileManager(const QString& path) {
   if (folderOpener()) return folderOpener()(path);

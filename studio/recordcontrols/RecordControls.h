@@ -136,5 +136,6 @@ void setFolderOpener(std::function<bool(const QString&)> opener);
 // What opens a saved take for editing from the button's "Saved" face (false:
 // it did not open, and the folder is shown instead); none: the folder is shown.
 void setTakeEditor(std::function<bool(const QString&)> editor);
+bool hasTakeEditor();
 
 }  // namespace pellavo

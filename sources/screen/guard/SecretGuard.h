@@ -70,7 +70,8 @@ class SecretGuard : public QObject {
                          {"keychain", bool(keychain)},
                          {"recognize", bool(recognize)},
                          {"recognizerAvailable", bool(recognizerAvailable)},
-                         {"windows", bool(windows)}});
+                         {"windows", bool(windows)},
+                         {"secretAccounts", !secretAccounts.isEmpty()}});
     }
   };
 

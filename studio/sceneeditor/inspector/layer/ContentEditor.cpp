@@ -49,6 +49,7 @@ QString oneImageFile() {
 }  // namespace
 
 void ContentEditor::registerKindEditor(KindEditorMaker maker) { kindMaker() = std::move(maker); }
+bool ContentEditor::hasKindEditor() { return bool(kindMaker()); }
 
 ContentEditor::ContentEditor(Switcher& sw, DataSources& data, ValueBinding<Layer> layer, bool pickingScreen,
                              QWidget* parent)

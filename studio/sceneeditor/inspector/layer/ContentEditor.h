@@ -32,6 +32,7 @@ class ContentEditor : public LayerSectionView {
   // registered by the subsystem above the editor that owns it; null for the other kinds.
   using KindEditorMaker = std::function<QWidget*(Switcher& sw, const QUuid& layerID, QWidget* parent)>;
   static void registerKindEditor(KindEditorMaker maker);
+  static bool hasKindEditor();
 
   // `data` is the store the live-data editors and pickers list.
   ContentEditor(Switcher& sw, DataSources& data, ValueBinding<Layer> layer, bool pickingScreen = false,

@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""Deletes the statements of the studio's wiring one at a time and runs the wiring test on each.
+
+Usage: wiring-mutations.py [N | FILE[:LINE]...]   (see scripts/wiring-mutations.sh)
+
+The built tree ($PELLAVO_BUILD_DIR, default build/) is only read: its
+app_wiring_tests must be up to date. Everything this makes goes to the
+mutation folder ($PELLAVO_MUTATION_DIR, default build-mutations/), and the
+checkout is never written: each deleted statement is written into a copy of
+its file there. The copy is compiled alone with the tree's own flags; the
+combined file (unity build) that held it is compiled once without it; the
+wiring test is linked from the tree's objects with these two in place of the
+combined one, and run as CTest runs it.
+
+A deletion that does not compile or link is counted apart; one whose test
+fails (or does not end in $PELLAVO_MUTATION_TIMEOUT seconds, 180: a hang) is caught;
+one that passes survived: the check failed to see it. Exits 1 when one survived
+that scripts/wiring-survivors.txt does not list, or, over every statement, when
+a listed one no longer survives.
+"""
+import json
+import os
+import random
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.abspath(os.environ.get('PELLAVO_BUILD_DIR', os.path.join(ROOT, 'build')))
+WORK = os.path.abspath(os.environ.get('PELLAVO_MUTATION_DIR', os.path.join(ROOT, 'build-mutations')))
+JOBS = int(os.environ.get('PELLAVO_MUTATION_JOBS', '1'))
+TIMEOUT = int(os.environ.get('PELLAVO_MUTATION_TIMEOUT', '180'))
+TEST = 'app_wiring_tests'
+LIBRARY = 'app/libpellavo_studio_wiring.a'
+WIRING = os.path.join(ROOT, 'app', 'wiring')
+
+# Children run in their own process groups, ended by their id on Ctrl-C.
+running = set()
+running_lock = threading.Lock()
+stopping = threading.Event()
+
+
+def run(cmd, cwd, log, timeout=None, env=None):
+    """Runs `cmd` (a shell line) into `log`; returns its status, None when it ran out of time."""
+    if stopping.is_set():
+        raise KeyboardInterrupt
+    with open(log, 'wb') as out:
+        p = subprocess.Popen(cmd, shell=True, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, env=env,
+                             start_new_session=True)
+        with running_lock:
+            running.add(p.pid)
+        try:
+            return p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            return None
+        finally:
+            with running_lock:
+                running.discard(p.pid)
+
+
+def end_children():
+    """Ends the children's process groups: asked first, then killed (a test may not heed SIGTERM)."""
+    with running_lock:
+        pids = list(running)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in pids:
+            try:
+                os.killpg(pid, sig)
+            except ProcessLookupError:
+                pass
+        if sig == signal.SIGTERM:
+            time.sleep(2)
+
+
+def fail(text):
+    print(f'wiring-mutations: {text}', file=sys.stderr)
+    sys.exit(2)
+
+
+KNOWN = os.path.join(ROOT, 'scripts', 'wiring-survivors.txt')
+
+
+def key(row):
+    return '\t'.join([os.path.relpath(row['file'], ROOT), row['function'], row['text']])
+
+
+def known_survivors():
+    """The listed survivors, each with how often it is listed."""
+    counts = {}
+    with open(KNOWN, encoding='utf-8') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if line and not line.startswith('#'):
+                counts[line] = counts.get(line, 0) + 1
+    return counts
+
+
+# Each file's text as its statements were found in it: a file changed during a
+# run is still cut where its statements were.
+TEXTS = {}
+
+
+def statements():
+    files = sorted(os.path.join(WIRING, f) for f in os.listdir(WIRING) if f.endswith('.cpp'))
+    for path in files:
+        with open(path, encoding='utf-8') as f:
+            TEXTS[path] = f.read()
+    out = subprocess.run([sys.executable, os.path.join(ROOT, 'scripts', 'wiring-statements.py'), '-'],
+                         input=json.dumps(TEXTS), check=True, capture_output=True, text=True).stdout
+    rows = []
+    for line in out.splitlines():
+        path, start, end, first, last, function, text = line.split('\t', 6)
+        rows.append({'file': path, 'start': int(start), 'end': int(end), 'first': int(first), 'last': int(last),
+                     'function': function, 'text': text})
+    return rows
+
+
+class Tree:
+    """What the built tree says about compiling the wiring and linking its test."""
+
+    def __init__(self):
+        if not os.path.isfile(os.path.join(BUILD, 'build.ninja')):
+            fail(f'{BUILD} is not a built tree (scripts/build.sh makes one)')
+        dry = subprocess.run(['ninja', '-C', BUILD, '-n', TEST], capture_output=True, text=True)
+        # A tree with globs always lists its glob check and a configure in a dry run.
+        steps = [line for line in dry.stdout.splitlines()
+                 if line.startswith('[') and not re.search(r'Re-checking globbed|Re-running CMake', line)]
+        if dry.returncode != 0 or steps:
+            fail(f'{TEST} in {BUILD} is not up to date: build it first (cmake --build {BUILD} --target {TEST})')
+        with open(os.path.join(BUILD, 'compile_commands.json')) as f:
+            self.compiles = json.load(f)
+        link = subprocess.run(['ninja', '-C', BUILD, '-t', 'commands', TEST], capture_output=True, text=True,
+                              check=True).stdout.strip().splitlines()[-1]
+        if f' {LIBRARY} ' not in link:
+            fail(f'the link of {TEST} does not name {LIBRARY}')
+        self.link = link
+
+    def unit_of(self, source):
+        """The compile entry that builds `source`, and the combined file's lines when it is one."""
+        for e in self.compiles:
+            if os.path.abspath(os.path.join(e['directory'], e['file'])) == source:
+                return e, None
+        for e in self.compiles:
+            if '_unity/' not in e['file'] or LIBRARY_OBJECTS not in e['command']:
+                continue
+            unity = os.path.join(e['directory'], e['file'])
+            with open(unity) as f:
+                lines = f.read().splitlines()
+            for line in lines:
+                m = re.match(r'\s*#include "(.*)"', line)
+                if m and os.path.abspath(os.path.join(os.path.dirname(unity), m.group(1))) == source:
+                    return e, (unity, lines)
+        fail(f'no compile command builds {source}')
+
+
+LIBRARY_OBJECTS = 'pellavo_studio_wiring.dir'
+
+
+def command_with(entry, source, output):
+    """The entry's compile command for another source and object."""
+    cmd = entry.get('command') or shlex.join(entry['arguments'])
+    args = shlex.split(cmd)
+    o = args.index('-o')
+    args[o + 1] = output
+    c = args.index('-c')
+    args[c + 1] = source
+    return shlex.join(args), entry['directory'], args
+
+
+def object_of(entry):
+    args = shlex.split(entry.get('command') or shlex.join(entry['arguments']))
+    return os.path.basename(args[args.index('-o') + 1])
+
+
+class Unit:
+    """One wiring file made ready for its mutants: the rest of its combined file compiled, its archive."""
+
+    def __init__(self, tree, path):
+        self.path = path
+        self.name = os.path.splitext(os.path.basename(path))[0]
+        self.dir = os.path.join(WORK, self.name)
+        os.makedirs(self.dir, exist_ok=True)
+        self.text = TEXTS[path]
+        self.entry, unity = tree.unit_of(path)
+        self.tree = tree
+        archive = os.path.join(self.dir, 'libwiring.a')
+        shutil.copyfile(os.path.join(BUILD, LIBRARY), archive)
+        members = [object_of(self.entry)]
+        rest = None
+        if unity:
+            unity_path, lines = unity
+            # The combined file without this source, every include made absolute.
+            kept = []
+            for line in lines:
+                m = re.match(r'(\s*#\s*(?:include|if __has_include)\s*\(?)"(.*)"(.*)', line)
+                if m:
+                    target = os.path.abspath(os.path.join(os.path.dirname(unity_path), m.group(2)))
+                    if target == path:
+                        continue
+                    line = f'{m.group(1)}"{target}"{m.group(3)}'
+                kept.append(line)
+            rest_source = os.path.join(self.dir, 'rest.cpp')
+            with open(rest_source, 'w') as f:
+                f.write('\n'.join(kept) + '\n')
+            rest = os.path.join(self.dir, 'rest.o')
+            cmd, cwd, _ = command_with(self.entry, rest_source, rest)
+            if run(cmd, cwd, os.path.join(self.dir, 'rest.log')) != 0:
+                fail(f'the combined file without {self.name} does not compile: {self.dir}/rest.log')
+        if run(f'ar d {shlex.quote(archive)} {" ".join(members)}' + (f' && ar rs {archive} {rest}' if rest else
+                                                                      f' && ranlib {archive}'),
+               self.dir, os.path.join(self.dir, 'ar.log')) != 0:
+            fail(f'the archive without {self.name} could not be made: {self.dir}/ar.log')
+        self.archive = archive
+
+    def build(self, tag, text):
+        """Compiles `text` as this file and links the test; the binary, or None when either fails."""
+        here = os.path.join(self.dir, tag)
+        os.makedirs(here, exist_ok=True)
+        source = os.path.join(here, os.path.basename(self.path))
+        with open(source, 'w', encoding='utf-8') as f:
+            f.write(text)
+        obj = os.path.join(here, self.name + '.o')
+        cmd, cwd, _ = command_with(self.entry, source, obj)
+        # The file's own folder is searched first for its quoted includes.
+        cmd = cmd.replace(' -c ', f' -iquote {shlex.quote(os.path.dirname(self.path))} -c ', 1)
+        if run(cmd, cwd, os.path.join(here, 'compile.log')) != 0:
+            return None
+        binary = os.path.join(here, TEST)
+        link = re.sub(r' -o \S+ ', f' -o {shlex.quote(binary)} ', self.tree.link, count=1)
+        link = link.replace(f' {LIBRARY} ', f' {shlex.quote(obj)} {shlex.quote(self.archive)} ', 1)
+        link = link.replace(f' {LIBRARY} ', f' {shlex.quote(self.archive)} ')
+        if run(link, BUILD, os.path.join(here, 'link.log')) != 0:
+            return None
+        os.remove(obj)
+        return binary
+
+    def test(self, tag, binary):
+        """Runs the test as CTest does; True when it passes."""
+        here = os.path.join(self.dir, tag, 'run')
+        shutil.rmtree(here, ignore_errors=True)
+        os.makedirs(here)
+        env = dict(os.environ, QT_QPA_PLATFORM='offscreen',
+                   PELLAVO_RESOURCES=os.path.join(BUILD, 'share', 'pellavo'))
+        status = run(f'{shlex.quote(binary)} --gtest_brief=1', here, os.path.join(self.dir, tag, 'test.log'),
+                     timeout=TIMEOUT, env=env)
+        return status == 0
+
+
+def main():
+    args = sys.argv[1:]
+    rows = statements()
+    if len(args) == 1 and args[0].isdigit():
+        if int(args[0]) < 1:
+            fail('usage: wiring-mutations.sh [N | FILE[:LINE]...]')
+        chosen = random.sample(rows, min(int(args[0]), len(rows)))
+    elif args:
+        # The statements of the files named, or the one that starts or spans a line named.
+        chosen = []
+        for arg in args:
+            path, _, line = arg.partition(':')
+            path = os.path.abspath(path)
+            picked = [r for r in rows if r['file'] == path and (not line or r['first'] <= int(line) <= r['last'])]
+            if not picked:
+                fail(f'no statement of the wiring at {arg}')
+            chosen += [r for r in picked if r not in chosen]
+    else:
+        chosen = rows
+    chosen.sort(key=lambda r: (r['file'], r['start']))
+    os.makedirs(WORK, exist_ok=True)
+    tree = Tree()
+    t0 = time.time()
+    units = {}
+    results = {}
+
+    def unit(path):
+        if path not in units:
+            units[path] = Unit(tree, path)
+        return units[path]
+
+    # The unchanged wiring, built the same way, must pass: otherwise every deletion looks caught.
+    first = unit(chosen[0]['file'])
+    binary = first.build('unchanged', first.text)
+    if not binary:
+        fail(f'the unchanged {first.name} does not build this way: {first.dir}/unchanged')
+    if not first.test('unchanged', binary):
+        fail(f'the wiring test fails without any deletion: {first.dir}/unchanged/test.log')
+    shutil.rmtree(os.path.join(first.dir, 'unchanged'))
+
+    def mutate(index, row):
+        u = unit(row['file'])
+        tag = f'{row["first"]}-{row["start"]}'
+        text = u.text[:row['start']] + '\n' * u.text.count('\n', row['start'], row['end']) + u.text[row['end']:]
+        binary = u.build(tag, text)
+        if not binary:
+            outcome = 'did not compile'
+        else:
+            outcome = 'survived' if u.test(tag, binary) else 'caught'
+            # A survivor keeps its source and the test's log, not the binary (tens of megabytes).
+            os.remove(binary)
+            shutil.rmtree(os.path.join(u.dir, tag, 'run'), ignore_errors=True)
+        where = f'{os.path.relpath(row["file"], ROOT)}:{row["first"]}'
+        if row['last'] != row['first']:
+            where += f'-{row["last"]}'
+        results[index] = (outcome, where, row['text'])
+        print(f'{outcome:>15}  {where}  {row["text"][:100]}', flush=True)
+        if outcome != 'survived':
+            shutil.rmtree(os.path.join(u.dir, tag), ignore_errors=True)
+
+    try:
+        with ThreadPoolExecutor(max_workers=JOBS) as pool:
+            # Each file's parts first (one job a file), then its mutants side by side.
+            for f in [pool.submit(unit, path) for path in sorted({r['file'] for r in chosen})]:
+                f.result()
+            for f in [pool.submit(mutate, i, row) for i, row in enumerate(chosen)]:
+                f.result()
+    except KeyboardInterrupt:
+        stopping.set()
+        end_children()
+        print('wiring-mutations: stopped; the checkout was never changed', file=sys.stderr)
+        sys.exit(130)
+    outcomes = [r[0] for r in results.values()]
+    survived = [i for i in sorted(results) if results[i][0] == 'survived']
+    # Survivors listed as known are told apart from new ones, which fail the run.
+    known = known_survivors()
+    fresh = []
+    for i in survived:
+        k = key(chosen[i])
+        if known.get(k, 0) > 0:
+            known[k] -= 1
+        else:
+            fresh.append(i)
+    if fresh:
+        print("\nDeletions the wiring test did not see (each one's source and test log are kept under "
+              f'{WORK}/):')
+        for i in fresh:
+            print(f'  {results[i][1]}  {results[i][2]}')
+    status = 1 if fresh else 0
+    # Over every statement, a listed survivor that is caught now must leave the list.
+    stale = [k for k, n in known.items() for _ in range(n)] if chosen is rows else []
+    if stale:
+        print(f'\nListed in {os.path.relpath(KNOWN, ROOT)} but seen by the wiring test now (remove the lines):')
+        for k in stale:
+            print(f'  {k}')
+        status = 1
+    print(f'\nstatements: {len(chosen)} of {len(rows)}, did not compile: {outcomes.count("did not compile")}, '
+          f'caught: {outcomes.count("caught")}, survived: {len(survived)} ({len(survived) - len(fresh)} of them listed '
+          f'as known) ({int(time.time() - t0)} s)')
+    return status
+
+
+if __name__ == '__main__':
+    def interrupted(*_):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupted)
+    sys.exit(main())

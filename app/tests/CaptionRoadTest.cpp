@@ -167,8 +167,14 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   const TS state = captions.translation();
   const auto* ready = std::get_if<TS::Ready>(&state.v);
   EXPECT_TRUE(ready && ready->problem.isEmpty()) << (ready ? ready->problem.toStdString() : "not ready");
+  // A chunk goes without its line only where the line did not fit its source
+  // and the log says so; the translator returning nothing is a failure above.
+  const qsizetype unfit = log.text().count(u"[altyazı] çeviri gösterilmedi: "_s);
+  qsizetype empty = 0;
   for (qsizetype i = 0; i < translated.trChunks.size(); ++i)
-    EXPECT_FALSE(translated.trChunks[i].isEmpty()) << "chunk " << i << ": " << translated.chunks[i].toStdString();
+    if (translated.trChunks[i].isEmpty()) ++empty;
+  EXPECT_LE(empty, unfit) << lines.toStdString();
+  EXPECT_LT(empty, translated.trChunks.size()) << lines.toStdString();
   EXPECT_FALSE(lines.contains(QRegularExpression(u"[ğüşıöçĞÜŞİÖÇ]"_s))) << lines.toStdString();
   // The translation row is drawn beneath the speech: the band holds more.
   const QImage both = program(scene);

@@ -314,10 +314,12 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
     const char* name;
     QStringList args;
     QString reason;  // in the Turkish of the run
+    bool refused = false;  // refused before the model is asked, on the error stream
   };
   const Failing failing[] = {
-      {"damaged", {damaged}, QStringLiteral("Ses dosyası okunamadı: bozuk.wav")},
-      {"damaged, Turkish", {damaged, QStringLiteral("tr")}, QStringLiteral("Ses dosyası okunamadı: bozuk.wav")},
+      {"damaged", {damaged}, damaged + QStringLiteral(": Bu bir video ya da ses dosyası değil."), true},
+      {"damaged, Turkish", {damaged, QStringLiteral("tr")},
+       damaged + QStringLiteral(": Bu bir video ya da ses dosyası değil."), true},
       {"silent", {silent}, QStringLiteral("Kayıtta konuşma duyulmadı")},
       {"silent, Turkish", {silent, QStringLiteral("tr")}, QStringLiteral("Kayıtta konuşma duyulmadı")},
       {"unknown language", {turkish, QStringLiteral("xx")}, QStringLiteral("Konuşma modeli bu dili bilmiyor: xx")},
@@ -326,6 +328,11 @@ TEST(SpeechLabsRun, TheModelTestReachesReadyAndTranscribesWithARealModel) {
     SCOPED_TRACE(f.name);
     const ModeRun r = test(f.args);
     EXPECT_EQ(r.status, 1) << r.out.toStdString();
+    if (f.refused) {
+      EXPECT_EQ(r.err.trimmed().section('\n', -1), QStringLiteral("pellavo --whispertest: ") + f.reason)
+          << r.err.toStdString();
+      continue;
+    }
     const QString reason = r.out.trimmed().section('\n', -1);
     EXPECT_EQ(reason, QStringLiteral("hata: ") + f.reason) << r.out.toStdString();
   }

@@ -208,8 +208,9 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   // However many frames a busy machine managed; CI judges no rate.
   ASSERT_GT(frames.size(), 60u);
   // The manifest counts the pictures of the file (checked against ffprobe
-  // below); the log may hold a few more that were still in the encoder.
-  EXPECT_GE(int64_t(frames.size()), manifest.frames);
+  // below); the log and the file differ only at the ends, by the few frames
+  // still in the encoder when the take stopped or logged as the stop came.
+  EXPECT_LE(std::abs(int64_t(frames.size()) - manifest.frames), 4);
   EXPECT_FALSE(manifest.empty);
 
   // Ten frames from the middle of program.mp4 against the frames drawn again

@@ -126,6 +126,20 @@ TEST(FeederTest, SlowsToTwoASecondWhileNobodyWatchesAndComesBack) {
   EXPECT_GE(f.run(1.0), 28);
 }
 
+// Idle ticks keep their deadlines; the one after a late tick comes a little
+// less than half a second after it, and must read "clnt" all the same.
+TEST(FeederTest, AnIdleTickReadsClntHoweverLateTheTickBeforeIt) {
+  FeederFixture f(false);
+  tick(f.feeder);
+  ASSERT_FALSE(f.feeder.fullRate());
+  f.clock.advance(Feeder::kIdleInterval + 0.02);
+  tick(f.feeder);
+  f.helper->sayClients(true);
+  f.clock.advance(Feeder::kIdleInterval - 0.02);
+  tick(f.feeder);
+  EXPECT_TRUE(f.feeder.fullRate());
+}
+
 TEST(FeederTest, WithoutAnyClntItStaysAtFullRateOnOneTimer) {
   FeederFixture f(std::nullopt);
   f.feeder.startTimer();

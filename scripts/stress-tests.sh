@@ -100,7 +100,8 @@ for ((round = 1; round <= rounds; round++)); do
   taskset -c "$cpus" ctest --test-dir "$build" "${select[@]}" -j "$jobs" --output-on-failure > "$log" 2>&1 &
   wait $! || true
   bad=()
-  mapfile -t bad < <(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) \.*\**\(Failed\|Timeout\|Exception\|Not Run\).*$/\1/p' "$log")
+  # Every outcome but "Passed" has "***" in it (Failed, Timeout, Exception, Not Run).
+  mapfile -t bad < <(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) .*\*\*\*.*$/\1/p' "$log")
   for t in "${bad[@]}"; do failed[$t]=$((${failed[$t]:-0} + 1)); done
   # The cases that failed, by name: a whole binary is one CTest test.
   while read -r c; do

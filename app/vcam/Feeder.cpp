@@ -202,7 +202,10 @@ void Feeder::drain(const std::shared_ptr<Binding>& binding) {
 
 void Feeder::retime() {
   const double now = MediaClock::now();
-  if (now - checkedAt_ < kRecheck) return;
+  // The idle timer's ticks are kRecheck apart by their deadlines, but one that
+  // comes less late than the tick before it is a little nearer: skipped, it
+  // would leave a new watcher on two pictures a second for another tick.
+  if (watchedNow_ && now - checkedAt_ < kRecheck) return;
   checkedAt_ = now;
   // Only a clear "nobody" slows down: no answer counts as watched.
   const bool watched = clientWatching() != std::optional<bool>(false);

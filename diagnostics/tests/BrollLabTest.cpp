@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 namespace pellavo {
@@ -276,6 +277,12 @@ TEST(BrollLabMeasures, AFrameGrabStandsAsTheFileSaysAndAMissingFileGivesNone) {
 // a photo and a colour video red then blue; the lab's output stays in the
 // build folder for a person to look at.
 TEST(BrollLabRun, TheLabRunsOnMadeMediaAndEveryCheckPasses) {
+  // Those folders are the build tree's own: a second run of this test from the
+  // same tree (two test commands at once) waits for the first instead of
+  // making the media and the movie anew under it.
+  QLockFile busy(QStringLiteral(PELLAVO_BROLL_OUTPUT ".lock"));
+  busy.setStaleLockTime(0);
+  ASSERT_TRUE(busy.lock());
   const QDir media(QStringLiteral(PELLAVO_BROLL_OUTPUT "-medya"));
   ASSERT_TRUE(QDir().mkpath(media.path()));
   const QString main = media.filePath("konusma.mp4"), broll = media.filePath("ara.mp4"),

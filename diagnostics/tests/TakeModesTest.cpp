@@ -38,7 +38,9 @@ namespace {
 using testing::runTool;
 using testing::ToolResult;
 
-ToolResult pellavo(const QStringList& args) { return runTool(QStringLiteral(PELLAVO_BINARY), args, 240); }
+// The modes draw, encode and compare for as long as the cores they share
+// make them: each runs to its end, under the test's own time limit.
+ToolResult pellavo(const QStringList& args) { return runTool(QStringLiteral(PELLAVO_BINARY), args, -1); }
 
 // The numbers a pattern's groups catch in the output; empty when it does not match.
 std::vector<double> numbers(const QByteArray& out, const QString& pattern) {

@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace pellavo;
@@ -49,6 +52,21 @@ struct FeederFixture {
       EXPECT_TRUE(test::waitUntil([&] { return int(helper->frames()) == feeder.framesSent(); }, 5));
     }
     return int(helper->frames() - before);
+  }
+  // Ticks as run() does, a step at a time, until `done` holds; false when
+  // `seconds` of the clock pass first.
+  bool runUntil(const std::function<bool()>& done, double seconds) {
+    for (int i = int(seconds * 30 + 0.5); i > 0; --i) {
+      run(1.0 / 30.0);
+      if (done()) return true;
+    }
+    return false;
+  }
+  // The timer's first tick runs at once: waited for, so that it reads the
+  // clock before the test moves it and every later tick falls where planned.
+  void start() {
+    feeder.startTimer();
+    feeder.queue().sync([] {});
   }
   PixelBufferRef picture(uint8_t blue) {
     if (!pictures.count(blue)) pictures[blue] = solid(blue);
@@ -105,30 +123,42 @@ TEST(FeederTest, APictureIsSentWhileYoungerThanOneSecond) {
 
 TEST(FeederTest, AnUnacknowledgedFrameFillsTheQueueAndTheTicksAreSkipped) {
   FeederFixture f(true, /*acks=*/false);
-  f.feeder.startTimer();
+  f.start();
   f.run(1.0);
   EXPECT_EQ(f.helper->frames(), 1u);
 }
 
 TEST(FeederTest, SlowsToTwoASecondWhileNobodyWatchesAndComesBack) {
   FeederFixture f(false);
-  f.feeder.startTimer();
+  f.start();
   f.run(0.5);
   EXPECT_FALSE(f.feeder.fullRate());  // within 0.5 s of "clnt 0"
   const int idle = f.run(2.0);
   EXPECT_GE(idle, 3);
   EXPECT_LE(idle, 5);
   f.helper->sayClients(true);
-  f.run(0.5);
-  // The idle tick due in that half second may reach the queue a little
-  // after the clock passed it on a loaded machine: wait for it, not the clock.
-  EXPECT_TRUE(test::waitUntil([&] { return f.feeder.fullRate(); }, 30));
+  // The next idle tick reads the "1": at most half a second of the clock away.
+  EXPECT_TRUE(f.runUntil([&] { return f.feeder.fullRate(); }, Feeder::kIdleInterval + 1.0 / 30.0));
   EXPECT_GE(f.run(1.0), 28);
+}
+
+// Idle ticks keep their deadlines; the one after a late tick comes a little
+// less than half a second after it, and must read "clnt" all the same.
+TEST(FeederTest, AnIdleTickReadsClntHoweverLateTheTickBeforeIt) {
+  FeederFixture f(false);
+  tick(f.feeder);
+  ASSERT_FALSE(f.feeder.fullRate());
+  f.clock.advance(Feeder::kIdleInterval + 0.02);
+  tick(f.feeder);
+  f.helper->sayClients(true);
+  f.clock.advance(Feeder::kIdleInterval - 0.02);
+  tick(f.feeder);
+  EXPECT_TRUE(f.feeder.fullRate());
 }
 
 TEST(FeederTest, WithoutAnyClntItStaysAtFullRateOnOneTimer) {
   FeederFixture f(std::nullopt);
-  f.feeder.startTimer();
+  f.start();
   f.feeder.startTimer();  // a second start makes no second timer
   const int sent = f.run(2.0);
   EXPECT_TRUE(f.feeder.fullRate());

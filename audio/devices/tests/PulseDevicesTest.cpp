@@ -176,15 +176,37 @@ TEST_F(PulseDevices, OutputPlaysItsClosureIntoTheSink) {
   output.settle();
   EXPECT_TRUE(output.state().running);
   EXPECT_TRUE(output.runsOn(QStringLiteral("desktop")));
+  // Declared before the monitor, whose capture thread fills them until it stops.
+  std::mutex lock;
+  std::vector<float> got;
   AudioInput monitor;
   monitor.processor.lowCut = false;
+  monitor.setListener([&](const float* s, int64_t n) {
+    std::lock_guard guard(lock);
+    got.insert(got.end(), s, s + 2 * n);
+  });
   ASSERT_TRUE(monitor.start(*listed(QStringLiteral("desktop.monitor"))));
-  ASSERT_TRUE(waitUntil([&] { return monitor.ring.available() >= 4800 + 24000; }, 10));
-  std::vector<float> got(2 * 28800);
-  monitor.ring.read(got.data(), 28800, 0);
-  const float* steady = got.data() + 2 * 4800;
+  // The tone reaches the sink some time after the stream is ready, later on
+  // a busy machine: measured from its onset, as it arrives.
+  int64_t onset = -1;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::lock_guard guard(lock);
+        const int64_t frames = int64_t(got.size() / 2);
+        for (int64_t i = 0; onset < 0 && i < frames; ++i)
+          if (std::fabs(got[2 * i]) > 0.1f) onset = i;
+        return onset >= 0 && frames > onset + 4800 + 24000;
+      },
+      10));
+  std::vector<float> copy;
+  {
+    std::lock_guard guard(lock);
+    copy = got;
+  }
+  const float* steady = copy.data() + 2 * (onset + 4800);
   EXPECT_NEAR(steadyTone(steady, 24000, 1500, 0), 0.25, 0.03);
   EXPECT_NEAR(steadyTone(steady, 24000, 1500, 1), 0.25, 0.03);
+  monitor.stop();
   output.stop();
   output.settle();
   EXPECT_TRUE(output.idle());

@@ -334,13 +334,16 @@ TEST_F(EnginePulse, AServerThatDoesNotAnswerIsReportedAndTheEngineStartsWhenItDo
   daemon_->pause();
   AudioCenter& center = engine();
   const QString stall = QStringLiteral("[ses] ses sunucusu (PulseAudio/PipeWire) yanıt vermiyor");
+  QSignalSpy gateChecks(&center, &AudioCenter::gateChecked);
   QElapsedTimer clock;
   clock.start();
   center.startWhenReady();
   ASSERT_TRUE(test::waitUntil([&] { return center.serverStalled(); }, 8));
-  const qint64 at = clock.elapsed();
-  EXPECT_GE(at, 3900);
-  EXPECT_LE(at, 5500);
+  // The watchdog's one look at the gate says so, and not before its time (a
+  // timer never fires early; a late one is the machine's load, not a fault).
+  EXPECT_GE(clock.elapsed(), AudioCenter::kGateWatchdogMs - 100);
+  ASSERT_EQ(gateChecks.size(), 1);
+  EXPECT_TRUE(gateChecks.front().front().toBool());
   EXPECT_EQ(logCount(stall), 1);
   EXPECT_FALSE(center.started());
 

@@ -116,7 +116,7 @@ ToolResult runTool(const QString& program, const QStringList& arguments, double 
   p.start(program, arguments);
   ToolResult r;
   if (!p.waitForStarted(10'000)) return r;
-  if (!p.waitForFinished(static_cast<int>(seconds * 1000))) {
+  if (!p.waitForFinished(seconds < 0 ? -1 : static_cast<int>(seconds * 1000))) {
     p.kill();
     p.waitForFinished(5000);
     r.err = p.readAllStandardError();

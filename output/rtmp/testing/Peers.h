@@ -45,7 +45,9 @@ struct ToolResult {
   QByteArray out;
   QByteArray err;
 };
-// Runs a tool to its end (bounded); exit code -1 on time-out.
+// Runs a tool to its end (bounded); exit code -1 on time-out. With seconds
+// below zero, to its end whenever that is: for a tool whose work takes as long
+// as the machine's load makes it, a hang is left to the test's own time limit.
 ToolResult runTool(const QString& program, const QStringList& arguments, double seconds = 60);
 
 struct NginxOptions {

@@ -6,6 +6,7 @@
 #include "support/LogLine.h"
 #include "support/Paths.h"
 #include "support/SettingsKeys.h"
+#include "support/ToolkitTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,6 +184,7 @@ void applyAppLanguage() {
   if (!list || list->isEmpty() || list->first() != running)
     (void)writeSetting(d, keys::appleLanguages, QStringList{running});
   setKitLanguage(running);
+  (void)followRunningLanguageInToolkit();
 }
 
 Result<void> relaunchApp() {
@@ -304,9 +306,12 @@ bool cutsShownText(const QString& drawn) {
 namespace forTesting {
 
 void setRunningLanguage(const QString& code) {
-  auto& s = state();
-  std::lock_guard guard(s.lock);
-  s.running = code;
+  {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    s.running = code;
+  }
+  (void)followRunningLanguageInToolkit();
 }
 
 void setStringsCheck(bool on) {

@@ -1,0 +1,45 @@
+#include "support/ToolkitTexts.h"
+
+#include "support/Localized.h"
+#include "support/LogLine.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace pellavo {
+
+bool followRunningLanguageInToolkit() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return true;
+  // Parented to the application, so it goes with it; one per application object.
+  auto* translator = app->findChild<QTranslator*>(QStringLiteral("pellavoToolkitTexts"), Qt::FindDirectChildrenOnly);
+  // Qt keeps a list and would hold the same translator twice; the flag says whether it is in.
+  static const char* const kInstalled = "installed";
+  if (runningLanguage() != QLatin1String("tr")) {
+    if (translator && translator->property(kInstalled).toBool()) {
+      QCoreApplication::removeTranslator(translator);
+      translator->setProperty(kInstalled, false);
+    }
+    return true;
+  }
+  if (!translator) {
+    translator = new QTranslator(app);
+    translator->setObjectName(QStringLiteral("pellavoToolkitTexts"));
+  }
+  if (translator->isEmpty()) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_tr"), folder)) {
+      logLine(QStringLiteral("[dil] Qt'nin Türkçe metinleri bulunamadı: ") + folder);
+      return false;
+    }
+  }
+  // Stock widgets retranslate on the language-change event this sends.
+  if (!translator->property(kInstalled).toBool()) {
+    QCoreApplication::installTranslator(translator);
+    translator->setProperty(kInstalled, true);
+  }
+  return true;
+}
+
+}  // namespace pellavo

@@ -417,7 +417,7 @@ AgentConnectList::AgentConnectList(QWidget* parent) : QWidget(parent) {
   column->setSpacing(8);
   column->addWidget(
       new AgentLabel(localized("Başka bir uygulamadan bağlan"), 13, gfx::UiWeight::semibold, AgentLabel::Tone::primary, this));
-  auto* text = new AgentLabel(localized("MCP destekleyen her yapay zeka uygulaması çalışır. Pellavo'yı bir kez MCP "
+  auto* text = new AgentLabel(localized("MCP destekleyen her yapay zeka uygulaması çalışır. Pellavo'yu bir kez MCP "
                                         "sunucusu olarak ekle, sonra orada ne istediğini söyle; taslağı "
                                         "Ürettiklerim'de belirir."),
                               11.5, gfx::UiWeight::regular, AgentLabel::Tone::secondary, this);

@@ -273,7 +273,7 @@ AgentChatComposer::AgentChatComposer(AgentChatPanel& panel, QWidget* parent) : Q
   model_ = new AgentLabel(QString(), 10.5, gfx::UiWeight::regular, AgentLabel::Tone::tertiary, this);
   model_->setObjectName(QStringLiteral("modelLine"));
   model_->setContentsMargins(4, 0, 0, 0);
-  model_->setToolTip(localized("Yapay zeka bu bilgisayardaki komutun kendi oturumuyla çalışır. Yalnız Pellavo'nın taslak "
+  model_->setToolTip(localized("Yapay zeka bu bilgisayardaki komutun kendi oturumuyla çalışır. Yalnız Pellavo'nun taslak "
                                "araçlarını kullanabilir: kabuk, dosya ve öteki bağlantılar kapalıdır."));
   column->addWidget(model_);
   refresh();

@@ -268,7 +268,7 @@ void AgentChatHistory::rebuildEmpty() {
   column->addWidget(title);
   column->addSpacing(6);
   auto* explain = new AgentLabel(
-      localized("%@ Pellavo'nın araçlarıyla an, sahne, geçiş, filtre, mercek ve daha fazlasını hazırlar; kaydettikleri "
+      localized("%@ Pellavo'nun araçlarıyla an, sahne, geçiş, filtre, mercek ve daha fazlasını hazırlar; kaydettikleri "
                 "soldaki Ürettiklerim'de hemen belirir.",
                 name),
       12, gfx::UiWeight::regular, AgentLabel::Tone::secondary, empty_);

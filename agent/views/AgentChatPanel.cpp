@@ -50,7 +50,7 @@ class MenuButton : public PressButton {
   MenuButton(std::function<QMenu*(QWidget*)> menu, QWidget* parent) : PressButton(0.95, parent), menu_(std::move(menu)) {
     setFixedSize(24, 24);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(localized("Pellavo'yı Terminal'deki komuta ekle, başka uygulamadan bağlan, yeniden tara"));
+    setToolTip(localized("Pellavo'yu Terminal'deki komuta ekle, başka uygulamadan bağlan, yeniden tara"));
     connect(this, &QAbstractButton::clicked, this, [this] {
       QMenu* m = menu_(this);
       m->setAttribute(Qt::WA_DeleteOnClose);
@@ -405,7 +405,7 @@ QMenu* AgentChatPanel::makeConnectionMenu(QWidget* parent) {
       QAction* done = menu->addAction(claude ? localized("Pellavo, Claude Code'a ekli") : localized("Pellavo, Codex'e ekli"));
       done->setEnabled(false);
     } else {
-      QAction* add = menu->addAction(claude ? localized("Pellavo'yı Claude Code'a Ekle") : localized("Pellavo'yı Codex'e Ekle"));
+      QAction* add = menu->addAction(claude ? localized("Pellavo'yu Claude Code'a Ekle") : localized("Pellavo'yu Codex'e Ekle"));
       add->setEnabled(!setup_.registering().has_value());
       connect(add, &QAction::triggered, this, [this, k = install->kind] {
         if (!setup_.registering()) setup_.registerServer(k);

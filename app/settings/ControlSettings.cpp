@@ -209,7 +209,7 @@ void ControlSettings::rebuild() {
     tone.setColor(QPalette::WindowText, Palette::secondary(a));
     hidden->setPalette(tone);
     auto* keyRow = new SettingsRow(localized("Anahtar"),
-                                   localized("Parola gibi sakla: bu anahtarı bilen program Pellavo'yı yönetir."),
+                                   localized("Parola gibi sakla: bu anahtarı bilen program Pellavo'yu yönetir."),
                                    hidden, card);
     keyRow->controlBox()->addWidget(copyButton(QStringLiteral("token"), server_.token().isEmpty()));
     auto* renew = new QPushButton(localized("Yenile"));

@@ -93,7 +93,7 @@ OutputPane::OutputPane(Switcher& sw, SettingsServices& n, QWidget* parent)
   devices->addRow(microphone_);
   column->addWidget(devices);
   column->addWidget(new SettingsFootnote(
-      localized("Zoom, Google Meet ya da Teams'te kamera ve mikrofon olarak Pellavo'yı seçmen yeterli; ekrandaki sahne "
+      localized("Zoom, Google Meet ya da Teams'te kamera ve mikrofon olarak Pellavo'yu seçmen yeterli; ekrandaki sahne "
                 "oraya da gider."),
       this));
 
@@ -164,7 +164,7 @@ void OutputPane::refreshCamera() {
       break;
     }
     case Step::needsRelaunch: {
-      detail = localized("Kamera çalışıyor; görünmesi için Pellavo'yı yeniden aç.");
+      detail = localized("Kamera çalışıyor; görünmesi için Pellavo'yu yeniden aç.");
       auto* button = standardButton(localized("Yeniden Aç"));
       offerAction(button, can, [camera] { camera->relaunchApp(); });
       if (can && n_.activity->live()) button->setEnabled(false);

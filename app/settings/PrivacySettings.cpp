@@ -49,8 +49,8 @@ PrivacySettings::PrivacySettings(Switcher& sw, SettingsServices& n, QWidget* par
 
   auto* shareCard = new SettingsCard(this);
   share_ = new SettingsToggle(
-      localized("Pellavo'yı ekran paylaşımına dahil et"),
-      localized("Uygulamayı yayında anlatmak için. Kapalıyken Pellavo'nın pencereleri hiçbir ekran paylaşımında "
+      localized("Pellavo'yu ekran paylaşımına dahil et"),
+      localized("Uygulamayı yayında anlatmak için. Kapalıyken Pellavo'nun pencereleri hiçbir ekran paylaşımında "
                 "görünmez. Açıkken stüdyonun önizlemesi ekrandaysa yayın kendi içinde tekrarlanır."),
       n.screenShare->includeSelf(), shareCard);
   offerToggle(share_, n.screenShare->available());

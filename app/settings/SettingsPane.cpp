@@ -68,7 +68,7 @@ QString note(SettingsPane pane) {
           "ve sohbeti gösterir.");
     case SettingsPane::api:
       return localized(
-          "Stream Deck eklentileri, betikler ve otomasyon araçları bu bilgisayardaki Pellavo'yı yönetir: sahne "
+          "Stream Deck eklentileri, betikler ve otomasyon araçları bu bilgisayardaki Pellavo'yu yönetir: sahne "
           "değiştirir, sesi kısar, anları çalar.");
     case SettingsPane::data:
       return localized(

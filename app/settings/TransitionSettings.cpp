@@ -21,7 +21,7 @@ namespace pellavo {
 QString transitionOriginLine(const InstalledTransition& item, const TransitionKitServices& kits) {
   if (!item.origin) return {};
   if (const auto creator = kits.creator(*item.origin))
-    return creator->official ? localized("Pellavo'nın resmî paketi") : localized("Mağazadan: %@", creator->displayName);
+    return creator->official ? localized("Pellavo'nun resmî paketi") : localized("Mağazadan: %@", creator->displayName);
   return item.origin->startsWith(QLatin1String("store.")) ? localized("Mağazadan") : localized("Ürettiklerim");
 }
 

@@ -112,7 +112,7 @@ Result<QString> KitLibrary::installFromStore(const QByteArray& archive, const QS
                                              const QString& expectedDigest) {
   return installArchive(archive, listingID, expectedDigest,
                         {localized("Paket kimliği geçersiz."), localized("İnen paket mağazadakiyle aynı değil; kurulmadı."),
-                         localized("Bu paket Pellavo'nın daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."),
+                         localized("Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."),
                          localized("Paketin dosyaları bütünlük kaydıyla uyuşmuyor; kurulmadı."), true});
 }
 
@@ -120,7 +120,7 @@ Result<QString> KitLibrary::installForReview(const QByteArray& archive, const QS
                                              const QString& expectedDigest) {
   return installArchive(archive, submissionID, expectedDigest,
                         {localized("Gönderim kimliği geçersiz."), localized("İnen paket gönderimle aynı değil."),
-                         localized("Bu paket Pellavo'nın daha yeni bir sürümü için hazırlanmış."),
+                         localized("Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış."),
                          localized("Paketin dosyaları bütünlük kaydıyla uyuşmuyor."), false});
 }
 

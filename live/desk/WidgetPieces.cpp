@@ -44,8 +44,8 @@ void IconFace::paintLabel(QPainter& p, const QRectF& box) {
 
 BrandButton::BrandButton(QWidget* parent) : PressButton(0.95, parent) {
   setFixedSize(sizeHint());
-  setToolTip(localized("Pellavo'yı aç"));
-  setAccessibleName(localized("Pellavo'yı aç"));
+  setToolTip(localized("Pellavo'yu aç"));
+  setAccessibleName(localized("Pellavo'yu aç"));
 }
 
 void BrandButton::paintLabel(QPainter& p, const QRectF& box) {

@@ -670,7 +670,7 @@ QWidget* PlatformSetup::connectedSection() {
   connect(cut, &QPushButton::clicked, this, [this, p] {
     const QString title = localized("%@ bağlantısı kesilsin mi?", displayName(p));
     const QString message = p == Platform::custom ? QString()
-                                                  : localized("Pellavo'nın bu hesaba erişimi %@'da da geri alınır. "
+                                                  : localized("Pellavo'nun bu hesaba erişimi %@'da da geri alınır. "
                                                               "İstediğin zaman yeniden bağlayabilirsin.",
                                                               displayName(p));
     hooks_.confirm(window(), title, message, [account = QPointer<PlatformAccount>(&a_)] {

@@ -274,7 +274,7 @@ void XActivity::handleObject(const QByteArray& bytes, const std::optional<QStrin
     if (value.isEmpty()) {
       status(note ? localized("Bağlı · %@", *note) : localized("Bağlı"));
     } else if (value == QStringLiteral("credits")) {
-      status(localized("X sohbeti şu an alınamıyor (Pellavo'nın X API kredisi); kendiliğinden geri gelir"));
+      status(localized("X sohbeti şu an alınamıyor (Pellavo'nun X API kredisi); kendiliğinden geri gelir"));
     } else {
       status(localized("X sohbetine bağlanılıyor…"));
     }

@@ -164,7 +164,7 @@ StoreByline::StoreByline(const StoreCenter::Item& item, std::optional<QString> p
   row->addStretch(1);
   text_ = parts.join(QLatin1Char(' '));
   for (QWidget* w : findChildren<StoreText*>()) w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  setToolTip(seal_ ? localized("Pellavo'nın resmî paketi") : name);
+  setToolTip(seal_ ? localized("Pellavo'nun resmî paketi") : name);
 }
 
 QString StoreByline::text() const { return text_; }

@@ -295,7 +295,7 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
   const QString share = localized("Asistanla Bir Klasör Paylaş…");
   const Case cases[] = {
       {{}, {share, other, rescan}},
-      {{install(AgentKind::codex, true)}, {heading, localized("Pellavo'yı Codex'e Ekle"), share, other, rescan}},
+      {{install(AgentKind::codex, true)}, {heading, localized("Pellavo'yu Codex'e Ekle"), share, other, rescan}},
       {{install(AgentKind::claude, true, "/x", true)},
        {heading, "-" + localized("Pellavo, Claude Code'a ekli"), share, other, rescan}},
   };
@@ -326,8 +326,8 @@ TEST_F(PanelTest, ConnectionMenuOffersRegistrationOnlyWhenItCan) {
 
 // While one registration runs neither agent's registration item can start another.
 TEST_F(PanelTest, ARegistrationUnderWayDisablesTheItemForEitherAgent) {
-  const QString claudeItem = localized("Pellavo'yı Claude Code'a Ekle");
-  const QString codexItem = localized("Pellavo'yı Codex'e Ekle");
+  const QString claudeItem = localized("Pellavo'yu Claude Code'a Ekle");
+  const QString codexItem = localized("Pellavo'yu Codex'e Ekle");
   AgentChatPanel& p = panel({install(AgentKind::claude, true), install(AgentKind::codex, true)});
   const auto itemEnabled = [&p](const QString& text) -> std::optional<bool> {
     std::unique_ptr<QMenu> menu(p.makeConnectionMenu(nullptr));

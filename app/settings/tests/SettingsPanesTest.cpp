@@ -169,7 +169,7 @@ TEST_F(OutputPaneTest, EveryCameraStateHasItsTextAndStep) {
       {S::stuck, "Kamera yardımcısı yarıda kaldı. Onar'a bas; yardımcı yeniden başlatılır, bilgisayarı yeniden "
                  "başlatman gerekmez.", "Onar", true, false, true},
       {S::repairing, "Onarılıyor…", "ring", false, false, false},
-      {S::needsRelaunch, "Kamera çalışıyor; görünmesi için Pellavo'yı yeniden aç.", "Yeniden Aç", false, false, true},
+      {S::needsRelaunch, "Kamera çalışıyor; görünmesi için Pellavo'yu yeniden aç.", "Yeniden Aç", false, false, true},
       {S::needsRestart, "Bilgisayarı yeniden başlatınca hazır olur. Kamera sürücüsü güncellendi ama yeniden "
                         "başlatmadan yüklenemiyor.", "", false, false, true},
       {S::ready, "Hazırlanıyor…", "", false, false, false},
@@ -364,7 +364,7 @@ TEST(TransitionOriginTest, TheOriginLineNamesWhereAKitCameFrom) {
     std::optional<QString> origin;
     QString line;
   };
-  for (const Case& c : {Case{QStringLiteral("store.official"), QStringLiteral("Pellavo'nın resmî paketi")},
+  for (const Case& c : {Case{QStringLiteral("store.official"), QStringLiteral("Pellavo'nun resmî paketi")},
                         Case{QStringLiteral("store.ayse"), QStringLiteral("Mağazadan: Ayşe")},
                         Case{QStringLiteral("store.unknown"), QStringLiteral("Mağazadan")},
                         Case{QStringLiteral("agent.draft"), QStringLiteral("Ürettiklerim")},

@@ -92,7 +92,7 @@ TEST_F(KitInstallTest, StoreInstallsRefuseEachFailedCheckAndLeaveNoTemporaryFold
       {"manifest does not decode", archive({}, [](const QString& f) { writeInstallFile(f + "/manifest.json", "{}"); }),
        kListing, {}, "Paketin manifest'i okunamadı."},
       {"newer kit format", archive([](KitManifest& m) { m.kit = 2; }), kListing, {},
-       "Bu paket Pellavo'nın daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."},
+       "Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış. Uygulamayı güncelleyince kurabilirsin."},
       {"newer studio", archive([](KitManifest& m) { m.requirements.app = "99.0"; }), kListing, {},
        "Bu paket Pellavo 99.0 ya da sonrasını istiyor. Uygulamayı güncelleyince kurabilirsin."},
       {"an asset the digests do not list",
@@ -178,7 +178,7 @@ TEST_F(KitInstallTest, ReviewCopiesSkipTheItemCheckButNotTheStudioVersion) {
             "İnen paket gönderimle aynı değil.");
   const QByteArray newer = archive([](KitManifest& m) { m.kit = 2; });
   EXPECT_EQ(KitLibrary::installForReview(newer, kListing, digestOf(newer)).failure().message,
-            "Bu paket Pellavo'nın daha yeni bir sürümü için hazırlanmış.");
+            "Bu paket Pellavo'nun daha yeni bir sürümü için hazırlanmış.");
   // What a user's install would refuse is refused here too: no reviewer
   // approves a kit that nobody can install.
   const QByteArray later = archive([](KitManifest& m) { m.requirements.app = "99.0"; });

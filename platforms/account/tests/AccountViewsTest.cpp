@@ -98,7 +98,7 @@ TEST_F(AccountViewsTest, GateScreensSnapshots) {
     const char* title;
   };
   const QList<Case> cases = {{"suspended", "Hesabın askıya alındı"},   {"deleted", "Bu hesap artık yok"},
-                             {"unreachable", "Sunucuya ulaşılamıyor"}, {"update", "Pellavo'nın yeni sürümü gerekli"},
+                             {"unreachable", "Sunucuya ulaşılamıyor"}, {"update", "Pellavo'nun yeni sürümü gerekli"},
                              {"waiting", "Tarayıcında devam et"},       {"welcome", "Pellavo'ya hoş geldin"}};
   for (Appearance appearance : {Appearance::dark, Appearance::light}) {
     StudioAppearance::shared().setAppearance(appearance);

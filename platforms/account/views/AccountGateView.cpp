@@ -379,7 +379,7 @@ void AccountGateView::rebuild() {
           contentLayout_->addSpacing(10);
           contentLayout_->addWidget(other, 0, Qt::AlignHCenter);
         } else if constexpr (std::is_same_v<T, gate::UpdateRequired>) {
-          buildNotice(localized("Güncelleme"), localized("Pellavo'nın yeni sürümü gerekli"),
+          buildNotice(localized("Güncelleme"), localized("Pellavo'nun yeni sürümü gerekli"),
                       localized("Bu sürüm (%@) artık desteklenmiyor. Devam etmek için %@ sürümüne güncelle.",
                                 account_->appVersion(), g.release.label()));
           const QString notes = g.release.notes.value_or(QString()).trimmed();

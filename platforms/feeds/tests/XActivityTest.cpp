@@ -83,7 +83,7 @@ TEST_F(XActivityTest, RelayStreamIsFramedAndReconnects) {
   server.write(R"(age":"selam }"}}})" "\r\n");
   server.write(R"({"relay_status":"credits"})");
   ASSERT_TRUE(waitUntil([&] { return statuses.size() >= 3; }));
-  EXPECT_EQ(statuses.last(), QStringLiteral("X sohbeti şu an alınamıyor (Pellavo'nın X API kredisi); kendiliğinden geri gelir"));
+  EXPECT_EQ(statuses.last(), QStringLiteral("X sohbeti şu an alınamıyor (Pellavo'nun X API kredisi); kendiliğinden geri gelir"));
   server.write(R"({"relay_status":""}{"data":{"event_type":"broadcast.chat.remove","payload":{"message_id":9}}})");
   ASSERT_TRUE(waitUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(std::get<xstream::MessageEvent>(events[0]).message.text, QStringLiteral("selam }"));

@@ -403,9 +403,9 @@ SelfShareCard::SelfShareCard(QString sourceID, ScreenSources& screens, QWidget* 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   share_ = new CardSwitch(
-      localized("Pellavo'yı da paylaş"),
+      localized("Pellavo'yu da paylaş"),
       plain(localized("Uygulamayı yayında anlatmak için. Tüm ekran paylaşımında Pellavo görünür, pencere seçicide "
-                      "Pellavo'nın pencereleri de çıkar.")),
+                      "Pellavo'nun pencereleri de çıkar.")),
       screens.includeSelf(), content);
   column->addWidget(share_);
   warning_ = new WarningRow(localized("Önizleme ekrandayken yayın kendi içinde tekrarlanır (ayna). Anlatırken Mağaza, "

@@ -8,6 +8,21 @@
 #include <QTranslator>
 
 namespace pellavo {
+namespace {
+
+// Key names stay as the keys are printed ("Esc", "Return", "Ctrl"): Qt's
+// Turkish names them in words no keyboard shows ("Çıkış", "Dönüş"), in the
+// menus and in every text that tells which keys to press.
+class ToolkitTranslator : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    if (qstrcmp(context, "QShortcut") == 0) return {};
+    return QTranslator::translate(context, source, disambiguation, n);
+  }
+};
+
+}  // namespace
 
 bool followRunningLanguageInToolkit() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -24,7 +39,7 @@ bool followRunningLanguageInToolkit() {
     return true;
   }
   if (!translator) {
-    translator = new QTranslator(app);
+    translator = new ToolkitTranslator(app);
     translator->setObjectName(QStringLiteral("pellavoToolkitTexts"));
   }
   if (translator->isEmpty()) {

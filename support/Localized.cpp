@@ -6,6 +6,8 @@
 #include "support/LogLine.h"
 #include "support/Paths.h"
 #include "support/SettingsKeys.h"
+#include "support/ToolkitTexts.h"
+#include "support/TurkishSuffix.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,6 +185,7 @@ void applyAppLanguage() {
   if (!list || list->isEmpty() || list->first() != running)
     (void)writeSetting(d, keys::appleLanguages, QStringList{running});
   setKitLanguage(running);
+  (void)followRunningLanguageInToolkit();
 }
 
 Result<void> relaunchApp() {
@@ -203,7 +206,13 @@ Result<void> relaunchApp() {
   return success();
 }
 
-QString formatSourceText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale) {
+namespace {
+
+// A Turkish text writes a case ending after an inserted name as if for one
+// name ("%@'da"); the ending is made again for the name inserted, so that
+// "Twitch'te" and "YouTube'da" both come out right.
+QString formatText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale,
+                   bool turkishEndings) {
   const LocArg* values = args.begin();
   const int count = static_cast<int>(args.size());
   QString out;
@@ -241,10 +250,28 @@ QString formatSourceText(const QString& format, std::initializer_list<LocArg> ar
     const char conv = format[j].toLatin1();
     spec += conv;
     const int index = position >= 0 ? position : next++;
-    if (index >= 0 && index < count) out += formatWithSpec(spec, conv, values[index], locale);
+    if (index < 0 || index >= count) {
+      i = j;
+      continue;
+    }
+    out += formatWithSpec(spec, conv, values[index], locale);
     i = j;
+    const auto* name = std::get_if<QString>(&values[index].value());
+    if (!turkishEndings || !name || i + 2 >= n || (format[i + 1] != u'\'' && format[i + 1] != QChar(0x2019))) continue;
+    qsizetype end = i + 2;
+    while (end < n && format[end].isLower()) ++end;
+    if (const auto ending = turkishEndingFor(*name, format.mid(i + 2, end - i - 2))) {
+      out += format[i + 1] + *ending;
+      i = end - 1;
+    }
   }
   return out;
+}
+
+}  // namespace
+
+QString formatSourceText(const QString& format, std::initializer_list<LocArg> args, const QLocale& locale) {
+  return formatText(format, args, locale, locale.language() == QLocale::Turkish);
 }
 
 // Where one Turkish word has two English ones (the View menu and a look are
@@ -259,6 +286,7 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   auto& s = state();
   QString text = turkishText;
   bool english = false;
+  bool fromTable = false;
   bool report = false;
   {
     std::lock_guard guard(s.lock);
@@ -268,7 +296,8 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
     if (english || *s.checking) {
       const auto& table = englishTableLocked(s);
       const auto it = table.constFind(source);
-      if (english && it != table.constEnd()) text = it.value();
+      fromTable = english && it != table.constEnd();
+      if (fromTable) text = it.value();
       if (auto one = s.ones.constFind(source); english && one != s.ones.constEnd() && countOf(args) == 1)
         text = one.value();
       if (*s.checking && it == table.constEnd() && !s.withoutEnglish.contains(source)) {
@@ -281,7 +310,7 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   if (report) logLine(QStringLiteral("[metin] İngilizcesi yok: ") + source);
   // Numbers are written the way the interface language writes them.
   static const QLocale englishNumbers(QStringLiteral("en_US"));
-  if (args.size() != 0) text = formatSourceText(text, args, english ? englishNumbers : turkish);
+  if (args.size() != 0) text = formatText(text, args, english ? englishNumbers : turkish, !fromTable);
   std::lock_guard guard(s.lock);
   if (!s.keepingShown) s.keepingShown = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
   if (*s.keepingShown) s.shown.insert(text);
@@ -304,9 +333,12 @@ bool cutsShownText(const QString& drawn) {
 namespace forTesting {
 
 void setRunningLanguage(const QString& code) {
-  auto& s = state();
-  std::lock_guard guard(s.lock);
-  s.running = code;
+  {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    s.running = code;
+  }
+  (void)followRunningLanguageInToolkit();
 }
 
 void setStringsCheck(bool on) {

@@ -22,6 +22,7 @@
   KEY(appleLanguages, "AppleLanguages", QStringList, {}, "the language list kept beside app.language for older readers") \
   KEY(launchFilm, "launch.film", bool, true, "the launch film plays at start (a text or a number also counts)")   \
   KEY(launchSound, "launch.sound", bool, true, "the launch film has sound (a text or a number also counts)")      \
+  KEY(mainWindowFrame, "window.main", QJsonObject, {}, "the main window's frame when not maximised (x, y, width, height) and maximised") \
   KEY(diagnosticsMode, "diagnostics.mode", QString, "", "crash reports: always, never, or ask when anything else") \
   KEY(diagnosticsSeen, "diagnostics.seen", QString, "", "when the crash reports were last looked at (ISO date)")   \
   KEY(updateSeen, "update.seen", QString, "", "the newest release the user has been told of")                     \

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -91,7 +92,8 @@ QWidget* WindowOpener::open(const QString& id) {
 }
 
 MainWindow::MainWindow(SwitcherModel& sw, const ShellServices& neighbours, WindowContents& contents, WindowOpener& opener,
-                       const QLocale& locale) {
+                       const QLocale& locale, Defaults* frames)
+    : frames_(frames) {
   setObjectName(QStringLiteral("main"));
   setWindowTitle(QStringLiteral("Pellavo"));
   setLocale(locale);
@@ -105,6 +107,53 @@ MainWindow::MainWindow(SwitcherModel& sw, const ShellServices& neighbours, Windo
   root_ = new RootView(sw, neighbours, contents, opener, this);
   setCentralWidget(root_);
   menus_ = new StudioMenus(menuBar(), sw, neighbours, this);
+  restoreFrame();
+}
+
+void MainWindow::restoreFrame() {
+  if (!frames_) return;
+  const auto o = findSetting(*frames_, keys::mainWindowFrame);
+  if (!o) return;
+  const QRect r(o->value(QLatin1String("x")).toInt(), o->value(QLatin1String("y")).toInt(),
+                o->value(QLatin1String("width")).toInt(), o->value(QLatin1String("height")).toInt());
+  // A frame on a screen that is gone keeps its size, centred on the screen there is.
+  if (r.width() > 0 && r.height() > 0) {
+    if (QGuiApplication::screenAt(r.center())) {
+      setGeometry(r);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      resize(std::min(r.width(), area.width()), std::min(r.height(), area.height()));
+      move(area.x() + std::max(0, (area.width() - width()) / 2), area.y() + std::max(0, (area.height() - height()) / 2));
+    }
+  }
+  if (o->value(QLatin1String("maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::saveFrame() {
+  // A minimised window keeps the frame it had before; one not shown yet has nothing to say.
+  if (!frames_ || !isVisible() || isMinimized()) return;
+  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  QJsonObject o{{QStringLiteral("x"), r.x()},
+                {QStringLiteral("y"), r.y()},
+                {QStringLiteral("width"), r.width()},
+                {QStringLiteral("height"), r.height()}};
+  if (isMaximized()) o.insert(QStringLiteral("maximized"), true);
+  if (findSetting(*frames_, keys::mainWindowFrame) != o) (void)writeSetting(*frames_, keys::mainWindowFrame, o);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  saveFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  saveFrame();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) saveFrame();
 }
 
 }  // namespace pellavo

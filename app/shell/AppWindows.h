@@ -50,14 +50,25 @@ class WindowOpener : public QObject {
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
+  // With `frames`, the window opens where it was left (its frame and whether
+  // it was maximised) and keeps that there as it changes.
   MainWindow(SwitcherModel& sw, const ShellServices& neighbours, WindowContents& contents, WindowOpener& opener,
-             const QLocale& locale);
+             const QLocale& locale, Defaults* frames = nullptr);
   RootView* rootView() const { return root_; }
   StudioMenus* menus() const { return menus_; }
 
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  private:
+  void restoreFrame();
+  void saveFrame();
+
   RootView* root_;
   StudioMenus* menus_;
+  Defaults* frames_;
 };
 
 // The placeholder text of a window whose content's subsystem is not there yet.

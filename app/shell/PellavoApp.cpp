@@ -63,7 +63,8 @@ WindowOpener& PellavoApp::opener() {
 
 MainWindow& PellavoApp::showMainWindow() {
   if (!main_) {
-    main_ = std::make_unique<MainWindow>(sw(), parts_.neighbours, *parts_.contents, opener(), parts_.locale);
+    main_ = std::make_unique<MainWindow>(sw(), parts_.neighbours, *parts_.contents, opener(), parts_.locale,
+                                         parts_.defaults);
     if (parts_.mainWindowWillShow) parts_.mainWindowWillShow(*main_);
   }
   main_->show();

@@ -36,7 +36,7 @@ struct AppParts {
   ShellServices neighbours;
   std::shared_ptr<WindowContents> contents;
   QLocale locale;
-  const Defaults* defaults = nullptr;  // required before the first window opens
+  Defaults* defaults = nullptr;  // required before the first window opens; keeps the main window's frame
 
   // The parts of the real studio.
   static AppParts studio();

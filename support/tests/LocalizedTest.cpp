@@ -178,3 +178,15 @@ TEST(Localized, BrokenSettingsDoNotHangTheFirstLookup) {
   ASSERT_TRUE(child.waitForFinished(30000)) << "the first lookup hung";
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().constData();
 }
+
+// Qt's own texts (the stock dialogs' buttons) switch with the running language, back and forth; key names do not.
+TEST_F(LocalizedTest, QtsOwnTextsFollowTheRunningLanguage) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  for (const auto& [code, cancel] : {std::pair{"tr", "İptal"}, {"en", "Cancel"}, {"tr", "İptal"}}) {
+    forTesting::setRunningLanguage(code);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(cancel)) << code;
+    // Keys keep the names printed on them.
+    EXPECT_EQ(QCoreApplication::translate("QShortcut", "Esc"), "Esc") << code;
+    EXPECT_EQ(QCoreApplication::translate("QShortcut", "Return"), "Return") << code;
+  }
+}

@@ -21,6 +21,7 @@ const char* const kStoredFile = R"json({
   "AppleLanguages": ["a2", "b"],
   "launch.film": false,
   "launch.sound": false,
+  "window.main": {"x": 20, "maximized": true},
   "diagnostics.mode": "text 5",
   "diagnostics.seen": "text 6",
   "update.seen": "text 7",

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QJsonObject>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
@@ -88,6 +90,45 @@ TEST(Windows, MainWindowSizeAndMinimum) {
   window.resize(600, 400);
   EXPECT_EQ(window.size(), QSize(1040, 700));
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Pellavo"));
+}
+
+// A restart opens the main window as it was left: maximised again with the
+// frame it had before kept for un-maximising, or in its own frame.
+TEST(Windows, MainWindowOpensWhereItWasLeft) {
+  struct Case {
+    const char* name;
+    bool maximized;
+  };
+  for (const Case& c : {Case{"maximised", true}, Case{"in a frame", false}}) {
+    SCOPED_TRACE(c.name);
+    WindowFixture f;
+    const QRect normal(40, 30, 1100, 720);
+    {
+      MainWindow window(f.world.sw, f.world.neighbours(), f.contents, f.open(), f.locale, &f.defaults);
+      window.show();
+      window.setGeometry(normal);
+      if (c.maximized) {
+        window.showMaximized();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isMaximized(); }));
+      }
+    }
+    MainWindow again(f.world.sw, f.world.neighbours(), f.contents, f.open(), f.locale, &f.defaults);
+    again.show();
+    EXPECT_EQ(again.isMaximized(), c.maximized);
+    EXPECT_EQ(again.normalGeometry(), normal);
+    if (c.maximized) {
+      again.showNormal();
+      ASSERT_TRUE(test::waitUntil([&] { return !again.isMaximized(); }));
+    }
+    EXPECT_EQ(again.geometry(), normal);
+  }
+  // A frame left on a screen that is gone opens on the screen there is.
+  WindowFixture f;
+  ASSERT_TRUE(f.defaults.set(QStringLiteral("window.main"), QJsonObject{{"x", 9000}, {"y", 9000}, {"width", 1100}, {"height", 720}}).ok());
+  MainWindow window(f.world.sw, f.world.neighbours(), f.contents, f.open(), f.locale, &f.defaults);
+  window.show();
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(window.geometry().topLeft()));
+  EXPECT_FALSE(window.isMaximized());
 }
 
 TEST(Windows, EveryWindowTakesTheApplicationLocale) {

@@ -6,6 +6,7 @@
 #include "editor/export/EditorExport.h"
 #include "editor/export/EditorExportView.h"
 #include "editor/document/EditorDocument.h"
+#include "platform/gfx/WindowPng.h"
 #include "platform/media/Mp4Header.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "engine/content/DrawnContent.h"
@@ -13,6 +14,11 @@
 #include "test/support/WaitUntil.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -265,6 +271,48 @@ TEST(EditorExportSheet, RunsTheStudiosDocumentAndShowsWhereTheFileWent) {
   ASSERT_TRUE(test::waitUntil([&] { return !model.running(); }, 120));
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("ikinci.mp4")));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("ucuncu.mp4")));
+}
+
+// The stock save panel is in the language of the interface: its buttons and
+// labels come from Qt's own translation, loaded with the studio's language.
+TEST(EditorExportSheet, TheSavePanelSpeaksTheInterfaceLanguage) {
+  struct Case {
+    const char* language;
+    QStringList buttons;
+    QStringList labels;
+  };
+  const QString before = runningLanguage();
+  qunsetenv("PELLAVO_EDITOR_SAVE_TO");
+  QTemporaryDir dir;
+  const Case cases[] = {{"tr", {"Kaydet", "İptal"}, {"Arama konumu:", "Dosya adı:", "Dosyaların türü:"}},
+                        {"en", {"Cancel", "Save"}, {"Look in:", "File name:", "Files of type:"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    forTesting::setRunningLanguage(c.language);
+    QStringList buttons, labels;
+    bool pictured = false;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<QFileDialog*>(top);
+        if (!panel || !panel->isVisible()) continue;
+        for (auto* box : panel->findChildren<QDialogButtonBox*>())
+          for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
+        for (auto* label : panel->findChildren<QLabel*>()) labels << label->text().remove('&');
+        const QString name = QStringLiteral("editor-save-panel-%1.png").arg(c.language);
+        pictured = bool(gfx::writeWidgetPng(panel, dir.filePath(name)));
+        if (qEnvironmentVariableIsSet("PELLAVO_SNAPSHOTS"))
+          (void)gfx::writeWidgetPng(panel, qEnvironmentVariable("PELLAVO_SNAPSHOTS") + "/" + name);
+        panel->reject();
+      }
+    });
+    EXPECT_TRUE(EditorExportView::standardChooser()(nullptr, dir.filePath("kayit.mp4")).isEmpty());
+    buttons.sort();
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_TRUE(pictured);
+    for (const QString& label : c.labels)
+      EXPECT_TRUE(labels.contains(label)) << label.toStdString() << " not in " << labels.join(" | ").toStdString();
+  }
+  forTesting::setRunningLanguage(before);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "support/LogLine.h"
 #include "support/SettingsKeys.h"
 
+#include <utility>
+
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
@@ -54,6 +56,11 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObje
     connect(&speechModel(), &WhisperModel::stateChanged, this, [this] {
       if (translation_.is<TranslationState::Unavailable>() && speechModel().state().phase == WhisperModel::Phase::ready)
         resetTranslation();
+    });
+    // The download's size comes from the model's listing after the first ask; the editor's button shows it then.
+    connect(&speechModel(), &WhisperModel::detailChanged, this, [this, shown = QString()]() mutable {
+      const QString size = speechModelSize();
+      if (size != std::exchange(shown, size)) emit changed();
     });
   }
 }

@@ -56,5 +56,8 @@ bool hubRepoName(const QString& repo);
 // total (any thread). Returns `folder`. Blocks.
 Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, const QString& folder,
                                 const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel);
+// The bytes downloadFromHub fetches for `repo` into an empty folder: the
+// listed sizes of its model files. Blocks.
+Result<int64_t> hubDownloadSize(const HubAccess& access, const QString& repo, const CancelFlag& cancel);
 
 }  // namespace pellavo

@@ -180,6 +180,7 @@ WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), 
 }
 
 WhisperModel::~WhisperModel() {
+  listing_->store(true);
   if (race_) {
     race_->worker->store(true);
     race_->finish(raceFailure(cancelledCode));
@@ -507,17 +508,30 @@ void WhisperModel::finishReady(const QString& folder, bool gpu) {
 // ---- Files and settings
 
 QString WhisperModel::sizeText() const {
-  // The fixed file list's bytes on the hub, in decimal megabytes.
-  static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155},
-                                                  {QStringLiteral("openai/whisper-base"), 294},
-                                                  {QStringLiteral("openai/whisper-small"), 971},
-                                                  {QStringLiteral("openai/whisper-large-v3-turbo"), 1622}};
   const QString name = variant(*options_.defaults);
   double mb = detail_.totalMB;
   if (!(mb > 0)) {
-    const auto it = known.find(name);
-    if (it == known.end()) return name;
-    mb = it->second;
+    const auto it = listedMB_.find(name);
+    if (it == listedMB_.end()) {
+      // Read once per variant: the figure follows the setting, never a table of guesses.
+      listedMB_.emplace(name, std::nullopt);
+      if (options_.engine && options_.engine->available()) {
+        QPointer<WhisperModel> self(const_cast<WhisperModel*>(this));
+        std::thread([self, engine = options_.engine, name, cancel = listing_] {
+          const Result<int64_t> bytes = engine->downloadSize(name, cancel);
+          const std::optional<double> listed = bytes ? std::optional(double(*bytes) / 1e6) : std::nullopt;
+          if (!bytes) logLine(QStringLiteral("[whisper] indirme boyutu okunamadı (%1): %2").arg(name, bytes.failure().message));
+          onMain([self, name, listed] {
+            if (!self) return;
+            self->listedMB_[name] = listed;
+            emit self->detailChanged();
+          });
+        }).detach();
+      }
+      return name;
+    }
+    if (!it->second) return name;
+    mb = *it->second;
   }
   return QString::number(std::lround(mb)) + QStringLiteral(" MB");
 }

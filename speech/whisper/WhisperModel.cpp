@@ -182,8 +182,8 @@ WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), 
 WhisperModel::~WhisperModel() {
   listing_->store(true);
   if (race_) {
-    race_->worker->store(true);
     race_->finish(raceFailure(cancelledCode));
+    race_->worker->store(true);
   }
 }
 
@@ -235,8 +235,9 @@ void WhisperModel::prepare() {
 void WhisperModel::cancel() {
   runId_ = 0;
   if (race_) {
-    race_->worker->store(true);
+    // Decided before the worker is told: a worker that sees the flag and returns must not win the race.
     race_->finish(raceFailure(cancelledCode));
+    race_->worker->store(true);
   }
   stopWatch();
   options_.engine->setLog({});

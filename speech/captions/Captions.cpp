@@ -57,11 +57,9 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObje
       if (translation_.is<TranslationState::Unavailable>() && speechModel().state().phase == WhisperModel::Phase::ready)
         resetTranslation();
     });
-    // The download's size comes from the model's listing after the first ask; the editor's button shows it then.
-    connect(&speechModel(), &WhisperModel::detailChanged, this, [this, shown = QString()]() mutable {
-      const QString size = speechModelSize();
-      if (size != std::exchange(shown, size)) emit changed();
-    });
+    // The download's size comes from the model's listing after the first ask; the
+    // editor's button shows it then. Not changed(): that would restart what follows the captions.
+    connect(&speechModel(), &WhisperModel::detailChanged, this, &Captions::speechModelSizeChanged);
   }
 }
 

@@ -9,7 +9,7 @@ import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-call = re.compile(r'\blocalized(?:With)?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
+call = re.compile(r'\blocalized(?:With|Folder)?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+)')
 literal = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 table = {}

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QHash>
@@ -315,6 +316,24 @@ QString localizedWith(const char* key, std::initializer_list<LocArg> args) {
   if (!s.keepingShown) s.keepingShown = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
   if (*s.keepingShown) s.shown.insert(text);
   return text;
+}
+
+QString localizedFolder(const char* key, const QString& parent) {
+  const QDir dir(parent);
+  const QString named = dir.filePath(localized(key));
+  if (QFileInfo::exists(named)) return named;
+  const QString source = QString::fromUtf8(key);
+  QStringList others{source.left(source.indexOf(QStringLiteral("@@")))};
+  {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    TextLookupPause pause;
+    const auto& table = englishTableLocked(s);
+    if (const auto it = table.constFind(source); it != table.constEnd()) others << it.value();
+  }
+  for (const QString& name : std::as_const(others))
+    if (QFileInfo(dir.filePath(name)).isDir()) return dir.filePath(name);
+  return named;
 }
 
 bool cutsShownText(const QString& drawn) {

@@ -56,6 +56,12 @@ QString localized(const char* key, const A&... args) {
   return localizedWith(key, {LocArg(args)...});
 }
 
+// The path of a folder of the studio's own in `parent`, named by the Turkish
+// text `key` in the running language: a folder made before under its name in
+// the other language is kept, so changing the language loses nothing in it.
+// Nothing is created here.
+QString localizedFolder(const char* key, const QString& parent);
+
 // While one exists on a thread, localized() there gives the Turkish source
 // text without looking anything up. The settings hold one while they are made:
 // the language itself is read from them, so a failure reported while reading

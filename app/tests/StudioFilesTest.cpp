@@ -19,6 +19,9 @@
 #include "app/shell/StudioMenus.h"
 #include "platform/gfx/WindowPng.h"
 #include "engine/recording/RecordCenter.h"
+#include "engine/recording/TakeCapture.h"
+#include "output/encoder/LiveOutput.h"
+#include "platform/MediaClock.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -334,4 +337,54 @@ TEST(StudioFiles, TheOpenRecordingExportsFromTheFileMenu) {
   // The window's sheet stays with its window: opening the recording again shows the same one.
   editor.open(take);
   EXPECT_EQ(editor.exportSheet(), sheet);
+}
+
+TEST(StudioFiles, TheLastTakeIsOfferedAgainAfterARestart) {
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  QTemporaryDir dir;
+  QString take;
+  {  // the first run records a second of program and ends
+    RecordServices n;
+    n.defaultFolder = [&dir] { return dir.filePath(QStringLiteral("Videolar/Pellavo")); };
+    std::shared_ptr<Take> running;
+    n.attachTake = [&running](const std::shared_ptr<Take>& take) {
+      running = take;
+      return std::function<void()>([] {});
+    };
+    RecordCenter first(n);
+    first.startRecording();
+    ASSERT_TRUE(first.isRecording()) << first.notice().value_or("").toStdString();
+    ASSERT_TRUE(running && LiveOutput::shared().recording());
+    // What the compositor hands a take each frame: the picture to the encoder, the state to the log.
+    TakeFrameCapture capture;
+    const double start = MediaClock::now();
+    for (int i = 0; i < 30; ++i) {
+      ProgramFrame frame;
+      frame.buffer = PixelBuffer::make(1280, 720, PixelFormat::bgra);
+      frame.time = start + i / 30.0;
+      LiveOutput::shared().recording()->pushVideo(frame.buffer, frame.time);
+      running->handleProgramFrame(capture.capture(frame));
+    }
+    running.reset();
+    first.stop();
+    ASSERT_TRUE(test::waitUntil([&] { return !first.busy(); }, 30));
+    ASSERT_TRUE(first.lastTake());
+    take = *first.lastTake();
+  }
+
+  {  // the next run offers it, enabled, and opens that take
+    FileMenu files;
+    QAction* item = fileItem(files.menus, "Son Kaydı Düzenle");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_NE(files.editor.document(), nullptr) << files.desk.alerts.join('\n').toStdString();
+    EXPECT_EQ(QFileInfo(files.editor.document()->folder()).canonicalFilePath(), QFileInfo(take).canonicalFilePath());
+    EXPECT_EQ(files.editor.recordingsFolder(), QFileInfo(take).absolutePath());
+  }
+
+  // A take removed between runs is not offered.
+  ASSERT_TRUE(QDir(take).removeRecursively());
+  FileMenu files;
+  EXPECT_EQ(fileItem(files.menus, "Son Kaydı Düzenle"), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "app/CommandLineModes.h"
 #include "app/StudioFiles.h"
 #include "app/actioncams/IngestLink.h"
+#include "app/content/SideRail.h"
 #include "app/content/StudioContent.h"
 #include "app/crash/CrashCommandLine.h"
 #include "app/crash/CrashLab.h"
@@ -478,6 +479,13 @@ void wireMainWindow(StudioModels& models, QWidget& window) {
     if (const screen::ScreenStreams* streams = studioScreenStreams())
       for (const QRectF& area : streams->capturedAreas()) areas.push_back(area.toAlignedRect());
     return areas;
+  };
+  liveWidget.studioFrame = [&window]() -> std::optional<LiveWidgetPanel::Studio> {
+    if (!window.isVisible() || window.isMinimized()) return std::nullopt;
+    LiveWidgetPanel::Studio studio{window.frameGeometry(), {}};
+    if (const SideRail* rail = window.findChild<SideRail*>(); rail && rail->isVisible())
+      studio.rail = QRect(rail->mapToGlobal(QPoint(0, 0)), rail->size());
+    return studio;
   };
 }
 

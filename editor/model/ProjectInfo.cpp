@@ -67,7 +67,7 @@ QString projectsFolder() {
   if (qEnvironmentVariableIsSet("PELLAVO_PROJECTS_DIR")) return qEnvironmentVariable("PELLAVO_PROJECTS_DIR");
   QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (movies.isEmpty()) movies = QDir::home().filePath(QStringLiteral("Videos"));
-  return QDir(movies).filePath(QStringLiteral("Pellavo/Projeler"));
+  return localizedFolder("Projeler", QDir(movies).filePath(QStringLiteral("Pellavo")));
 }
 
 }  // namespace pellavo

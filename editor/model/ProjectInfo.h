@@ -68,7 +68,8 @@ Result<bool> saveProjectInfo(const QString& folder, double outputWidth, double o
                              bool formatDecided);
 
 // The root of new projects: $PELLAVO_PROJECTS_DIR taken literally when set,
-// else "Pellavo/Projeler" in the user's videos folder. Not created here.
+// else "Pellavo/Projeler" in the user's videos folder, named in the interface
+// language when first made ("Projects" in English). Not created here.
 QString projectsFolder();
 
 }  // namespace pellavo

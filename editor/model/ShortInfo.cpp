@@ -328,7 +328,7 @@ QJsonObject ShortInfo::toJson() const {
 }
 
 std::vector<ListedShort> ShortInfo::list(const QString& recordingFolder) {
-  const QDir shorts(QDir(recordingFolder).filePath(QStringLiteral("Kısa Videolar")));
+  const QDir shorts(localizedFolder("Kısa Videolar", recordingFolder));
   std::vector<ListedShort> out;
   const QStringList names = shorts.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) {

@@ -91,6 +91,10 @@ RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
     : QObject(parent), neighbours_(std::move(neighbours)) {
   if (!neighbours_.attachTake) neighbours_.attachTake = attachTakeToStudio;
   keepSources_ = readSetting(Defaults::shared(), keys::recordSources);
+  // The last take outlives the run, so File offers it again after a restart;
+  // a folder removed or emptied since is not offered.
+  const QString last = readSetting(Defaults::shared(), keys::recordLast);
+  if (!last.isEmpty() && QFileInfo::exists(QDir(last).filePath(QStringLiteral("take.json")))) lastTake_ = last;
 }
 
 RecordCenter::~RecordCenter() {

@@ -101,6 +101,7 @@ class RecordCenter : public QObject {
   std::optional<QDateTime> startedAt() const { return startedAt_; }
   bool sharesLive() const { return sharesLive_; }
   std::optional<QString> folder() const { return folder_; }
+  // The last saved take of this run, else of an earlier run while its folder still holds it.
   std::optional<QString> lastTake() const { return lastTake_; }
   std::optional<QString> notice() const { return notice_; }
   bool busy() const { return busy_; }

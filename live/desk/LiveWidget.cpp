@@ -55,7 +55,7 @@ void LiveWidget::open() {
     });
   }
   center_.chats().connectAccountChats();
-  panel_->present(capturedAreas ? capturedAreas() : std::vector<QRect>{});
+  panel_->present(capturedAreas ? capturedAreas() : std::vector<QRect>{}, studioFrame ? studioFrame() : std::nullopt);
   setOpen(true);
   logLine("[yayın penceresi] açıldı");
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pellavo {
@@ -51,6 +52,9 @@ class LiveWidget : public QObject {
   // The desktop areas the studio's screen captures share now, which the
   // window opens clear of; unset: none.
   std::function<std::vector<QRect>()> capturedAreas;
+  // The main window and its side rail on the desktop, which the window opens
+  // clear of; unset or none (the main window hidden): only the captures count.
+  std::function<std::optional<LiveWidgetPanel::Studio>()> studioFrame;
 
  signals:
   void autoOpenChanged();

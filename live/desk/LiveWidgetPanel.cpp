@@ -16,6 +16,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include <xcb/xcb.h>
 
@@ -76,18 +78,63 @@ QRect LiveWidgetPanel::inside(const QRect& frame, const QRect& available) {
   return {QPoint(x, y), size};
 }
 
+namespace {
+
+// The default place and the other corners of `screen`: bottom left, bottom right, top right, top left.
+std::array<QRect, 4> cornersOf(const QRect& screen) {
+  const QRect home = LiveWidgetPanel::defaultFrame(screen);
+  const int right = screen.right() + 1 - LiveWidgetPanel::kEdge - home.width(), top = screen.top() + LiveWidgetPanel::kEdge;
+  return {home, QRect(QPoint(right, home.top()), home.size()), QRect(QPoint(right, top), home.size()),
+          QRect(QPoint(home.left(), top), home.size())};
+}
+
+QRect railOf(const LiveWidgetPanel::Studio& studio) {
+  return studio.rail.isNull() ? QRect(studio.window.left(), studio.window.top(), 1, studio.window.height()) : studio.rail;
+}
+
+// Where the main window leaves room: beside it on its screen, then that
+// screen's corners, the farthest from its rail first (the rail's controls
+// are what the host reaches for during a stream).
+std::vector<QRect> placesAwayFrom(const LiveWidgetPanel::Studio& studio, const std::vector<QRect>& screens) {
+  const QRect window = studio.window;
+  const QRect rail = railOf(studio);
+  QRect screen = screens.front();
+  for (const QRect& s : screens)
+    if (s.contains(window.center())) {
+      screen = s;
+      break;
+    }
+  const QRect home = LiveWidgetPanel::defaultFrame(screen);
+  const int after = window.right() + 1 + LiveWidgetPanel::kEdge;
+  const int before = window.left() - LiveWidgetPanel::kEdge - home.width();
+  const bool railLeads = rail.center().x() <= window.center().x();
+  std::vector<QRect> places;
+  for (const int x : railLeads ? std::array{after, before} : std::array{before, after})
+    if (const QRect beside(QPoint(x, home.top()), home.size()); screen.contains(beside)) places.push_back(beside);
+  std::array<QRect, 4> corners = cornersOf(screen);
+  const auto distance = [&rail](const QRect& r) {
+    const QPoint d = r.center() - rail.center();
+    return int64_t(d.x()) * d.x() + int64_t(d.y()) * d.y();
+  };
+  std::stable_sort(corners.begin(), corners.end(), [&](const QRect& a, const QRect& b) { return distance(a) > distance(b); });
+  for (const QRect& corner : corners)
+    if (!corner.intersects(rail)) places.push_back(corner);
+  return places;
+}
+
+}  // namespace
+
 QRect LiveWidgetPanel::placeAway(const std::optional<QRect>& preferred, const std::vector<QRect>& screens,
-                                 const std::vector<QRect>& captured) {
+                                 const std::vector<QRect>& captured, const std::optional<Studio>& studio) {
   const auto clear = [&captured](const QRect& frame) {
     return std::none_of(captured.begin(), captured.end(), [&frame](const QRect& area) { return area.intersects(frame); });
   };
   if (preferred && clear(*preferred)) return *preferred;
   std::vector<QRect> places;
+  if (studio && !screens.empty()) places = placesAwayFrom(*studio, screens);
   for (const QRect& screen : screens) {
-    const QRect home = defaultFrame(screen);
-    const int right = screen.right() + 1 - kEdge - home.width(), top = screen.top() + kEdge;
-    places.insert(places.end(), {home, QRect(QPoint(right, home.top()), home.size()), QRect(QPoint(right, top), home.size()),
-                                 QRect(QPoint(home.left(), top), home.size())});
+    const std::array<QRect, 4> corners = cornersOf(screen);
+    places.insert(places.end(), corners.begin(), corners.end());
   }
   for (const QRect& area : captured)
     for (const QRect& screen : screens) {
@@ -95,6 +142,10 @@ QRect LiveWidgetPanel::placeAway(const std::optional<QRect>& preferred, const st
       for (const int x : {area.left() - kEdge - home.width(), area.right() + 1 + kEdge})
         places.push_back(inside(QRect(QPoint(x, home.top()), home.size()), screen));
     }
+  // Off the main window's rail where any such place is clear of the captures.
+  const QRect rail = studio ? railOf(*studio) : QRect();
+  for (const QRect& place : places)
+    if (clear(place) && !place.intersects(rail)) return place;
   for (const QRect& place : places)
     if (clear(place)) return place;
   if (preferred) return *preferred;
@@ -110,7 +161,7 @@ std::optional<QRect> LiveWidgetPanel::storedFrame(const Defaults& defaults) {
   return r;
 }
 
-void LiveWidgetPanel::present(const std::vector<QRect>& captured) {
+void LiveWidgetPanel::present(const std::vector<QRect>& captured, const std::optional<Studio>& studio) {
   // Its last place: where it was, or a frame kept from an earlier run.
   std::optional<QRect> last = placed_ ? std::optional<QRect>(geometry()) : std::nullopt;
   if (!placed_)
@@ -125,7 +176,7 @@ void LiveWidgetPanel::present(const std::vector<QRect>& captured) {
   for (QScreen* screen : QGuiApplication::screens())
     if (screen != QGuiApplication::primaryScreen()) screens.push_back(screen->availableGeometry());
   if (!screens.empty() || last) {
-    const QRect frame = placeAway(last, screens, captured);
+    const QRect frame = placeAway(last, screens, captured, studio);
     if (frame != geometry()) setGeometry(frame);
   }
   placed_ = true;

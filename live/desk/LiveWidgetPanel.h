@@ -26,7 +26,14 @@ class LiveWidgetPanel : public QWidget {
   // sticky state before the window is mapped; then shows it without activating.
   // It opens clear of `captured` (the desktop areas that screen captures
   // share, where the studio's own windows show black to the viewers).
-  void present(const std::vector<QRect>& captured = {});
+  // The main window's frame and its side rail's on the desktop, which the
+  // window opens clear of; a null rail: the window's leading edge.
+  struct Studio {
+    QRect window, rail;
+  };
+
+  // It also opens clear of the main window `studio` when one is given.
+  void present(const std::vector<QRect>& captured = {}, const std::optional<Studio>& studio = std::nullopt);
   // The default place: the bottom-left corner of `available`, 24 points in,
   // away from the studio's header along the top and its chat column on the
   // right; no higher than the screen leaves room for.
@@ -38,9 +45,12 @@ class LiveWidgetPanel : public QWidget {
   // the default place and the other corners of each screen in turn (the
   // first screen first), then beside each captured area; when every place
   // covers one (a single screen that is shared whole), `preferred` or the
-  // default place of the first screen.
+  // default place of the first screen. With the main window given, the
+  // places tried first are beside it on its screen (the side away from its
+  // rail first) where the screen has room, then that screen's corners, the
+  // farthest from the rail first.
   static QRect placeAway(const std::optional<QRect>& preferred, const std::vector<QRect>& screens,
-                         const std::vector<QRect>& captured);
+                         const std::vector<QRect>& captured, const std::optional<Studio>& studio = std::nullopt);
   // A stored frame, when it reads as one at least the minimum size.
   static std::optional<QRect> storedFrame(const Defaults& defaults);
 

@@ -4,6 +4,7 @@
 #include "editor/model/ProjectInfo.h"
 #include "shorts/making/ShortFaceTracks.h"
 #include "support/JsonFile.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QSet>
@@ -64,7 +65,7 @@ QString shortFolderName(int number, const QString& title) {
 }
 
 QString shortFolderPath(const QString& recordingFolder, int number, const QString& title) {
-  return QDir(QDir(recordingFolder).filePath(QStringLiteral("Kısa Videolar"))).filePath(shortFolderName(number, title));
+  return QDir(localizedFolder("Kısa Videolar", recordingFolder)).filePath(shortFolderName(number, title));
 }
 
 std::vector<QString> keepCaseWords(const std::vector<ShortAI::Fix>& fixes) {

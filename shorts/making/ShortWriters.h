@@ -34,7 +34,7 @@ struct ShortPiece {
 // "%02d %@" of the number and the title without / : \ ? % * | " < >, trimmed
 // of blanks and tabs and cut to 48 characters.
 QString shortFolderName(int number, const QString& title);
-// The recording folder's "Kısa Videolar" / that name.
+// The recording folder's "Kısa Videolar" (as first named, in its interface language) / that name.
 QString shortFolderPath(const QString& recordingFolder, int number, const QString& title);
 
 // The distinct words of the fixes' corrected texts whose case captions keep:

@@ -14,6 +14,8 @@
 #include "support/LogLine.h"
 #include "support/SettingsKeys.h"
 
+#include <utility>
+
 #include <QJsonObject>
 #include <QLocale>
 #include <QPointer>
@@ -66,6 +68,9 @@ Captions::Captions(CaptionFeed& feed, WhisperModel& model, Services links, QObje
         startListening();
       }
     });
+    // The download's size comes from the model's listing after the first ask; the
+    // editor's button shows it then. Not changed(): that would restart what follows the captions.
+    connect(&speechModel(), &WhisperModel::detailChanged, this, &Captions::speechModelSizeChanged);
   }
 }
 

@@ -227,6 +227,8 @@ class Captions : public QObject {
 
  signals:
   void changed();
+  // speechModelSize() may say something new (the model's listing was read, a download reported its size).
+  void speechModelSizeChanged();
 
  private:
   friend struct CaptionsRun;

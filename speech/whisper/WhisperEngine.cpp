@@ -44,6 +44,10 @@ Result<QString> WhisperEngine::detectLanguage(WhisperLoaded&, const std::vector<
   return makeFailure(localized("Bu konuşma motoru dili bulamıyor"), QStringLiteral("language"));
 }
 
+Result<int64_t> WhisperEngine::downloadSize(const QString&, const CancelFlag&) {
+  return makeFailure(localized("İndirme boyutu bilinmiyor"), QStringLiteral("size"));
+}
+
 OnnxWhisperEngine::OnnxWhisperEngine(HubAccess hub) : hub_(std::move(hub)) {}
 
 std::shared_ptr<WhisperEngine> OnnxWhisperEngine::studio() {
@@ -70,6 +74,10 @@ Result<QString> OnnxWhisperEngine::download(const QString& variant, const QStrin
                                             const std::function<void(int64_t, int64_t)>& progress,
                                             const CancelFlag& cancel) {
   return downloadFromHub(hub_, variant, folder, progress, cancel);
+}
+
+Result<int64_t> OnnxWhisperEngine::downloadSize(const QString& variant, const CancelFlag& cancel) {
+  return hubDownloadSize(hub_, variant, cancel);
 }
 
 }  // namespace pellavo

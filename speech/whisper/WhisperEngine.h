@@ -90,6 +90,9 @@ class WhisperEngine {
   // Returns the folder. Blocks.
   virtual Result<QString> download(const QString& variant, const QString& folder,
                                    const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) = 0;
+  // The bytes `download` fetches for `variant` into an empty folder; a
+  // failure when the source cannot say. Blocks.
+  virtual Result<int64_t> downloadSize(const QString& variant, const CancelFlag& cancel);
   // Reads the components in `folder`. Blocks.
   virtual Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) = 0;
   // `progress` gets the fraction done (negative when unknown) and the partial text.
@@ -112,6 +115,7 @@ class OnnxWhisperEngine final : public WhisperEngine {
   bool available() const override;
   Result<QString> download(const QString& variant, const QString& folder,
                            const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) override;
+  Result<int64_t> downloadSize(const QString& variant, const CancelFlag& cancel) override;
   // Converts the folder's hub files into the packed form when that is
   // missing or stale, then maps it.
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override;

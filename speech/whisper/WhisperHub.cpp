@@ -279,8 +279,10 @@ Result<std::vector<HubFile>> readHubTree(const QByteArray& bytes) {
   return out;
 }
 
-Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, const QString& folder,
-                                const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) {
+namespace {
+
+// The listed entries of the model's files in `repo`, in the order they are fetched.
+Result<std::vector<HubFile>> wantedFiles(const HubAccess& access, const QString& repo, const CancelFlag& cancel) {
   if (!hubRepoName(repo)) return hubFailure(localized("Model adı geçersiz: %@", repo));
   QByteArray listing;
   auto got = fetch(QUrl(repoUrl(access, QStringLiteral("/api/models/") + repo + QStringLiteral("/tree/main"))),
@@ -297,6 +299,24 @@ Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, co
     if (it == tree->end()) return hubFailure(localized("Modelde %@ yok", name), repo);
     wanted.push_back(*it);
   }
+  return wanted;
+}
+
+}  // namespace
+
+Result<int64_t> hubDownloadSize(const HubAccess& access, const QString& repo, const CancelFlag& cancel) {
+  auto wanted = wantedFiles(access, repo, cancel);
+  if (!wanted) return wanted.failure();
+  int64_t total = 0;
+  for (const HubFile& f : *wanted) total += f.size;
+  return total;
+}
+
+Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, const QString& folder,
+                                const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel) {
+  auto listed = wantedFiles(access, repo, cancel);
+  if (!listed) return listed.failure();
+  const std::vector<HubFile>& wanted = *listed;
 
   if (!QDir().mkpath(folder)) return hubFailure(localized("Model klasörü oluşturulamadı"), folder);
   // Pieces an earlier, broken-off run left behind.
@@ -320,7 +340,7 @@ Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, co
       return hubFailure(localized("Model klasörü oluşturulamadı"), out.errorString());
     Digest digest(f);
     const int64_t before = done;
-    got = fetch(QUrl(repoUrl(access, QLatin1Char('/') + repo + QStringLiteral("/resolve/main/") + f.path)),
+    auto got = fetch(QUrl(repoUrl(access, QLatin1Char('/') + repo + QStringLiteral("/resolve/main/") + f.path)),
                 {access, cancel, timeoutMs(access.downloadTimeout), f.size}, [&](const QByteArray& piece) {
                   if (out.write(piece) != piece.size()) return false;
                   digest.add(piece);

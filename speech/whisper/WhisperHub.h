@@ -65,5 +65,8 @@ inline constexpr const char* kHubNetworkCode = "network";
 // total (any thread). Returns `folder`. Blocks.
 Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, const QString& folder,
                                 const std::function<void(int64_t, int64_t)>& progress, const CancelFlag& cancel);
+// The bytes downloadFromHub fetches for `repo` into an empty folder: the
+// listed sizes of its model files. Blocks.
+Result<int64_t> hubDownloadSize(const HubAccess& access, const QString& repo, const CancelFlag& cancel);
 
 }  // namespace pellavo

@@ -300,9 +300,10 @@ WhisperModel::WhisperModel(Options options, QObject* parent) : QObject(parent), 
 }
 
 WhisperModel::~WhisperModel() {
+  listing_->store(true);
   if (race_) {
-    race_->worker->store(true);
     race_->finish(raceFailure(cancelledCode));
+    race_->worker->store(true);
   }
 }
 
@@ -376,8 +377,9 @@ void WhisperModel::prepare() {
 void WhisperModel::cancel() {
   runId_ = 0;
   if (race_) {
-    race_->worker->store(true);
+    // Decided before the worker is told: a worker that sees the flag and returns must not win the race.
     race_->finish(raceFailure(cancelledCode));
+    race_->worker->store(true);
   }
   stopWatch();
   options_.engine->setLog({});
@@ -687,7 +689,9 @@ void WhisperModel::finishReady(const QString& folder, bool gpu, const std::map<Q
 // ---- Files and settings
 
 QString WhisperModel::knownSizeText(const QString& name) {
-  // The fixed file list's bytes on the hub, in decimal megabytes.
+  // The fixed file list's bytes on the hub, in decimal megabytes, as listed
+  // when these models were measured: what a size reads before the hub's own
+  // listing of the model has come.
   static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155},
                                                   {QStringLiteral("openai/whisper-base"), 294},
                                                   {QStringLiteral("openai/whisper-small"), 971},
@@ -699,11 +703,35 @@ QString WhisperModel::knownSizeText(const QString& name) {
 
 QString WhisperModel::sizeText() const {
   const QString name = variant(*options_.defaults);
-  const double mb = detail_.totalMB;
-  // The hub's figure is of the run's own model.
-  if (mb > 0 && runVariant() == name) return QString::number(std::lround(mb)) + QStringLiteral(" MB");
-  const QString known = knownSizeText(name);
-  return known.isEmpty() ? name : known;
+  // The hub's figure of a run is of the run's own model.
+  double mb = runVariant() == name ? detail_.totalMB : 0;
+  if (!(mb > 0)) {
+    const auto it = listedMB_.find(name);
+    if (it == listedMB_.end()) {
+      // Read once per variant: the figure follows the setting.
+      listedMB_.emplace(name, std::nullopt);
+      if (options_.engine && options_.engine->available()) {
+        QPointer<WhisperModel> self(const_cast<WhisperModel*>(this));
+        std::thread([self, engine = options_.engine, name, cancel = listing_] {
+          const Result<int64_t> bytes = engine->downloadSize(name, cancel);
+          const std::optional<double> listed = bytes ? std::optional(double(*bytes) / 1e6) : std::nullopt;
+          if (!bytes) logLine(QStringLiteral("[whisper] indirme boyutu okunamadı (%1): %2").arg(name, bytes.failure().message));
+          onMain([self, name, listed] {
+            if (!self) return;
+            self->listedMB_[name] = listed;
+            emit self->detailChanged();
+          });
+        }).detach();
+      }
+    }
+    const auto listed = listedMB_.find(name);
+    if (listed == listedMB_.end() || !listed->second) {
+      const QString known = knownSizeText(name);
+      return known.isEmpty() ? name : known;
+    }
+    mb = *listed->second;
+  }
+  return QString::number(std::lround(mb)) + QStringLiteral(" MB");
 }
 
 QString WhisperModel::defaultSupportFolder() { return QDir(Paths::supportDir()).filePath(QStringLiteral("Whisper")); }

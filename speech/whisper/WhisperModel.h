@@ -173,8 +173,11 @@ class WhisperModel : public QObject {
   WhisperEngine& engine() const { return *options_.engine; }
   const QString& supportFolder() const { return options_.supportFolder; }
   Defaults& defaults() const { return *options_.defaults; }
-  // The download's size for the user, "294 MB": the hub's figure once a run
-  // read it, else the known size of the variant, else the variant's name.
+  // The download's size for the user, "294 MB": the figure of the last run,
+  // else the listed size of the chosen variant's files, else (while the
+  // listing is read, or when it cannot be) the variant's name. The first ask
+  // for a variant reads its listing off the main thread; detailChanged() tells
+  // when the figure came.
   QString sizeText() const;
   bool markerExists() const;
   // The marker is there and the files it records are intact.
@@ -282,6 +285,9 @@ class WhisperModel : public QObject {
   std::shared_ptr<WhisperRaceBox> race_;
   QTimer* watch_ = nullptr;
   std::shared_ptr<std::atomic<bool>> sampling_;
+  // The listed download of each variant asked for, in megabytes; none while read or when unknown.
+  mutable std::map<QString, std::optional<double>> listedMB_;
+  CancelFlag listing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // A transcription of a WAV file in a language, with progress.

@@ -101,6 +101,45 @@ TEST_F(LocalizedTest, LookupInBothLanguages) {
   EXPECT_EQ(localized("%%%lld yüklendi", 40), "%40 yüklendi");
 }
 
+// The studio's own folders are named in the language of the session that first
+// makes them, and found again under that name in the other language.
+TEST_F(LocalizedTest, OwnFoldersKeepTheNameTheyWereMadeWith) {
+  QFile f(dir_.filePath("folders.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"({"Projeler": "Projects"})");
+  f.close();
+  forTesting::setEnglishTablePath(f.fileName());
+  const struct {
+    const char* language;
+    const char* existing;  // a folder already there, or none
+    const char* expected;
+  } cases[] = {
+      {"en", nullptr, "Projects"},     {"tr", nullptr, "Projeler"},
+      {"en", "Projeler", "Projeler"},  {"tr", "Projects", "Projects"},
+      {"tr", "Projeler", "Projeler"},  {"en", "Projects", "Projects"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " / " + (c.existing ? c.existing : "-"));
+    QTemporaryDir parent;
+    if (c.existing) ASSERT_TRUE(QDir(parent.path()).mkdir(c.existing));
+    forTesting::setRunningLanguage(c.language);
+    EXPECT_EQ(localizedFolder("Projeler", parent.path()), QDir(parent.path()).filePath(c.expected));
+    EXPECT_EQ(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), c.existing ? 1 : 0)
+        << "nothing is made";
+  }
+  // Both there: the session's own language wins; a file of the other name is not a folder to keep.
+  QTemporaryDir parent;
+  ASSERT_TRUE(QDir(parent.path()).mkdir("Projeler"));
+  ASSERT_TRUE(QDir(parent.path()).mkdir("Projects"));
+  forTesting::setRunningLanguage("en");
+  EXPECT_EQ(localizedFolder("Projeler", parent.path()), QDir(parent.path()).filePath("Projects"));
+  QTemporaryDir withFile;
+  QFile other(QDir(withFile.path()).filePath("Projeler"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  EXPECT_EQ(localizedFolder("Projeler", withFile.path()), QDir(withFile.path()).filePath("Projects"));
+}
+
 // A table that cannot be read makes the lookup ask for a localized failure
 // message while it holds its own lock; that must come back, not hang.
 TEST_F(LocalizedTest, UnreadableTableGivesTheSourceTextAndDoesNotHang) {

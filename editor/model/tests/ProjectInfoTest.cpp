@@ -1,5 +1,6 @@
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
+#include "support/Localized.h"
 #include "test/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,10 @@ TEST(ProjectInfo, ProjectsGoUnderTheVideosFolderUnlessTheEnvironmentSays) {
   qputenv("PELLAVO_PROJECTS_DIR", "/srv/projeler/~x");
   EXPECT_EQ(projectsFolder(), "/srv/projeler/~x");
   qunsetenv("PELLAVO_PROJECTS_DIR");
+  forTesting::setRunningLanguage("tr");
   EXPECT_TRUE(projectsFolder().endsWith("/Pellavo/Projeler"));
   EXPECT_FALSE(projectsFolder().startsWith("/Pellavo"));
+  forTesting::setRunningLanguage("en");
+  EXPECT_TRUE(projectsFolder().endsWith("/Pellavo/Projects")) << "an English session names it in English";
   if (wasSet) qputenv("PELLAVO_PROJECTS_DIR", saved);
 }

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QTimeZone>
 #include <QVariantAnimation>
 
@@ -340,6 +343,24 @@ TEST_F(FloatingModelTest, OpeningNeedsASwitcher) {
   EXPECT_EQ(panels, 1);  // one panel, kept
 }
 
+// Opened by the model, the window lands clear of the main window the studio hands it.
+TEST_F(FloatingModelTest, OpensBesideTheMainWindow) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  // Room for the window on its right and no more.
+  main.setGeometry(screen.left(), screen.top(), screen.width() - LiveWidgetPanel::kWidth - 2 * LiveWidgetPanel::kEdge,
+                   screen.height() * 3 / 4);
+  main.show();
+  const QRect rail(main.geometry().topLeft(), QSize(72, main.height()));
+  widget->studioFrame = [&main, rail] { return std::optional(LiveWidgetPanel::Studio{main.frameGeometry(), rail}); };
+  widget->handOver(start());
+  widget->open();
+  ASSERT_TRUE(widget->isOpen());
+  const QRect placed = widget->panel()->geometry();
+  EXPECT_FALSE(placed.intersects(main.frameGeometry())) << placed.x() << "," << placed.y();
+  EXPECT_GE(placed.left(), main.frameGeometry().right()) << "beside it, away from its rail";
+}
+
 TEST_F(FloatingModelTest, PhaseSync) {
   widget->handOver(start());
   struct Step {
@@ -468,6 +489,42 @@ TEST(FloatingPanelTest, OpensClearOfWhatTheCapturesShare) {
     if (c.placed != home || c.captured.empty())
       for (const QRect& area : c.captured) EXPECT_FALSE(area.intersects(placed)) << c.name;
   }
+}
+
+// The host reaches for the main window's rail and controls during a stream,
+// so the window opens beside the main window, else in the corner farthest from the rail.
+TEST(FloatingPanelTest, OpensClearOfTheMainWindowAndItsRail) {
+  const QRect screen(0, 0, 1920, 1050), second(1920, 0, 1280, 800);
+  const int w = LiveWidgetPanel::kWidth, e = LiveWidgetPanel::kEdge;
+  const int bottom = LiveWidgetPanel::defaultFrame(screen).top();
+  const auto studio = [](QRect window) { return LiveWidgetPanel::Studio{window, QRect(window.topLeft(), QSize(72, window.height()))}; };
+  struct Case {
+    const char* name;
+    std::vector<QRect> screens;
+    LiveWidgetPanel::Studio main;
+    std::vector<QRect> captured;
+    QRect placed;
+  } cases[] = {
+      {"room on the right: beside it", {screen}, studio({100, 50, 1200, 900}), {}, {1300 + e, bottom, w, 560}},
+      {"room on the left only: beside it there", {screen}, studio({700, 50, 1200, 900}), {}, {700 - e - w, bottom, w, 560}},
+      {"maximized: the bottom-right corner, away from the rail", {screen}, studio(screen), {}, {1920 - e - w, bottom, w, 560}},
+      {"the rail on the right: the left corner", {screen}, {screen, {1848, 0, 72, 1050}}, {}, {e, bottom, w, 560}},
+      {"maximized on the second screen: that screen's far corner", {screen, second}, studio(second),
+       {}, {1920 + 1280 - e - w, LiveWidgetPanel::defaultFrame(second).top(), w, LiveWidgetPanel::defaultFrame(second).height()}},
+      {"the place beside it shared: the far corner", {screen}, studio({100, 50, 1200, 900}), {{1300, 0, 620, 1050}},
+       {1300 - e - w, bottom, w, 560}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect placed = LiveWidgetPanel::placeAway(std::nullopt, c.screens, c.captured, c.main);
+    EXPECT_EQ(placed, c.placed);
+    EXPECT_FALSE(placed.intersects(c.main.rail));
+    for (const QRect& area : c.captured) EXPECT_FALSE(area.intersects(placed));
+    EXPECT_TRUE(std::any_of(c.screens.begin(), c.screens.end(), [&](const QRect& s) { return s.contains(placed); }));
+  }
+  // Where the user put it last is kept, over the main window too.
+  const QRect last(300, 200, 360, 560);
+  EXPECT_EQ(LiveWidgetPanel::placeAway(last, {screen}, {}, studio(screen)), last);
 }
 
 TEST(FloatingPanelTest, FrameIsKept) {

@@ -10,6 +10,7 @@
 #include "editor/model/ProjectInfo.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
+#include "support/Localized.h"
 #include "engine/vertical/AutoFramer.h"
 #include "test/support/WaitUntil.h"
 
@@ -86,7 +87,7 @@ TEST_F(ShortsMakingTest, TakeShortsAreNumberedAndFollowTheSettings) {
   (void)c->make(first, true);
   EXPECT_TRUE(c->making.contains(first.id));
   ASSERT_TRUE(test::waitUntil([&] { return settled(*c); }));
-  const QString one = QDir(dir.path()).filePath("Kısa Videolar/01 İlk");
+  const QString one = QDir(dir.path()).filePath(localized("Kısa Videolar") + "/01 İlk");
   EXPECT_EQ(c->made.value(first.id), one);
   ASSERT_EQ(c->existing.size(), 1u);
   EXPECT_EQ(opened, QStringList{one});
@@ -104,7 +105,7 @@ TEST_F(ShortsMakingTest, TakeShortsAreNumberedAndFollowTheSettings) {
   (void)c->make(second, false);
   (void)c->make(first, true);
   ASSERT_TRUE(test::waitUntil([&] { return settled(*c); }));
-  EXPECT_EQ(c->made.value(second.id), QDir(dir.path()).filePath("Kısa Videolar/02 İkinci"));
+  EXPECT_EQ(c->made.value(second.id), QDir(dir.path()).filePath(localized("Kısa Videolar") + "/02 İkinci"));
   EXPECT_EQ(opened.size(), 1);
   EXPECT_EQ(c->existing.size(), 2u);
 }
@@ -220,7 +221,7 @@ TEST_F(ShortsMakingTest, ProjectShortsAreWrittenOrLeaveNoTrace) {
   const QUuid m2 = QUuid::createUuid();
   auto blocked = project(other, {m2}, {{m2, 0, 60, std::nullopt}});
   ASSERT_TRUE(blocked);
-  QFile wall(other.filePath("Kısa Videolar"));
+  QFile wall(other.filePath(localized("Kısa Videolar")));
   ASSERT_TRUE(wall.open(QIODevice::WriteOnly));  // a file where the folder would go
   wall.close();
   auto d = center(*blocked);

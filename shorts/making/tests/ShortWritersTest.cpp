@@ -9,6 +9,7 @@
 #include "output/takes/TakeReader.h"
 #include "shorts/making/tests/MakingFixtures.h"
 #include "support/JsonFile.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,13 @@ TEST(ShortWriters, FolderNames) {
     SCOPED_TRACE(c.title.toStdString());
     EXPECT_EQ(shortFolderName(c.number, c.title), c.name);
   }
-  EXPECT_EQ(shortFolderPath("/kayit", 1, "a"), QStringLiteral("/kayit/Kısa Videolar/01 a"));
+  EXPECT_EQ(shortFolderPath("/kayit", 1, "a"), "/kayit/" + localized("Kısa Videolar") + "/01 a");
+  // An English session names a new shorts folder in English; one made before in Turkish is kept.
+  forTesting::setRunningLanguage("en");
+  QTemporaryDir recording;
+  EXPECT_EQ(shortFolderPath(recording.path(), 1, "a"), recording.path() + "/Shorts/01 a");
+  ASSERT_TRUE(QDir(recording.path()).mkdir("Kısa Videolar"));
+  EXPECT_EQ(shortFolderPath(recording.path(), 1, "a"), recording.path() + "/Kısa Videolar/01 a");
 }
 
 TEST(ShortWriters, KeepCaseWordsOfTheFixes) {
@@ -101,7 +108,7 @@ class ProjectWriter : public ::testing::Test {
     request_.silence = SilenceCut::Preset::fast;
     request_.language = "tr";
   }
-  QString folder() const { return dir_.filePath("proje/Kısa Videolar/03 Bir iki"); }
+  QString folder() const { return dir_.filePath("proje/" + localized("Kısa Videolar") + "/03 Bir iki"); }
 
   QTemporaryDir dir_;
   QString video_;
@@ -266,7 +273,7 @@ TEST(ShortWriters, TakeShortRecord) {
     r.candidate.segments = c.segments;
     FixedFinder none(std::nullopt);
     const QString folder = writeTakeShort(r, reader->get(), &none);
-    EXPECT_EQ(folder, QDir(take.path()).filePath("Kısa Videolar/01 Take kısa"));
+    EXPECT_EQ(folder, QDir(take.path()).filePath(localized("Kısa Videolar") + "/01 Take kısa"));
     const auto info = ShortInfo::decode(readObject(QDir(folder).filePath(kShortInfoFile)));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->take, "../..");
@@ -287,7 +294,7 @@ TEST(ShortWriters, TakeShortRecord) {
   // An unwritable place still gives the folder.
   r.recordingFolder = "/proc/yok";
   FixedFinder none(std::nullopt);
-  EXPECT_EQ(writeTakeShort(r, reader->get(), &none), QStringLiteral("/proc/yok/Kısa Videolar/01 Take kısa"));
+  EXPECT_EQ(writeTakeShort(r, reader->get(), &none), "/proc/yok/" + localized("Kısa Videolar") + "/01 Take kısa");
 }
 
 }  // namespace

@@ -261,7 +261,8 @@ TEST_F(ShortsSections, OptionsWriteTheirKeys) {
 
   // The speech model has nowhere to download from: choosing it fails its set-up at once.
   WhisperModel& m = p.whisper();
-  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru, 294 MB indirilir)");
+  // Without a listing to read the size from, the offer names the model.
+  EXPECT_EQ(action("transcribe.whisper")->text(), "Whisper (daha doğru, " + WhisperModel::variant(f.defaults) + " indirilir)");
   EXPECT_FALSE(action("transcribe.delete")->isVisible()) << "nothing downloaded to delete";
   action("transcribe.whisper")->trigger();
   EXPECT_TRUE(m.enabled());
@@ -412,10 +413,10 @@ TEST_F(ShortsSections, SpeechModelSetUpShowsItsFailure) {
   ShortsCenter& c = f.takeCenter();
   WhisperModel& m = f.makeWhisper(false, true);
   ASSERT_EQ(make(c).content(), ShortsPanel::Content::whisperSetup);
-  EXPECT_EQ(labelText("whisperStatus"), "Kurulmaya hazır · 294 MB");
+  EXPECT_EQ(labelText("whisperStatus"), "Kurulmaya hazır · " + WhisperModel::variant(f.defaults));
   auto* install = content()->findChild<QAbstractButton*>("install");
   ASSERT_TRUE(install);
-  EXPECT_EQ(install->text(), "Kur (294 MB)");
+  EXPECT_EQ(install->text(), "Kur (" + WhisperModel::variant(f.defaults) + ")");
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(content()->findChild<QWidget*>(QStringLiteral("whisperStep%1").arg(i))->property("mark").toInt(),
               int(WhisperStepMark::pending));

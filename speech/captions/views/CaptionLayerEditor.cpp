@@ -412,6 +412,9 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
     picker->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
   connect(&captions_, &Captions::changed, this, &CaptionLayerEditor::refresh);
+  connect(&captions_, &Captions::speechModelSizeChanged, this, [this] {
+    download_->setText(localized("Konuşma modelini indir (%1)").arg(captions_.speechModelSize()));
+  });
   refresh();
 }
 

@@ -71,6 +71,9 @@ class HubEngine final : public WhisperEngine {
                            const CancelFlag& cancel) override {
     return real.download(variant, folder, progress, cancel);
   }
+  Result<int64_t> downloadSize(const QString& variant, const CancelFlag& cancel) override {
+    return real.downloadSize(variant, cancel);
+  }
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig& config) override {
     if (realModel) return real.load(folder, config);
     return std::make_shared<WhisperLoaded>();

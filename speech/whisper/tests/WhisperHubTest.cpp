@@ -24,11 +24,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -219,6 +221,45 @@ TEST(HubDownload, AStallAndAnUnreachableServerSayWhichTheyAre) {
 struct ManagerFixture : whispertest::ModelFixture {
   ManagerFixture() { (void)defaults->set(QStringLiteral("transcribe.whisper.model"), kRepo); }
 };
+
+// Before a download the offer names the chosen model's listed size, read from
+// its listing (nothing downloaded for it), and follows a change of model.
+TEST(WhisperModelHub, OffersTheListedDownloadSizeOfTheChosenModel) {
+  HubStandIn hub;
+  ManagerFixture f;
+  WhisperModel& m = f.make(std::make_shared<hubtest::HubEngine>(standInAccess(hub)));
+  QSignalSpy told(&m, &WhisperModel::detailChanged);
+  const struct {
+    QString repo;
+    int modelBytes;
+    QString expected;  // the offer once the listing is read
+  } cases[] = {
+      {kRepo, 2'400'000, {}},
+      {QStringLiteral("openai/whisper-small"), 7'600'000, {}},
+      {QStringLiteral("openai/whisper-gone"), 0, QStringLiteral("openai/whisper-gone")},  // not on the hub: its name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repo.toStdString());
+    auto files = hubtest::modelLikeFiles();
+    files[QStringLiteral("model.safetensors")] = QByteArray(c.modelBytes, '\x01');
+    int64_t total = 0;
+    for (const QString& name : whisperModelFiles()) total += files.at(name).size();
+    if (c.modelBytes) hub.serve(c.repo, files);
+    (void)f.defaults->set(QStringLiteral("transcribe.whisper.model"), c.repo);
+    told.clear();
+    EXPECT_EQ(m.sizeText(), c.repo) << "while the listing is read";
+    ASSERT_TRUE(waitUntil([&] { return told.count() > 0; }));
+    const QString expected = c.expected.isEmpty() ? QString::number(std::lround(double(total) / 1e6)) + " MB" : c.expected;
+    EXPECT_EQ(m.sizeText(), expected);
+    EXPECT_EQ(hub.fetches(QStringLiteral("model.safetensors")), 0);
+  }
+  // Read once per model: asking again reads nothing more.
+  (void)f.defaults->set(QStringLiteral("transcribe.whisper.model"), kRepo);
+  told.clear();
+  EXPECT_EQ(m.sizeText(), "2 MB");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told.count(), 0);
+}
 
 TEST(WhisperModelHub, GoesFromMissingToReadyThroughTheHubsRoutesAndStaysReady) {
   HubStandIn hub;

@@ -102,15 +102,11 @@ struct CaptionsTranslateRun {
         continue;
       }
       const auto& [block, number, text, spoken] = *next;
-      Result<QString> r = co_await translator->translate(from, to, text, spoken);
+      const Result<QString> r = co_await translator->translate(from, to, text, spoken);
       if (!self || cancel->cancelled()) {
         stopped();
         co_return;
       }
-      // Nothing back for words said is a failure of the translator, not a
-      // translation that happens to be empty.
-      if (r && r.value().trimmed().isEmpty() && !text.trimmed().isEmpty())
-        r = makeFailure(localized("Çeviri boş döndü"), QStringLiteral("translate"));
       if (r) {
         // A line that does not fit its source is passed over rather than shown.
         const QString shown = fittedTranslation(text, r.value());

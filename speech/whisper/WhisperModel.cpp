@@ -689,9 +689,8 @@ void WhisperModel::finishReady(const QString& folder, bool gpu, const std::map<Q
 // ---- Files and settings
 
 QString WhisperModel::knownSizeText(const QString& name) {
-  // The fixed file list's bytes on the hub, in decimal megabytes, as listed
-  // when these models were measured: what a size reads before the hub's own
-  // listing of the model has come.
+  // The fixed file list's bytes on the hub, in decimal megabytes: the size a
+  // larger model's offer names before anything of it is fetched.
   static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155},
                                                   {QStringLiteral("openai/whisper-base"), 294},
                                                   {QStringLiteral("openai/whisper-small"), 971},
@@ -725,10 +724,7 @@ QString WhisperModel::sizeText() const {
       }
     }
     const auto listed = listedMB_.find(name);
-    if (listed == listedMB_.end() || !listed->second) {
-      const QString known = knownSizeText(name);
-      return known.isEmpty() ? name : known;
-    }
+    if (listed == listedMB_.end() || !listed->second) return name;
     mb = *listed->second;
   }
   return QString::number(std::lround(mb)) + QStringLiteral(" MB");

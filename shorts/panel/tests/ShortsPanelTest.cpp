@@ -293,7 +293,7 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   QApplication::processEvents();
   auto* get = p.contentWidget()->findChild<QAbstractButton*>("getSpeechModel");
   ASSERT_TRUE(get);
-  EXPECT_EQ(get->text(), "Konuşma modelini indir (294 MB)");
+  EXPECT_EQ(get->text(), QStringLiteral("Konuşma modelini indir (") + f.whisper->sizeText() + QStringLiteral(")"));
   f.whisper->setEnabled(false);
   calls.clear();
   get->click();

@@ -344,23 +344,16 @@ void WhisperModel::prepare(const QString& other) {
     return;
   }
   if (ready(options_.supportFolder, other)) return;
-  runVariant_ = other;
-  setDetail(Detail::fresh(clockNow()));
-  lastFraction_ = 0;
-  lastSample_.reset();
-  if (!options_.engine->available()) {
-    const QString text = whisperUnavailableText();
-    note(text);
-    setState(State::failed(text));
-    return;
-  }
-  runId_ = ++nextRun_;
-  run(QPointer<WhisperModel>(this), runId_);
+  startRun(other);
 }
 
 void WhisperModel::prepare() {
   if (runId_ != 0 || state_.phase == Phase::ready) return;
-  runVariant_.clear();
+  startRun({});
+}
+
+void WhisperModel::startRun(const QString& other) {
+  runVariant_ = other;
   setDetail(Detail::fresh(clockNow()));
   lastFraction_ = 0;
   lastSample_.reset();

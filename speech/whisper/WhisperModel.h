@@ -267,6 +267,8 @@ class WhisperModel : public QObject {
     setDetail(d);
   }
   bool stillRunning(uint64_t id) const { return runId_ == id; }
+  // A run that fetches and prepares `other`, or the setting's model when empty.
+  void startRun(const QString& other);
   void finishReady(const QString& folder, bool gpu, const std::map<QString, FileRecord>& files);
   void startWatch();
   void stopWatch();

@@ -253,7 +253,9 @@ std::vector<Seam> processHooks() {
       {"PageScene", [] { return unsetNames({{"onRecord", bool(PageScene::shared().onRecord)}}); }},
       {"LiveWidget", [] {
          const LiveWidget& w = *test::wiredModels().liveWidget;
-         return unsetNames({{"showStudio", bool(w.showStudio)}, {"capturedAreas", bool(w.capturedAreas)}});
+         return unsetNames({{"showStudio", bool(w.showStudio)},
+                            {"capturedAreas", bool(w.capturedAreas)},
+                            {"studioFrame", bool(w.studioFrame)}});
        }},
       {"EditorRuns", [] { return unsetNames({{"installed", bool(EditorRuns::installed())}}); }},
       {"SideRail", [] { return unsetNames({{"deckCellMaker", SideRail::hasDeckCellMaker()}}); }},

@@ -53,6 +53,11 @@ std::pair<Picture, Picture> EditorRenderer::programPicture(const CompositorState
   setup.audio = bandsOf(line);
   renderer_->audio = setup.audio;
   renderer_->lowPower = false;
+  // The scene's videos show the pictures the take logged for this frame.
+  QHash<QString, double> clips;
+  if (line && line->clip)
+    for (const auto& [path, time] : *line->clip) clips.insert(path, time);
+  renderer_->replayedClips = std::move(clips);
   auto p = pool(QStringLiteral("%1x%2").arg(width).arg(height), width, height);
   const ProgramPass::Result r = pass_->render(state, setup, p.get(), takeClock, width, height);
   Picture image;

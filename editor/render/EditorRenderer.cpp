@@ -75,6 +75,8 @@ EditorRenderer::EditorRenderer(const TakeReader* reader, std::shared_ptr<const E
     scenes->recordedChat = [log](double t) -> std::optional<std::vector<TakeFormat::Chat>> { return log->entries(t); };
     scenes->recordedCaption = [log](double t) -> std::optional<CaptionSnapshot> { return log->caption(t); };
   }
+  // Every picture of an edit is a replay: videos are read frame-exact.
+  scenes->replayedClips.emplace();
   renderer_ = scenes.get();
   source_ = std::make_unique<SceneRendererSource>(std::move(scenes));
   isolation_ = QStringLiteral("editor-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);

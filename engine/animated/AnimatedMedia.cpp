@@ -134,9 +134,9 @@ void AnimatedMedia::storeGIF(const QString& path, std::optional<GIF> gif) {
   gifs_.insert(path, GifEntry{GifState::ready, std::make_shared<const GIF>(std::move(*gif))});
 }
 
-std::optional<Picture> AnimatedMedia::frame(const QString& path, bool exact, double time) {
+std::optional<Picture> AnimatedMedia::frame(const QString& path, bool exact, double time, double* position) {
   const MediaType type = typeOf(path);
-  if (type == MediaType::video) return videoFrame(path, exact, time);
+  if (type == MediaType::video) return videoFrame(path, exact, time, position);
   if (type != MediaType::gif) return std::nullopt;
 
   std::unique_lock guard(lock_);
@@ -165,7 +165,7 @@ std::optional<Picture> AnimatedMedia::frame(const QString& path, bool exact, dou
   return std::nullopt;
 }
 
-std::optional<Picture> AnimatedMedia::videoFrame(const QString& path, bool exact, double time) {
+std::optional<Picture> AnimatedMedia::videoFrame(const QString& path, bool exact, double time, double* position) {
   std::lock_guard guard(lock_);
   const double now = MediaClock::now();
   for (auto it = live_.begin(); it != live_.end();) {
@@ -192,7 +192,7 @@ std::optional<Picture> AnimatedMedia::videoFrame(const QString& path, bool exact
   auto it = live_.find(path);
   if (it == live_.end()) it = live_.insert(path, std::make_shared<LiveVideo>(path));
   (*it)->used = now;
-  return (*it)->frame(time);
+  return (*it)->frame(time, position);
 }
 
 std::optional<Picture> AnimatedMedia::poster(const QString& path) {

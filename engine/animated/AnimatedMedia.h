@@ -51,8 +51,9 @@ class AnimatedMedia {
   AnimatedMedia& operator=(const AnimatedMedia&) = delete;
 
   // By the lower-cased extension: mp4, mov and m4v are videos, gif a GIF,
-  // anything else gives nothing. Live requests never wait for decoding.
-  std::optional<Picture> frame(const QString& path, bool exact, double time);
+  // anything else gives nothing. Live requests never wait for decoding; a
+  // live video's `position` receives the shown picture's time in the file.
+  std::optional<Picture> frame(const QString& path, bool exact, double time, double* position = nullptr);
   // The first frame of a video fitted within 1280 × 1280; nothing until the
   // background load has finished.
   std::optional<Picture> poster(const QString& path);
@@ -84,7 +85,7 @@ class AnimatedMedia {
     std::shared_ptr<const GIF> gif;
   };
   void storeGIF(const QString& path, std::optional<GIF> gif);
-  std::optional<Picture> videoFrame(const QString& path, bool exact, double time);
+  std::optional<Picture> videoFrame(const QString& path, bool exact, double time, double* position);
 
   mutable std::mutex lock_;
   QHash<QString, GifEntry> gifs_;

@@ -157,7 +157,7 @@ LiveVideo::LiveVideo(QString path) : path_(std::move(path)), queue_("pellavo.ani
 
 LiveVideo::~LiveVideo() = default;
 
-std::optional<Picture> LiveVideo::frame(double now) {
+std::optional<Picture> LiveVideo::frame(double now, double* position) {
   std::lock_guard guard(lock_);
   if (!origin_ || now < last_ || now - last_ > 0.5) origin_ = now - (shown_ ? shown_->time : 0.0);
   last_ = now;
@@ -179,6 +179,7 @@ std::optional<Picture> LiveVideo::frame(double now) {
     queue_.async([self = shared_from_this()] { self->fill(); });
   }
   if (!shown_) return std::nullopt;
+  if (position) *position = shown_->time;
   return shown_->picture;
 }
 

@@ -73,7 +73,9 @@ class LiveVideo : public std::enable_shared_from_this<LiveVideo> {
   ~LiveVideo();
 
   // The picture for a time on the caller's clock; never waits for decoding.
-  std::optional<Picture> frame(double now);
+  // `position`, when given, receives the picture's time in the file (counted
+  // on over loops), which is what a recording keeps of it.
+  std::optional<Picture> frame(double now, double* position = nullptr);
   // Stops reading for good (on eviction).
   void close();
 

@@ -414,7 +414,7 @@ void Compositor::tick(double /*wokeAt*/) {
         encodePool_.reset();
         if (isLast) lastProgram_->encoded.reset();
       }
-      deliver(handlers, program, now, state, bands_, sources, effectiveLowPower_, encoded);
+      deliver(handlers, program, now, state, bands_, sources, r.clips, effectiveLowPower_, encoded);
       feedAmbient(*program, step);
       if (reused) perf_.reused += 1;
       std::lock_guard guard(countersLock_);
@@ -482,9 +482,10 @@ void Compositor::updateActivity(bool quiet, bool busy) {
 
 void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
                          const CompositorState& state, const AudioBands& bands,
-                         const QHash<QString, PixelBufferRef>& sources, bool lowPower, const PixelBufferRef& encoded) {
+                         const QHash<QString, PixelBufferRef>& sources, const QHash<QString, double>& clips,
+                         bool lowPower, const PixelBufferRef& encoded) {
   if (!handlers.empty()) {
-    const ProgramFrame frame{buffer, time, state, bands, sources, lowPower};
+    const ProgramFrame frame{buffer, time, state, bands, sources, lowPower, clips};
     for (const Handler& h : handlers) h(frame);
   }
   store_.put(buffer, sourceid::program);

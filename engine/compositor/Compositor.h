@@ -137,7 +137,7 @@ class Compositor {
   void adaptQuality(double start);
   void deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
                const CompositorState& state, const AudioBands& bands, const QHash<QString, PixelBufferRef>& sources,
-               bool lowPower, const PixelBufferRef& encoded);
+               const QHash<QString, double>& clips, bool lowPower, const PixelBufferRef& encoded);
   // Writes a rendered picture into `buffer` over (0, 0, width, height) and
   // runs `delivery` once it holds the picture; false when nothing was written.
   bool renderTarget(const CompositorRenderer::Output& out, PixelBuffer& buffer, const std::function<void()>& delivery);

@@ -48,6 +48,9 @@ class CompositorRenderer {
                         const Setup& setup) = 0;
   // The source pictures the last render used (filled only with trackSources).
   virtual QHash<QString, PixelBufferRef> sourcesUsed() const { return {}; }
+  // The time in the file of each video the last render showed, by path
+  // (filled only with trackSources).
+  virtual QHash<QString, double> clipsShown() const { return {}; }
   virtual void endFrame() {}
 };
 

@@ -83,6 +83,7 @@ struct ProgramFrame {
   AudioBands audio;
   QHash<QString, PixelBufferRef> sources;  // filled only while someone subscribes
   bool lowPower = false;
+  QHash<QString, double> clips;  // the program's videos' times in their files; likewise
 };
 
 }  // namespace pellavo

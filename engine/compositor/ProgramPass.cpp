@@ -76,7 +76,10 @@ ProgramPass::Result ProgramPass::render(const CompositorState& state, Compositor
   Result result;
   if (state.program) {
     result.scene = renderer_.render(*state.program, false, width, height, time, setup);
-    if (setup.trackSources) result.sources = renderer_.sourcesUsed();
+    if (setup.trackSources) {
+      result.sources = renderer_.sourcesUsed();
+      result.clips = renderer_.clipsShown();
+    }
   } else {
     result.scene.picture = Picture::color(PictureColor::black()).cropped(rect);
   }

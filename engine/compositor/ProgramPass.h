@@ -75,6 +75,7 @@ class ProgramPass {
     std::optional<Picture> outgoing;   // only when a kit kernel ran
     std::optional<QuadPlan> plan;      // only when nothing was mixed
     QHash<QString, PixelBufferRef> sources;  // of the program scene, with trackSources
+    QHash<QString, double> clips;            // likewise: its videos' times in their files
     bool mixed = false;
   };
 

@@ -35,6 +35,7 @@ CompositorRenderer::Output SceneRendererSource::render(const StudioScene& scene,
 }
 
 QHash<QString, PixelBufferRef> SceneRendererSource::sourcesUsed() const { return renderer_->sourcesUsed; }
+QHash<QString, double> SceneRendererSource::clipsShown() const { return renderer_->clipsShown; }
 
 void SceneRendererSource::endFrame() {
   renderer_->wantsPlan = false;

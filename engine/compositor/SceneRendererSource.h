@@ -20,6 +20,7 @@ class SceneRendererSource final : public CompositorRenderer {
   Output render(const StudioScene& scene, bool placeholders, int width, int height, double time,
                 const Setup& setup) override;
   QHash<QString, PixelBufferRef> sourcesUsed() const override;
+  QHash<QString, double> clipsShown() const override;
   void endFrame() override;
 
   SceneRenderer& renderer() { return *renderer_; }

@@ -92,12 +92,24 @@ std::optional<Picture> StudioPathPictures::imageForPath(SceneRenderer& renderer,
   const auto kind = renderer.pathKind(*filled);
   // Web pictures never wait: the cache answers what it has and fetches the rest.
   if (kind.remote) return RemoteImages::shared().image(*filled);
+  if (kind.video && renderer.replayedClips) {
+    // The picture the take showed on air, so that every re-render of the same
+    // moment (viewer, export, short) shows the same one.
+    // A logged time is that of a picture itself: a millisecond on keeps the
+    // loop's rounding from landing on the picture before it.
+    const auto logged = renderer.replayedClips->constFind(*filled);
+    const double time = logged != renderer.replayedClips->constEnd() ? *logged + 0.001 : renderer.mediaTime;
+    return AnimatedMedia::shared().frame(*filled, true, time);
+  }
   if (kind.video || kind.gif) {
     // A renderer on a clock of its own renders offline and wants every frame;
     // one that draws placeholders shows a video's poster instead of motion.
     const bool exact = renderer.motionClock.has_value();
     if (kind.video && renderer.placeholders && !exact) return AnimatedMedia::shared().poster(*filled);
-    if (auto picture = AnimatedMedia::shared().frame(*filled, exact, renderer.mediaTime)) return picture;
+    double position = 0;
+    auto picture = AnimatedMedia::shared().frame(*filled, exact, renderer.mediaTime, kind.video ? &position : nullptr);
+    if (picture && kind.video && !exact && renderer.trackSources) renderer.clipsShown.insert(*filled, position);
+    if (picture) return picture;
     // A GIF that is loading or not animated shows its first picture; a video nothing.
     if (kind.video) return std::nullopt;
   }

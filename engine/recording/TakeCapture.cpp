@@ -95,6 +95,7 @@ TakeProgramFrame TakeFrameCapture::capture(const ProgramFrame& frame) {
   f.bands = takeBands(frame.audio);
   for (auto it = frame.sources.begin(); it != frame.sources.end(); ++it)
     if (it.value()) f.sources[it.key()] = it.value()->serial();
+  for (auto it = frame.clips.begin(); it != frame.clips.end(); ++it) f.clips[it.key()] = it.value();
   return f;
 }
 

@@ -96,6 +96,7 @@ int renderTakeFrames(const TakeReader& reader, std::optional<QSize> size, const 
   SourceStreams streams(reader);
   auto scenes = std::make_unique<SceneRenderer>();
   scenes->sourceFrames = [&streams](const QString& id) { return streams.frame(id); };
+  SceneRenderer& drawn = *scenes;
   SceneRendererSource source(std::move(scenes));
   ProgramPass pass(source, pictures);
   pass.liveOverlays = false;
@@ -117,6 +118,11 @@ int renderTakeFrames(const TakeReader& reader, std::optional<QSize> size, const 
     setup.lowPower = line.lp.value_or(false);
     setup.audio = bandsOf(line.a);
     streams.want(line.src);
+    // The scene's videos show the pictures logged for this frame.
+    QHash<QString, double> clips;
+    if (line.clip)
+      for (const auto& [path, time] : *line.clip) clips.insert(path, time);
+    drawn.replayedClips = std::move(clips);
     const CompositorState state = compositorStateOf(states[size_t(*line.s)]);
     PixelBufferRef buffer = drawProgramFrame(pass, source, *pictures, *pool, workers, state, setup, t, width, height);
     if (!buffer) continue;

@@ -108,7 +108,10 @@ class SceneRenderer {
   // Renders into (0, 0, width, height). Returns the finished picture, or for a
   // lazy frame the shared empty picture (see lastMaterialize).
   Picture render(const StudioScene& scene, bool placeholders, double width, double height, double time);
-  void clearSourcesUsed() { sourcesUsed.clear(); }
+  void clearSourcesUsed() {
+    sourcesUsed.clear();
+    clipsShown.clear();
+  }
   void endFrame();
 
   // --- Frame helpers.
@@ -214,6 +217,13 @@ class SceneRenderer {
   std::function<PixelBufferRef(const QString&)> sourceFrames;
   bool trackSources = false;
   QHash<QString, PixelBufferRef> sourcesUsed;
+  // The time in the file of each video the last render showed as it played,
+  // by path (filled only with trackSources): what a take logs of its clips.
+  QHash<QString, double> clipsShown;
+  // A replay of a take's frame: its videos are read frame-exact at the file
+  // time the take logged for the path, or at the media time where it logged
+  // none. Absent on the live path.
+  std::optional<QHash<QString, double>> replayedClips;
   std::optional<QString> isolation;
   bool fastMatte = false;
   bool still = false;

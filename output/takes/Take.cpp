@@ -56,7 +56,7 @@ qint64 plainWrite(QFile& file, const QByteArray& bytes) { return file.write(byte
 
 std::optional<QByteArray> Take::writeFrameLine(const TakeFormat::Line& l) {
   if (l.k != QLatin1String("frame") || l.i || l.state || l.moment || l.moments || l.data || l.arrays || l.show ||
-      l.chat || l.gone || l.cap || l.run)
+      l.chat || l.gone || l.cap || l.run || l.clip)
     return std::nullopt;
   if (l.t && !std::isfinite(*l.t)) return std::nullopt;
   if (l.a) {
@@ -344,6 +344,7 @@ void Take::handleProgramFrame(const TakeProgramFrame& frame) {
     l.s = states_ - 1;
     if (frame.lowPower) l.lp = true;
     if (!src.empty()) l.src = std::move(src);
+    if (!frame.clips.empty()) l.clip = frame.clips;
     l.a = TakeFormat::audioArray(frame.bands);
     lines.push_back(std::move(l));
   }

@@ -50,6 +50,7 @@ struct TakeProgramFrame {
   bool lowPower = false;
   TakeFormat::Bands bands;
   std::map<QString, uint64_t> sources;
+  std::map<QString, double> clips;  // the videos' times in their files, by path
 };
 
 // The neighbouring feeds a take reads for every program frame, and the
@@ -91,8 +92,9 @@ class Take : public std::enable_shared_from_this<Take> {
   Take(const Take&) = delete;
   Take& operator=(const Take&) = delete;
 
-  // The hand-built text of a plain "frame" line; none for any other line,
-  // which goes to the general encoder, and for a number JSON cannot write.
+  // The hand-built text of a plain "frame" line; none for any other line (a
+  // frame with videos' times among them), which goes to the general encoder,
+  // and for a number JSON cannot write.
   static std::optional<QByteArray> writeFrameLine(const TakeFormat::Line& line);
 
   void setOnProblem(ProblemHandler handler);

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pellavo::TakeFormat {
@@ -416,6 +417,11 @@ QJsonObject Line::toJson() const {
       m.insert(id, QJsonArray{static_cast<qint64>(pair[0]), static_cast<qint64>(pair[1])});
     o.insert(QLatin1String("src"), m);
   }
+  if (clip) {
+    QJsonObject m;
+    for (const auto& [path, time] : *clip) m.insert(path, time);
+    o.insert(QLatin1String("clip"), m);
+  }
   if (a) o.insert(QLatin1String("a"), floatArray(*a));
   if (i) o.insert(QLatin1String("i"), static_cast<qint64>(*i));
   if (state) o.insert(QLatin1String("state"), state->toJson());
@@ -461,6 +467,15 @@ std::optional<Line> Line::fromJson(const QJsonValue& value) {
       src[it.key()] = {segment, pts};
     }
     l.src = std::move(src);
+  }
+  if (auto m = f.optObject("clip")) {
+    std::map<QString, double> clip;
+    for (auto it = m->begin(); it != m->end(); ++it) {
+      const double time = it.value().toDouble(-1);
+      if (!it.value().isDouble() || !std::isfinite(time) || time < 0) f.fail();
+      clip[it.key()] = time;
+    }
+    l.clip = std::move(clip);
   }
   l.a = floats(f.optArray("a"), f);
   l.i = f.optInteger("i");

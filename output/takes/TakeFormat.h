@@ -163,6 +163,8 @@ struct Line {
   std::optional<int64_t> s;
   std::optional<bool> lp;
   std::optional<std::map<QString, std::array<int64_t, 2>>> src;
+  // A frame's videos by path: the time in the file of the picture on air.
+  std::optional<std::map<QString, double>> clip;
   std::optional<std::vector<float>> a;
   std::optional<int64_t> i;
   std::optional<State> state;

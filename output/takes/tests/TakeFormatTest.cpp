@@ -90,6 +90,11 @@ TEST(TakeFrameLine, TextTable) {
     cases.push_back({"frame with a state", l, nullptr});
   }
   {
+    Line l = frameLine();
+    l.clip = std::map<QString, double>{{QStringLiteral("/v/klip.mp4"), 1.5}};
+    cases.push_back({"frame with its videos' times", l, nullptr});
+  }
+  {
     Line l;
     l.k = QStringLiteral("frames");
     cases.push_back({"other kind", l, nullptr});
@@ -251,6 +256,10 @@ TEST(TakeFormatCoding, LinesDecodeOrSkipAlone) {
       {R"({"t":1})", false},
       {R"({"k":"frame","s":"0"})", false},
       {R"({"k":"frame","src":{"c":[0]}})", false},
+      {R"({"k":"frame","clip":{"/v/klip.mp4":4.0333}})", true},
+      {R"({"k":"frame","clip":{"/v/klip.mp4":-1}})", false},
+      {R"({"k":"frame","clip":{"/v/klip.mp4":"2"}})", false},
+      {R"({"k":"frame","clip":["/v/klip.mp4"]})", false},
       {R"({"k":"chat","chat":[{"id":"1"}]})", false},
       {R"({"k":"state","i":0,"state":{"fade":true}})", false},
       {R"({"k":"frame","t":null})", true},

@@ -35,6 +35,26 @@ bool makeTestVideo(const QString& path, double seconds, int width, int height, i
   return out.has_value();
 }
 
+bool makeCountingVideo(const QString& path, int frames, int width, int height, int fps) {
+  const QString source =
+      QStringLiteral("color=c=black:s=%1x%2:r=%3,format=gbrp,"
+                     "geq=r='30+40*floor(N/25)':g='30+40*mod(N\\,5)':b='30+40*floor(mod(N\\,25)/5)',"
+                     "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p")
+          .arg(width)
+          .arg(height)
+          .arg(fps);
+  const auto out = runTool(QStringLiteral("ffmpeg"),
+                           {"-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v", QString::number(frames),
+                            "-c:v", "libx264", "-preset", "ultrafast", "-qp", "10", "-g", QString::number(fps),
+                            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", path});
+  return out.has_value();
+}
+
+int countedPicture(double red, double green, double blue) {
+  const auto digit = [](double v) { return std::clamp(int(std::lround((v - 30) / 40)), 0, 4); };
+  return digit(red) * 25 + digit(blue) * 5 + digit(green);
+}
+
 QString probe(const QString& path, const QString& stream, const QString& entries) {
   return runTool(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", stream, "-show_entries", entries,
                                               "-of", "default=noprint_wrappers=1:nokey=1", path})

@@ -17,6 +17,13 @@ std::optional<QString> runTool(const QString& program, const QStringList& argume
 
 // A test-pattern H.264 file (yuv420p) of the given length, size and rate.
 bool makeTestVideo(const QString& path, double seconds, int width, int height, int fps);
+// An H.264 file (yuv420p, BT.709) of `frames` flat pictures, at most 125, whose
+// colour tells each picture's number: see countedPicture.
+bool makeCountingVideo(const QString& path, int frames, int width, int height, int fps);
+// The number of a counting video's picture from its mean colour (0–255): each
+// channel is a digit in fives, 30 + 40 × digit, red the highest and green the
+// lowest; steps that wide outlast a colour matrix read a little differently.
+int countedPicture(double red, double green, double blue);
 
 // One ffprobe entry of a stream, e.g. ("v:0", "stream=profile").
 QString probe(const QString& path, const QString& stream, const QString& entries);

@@ -117,7 +117,9 @@ TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDr
     ScenesView view(sw);
     view.openGallery();
     ASSERT_TRUE(view.gallery());
-    EXPECT_EQ(view.gallery()->cardTitles().mid(1, 3), titles) << language.toStdString();
+    const QStringList shown = view.gallery()->cardTitles();
+    EXPECT_EQ(shown.mid(1, 3), titles) << language.toStdString();
+    for (const QString& title : titles) EXPECT_EQ(shown.count(title), 1) << title.toStdString();
   }
 
   SceneRenderer renderer;

@@ -16,7 +16,11 @@
 #include <QProcess>
 #include <QHash>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <cstdio>
 #include <mutex>
@@ -151,10 +155,42 @@ std::optional<int64_t> countOf(std::initializer_list<LocArg> args) {
 TextLookupPause::TextLookupPause() : was_(tInsideLookup) { tInsideLookup = true; }
 TextLookupPause::~TextLookupPause() { tInsideLookup = was_; }
 
+QString desktopLanguage(const QProcessEnvironment& environment) {
+  QString locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = environment.value(QString::fromLatin1(name));
+    if (!locale.isEmpty()) break;
+  }
+  // "tr_TR.UTF-8", "tr_CY@euro", "tr": the language is what comes before the first of "_.@".
+  const auto language = [](const QString& name) {
+    const qsizetype end = name.indexOf(QRegularExpression(QStringLiteral("[_.@]")));
+    return (end < 0 ? name : name.left(end)).toLower();
+  };
+  const QString messages = language(locale);
+  if (messages.isEmpty() || messages == QLatin1String("c") || messages == QLatin1String("posix")) return kEnglish;
+  for (const QString& wanted : environment.value(QStringLiteral("LANGUAGE")).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    const QString code = language(wanted);
+    if (code == kEnglish || code == kTurkish) return code;
+  }
+  return messages == kTurkish ? kTurkish : kEnglish;
+}
+
 QString appLanguage() {
   const auto code = findSetting(Defaults::shared(), keys::appLanguage);
   if (code && (*code == kEnglish || *code == kTurkish)) return *code;
-  return kEnglish;
+  return desktopLanguage(QProcessEnvironment::systemEnvironment());
+}
+
+QString interfaceLanguageName(const QString& code) {
+  const QString base = code.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
+  static const QRegularExpression letters(QStringLiteral("^[a-z]{2,3}$"));
+  if (!letters.match(base).hasMatch()) return code;
+  icu::UnicodeString name;
+  icu::Locale(base.toLatin1().constData()).getDisplayLanguage(icu::Locale(runningLanguage().toLatin1().constData()), name);
+  const QString shown = QString(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
+  // ICU hands an unknown code back as its name.
+  if (shown.isEmpty() || shown.compare(base, Qt::CaseInsensitive) == 0) return code;
+  return appLocale().toUpper(shown.left(1)) + shown.mid(1);
 }
 
 void setAppLanguage(const QString& code) {

@@ -6,6 +6,7 @@
 #include "support/Result.h"
 
 #include <QLocale>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +34,14 @@ class LocArg {
   std::variant<QString, int64_t, double> v_;
 };
 
-// The language code a user chose ("en" or "tr"); anything else reads as "en".
+// The language code a user chose ("en" or "tr"); without a choice, the
+// desktop's language where the studio has it, else "en".
 QString appLanguage();
+// The interface language the desktop asks for, "en" or "tr", from the
+// environment's locale variables: the messages' locale (LC_ALL, then
+// LC_MESSAGES, then LANG) and, unless that is "C" or "POSIX", the LANGUAGE
+// list before it, as gettext reads them. English when none names Turkish.
+QString desktopLanguage(const QProcessEnvironment& environment);
 // Stores the choice; the running process keeps its language until it restarts.
 void setAppLanguage(const QString& code);
 // Called once at start: fixes the language of the process and hands it to the kit readers.
@@ -43,6 +50,10 @@ void applyAppLanguage();
 QString runningLanguage();
 // "tr_TR" or "en_US", for upper-casing and date formats.
 const QLocale& appLocale();
+// The name of the language a code ("de", "pt_BR", "es-419") names, in the
+// running language and with a capital first letter ("Almanca" or "German");
+// the code as it is when no language has that code.
+QString interfaceLanguageName(const QString& code);
 
 // Starts a new instance of the program and, once it has started, quits this one.
 Result<void> relaunchApp();

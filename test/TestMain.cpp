@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
   setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("PELLAVO_KEYCHAIN", "off", 0);
+  // The desktop's language would otherwise choose the interface language of
+  // every test that does not set one.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
   TestApp app(argc, argv);
   return RUN_ALL_TESTS();
 }

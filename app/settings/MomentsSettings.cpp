@@ -98,7 +98,7 @@ MomentsSettings::MomentsSettings(MomentCenter& mc, MomentLibrary& library, DataS
 
   auto* switches = new SettingsCard(this);
   voice_ = new SettingsToggle(localized("Sesle tetikle"),
-                              localized("Sesli komutu söyleyince o an çalar. Konuşma bu bilgisayarda, Türkçe tanınır."),
+                              localized("Sesli komutu söyleyince o an çalar. Konuşma bu bilgisayarda, altyazıların konuşma dilinde tanınır."),
                               mc.voice());
   shout_ = new SettingsToggle(localized("Bağırınca sarsıntı"),
                               localized("Ses bir anda çok yükselirse Sarsıntı kendiliğinden çalar (deneysel)."),

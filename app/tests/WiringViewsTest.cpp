@@ -1,5 +1,5 @@
 // Views that the studio's wiring hands its services: the new-scene gallery
-// over the kit library, the plan sheet over the guest rooms, the go-live
+// over the kit library and the studio's own layouts, the plan sheet over the guest rooms, the go-live
 // window's guests tab over the guest centre, and the routes and link between
 // the stage, the settings and the go-live window.
 
@@ -39,7 +39,13 @@
 #include "studio/sidepanel/SidePanelSections.h"
 #include "studio/stage/LiveLink.h"
 #include "support/Localized.h"
+#include "support/Version.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
+#include "studio/sceneslibrary/ScenesView.h"
+#include "studio/sceneslibrary/TemplateGallery.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/renderer/SceneRenderer.h"
+#include "platform/picture/PictureRenderer.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QBuffer>
@@ -88,6 +94,97 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   ASSERT_NE(found, choices.end());
   EXPECT_EQ(found->package.title, QStringLiteral("Galeri"));
   EXPECT_EQ(found->item.cameras, std::optional(1));
+}
+
+// With no store to reach, New Scene offers the studio's own layouts in the
+// running language, and each makes a scene whose layers draw: every picture
+// layer shows what its source sends, every text its words.
+TEST_F(StudioViewsTest, TheStudiosOwnLayoutsAreOfferedOfflineAndMakeScenesThatDraw) {
+  cameras.connected = {CameraDevice{QStringLiteral("av:kamera"), QStringLiteral("kamera"), QStringLiteral("Kamera"),
+                                    CameraDevice::Kind::external}};
+  Switcher& sw = start();
+  // Shipped as the store ships packages: every file as its digest says, for this studio's version.
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  for (const auto& [manifest, folder] : shipped) {
+    EXPECT_TRUE(KitManifest::isIntact(manifest, folder)) << folder.toStdString();
+    EXPECT_FALSE(isVersionLower(kitAppVersion(), manifest.requirements.app)) << folder.toStdString();
+  }
+  const QStringList english{"Talk", "Side by Side with a Guest", "Screen with a Corner Camera"};
+  const QStringList turkish{"Sohbet", "Konukla Yan Yana", "Ekran ve Köşede Kamera"};
+  for (const auto& [language, titles] : {std::pair{QStringLiteral("en"), english}, std::pair{QStringLiteral("tr"), turkish}}) {
+    forTesting::setRunningLanguage(language);
+    ScenesView view(sw);
+    view.openGallery();
+    ASSERT_TRUE(view.gallery());
+    const QStringList shown = view.gallery()->cardTitles();
+    EXPECT_EQ(shown.mid(1, 3), titles) << language.toStdString();
+    for (const QString& title : titles) EXPECT_EQ(shown.count(title), 1) << title.toStdString();
+  }
+
+  SceneRenderer renderer;
+  PictureRenderer pictures(WorkingSpace::srgb, 1);
+  constexpr int kW = 1280, kH = 720;
+  const QList<QColor> colours{QColor(40, 200, 60), QColor(60, 80, 230), QColor(230, 160, 30)};
+  for (int i = 0; i < turkish.size(); ++i) {
+    SCOPED_TRACE(turkish[i].toStdString());
+    ScenesView view(sw);
+    view.openGallery();
+    TemplateGallery* gallery = view.gallery();
+    ASSERT_TRUE(gallery);
+    gallery->choose(size_t(i));
+    ASSERT_FALSE(view.gallery()) << gallery->footerText().toStdString();
+    const auto made = std::find_if(sw.sceneList().scenes().begin(), sw.sceneList().scenes().end(),
+                                   [&](const StudioScene& s) { return s.id == sw.editingSceneID(); });
+    ASSERT_NE(made, sw.sceneList().scenes().end());
+    const StudioScene scene = *made;
+    EXPECT_EQ(scene.name, turkish[i]);
+
+    // Each source gets a picture of its own colour.
+    QHash<QString, QColor> fed;
+    for (const Layer& layer : scene.layers) {
+      const std::optional<QString> source = layer.sourceID();
+      if (!source || fed.contains(*source)) continue;
+      ASSERT_FALSE(source->isEmpty()) << layer.name.toStdString();
+      const QColor colour = colours[fed.size() % colours.size()];
+      PixelBufferRef picture = PixelBuffer::make(64, 36, PixelFormat::bgra);
+      for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+          uint8_t* px = picture->row(y) + 4 * x;
+          px[0] = uint8_t(colour.blue()), px[1] = uint8_t(colour.green()), px[2] = uint8_t(colour.red()), px[3] = 255;
+        }
+      FrameStore::shared().put(picture, *source);
+      fed.insert(*source, colour);
+    }
+    EXPECT_FALSE(fed.isEmpty());
+    const double now = clock.now();
+    (void)pictures.renderImage(renderer.render(scene, false, kW, kH, now), RectF{0, 0, kW, kH});
+    const QImage frame =
+        pictures.renderImage(renderer.render(scene, false, kW, kH, now + 1), RectF{0, 0, kW, kH}).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frame.isNull());
+    const auto share = [&](const NRect& r, const std::function<bool(QColor)>& matches) {
+      int hits = 0, all = 0;
+      for (int y = int(r.y * kH); y < int((r.y + r.h) * kH); ++y)
+        for (int x = int(r.x * kW); x < int((r.x + r.w) * kW); ++x, ++all)
+          if (x >= 0 && y >= 0 && x < kW && y < kH && matches(frame.pixelColor(x, y))) ++hits;
+      return all ? double(hits) / all : 0.0;
+    };
+    for (const Layer& layer : scene.layers) {
+      SCOPED_TRACE(layer.name.toStdString());
+      if (const auto source = layer.sourceID()) {
+        const QColor want = fed.value(*source);
+        const auto near = [&](QColor c) {
+          return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 40;
+        };
+        // Texts and a corner camera may lie over part of a picture, never over most of it.
+        EXPECT_GT(share(layer.frame, near), 0.5);
+      } else if (layer.kind.as<LayerKind::Text>()) {
+        // Light grey words on a dark plate, whatever picture lies under it.
+        EXPECT_GT(share(layer.frame, [](QColor c) { return c.lightness() > 170 && c.hslSaturation() < 60; }), 0.02);
+      }
+    }
+    for (const QString& source : fed.keys()) FrameStore::shared().remove(source);
+  }
 }
 
 TEST_F(StudioViewsTest, ThePlanSheetOffersTheGuestInvitation) {

@@ -3,6 +3,7 @@
 #include "kits/library/KitLibrary.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "support/SettingsKeys.h"
 
 #include <utility>
@@ -22,6 +23,11 @@ TemplatePackage templatePackage(const KitLibrary::Package& package) {
     TemplateItem item;
     item.id = scene.id;
     item.title = scene.item.title;
+    if (package.manifest.locales)
+      if (const auto texts = package.manifest.locales->find(runningLanguage()); texts != package.manifest.locales->end())
+        if (texts->second.items)
+          if (const auto title = texts->second.items->find(scene.item.path); title != texts->second.items->end())
+            item.title = title->second;
     item.type = scene.item.type;
     if (scene.item.cameras) item.cameras = int(*scene.item.cameras);
     if (scene.item.screens) item.screens = int(*scene.item.screens);
@@ -36,14 +42,20 @@ class KitSceneTemplates final : public SceneTemplateSource {
   explicit KitSceneTemplates(KitLibrary& kits) : kits_(kits) {}
   void reload() override {
     kits_.reload();
+    // The studio's own layouts are read every time too: they are a few small
+    // files, and the card's texts follow the running language.
+    builtIn_.clear();
+    for (const auto& [manifest, folder] : KitLibrary::scanBuiltIn())
+      builtIn_.push_back(KitLibrary::packageScenes(manifest, folder));
     store_.clear();
     for (const auto& [manifest, folder] : KitLibrary::scanStore())
       store_.push_back(KitLibrary::packageScenes(manifest, folder));
   }
+  std::vector<TemplatePackage> builtIn() override { return templatePackages(builtIn_); }
   std::vector<TemplatePackage> storeInstalled() override { return templatePackages(store_); }
   std::vector<TemplatePackage> kitPackages() override { return templatePackages(kits_.packages()); }
   TemplateAdded add(const TemplateItem& item, const TemplatePackage& package, Switcher& sw) override {
-    for (const auto* list : {&std::as_const(store_), &kits_.packages()})
+    for (const auto* list : {&std::as_const(builtIn_), &std::as_const(store_), &kits_.packages()})
       for (const KitLibrary::Package& p : *list) {
         if (p.manifest.id != package.id) continue;
         for (const KitLibrary::Scene& scene : p.scenes) {
@@ -64,6 +76,7 @@ class KitSceneTemplates final : public SceneTemplateSource {
     return out;
   }
   KitLibrary& kits_;
+  std::vector<KitLibrary::Package> builtIn_;
   std::vector<KitLibrary::Package> store_;
 };
 

@@ -99,7 +99,7 @@ ChatLayerEditor::ChatLayerEditor(Binding binding, Services hooks, QWidget* paren
   body->addWidget(eventsNote);
 
   // Appearance. The title follows the language directly.
-  column->addWidget(section(appLanguage() == QLatin1String("en") ? QStringLiteral("Appearance")
+  column->addWidget(section(runningLanguage() == QLatin1String("en") ? QStringLiteral("Appearance")
                                                                    : QStringLiteral("Görünüm"),
                             body, this));
   tiles_ = new QWidget(this);

@@ -72,6 +72,10 @@ std::vector<KitLibrary::Listed> KitLibrary::scanStore() {
   return out;
 }
 
+std::vector<KitLibrary::Listed> KitLibrary::scanBuiltIn() {
+  return scan(QDir(Paths::resourcesDir()).filePath(QStringLiteral("Scenes")), true);
+}
+
 std::optional<QString> KitLibrary::draftURL(const QString& id) {
   if (!isValidKitID(id)) return std::nullopt;
   const QString folder = rootURL() + QStringLiteral("/drafts/") + id;

@@ -174,6 +174,9 @@ class KitLibrary : public QObject {
   static std::vector<Listed> scanManifests();
   // Store packages (origin "store"), hidden folders skipped.
   static std::vector<Listed> scanStore();
+  // The studio's own packages, shipped in the resources' "Scenes" folder, in
+  // folder order; they are read like the store's and never pruned.
+  static std::vector<Listed> scanBuiltIn();
   // The draft's folder when the id is valid and its manifest exists.
   static std::optional<QString> draftURL(const QString& id);
 

@@ -258,19 +258,11 @@ QStringList youtubeTags(const QStringList& tags) {
 }
 
 QString languageName(const QString& code) {
-  const QLocale& app = appLocale();
-  QLocale language(code);
-  QString name;
-  if (language.language() != QLocale::C && language.language() != QLocale::AnyLanguage &&
-      QLocale::languageToCode(language.language()).compare(code.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0), Qt::CaseInsensitive) == 0) {
-    // Qt names a language only in its own tongue; the interface's own language
-    // names itself, others fall back to Qt's English names.
-    name = language.language() == app.language() ? language.nativeLanguageName() : QLocale::languageToString(language.language());
-  }
-  if (name.isEmpty()) name = code;
-  QStringList words = name.split(QLatin1Char(' '));
+  const QString name = interfaceLanguageName(code);
+  if (name != code) return name;
+  QStringList words = code.split(QLatin1Char(' '));
   for (auto& w : words)
-    if (!w.isEmpty()) w = app.toUpper(w.left(1)) + w.mid(1);
+    if (!w.isEmpty()) w = appLocale().toUpper(w.left(1)) + w.mid(1);
   return words.join(QLatin1Char(' '));
 }
 

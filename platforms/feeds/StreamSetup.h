@@ -67,7 +67,8 @@ QStringList youtubeTags(const QStringList& tags);
 // "<3" as a heart, angle brackets as single guillemets, as YouTube accepts text.
 QString youtubeSafeText(const QString& text);
 
-// The language's name in the interface language, each word capitalised.
+// The language's name in the interface language with a capital first letter;
+// a code no language has, each word capitalised.
 QString languageName(const QString& code);
 
 }  // namespace pellavo

@@ -57,7 +57,7 @@ const QStringList& CaptionDemo::sentences() {
   static const QStringList tr = {u"Merhaba arkadaşlar, bugün yeni bir yayınla karşınızdayım"_s,
                                  u"söylediğim her şey ekranda anında yazıya dönüşüyor"_s,
                                  u"sorularınızı sohbetten yazabilirsiniz, hepsini okuyacağım"_s};
-  return appLanguage() == u"en"_s ? en : tr;
+  return runningLanguage() == u"en"_s ? en : tr;
 }
 
 void CaptionDemo::start() {

@@ -84,7 +84,7 @@ Captions::~Captions() {
 
 const QList<CaptionLanguage>& Captions::spokenLanguages() {
   static const QList<CaptionLanguage> list = {
-      {detectLanguage(), localized("Algıla")}, {u"tr_TR"_s, localized("Türkçe")}, {u"en_US"_s, u"English"_s}};
+      {detectLanguage(), localized("Algıla")}, {u"tr_TR"_s, localized("Türkçe")}, {u"en_US"_s, localized("İngilizce")}};
   return list;
 }
 
@@ -171,10 +171,8 @@ QString Captions::targetTitle(const QString& code) {
       {u"ms"_s, localized("Malayca")},     {u"hi"_s, localized("Hintçe")},      {u"ur"_s, localized("Urduca")},
   };
   if (const auto it = names.find(code); it != names.end()) return *it;
-  // Any other language by its own name, which needs no table.
-  const QLocale::Language language = QLocale::codeToLanguage(code, QLocale::AnyLanguageCode);
-  const QString own = language == QLocale::AnyLanguage ? QString() : QLocale(language).nativeLanguageName();
-  return own.isEmpty() ? code : own;
+  // Any other language by the name the interface's language gives it.
+  return interfaceLanguageName(code);
 }
 
 void Captions::saveSettings() {

@@ -2,7 +2,6 @@
 
 #include "support/Localized.h"
 
-#include <QLocale>
 
 namespace pellavo {
 
@@ -10,8 +9,10 @@ QString spokenLanguageName(const QString& locale) {
   const QString code = locale.left(2).toLower();
   if (code == QLatin1String("tr")) return localized("Türkçe");
   if (code == QLatin1String("en")) return localized("İngilizce");
-  const QLocale known(code);
-  if (code.size() == 2 && known.language() != QLocale::C) return QLocale::languageToString(known.language());
+  if (code.size() == 2) {
+    const QString name = interfaceLanguageName(code);
+    if (name != code) return name;
+  }
   return locale;
 }
 

@@ -152,7 +152,7 @@ ChannelStrip::ChannelStrip(AudioCenter& ac, AVSyncCenter& sync, AudioChannel& ch
   input_->setFont(gfx::uiFont(10.5));
   input_->setToolTip(localized("Ses kartında mikrofonun takılı olduğu giriş. Emin değilsen 1+2'de bırak."));
   auto* menu = new QMenu(input_);
-  menu->addSection(appLanguage() == QLatin1String("en") ? QStringLiteral("Input") : QStringLiteral("Giriş"));
+  menu->addSection(runningLanguage() == QLatin1String("en") ? QStringLiteral("Input") : QStringLiteral("Giriş"));
   auto* group = new QActionGroup(menu);
   const QString modes[3] = {localized("İki giriş birlikte (1+2)"), localized("Yalnız giriş 1"),
                             localized("Yalnız giriş 2")};

@@ -206,7 +206,7 @@ void RecordButton::savedHoldEnded(const QString& folder) {
 
 QString RecordButton::startWord() const {
   // Fixed words, as on a hardware button: not looked up in the string tables.
-  return appLanguage() == QLatin1String("en") ? QStringLiteral("Record") : QStringLiteral("Kaydet");
+  return runningLanguage() == QLatin1String("en") ? QStringLiteral("Record") : QStringLiteral("Kaydet");
 }
 
 void RecordButton::refresh() {

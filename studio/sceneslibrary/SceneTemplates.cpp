@@ -5,6 +5,7 @@
 #include <unicode/coll.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace pellavo {
@@ -40,6 +41,8 @@ std::vector<TemplateChoice> templateChoices(SceneTemplateSource& source) {
       return collator->compare(unicode(packageTitle(a)), unicode(packageTitle(b)), s) == UCOL_LESS;
     });
   }
+  std::vector<TemplatePackage> own = source.builtIn();
+  packages.insert(packages.begin(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
   for (TemplatePackage& kit : source.kitPackages()) {
     const bool listed = std::any_of(packages.begin(), packages.end(), [&](const TemplatePackage& p) { return p.id == kit.id; });
     if (!listed) packages.push_back(std::move(kit));

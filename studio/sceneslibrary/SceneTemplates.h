@@ -1,7 +1,8 @@
 #pragma once
-// Where the new-scene gallery finds scene layouts: the kit library and the
-// store's installed packages. Both live outside the studio; until they answer,
-// the plain source below has no packages and adds nothing.
+// Where the new-scene gallery finds scene layouts: the studio's own ready
+// layouts, the kit library and the store's installed packages. All are kit
+// packages read by the kit library; until it answers, the plain source below
+// has no packages and adds nothing.
 
 #include "support/UnsetNames.h"
 
@@ -45,7 +46,9 @@ class SceneTemplateSource {
   virtual ~SceneTemplateSource() = default;
   // Rescans the installed packages and drafts (the gallery asks when it opens).
   virtual void reload() {}
-  // Packages installed from the store (in any order) and the kit library's own, in its order.
+  // The studio's own packages (listed first, in their order), packages
+  // installed from the store (in any order) and the kit library's own, in its order.
+  virtual std::vector<TemplatePackage> builtIn() { return {}; }
   virtual std::vector<TemplatePackage> storeInstalled() { return {}; }
   virtual std::vector<TemplatePackage> kitPackages() { return {}; }
   virtual TemplateAdded add(const TemplateItem&, const TemplatePackage&, Switcher&) { return {}; }
@@ -74,9 +77,9 @@ struct TemplateChoice {
 
 // The package's title in the app language, else its own title.
 QString packageTitle(const TemplatePackage& package);
-// The store's packages sorted by title (numbers compare as numbers, case
-// ignored), then the kit library's packages not among them; their scene items,
-// skipping the kinds that are not scenes.
+// The studio's own packages, the store's packages sorted by title (numbers
+// compare as numbers, case ignored), then the kit library's packages not among
+// them; their scene items, skipping the kinds that are not scenes.
 std::vector<TemplateChoice> templateChoices(SceneTemplateSource& source);
 // "<package> · 2 kamera, 1 ekran".
 QString templateNote(const TemplateChoice& choice);

@@ -126,8 +126,10 @@ TemplateGallery::TemplateGallery(Switcher& sw, SceneTemplateSource& source, std:
   // area reaches its scroll bar too and draws it with arrows and a groove.
   scroll->viewport()->setAutoFillBackground(false);
   grid_ = new QWidget;
-  grid_->setAutoFillBackground(false);
   scroll->setWidget(grid_);
+  // After setWidget, which turns the widget's own fill on: in the light look
+  // it drew a grey band under the cards.
+  grid_->setAutoFillBackground(false);
   column->addWidget(scroll);
 
   auto* footer = new QHBoxLayout;
@@ -143,7 +145,11 @@ TemplateGallery::TemplateGallery(Switcher& sw, SceneTemplateSource& source, std:
   column->addLayout(footer);
 
   rebuild();
-  scroll->setMinimumHeight(std::min(460, grid_->sizeHint().height()));
+  // Tall enough for the cards at the sheet's own width, so that two rows show
+  // whole; more than that scrolls.
+  const QMargins margins = column->contentsMargins();
+  const int inner = width() - margins.left() - margins.right();
+  scroll->setMinimumHeight(std::min(460, std::max(grid_->heightForWidth(inner), grid_->sizeHint().height())));
 }
 
 void TemplateGallery::rebuild() {

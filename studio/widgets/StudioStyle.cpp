@@ -29,6 +29,8 @@ namespace {
 constexpr char kDestructive[] = "pellavoDestructive";
 
 constexpr double kButtonRadius = 7;
+// How far a push button's words keep from its panel's edge at the button's own size.
+constexpr int kButtonTextInset = 14;
 constexpr double kFieldRadius = stylepart::kFieldRadius;
 constexpr double kGroove = 4;
 constexpr int kScrollKnobLeast = 24;
@@ -396,6 +398,13 @@ QSize StudioStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
       return stylepart::menuItemSize(item, contents);
   if (type == CT_MenuBarItem) return contents + QSize(16, 8);
+  // The platform's size puts a long label a few pixels from the rounded edge.
+  if (type == CT_PushButton)
+    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option); button && !button->text.isEmpty()) {
+      QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+      size.setWidth(std::max(size.width(), contents.width() + 2 * kButtonTextInset));
+      return size;
+    }
   // A tool button that opens its menu at once draws the menu's small arrow in
   // its corner; the platform's size leaves it no room beside the text.
   if (type == CT_ToolButton)

@@ -12,6 +12,10 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace pellavo;
 
 namespace {
@@ -39,6 +43,62 @@ TEST_F(LocalizedTest, StoredLanguageReadsAsSupportedCode) {
   for (const Case& c : cases) {
     (void)Defaults::shared().set("app.language", c.stored);
     EXPECT_EQ(appLanguage(), c.expected);
+  }
+}
+
+TEST(DesktopLanguage, TheMessagesLocaleAndTheLanguageListChoose) {
+  struct Case { std::vector<std::pair<const char*, const char*>> variables; const char* expected; };
+  const Case cases[] = {
+      {{}, "en"},
+      {{{"LANG", "tr_TR.UTF-8"}}, "tr"},
+      {{{"LANG", "tr"}}, "tr"},
+      {{{"LANG", "TR_tr.utf8@euro"}}, "tr"},
+      {{{"LANG", "de_DE.UTF-8"}}, "en"},
+      {{{"LANG", "C.UTF-8"}}, "en"},
+      // The messages' own locale comes before LANG, and LC_ALL before both.
+      {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "tr_TR.UTF-8"}}, "tr"},
+      {{{"LANG", "tr_TR.UTF-8"}, {"LC_MESSAGES", "en_GB.UTF-8"}}, "en"},
+      {{{"LC_ALL", "tr_TR.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}}, "tr"},
+      {{{"LC_ALL", "POSIX"}, {"LANG", "tr_TR.UTF-8"}}, "en"},
+      // LANGUAGE's first language the studio has wins, except in the C locale.
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr:tr:en"}}, "tr"},
+      {{{"LANG", "tr_TR.UTF-8"}, {"LANGUAGE", "en_GB:tr"}}, "en"},
+      {{{"LANG", "tr_TR.UTF-8"}, {"LANGUAGE", "de:fr"}}, "tr"},
+      {{{"LANG", "C"}, {"LANGUAGE", "tr"}}, "en"},
+  };
+  for (const Case& c : cases) {
+    QProcessEnvironment environment;
+    QString shown;
+    for (const auto& [name, value] : c.variables) {
+      environment.insert(name, value);
+      shown += QStringLiteral("%1=%2 ").arg(name, value);
+    }
+    EXPECT_EQ(desktopLanguage(environment), c.expected) << shown.toStdString();
+  }
+}
+
+// A choice the user stored wins over the desktop's language.
+TEST_F(LocalizedTest, WithoutAStoredChoiceTheDesktopsLanguageIsTheInterfaces) {
+  const QByteArray before = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "tr_TR.UTF-8");
+  EXPECT_EQ(appLanguage(), "tr");
+  (void)Defaults::shared().set("app.language", "en");
+  EXPECT_EQ(appLanguage(), "en");
+  qputenv("LC_ALL", before);
+}
+
+TEST_F(LocalizedTest, LanguagesAreNamedInTheInterfacesLanguage) {
+  struct Case { const char* code; const char* turkish; const char* english; };
+  const Case cases[] = {
+      {"tr", "Türkçe", "Turkish"},         {"en_US", "İngilizce", "English"},   {"de", "Almanca", "German"},
+      {"pt_BR", "Portekizce", "Portuguese"}, {"es-419", "İspanyolca", "Spanish"}, {"IT", "İtalyanca", "Italian"},
+      {"qq", "qq", "qq"},                  {"x1", "x1", "x1"},                  {"", "", ""},
+  };
+  for (const char* language : {"tr", "en"}) {
+    forTesting::setRunningLanguage(language);
+    for (const Case& c : cases)
+      EXPECT_EQ(interfaceLanguageName(c.code), QString::fromUtf8(language == std::string("tr") ? c.turkish : c.english))
+          << language << " " << c.code;
   }
 }
 

@@ -41,7 +41,7 @@ std::vector<TableColumn> tableColumns(double width) {
   const double stampX = 48 + 156 + 12 + 158;
   return {{"AN", 48 + 6, 156 - 6, nullptr},
           {"SESLİ KOMUT", 48 + 156 + 12, 158 - 12,
-           "Bu söz söylenince an çalar. Konuşma tanıma Türkçe dinler; sözü onun yazacağı biçimde gir."},
+           "Bu söz söylenince an çalar. Konuşma tanıma altyazıların konuşma dilinde dinler; sözü onun yazacağı biçimde gir."},
           {"EKRAN YAZISI", stampX, std::max(0.0, width - 60 - 54 - stampX),
            "An çalarken görüntünün altında beliren büyük yazı."},
           // The rows' tools below have no title, so the last title may run over them.
@@ -67,7 +67,7 @@ QString tableKeysForLinux(QString text) {
 QString columnHelp(const char* title) {
   const QByteArray t(title);
   if (t == "SESLİ KOMUT")
-    return localized("Bu söz söylenince an çalar. Konuşma tanıma Türkçe dinler; sözü onun yazacağı biçimde gir.");
+    return localized("Bu söz söylenince an çalar. Konuşma tanıma altyazıların konuşma dilinde dinler; sözü onun yazacağı biçimde gir.");
   if (t == "EKRAN YAZISI") return localized("An çalarken görüntünün altında beliren büyük yazı.");
   if (t == "KISAYOL")
     return tableKeysForLinux(

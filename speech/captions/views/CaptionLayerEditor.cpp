@@ -354,7 +354,7 @@ CaptionLayerEditor::CaptionLayerEditor(Binding binding, Captions& captions, Capt
   // clang-format on
 
   // Appearance; the title follows the interface language directly.
-  column->addWidget(section(appLanguage() == u"en"_s ? u"Appearance"_s : u"Görünüm"_s, body, this));
+  column->addWidget(section(runningLanguage() == u"en"_s ? u"Appearance"_s : u"Görünüm"_s, body, this));
   look_ = new SegmentedPicker({title(CaptionBox::Look::box), title(CaptionBox::Look::clean),
                                title(CaptionBox::Look::highlight)},
                               this);

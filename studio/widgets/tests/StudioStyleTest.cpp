@@ -109,6 +109,33 @@ TEST_P(StudioStyleTest, DefaultButtonLabelIsInverseInk) {
   EXPECT_TRUE(found) << "no label pixel near " << label.name().toStdString();
 }
 
+// At its own size a button's words keep clear of the panel's rounded edge,
+// long labels as much as short ones, plain and default alike.
+TEST_P(StudioStyleTest, AButtonsWordsKeepClearOfItsEdgeAtItsOwnSize) {
+  for (const bool isDefault : {false, true})
+    for (const char* text : {"Plan", "Scenes in the Store", "Connect a New Device", "Varsayılanlara Dön",
+                             "Sahte Sohbetle Dene"}) {
+      QPushButton button(QString::fromUtf8(text), window_.get());
+      button.setDefault(isDefault);
+      button.resize(button.sizeHint());
+      const QImage image = shot(&button);
+      // The panel's colour down the middle row, at a column no word reaches.
+      const QRgb panel = image.pixel(3, image.height() / 2);
+      int first = -1, last = -1;
+      // The panel's stroked edge is left out.
+      for (int x = 2; x < image.width() - 2; ++x)
+        for (int y = 4; y < image.height() - 4; ++y)
+          if (!near(image.pixel(x, y), QColor::fromRgb(panel), 24)) {
+            if (first < 0) first = x;
+            last = x;
+            break;
+          }
+      ASSERT_GE(first, 0) << text;
+      EXPECT_GE(first, 12) << text << (isDefault ? " (default)" : "");
+      EXPECT_GE(image.width() - 1 - last, 12) << text << (isDefault ? " (default)" : "");
+    }
+}
+
 TEST_P(StudioStyleTest, ComboBoxesAreFlatTintedButtonsAndEditableOnesWells) {
   QComboBox menu(window_.get());
   menu.addItems({QStringLiteral("English"), QStringLiteral("Türkçe")});

@@ -329,6 +329,14 @@ TEST_F(CaptionEditorTest, Pictures) {
       const auto written = gfx::writeWidgetPng(&window, file);
       ASSERT_TRUE(written.ok()) << written.failure().message.toStdString();
       if (!shot.menu) continue;
+      // The spoken languages' list open, and the translation targets'.
+      QComboBox* spoken = window.findChildren<QComboBox*>()[1];
+      spoken->showPopup();
+      QApplication::processEvents();
+      const auto languages =
+          gfx::writeWidgetPng(spoken->view()->window(), QString(file).replace(u".png"_s, u"-dil-menu.png"_s));
+      spoken->hidePopup();
+      ASSERT_TRUE(languages.ok()) << languages.failure().message.toStdString();
       QComboBox* targets = window.findChildren<QComboBox*>().back();
       targets->showPopup();
       QApplication::processEvents();

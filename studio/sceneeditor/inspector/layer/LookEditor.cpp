@@ -135,7 +135,7 @@ void LookEditor::build(QVBoxLayout* column, const Layer& layer) {
   }
   more_ = new MoreSection(localized("Diğer Seçenekler"), more);
   inner->addWidget(more_);
-  const QString title = appLanguage() == QLatin1String("en") ? QStringLiteral("Appearance") : QStringLiteral("Görünüm");
+  const QString title = runningLanguage() == QLatin1String("en") ? QStringLiteral("Appearance") : QStringLiteral("Görünüm");
   column->addWidget(new PanelSection(title, body));
   onRefresh([this](const Layer& l) {
     for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->setOn(lookPresetMatches(l, allLookPresets()[i]));

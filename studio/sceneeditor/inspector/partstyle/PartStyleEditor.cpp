@@ -168,7 +168,7 @@ void PartStyleEditor::rebuild() {
   header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(8);
   // The table's "Biçim" reads "Format" (the output's); in English this section is the style.
-  auto* toggle = new FoldToggle(appLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim"),
+  auto* toggle = new FoldToggle(runningLanguage() == QLatin1String("en") ? QStringLiteral("Style") : QStringLiteral("Biçim"),
                                 body_);
   toggle->set(open, !open && present ? localized("Özelleştirildi") : QString());
   toggle->setAccessibleName(open ? localized("Biçim bölümünü kapat") : localized("Biçim bölümünü aç"));

@@ -99,14 +99,30 @@ std::optional<TakeShort> ShortsCenter::takeShortRequest(const ShortFinder::Candi
   request.clockStart = doc->clockStart();
   request.candidate = candidate;
   request.words = ShortAI::applyFixes(fixes, words);
-  const auto ranges = playedRanges(candidate);
-  request.candidate.hookLine =
-      openingTitle_ ? shortOpeningTitle(candidate, {saidWithin(words, ranges), saidWithin(request.words, ranges)}) : QString();
+  request.candidate.hookLine = openingTitleFor(candidate);
   request.language = captionLanguage();
   request.keepCase = keepCaseWords(fixes);
   request.coldOpen = coldOpen_;
   request.captionPreset = presetName(captionPreset_);
   return request;
+}
+
+QString ShortsCenter::openingTitleFor(const ShortFinder::Candidate& candidate) const {
+  if (!openingTitle_) return {};
+  // The words of the stretch the short plays, as heard and as corrected.
+  std::vector<SilenceCut::Span> heard;
+  std::vector<std::pair<double, double>> ranges;
+  if (isTake()) {
+    heard = words;
+    ranges = playedRanges(candidate);
+  } else {
+    const std::vector<ShortPiece> pieces = projectPieces(candidate);
+    if (!pieces.empty())
+      if (const auto spoken = mediaWords.find(pieces.front().media.id); spoken != mediaWords.end()) heard = spoken->second;
+    for (const ShortPiece& p : pieces) ranges.emplace_back(p.a, p.b);
+  }
+  return shortOpeningTitle(candidate,
+                           {saidWithin(heard, ranges), saidWithin(ShortAI::applyFixes(fixes, heard), ranges)});
 }
 
 void ShortsCenter::openInEditor(const ShortFinder::Candidate& candidate) {
@@ -164,16 +180,9 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
     request.recordingFolder = base;
     request.pieces = pieces;
     request.candidate = copy;
-    std::vector<SilenceCut::Span> heard;
-    if (const auto spoken = mediaWords.find(pieces.front().media.id); spoken != mediaWords.end()) {
-      heard = spoken->second;
-      request.words = ShortAI::applyFixes(fixes, heard);
-    }
-    if (openingTitle_) {
-      std::vector<std::pair<double, double>> ranges;
-      for (const ShortPiece& p : pieces) ranges.emplace_back(p.a, p.b);
-      request.candidate.hookLine = shortOpeningTitle(candidate, {saidWithin(heard, ranges), saidWithin(request.words, ranges)});
-    }
+    if (const auto spoken = mediaWords.find(pieces.front().media.id); spoken != mediaWords.end())
+      request.words = ShortAI::applyFixes(fixes, spoken->second);
+    request.candidate.hookLine = openingTitleFor(candidate);
     request.fps = doc->fps();
     request.number = number;
     request.silence = silence;

@@ -251,7 +251,7 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
   std::vector<NRect> pictures;
   std::optional<NRect> largest;
   for (const Layer& l : tall->layers) {
-    if (!(l.sourceID() || l.kind.is<LayerKind::Image>()) || l.opacity < 0.99 || l.isCircle()) continue;
+    if (!(l.sourceID() || l.kind.is<LayerKind::Image>())) continue;
     const NRect r = clippedToCanvas(l.frame);
     pictures.push_back(r);
     if (!largest || r.w * r.h > largest->w * largest->h) largest = r;

@@ -106,8 +106,9 @@ class EditorRenderer {
   std::optional<StudioScene> shortScene(const std::optional<StudioScene>& scene, double takeTime);
   // The source identifier under which a short shows the take's program file.
   static constexpr const char* kProgramSource = "editor-program";
-  // Where the upright frame has no picture: the largest picture's rectangle,
-  // whose blurred copy fills the holes (fractions of the frame, top left).
+  // Where the upright frame has no picture (the holes) the scene is drawn
+  // clear, over a blurred copy of its largest picture, whose rectangle this
+  // names (fractions of the frame, top left).
   struct ShortFill {
     NRect picture;
     std::vector<NRect> holes;

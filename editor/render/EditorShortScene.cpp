@@ -203,6 +203,12 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
     // A picture or video file of the scene is content; a small one is a logo or a plate.
     return l.kind.is<LayerKind::Image>() && (VerticalLayout::isContent(l) || VerticalLayout::visibleShare(l) >= 0.9);
   };
+  // Of the overlays, only what the short asks for: the chat when it shows
+  // the chat, and the take's captions when it has none of its own.
+  const auto keptOverlay = [&](const Layer& l) {
+    return (l.kind.is<LayerKind::Chat>() && !snap_->hideChat) ||
+           (l.kind.is<LayerKind::Caption>() && !snap_->ownCaptions);
+  };
   const bool recorded = std::any_of(scene->layers.begin(), scene->layers.end(), [&](const Layer& l) {
     return l.sourceID() && recordsSource(*l.sourceID()) && VerticalLayout::isShown(l, *scene);
   });
@@ -211,9 +217,10 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
   std::optional<StudioScene> tall;
   if (!program) {
     StudioScene pictures = *scene;
-    std::erase_if(pictures.layers, [&](const Layer& l) { return !pictureOf(l); });
+    std::erase_if(pictures.layers, [&](const Layer& l) { return !pictureOf(l) && !keptOverlay(l); });
+    const bool shown = std::any_of(pictures.layers.begin(), pictures.layers.end(), pictureOf);
     // Nothing recorded to show: the scene as it was, laid out upright.
-    tall = verticalScene(pictures.layers.empty() ? *scene : pictures, takeTime);
+    tall = verticalScene(shown ? pictures : *scene, takeTime);
   } else {
     const double aspect = double(reader_->manifest().output[0]) / double(std::max<int64_t>(reader_->manifest().output[1], 1));
     const ProgramBoxes boxes = textBoxes(*scene);
@@ -258,7 +265,12 @@ std::optional<StudioScene> EditorRenderer::shortScene(const std::optional<Studio
   }
   if (largest && largest->w * largest->h > 0) {
     std::vector<NRect> holes = uncovered(pictures);
-    if (!holes.empty()) shortFill_ = ShortFill{*largest, std::move(holes)};
+    if (!holes.empty()) {
+      shortFill_ = ShortFill{*largest, std::move(holes)};
+      // Drawn clear where no layer is, the fill comes under the overlays the short keeps.
+      tall->background = Background{};
+      tall->background.color = RGBA{0, 0, 0, 0};
+    }
   }
   return tall;
 }
@@ -285,9 +297,7 @@ Picture EditorRenderer::withShortFill(const Picture& image, const ShortFill& fil
           .clampedToExtent()
           .transformed(AffineTransform::scale(1 / k, 1 / k))
           .colorControls(0.7, -0.1, 1);
-  Picture out = image;
-  for (const NRect& hole : fill.holes) out = covering.cropped(pixels(hole)).compositedOver(out);
-  return out.cropped(RectF(0, 0, W, H));
+  return image.compositedOver(covering).cropped(RectF(0, 0, W, H));
 }
 
 PixelBufferRef EditorRenderer::programFrame() {

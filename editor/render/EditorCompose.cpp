@@ -100,7 +100,9 @@ bool EditorRenderer::composeFrame(const CompositorState& state, const std::optio
   debugState_ = state;
   const int w = int(W), h = int(H);
 
+  programClock_ = takeClock;
   auto [program, scene] = programPicture(state, line, takeClock, w, h);
+  if (frameFill_) program = withShortFill(program, *frameFill_, W, H);
   Picture image = program.cropped(RectF{0, 0, W, H});
   const RectF full{0, 0, W, H};
   replayMoments(E, scene, W, H);

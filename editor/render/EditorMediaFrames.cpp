@@ -75,6 +75,7 @@ void EditorRenderer::ensureClipMediaFrame(size_t index, const std::optional<QUui
 }
 
 PixelBufferRef EditorRenderer::sourceFrame(const QString& id) {
+  if (id == QLatin1String(kProgramSource)) return programFrame();
   if (id.startsWith(QLatin1String("clip:")) || id.startsWith(QLatin1String("ov:"))) {
     const auto it = mediaFrames_.find(id);
     return it == mediaFrames_.end() ? nullptr : it->second;

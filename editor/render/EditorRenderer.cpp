@@ -281,6 +281,7 @@ bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, Pixe
   if (snap.clips.empty() || t >= snap.storyEnd - 0.0005) {
     if (!(snap.duration > 0)) return false;
     takeMediaFrames(mediaFrames);
+    frameFill_.reset();
     CompositorState state;
     state.program = emptyScene();
     state.renderPreview = false;
@@ -306,6 +307,7 @@ bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, Pixe
 
   CompositorState state;
   state.program = applyClipLooks(sceneForClip(clip, index, line, t), clip, source);
+  const std::optional<ShortFill> fill = std::exchange(shortFill_, std::nullopt);
   state.renderPreview = false;
   if (!clip.media) takeClock = snap.clockStart + source;
 
@@ -340,6 +342,7 @@ bool EditorRenderer::drawFrame(PixelBuffer& buffer, const std::map<QString, Pixe
       }
     }
   }
+  frameFill_ = fill;
   const Looks extra = extraClipLooks(clip, source);
   std::optional<double> captionTime;
   if (clip.media == snap.captionMedia && clip.rate <= 1.5) captionTime = source;
@@ -359,7 +362,7 @@ std::optional<StudioScene> EditorRenderer::sceneForClip(const EditorSnapshot::Cl
     else if (*line->s < clip.firstState) chosen = clip.firstState;
   }
   if (chosen < 0 || chosen >= int64_t(states.size())) return std::nullopt;
-  return verticalScene(stateProgram(chosen), takeTime);
+  return shortScene(stateProgram(chosen), takeTime);
 }
 
 const std::optional<StudioScene>& EditorRenderer::stateProgram(int64_t index) {

@@ -101,6 +101,38 @@ class EditorRenderer {
                                           const std::optional<TakeFormat::Line>& line, double t);
   StudioScene mediaClipScene(size_t index, const QUuid& media, const EditorSnapshot::Clip& clip, double t);
   std::optional<StudioScene> verticalScene(const std::optional<StudioScene>& scene, double takeTime) const;
+  // The short's own upright picture of a recorded scene (see EditorShortScene.cpp);
+  // the 16:9 scene as it is outside a short.
+  std::optional<StudioScene> shortScene(const std::optional<StudioScene>& scene, double takeTime);
+  // The source identifier under which a short shows the take's program file.
+  static constexpr const char* kProgramSource = "editor-program";
+  // Where the upright frame has no picture (the holes) the scene is drawn
+  // clear, over a blurred copy of its largest picture, whose rectangle this
+  // names (fractions of the frame, top left).
+  struct ShortFill {
+    NRect picture;
+    std::vector<NRect> holes;
+    bool operator==(const ShortFill&) const = default;
+  };
+  const std::optional<ShortFill>& shortFill() const { return shortFill_; }
+  static Picture withShortFill(const Picture& image, const ShortFill& fill, double width, double height);
+  // The rectangles of the scene's text: each text layer, a group with text as
+  // one box; and apart, the caption layers' (the live captions in the picture).
+  struct ProgramBoxes {
+    std::vector<NRect> text, captions;
+    bool operator==(const ProgramBoxes&) const = default;
+  };
+  static ProgramBoxes textBoxes(const StudioScene& scene);
+  // The upright window into a picture of `pictureAspect` that cuts none of
+  // the text boxes (each inside it whole or clear of it) and is clear of the
+  // captions, as tall as can be and nearest the centre given; none when no
+  // window down to half the height is.
+  static std::optional<NRect> programWindow(const ProgramBoxes& boxes, double pictureAspect, double centreX,
+                                            double centreY);
+  // Without such a window: the tallest band across the whole width, at least
+  // half the height, that cuts no box and is clear of the captions (or, when
+  // none is, cuts no caption box either); the whole picture when none does.
+  static NRect programBand(const ProgramBoxes& boxes);
   std::optional<StudioScene> applyClipLooks(std::optional<StudioScene> scene, const EditorSnapshot::Clip& clip,
                                             double source) const;
   static bool lookApplies(const EditorEdit::LookItem& item, EditorEdit::LookItem::Kind kind,
@@ -123,6 +155,8 @@ class EditorRenderer {
   void ensureClipMediaFrame(size_t index, const std::optional<QUuid>& media, double source, double width,
                             double height);
   PixelBufferRef sourceFrame(const QString& id);
+  // The take's program file at the frame's take time; none without one.
+  PixelBufferRef programFrame();
   SeekableSource* sourceStream(const QString& id, int64_t segment);
   PixelBufferRef still(const QUuid& media, double time, double width, double height);
   PixelBufferRef photo(const EditorEdit::MediaItem& item, double width, double height);
@@ -160,6 +194,8 @@ class EditorRenderer {
  private:
   struct Stream;
   std::optional<TakeFormat::Line> lineAt(double source) const;
+  bool recordsSource(const QString& id) const;
+  std::optional<QString> programFile() const;
   // The program scene of a logged state, decoded once.
   const std::optional<StudioScene>& stateProgram(int64_t index);
   std::shared_ptr<PixelBufferPool> pool(const QString& key, int width, int height);
@@ -216,6 +252,14 @@ class EditorRenderer {
   std::deque<CachedStill> stillCache_;
   std::optional<StudioScene> emptyScene_;
   std::map<int64_t, std::optional<StudioScene>> statePrograms_;
+  // The short's fill of the scene laid out last, and of the frame being drawn.
+  std::optional<ShortFill> shortFill_, frameFill_;
+  ProgramBoxes programBoxes_;
+  std::optional<NRect> programWindow_;
+  bool programFitted_ = false;
+  double programClock_ = 0;
+  std::unique_ptr<ExactVideo> programVideo_;
+  std::optional<std::pair<double, PixelBufferRef>> programShown_;
   // The edit's moments replayed in time order; replaced by every reset.
   std::unique_ptr<MomentEngine::Engine> moments_;
   std::unique_ptr<BodyTracker> tracker_;

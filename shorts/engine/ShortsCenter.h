@@ -322,6 +322,10 @@ class ShortsCenter final : public QObject {
   // What a take's short of the candidate is made from, as the settings stand
   // (without its number and silence cutting); none without a take.
   std::optional<TakeShort> takeShortRequest(const ShortFinder::Candidate& candidate) const;
+  // The opening title the candidate's short gets: a title that does not say
+  // again what its captions show; empty with the opening title off or when the
+  // candidate has none.
+  QString openingTitleFor(const ShortFinder::Candidate& candidate) const;
 
   // ---- Seats of multi-camera talks: found ones per candidate (an id without
   // an entry is not known yet), and the detection run off the main thread

@@ -6,6 +6,7 @@
 #include "editor/window/VideoEditorWindows.h"
 #include "output/takes/TakeReader.h"
 #include "shorts/engine/ShortsCenter.h"
+#include "shorts/making/ShortTitle.h"
 #include "shorts/making/ShortWriters.h"
 #include "engine/vertical/AutoFramer.h"
 #include "support/Defaults.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace pellavo::shorts {
 
@@ -35,6 +38,22 @@ std::optional<double> rateOf(const EditorClip& clip) {
 }
 
 QString mediaKey(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+// The words said within the ranges, which the short's captions show.
+std::vector<SilenceCut::Span> saidWithin(const std::vector<SilenceCut::Span>& words,
+                                         const std::vector<std::pair<double, double>>& ranges) {
+  std::vector<SilenceCut::Span> out;
+  for (const SilenceCut::Span& w : words)
+    if (std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) { return w.end > r.first && w.start < r.second; }))
+      out.push_back(w);
+  return out;
+}
+
+std::vector<std::pair<double, double>> playedRanges(const ShortFinder::Candidate& c) {
+  std::vector<std::pair<double, double>> ranges = c.pieceRanges();
+  if (c.coldStart && c.coldEnd) ranges.emplace_back(*c.coldStart, *c.coldEnd);
+  return ranges;
+}
 
 }  // namespace
 
@@ -79,13 +98,31 @@ std::optional<TakeShort> ShortsCenter::takeShortRequest(const ShortFinder::Candi
   request.recordingFolder = doc->takeFolder();
   request.clockStart = doc->clockStart();
   request.candidate = candidate;
-  if (!openingTitle_) request.candidate.hookLine.clear();
   request.words = ShortAI::applyFixes(fixes, words);
+  request.candidate.hookLine = openingTitleFor(candidate);
   request.language = captionLanguage();
   request.keepCase = keepCaseWords(fixes);
   request.coldOpen = coldOpen_;
   request.captionPreset = presetName(captionPreset_);
   return request;
+}
+
+QString ShortsCenter::openingTitleFor(const ShortFinder::Candidate& candidate) const {
+  if (!openingTitle_) return {};
+  // The words of the stretch the short plays, as heard and as corrected.
+  std::vector<SilenceCut::Span> heard;
+  std::vector<std::pair<double, double>> ranges;
+  if (isTake()) {
+    heard = words;
+    ranges = playedRanges(candidate);
+  } else {
+    const std::vector<ShortPiece> pieces = projectPieces(candidate);
+    if (!pieces.empty())
+      if (const auto spoken = mediaWords.find(pieces.front().media.id); spoken != mediaWords.end()) heard = spoken->second;
+    for (const ShortPiece& p : pieces) ranges.emplace_back(p.a, p.b);
+  }
+  return shortOpeningTitle(candidate,
+                           {saidWithin(heard, ranges), saidWithin(ShortAI::applyFixes(fixes, heard), ranges)});
 }
 
 void ShortsCenter::openInEditor(const ShortFinder::Candidate& candidate) {
@@ -112,7 +149,7 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
   const std::vector<QString> keepCase = keepCaseWords(fixes);
   const QString preset = presetName(captionPreset_);
   ShortFinder::Candidate copy = candidate;
-  if (!openingTitle_) copy.hookLine.clear();
+  copy.hookLine.clear();
   const QString base = doc->takeFolder();
   const auto finders = faceFinders;
   const auto finder = [finders]() -> std::unique_ptr<FaceFinder> { return finders ? finders() : nullptr; };
@@ -145,6 +182,7 @@ QCoro::Task<> ShortsCenter::make(ShortFinder::Candidate candidate, bool open) {
     request.candidate = copy;
     if (const auto spoken = mediaWords.find(pieces.front().media.id); spoken != mediaWords.end())
       request.words = ShortAI::applyFixes(fixes, spoken->second);
+    request.candidate.hookLine = openingTitleFor(candidate);
     request.fps = doc->fps();
     request.number = number;
     request.silence = silence;

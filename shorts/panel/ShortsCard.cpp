@@ -417,9 +417,9 @@ void CandidateCard::rebuild() {
   title->setObjectName(QStringLiteral("title"));
   title->setTextInteractionFlags(Qt::TextSelectableByMouse);
   hcol->addWidget(title);
-  if (!c.hookLine.isEmpty() && center_.openingTitle()) {
-    auto* hook = makeLabel(QStringLiteral("“") + c.hookLine + QStringLiteral("”"), 13, gfx::UiWeight::regular,
-                           secondaryColor(p_), header, true);
+  // The title the short opens with, which need not be the finder's hook line.
+  if (const QString opening = center_.openingTitleFor(c); !opening.isEmpty()) {
+    auto* hook = makeLabel(opening, 13, gfx::UiWeight::regular, secondaryColor(p_), header, true);
     hook->setObjectName(QStringLiteral("hookLine"));
     hook->setToolTip(localized("Açılış yazısı: ilk saniyelerde üstte görünür"));
     hcol->addWidget(hook);

@@ -310,7 +310,25 @@ TEST_F(ShortsResultsTest, CardMetaHidesPieceCountsAndOpeningText) {
   QApplication::processEvents();
   EXPECT_EQ(card.findChild<QWidget*>("meta")->property("texts").toStringList(),
             (QStringList{"Komik", "·", "0:25", "·", "2 parça"}));
-  EXPECT_TRUE(card.findChild<QLabel*>("hookLine"));
+  ASSERT_TRUE(card.findChild<QLabel*>("hookLine"));
+  EXPECT_EQ(card.findChild<QLabel*>("hookLine")->text(), "Buna bak");
+  {
+    // A hook line that only says again what is said gives the card the title the short opens with.
+    ShortFinder::Candidate said = c->results[0];
+    said.id = QUuid::createUuid();
+    said.text = "buna bak ne kadar güzel oldu";
+    said.hookLine = "Buna bak ne kadar";
+    said.title = "Güzel bir son";
+    CandidateCard other(*c, preview, EditorPalette{false}, nullptr);
+    c->results.push_back(said);
+    c->selected = said.id;
+    changed();
+    ASSERT_TRUE(other.findChild<QLabel*>("hookLine"));
+    EXPECT_EQ(other.findChild<QLabel*>("hookLine")->text(), "Güzel bir son");
+    c->results.pop_back();
+    c->selected = c->results[0].id;
+    changed();
+  }
   c->setOpeningTitle(false);
   QApplication::processEvents();
   EXPECT_FALSE(card.findChild<QLabel*>("hookLine"));

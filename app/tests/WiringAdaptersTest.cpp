@@ -1,0 +1,183 @@
+// The adapters the studio's wiring hands its parts, driven through the real
+// services behind them: the scene editor's camera matte over the learned
+// plates and its screen layers over the shared screen sources, and the
+// shell's page model over the page centre and its kits, and the switcher's
+// services over the frame store.
+
+#include "app/engine/StudioModels.h"
+#include "app/shell/Neighbours.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ScreensWiring.h"
+#include "app/engine/StudioEngine.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/sceneedits/EditorServices.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "kits/page/PageLibrary.h"
+#include "live/pageview/PageCenter.h"
+#include "sources/screen/capture/ScreenSources.h"
+#include "sources/screen/cards/ScreenCards.h"
+#include "sources/screen/picker/ScreenPickerView.h"
+#include "studio/sceneeditor/EditorViews.h"
+#include "test/support/WaitUntil.h"
+#include "vision/matte/MattePlate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace pellavo::test {
+namespace {
+
+class StudioAdaptersTest : public SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { wireStudioOnce(); }
+};
+
+// A plate learned earlier, as its files are left on disk.
+void writePlate(const QString& source, const QDateTime& date) {
+  const QString base = matte::MattePlate::shared()->plateURL(source);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
+  QImage image(8, 8, QImage::Format_RGBA8888);
+  image.fill(Qt::darkGray);
+  ASSERT_TRUE(image.save(base + QStringLiteral(".png")));
+  QFile json(base + QStringLiteral(".json"));
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write(QStringLiteral(R"({"noise":0.01,"date":%1,"width":8,"height":8,"source":"%2"})")
+                 .arg(double(date.toMSecsSinceEpoch()) / 1000.0, 0, 'f', 3)
+                 .arg(source)
+                 .toUtf8());
+}
+
+// What the editor's matte row shows of a camera's plate is the plate's own
+// state: none, learned on a date, or found moved since that date.
+TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
+  EditorMatte& matte = *EditorServices::shared().matte;
+  const QDateTime learned = QDateTime::fromMSecsSinceEpoch(1700000000000, QTimeZone::utc());
+  using Kind = EditorMatte::Plate::Kind;
+  const struct {
+    const char* source;
+    bool written;
+    bool moved;
+    EditorMatte::Plate expected;
+  } cases[] = {
+      {"av:plaka-yok", false, false, {}},
+      {"av:plaka-hazir", true, false, {Kind::ready, 0, 0, learned}},
+      {"av:plaka-oynadi", true, true, {Kind::moved, 0, 0, learned}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const QString source = QString::fromLatin1(c.source);
+    if (c.written) writePlate(source, learned);
+    if (c.moved) matte::MattePlate::shared()->reportDifference(source, 0.6);
+    EXPECT_EQ(matte.plate(source), c.expected);
+    matte::MattePlate::shared()->forget(source);
+  }
+  // No camera is being separated here: there is no quality to show.
+  EXPECT_FALSE(matte.status(QStringLiteral("av:plaka-yok")));
+}
+
+// The shell's page model opens an installed page kit on the page centre,
+// names it, closes it, and tells the shell whenever the centre changes.
+TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
+  StudioModels& models = wiredModels();
+  PageModel& model = *wiredParts().neighbours.pages;
+  PageCenter& center = *models.pages;
+  ASSERT_TRUE(center.pages().empty()) << "a page kit installed before the test";
+  EXPECT_EQ(model.chosenPage(), std::nullopt);
+
+  QSignalSpy told(&model, &Neighbour::changed);
+  center.setComment(QStringLiteral("Harika yayın"));
+  EXPECT_EQ(told.count(), 1);
+
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:sayfa/kanal");
+  PageItem page;
+  page.id = entry.id;
+  page.title = QStringLiteral("Kanal");
+  ASSERT_TRUE(models.pageKits.installItem(entry, page, false));
+  model.open(entry.id);
+  EXPECT_TRUE(center.isOpen());
+  EXPECT_TRUE(model.isOpen());
+  EXPECT_EQ(model.chosenPage(), std::optional(entry.id));
+  model.close();
+  EXPECT_FALSE(center.isOpen());
+  EXPECT_FALSE(model.isOpen());
+  (void)models.pageKits.remove(entry.id);
+  center.setComment(QString());
+}
+
+// A screen the editor adds joins the studio's shared screen sources, and the
+// editor lists the shared sources back.
+TEST_F(StudioAdaptersTest, TheEditorsScreensAreTheStudiosSharedSources) {
+  const QString id = QStringLiteral("screen:editor-ekrani");
+  EditorServices::shared().screens->add({id, QStringLiteral("Ekran 2"), QSizeF(1920, 1080), QSizeF(1920, 1080)});
+  const auto& shared = studioScreenSources()->sources();
+  const auto added = std::find_if(shared.begin(), shared.end(), [&](const screen::ScreenSource& s) { return s.id == id; });
+  ASSERT_NE(added, shared.end());
+  EXPECT_EQ(added->name, QStringLiteral("Ekran 2"));
+  EXPECT_EQ(added->kind, screen::ScreenSource::Kind::display);
+  const auto listed = EditorServices::shared().screens->sources();
+  const auto back = std::find_if(listed.begin(), listed.end(), [&](const ScreenSource& s) { return s.id == id; });
+  ASSERT_NE(back, listed.end());
+  EXPECT_EQ(back->name, QStringLiteral("Ekran 2"));
+  EXPECT_EQ(back->contentSize, std::optional(QSizeF(1920, 1080)));
+}
+
+// A screen layer's inspector cards (the studio's own windows, the secret
+// guard) sit in one flush column; the picker opens as a sheet over its parent
+// and is gone once closed.
+TEST_F(StudioAdaptersTest, TheEditorsScreenCardsAndPickerOpenOverTheirParent) {
+  QWidget parent;
+  parent.resize(400, 800);
+  parent.show();
+  QWidget* cards = EditorViews::shared().screens->cards(QStringLiteral("screen:editor-ekrani"), &parent);
+  ASSERT_NE(cards, nullptr);
+  auto* self = cards->findChild<screen::SelfShareCard*>();
+  auto* guard = cards->findChild<screen::SecretGuardCard*>();
+  ASSERT_NE(self, nullptr);
+  ASSERT_NE(guard, nullptr);
+  cards->setFixedWidth(320);
+  cards->adjustSize();
+  cards->layout()->activate();
+  for (const QWidget* card : {static_cast<QWidget*>(self), static_cast<QWidget*>(guard)}) {
+    EXPECT_EQ(card->x(), 0);
+    EXPECT_EQ(card->width(), 320);
+  }
+  EXPECT_EQ(self->y(), 0);
+  EXPECT_EQ(guard->y(), self->geometry().bottom() + 1);
+
+  EditorViews::shared().screens->pick(&parent, {});
+  QPointer<screen::ScreenPickerView> sheet = parent.findChild<screen::ScreenPickerView*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->isVisible());
+  sheet->close();
+  // The test runs inside the application's loop, whose deferred deletions a
+  // nested wait never reaches: they are sent here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sheet.isNull());
+}
+
+// A simulated camera's test pattern draws into the frame store under the
+// camera's own id; stopped, its picture leaves the store.
+TEST_F(StudioAdaptersTest, ASimulatedCamerasTestPatternDrawsUnderItsIdUntilStopped) {
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  ASSERT_NE(setup.switcher.services, nullptr);
+  const QString id = QStringLiteral("av:deneme-deseni");
+  FrameStore::shared().remove(id);
+  setup.switcher.services->startTestPattern(id, QStringLiteral("Deneme"), QStringLiteral("Kamera"), 0.3);
+  EXPECT_TRUE(waitUntil([&] { return FrameStore::shared().latest(id).has_value(); }));
+  setup.switcher.services->stopTestPattern(id);
+  EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(id).has_value(); }));
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -12,7 +12,13 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "control/remote/RemoteServer.h"
+#include "engine/recording/RecordCenter.h"
+#include "guests/model/GuestCenter.h"
+#include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
+#include "live/desk/LiveWidget.h"
+#include "app/settings/SettingsServices.h"
 #include "live/pageview/PageCenter.h"
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/cards/ScreenCards.h"
@@ -86,7 +92,8 @@ TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
 }
 
 // The shell's page model opens an installed page kit on the page centre,
-// names it, closes it, and tells the shell whenever the centre changes.
+// names it, closes it, and tells the shell whenever the centre changes; the
+// phone lists the page, marked while it is open.
 TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
   StudioModels& models = wiredModels();
   PageModel& model = *wiredParts().neighbours.pages;
@@ -108,9 +115,20 @@ TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
   EXPECT_TRUE(center.isOpen());
   EXPECT_TRUE(model.isOpen());
   EXPECT_EQ(model.chosenPage(), std::optional(entry.id));
+  RemoteServices& phone = *models.remote->services();
+  const auto phonePage = [&]() -> std::optional<RemoteServices::Page> {
+    for (const RemoteServices::Page& p : phone.pages())
+      if (p.id == entry.id) return p;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(phonePage());
+  EXPECT_EQ(phonePage()->title, QStringLiteral("Kanal"));
+  EXPECT_TRUE(phonePage()->open);
   model.close();
   EXPECT_FALSE(center.isOpen());
   EXPECT_FALSE(model.isOpen());
+  ASSERT_TRUE(phonePage());
+  EXPECT_FALSE(phonePage()->open);
   (void)models.pageKits.remove(entry.id);
   center.setComment(QString());
 }
@@ -177,6 +195,55 @@ TEST_F(StudioAdaptersTest, ASimulatedCamerasTestPatternDrawsUnderItsIdUntilStopp
   EXPECT_TRUE(waitUntil([&] { return FrameStore::shared().latest(id).has_value(); }));
   setup.switcher.services->stopTestPattern(id);
   EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(id).has_value(); }));
+}
+
+// The shell opens and closes the floating live window, over the studio it
+// was handed, through its model.
+TEST_F(StudioAdaptersTest, TheShellOpensAndClosesTheLiveWindow) {
+  LiveWidgetModel& model = *wiredParts().neighbours.liveWidget;
+  LiveWidget& widget = *wiredModels().liveWidget;
+  ASSERT_FALSE(widget.isOpen());
+  widget.handOver(start());
+  model.open();
+  EXPECT_TRUE(widget.isOpen());
+  EXPECT_TRUE(model.isOpen());
+  model.close();
+  EXPECT_FALSE(widget.isOpen());
+}
+
+// The scene editor's look picker lists the kit looks the studio installed.
+TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/eski");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Eski film");
+  look.category = LookCategory::retro;
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  const auto looks = EditorServices::shared().looks->looks();
+  const auto found = std::find_if(looks.begin(), looks.end(), [&](const EditorLook& l) { return l.id == entry.id; });
+  ASSERT_NE(found, looks.end());
+  EXPECT_EQ(found->title, QStringLiteral("Eski film"));
+  EXPECT_EQ(found->category, EditorLook::Category::retro);
+  (void)LookLibrary::shared()->removePackage(entry.id);
+}
+
+// The settings hear of the recording's changes; the shell's guests model
+// shows the door's invitation.
+TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
+  StudioModels& models = wiredModels();
+  QSignalSpy told(settingsServices().activity.get(), &StudioActivity::changed);
+  const bool keep = models.record.keepSources();
+  models.record.setKeepSources(!keep);
+  models.record.setKeepSources(keep);
+  EXPECT_EQ(told.count(), 2);
+
+  if (wiredAsDefaultInstall()) return;
+  GuestModel& guests = *wiredParts().neighbours.guests;
+  guests.setShowInvite(true);
+  EXPECT_TRUE(models.guests->door().showInvite());
+  guests.setShowInvite(false);
+  EXPECT_FALSE(models.guests->door().showInvite());
 }
 
 }  // namespace

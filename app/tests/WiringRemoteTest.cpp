@@ -4,6 +4,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ControlWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/moderation/ChatModeration.h"
@@ -11,6 +12,7 @@
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/looks/LookLibrary.h"
 #include "live/golive/LiveBroadcast.h"
+#include "live/golive/PlatformAccount.h"
 #include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentEngine.h"
@@ -456,6 +458,41 @@ TEST_F(StudioRemoteTest, TheSettingsHearThePhoneSwitchedAndTheStartListens) {
   ASSERT_FALSE(phoneServer().listening());
   studioRemoteStart(wiredModels())->start();
   EXPECT_TRUE(phoneServer().listening());
+}
+
+// The phone offers to go live only while every enabled destination is ready
+// and there is one: a typed address needs both its server and its key.
+TEST_F(StudioRemoteTest, ThePhoneMayGoLiveOnceEveryEnabledDestinationIsReady) {
+  RemoteServices& remote = *phoneServer().services();
+  PlatformAccount& custom = wiredModels().live->destinations().account(Platform::custom);
+  const struct {
+    const char* name;
+    bool enabled;
+    const char* key;
+    bool canStart;
+  } cases[] = {
+      {"nothing enabled", false, "anahtar", false},
+      {"enabled without its key", true, "", false},
+      {"enabled and ready", true, "anahtar", true},
+  };
+  custom.setServer(QStringLiteral("rtmp://127.0.0.1:1935/live"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    custom.setKey(QString::fromLatin1(c.key));
+    custom.setEnabled(c.enabled);
+    EXPECT_EQ(remote.live().canStart, c.canStart);
+  }
+  custom.setEnabled(false);
+  custom.setKey(QString());
+  custom.setServer(QString());
+}
+
+// The start task's control server listens when it is started.
+TEST_F(StudioRemoteTest, TheStartsControlServerListens) {
+  controlServer().stop();
+  ASSERT_FALSE(controlServer().listening());
+  studioControlStart(wiredModels())->start();
+  EXPECT_TRUE(controlServer().listening());
 }
 
 }  // namespace

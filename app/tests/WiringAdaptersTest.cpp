@@ -15,6 +15,9 @@
 #include "control/remote/RemoteServer.h"
 #include "engine/recording/RecordCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "kits/library/KitLibraryServices.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "store/review/ReviewCenter.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "live/desk/LiveWidget.h"
@@ -129,7 +132,13 @@ TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
   EXPECT_FALSE(model.isOpen());
   ASSERT_TRUE(phonePage());
   EXPECT_FALSE(phonePage()->open);
-  (void)models.pageKits.remove(entry.id);
+
+  // A page removed from the kit library while it is on the air leaves the air at once.
+  model.open(entry.id);
+  ASSERT_TRUE(center.isOpen());
+  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id));
+  EXPECT_FALSE(center.isOpen());
+  EXPECT_FALSE(phonePage());
   center.setComment(QString());
 }
 
@@ -244,6 +253,50 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
   EXPECT_TRUE(models.guests->door().showInvite());
   guests.setShowInvite(false);
   EXPECT_FALSE(models.guests->door().showInvite());
+}
+
+// The settings' guard pane and the shell's blur-all follow the guard when it
+// changes elsewhere; the shell's rescan applies the blur-all it holds.
+TEST_F(StudioAdaptersTest, TheGuardsPaneAndBlurAllFollowTheGuard) {
+  SecretGuard& guard = SecretGuard::shared();
+  SecretGuardServices& pane = *settingsServices().secretGuard;
+  SecretGuardModel& blur = *wiredParts().neighbours.secretGuard;
+  const auto guardBlurs = [&] {
+    std::lock_guard hold(guard.lock);
+    return guard.all;
+  };
+  const auto shellBlurs = [&] {
+    std::lock_guard hold(blur.lock);
+    return blur.all;
+  };
+  QSignalSpy told(&pane, &SecretGuardServices::changed);
+  const QStringList words = pane.words();
+  pane.setWords({QStringLiteral("gizli-anahtar")});
+  EXPECT_TRUE(waitUntil([&] { return told.count() > 0; }));
+  pane.setWords(words);
+
+  {
+    std::lock_guard hold(blur.lock);
+    blur.all = true;
+  }
+  blur.rescanAll();
+  EXPECT_TRUE(guardBlurs());
+  guard.setBlurAll(false);
+  EXPECT_TRUE(waitUntil([&] { return !shellBlurs(); }));
+  guard.setBlurAll(true);
+  EXPECT_TRUE(waitUntil([&] { return shellBlurs(); }));
+  guard.setBlurAll(false);
+  EXPECT_TRUE(waitUntil([&] { return !shellBlurs(); }));
+}
+
+// The shell hears when the review queue is asked for, to open its window.
+TEST_F(StudioAdaptersTest, TheShellHearsTheReviewQueueAskedFor) {
+  ReviewModel& shell = *wiredParts().neighbours.review;
+  QSignalSpy told(&shell, &Neighbour::changed);
+  const int64_t before = shell.windowRequest();
+  wiredModels().review.showQueue();
+  EXPECT_EQ(shell.windowRequest(), before + 1);
+  EXPECT_GE(told.count(), 1);
 }
 
 }  // namespace

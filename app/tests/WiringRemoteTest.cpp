@@ -10,6 +10,7 @@
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
 #include "kits/interactions/InteractionLibrary.h"
+#include "kits/library/KitLibraryServices.h"
 #include "kits/looks/LookLibrary.h"
 #include "live/golive/LiveBroadcast.h"
 #include "live/golive/PlatformAccount.h"
@@ -493,6 +494,50 @@ TEST_F(StudioRemoteTest, TheStartsControlServerListens) {
   ASSERT_FALSE(controlServer().listening());
   studioControlStart(wiredModels())->start();
   EXPECT_TRUE(controlServer().listening());
+}
+
+// An interaction removed while it runs ends: at once when it leaves through
+// the kit library's removal, which ends its runs before the library lets it
+// go, and soon after when it leaves the library by any other way.
+TEST_F(StudioRemoteTest, ARunningInteractionEndsWhenItIsRemoved) {
+  RemoteServices& remote = *phoneServer().services();
+  const struct {
+    const char* way;
+    bool atOnce;
+  } ways[] = {{"the kit library's removal", true}, {"the library alone", false}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    TestInteraction installed;
+    ASSERT_TRUE(installed.added);
+    remote.pressInteraction(installed.id, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
+    if (w.atOnce) {
+      EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
+      EXPECT_FALSE(remote.runningInteractions().contains(installed.id));
+    } else {
+      ASSERT_TRUE(interaction::InteractionLibrary::shared().remove(installed.id));
+      EXPECT_TRUE(waitUntil([&] { return !remote.runningInteractions().contains(installed.id); }));
+    }
+  }
+}
+
+// Once the studio's start has started the moments, a moment the shell fires
+// plays; the phone names it while it plays and no longer once it stopped,
+// though the studio still knows it fired last.
+TEST_F(StudioRemoteTest, AFiredMomentIsPlayingUntilItStops) {
+  RemoteServices& remote = *phoneServer().services();
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.kisa");
+  Moment moment;
+  moment.title = QStringLiteral("Kısa");
+  MomentLibrary::shared().installLoaded(entry, moment, false);
+  MomentModel& shell = *wiredParts().neighbours.moments;
+  shell.start();
+  shell.fire(entry.id);
+  ASSERT_TRUE(waitUntil([&] { return wiredModels().moments.lastFired() == entry.id; }));
+  if (wiredModels().momentEngine.playingID()) EXPECT_EQ(remote.playingMoment(), std::optional(entry.id));
+  wiredModels().momentEngine.stop(entry.id);
+  EXPECT_EQ(remote.playingMoment(), std::nullopt);
 }
 
 }  // namespace

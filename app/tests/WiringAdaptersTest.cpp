@@ -9,7 +9,10 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/engine/StudioEngine.h"
+#include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
+#include "live/golive/LiveBroadcast.h"
+#include "live/golive/LiveCenter.h"
 #include "engine/sceneedits/EditorServices.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "control/remote/RemoteServer.h"
@@ -297,6 +300,42 @@ TEST_F(StudioAdaptersTest, TheShellHearsTheReviewQueueAskedFor) {
   wiredModels().review.showQueue();
   EXPECT_EQ(shell.windowRequest(), before + 1);
   EXPECT_GE(told.count(), 1);
+}
+
+// While a broadcast starts, runs or ends, the live window's cover is the
+// newest program picture the engine made; back to idle it holds none.
+TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
+  LiveCenter& live = *wiredModels().live;
+  const auto cover = [&] { return live.services().programPicture(); };
+  Compositor::Options options;
+  options.threads = 1;
+  options.fps = [] { return 30; };
+  const std::unique_ptr<Compositor> engine = makeStudioEngine(std::move(options));
+  engine->setState(CompositorState{});
+  const auto tick = [&] {
+    clock.advance(1.0 / 30);
+    engine->tickOnce();
+  };
+  tick();
+  EXPECT_FALSE(cover()) << "idle";
+  const struct {
+    const char* name;
+    LivePhase phase;
+  } phases[] = {{"starting", LivePhase::starting(QStringLiteral("Hazırlanıyor"))},
+                {"live", LivePhase::live()},
+                {"ending", LivePhase::ending()}};
+  for (const auto& p : phases) {
+    SCOPED_TRACE(p.name);
+    live.broadcast().setPhase(p.phase);
+    tick();
+    const auto picture = cover();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->buffer);
+  }
+  live.broadcast().setPhase(LivePhase::idle());
+  EXPECT_FALSE(cover());
+  tick();
+  EXPECT_FALSE(cover());
 }
 
 }  // namespace

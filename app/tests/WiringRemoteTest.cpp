@@ -540,5 +540,51 @@ TEST_F(StudioRemoteTest, AFiredMomentIsPlayingUntilItStops) {
   EXPECT_EQ(remote.playingMoment(), std::nullopt);
 }
 
+// The phone offers moderation on a viewer's line where the chat's moderation
+// is ready (here X, signed in and on the air), never on the owner's own
+// lines, nor on a platform whose moderation is not ready.
+TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) {
+  LiveCenter& live = *wiredModels().live;
+  PlatformAccount& x = live.destinations().account(Platform::x);
+  const bool usedAccount = x.useAccount();
+  x.setUseAccount(true);
+  x.setToken(OAuthToken{QStringLiteral("erişim"), std::nullopt, QDateTime::currentDateTimeUtc().addSecs(3600)});
+  live.broadcast().setXBroadcast(QStringLiteral("1yNGaQLWpejGj"));
+  ASSERT_EQ(live.services().moderation->ability(Platform::x), ChatModeration::Ability::ready);
+  const struct {
+    const char* id;
+    Platform platform;
+    bool sender;
+    bool owner;
+    std::optional<QString> can;
+  } lines[] = {
+      {"x:izleyici", Platform::x, true, false, QStringLiteral("m")},
+      {"x:sahibi", Platform::x, true, true, std::nullopt},
+      {"x:kimsesiz", Platform::x, false, false, std::nullopt},
+      {"kick:izleyici", Platform::kick, true, false, std::nullopt},
+  };
+  for (const auto& l : lines) {
+    ChatMessage m;
+    m.id = QString::fromLatin1(l.id);
+    m.platform = l.platform;
+    m.author = QStringLiteral("Ece");
+    m.text = QStringLiteral("Merhaba");
+    m.time = QDateTime::currentDateTimeUtc();
+    if (l.sender) m.sender = QStringLiteral("u-") + m.id;
+    m.owner = l.owner;
+    wiredModels().chat.post(m, true);
+  }
+  const std::vector<RemoteChat> read = phoneServer().services()->recentChat(int(std::size(lines)));
+  ASSERT_EQ(read.size(), std::size(lines));
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(lines[i].id);
+    EXPECT_EQ(read[i].id, QLatin1String(lines[i].id));
+    EXPECT_EQ(read[i].can, lines[i].can);
+  }
+  live.broadcast().setXBroadcast(std::nullopt);
+  x.setToken(std::nullopt);
+  x.setUseAccount(usedAccount);
+}
+
 }  // namespace
 }  // namespace pellavo::test

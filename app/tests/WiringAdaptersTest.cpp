@@ -18,7 +18,11 @@
 #include "control/remote/RemoteServer.h"
 #include "engine/recording/RecordCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "app/settings/ItemSettingsCard.h"
+#include "kits/lens/LensLibrary.h"
 #include "kits/library/KitLibraryServices.h"
+#include "kits/library/KitSetting.h"
+#include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "store/review/ReviewCenter.h"
 #include "kits/looks/LookLibrary.h"
@@ -37,6 +41,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
@@ -336,6 +342,64 @@ TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
   EXPECT_FALSE(cover());
   tick();
   EXPECT_FALSE(cover());
+}
+
+// The scene editor lists the installed lenses and shows a settings card for
+// the one that has settings, none for one without or for a lens not
+// installed; the snapshot harness's demonstration card sits flush in its holder.
+TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledOnes) {
+  LensLibrary& library = wiredModels().lenses;
+  const auto install = [&](const QString& id, const QString& title, bool withSettings) {
+    KitLensItem item;
+    item.lens.id = id;
+    item.lens.title = title;
+    if (withSettings) {
+      const QJsonArray settings{QJsonObject{{"id", "guc"}, {"type", "slider"}, {"name", QStringLiteral("Güç")},
+                                            {"min", 0}, {"max", 1}, {"default", 0.5}}};
+      KitObject object(QJsonObject{{"settings", settings}}, QString(), std::make_shared<KitReport>());
+      item.settings = KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
+      EXPECT_EQ(item.settings.size(), 1u);
+    }
+    KitLibraryEntry entry;
+    entry.id = id;
+    return library.installItem(entry, item, false) != nullptr;
+  };
+  const QString plain = QStringLiteral("kit:kutu/sade");
+  const QString tuned = QStringLiteral("kit:kutu/ayarli");
+  ASSERT_TRUE(install(plain, QStringLiteral("Sade"), false));
+  ASSERT_TRUE(install(tuned, QStringLiteral("Ayarlı"), true));
+
+  QStringList listed;
+  for (const EditorLens& l : EditorServices::shared().lenses->lenses()) listed << l.id;
+  EXPECT_TRUE(listed.contains(plain));
+  EXPECT_TRUE(listed.contains(tuned));
+
+  QWidget parent;
+  LensCards& cards = *EditorViews::shared().lenses;
+  const struct {
+    QString id;
+    bool card;
+  } cases[] = {{plain, false}, {tuned, true}, {QStringLiteral("kit:kutu/yok"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    QWidget* card = cards.settingsCard(c.id, &parent);
+    EXPECT_EQ(card != nullptr, c.card);
+    if (card) EXPECT_NE(qobject_cast<ItemSettingsCard*>(card), nullptr);
+  }
+
+  QWidget* demo = cards.settingsDemo(&parent);
+  ASSERT_NE(demo, nullptr);
+  demo->setFixedWidth(360);
+  demo->adjustSize();
+  demo->layout()->activate();
+  auto* shown = demo->findChild<ItemSettingsCard*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(demo->layout()->indexOf(shown), 0);
+  EXPECT_EQ(shown->geometry().topLeft(), QPoint(0, 0));
+  EXPECT_EQ(shown->width(), 360);
+
+  (void)library.remove(plain);
+  (void)library.remove(tuned);
 }
 
 }  // namespace

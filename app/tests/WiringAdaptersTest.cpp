@@ -7,6 +7,7 @@
 #include "app/engine/StudioModels.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
@@ -25,6 +26,11 @@
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "store/review/ReviewCenter.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "support/Defaults.h"
+#include "support/QuitSequence.h"
+#include "support/SettingsKeys.h"
 #include "kits/looks/LookLibrary.h"
 #include "kits/page/PageLibrary.h"
 #include "live/desk/LiveWidget.h"
@@ -34,12 +40,15 @@
 #include "sources/screen/cards/ScreenCards.h"
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "studio/sceneeditor/EditorViews.h"
+#include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 #include "vision/matte/MattePlate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QProcessEnvironment>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -400,6 +409,71 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
 
   (void)library.remove(plain);
   (void)library.remove(tuned);
+}
+
+// Closing the studio's last window is a quit, which asks first while a
+// broadcast is on the air (here the user says no, and the window stays);
+// with another window still open, or for a window that does not keep the
+// studio running, the close is only a close. A process of its own: the quit's
+// wiring, as main makes it over the main window, would take any later test's
+// last window with it.
+TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_QUIT_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioQuit.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  QWidget mainWindow;
+  wireQuit(wiredModels(), mainWindow);
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  QuitSequence& quit = QuitSequence::shared();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    ASSERT_FALSE(w->isVisible() && w->testAttribute(Qt::WA_QuitOnClose)) << "a window already open";
+  broadcast.setPhase(LivePhase::live());
+  const struct {
+    const char* name;
+    bool keepsTheStudio;
+    bool another;
+    bool asks;
+  } cases[] = {
+      {"the last window", true, false, true},
+      {"another window still open", true, true, false},
+      {"a window that does not keep the studio", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.setAttribute(Qt::WA_QuitOnClose, c.keepsTheStudio);
+    QWidget other;
+    if (c.another) other.show();
+    window.show();
+    QSignalSpy declined(&quit, &QuitSequence::declined);
+    window.close();
+    EXPECT_EQ(window.isVisible(), c.asks);
+    EXPECT_EQ(quit.inProgress(), c.asks);
+    if (!c.asks) continue;
+    // The question comes up over the main window, brought up for it.
+    EXPECT_TRUE(mainWindow.isVisible());
+    auto* question = mainWindow.findChild<InWindowSheet*>();
+    ASSERT_NE(question, nullptr);
+    question->dismiss();
+    EXPECT_TRUE(waitUntil([&] { return declined.count() == 1; }));
+    EXPECT_FALSE(quit.inProgress());
+    EXPECT_TRUE(window.isVisible());
+    mainWindow.hide();
+  }
+  broadcast.setPhase(LivePhase::idle());
+}
+
+// A scene added from the store's gallery makes the kit library open on its
+// store tab the next time.
+TEST_F(StudioAdaptersTest, TheGalleryMakesTheKitLibraryOpenOnTheStoreTab) {
+  const QString before = readSetting(Defaults::shared(), keys::marketTab);
+  SceneTemplateServices::shared().source->preferStoreTab();
+  EXPECT_EQ(readSetting(Defaults::shared(), keys::marketTab), QStringLiteral("store"));
+  (void)writeSetting(Defaults::shared(), keys::marketTab, before);
 }
 
 }  // namespace

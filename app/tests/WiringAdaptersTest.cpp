@@ -29,6 +29,7 @@
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "support/Defaults.h"
+#include "support/Localized.h"
 #include "support/QuitSequence.h"
 #include "support/SettingsKeys.h"
 #include "kits/looks/LookLibrary.h"
@@ -47,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QImage>
@@ -414,7 +416,8 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
 // Closing the studio's last window is a quit, which asks first while a
 // broadcast is on the air (here the user says no, and the window stays);
 // with another window still open, or for a window that does not keep the
-// studio running, the close is only a close. A process of its own: the quit's
+// studio running, the close is only a close; confirmed, the quit ends the
+// broadcast. A process of its own: the quit's
 // wiring, as main makes it over the main window, would take any later test's
 // last window with it.
 TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
@@ -464,7 +467,22 @@ TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
     EXPECT_TRUE(window.isVisible());
     mainWindow.hide();
   }
-  broadcast.setPhase(LivePhase::idle());
+
+  // Asked again and confirmed, the quit ends the broadcast among its steps.
+  QWidget last;
+  last.show();
+  last.close();
+  InWindowSheet* question = nullptr;
+  for (InWindowSheet* s : mainWindow.findChildren<InWindowSheet*>())
+    if (s->isVisible()) question = s;
+  ASSERT_NE(question, nullptr);
+  QAbstractButton* end = nullptr;
+  for (QAbstractButton* b : question->findChildren<QAbstractButton*>())
+    if (b->text() == localized("Yayını Bitir")) end = b;
+  ASSERT_NE(end, nullptr);
+  end->click();
+  EXPECT_TRUE(waitUntil([&] { return quit.finished(); }));
+  EXPECT_TRUE(broadcast.phase().isIdle());
 }
 
 // A scene added from the store's gallery makes the kit library open on its

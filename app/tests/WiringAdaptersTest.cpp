@@ -240,7 +240,8 @@ TEST_F(StudioAdaptersTest, TheShellOpensAndClosesTheLiveWindow) {
   EXPECT_FALSE(widget.isOpen());
 }
 
-// The scene editor's look picker lists the kit looks the studio installed.
+// The scene editor's look picker lists the kit looks the studio installed,
+// and grades a layer's picture with the one it names.
 TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   KitLibraryEntry entry;
   entry.id = QStringLiteral("kit:kutu/eski");
@@ -248,12 +249,27 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   look.id = entry.id;
   look.title = QStringLiteral("Eski film");
   look.category = LookCategory::retro;
+  look.grade = [](LookRGB c) { return LookRGB{c[0] * 0.9f, c[1] * 0.8f, c[2] * 0.7f}; };
   ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
   const auto looks = EditorServices::shared().looks->looks();
   const auto found = std::find_if(looks.begin(), looks.end(), [&](const EditorLook& l) { return l.id == entry.id; });
   ASSERT_NE(found, looks.end());
   EXPECT_EQ(found->title, QStringLiteral("Eski film"));
   EXPECT_EQ(found->category, EditorLook::Category::retro);
+
+  // A layer's look is found by its id and graded onto the layer's picture;
+  // an id nothing installs, and a picture with nothing in it, give nothing.
+  EditorLooks& editor = *EditorServices::shared().looks;
+  ASSERT_TRUE(editor.find(entry.id));
+  EXPECT_EQ(editor.find(entry.id)->title, QStringLiteral("Eski film"));
+  EXPECT_FALSE(editor.find(QStringLiteral("kit:kutu/yok")));
+  QImage picture(16, 9, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::darkCyan);
+  const std::optional<QImage> graded = editor.apply(picture, entry.id);
+  ASSERT_TRUE(graded);
+  EXPECT_EQ(graded->size(), picture.size());
+  EXPECT_FALSE(editor.apply(picture, QStringLiteral("kit:kutu/yok")));
+  EXPECT_FALSE(editor.apply(QImage(), entry.id));
   (void)LookLibrary::shared()->removePackage(entry.id);
 }
 

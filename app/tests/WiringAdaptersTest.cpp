@@ -21,6 +21,8 @@
 #include "guests/model/GuestCenter.h"
 #include "app/settings/ItemSettingsCard.h"
 #include "kits/lens/LensLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "engine/switcher/Transitions.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
@@ -508,6 +510,34 @@ TEST_F(StudioAdaptersTest, TheGalleryMakesTheKitLibraryOpenOnTheStoreTab) {
   SceneTemplateServices::shared().source->preferStoreTab();
   EXPECT_EQ(readSetting(Defaults::shared(), keys::marketTab), QStringLiteral("store"));
   (void)writeSetting(Defaults::shared(), keys::marketTab, before);
+}
+
+// A running kit transition's shader is handed its installed settings as the
+// user set them; a run of a transition no longer installed gets none.
+TEST_F(StudioAdaptersTest, AKitTransitionRunsWithItsInstalledSettings) {
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  SwitcherServices& services = *setup.switcher.services;
+  const QJsonArray settings{QJsonObject{{"id", "hiz"}, {"type", "slider"}, {"name", QStringLiteral("Hız")},
+                                        {"min", 0}, {"max", 1}, {"default", 0.25}}};
+  KitObject object(QJsonObject{{"settings", settings}}, QString(), std::make_shared<KitReport>());
+  KitTransitionItem item;
+  item.id = QStringLiteral("kit:kutu/kayma");
+  item.title = QStringLiteral("Kayma");
+  item.settings = KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
+  ASSERT_EQ(item.settings.size(), 1u);
+  KitLibraryEntry entry;
+  entry.id = item.id;
+  ASSERT_TRUE(wiredModels().transitions.installItem(entry, item, false));
+  TransitionKitRun run;
+  run.id = item.id;
+  const std::vector<float> values = services.kitShaderValues(run);
+  ASSERT_FALSE(values.empty());
+  EXPECT_FLOAT_EQ(values[0], 0.25f);
+  (void)wiredModels().transitions.remove(item.id);
+
+  run.id = QStringLiteral("kit:kutu/yok");
+  EXPECT_TRUE(services.kitShaderValues(run).empty());
+  EXPECT_FALSE(services.kitTextValue(run));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "app/engine/StudioModels.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "agent/core/AgentProcess.h"
+#include "app/wiring/AgentWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/engine/StudioEngine.h"
@@ -59,11 +61,14 @@
 #include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 namespace pellavo::test {
 namespace {
@@ -538,6 +543,26 @@ TEST_F(StudioAdaptersTest, AKitTransitionRunsWithItsInstalledSettings) {
   run.id = QStringLiteral("kit:kutu/yok");
   EXPECT_TRUE(services.kitShaderValues(run).empty());
   EXPECT_FALSE(services.kitTextValue(run));
+}
+
+// At its start the studio removes the agent runs' folders an earlier studio
+// left in the temporary folder a day ago; a run's newer folder stays.
+TEST_F(StudioAdaptersTest, TheStartRemovesTheAgentRunFoldersAnEarlierStudioLeft) {
+  QTemporaryDir temp;
+  const QByteArray previous = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp.path()));
+  ASSERT_EQ(QDir::tempPath(), QDir(temp.path()).absolutePath());
+  const QString prefix = QString::fromLatin1(kAgentRunFolderPrefix);
+  const QString left = temp.filePath(prefix + QStringLiteral("eski"));
+  const QString running = temp.filePath(prefix + QStringLiteral("yeni"));
+  for (const QString& folder : {left, running}) ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/istek")));
+  std::filesystem::last_write_time(QFile::encodeName(left).toStdString(),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  removeLeftAgentRunFolders();
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_TRUE(QFileInfo::exists(running));
+  if (previous.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", previous);
 }
 
 }  // namespace

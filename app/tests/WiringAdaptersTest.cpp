@@ -14,6 +14,7 @@
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/livedata/DataSources.h"
 #include "live/golive/LiveBroadcast.h"
 #include "live/golive/LiveCenter.h"
 #include "engine/sceneedits/EditorServices.h"
@@ -563,6 +564,25 @@ TEST_F(StudioAdaptersTest, TheStartRemovesTheAgentRunFoldersAnEarlierStudioLeft)
   EXPECT_TRUE(QFileInfo::exists(running));
   if (previous.isNull()) qunsetenv("TMPDIR");
   else qputenv("TMPDIR", previous);
+}
+
+// The start's data sources step reads the sources the user saved.
+TEST_F(StudioAdaptersTest, TheStartReadsTheSavedDataSources) {
+  DataSources& data = wiredModels().data;
+  DataSource saved;
+  saved.id = QUuid::createUuid();
+  saved.key = QStringLiteral("skor");
+  saved.url = QStringLiteral("pellavo://skor");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(data.filePath()).path()));
+  {
+    QFile file(data.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeDataSources({saved}));
+  }
+  wiredParts().neighbours.services->startDataSources();
+  const auto& sources = data.sources();
+  EXPECT_TRUE(std::any_of(sources.begin(), sources.end(), [&](const DataSource& s) { return s.id == saved.id; }));
+  data.remove(saved.id);
 }
 
 }  // namespace

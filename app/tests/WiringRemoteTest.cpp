@@ -1,7 +1,20 @@
 // The phone remote and the local control API as the studio wires them: a
 // paired phone and a control client press the studio's own services.
 
+#include "app/settings/SettingsServices.h"
+#include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ControlWiring.h"
+#include "app/wiring/RemoteWiring.h"
+#include "audio/engine/AudioCenter.h"
+#include "chat/moderation/ChatModeration.h"
+#include "chat/moderation/ChatSender.h"
+#include "kits/interactions/InteractionLibrary.h"
+#include "kits/library/KitLibraryServices.h"
+#include "kits/looks/LookLibrary.h"
+#include "live/golive/LiveBroadcast.h"
+#include "live/golive/PlatformAccount.h"
+#include "onair/interactions/InteractionCenter.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
@@ -14,6 +27,10 @@
 #include "live/golive/LiveCenter.h"
 #include "platforms/chatmessage/ChatMessage.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <QJsonDocument>
@@ -207,6 +224,366 @@ TEST_F(StudioRemoteTest, ThePhoneReadsEachFieldOfTheChatLines) {
   RemoteChat giftLine{gift.id, QStringLiteral("twitch"), gift.author, gift.text, std::nullopt, gift.kindLabel(),
                       1700000000.25, false, std::nullopt, std::nullopt};
   EXPECT_EQ(phoneServer().services()->recentChat(2), (std::vector<RemoteChat>{saidLine, giftLine}));
+}
+
+// What the phone reads of the broadcast is the engine's own in every phase:
+// the phase with the starting note, since when, the figures, the error, and a
+// line for each destination the phone always lists.
+TEST_F(StudioRemoteTest, ThePhoneReadsTheBroadcastsPhaseFiguresAndDestinations) {
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  RemoteServices& remote = *phoneServer().services();
+  LiveStatus twitch;
+  twitch.text = QStringLiteral("Yayında");
+  twitch.ok = true;
+  twitch.viewers = 12;
+  broadcast.setStatus({{Platform::twitch, twitch}});
+  broadcast.setStartedAt(QDateTime::fromMSecsSinceEpoch(1700000000500, QTimeZone::utc()));
+  broadcast.setLastError(QStringLiteral("Bağlantı koptu"));
+  const struct {
+    LivePhase phase;
+    const char* text;
+    std::optional<QString> note;
+  } phases[] = {
+      {LivePhase::idle(), "idle", std::nullopt},
+      {LivePhase::starting(QStringLiteral("Platformlar hazırlanıyor…")), "starting",
+       QStringLiteral("Platformlar hazırlanıyor…")},
+      {LivePhase::live(), "live", std::nullopt},
+      {LivePhase::ending(), "ending", std::nullopt},
+  };
+  for (const auto& c : phases) {
+    SCOPED_TRACE(c.text);
+    broadcast.setPhase(c.phase);
+    const RemoteServices::Live live = remote.live();
+    EXPECT_EQ(live.phase, QLatin1String(c.text));
+    EXPECT_EQ(live.phaseNote, c.note);
+    EXPECT_EQ(live.since, std::optional(1700000000.5));
+    EXPECT_EQ(live.viewers, std::optional<int64_t>(12));
+    EXPECT_EQ(live.error, std::optional(QStringLiteral("Bağlantı koptu")));
+  }
+  const RemoteServices::Live live = remote.live();
+  QStringList listed;
+  for (const RemoteState::Platform& line : live.platforms) listed << line.id;
+  for (const char* id : {"youtube", "twitch", "kick", "x", "custom"})
+    EXPECT_TRUE(listed.contains(QLatin1String(id))) << id;
+  const auto line = std::find_if(live.platforms.begin(), live.platforms.end(),
+                                 [](const RemoteState::Platform& l) { return l.id == QLatin1String("twitch"); });
+  if (line != live.platforms.end()) {
+    EXPECT_EQ(line->text, QStringLiteral("Yayında"));
+    EXPECT_EQ(line->viewers, std::optional<int64_t>(12));
+  }
+  broadcast.setPhase(LivePhase::idle());
+  broadcast.setStatus({});
+  broadcast.setStartedAt(std::nullopt);
+  broadcast.setLastError(std::nullopt);
+}
+
+// A destination counts as busy while it is being added or removed and while
+// its stream is sent, once when it is both.
+TEST_F(StudioRemoteTest, ThePhoneCountsTheDestinationsBeingChangedOrSent) {
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  RemoteServices& remote = *phoneServer().services();
+  broadcast.setChanging({Platform::youtube, Platform::kick});
+  broadcast.publishers[Platform::kick] = nullptr;
+  broadcast.publishers[Platform::twitch] = nullptr;
+  EXPECT_EQ(remote.busyDestinations(), 3);
+  broadcast.publishers.clear();
+  broadcast.setChanging({});
+  EXPECT_EQ(remote.busyDestinations(), 0);
+}
+
+// The phone's highlight is the chat's own; the moderation it reads is the
+// chat moderation's notice and readiness and the sender's word on typing.
+TEST_F(StudioRemoteTest, ThePhoneHighlightsAChatLineAndReadsTheModeration) {
+  RemoteServices& remote = *phoneServer().services();
+  ChatHub& chat = wiredModels().chat;
+  ChatMessage said;
+  said.id = QStringLiteral("kick:vurgu");
+  said.platform = Platform::kick;
+  said.author = QStringLiteral("Deniz");
+  said.text = QStringLiteral("Selam");
+  said.time = QDateTime::currentDateTimeUtc();
+  chat.post(said, true);
+  remote.setHighlighted(said.id);
+  ASSERT_TRUE(chat.highlighted());
+  EXPECT_EQ(chat.highlighted()->id, said.id);
+  EXPECT_EQ(remote.highlighted(), std::optional(said.id));
+  remote.setHighlighted(std::nullopt);
+  EXPECT_FALSE(chat.highlighted());
+
+  ChatModeration& moderation = *wiredModels().live->services().moderation;
+  ChatSender& sender = *wiredModels().live->services().sender;
+  const QUuid undo = QUuid::createUuid();
+  moderation.showNotice({QStringLiteral("Mesaj silindi"), true, undo}, 600);
+  const RemoteServices::Moderation read = remote.moderation();
+  EXPECT_EQ(read.notice, std::optional(QStringLiteral("Mesaj silindi")));
+  EXPECT_EQ(read.failed, std::optional(true));
+  EXPECT_EQ(read.undo, std::optional(undo.toString(QUuid::WithoutBraces).toUpper()));
+  for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x}) {
+    SCOPED_TRACE(toString(p).toStdString());
+    const auto it = read.readiness.find(toString(p));
+    ASSERT_NE(it, read.readiness.end());
+    EXPECT_EQ(it->second, moderation.readiness(p).value_or(QString()));
+  }
+  // No account is connected here: typing is blocked, and says why.
+  ASSERT_TRUE(sender.sendProblem());
+  EXPECT_EQ(read.sayBlocked, sender.sendProblem());
+  EXPECT_EQ(read.sayMax, sender.limit());
+  moderation.closeNotice();
+}
+
+// An installed interaction, as the kit library holds it: a script with one action.
+class TestInteraction {
+ public:
+  TestInteraction() {
+    const QString package = folder.filePath(QStringLiteral("kutu"));
+    write(package + QStringLiteral("/assets/a.js"),
+          "function start(s) {}\nfunction view(box) { return {nodes: []}; }\nfunction action(id) {}\n");
+    write(package + QStringLiteral("/interactions/oyun.json"),
+          R"({"kit": 1, "type": "interaction", "name": "Oyun", "symbol": "gamecontroller.fill",
+              "script": {"asset": "a.js"},
+              "actions": [{"id": "sifirla", "name": "Sıfırla", "symbol": "arrow.counterclockwise"}]})");
+    KitLibraryEntry entry;
+    entry.id = id;
+    entry.folder = package;
+    entry.origin.package = QStringLiteral("kutu");
+    entry.origin.item = QStringLiteral("interactions/oyun.json");
+    added = interaction::InteractionLibrary::shared().add(entry, false) != nullptr;
+  }
+  ~TestInteraction() {
+    wiredModels().interactions.endAll();
+    (void)interaction::InteractionLibrary::shared().remove(id);
+  }
+
+  const QString id = interaction::InteractionLibrary::kitID(QStringLiteral("kutu"), QStringLiteral("interactions/oyun.json"));
+  bool added = false;
+
+ private:
+  static void write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QTemporaryDir folder;
+};
+
+// The phone and the control API list the studio's interactions with their
+// actions; a press starts one, a second press ends it, a press on an id
+// nothing installs starts nothing.
+TEST_F(StudioRemoteTest, ThePhoneAndTheControlListStartAndEndTheInstalledInteractions) {
+  TestInteraction installed;
+  ASSERT_TRUE(installed.added);
+  RemoteServices& remote = *phoneServer().services();
+  ControlServices& control = *controlServer().services();
+  const auto listed = [&] {
+    const auto all = remote.interactions();
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const RemoteServices::Interaction& i) { return i.id == installed.id; });
+    return it == all.end() ? std::optional<RemoteServices::Interaction>() : std::optional(*it);
+  };
+  const auto controlled = [&] {
+    const auto all = control.interactions();
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const ControlServices::Interaction& i) { return i.id == installed.id; });
+    return it == all.end() ? std::optional<ControlServices::Interaction>() : std::optional(*it);
+  };
+  const auto item = listed();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->title, QStringLiteral("Oyun"));
+  EXPECT_EQ(item->symbol, QStringLiteral("gamecontroller.fill"));
+  ASSERT_EQ(item->actions.size(), 1u);
+  EXPECT_EQ(item->actions[0].id, QStringLiteral("sifirla"));
+  EXPECT_EQ(item->actions[0].title, QStringLiteral("Sıfırla"));
+  ASSERT_TRUE(controlled());
+  EXPECT_EQ(controlled()->title, QStringLiteral("Oyun"));
+  EXPECT_EQ(controlled()->actions, QStringList{QStringLiteral("sifirla")});
+  EXPECT_FALSE(controlled()->running);
+
+  const int before = int(wiredModels().interactions.runs().size());
+  remote.pressInteraction(QStringLiteral("kit:yok/yok.json"), std::nullopt);
+  EXPECT_EQ(int(wiredModels().interactions.runs().size()), before);
+
+  remote.pressInteraction(installed.id, std::nullopt);
+  EXPECT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
+  EXPECT_TRUE(controlled() && controlled()->running);
+  remote.pressInteraction(installed.id, QStringLiteral("sifirla"));
+  EXPECT_EQ(remote.runningInteractions().count(installed.id), 1);
+  remote.pressInteraction(installed.id, std::nullopt);
+  EXPECT_TRUE(waitUntil([&] { return !remote.runningInteractions().contains(installed.id); }));
+  EXPECT_EQ(int(wiredModels().interactions.runs().size()), before);
+}
+
+// The mix's channels and the kit looks reach the phone as the studio holds them.
+TEST_F(StudioRemoteTest, ThePhoneListsTheMixsChannelsAndTheKitLooks) {
+  RemoteServices& remote = *phoneServer().services();
+  AudioCenter& audio = wiredModels().audio;
+  audio.addSourceAudio(QStringLiteral("av:telefon"), QStringLiteral("Kamera sesi"), std::make_shared<AudioInput>());
+  remote.setChannelMuted(QStringLiteral("av:telefon"), true);
+  const auto channels = remote.channels();
+  const auto channel = std::find_if(channels.begin(), channels.end(), [](const RemoteServices::Channel& c) {
+    return c.id == QLatin1String("av:telefon");
+  });
+  ASSERT_NE(channel, channels.end());
+  EXPECT_EQ(channel->name, QStringLiteral("Kamera sesi"));
+  EXPECT_TRUE(channel->muted);
+  audio.removeSourceAudio(QStringLiteral("av:telefon"));
+
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/gece");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Gece");
+  look.note = QStringLiteral("Mavi gölgeler.");
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  const auto looks = remote.looks();
+  const auto found = std::find_if(looks.begin(), looks.end(),
+                                  [&](const RemoteServices::Look& l) { return l.id == entry.id; });
+  ASSERT_NE(found, looks.end());
+  EXPECT_EQ(found->title, QStringLiteral("Gece"));
+  EXPECT_EQ(found->note, QStringLiteral("Mavi gölgeler."));
+  (void)LookLibrary::shared()->removePackage(entry.id);
+}
+
+// The settings' remote pane hears the phone switched on and off, and the
+// start task's remote server listens when it is started.
+TEST_F(StudioRemoteTest, TheSettingsHearThePhoneSwitchedAndTheStartListens) {
+  RemoteServerServices& pane = *settingsServices().remote;
+  QSignalSpy switched(&pane, &RemoteServerServices::enabledChanged);
+  const bool was = phoneServer().enabled();
+  phoneServer().setEnabled(!was);
+  EXPECT_EQ(pane.enabled(), !was);
+  phoneServer().setEnabled(was);
+  EXPECT_EQ(switched.count(), 2);
+
+  phoneServer().stopListening();
+  ASSERT_FALSE(phoneServer().listening());
+  studioRemoteStart(wiredModels())->start();
+  EXPECT_TRUE(phoneServer().listening());
+}
+
+// The phone offers to go live only while every enabled destination is ready
+// and there is one: a typed address needs both its server and its key.
+TEST_F(StudioRemoteTest, ThePhoneMayGoLiveOnceEveryEnabledDestinationIsReady) {
+  RemoteServices& remote = *phoneServer().services();
+  PlatformAccount& custom = wiredModels().live->destinations().account(Platform::custom);
+  const struct {
+    const char* name;
+    bool enabled;
+    const char* key;
+    bool canStart;
+  } cases[] = {
+      {"nothing enabled", false, "anahtar", false},
+      {"enabled without its key", true, "", false},
+      {"enabled and ready", true, "anahtar", true},
+  };
+  custom.setServer(QStringLiteral("rtmp://127.0.0.1:1935/live"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    custom.setKey(QString::fromLatin1(c.key));
+    custom.setEnabled(c.enabled);
+    EXPECT_EQ(remote.live().canStart, c.canStart);
+  }
+  custom.setEnabled(false);
+  custom.setKey(QString());
+  custom.setServer(QString());
+}
+
+// The start task's control server listens when it is started.
+TEST_F(StudioRemoteTest, TheStartsControlServerListens) {
+  controlServer().stop();
+  ASSERT_FALSE(controlServer().listening());
+  studioControlStart(wiredModels())->start();
+  EXPECT_TRUE(controlServer().listening());
+}
+
+// An interaction removed while it runs ends: at once when it leaves through
+// the kit library's removal, which ends its runs before the library lets it
+// go, and soon after when it leaves the library by any other way.
+TEST_F(StudioRemoteTest, ARunningInteractionEndsWhenItIsRemoved) {
+  RemoteServices& remote = *phoneServer().services();
+  const struct {
+    const char* way;
+    bool atOnce;
+  } ways[] = {{"the kit library's removal", true}, {"the library alone", false}};
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    TestInteraction installed;
+    ASSERT_TRUE(installed.added);
+    remote.pressInteraction(installed.id, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
+    if (w.atOnce) {
+      EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
+      EXPECT_FALSE(remote.runningInteractions().contains(installed.id));
+    } else {
+      ASSERT_TRUE(interaction::InteractionLibrary::shared().remove(installed.id));
+      EXPECT_TRUE(waitUntil([&] { return !remote.runningInteractions().contains(installed.id); }));
+    }
+  }
+}
+
+// Once the studio's start has started the moments, a moment the shell fires
+// plays; the phone names it while it plays and no longer once it stopped,
+// though the studio still knows it fired last.
+TEST_F(StudioRemoteTest, AFiredMomentIsPlayingUntilItStops) {
+  RemoteServices& remote = *phoneServer().services();
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.kisa");
+  Moment moment;
+  moment.title = QStringLiteral("Kısa");
+  MomentLibrary::shared().installLoaded(entry, moment, false);
+  MomentModel& shell = *wiredParts().neighbours.moments;
+  shell.start();
+  shell.fire(entry.id);
+  ASSERT_TRUE(waitUntil([&] { return wiredModels().moments.lastFired() == entry.id; }));
+  if (wiredModels().momentEngine.playingID()) EXPECT_EQ(remote.playingMoment(), std::optional(entry.id));
+  wiredModels().momentEngine.stop(entry.id);
+  EXPECT_EQ(remote.playingMoment(), std::nullopt);
+}
+
+// The phone offers moderation on a viewer's line where the chat's moderation
+// is ready (here X, signed in and on the air), never on the owner's own
+// lines, nor on a platform whose moderation is not ready.
+TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) {
+  LiveCenter& live = *wiredModels().live;
+  PlatformAccount& x = live.destinations().account(Platform::x);
+  const bool usedAccount = x.useAccount();
+  x.setUseAccount(true);
+  x.setToken(OAuthToken{QStringLiteral("erişim"), std::nullopt, QDateTime::currentDateTimeUtc().addSecs(3600)});
+  live.broadcast().setXBroadcast(QStringLiteral("1yNGaQLWpejGj"));
+  ASSERT_EQ(live.services().moderation->ability(Platform::x), ChatModeration::Ability::ready);
+  const struct {
+    const char* id;
+    Platform platform;
+    bool sender;
+    bool owner;
+    std::optional<QString> can;
+  } lines[] = {
+      {"x:izleyici", Platform::x, true, false, QStringLiteral("m")},
+      {"x:sahibi", Platform::x, true, true, std::nullopt},
+      {"x:kimsesiz", Platform::x, false, false, std::nullopt},
+      {"kick:izleyici", Platform::kick, true, false, std::nullopt},
+  };
+  for (const auto& l : lines) {
+    ChatMessage m;
+    m.id = QString::fromLatin1(l.id);
+    m.platform = l.platform;
+    m.author = QStringLiteral("Ece");
+    m.text = QStringLiteral("Merhaba");
+    m.time = QDateTime::currentDateTimeUtc();
+    if (l.sender) m.sender = QStringLiteral("u-") + m.id;
+    m.owner = l.owner;
+    wiredModels().chat.post(m, true);
+  }
+  const std::vector<RemoteChat> read = phoneServer().services()->recentChat(int(std::size(lines)));
+  ASSERT_EQ(read.size(), std::size(lines));
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(lines[i].id);
+    EXPECT_EQ(read[i].id, QLatin1String(lines[i].id));
+    EXPECT_EQ(read[i].can, lines[i].can);
+  }
+  live.broadcast().setXBroadcast(std::nullopt);
+  x.setToken(std::nullopt);
+  x.setUseAccount(usedAccount);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -104,9 +105,13 @@ InWindowSheet* InWindowSheet::confirm(QWidget* host, const QString& title, const
   column->addLayout(buttons);
   InWindowSheet* sheet = open(host, box, std::move(closed));
   QObject::connect(cancel, &QPushButton::clicked, sheet, &InWindowSheet::dismiss);
+  // The action runs before the sheet goes: `closed` (where a caller reads
+  // whether the action was taken, or forgets what was asked) comes after it.
+  // The action may take the sheet with it, and its own copy with the sheet.
   QObject::connect(act, &QPushButton::clicked, sheet, [sheet, onAction = std::move(onAction)] {
-    sheet->dismiss();
-    if (onAction) onAction();
+    const QPointer<InWindowSheet> still(sheet);
+    if (const std::function<void()> action = onAction) action();
+    if (still) still->dismiss();
   });
   return sheet;
 }

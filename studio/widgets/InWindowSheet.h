@@ -15,7 +15,8 @@ class InWindowSheet : public QWidget {
  public:
   // Opens `content` over the window of `host`; `closed` runs once when it goes.
   static InWindowSheet* open(QWidget* host, QWidget* content, std::function<void()> closed = {});
-  // A confirmation: title, message, a destructive action and a cancel button.
+  // A confirmation: title, message, a destructive action and a cancel button;
+  // the action, when chosen, runs before `closed`.
   static InWindowSheet* confirm(QWidget* host, const QString& title, const QString& message, const QString& action,
                                 std::function<void()> onAction, std::function<void()> closed = {});
   void dismiss();

@@ -259,6 +259,22 @@ TEST_F(PanelTest, SwitchingAgentsAsksFirstWhenAConversationExists) {
   EXPECT_EQ(p.chosenRaw(), QStringLiteral("codex"));
 }
 
+// The sheet's own button switches, as the panel's confirmation does.
+TEST_F(PanelTest, TheSheetsButtonSwitchesTheAgent) {
+  seed(AgentKind::codex, {entry(Kind::user, "merhaba")});
+  AgentChatPanel& p = panel({install(AgentKind::claude, true), install(AgentKind::codex, true)});
+  p.selectAgent(AgentKind::claude);
+  ASSERT_NE(p.sheet(), nullptr);
+  auto* start = p.sheet()->findChild<QAbstractButton*>(QStringLiteral("destructive"));
+  ASSERT_NE(start, nullptr);
+  start->click();
+  QApplication::processEvents();
+  EXPECT_EQ(p.agent(), AgentKind::claude);
+  EXPECT_EQ(p.chosenRaw(), QStringLiteral("claude"));
+  EXPECT_TRUE(chat_->entries().empty());
+  EXPECT_FALSE(p.switchTo().has_value());
+}
+
 TEST_F(PanelTest, APanelThatGoesTakesItsConfirmationWithIt) {
   seed(AgentKind::codex, {entry(Kind::user, "merhaba")});
   AgentChatPanel& p = panel({install(AgentKind::claude, true), install(AgentKind::codex, true)});

@@ -1,0 +1,589 @@
+// The adapters the studio's wiring hands its parts, driven through the real
+// services behind them: the scene editor's camera matte over the learned
+// plates and its screen layers over the shared screen sources, and the
+// shell's page model over the page centre and its kits, and the switcher's
+// services over the frame store.
+
+#include "app/engine/StudioModels.h"
+#include "app/shell/Neighbours.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "agent/core/AgentProcess.h"
+#include "app/wiring/AgentWiring.h"
+#include "app/wiring/QuitWiring.h"
+#include "app/wiring/ScreensWiring.h"
+#include "app/engine/StudioEngine.h"
+#include "engine/compositor/Compositor.h"
+#include "engine/frames/FrameStore.h"
+#include "engine/livedata/DataSources.h"
+#include "live/golive/LiveBroadcast.h"
+#include "live/golive/LiveCenter.h"
+#include "engine/sceneedits/EditorServices.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "control/remote/RemoteServer.h"
+#include "engine/recording/RecordCenter.h"
+#include "guests/model/GuestCenter.h"
+#include "app/settings/ItemSettingsCard.h"
+#include "kits/lens/LensLibrary.h"
+#include "kits/transition/TransitionLibrary.h"
+#include "engine/switcher/Transitions.h"
+#include "kits/library/KitLibraryServices.h"
+#include "kits/library/KitSetting.h"
+#include "kits/validation/KitReport.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "store/review/ReviewCenter.h"
+#include "studio/sceneslibrary/SceneTemplates.h"
+#include "studio/widgets/InWindowSheet.h"
+#include "support/Defaults.h"
+#include "support/Localized.h"
+#include "support/QuitSequence.h"
+#include "support/SettingsKeys.h"
+#include "kits/looks/LookLibrary.h"
+#include "kits/page/PageLibrary.h"
+#include "live/desk/LiveWidget.h"
+#include "app/settings/SettingsServices.h"
+#include "live/pageview/PageCenter.h"
+#include "sources/screen/capture/ScreenSources.h"
+#include "sources/screen/cards/ScreenCards.h"
+#include "sources/screen/picker/ScreenPickerView.h"
+#include "studio/sceneeditor/EditorViews.h"
+#include "test/support/ChildRun.h"
+#include "test/support/WaitUntil.h"
+#include "vision/matte/MattePlate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QProcessEnvironment>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace pellavo::test {
+namespace {
+
+class StudioAdaptersTest : public SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { wireStudioOnce(); }
+};
+
+// A plate learned earlier, as its files are left on disk.
+void writePlate(const QString& source, const QDateTime& date) {
+  const QString base = matte::MattePlate::shared()->plateURL(source);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(base).path()));
+  QImage image(8, 8, QImage::Format_RGBA8888);
+  image.fill(Qt::darkGray);
+  ASSERT_TRUE(image.save(base + QStringLiteral(".png")));
+  QFile json(base + QStringLiteral(".json"));
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write(QStringLiteral(R"({"noise":0.01,"date":%1,"width":8,"height":8,"source":"%2"})")
+                 .arg(double(date.toMSecsSinceEpoch()) / 1000.0, 0, 'f', 3)
+                 .arg(source)
+                 .toUtf8());
+}
+
+// What the editor's matte row shows of a camera's plate is the plate's own
+// state: none, learned on a date, or found moved since that date.
+TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
+  EditorMatte& matte = *EditorServices::shared().matte;
+  const QDateTime learned = QDateTime::fromMSecsSinceEpoch(1700000000000, QTimeZone::utc());
+  using Kind = EditorMatte::Plate::Kind;
+  const struct {
+    const char* source;
+    bool written;
+    bool moved;
+    EditorMatte::Plate expected;
+  } cases[] = {
+      {"av:plaka-yok", false, false, {}},
+      {"av:plaka-hazir", true, false, {Kind::ready, 0, 0, learned}},
+      {"av:plaka-oynadi", true, true, {Kind::moved, 0, 0, learned}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const QString source = QString::fromLatin1(c.source);
+    if (c.written) writePlate(source, learned);
+    if (c.moved) matte::MattePlate::shared()->reportDifference(source, 0.6);
+    EXPECT_EQ(matte.plate(source), c.expected);
+    matte::MattePlate::shared()->forget(source);
+  }
+  // No camera is being separated here: there is no quality to show.
+  EXPECT_FALSE(matte.status(QStringLiteral("av:plaka-yok")));
+}
+
+// The shell's page model opens an installed page kit on the page centre,
+// names it, closes it, and tells the shell whenever the centre changes; the
+// phone lists the page, marked while it is open.
+TEST_F(StudioAdaptersTest, ThePageModelOpensNamesAndClosesTheInstalledPage) {
+  StudioModels& models = wiredModels();
+  PageModel& model = *wiredParts().neighbours.pages;
+  PageCenter& center = *models.pages;
+  ASSERT_TRUE(center.pages().empty()) << "a page kit installed before the test";
+  EXPECT_EQ(model.chosenPage(), std::nullopt);
+
+  QSignalSpy told(&model, &Neighbour::changed);
+  center.setComment(QStringLiteral("Harika yayın"));
+  EXPECT_EQ(told.count(), 1);
+
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:sayfa/kanal");
+  PageItem page;
+  page.id = entry.id;
+  page.title = QStringLiteral("Kanal");
+  ASSERT_TRUE(models.pageKits.installItem(entry, page, false));
+  model.open(entry.id);
+  EXPECT_TRUE(center.isOpen());
+  EXPECT_TRUE(model.isOpen());
+  EXPECT_EQ(model.chosenPage(), std::optional(entry.id));
+  RemoteServices& phone = *models.remote->services();
+  const auto phonePage = [&]() -> std::optional<RemoteServices::Page> {
+    for (const RemoteServices::Page& p : phone.pages())
+      if (p.id == entry.id) return p;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(phonePage());
+  EXPECT_EQ(phonePage()->title, QStringLiteral("Kanal"));
+  EXPECT_TRUE(phonePage()->open);
+  model.close();
+  EXPECT_FALSE(center.isOpen());
+  EXPECT_FALSE(model.isOpen());
+  ASSERT_TRUE(phonePage());
+  EXPECT_FALSE(phonePage()->open);
+
+  // A page removed from the kit library while it is on the air leaves the air at once.
+  model.open(entry.id);
+  ASSERT_TRUE(center.isOpen());
+  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id));
+  EXPECT_FALSE(center.isOpen());
+  EXPECT_FALSE(phonePage());
+  center.setComment(QString());
+}
+
+// A screen the editor adds joins the studio's shared screen sources, and the
+// editor lists the shared sources back.
+TEST_F(StudioAdaptersTest, TheEditorsScreensAreTheStudiosSharedSources) {
+  const QString id = QStringLiteral("screen:editor-ekrani");
+  EditorServices::shared().screens->add({id, QStringLiteral("Ekran 2"), QSizeF(1920, 1080), QSizeF(1920, 1080)});
+  const auto& shared = studioScreenSources()->sources();
+  const auto added = std::find_if(shared.begin(), shared.end(), [&](const screen::ScreenSource& s) { return s.id == id; });
+  ASSERT_NE(added, shared.end());
+  EXPECT_EQ(added->name, QStringLiteral("Ekran 2"));
+  EXPECT_EQ(added->kind, screen::ScreenSource::Kind::display);
+  const auto listed = EditorServices::shared().screens->sources();
+  const auto back = std::find_if(listed.begin(), listed.end(), [&](const ScreenSource& s) { return s.id == id; });
+  ASSERT_NE(back, listed.end());
+  EXPECT_EQ(back->name, QStringLiteral("Ekran 2"));
+  EXPECT_EQ(back->contentSize, std::optional(QSizeF(1920, 1080)));
+}
+
+// A screen layer's inspector cards (the studio's own windows, the secret
+// guard) sit in one flush column; the picker opens as a sheet over its parent
+// and is gone once closed.
+TEST_F(StudioAdaptersTest, TheEditorsScreenCardsAndPickerOpenOverTheirParent) {
+  QWidget parent;
+  parent.resize(400, 800);
+  parent.show();
+  QWidget* cards = EditorViews::shared().screens->cards(QStringLiteral("screen:editor-ekrani"), &parent);
+  ASSERT_NE(cards, nullptr);
+  auto* self = cards->findChild<screen::SelfShareCard*>();
+  auto* guard = cards->findChild<screen::SecretGuardCard*>();
+  ASSERT_NE(self, nullptr);
+  ASSERT_NE(guard, nullptr);
+  cards->setFixedWidth(320);
+  cards->adjustSize();
+  cards->layout()->activate();
+  for (const QWidget* card : {static_cast<QWidget*>(self), static_cast<QWidget*>(guard)}) {
+    EXPECT_EQ(card->x(), 0);
+    EXPECT_EQ(card->width(), 320);
+  }
+  EXPECT_EQ(self->y(), 0);
+  EXPECT_EQ(guard->y(), self->geometry().bottom() + 1);
+
+  EditorViews::shared().screens->pick(&parent, {});
+  QPointer<screen::ScreenPickerView> sheet = parent.findChild<screen::ScreenPickerView*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->isVisible());
+  sheet->close();
+  // The test runs inside the application's loop, whose deferred deletions a
+  // nested wait never reaches: they are sent here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sheet.isNull());
+}
+
+// A simulated camera's test pattern draws into the frame store under the
+// camera's own id; stopped, its picture leaves the store.
+TEST_F(StudioAdaptersTest, ASimulatedCamerasTestPatternDrawsUnderItsIdUntilStopped) {
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  ASSERT_NE(setup.switcher.services, nullptr);
+  const QString id = QStringLiteral("av:deneme-deseni");
+  FrameStore::shared().remove(id);
+  setup.switcher.services->startTestPattern(id, QStringLiteral("Deneme"), QStringLiteral("Kamera"), 0.3);
+  EXPECT_TRUE(waitUntil([&] { return FrameStore::shared().latest(id).has_value(); }));
+  setup.switcher.services->stopTestPattern(id);
+  EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(id).has_value(); }));
+}
+
+// The shell opens and closes the floating live window, over the studio it
+// was handed, through its model.
+TEST_F(StudioAdaptersTest, TheShellOpensAndClosesTheLiveWindow) {
+  LiveWidgetModel& model = *wiredParts().neighbours.liveWidget;
+  LiveWidget& widget = *wiredModels().liveWidget;
+  ASSERT_FALSE(widget.isOpen());
+  widget.handOver(start());
+  model.open();
+  EXPECT_TRUE(widget.isOpen());
+  EXPECT_TRUE(model.isOpen());
+  model.close();
+  EXPECT_FALSE(widget.isOpen());
+}
+
+// The scene editor's look picker lists the kit looks the studio installed,
+// and grades a layer's picture with the one it names.
+TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/eski");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Eski film");
+  look.category = LookCategory::retro;
+  look.grade = [](LookRGB c) { return LookRGB{c[0] * 0.9f, c[1] * 0.8f, c[2] * 0.7f}; };
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  const auto looks = EditorServices::shared().looks->looks();
+  const auto found = std::find_if(looks.begin(), looks.end(), [&](const EditorLook& l) { return l.id == entry.id; });
+  ASSERT_NE(found, looks.end());
+  EXPECT_EQ(found->title, QStringLiteral("Eski film"));
+  EXPECT_EQ(found->category, EditorLook::Category::retro);
+
+  // A layer's look is found by its id and graded onto the layer's picture;
+  // an id nothing installs, and a picture with nothing in it, give nothing.
+  EditorLooks& editor = *EditorServices::shared().looks;
+  ASSERT_TRUE(editor.find(entry.id));
+  EXPECT_EQ(editor.find(entry.id)->title, QStringLiteral("Eski film"));
+  EXPECT_FALSE(editor.find(QStringLiteral("kit:kutu/yok")));
+  QImage picture(16, 9, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::darkCyan);
+  const std::optional<QImage> graded = editor.apply(picture, entry.id);
+  ASSERT_TRUE(graded);
+  EXPECT_EQ(graded->size(), picture.size());
+  EXPECT_FALSE(editor.apply(picture, QStringLiteral("kit:kutu/yok")));
+  EXPECT_FALSE(editor.apply(QImage(), entry.id));
+  (void)LookLibrary::shared()->removePackage(entry.id);
+}
+
+// The settings hear of the recording's changes; the shell's guests model
+// shows the door's invitation.
+TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
+  StudioModels& models = wiredModels();
+  QSignalSpy told(settingsServices().activity.get(), &StudioActivity::changed);
+  const bool keep = models.record.keepSources();
+  models.record.setKeepSources(!keep);
+  models.record.setKeepSources(keep);
+  EXPECT_EQ(told.count(), 2);
+
+  if (wiredAsDefaultInstall()) return;
+  GuestModel& guests = *wiredParts().neighbours.guests;
+  guests.setShowInvite(true);
+  EXPECT_TRUE(models.guests->door().showInvite());
+  guests.setShowInvite(false);
+  EXPECT_FALSE(models.guests->door().showInvite());
+}
+
+// The settings' guard pane and the shell's blur-all follow the guard when it
+// changes elsewhere; the shell's rescan applies the blur-all it holds.
+TEST_F(StudioAdaptersTest, TheGuardsPaneAndBlurAllFollowTheGuard) {
+  SecretGuard& guard = SecretGuard::shared();
+  SecretGuardServices& pane = *settingsServices().secretGuard;
+  SecretGuardModel& blur = *wiredParts().neighbours.secretGuard;
+  const auto guardBlurs = [&] {
+    std::lock_guard hold(guard.lock);
+    return guard.all;
+  };
+  const auto shellBlurs = [&] {
+    std::lock_guard hold(blur.lock);
+    return blur.all;
+  };
+  QSignalSpy told(&pane, &SecretGuardServices::changed);
+  const QStringList words = pane.words();
+  pane.setWords({QStringLiteral("gizli-anahtar")});
+  EXPECT_TRUE(waitUntil([&] { return told.count() > 0; }));
+  pane.setWords(words);
+
+  {
+    std::lock_guard hold(blur.lock);
+    blur.all = true;
+  }
+  blur.rescanAll();
+  EXPECT_TRUE(guardBlurs());
+  guard.setBlurAll(false);
+  EXPECT_TRUE(waitUntil([&] { return !shellBlurs(); }));
+  guard.setBlurAll(true);
+  EXPECT_TRUE(waitUntil([&] { return shellBlurs(); }));
+  guard.setBlurAll(false);
+  EXPECT_TRUE(waitUntil([&] { return !shellBlurs(); }));
+}
+
+// The shell hears when the review queue is asked for, to open its window.
+TEST_F(StudioAdaptersTest, TheShellHearsTheReviewQueueAskedFor) {
+  ReviewModel& shell = *wiredParts().neighbours.review;
+  QSignalSpy told(&shell, &Neighbour::changed);
+  const int64_t before = shell.windowRequest();
+  wiredModels().review.showQueue();
+  EXPECT_EQ(shell.windowRequest(), before + 1);
+  EXPECT_GE(told.count(), 1);
+}
+
+// While a broadcast starts, runs or ends, the live window's cover is the
+// newest program picture the engine made; back to idle it holds none.
+TEST_F(StudioAdaptersTest, TheLiveCoverIsTheNewestProgramWhileABroadcastRuns) {
+  LiveCenter& live = *wiredModels().live;
+  const auto cover = [&] { return live.services().programPicture(); };
+  Compositor::Options options;
+  options.threads = 1;
+  options.fps = [] { return 30; };
+  const std::unique_ptr<Compositor> engine = makeStudioEngine(std::move(options));
+  engine->setState(CompositorState{});
+  const auto tick = [&] {
+    clock.advance(1.0 / 30);
+    engine->tickOnce();
+  };
+  tick();
+  EXPECT_FALSE(cover()) << "idle";
+  const struct {
+    const char* name;
+    LivePhase phase;
+  } phases[] = {{"starting", LivePhase::starting(QStringLiteral("Hazırlanıyor"))},
+                {"live", LivePhase::live()},
+                {"ending", LivePhase::ending()}};
+  for (const auto& p : phases) {
+    SCOPED_TRACE(p.name);
+    live.broadcast().setPhase(p.phase);
+    tick();
+    const auto picture = cover();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->buffer);
+  }
+  live.broadcast().setPhase(LivePhase::idle());
+  EXPECT_FALSE(cover());
+  tick();
+  EXPECT_FALSE(cover());
+}
+
+// The scene editor lists the installed lenses and shows a settings card for
+// the one that has settings, none for one without or for a lens not
+// installed; the snapshot harness's demonstration card sits flush in its holder.
+TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledOnes) {
+  LensLibrary& library = wiredModels().lenses;
+  const auto install = [&](const QString& id, const QString& title, bool withSettings) {
+    KitLensItem item;
+    item.lens.id = id;
+    item.lens.title = title;
+    if (withSettings) {
+      const QJsonArray settings{QJsonObject{{"id", "guc"}, {"type", "slider"}, {"name", QStringLiteral("Güç")},
+                                            {"min", 0}, {"max", 1}, {"default", 0.5}}};
+      KitObject object(QJsonObject{{"settings", settings}}, QString(), std::make_shared<KitReport>());
+      item.settings = KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
+      EXPECT_EQ(item.settings.size(), 1u);
+    }
+    KitLibraryEntry entry;
+    entry.id = id;
+    return library.installItem(entry, item, false) != nullptr;
+  };
+  const QString plain = QStringLiteral("kit:kutu/sade");
+  const QString tuned = QStringLiteral("kit:kutu/ayarli");
+  ASSERT_TRUE(install(plain, QStringLiteral("Sade"), false));
+  ASSERT_TRUE(install(tuned, QStringLiteral("Ayarlı"), true));
+
+  QStringList listed;
+  for (const EditorLens& l : EditorServices::shared().lenses->lenses()) listed << l.id;
+  EXPECT_TRUE(listed.contains(plain));
+  EXPECT_TRUE(listed.contains(tuned));
+
+  QWidget parent;
+  LensCards& cards = *EditorViews::shared().lenses;
+  const struct {
+    QString id;
+    bool card;
+  } cases[] = {{plain, false}, {tuned, true}, {QStringLiteral("kit:kutu/yok"), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id.toStdString());
+    QWidget* card = cards.settingsCard(c.id, &parent);
+    EXPECT_EQ(card != nullptr, c.card);
+    if (card) EXPECT_NE(qobject_cast<ItemSettingsCard*>(card), nullptr);
+  }
+
+  QWidget* demo = cards.settingsDemo(&parent);
+  ASSERT_NE(demo, nullptr);
+  demo->setFixedWidth(360);
+  demo->adjustSize();
+  demo->layout()->activate();
+  auto* shown = demo->findChild<ItemSettingsCard*>();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(demo->layout()->indexOf(shown), 0);
+  EXPECT_EQ(shown->geometry().topLeft(), QPoint(0, 0));
+  EXPECT_EQ(shown->width(), 360);
+
+  (void)library.remove(plain);
+  (void)library.remove(tuned);
+}
+
+// Closing the studio's last window is a quit, which asks first while a
+// broadcast is on the air (here the user says no, and the window stays);
+// with another window still open, or for a window that does not keep the
+// studio running, the close is only a close; confirmed, the quit ends the
+// broadcast. A process of its own: the quit's
+// wiring, as main makes it over the main window, would take any later test's
+// last window with it.
+TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_QUIT_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioQuit.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  QWidget mainWindow;
+  wireQuit(wiredModels(), mainWindow);
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  QuitSequence& quit = QuitSequence::shared();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    ASSERT_FALSE(w->isVisible() && w->testAttribute(Qt::WA_QuitOnClose)) << "a window already open";
+  broadcast.setPhase(LivePhase::live());
+  const struct {
+    const char* name;
+    bool keepsTheStudio;
+    bool another;
+    bool asks;
+  } cases[] = {
+      {"the last window", true, false, true},
+      {"another window still open", true, true, false},
+      {"a window that does not keep the studio", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.setAttribute(Qt::WA_QuitOnClose, c.keepsTheStudio);
+    QWidget other;
+    if (c.another) other.show();
+    window.show();
+    QSignalSpy declined(&quit, &QuitSequence::declined);
+    window.close();
+    EXPECT_EQ(window.isVisible(), c.asks);
+    EXPECT_EQ(quit.inProgress(), c.asks);
+    if (!c.asks) continue;
+    // The question comes up over the main window, brought up for it.
+    EXPECT_TRUE(mainWindow.isVisible());
+    auto* question = mainWindow.findChild<InWindowSheet*>();
+    ASSERT_NE(question, nullptr);
+    question->dismiss();
+    EXPECT_TRUE(waitUntil([&] { return declined.count() == 1; }));
+    EXPECT_FALSE(quit.inProgress());
+    EXPECT_TRUE(window.isVisible());
+    mainWindow.hide();
+  }
+
+  // Asked again and confirmed, the quit ends the broadcast among its steps.
+  QWidget last;
+  last.show();
+  last.close();
+  InWindowSheet* question = nullptr;
+  for (InWindowSheet* s : mainWindow.findChildren<InWindowSheet*>())
+    if (s->isVisible()) question = s;
+  ASSERT_NE(question, nullptr);
+  QAbstractButton* end = nullptr;
+  for (QAbstractButton* b : question->findChildren<QAbstractButton*>())
+    if (b->text() == localized("Yayını Bitir")) end = b;
+  ASSERT_NE(end, nullptr);
+  end->click();
+  EXPECT_TRUE(waitUntil([&] { return quit.finished(); }));
+  EXPECT_TRUE(broadcast.phase().isIdle());
+}
+
+// A scene added from the store's gallery makes the kit library open on its
+// store tab the next time.
+TEST_F(StudioAdaptersTest, TheGalleryMakesTheKitLibraryOpenOnTheStoreTab) {
+  const QString before = readSetting(Defaults::shared(), keys::marketTab);
+  SceneTemplateServices::shared().source->preferStoreTab();
+  EXPECT_EQ(readSetting(Defaults::shared(), keys::marketTab), QStringLiteral("store"));
+  (void)writeSetting(Defaults::shared(), keys::marketTab, before);
+}
+
+// A running kit transition's shader is handed its installed settings as the
+// user set them; a run of a transition no longer installed gets none.
+TEST_F(StudioAdaptersTest, AKitTransitionRunsWithItsInstalledSettings) {
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  SwitcherServices& services = *setup.switcher.services;
+  const QJsonArray settings{QJsonObject{{"id", "hiz"}, {"type", "slider"}, {"name", QStringLiteral("Hız")},
+                                        {"min", 0}, {"max", 1}, {"default", 0.25}}};
+  KitObject object(QJsonObject{{"settings", settings}}, QString(), std::make_shared<KitReport>());
+  KitTransitionItem item;
+  item.id = QStringLiteral("kit:kutu/kayma");
+  item.title = QStringLiteral("Kayma");
+  item.settings = KitSetting::validate(object, std::nullopt, KitSetting::Limits::plain());
+  ASSERT_EQ(item.settings.size(), 1u);
+  KitLibraryEntry entry;
+  entry.id = item.id;
+  ASSERT_TRUE(wiredModels().transitions.installItem(entry, item, false));
+  TransitionKitRun run;
+  run.id = item.id;
+  const std::vector<float> values = services.kitShaderValues(run);
+  ASSERT_FALSE(values.empty());
+  EXPECT_FLOAT_EQ(values[0], 0.25f);
+  (void)wiredModels().transitions.remove(item.id);
+
+  run.id = QStringLiteral("kit:kutu/yok");
+  EXPECT_TRUE(services.kitShaderValues(run).empty());
+  EXPECT_FALSE(services.kitTextValue(run));
+}
+
+// At its start the studio removes the agent runs' folders an earlier studio
+// left in the temporary folder a day ago; a run's newer folder stays.
+TEST_F(StudioAdaptersTest, TheStartRemovesTheAgentRunFoldersAnEarlierStudioLeft) {
+  QTemporaryDir temp;
+  const QByteArray previous = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp.path()));
+  ASSERT_EQ(QDir::tempPath(), QDir(temp.path()).absolutePath());
+  const QString prefix = QString::fromLatin1(kAgentRunFolderPrefix);
+  const QString left = temp.filePath(prefix + QStringLiteral("eski"));
+  const QString running = temp.filePath(prefix + QStringLiteral("yeni"));
+  for (const QString& folder : {left, running}) ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/istek")));
+  std::filesystem::last_write_time(QFile::encodeName(left).toStdString(),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  removeLeftAgentRunFolders();
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_TRUE(QFileInfo::exists(running));
+  if (previous.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", previous);
+}
+
+// The start's data sources step reads the sources the user saved.
+TEST_F(StudioAdaptersTest, TheStartReadsTheSavedDataSources) {
+  DataSources& data = wiredModels().data;
+  DataSource saved;
+  saved.id = QUuid::createUuid();
+  saved.key = QStringLiteral("skor");
+  saved.url = QStringLiteral("pellavo://skor");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(data.filePath()).path()));
+  {
+    QFile file(data.filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeDataSources({saved}));
+  }
+  wiredParts().neighbours.services->startDataSources();
+  const auto& sources = data.sources();
+  EXPECT_TRUE(std::any_of(sources.begin(), sources.end(), [&](const DataSource& s) { return s.id == saved.id; }));
+  data.remove(saved.id);
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
   setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("PELLAVO_KEYCHAIN", "off", 0);
+  // Without a session bus address, libdbus in a process on a test's X server
+  // starts a bus through dbus-launch, which outlives the run; an address that
+  // leads nowhere stands in, unless the run has a bus of its own.
+  setenv("DBUS_SESSION_BUS_ADDRESS", (QByteArray("unix:path=") + runtime + "/no-session-bus").constData(), 0);
   TestApp app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -197,6 +197,8 @@ TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
       {{"--mattelab", "frames", empty_, out}, empty_, notAFolder},
       {{"--mattelab", "frames", noPictures, out}, noPictures, "The folder holds no picture that can be read."},
       {{"--alertlab", out, "boyle-bir-gorunum-yok"}, "boyle-bir-gorunum-yok", "No alert look of this name is installed."},
+      {{"--weblab", pipe_, out}, pipe_, notAFolder},
+      {{"--weblab", "hold", "webkit", empty_}, empty_, notAFolder},
   };
   for (const auto& c : own)
     runs.push_back({c.words.front(), c.path, c.why, QStringList{"-app.language", "en"} + c.words});

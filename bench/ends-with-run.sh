@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # Sourced first thing by a bench script (`source "$(dirname "$0")/ends-with-run.sh" "$@"`):
-# whatever ends the bench, its helpers end with it. The script runs again as
-# a child of this one, every process it starts carries a mark in its
+# whatever ends the bench, its helpers end with it. Run as a command, it does
+# the same for a bench executable: `bench/ends-with-run.sh build/bin/encoder_bench …`.
+# The script (or the command) runs again as a child of this one, every process it starts carries a mark in its
 # environment (the ones that leave their session with setsid too), and this
 # one only waits: SIGINT, SIGTERM or SIGHUP reach it at once, even while the
 # child waits on a long foreground command, and it ends every marked process
@@ -41,10 +43,17 @@ if [ -z "${PELLAVO_BENCH_RUN:-}" ]; then
   trap 'bench_end; exit 130' INT
   trap 'bench_end; exit 143' TERM
   trap 'bench_end; exit 129' HUP
-  bash "$0" "$@" <&0 &
+  if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    [ $# -gt 0 ] || { echo "usage: ends-with-run.sh COMMAND [ARGUMENT]..." >&2; exit 2; }
+    "$@" <&0 &
+  else
+    bash "$0" "$@" <&0 &
+  fi
   wait $!
   bench_status=$?
   # A helper the bench left behind (a server, a camera helper) ends too.
   bench_end
   exit "$bench_status"
 fi
+# Run as a command inside a run that is already marked: the command itself.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then exec "$@"; fi

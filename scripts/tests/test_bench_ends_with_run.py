@@ -77,6 +77,27 @@ class BenchEndsWithRun(unittest.TestCase):
                     time.sleep(0.05)
                 self.assertEqual([pid for pid in helpers if alive(pid)], [])
 
+    def test_a_bench_executable_run_through_it_ends_with_its_helpers(self):
+        helper = root / "bench" / "ends-with-run.sh"
+        body = 'bash -c \'trap "" TERM; exec sleep 300\' & echo "helper $!"; echo ready; exec sleep 300'
+        bench = subprocess.Popen([str(helper), "bash", "-c", body], stdout=subprocess.PIPE, text=True)
+        self.benches.append(bench)
+        helpers = []
+        for line in bench.stdout:
+            if line.startswith("helper "):
+                helpers.append(int(line.split()[1]))
+                self.started.append(helpers[-1])
+            if line.strip() == "ready":
+                break
+        self.assertEqual(len(helpers), 1)
+        bench.send_signal(signal.SIGTERM)
+        self.assertEqual(bench.wait(timeout=30), 143)
+        bench.stdout.close()
+        deadline = time.monotonic() + 10
+        while alive(helpers[0]) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(alive(helpers[0]))
+
     def test_a_bench_that_ends_by_itself_keeps_its_status(self):
         script = pathlib.Path(self.dir.name) / "short.sh"
         script.write_text('#!/usr/bin/env bash\nsource "%s" "$@"\nread -r word\necho "$word $1"\nexit 3\n'

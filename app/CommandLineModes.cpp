@@ -180,7 +180,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"threeBenchFlags", "--threebench", "DOC [SECONDS] [--fps N]", 1, "j"},
     {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1, "", "--layer j --bg j"},
     {"aiPickLab", "--aipickerlab", "[FOLDER]", 0, ""},
-    {"avsyncLab", "--avsynclab", "[PICTURE…]", 0, "p+"},
+    {"avsyncLab", "--avsynclab", "[PICTURE…]", 0, ""},
     {"shortVideoFlags", "--shortvideo", "VIDEO OUT [N]", 2, ""},
     {"shortVideoFlags", "--shorttake", "TAKE OUT [N]", 2, "t"},
     {"shortPerfFlags", "--shortperf", "FOLDER", 1, ""},

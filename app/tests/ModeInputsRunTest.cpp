@@ -198,6 +198,8 @@ TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
       {{"--mattelab", "frames", noPictures, out}, noPictures, "The folder holds no picture that can be read."},
       {{"--alertlab", out, "boyle-bir-gorunum-yok"}, "boyle-bir-gorunum-yok", "No alert look of this name is installed."},
       {{"--weblab", pipe_, out}, pipe_, notAFolder},
+      {{"--avsynclab", cut_.at('p')}, cut_.at('p'), cutWhy.at('p')},
+      {{"--avsynclab", noPictures + "/yok.png"}, noPictures + "/yok.png", "The file was not found."},
       {{"--weblab", "hold", "webkit", empty_}, empty_, notAFolder},
   };
   for (const auto& c : own)

@@ -195,7 +195,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"speechLabFlags", "--whispertest", "AUDIO [LANGUAGE] [--all]", 1, "m"},
     {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3, "m.j"},
     {"speechLabFlags", "--audioevents", "AUDIO", 1, "m"},
-    {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2, "m"},
+    {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2, ""},
     {"silenceLabFlags", "--silenceproject", "PARENT MEDIA", 2, ".m"},
     {"silenceLabFlags", "--silencelab", "OUT [MINUTES]", 1, ""},
     {"focusLabFlags", "--focuslab", "OUT DOC.json [DOC.json…]", 2, ".j"},

@@ -33,6 +33,7 @@
 #include "studio/recordcontrols/RecordLab.h"
 
 #include "editor/media/MediaProbe.h"
+#include "output/takes/TakeReader.h"
 #include "support/InputFile.h"
 #include "support/Localized.h"
 
@@ -177,11 +178,11 @@ constexpr ModeFlag kModeFlags[] = {
     {"chatLabFlags", "--alertlab", "FOLDER [LOOK]", 1, ""},
     {"chatLabFlags", "--chatlab", "FOLDER [PICTURE]", 1, ".p"},
     {"threeBenchFlags", "--threebench", "DOC [SECONDS] [--fps N]", 1, "j"},
-    {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1, ""},
+    {"threeSceneFlags", "--threescene", "OUT --layer DOC [--bg DOC] [SECONDS]", 1, "", "--layer j --bg j"},
     {"aiPickLab", "--aipickerlab", "[FOLDER]", 0, ""},
     {"avsyncLab", "--avsynclab", "[PICTURE…]", 0, ""},
     {"shortVideoFlags", "--shortvideo", "VIDEO OUT [N]", 2, ""},
-    {"shortVideoFlags", "--shorttake", "TAKE OUT [N]", 2, "d"},
+    {"shortVideoFlags", "--shorttake", "TAKE OUT [N]", 2, "t"},
     {"shortPerfFlags", "--shortperf", "FOLDER", 1, ""},
     {"shortLabFlags", "--shortlab", "FOLDER", 1, ""},
     {"shortCloudCheckFlags", "--shortcloudcheck", "", 0, ""},
@@ -192,26 +193,26 @@ constexpr ModeFlag kModeFlags[] = {
     {"speechLabFlags", "--framingtest", "", 0, ""},
     {"speechLabFlags", "--hallutest", "", 0, ""},
     {"speechLabFlags", "--whispertest", "AUDIO [LANGUAGE] [--all]", 1, "m"},
-    {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3, "m"},
+    {"speechLabFlags", "--upgradetest", "MEDIA PROJECT OLD", 3, "m.j"},
     {"speechLabFlags", "--audioevents", "AUDIO", 1, "m"},
     {"speechLabFlags", "--fillerreal", "MEDIA WORK [--trace] [--align]", 2, ""},
     {"silenceLabFlags", "--silenceproject", "PARENT MEDIA", 2, ".m"},
     {"silenceLabFlags", "--silencelab", "OUT [MINUTES]", 1, ""},
     {"focusLabFlags", "--focuslab", "OUT DOC.json [DOC.json…]", 2, ".j"},
-    {"runTakeFlags", "--runtake", "OUT THREE INTERACTION [SECONDS] [--bg BACKGROUND]", 3, ".jj"},
+    {"runTakeFlags", "--runtake", "OUT THREE INTERACTION [SECONDS] [--bg BACKGROUND]", 3, ".jj", "--bg j"},
     {"replayLabFlags", "--taketest", "OUT [SECONDS]", 1, ""},
     {"replayLabFlags", "--replaylab", "OUT [SECONDS]", 1, ""},
     {"recordLabFlags", "--recordlab", "FOLDER", 1, ""},
     {"editorTestFlags", "--editortest", "FOLDER FILE", 2, "d"},
     {"editorWindowFlags", "--editorwindow", "FOLDER OUT", 2, "d"},
-    {"scanCheckFlags", "--scancheck", "TAKE", 1, "d"},
-    {"scanCheckFlags", "--takeloop", "TAKE OUT MINUTES", 3, "d"},
-    {"editorCheckFlags", "--editorcheck", "TAKE [OUT]", 1, "d"},
+    {"scanCheckFlags", "--scancheck", "TAKE", 1, "t"},
+    {"scanCheckFlags", "--takeloop", "TAKE OUT MINUTES", 3, "t"},
+    {"editorCheckFlags", "--editorcheck", "TAKE [OUT]", 1, "t"},
     {"projectTestFlags", "--projecttest", "OUT MEDIA…", 2, ".m+"},
     {"mediaLabFlags", "--medialab", "OUT [MEDIA…]", 1, ".m+"},
     {"crashLabFlags", "--crashprompt", "PICTURE.png", 1, ""},
-    {"crashLabFlags", "--crashlab", "[VIDEO…]", 0, ""},
-    {"showLabFlags", "--showlab", "TAKE OUT", 2, "d"},
+    {"crashLabFlags", "--crashlab", "[VIDEO…]", 0, "m+"},
+    {"showLabFlags", "--showlab", "TAKE OUT", 2, "t"},
     {"brollLabFlags", "--brolllab", "WORK MAIN BROLL VERTICAL PHOTO [COLOUR]", 5, ".mmmm"},
     {"liveTestFlags", "--livetest-dyn", "SERVER,SERVER,SERVER KEY,KEY,KEY|-", 2, ""},
     {"liveTestFlags", "--livetest-dikey", "WIDE-SERVER TALL-SERVER KEY|- SECONDS FOLDER", 5, ""},
@@ -225,7 +226,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"verticalLabFlags", "--verticalvideo", "FOLDER FRAMES", 2, ".d"},
     {"verticalLabFlags", "--verticallab", "FOLDER PICTURE [PICTURE]", 2, ".pp"},
     {"secretLabFlags", "--secretlab", "FOLDER [IMAGE EXPECTATIONS]", 1, ".pf"},
-    {"trackLabFlags", "--tracklab", "FRAMES LENS-KIT FOLDER [FPS]", 3, "d"},
+    {"trackLabFlags", "--tracklab", "FRAMES LENS-KIT FOLDER [FPS]", 3, "dd"},
     {"updateLabFlags", "--modelfetch", "", 0, ""},
     {"updateLabFlags", "--removelab", "", 0, ""},
     {"updateLabFlags", "--fxlab", "", 0, ""},
@@ -331,43 +332,60 @@ void handOverWebLab(char** argv) {
   std::exit(1);
 }
 
+namespace {
+
+// Why a word read as a path of `kind` cannot be used, or none.
+std::optional<QString> refusalOf(char kind, const QString& path) {
+  std::optional<QString> why;
+  switch (kind) {
+    case 'f':
+    case 'j':
+    case 'p':
+      if (Result<void> checked = checkInputFile(path); !checked.ok()) why = checked.failure().message;
+      break;
+    case 'm':
+      if (auto media = readMedia(path); !media.ok()) why = media.failure().message;
+      break;
+    case 'd':
+    case 't':
+      if (Result<void> checked = checkInputFolder(path); !checked.ok()) why = checked.failure().message;
+      break;
+    default: break;
+  }
+  if (!why && kind == 't' && TakeReader::isEmptyTake(path)) why = localized("Kayıt boş kaldı.");
+  if (!why && kind == 'j') {
+    // Read whole: a document cut short parses no further than its cut.
+    QFile file(path);
+    QJsonParseError parsed{};
+    if (file.open(QIODevice::ReadOnly)) QJsonDocument::fromJson(file.readAll(), &parsed);
+    if (!file.isOpen() || parsed.error != QJsonParseError::NoError)
+      why = localized("Belge JSON olarak okunamadı: bozuk ya da yarıda kesilmiş.");
+  }
+  if (!why && kind == 'p' && QImageReader(path).read().isNull()) why = localized("Resim okunamadı.");
+  return why;
+}
+
+}  // namespace
+
 std::optional<QString> refusedInput(const CommandLine& line, const ModeFlag& flag) {
+  const QString flagText = QString::fromLatin1(flag.flag);
   const QString inputs = QString::fromLatin1(flag.inputs ? flag.inputs : "");
-  if (inputs.isEmpty()) return std::nullopt;
   const bool repeats = inputs.endsWith(QLatin1Char('+'));
   const QString kinds = repeats ? inputs.chopped(1) : inputs;
-  const QStringList words = line.valuesAfter(QString::fromLatin1(flag.flag));
-  for (qsizetype i = 0; i < words.size(); ++i) {
+  const QStringList words = line.valuesAfter(flagText);
+  for (qsizetype i = 0; i < words.size() && !kinds.isEmpty(); ++i) {
     if (i >= kinds.size() && !repeats) break;
     const char kind = kinds.at(std::min(i, kinds.size() - 1)).toLatin1();
     const QString& path = words[i];
     // A word with a leading "-" is an option of the mode, never a path.
     if (path.startsWith(QLatin1Char('-'))) continue;
-    std::optional<QString> why;
-    switch (kind) {
-      case 'f':
-      case 'j':
-      case 'p':
-        if (Result<void> checked = checkInputFile(path); !checked.ok()) why = checked.failure().message;
-        break;
-      case 'm':
-        if (auto media = readMedia(path); !media.ok()) why = media.failure().message;
-        break;
-      case 'd':
-        if (Result<void> checked = checkInputFolder(path); !checked.ok()) why = checked.failure().message;
-        break;
-      default: break;
-    }
-    if (!why && kind == 'j') {
-      // Read whole: a document cut short parses no further than its cut.
-      QFile file(path);
-      QJsonParseError parsed{};
-      if (file.open(QIODevice::ReadOnly)) QJsonDocument::fromJson(file.readAll(), &parsed);
-      if (!file.isOpen() || parsed.error != QJsonParseError::NoError)
-        why = localized("Belge JSON olarak okunamadı: bozuk ya da yarıda kesilmiş.");
-    }
-    if (!why && kind == 'p' && QImageReader(path).read().isNull()) why = localized("Resim okunamadı.");
-    if (why) return QStringLiteral("pellavo %1: %2: %3").arg(QString::fromLatin1(flag.flag), path, *why);
+    if (const auto why = refusalOf(kind, path)) return modeInputRefusal(flagText, path, *why);
+  }
+  const QStringList options = QString::fromLatin1(flag.options ? flag.options : "").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+    const std::optional<QString> path = line.value(options[i]);
+    if (!path || path->startsWith(QLatin1Char('-'))) continue;
+    if (const auto why = refusalOf(options[i + 1].at(0).toLatin1(), *path)) return modeInputRefusal(flagText, *path, *why);
   }
   return std::nullopt;
 }

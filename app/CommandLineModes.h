@@ -43,9 +43,13 @@ struct ModeFlag {
   qsizetype required;
   // What each word is, checked before the mode runs: one letter a word, in
   // order: 'f' a file, 'm' a media file, 'j' a JSON file, 'p' a picture, 'd'
-  // a folder to read, '.' anything else; a last '+' repeats the letter before
+  // a folder to read, 't' a take's folder (refused too when the take stayed
+  // empty), '.' anything else; a last '+' repeats the letter before
   // it for the words after. A word refused ends the run with one line and 1.
   const char* inputs;
+  // The options whose word is read as a path, as option and letter pairs
+  // ("--layer j --bg j"); checked the same way wherever they stand.
+  const char* options = nullptr;
 };
 // Every flag of every entry, the entries' own order kept within each.
 std::span<const ModeFlag> modeFlags();

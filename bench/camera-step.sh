@@ -12,6 +12,8 @@
 # Environment: PELLAVO_BENCH_CPUS, the pair (taskset -c list; default the
 # last two cores of the machine); PELLAVO_BENCH_WIDE, the cores of the
 # eight-core run (default all the machine's).
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/ends-with-run.sh" "$@"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}

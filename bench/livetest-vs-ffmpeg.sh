@@ -21,6 +21,8 @@
 # encoded (counted in its MP4 recording); the summary gives the ratio of the
 # medians, the ratio per encoded frame and whether every round encoded every
 # frame of the run.
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/ends-with-run.sh" "$@"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}

@@ -20,6 +20,8 @@
 #
 # Environment: PELLAVO_BENCH_CPUS, the cores both sides are pinned to
 # (taskset -c list); default the last two cores of the machine.
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/ends-with-run.sh" "$@"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}

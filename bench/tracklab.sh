@@ -5,6 +5,8 @@
 # longest face-mesh time of the frames that locked (target: under 40 ms).
 #
 #   bench/tracklab.sh [build folder, default build/]
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/ends-with-run.sh" "$@"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}

@@ -26,6 +26,8 @@
 # Frames are counted in what a private nginx on 127.0.0.1 recorded of each
 # stream, not in what the program says of itself. Rounds are interleaved (the
 # side that goes first rotates) and the load average is printed with each.
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/ends-with-run.sh" "$@"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,25 @@ Result<void> checkInputFolder(const QString& path) {
   if (!S_ISDIR(s.st_mode)) return refusal(localized("Bu bir klasör değil."), "not-folder", path);
   if (::access(name.constData(), R_OK | X_OK) != 0) return refusal(localized("Klasör okunamadı."), "unreadable", path);
   return success();
+}
+
+bool reusableLabFile(const QString& path) {
+  const Result<void> checked = checkInputFile(path);
+  if (checked.ok()) return true;
+  const QString& code = checked.failure().code;
+  if (code != QLatin1String("missing") && code != QLatin1String("folder")) (void)QFile::remove(path);
+  return false;
+}
+
+QString modeInputRefusal(const QString& flag, const QString& word, const QString& why) {
+  return QStringLiteral("pellavo %1: %2: %3").arg(flag, word, why);
+}
+
+int refuseModeInput(const QString& flag, const QString& word, const QString& why) {
+  const QByteArray line = modeInputRefusal(flag, word, why).toUtf8() + '\n';
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+  std::fflush(stderr);
+  return 1;
 }
 
 }  // namespace pellavo

@@ -21,4 +21,16 @@ Result<void> checkInputFile(const QString& path);
 // "unreadable".
 Result<void> checkInputFolder(const QString& path);
 
+// A file a lab made in an earlier run and would use again: true when it is
+// a regular file that reads and is not empty. Anything else standing there
+// that is no folder (a pipe, an empty or unreadable file) is removed, so the
+// lab makes it anew instead of waiting on it or reading nothing.
+bool reusableLabFile(const QString& path);
+
+// The one line a headless mode ends with when it refuses a word it was given:
+// "pellavo --flag: PATH: why". `refuseModeInput` writes it to standard error
+// and gives the mode's status, 1.
+QString modeInputRefusal(const QString& flag, const QString& word, const QString& why);
+int refuseModeInput(const QString& flag, const QString& word, const QString& why);
+
 }  // namespace pellavo

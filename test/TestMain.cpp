@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
   QDir().mkpath(QFile::decodeName(runtime));
   QFile::setPermissions(QFile::decodeName(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+  // Without a session bus address, libdbus in a process on a test's X server
+  // starts a bus through dbus-launch, which outlives the run; an address that
+  // leads nowhere stands in, unless the run has a bus of its own.
+  setenv("DBUS_SESSION_BUS_ADDRESS", (QByteArray("unix:path=") + runtime + "/no-session-bus").constData(), 0);
   // Models from the hub are fetched once into the user's own cache, which outlives every run's home.
   const QByteArray realHome = qgetenv("HOME");
   if (!realHome.isEmpty()) setenv("PELLAVO_TEST_MODELS", (realHome + "/.cache/pellavo/test-models").constData(), 0);

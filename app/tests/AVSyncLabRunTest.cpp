@@ -35,10 +35,12 @@ TEST(AVSyncLabRun, MeasuresTheSyntheticTakesAndNamesUnreadableImages) {
   ASSERT_TRUE(worst.hasMatch()) << lines[13].toStdString();
   EXPECT_LT(worst.captured(1).toDouble(), 35);
 
-  // Only exact lower-case ".jpg" and ".png" count; a missing file cannot be opened.
-  const QStringList withImages = runAVSyncLab(home.path(), {home.path() + "/yok.png", "yuz.JPG", "--x"}, &status);
+  // Only exact lower-case ".jpg" and ".png" count; a picture that is missing
+  // ends the lab before it measures anything.
+  const QStringList otherWords = runAVSyncLab(home.path(), {"yuz.JPG", "--x"}, &status);
   EXPECT_EQ(status, 0);
-  ASSERT_EQ(withImages.size(), 25) << withImages.join('\n').toStdString();
-  EXPECT_EQ(withImages[23], "DUDAK OKUMA (Vision, görsellerde)");
-  EXPECT_EQ(withImages[24], "  yok.png: açılamadı");
+  EXPECT_EQ(otherWords.size(), 23) << otherWords.join('\n').toStdString();
+  const QStringList missing = runAVSyncLab(home.path(), {home.path() + "/yok.png", "yuz.JPG"}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(missing, QStringList{});
 }

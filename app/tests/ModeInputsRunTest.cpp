@@ -1,9 +1,12 @@
 // Every headless mode that reads a path, run as the studio binary with a
 // path it must refuse: a named pipe (which an open would wait on forever), a
-// folder, an empty file and a file cut short. Each must end with status 1 and
-// one line naming the mode, the path and why, before its work begins.
+// folder, an empty file and a file cut short, as a word of its own or as the
+// word of an option. Each must end with status 1 and one line naming the
+// mode, the path and why, before its work begins.
 
 #include "app/CommandLineModes.h"
+#include "output/takes/Take.h"
+#include "test/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,8 +57,13 @@ class ModeInputs : public ::testing::Test {
                             "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac",
                             "-shortest", movie});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().constData();
+    whole_['m'] = movie;
     cut_['m'] = d.filePath("yarim.mp4");
     ASSERT_TRUE(write(cut_['m'], read(movie).left(read(movie).size() / 2)));
+    whole_['j'] = whole_['f'] = d.filePath("tam.json");
+    ASSERT_TRUE(write(whole_['j'], R"({"kit": 1})"));
+    whole_['d'] = d.filePath("tam");
+    ASSERT_TRUE(d.mkpath("tam"));
     cut_['j'] = d.filePath("yarim.json");
     ASSERT_TRUE(write(cut_['j'], R"({"kit": 1, "type": "moment", "name": "Bir", "tracks": {"gray": [{"t": 0,)"));
     const QString picture = d.filePath("tam.png");
@@ -62,6 +71,21 @@ class ModeInputs : public ::testing::Test {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) image.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
     ASSERT_TRUE(image.save(picture));
+    whole_['p'] = picture;
+    // A take stopped before any picture reached its program file, as the
+    // studio's own take writer leaves it: frames in its log, none in its file.
+    emptyTake_ = d.filePath("bos-kayit");
+    auto take = Take::init(emptyTake_, QStringLiteral("Kayıt"), false, {640, 360}, false);
+    ASSERT_TRUE(take);
+    take->start({});
+    for (int n = 0; n < 30; ++n) {
+      TakeProgramFrame frame;
+      frame.time = 100.0 + n / 30.0;
+      take->handleProgramFrame(frame);
+    }
+    std::atomic<bool> stopped{false};
+    take->stop(100.0, [&stopped](const Result<QString>&) { stopped = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }, 60));
     cut_['p'] = d.filePath("yarim.png");
     ASSERT_TRUE(write(cut_['p'], read(picture).left(read(picture).size() / 2)));
   }
@@ -88,8 +112,8 @@ class ModeInputs : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
-  QString pipe_, folder_, empty_;
-  std::map<char, QString> cut_;
+  QString pipe_, folder_, empty_, emptyTake_;
+  std::map<char, QString> whole_, cut_;
 };
 
 TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
@@ -117,6 +141,8 @@ TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
     std::vector<std::pair<QString, QString>> bad;  // path, why
     if (kind == 'd') {
       bad = {{pipe_, notAFolder}, {empty_, notAFolder}};
+    } else if (kind == 't') {
+      bad = {{pipe_, notAFolder}, {empty_, notAFolder}, {emptyTake_, "The recording stayed empty: no picture reached the file."}};
     } else {
       bad = {{pipe_, notAFile}, {folder_, aFolder}, {empty_, emptyFile}};
       if (cutWhy.count(kind)) bad.push_back({cut_.at(kind), cutWhy.at(kind)});
@@ -131,6 +157,53 @@ TEST_F(ModeInputs, EveryModeRefusesAPathItCannotReadWithOneLineAndStatusOne) {
     }
   }
   EXPECT_GE(modes, 35);  // the table's readers, so that a lost letter column shows
+
+  // An option's path is refused the same way, its mode's own words whole.
+  int options = 0;
+  for (const ModeFlag& flag : modeFlags()) {
+    const QStringList pairs = QString::fromLatin1(flag.options ? flag.options : "").split(' ', Qt::SkipEmptyParts);
+    for (qsizetype o = 0; o + 1 < pairs.size(); o += 2) {
+      ++options;
+      QStringList words;
+      const QByteArray inputs(flag.inputs);
+      for (qsizetype i = 0; i < flag.required; ++i) {
+        const char kind = inputs.isEmpty() ? '.' : inputs[std::min(i, inputs.size() - 1)];
+        words << (whole_.count(kind) ? whole_.at(kind) : QDir(dir_.path()).filePath(QStringLiteral("cikti-%1").arg(i)));
+      }
+      for (const auto& [path, why] : std::vector<std::pair<QString, QString>>{
+               {pipe_, notAFile}, {folder_, aFolder}, {empty_, emptyFile}, {cut_.at('j'), cutWhy.at('j')}}) {
+        QStringList args = QStringList{"-app.language", "en", QString::fromLatin1(flag.flag)} + words;
+        args << pairs[o] << path;
+        runs.push_back({QString::fromLatin1(flag.flag), path, why, args});
+      }
+    }
+  }
+  EXPECT_GE(options, 3);
+
+  // Modes whose word is judged by another word or by what is installed.
+  const QString noPictures = QDir(dir_.path()).filePath("resimsiz");
+  ASSERT_TRUE(QDir().mkpath(noPictures));
+  const QString out = QDir(dir_.path()).filePath("cikti");
+  const struct {
+    QStringList words;
+    QString path;
+    QString why;
+  } own[] = {
+      {{"--mattelab", "synth", pipe_, out}, pipe_, notAFile},
+      {{"--mattelab", "synthwide", folder_, out}, folder_, aFolder},
+      {{"--mattelab", "synth", empty_, out}, empty_, emptyFile},
+      {{"--mattelab", "synth", cut_.at('p'), out}, cut_.at('p'), cutWhy.at('p')},
+      {{"--mattelab", "frames", pipe_, out}, pipe_, notAFolder},
+      {{"--mattelab", "frames", empty_, out}, empty_, notAFolder},
+      {{"--mattelab", "frames", noPictures, out}, noPictures, "The folder holds no picture that can be read."},
+      {{"--alertlab", out, "boyle-bir-gorunum-yok"}, "boyle-bir-gorunum-yok", "No alert look of this name is installed."},
+      {{"--weblab", pipe_, out}, pipe_, notAFolder},
+      {{"--avsynclab", cut_.at('p')}, cut_.at('p'), cutWhy.at('p')},
+      {{"--avsynclab", noPictures + "/yok.png"}, noPictures + "/yok.png", "The file was not found."},
+      {{"--weblab", "hold", "webkit", empty_}, empty_, notAFolder},
+  };
+  for (const auto& c : own)
+    runs.push_back({c.words.front(), c.path, c.why, QStringList{"-app.language", "en"} + c.words});
 
   // A few studios at a time: each is a whole process of the studio.
   constexpr size_t kAtOnce = 4;

@@ -413,9 +413,12 @@ TEST(SpeechLabsRun, FillerLabOnARecordingKeepsItsWorkForTheNextRun) {
   EXPECT_FALSE(second.out.contains(QStringLiteral("çözümleme "))) << second.out.toStdString();
   EXPECT_TRUE(second.out.contains(QStringLiteral("\nhizalama: 0 kelime · değişen 0 (başı 0, sonu 0)"))) << second.out.toStdString();
 
-  ModeRun missing = runStudio({"--fillerreal", dir.filePath(QStringLiteral("yok.wav")), dir.filePath(QStringLiteral("is2"))});
-  EXPECT_EQ(missing.status, 0);
-  EXPECT_TRUE(missing.out.startsWith(QStringLiteral("ses çıkarılamadı: "))) << missing.out.toStdString();
+  // Without a stored sound, media that is not there ends the run at once, saying so.
+  const QString gone = dir.filePath(QStringLiteral("yok.wav"));
+  ModeRun missing = runStudio({"--fillerreal", gone, dir.filePath(QStringLiteral("is2"))});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.contains(QStringLiteral("pellavo --fillerreal: %1: ").arg(gone))) << missing.err.toStdString();
+  EXPECT_EQ(missing.out, QString());
 }
 
 TEST(SpeechLabsRun, SilenceProjectMakesAnEditorProjectOrSaysItCannot) {
@@ -465,9 +468,11 @@ TEST(SpeechLabsRun, UpgradeCheckBringsAnOldAnalysisUpToDate) {
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("{bozuk");
   broken.close();
+  // An old analysis that does not read is refused before the check begins.
   ModeRun none = runStudio({"--upgradetest", media, project, broken.fileName()});
-  EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("eski çözümleme yok"));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_TRUE(none.err.contains(QStringLiteral("pellavo --upgradetest: %1: ").arg(broken.fileName()))) << none.err.toStdString();
+  EXPECT_EQ(none.out, QString());
 }
 
 }  // namespace

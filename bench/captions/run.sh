@@ -8,6 +8,8 @@
 #   bench/captions/run.sh BUILD MODEL_FOLDER [MINUTES]
 #
 # Each pair of cores is taken from 2-14; the runs go side by side.
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/../ends-with-run.sh" "$@"
 set -euo pipefail
 build=$1 model=$2 minutes=${3:-5}
 seconds=$(awk "BEGIN { print int($minutes * 60 + 40) }")

@@ -17,6 +17,8 @@
 #   PELLAVO_SPEECH_CORPUS_GIT=URL-or-git-folder        where the repository is read from
 #
 # Exit status: 0 ready, 2 the repository cannot be reached, 1 anything else.
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/../ends-with-run.sh" "$@"
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 commit=6785f863fec9770151abfe50a5e3e3787fd20ba2

@@ -21,6 +21,8 @@
 #   CPUS=4,5 picks the two cores (never 0 and 1, kept for timing runs)
 #   SIDES=ours,transformers,onnxruntime adds onnxruntime (whisper-base only)
 #   SAVE=DIR keeps every run's words and seconds in DIR
+# Its helpers end with it, whatever ends it.
+source "$(dirname "$0")/../ends-with-run.sh" "$@"
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${PELLAVO_BUILD_DIR:-$root/build}

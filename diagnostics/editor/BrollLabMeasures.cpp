@@ -13,8 +13,8 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/PictureScaler.h"
+#include "support/InputFile.h"
 
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QTransform>
@@ -68,7 +68,7 @@ int regionMean(const std::optional<QImage>& picture, double x, double y, double 
 
 QString labToneFile(const QDir& folder, double seconds) {
   const QString path = folder.filePath(QStringLiteral("ton-%1.caf").arg(qint64(std::trunc(seconds))));
-  if (!QFileInfo::exists(path)) (void)EditorLab::writeTone(path, seconds, 330, 0.3);
+  if (!reusableLabFile(path)) (void)EditorLab::writeTone(path, seconds, 330, 0.3);
   return path;
 }
 

@@ -318,7 +318,13 @@ TEST(RunTake, ItemDocumentsAreReadAndTheirFailuresSaid) {
   EXPECT_EQ(invalid.exitCode, 1);
   EXPECT_TRUE(invalid.err.contains("pellavo --runtake: " + broken.toUtf8() + ": ")) << invalid.err.constData();
 
-  const ToolResult background = pellavo({"--runtake", out, sample, sample, "--bg", broken});
+  // A background cut short is refused before the run as well; one that
+  // reads but is no background, by the run.
+  const ToolResult cutBackground = pellavo({"--runtake", out, sample, sample, "--bg", broken});
+  EXPECT_EQ(cutBackground.exitCode, 1);
+  EXPECT_TRUE(cutBackground.err.contains("pellavo --runtake: " + broken.toUtf8() + ": ")) << cutBackground.err.constData();
+  EXPECT_TRUE(QDir(out + "/eski").exists());
+  const ToolResult background = pellavo({"--runtake", out, sample, sample, "--bg", sample});
   EXPECT_EQ(background.exitCode, 1);
   EXPECT_TRUE(background.out.startsWith("arka plan okunamadı: ")) << background.out.constData();
 }

@@ -9,6 +9,7 @@
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
+#include "output/takes/TakeReader.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -229,6 +230,11 @@ EditorWindow* open(const QString& folder, std::optional<QRect> frame) {
       !dir.exists(QStringLiteral("kisa.json"))) {
     editorAlert(localized("Bu klasör bir Pellavo kaydı ya da projesi değil."),
                 localized("Bir kayıt klasörü ya da .pellavo projesi seç."));
+    return nullptr;
+  }
+  if (dir.exists(QStringLiteral("take.json")) && TakeReader::isEmptyTake(key)) {
+    editorAlert(localized("Kayıt boş kaldı."),
+                localized("Kayıt, dosyaya tek bir görüntü yazılmadan bitti; düzenlenecek bir şey yok. Kaynakları klasöründe duruyor."));
     return nullptr;
   }
   auto doc = EditorDocument::open(key, windowLibraries());

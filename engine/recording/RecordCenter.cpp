@@ -3,6 +3,7 @@
 #include "audio/engine/AudioCenter.h"
 #include "output/encoder/LiveOutput.h"
 #include "output/takes/TakeFolderName.h"
+#include "output/takes/TakeReader.h"
 #include "output/takes/TakeRepair.h"
 #include "platform/MainThread.h"
 #include "engine/compositor/Compositor.h"
@@ -94,7 +95,9 @@ RecordCenter::RecordCenter(RecordServices neighbours, QObject* parent)
   // The last take outlives the run, so File offers it again after a restart;
   // a folder removed or emptied since is not offered.
   const QString last = readSetting(Defaults::shared(), keys::recordLast);
-  if (!last.isEmpty() && QFileInfo::exists(QDir(last).filePath(QStringLiteral("take.json")))) lastTake_ = last;
+  if (!last.isEmpty() && QFileInfo::exists(QDir(last).filePath(QStringLiteral("take.json"))) &&
+      !TakeReader::isEmptyTake(last))
+    lastTake_ = last;
 }
 
 RecordCenter::~RecordCenter() {

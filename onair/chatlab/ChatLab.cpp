@@ -13,6 +13,8 @@
 #include "studio/widgets/Appearance.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "support/Defaults.h"
+#include "support/InputFile.h"
+#include "support/Localized.h"
 
 #include <QDir>
 #include <QLayout>
@@ -126,12 +128,17 @@ int runChatLab(const QString& folder, const std::optional<QString>& background) 
 }
 
 int runAlertLab(const QString& folder, const std::optional<QString>& look) {
+  // A chosen look is given to the lab's own overlays, never stored in the user's settings;
+  // one that is not installed is refused rather than drawn as the default.
+  std::shared_ptr<const AlertItem> fixed;
+  if (look) {
+    // The library falls back to its first look; the lab draws only the one asked for.
+    auto item = AlertLibrary::shared().find(*look);
+    if (!item || item->id != *look) return refuseModeInput(QStringLiteral("--alertlab"), *look, localized("Bu adla yüklü bir uyarı görünümü yok."));
+    fixed = std::make_shared<const AlertItem>(std::move(*item));
+  }
   QDir().mkpath(folder);
   const QDir dir(folder);
-  // A chosen look is given to the lab's own overlays, never stored in the user's settings.
-  std::shared_ptr<const AlertItem> fixed;
-  if (look)
-    if (auto item = AlertLibrary::shared().find(*look)) fixed = std::make_shared<const AlertItem>(std::move(*item));
   auto overlayFor = [&fixed] {
     auto overlay = std::make_unique<LiveOverlay>();
     if (fixed) overlay->setAlertItem(fixed);

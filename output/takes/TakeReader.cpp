@@ -161,6 +161,13 @@ Result<std::unique_ptr<TakeReader>> TakeReader::open(const QString& folder, bool
   return reader;
 }
 
+bool TakeReader::isEmptyTake(const QString& folder) {
+  const auto json = readJsonFile(folder + QStringLiteral("/take.json"));
+  if (!json) return false;
+  const auto manifest = TakeFormat::Manifest::fromJson(*json);
+  return manifest && manifest->empty;
+}
+
 void TakeReader::scan() {
   const std::string_view all(text_.constData(), static_cast<size_t>(text_.size()));
   for (size_t from = 0; from < all.size();) {

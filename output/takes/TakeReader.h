@@ -36,6 +36,10 @@ class TakeReader {
   // cannot be read. With `backgroundFrames` the frame pass runs on a thread
   // of its own; waitForFrames() blocks until it is done.
   static Result<std::unique_ptr<TakeReader>> open(const QString& folder, bool backgroundFrames);
+  // True when the folder's take.json reads and says the take ended before a
+  // picture reached its program file. Such a take keeps its decision list
+  // and sources, but the studio never offers it as a recording to edit.
+  static bool isEmptyTake(const QString& folder);
   ~TakeReader();
   TakeReader(const TakeReader&) = delete;
   TakeReader& operator=(const TakeReader&) = delete;

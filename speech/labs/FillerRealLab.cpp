@@ -3,11 +3,11 @@
 
 #include "speech/labs/SilenceLab.h"
 #include "speech/silencecut/SilenceCutJson.h"
+#include "support/InputFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,7 +57,7 @@ QByteArray FillerRealLab::featureFile(const SilenceCut::Features& f) {
 void FillerRealLab::run(const QString& media, const QString& folder, bool trace, bool align) {
   const QDir dir(folder);
   const QString wave = dir.filePath(QStringLiteral("ses.wav"));
-  if (!QFileInfo::exists(wave)) {
+  if (!reusableLabFile(wave)) {
     auto extracted = SilenceCut::extractAudio(media, wave);
     if (!extracted) {
       const Failure& f = extracted.failure();

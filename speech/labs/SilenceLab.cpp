@@ -3,11 +3,11 @@
 #include "platform/MediaClock.h"
 #include "speech/whisper/FloatWave.h"
 #include "support/Defaults.h"
+#include "support/InputFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -69,7 +69,7 @@ QString SilenceLab::sentenceFile(const QString& sentence, const QString& folder,
 std::vector<float> SilenceLab::say(const QString& sentence, const QString& folder, const QString& voice) {
   const QString file = sentenceFile(sentence, folder, voice);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!QFileInfo::exists(file)) synthesiseSentence(sentence, voice, file);
+    if (!reusableLabFile(file)) synthesiseSentence(sentence, voice, file);
   }
   auto samples = SilenceCut::readMono16k(file);
   if (!samples) return {};

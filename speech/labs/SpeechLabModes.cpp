@@ -7,6 +7,7 @@
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/Defaults.h"
+#include "support/InputFile.h"
 #include "support/Localized.h"
 #include "support/SettingsKeys.h"
 
@@ -444,6 +445,10 @@ std::optional<int> SilenceLab::dispatchChecks(const CommandLine& line) {
   if (auto a = flagArguments(line, QStringLiteral("--fillerreal"), 2)) {
     unbufferedOutput();
     QDir().mkpath(a->at(1));
+    // The sound an earlier run stored stands in for the media; without it the media must read.
+    if (!reusableLabFile(QDir(a->at(1)).filePath(QStringLiteral("ses.wav"))))
+      if (const auto checked = checkInputFile(a->at(0)); !checked.ok())
+        return refuseModeInput(QStringLiteral("--fillerreal"), a->at(0), checked.failure().message);
     const bool trace = line.has(QStringLiteral("--trace")), align = line.has(QStringLiteral("--align"));
     return runHeadless([a, trace, align] { FillerRealLab::run(a->at(0), a->at(1), trace, align); });
   }

@@ -14,6 +14,10 @@ QProcessEnvironment harnessEnvironment(const QString& home, const QString& bench
   env.insert("XDG_STATE_HOME", dir.filePath("state"));
   env.insert("XDG_RUNTIME_DIR", home);
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  // A session bus address that leads nowhere: with none at all, a studio on a
+  // test's X server has libdbus start a bus through dbus-launch, which
+  // outlives the test. A test that wants a bus puts its own address here.
+  env.insert("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + dir.filePath("no-session-bus"));
   if (qEnvironmentVariableIsSet("PELLAVO_RESOURCES"))
     env.insert("PELLAVO_RESOURCES", qEnvironmentVariable("PELLAVO_RESOURCES"));
   env.insert("PELLAVO_BENCH", bench);

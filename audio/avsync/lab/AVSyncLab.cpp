@@ -2,6 +2,8 @@
 
 #include "audio/avsync/LipReader.h"
 #include "platform/picture/ImageCover.h"
+#include "support/InputFile.h"
+#include "support/Localized.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -221,15 +223,23 @@ std::optional<int> avsyncLab(const CommandLine& line) {
   const QStringList& args = line.arguments();
   const qsizetype at = args.indexOf(QStringLiteral("--avsynclab"));
   if (at < 0) return std::nullopt;
+  // Only the words that name a picture are pictures (settings words may
+  // follow the flag); each is checked before the lab starts.
+  QStringList images;
+  for (qsizetype i = at + 1; i < args.size(); ++i)
+    if (args[i].endsWith(QStringLiteral(".jpg")) || args[i].endsWith(QStringLiteral(".png"))) images << args[i];
+  for (const QString& path : images) {
+    if (const auto checked = checkInputFile(path); !checked.ok())
+      return refuseModeInput(QStringLiteral("--avsynclab"), path, checked.failure().message);
+    if (QImageReader(path).read().isNull())
+      return refuseModeInput(QStringLiteral("--avsynclab"), path, localized("Resim okunamadı."));
+  }
   std::random_device device;
   std::mt19937_64 engine(device());
   const AVSyncLab::Random random = [&engine](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, std::nextafter(hi, hi + 1))(engine);
   };
   for (const QString& text : AVSyncLab::syntheticReport(random)) avsyncPrint(text);
-  QStringList images;
-  for (qsizetype i = at + 1; i < args.size(); ++i)
-    if (args[i].endsWith(QStringLiteral(".jpg")) || args[i].endsWith(QStringLiteral(".png"))) images << args[i];
   if (!images.isEmpty()) {
     avsyncPrint(QStringLiteral("DUDAK OKUMA (Vision, görsellerde)"));
     for (const QString& path : images) readLips(path);

@@ -28,6 +28,7 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
 #include "support/Defaults.h"
+#include "support/InputFile.h"
 #include "support/SettingsKeys.h"
 
 #include <QApplication>
@@ -315,7 +316,7 @@ void checkCaptionedTake(Report& report, const QString& folder, const EditorLibra
 int runLab(const QString& folder, const EditorLibraries& libraries) {
   Report report;
   const QString video = QDir(folder).filePath(QStringLiteral("konusma.mp4"));
-  const bool talk = QFileInfo::exists(video) ||
+  const bool talk = reusableLabFile(video) ||
                     lab::makeTalkVideo(video, kTalkSeconds, QDir(folder).filePath(QStringLiteral("cumleler")));
   report.check(talk, QStringLiteral("%1 sn İngilizce konuşma ve yüz resmi").arg(kTalkSeconds),
                QStringLiteral("espeak-ng ya da ffmpeg çalışmadı"));

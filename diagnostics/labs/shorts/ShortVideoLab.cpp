@@ -12,6 +12,7 @@
 #include "editor/model/ShortInfo.h"
 #include "platform/MediaClock.h"
 #include "support/Localized.h"
+#include "support/InputFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ std::optional<int> shortPerfFlags(const CommandLine& line, const EditorLibraries
   if (const std::vector<ListedShort> listed = ShortInfo::list(project); !listed.empty()) made = listed.front().url;
   if (!made) {
     const QString video = QDir(folder).filePath(QStringLiteral("konusma.mp4"));
-    if (!QFileInfo::exists(video) && !lab::makeTalkVideo(video, 60, QDir(folder).filePath(QStringLiteral("cumleler"))))
+    if (!reusableLabFile(video) && !lab::makeTalkVideo(video, 60, QDir(folder).filePath(QStringLiteral("cumleler"))))
       return failed(QStringLiteral("deneme videosu yapılamadı (espeak-ng, ffmpeg)"));
     QDir(project).removeRecursively();
     if (!EditorDocument::createProject(QStringLiteral("proje"), {video}, folder))

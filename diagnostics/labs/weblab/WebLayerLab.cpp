@@ -5,6 +5,7 @@
 #include "diagnostics/labs/weblab/NativeStep.h"
 #include "diagnostics/labs/weblab/QuizReplay.h"
 #include "diagnostics/labs/weblab/WebLabRunner.h"
+#include "support/InputFile.h"
 
 #include <QDir>
 
@@ -57,11 +58,17 @@ std::optional<int> webLayerLab(const CommandLine& line) {
       const qsizetype next = a.at + 3;
       const bool named = a.second == QLatin1String("webkit") && next < arguments.size() &&
                          !(next == arguments.size() - 1 && number(arguments[next]));
+      if (named)
+        if (const auto checked = checkInputFolder(arguments[next]); !checked.ok())
+          return refuseModeInput(QStringLiteral("--weblab"), arguments[next], checked.failure().message);
       Runner runner(absolute(named ? arguments[next] : QStringLiteral(".")), QStringLiteral("/tmp"));
       runner.holdWebKit(seconds);
     }
     return 0;
   }
+  // The pages are read from their folder, checked before the engine opens anything in it.
+  if (const auto checked = checkInputFolder(a.first); !checked.ok())
+    return refuseModeInput(QStringLiteral("--weblab"), a.first, checked.failure().message);
   const QString out = absolute(a.second);
   Runner runner(absolute(a.first), out);
   if (occlusionChild()) {

@@ -18,6 +18,7 @@
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "engine/content/DrawnContent.h"
+#include "output/takes/Take.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace pellavo {
@@ -94,6 +96,22 @@ TEST(EditorWindows, OpenTable) {
   ASSERT_TRUE(project);
   const QString none = dir.filePath("hiçbiri");
   QDir().mkpath(none);
+  // Stopped before a picture reached its program file, as the take writer
+  // leaves it: its decision list has frames, its file none.
+  const QString emptyTake = dir.filePath("Boş kayıt");
+  {
+    auto written = Take::init(emptyTake, "Kayıt", false, {640, 360}, false);
+    ASSERT_TRUE(written);
+    written->start({});
+    for (int n = 0; n < 30; ++n) {
+      TakeProgramFrame frame;
+      frame.time = 100.0 + n / 30.0;
+      written->handleProgramFrame(frame);
+    }
+    std::atomic<bool> stopped{false};
+    written->stop(100.0, [&](const Result<QString>&) { stopped = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return stopped.load(); }, 60));
+  }
   const QString broken = dir.filePath("Bozuk.pellavo");
   QDir().mkpath(broken);
   QFile f(broken + "/proje.json");
@@ -109,6 +127,7 @@ TEST(EditorWindows, OpenTable) {
   };
   for (const Case& c : {Case{"a take", take, true, ""}, Case{"a project", *project, true, ""},
                         Case{"neither", none, false, "Bu klasör bir Pellavo kaydı ya da projesi değil."},
+                        Case{"an empty take", emptyTake, false, "Kayıt boş kaldı."},
                         Case{"a broken project", broken, false, "Açılamadı."}}) {
     SCOPED_TRACE(c.name);
     alerts.seen.clear();

@@ -10,6 +10,7 @@
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "support/Localized.h"
+#include "support/SettingsKeys.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/livedata/LiveSnapshot.h"
 #include "engine/livedata/testing/DataStandIn.h"
@@ -96,6 +97,9 @@ TEST_F(RecordCenterTest, OwnEncoderRecordsUntilStoppedAndKeepsTheLastTake) {
   EXPECT_TRUE(manifest->finished);
   EXPECT_TRUE(manifest->empty);
   EXPECT_FALSE(manifest->program);
+  // Nor after a restart, should the setting still name it.
+  ASSERT_TRUE(writeSetting(Defaults::shared(), keys::recordLast, folder).ok());
+  EXPECT_FALSE(RecordCenter(n).lastTake());
 
   // Saved: the next start makes a new folder in the same minute.
   center.startRecording();

@@ -68,7 +68,7 @@ TEST(ChatLab, AFlagWithoutItsArgumentIsPassedOver) {
 TEST(ChatLab, AlertLabKeepsTheChosenLookOutOfTheUsersSettings) {
   QTemporaryDir dir;
   testing::internal::CaptureStdout();
-  const auto status = chatOverlayLabFlags(CommandLine({"--alertlab", dir.filePath("uyari"), "kit:alarm"}));
+  const auto status = chatOverlayLabFlags(CommandLine({"--alertlab", dir.filePath("uyari"), "builtin:alert/kart"}));
   const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
   ASSERT_EQ(status, 0);
   EXPECT_FALSE(Defaults::shared().contains(QStringLiteral("live.alertLook")));

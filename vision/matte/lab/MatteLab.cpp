@@ -4,6 +4,8 @@
 #include "platform/picture/PictureRenderer.h"
 #include "vision/matte/MatteOps.h"
 #include "vision/matte/PersonMatte.h"
+#include "support/InputFile.h"
+#include "support/Localized.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -441,13 +443,25 @@ std::optional<int> matteLabFlags(const CommandLine& line) {
   const QString mode = args[at + 1];
   const QString input = args[at + 2];
   const QString output = args[at + 3];
-  QDir().mkpath(output);
+  // The input is a still for the synthetic modes and a folder of frames
+  // otherwise; either is checked before anything opens it.
+  const QString flag = QStringLiteral("--mattelab");
+  const bool synthetic = mode.startsWith(QLatin1String("synth"));
+  if (synthetic) {
+    if (const auto checked = checkInputFile(input); !checked.ok())
+      return refuseModeInput(flag, input, checked.failure().message);
+    if (QImageReader(input).read().isNull()) return refuseModeInput(flag, input, localized("Resim okunamadı."));
+  } else if (const auto checked = checkInputFolder(input); !checked.ok()) {
+    return refuseModeInput(flag, input, checked.failure().message);
+  }
   std::optional<MatteLabSequence> sequence;
-  if (mode.startsWith(QLatin1String("synth"))) {
+  if (synthetic) {
     sequence = matteLabSynthetic(input, mode == QLatin1String("synthwide"));
   } else {
     sequence = matteLabFolder(input);
+    if (sequence->frames.empty()) return refuseModeInput(flag, input, localized("Klasörde okunan bir resim yok."));
   }
+  QDir().mkpath(output);
   if (!sequence || sequence->frames.empty()) {
     say(QStringLiteral("dizi okunamadı"));
     return 1;

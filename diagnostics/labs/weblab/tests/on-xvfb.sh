@@ -14,7 +14,11 @@ if [ -z "$number" ]; then
   echo "on-xvfb: the X server did not start" >&2
   exit 1
 fi
-env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$@"
+# A session bus of the run's own, ended with it: without one, a program on
+# the display has libdbus start one through dbus-launch, which outlives the run.
+bus=()
+if command -v dbus-run-session > /dev/null; then bus=(dbus-run-session --); fi
+env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb "${bus[@]}" "$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null

@@ -61,9 +61,13 @@ QString shortOpeningTitle(const ShortFinder::Candidate& c, const std::vector<std
   // The post text is a paragraph: its first sentence is the summary a title takes.
   QString post = c.postText.section(QRegularExpression(QStringLiteral("[.!?…\\n]")), 0, 0).trimmed();
   if (post.size() > 60) post.clear();
-  // Keywords are left out: a row of content words reads as a tag list, not as a title, and no
-  // opening title is better than a weak one over the short's first seconds.
-  for (const QString& line : {c.hookLine.trimmed(), c.title.trimmed(), post})
+  QStringList keywords;
+  for (const QString& k : c.keywords) {
+    if (keywords.size() == 3) break;
+    if (!k.trimmed().isEmpty()) keywords << k.trimmed();
+  }
+  const QString joined = keywords.size() >= 2 ? keywords.join(QStringLiteral(" · ")) : QString();
+  for (const QString& line : {c.hookLine.trimmed(), c.title.trimmed(), post, joined})
     if (!line.isEmpty() && !repeatsSpokenWords(line, c.text, spoken)) return line;
   return {};
 }

@@ -18,9 +18,9 @@ namespace pellavo::shorts {
 bool repeatsSpokenWords(const QString& line, const QString& text,
                         const std::vector<std::vector<SilenceCut::Span>>& spoken);
 
-// The first of the candidate's hook line, title and its post text's first
-// sentence that does not repeat what is said in the candidate; empty when
-// every one does. `spoken` holds the words the
+// The first of the candidate's hook line, title, post text and keywords
+// (three at most, joined by " · ") that does not repeat what is said in
+// the candidate; empty when every one does. `spoken` holds the words the
 // short's stretch has, as heard and as corrected.
 QString shortOpeningTitle(const ShortFinder::Candidate& candidate,
                      const std::vector<std::vector<SilenceCut::Span>>& spoken);

@@ -130,8 +130,14 @@ struct SilenceCut {
 
   // ---- The vowel layer: sustained voiced sounds and quiet stretches
 
-  // The file's sound as 16 kHz mono floats.
+  // The file's sound as 16 kHz mono floats. Whole: for short sounds only.
   static Result<std::vector<float>> readMono16k(const QString& path);
+  // The same handed over a decoded block at a time, in order, so that what
+  // analyses a long recording holds follows its window, not the file.
+  using BlockFn = std::function<void(const float* samples, size_t count)>;
+  static Result<void> readMono16k(const QString& path, const BlockFn& block);
+  // The length its container gives, without decoding; none when it gives none.
+  static std::optional<double> soundSeconds(const QString& path);
   struct Features {
     std::vector<double> level;      // dB per 10 ms frame of 25 ms
     std::vector<float> regularity;  // best normalised autocorrelation

@@ -53,6 +53,19 @@ void addWords(Analysis& a, const QString& wav, const QString& locale, const QStr
   if (a.textBy == key) a.textLanguage = told;
 }
 
+// The language the stand-in recogniser is asked to hear in: none when a
+// Whisper model will give the words, so that one recogniser, not two, runs
+// over the recording.
+std::optional<QString> standInLocale(const std::optional<QString>& locale, const std::optional<QString>& key) {
+  return key ? std::nullopt : locale;
+}
+
+// An analysis whose only words came from a Whisper model that is no longer
+// the current one has no words of its own to fall back on: made again.
+bool lostItsWords(const Analysis& a, const std::optional<QString>& key) {
+  return a.words.empty() && a.textBy && a.textWords && !a.textWords->empty() && !key;
+}
+
 }  // namespace
 
 std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const EditorAudioLane& lane,
@@ -60,9 +73,10 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
                                                    const SilenceCut::ProgressFn& progress, const Tools& tools) {
   const QString audio = QDir(folder).filePath(lane.file);
   const QString cache = laneCacheURL(folder, lane);
+  const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
   std::optional<Analysis> a;
   bool cached = false;
-  if (auto read = readAnalysis(cache)) {
+  if (auto read = readAnalysis(cache); read && !(locale && lostItsWords(*read, key))) {
     if (read->version && *read->version >= SilenceCut::analysisVersion) {
       a = std::move(read);
       cached = true;
@@ -71,13 +85,10 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
     }
   }
   if (!a) {
-    auto fresh = SilenceCut::analyze(audio, locale, progress);
+    auto fresh = SilenceCut::analyze(audio, standInLocale(locale, key), progress);
     if (!fresh) return std::nullopt;
     a = std::move(*fresh);
   }
-  // Whisper runs also where the recogniser heard no words: it hears
-  // languages the recogniser does not.
-  const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
   if (key && a->textBy != *key) {
     addWords(*a, audio, *locale, *key, progress, tools);
   } else if (cached) {
@@ -110,6 +121,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
       if (!old) old.emplace(std::move(*read), file);
       continue;
     }
+    if (lostItsWords(*read, key)) continue;
     if (!key || read->textBy == *key) return read;
     if (!current) current.emplace(std::move(*read), file);
   }
@@ -133,7 +145,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     }
   }
   if (!base) {
-    auto fresh = SilenceCut::analyze(wav, locale, progress);
+    auto fresh = SilenceCut::analyze(wav, standInLocale(locale, key), progress);
     if (!fresh) {
       removeFile(wav);
       return std::nullopt;

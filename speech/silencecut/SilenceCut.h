@@ -118,9 +118,11 @@ struct SilenceCut {
                                               const ProgressFn& progress = {});
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
                                               const SpeechRecognizer& recognizer);
-  // With at most `sessions` recogniser sessions at once, each on chunks of at
-  // least `shortestChunk` seconds (and about two chunks per session); progress
-  // then follows the sound fed, and only grows.
+  // With at most `sessions` recogniser sessions at once, each on chunks of
+  // `shortestChunk` to twice that many seconds (about two chunks per session
+  // where that fits); the file is read in blocks and each chunk handed over
+  // as it is read, so memory follows the chunks, not the file. Progress then
+  // follows the sound fed, and only grows.
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
                                               const SpeechRecognizer& recognizer, int sessions, double shortestChunk);
   // Where 16 kHz sound is cut into chunks of about `seconds`: the first

@@ -1,6 +1,7 @@
 // The studio's Whisper engine on the real whisper-tiny from the model hub,
 // on speech synthesised here, and on damaged model files.
 
+#include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperDecode.h"
@@ -652,6 +653,10 @@ TEST(WhisperMemory, ChildAnalysis) {
     auto voice = WhisperModel::voiceSample(file);
     ASSERT_TRUE(voice);
     EXPECT_TRUE(voice->empty());
+  } else if (which == QLatin1String("stand-in")) {
+    // One session: what the file's reading costs, apart from the sessions' own.
+    auto words = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, SpeechRecognizer::system(), 1, 60);
+    ASSERT_TRUE(words);
   } else if (which == QLatin1String("whisper")) {
     OnnxWhisperEngine engine{HubAccess::fromEnvironment()};
     auto model = engine.load(qEnvironmentVariable("PELLAVO_MEMORY_MODEL"), {});
@@ -664,10 +669,11 @@ TEST(WhisperMemory, ChildAnalysis) {
   }
 }
 
-// The speech analyses of a file read it in blocks: an hour of sound costs
-// them hardly more memory than five minutes (read whole as floats, the hour
-// alone would be 230 MB). Each run is a child process of its own, so that
-// its peak is its own.
+// The speech analyses of a file (the vowel layer, the language sample,
+// Whisper's words and the stand-in recogniser's) read it in blocks: an hour
+// of sound costs them hardly more memory than five minutes (read whole as
+// floats, the hour alone would be 230 MB). Each run is a child process of
+// its own, so that its peak is its own.
 TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
   NEED_TINY_MODEL(cache);
   const QString model = modelCopy(cache, dir);
@@ -701,7 +707,9 @@ TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << " on " << file.toStdString();
     return double(usage.ru_maxrss) / 1024.0;
   };
-  for (const char* which : {"features", "language", "whisper"}) {
+  std::vector<const char*> analyses{"features", "language", "whisper"};
+  if (SpeechRecognizer::system().hasModel(QStringLiteral("en_US"))) analyses.push_back("stand-in");
+  for (const char* which : analyses) {
     const double five = peakOf(which, shortFile);
     const double hour = peakOf(which, longFile);
     std::cout << which << ": " << five << " MiB for five minutes, " << hour << " MiB for an hour\n";

@@ -1,5 +1,6 @@
 #include "editor/silence/SilenceCutter.h"
 
+#include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
 
 #include <QDir>
@@ -61,9 +62,11 @@ std::optional<QString> standInLocale(const std::optional<QString>& locale, const
 }
 
 // An analysis whose only words came from a Whisper model that is no longer
-// the current one has no words of its own to fall back on: made again.
-bool lostItsWords(const Analysis& a, const std::optional<QString>& key) {
-  return a.words.empty() && a.textBy && a.textWords && !a.textWords->empty() && !key;
+// there has no words of its own to fall back on: made again where the
+// stand-in can hear the language (elsewhere it would hear nothing either).
+bool lostItsWords(const Analysis& a, const std::optional<QString>& key, const QString& locale) {
+  return !key && a.words.empty() && a.textBy && a.textWords && !a.textWords->empty() &&
+         SpeechRecognizer::system().hasModel(locale);
 }
 
 }  // namespace
@@ -74,9 +77,11 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   const QString audio = QDir(folder).filePath(lane.file);
   const QString cache = laneCacheURL(folder, lane);
   const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
-  std::optional<Analysis> a;
+  std::optional<Analysis> a, lost;
   bool cached = false;
-  if (auto read = readAnalysis(cache); read && !(locale && lostItsWords(*read, key))) {
+  if (auto read = readAnalysis(cache); read && locale && lostItsWords(*read, key, *locale)) {
+    lost = std::move(read);
+  } else if (read) {
     if (read->version && *read->version >= SilenceCut::analysisVersion) {
       a = std::move(read);
       cached = true;
@@ -86,6 +91,8 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
   }
   if (!a) {
     auto fresh = SilenceCut::analyze(audio, standInLocale(locale, key), progress);
+    // The stored analysis stays the answer when the sound cannot be analysed again.
+    if (!fresh && lost) return lost;
     if (!fresh) return std::nullopt;
     a = std::move(*fresh);
   }
@@ -121,7 +128,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
       if (!old) old.emplace(std::move(*read), file);
       continue;
     }
-    if (lostItsWords(*read, key)) continue;
+    if (lostItsWords(*read, key, locale)) continue;
     if (!key || read->textBy == *key) return read;
     if (!current) current.emplace(std::move(*read), file);
   }

@@ -284,8 +284,7 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   }
 
   // Parallel sessions on the chunks in their order, each given its lead-in
-  // with it; the reader waits while as many chunks wait as there are
-  // sessions. This thread only reports, outside the lock, what the workers
+  // with it; the reader waits while a chunk read ahead waits for a session. This thread only reports, outside the lock, what the workers
   // fed so far, which only grows.
   const size_t chunks = starts.size();
   struct Chunk {
@@ -378,7 +377,8 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
         kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop));
         keptFrom += drop;
         std::unique_lock<std::mutex> hold(lock);
-        room.wait(hold, [&] { return waiting.size() < static_cast<size_t>(workers) || running == 0; });
+        // One chunk read ahead is enough: reading one takes a fraction of hearing it.
+        room.wait(hold, [&] { return waiting.empty() || running == 0; });
         waiting.push_back(std::move(chunk));
         changed.notify_all();
       }

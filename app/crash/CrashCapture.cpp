@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -43,6 +44,10 @@ struct Fixed {
     std::memcpy(text, bytes.constData(), length);
   }
 };
+
+// What an uncaught exception said, set by the terminate handler before it
+// aborts, so that the report of such an end names its reason.
+Fixed g_reason{};
 
 std::atomic<bool> g_installed{false};
 int g_folder = -1;
@@ -413,6 +418,11 @@ void writeBody(int sig, const siginfo_t* info, const ucontext_t* uc, pid_t tid) 
   o.put(",");
   o.putKey("address");
   o.putHex(info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0);
+  if (g_reason.length > 0) {
+    o.put(",");
+    o.putKey("reason");
+    o.putString(g_reason);
+  }
   o.put("},");
   o.putKey("studioRun");
   o.put(g_studioRun ? "true" : "false");
@@ -531,6 +541,29 @@ void restoreAndRaise(int sig, const siginfo_t* info) {
   // again, and stays pending until then.
   const bool hardware = info && info->si_code > 0 && sig != SIGABRT;
   if (!hardware) ::syscall(SYS_tgkill, ::getpid(), currentTid(), sig);
+}
+
+void setReason(const char* a, const char* b) {
+  size_t n = 0;
+  for (const char* part : {a, b})
+    for (const char* c = part; c && *c && n < sizeof g_reason.text; ++c) g_reason.text[n++] = *c;
+  g_reason.length = n;
+}
+
+// An exception nobody caught: its text goes into the report abort writes.
+[[noreturn]] void onTerminate() {
+  if (const std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+      setReason("uncaught exception: ", e.what());
+    } catch (...) {
+      setReason("uncaught exception of an unknown type", nullptr);
+    }
+  } else {
+    setReason("terminate without an exception", nullptr);
+  }
+  std::abort();
 }
 
 void onCrash(int sig, siginfo_t* info, void* context) {
@@ -666,6 +699,7 @@ bool installCrashCapture(const CaptureSetup& setup) {
   (void)::backtrace(warm, 4);
 
   g_installed.store(true);
+  std::set_terminate(onTerminate);
   prepareThreadStack();
   for (int sig : kSignals) {
     struct sigaction sa {};

@@ -185,8 +185,8 @@ def main():
                             continue  # the references have no live path; their whole-take run stands for both
                         if side == "ours":
                             cmd = [a.ours, "--use", use, os.path.join(a.models, "openai_whisper-" + model), language] + files
-                        elif side == "transformers":
-                            cmd = [python, os.path.join(HERE, "reference.py"), "transformers", "openai/whisper-" + model, language, str(a.cores)] + files
+                        elif side == "transformers" or side.startswith("faster-whisper-"):
+                            cmd = [python, os.path.join(HERE, "reference.py"), side, "openai/whisper-" + model, language, str(a.cores)] + files
                         else:
                             if model != "base":
                                 continue  # the hub has the ONNX export of whisper-base only
@@ -250,6 +250,19 @@ def main():
                         cpu / seconds,
                     )
                 )
+
+    # Every side's figures, wall time included: what a user waits for.
+    print("\nside                    model lang   WER %   CPU s  wall s  (median of the rounds)")
+    for side in sides:
+        for model in a.model:
+            for language, list_ in takes.items():
+                rs = [r for r in results.get((model, language, "file", side), []) if "error" not in r]
+                if not rs:
+                    continue
+                e, n = errors_of(rs[0], list_, language)
+                cpu = statistics.median(sum(x["cpu"] for x in r["recordings"]) for r in rs)
+                wall = statistics.median(sum(x["wall"] for x in r["recordings"]) for r in rs)
+                print("%-23s %-5s %-4s  %6.1f  %6.1f  %6.1f" % (side, model, language, 100.0 * e / max(n, 1), cpu, wall))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ it is given; prints one JSON object like our tool's:
 
   reference.py transformers openai/whisper-base LANGUAGE THREADS AUDIO.wav...
   reference.py onnxruntime onnx-community/whisper-base LANGUAGE THREADS AUDIO.wav...
+  reference.py faster-whisper-int8 openai/whisper-base LANGUAGE THREADS AUDIO.wav...   (or -float32)
 
 transformers: greedy decoding on CPU PyTorch, long audio through the model's
 own sequential long-form decoding, with the model's word timestamps
@@ -12,6 +13,10 @@ own sequential long-form decoding, with the model's word timestamps
 export in plain 30-second windows without temperature fallback, words
 without times (its merged decoder gives no attention weights); a window may
 loop on a phrase, so its words are a timing reference, not a quality one.
+faster-whisper (CTranslate2): the hub's weights converted by CTranslate2's
+own converter into the bench's work folder (int8 or float32 products),
+greedy decoding with its defaults otherwise (no voice filter, temperature
+fallback, word timestamps).
 """
 
 import json
@@ -124,13 +129,44 @@ def onnx_file(audio, features, tokenizer, encoder, decoder, prompt, end, layers,
     return {"file": audio, "text": " ".join(text), "words": words, "cpu": cpu, "wall": wall}
 
 
+def run_faster_whisper(repo, files, language, threads, compute):
+    from ctranslate2.converters import TransformersConverter
+    from faster_whisper import WhisperModel
+
+    load = time.process_time()
+    work = os.environ.get("PELLAVO_WHISPER_BENCH", os.path.expanduser("~/.cache/pellavo/whisper-bench"))
+    folder = os.path.join(work, "ct2", repo.replace("/", "_") + "-" + compute)
+    if not os.path.exists(os.path.join(folder, "model.bin")):
+        TransformersConverter(repo, copy_files=["tokenizer.json", "preprocessor_config.json"]).convert(
+            folder, quantization=compute, force=True
+        )
+    model = WhisperModel(folder, device="cpu", compute_type=compute, cpu_threads=threads, num_workers=1)
+    load = time.process_time() - load
+    recordings = []
+    for audio in files:
+        samples = read16k(audio)
+        cpu, wall = time.process_time(), time.perf_counter()
+        segments, _ = model.transcribe(samples, language=language, task="transcribe", beam_size=1, word_timestamps=True)
+        words, text = [], ""
+        for segment in segments:
+            text += segment.text
+            for w in segment.words or []:
+                words.append({"word": w.word, "start": w.start, "end": w.end})
+        cpu, wall = time.process_time() - cpu, time.perf_counter() - wall
+        recordings.append({"file": audio, "text": text, "words": words, "cpu": cpu, "wall": wall})
+    return {"recordings": recordings, "loadCpu": load}
+
+
 def main():
     kind, repo, language, threads = sys.argv[1:5]
     files = sys.argv[5:]
     threads = int(threads)
     os.environ.setdefault("OMP_NUM_THREADS", str(threads))
-    run = run_transformers if kind == "transformers" else run_onnxruntime
-    print(json.dumps(run(repo, files, language, threads)))
+    if kind.startswith("faster-whisper-"):
+        result = run_faster_whisper(repo, files, language, threads, kind[len("faster-whisper-"):])
+    else:
+        result = (run_transformers if kind == "transformers" else run_onnxruntime)(repo, files, language, threads)
+    print(json.dumps(result))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,8 @@
 #     thread, as on air: the windows this machine cuts under its load (real time)
 #   CPUS=4,5 picks the two cores (never 0 and 1, kept for timing runs)
 #   SIDES=ours,transformers,onnxruntime adds onnxruntime (whisper-base only)
+#   SIDES=...,faster-whisper-int8,faster-whisper-float32 adds CTranslate2's engine
+#     (installed into the venv from PyPI, the hub's weights converted by its converter)
 #   SAVE=DIR keeps every run's words and seconds in DIR
 # Its helpers end with it, whatever ends it.
 source "$(dirname "$0")/../ends-with-run.sh" "$@"
@@ -45,6 +47,7 @@ if [ ! -x "$venv/bin/python" ]; then
   "$venv/bin/pip" install -q torch transformers soundfile numpy huggingface_hub
 fi
 case ",$sides," in *,onnxruntime,*) "$venv/bin/python" -c 'import onnxruntime' 2> /dev/null || "$venv/bin/pip" install -q onnxruntime ;; esac
+case ",$sides," in *,faster-whisper-*) "$venv/bin/python" -c 'import faster_whisper' 2> /dev/null || "$venv/bin/pip" install -q faster-whisper ;; esac
 py="$venv/bin/python"
 
 # The models' hub files for our engine, one folder per model.

@@ -1,5 +1,6 @@
 #include "editor/silence/SilenceCutter.h"
 
+#include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
 
 #include <QDir>
@@ -53,6 +54,21 @@ void addWords(Analysis& a, const QString& wav, const QString& locale, const QStr
   if (a.textBy == key) a.textLanguage = told;
 }
 
+// The language the stand-in recogniser is asked to hear in: none when a
+// Whisper model will give the words, so that one recogniser, not two, runs
+// over the recording.
+std::optional<QString> standInLocale(const std::optional<QString>& locale, const std::optional<QString>& key) {
+  return key ? std::nullopt : locale;
+}
+
+// An analysis whose only words came from a Whisper model that is no longer
+// there has no words of its own to fall back on: made again where the
+// stand-in can hear the language (elsewhere it would hear nothing either).
+bool lostItsWords(const Analysis& a, const std::optional<QString>& key, const QString& locale) {
+  return !key && a.words.empty() && a.textBy && a.textWords && !a.textWords->empty() &&
+         SpeechRecognizer::system().hasModel(locale);
+}
+
 }  // namespace
 
 std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const EditorAudioLane& lane,
@@ -60,9 +76,12 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
                                                    const SilenceCut::ProgressFn& progress, const Tools& tools) {
   const QString audio = QDir(folder).filePath(lane.file);
   const QString cache = laneCacheURL(folder, lane);
-  std::optional<Analysis> a;
+  const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
+  std::optional<Analysis> a, lost;
   bool cached = false;
-  if (auto read = readAnalysis(cache)) {
+  if (auto read = readAnalysis(cache); read && locale && lostItsWords(*read, key, *locale)) {
+    lost = std::move(read);
+  } else if (read) {
     if (read->version && *read->version >= SilenceCut::analysisVersion) {
       a = std::move(read);
       cached = true;
@@ -71,13 +90,12 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
     }
   }
   if (!a) {
-    auto fresh = SilenceCut::analyze(audio, locale, progress);
+    auto fresh = SilenceCut::analyze(audio, standInLocale(locale, key), progress);
+    // The stored analysis stays the answer when the sound cannot be analysed again.
+    if (!fresh && lost) return lost;
     if (!fresh) return std::nullopt;
     a = std::move(*fresh);
   }
-  // Whisper runs also where the recogniser heard no words: it hears
-  // languages the recogniser does not.
-  const std::optional<QString> key = locale ? whisperKeyOf(tools, *locale) : std::nullopt;
   if (key && a->textBy != *key) {
     addWords(*a, audio, *locale, *key, progress, tools);
   } else if (cached) {
@@ -110,6 +128,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
       if (!old) old.emplace(std::move(*read), file);
       continue;
     }
+    if (lostItsWords(*read, key, locale)) continue;
     if (!key || read->textBy == *key) return read;
     if (!current) current.emplace(std::move(*read), file);
   }
@@ -133,7 +152,7 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     }
   }
   if (!base) {
-    auto fresh = SilenceCut::analyze(wav, locale, progress);
+    auto fresh = SilenceCut::analyze(wav, standInLocale(locale, key), progress);
     if (!fresh) {
       removeFile(wav);
       return std::nullopt;

@@ -139,7 +139,7 @@ QString languageCode(const QString& given) {
   return m.hasMatch() ? m.captured(1) : given.trimmed();
 }
 
-// The language of the recording as the model hears it.
+// The language of the recording's voice as the model hears it.
 Result<QString> detectedLanguage(const std::vector<float>& samples) {
   const Defaults& defaults = Defaults::shared();
   const QString support = WhisperModel::defaultSupportFolder();
@@ -166,7 +166,8 @@ int whisperTest(const QString& audio, const QString& given, bool all) {
     labPrint(QStringLiteral("hata: ") + why);
     return 1;
   };
-  const auto samples = SilenceCut::readMono16k(audio);
+  // Read in blocks: a long recording is never held whole.
+  const auto samples = WhisperModel::voiceSample(audio);
   if (!samples)
     return fail(samples.failure().message.isEmpty() ? localized("Ses dosyası okunamadı: %@", QFileInfo(audio).fileName())
                                                     : samples.failure().userText());
@@ -174,6 +175,7 @@ int whisperTest(const QString& audio, const QString& given, bool all) {
   timer.start();
   QString language = languageCode(given);
   if (language.isEmpty()) {
+    if (samples->empty()) return fail(localized("Kayıtta konuşma duyulmadı"));
     const auto found = detectedLanguage(*samples);
     if (!found) return fail(found.failure().userText());
     language = *found;

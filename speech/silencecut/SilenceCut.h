@@ -118,9 +118,11 @@ struct SilenceCut {
                                               const ProgressFn& progress = {});
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
                                               const SpeechRecognizer& recognizer);
-  // With at most `sessions` recogniser sessions at once, each on chunks of at
-  // least `shortestChunk` seconds (and about two chunks per session); progress
-  // then follows the sound fed, and only grows.
+  // With at most `sessions` recogniser sessions at once, each on chunks of
+  // `shortestChunk` to twice that many seconds (about two chunks per session
+  // where that fits); the file is read in blocks and each chunk handed over
+  // as it is read, so memory follows the chunks, not the file. Progress then
+  // follows the sound fed, and only grows.
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
                                               const SpeechRecognizer& recognizer, int sessions, double shortestChunk);
   // Where 16 kHz sound is cut into chunks of about `seconds`: the first
@@ -130,8 +132,14 @@ struct SilenceCut {
 
   // ---- The vowel layer: sustained voiced sounds and quiet stretches
 
-  // The file's sound as 16 kHz mono floats.
+  // The file's sound as 16 kHz mono floats. Whole: for short sounds only.
   static Result<std::vector<float>> readMono16k(const QString& path);
+  // The same handed over a decoded block at a time, in order, so that what
+  // analyses a long recording holds follows its window, not the file.
+  using BlockFn = std::function<void(const float* samples, size_t count)>;
+  static Result<void> readMono16k(const QString& path, const BlockFn& block);
+  // The length its container gives, without decoding; none when it gives none.
+  static std::optional<double> soundSeconds(const QString& path);
   struct Features {
     std::vector<double> level;      // dB per 10 ms frame of 25 ms
     std::vector<float> regularity;  // best normalised autocorrelation

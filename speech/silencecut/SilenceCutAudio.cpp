@@ -199,6 +199,18 @@ Result<std::vector<float>> SilenceCut::readMono16k(const QString& path) {
   return samples;
 }
 
+std::optional<double> SilenceCut::soundSeconds(const QString& path) {
+  auto demuxer = Demuxer::open(path);
+  if (!demuxer || !((*demuxer)->duration() > 0)) return std::nullopt;
+  return (*demuxer)->duration();
+}
+
+Result<void> SilenceCut::readMono16k(const QString& path, const BlockFn& block) {
+  return decodeAudio(path, kSpeechRate, 1, [&](const AudioBlock& decoded, const Demuxer&) {
+    if (!decoded.samples.empty()) block(decoded.samples.data(), decoded.samples.size());
+  });
+}
+
 double SilenceCut::noiseFloor(const std::vector<double>& levels) {
   std::vector<double> kept;
   kept.reserve(levels.size());

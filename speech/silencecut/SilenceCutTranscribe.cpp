@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace pellavo {
@@ -64,13 +66,15 @@ QString lastHeard(const std::vector<SilenceCut::Span>& words) {
 // of [from, to) fed so far, `heard` after every final result once there are
 // words. A cancelled `task` ends it between blocks: a long take's speech must
 // not hold the studio's quit.
+// `samples` holds the chunk with what comes before it; `base`: the time of
+// its first sample in the file.
 Result<std::vector<SilenceCut::Span>> recognise(
-    SpeechRecognizer::Session& session, const std::vector<float>& samples, size_t from, size_t to, size_t leadIn,
+    SpeechRecognizer::Session& session, const float* samples, size_t from, size_t to, size_t leadIn, double base,
     const std::function<void(size_t)>& fed, const std::function<void(const std::vector<SilenceCut::Span>&)>& heard,
     const TaskToken* task) {
   const size_t first = from - std::min(from, leadIn);
-  const double offset = static_cast<double>(first) / kChunkRate;
-  const double keepFrom = static_cast<double>(from) / kChunkRate;
+  const double offset = base + static_cast<double>(first) / kChunkRate;
+  const double keepFrom = base + static_cast<double>(from) / kChunkRate;
   std::vector<SilenceCut::Span> words;
   std::vector<RecognitionResult> results;
   const auto settle = [&] {
@@ -84,7 +88,7 @@ Result<std::vector<SilenceCut::Span>> recognise(
   for (size_t at = first; at < to; at += kChunkBlock) {
     if (task && task->cancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
     const size_t count = std::min(kChunkBlock, to - at);
-    auto done = session.feed(samples.data() + at, count, results);
+    auto done = session.feed(samples + at, count, results);
     if (!done) return done.failure();
     if (first < from) {
       settle();
@@ -116,21 +120,48 @@ Result<void> readySession(const SpeechRecognizer& recognizer, const QString& loc
 
 }  // namespace
 
+namespace {
+
+// The mean energy of each whole 10 ms frame, gathered as the sound is read.
+struct FrameEnergy {
+  std::vector<double> energy;
+  size_t count = 0;  // samples seen
+  double sum = 0;
+  size_t inFrame = 0;
+  void push(const float* samples, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      sum += double(samples[i]) * samples[i];
+      if (++inFrame == kChunkFrame) {
+        energy.push_back(sum / kChunkFrame);
+        sum = 0;
+        inFrame = 0;
+      }
+    }
+    count += n;
+  }
+};
+
+std::vector<size_t> chunkStarts(const std::vector<double>& energy, size_t sampleCount, double seconds);
+
+}  // namespace
+
 std::vector<size_t> SilenceCut::speechChunks(const std::vector<float>& samples, double seconds) {
+  FrameEnergy e;
+  e.push(samples.data(), samples.size());
+  return chunkStarts(e.energy, e.count, seconds);
+}
+
+namespace {
+
+std::vector<size_t> chunkStarts(const std::vector<double>& energy, size_t sampleCount, double seconds) {
   const size_t length = static_cast<size_t>(std::max(0.0, seconds) * kChunkRate);
-  if (length < kChunkRate || samples.size() < 2 * length) return {0};
+  if (length < kChunkRate || sampleCount < 2 * length) return {0};
   // A recogniser decides a whole utterance at its end, so a cut inside one
   // changes words well before it. Cuts go into the longest pause within a
   // quarter chunk of each even cut (quiet: under four times the level of the
   // quietest tenth of the sound and 20 dB under its median), or, without any,
   // its quietest 0.3 s.
-  const size_t frames = samples.size() / kChunkFrame;
-  std::vector<double> energy(frames, 0);
-  for (size_t f = 0; f < frames; ++f) {
-    double e = 0;
-    for (size_t k = f * kChunkFrame; k < (f + 1) * kChunkFrame; ++k) e += double(samples[k]) * samples[k];
-    energy[f] = e / kChunkFrame;
-  }
+  const size_t frames = energy.size();
   std::vector<double> sorted = energy;
   std::sort(sorted.begin(), sorted.end());
   const double quietBelow = std::max(std::min(4 * sorted[frames / 10], sorted[frames / 2] / 100), 1e-9);
@@ -140,7 +171,7 @@ std::vector<size_t> SilenceCut::speechChunks(const std::vector<float>& samples, 
   constexpr size_t kQuietFrames = 30;
   const size_t reach = length / 4 / kChunkFrame;
   std::vector<size_t> starts{0};
-  for (size_t target = length; target + length / 2 <= samples.size(); target = starts.back() + length) {
+  for (size_t target = length; target + length / 2 <= sampleCount; target = starts.back() + length) {
     const size_t centre = target / kChunkFrame;
     const size_t low = std::max(starts.back() / kChunkFrame + reach, centre > reach ? centre - reach : 0);
     const size_t high = std::min(centre + reach, frames > kQuietFrames ? frames - kQuietFrames : 0);
@@ -168,11 +199,13 @@ std::vector<size_t> SilenceCut::speechChunks(const std::vector<float>& samples, 
       }
     }
     const size_t cut = cutFrame * kChunkFrame;
-    if (cut <= starts.back() || cut + length / 2 > samples.size()) break;
+    if (cut <= starts.back() || cut + length / 2 > sampleCount) break;
     starts.push_back(cut);
   }
   return starts;
 }
+
+}  // namespace
 
 Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path, const QString& locale,
                                                              const ProgressFn& progress) {
@@ -199,59 +232,101 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   }
   // The workers below are threads of this call: they look at the caller's task.
   const TaskToken* task = StudioTasks::currentTask();
-  auto read = readMono16k(path);
-  if (!read) return read.failure();
-  const std::vector<float>& samples = *read;
-  const double duration = static_cast<double>(samples.size()) / kChunkRate;
+  // Read twice in blocks, never whole: once for where the pauses are, once
+  // for the words, each chunk handed to a session as soon as it is read.
+  FrameEnergy levels;
+  if (auto read = readMono16k(path, [&](const float* s, size_t n) { levels.push(s, n); }); !read) return read.failure();
+  const size_t total = levels.count;
+  const double duration = static_cast<double>(total) / kChunkRate;
   if (progress) progress(Progress{Progress::Stage::transcribe, 0.0, 0.0, duration, {}});
 
   sessions = std::max(1, sessions);
-  const double chunkSeconds = std::max(shortestChunk, duration / (2.0 * sessions));
-  const std::vector<size_t> starts = sessions > 1 ? speechChunks(samples, chunkSeconds) : std::vector<size_t>{0};
+  // Chunks of at most twice the shortest, so that what the sessions hold at
+  // once stays bounded whatever the file's length.
+  const double chunkSeconds =
+      std::max(shortestChunk, std::min(duration / (2.0 * sessions), 2 * std::max(shortestChunk, 1.0)));
+  const std::vector<size_t> starts = sessions > 1 ? chunkStarts(levels.energy, total, chunkSeconds) : std::vector<size_t>{0};
+  levels = {};
   if (starts.size() == 1) {
-    // One session: progress follows the last word heard.
+    // One session fed as the file is read: progress follows the last word heard.
     auto session = recognizer.open(locale);
     if (!session) return session.failure();
-    return recognise(
-        **session, samples, 0, samples.size(), 0, {},
-        [&](const std::vector<Span>& words) {
-          if (!progress || duration <= 0) return;
-          const double last = words.back().end;
-          progress(Progress{Progress::Stage::transcribe, std::min(last / duration, 1.0), last, duration, lastHeard(words)});
-        },
-        task);
+    std::vector<Span> words;
+    std::vector<RecognitionResult> results;
+    std::optional<Failure> failed;
+    std::vector<float> pending;
+    const auto heard = [&](const std::vector<Span>& w) {
+      if (!progress || duration <= 0) return;
+      const double last = w.back().end;
+      progress(Progress{Progress::Stage::transcribe, std::min(last / duration, 1.0), last, duration, lastHeard(w)});
+    };
+    const auto feed = [&](const float* s, size_t n) {
+      if (failed) return;
+      if (task && task->cancelled()) {
+        failed = makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
+        return;
+      }
+      if (auto done = (*session)->feed(s, n, results); !done) failed = done.failure();
+      collect(results, 0, words, heard);
+    };
+    auto read = readMono16k(path, [&](const float* s, size_t n) {
+      pending.insert(pending.end(), s, s + n);
+      size_t at = 0;
+      for (; at + kChunkBlock <= pending.size(); at += kChunkBlock) feed(pending.data() + at, kChunkBlock);
+      pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
+    });
+    if (!read) return read.failure();
+    if (!pending.empty()) feed(pending.data(), pending.size());
+    if (failed) return *failed;
+    if (auto finished = (*session)->finish(results); !finished) return finished.failure();
+    collect(results, 0, words, heard);
+    return words;
   }
 
-  // Parallel sessions; this thread only reports, outside the lock, what the
-  // workers fed so far, which only grows.
+  // Parallel sessions on the chunks in their order, each given its lead-in
+  // with it; the reader waits while a chunk read ahead waits for a session. This thread only reports, outside the lock, what the workers
+  // fed so far, which only grows.
   const size_t chunks = starts.size();
+  struct Chunk {
+    size_t index = 0;
+    std::vector<float> samples;  // from `first` to the chunk's end
+    size_t first = 0;
+  };
   std::vector<Result<std::vector<Span>>> found(chunks, std::vector<Span>{});
-  std::vector<size_t> fedOf(chunks, 0);
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable changed, room;
+  std::deque<Chunk> waiting;
+  bool readDone = false;
+  std::optional<Failure> readFailure;
   size_t fedTotal = 0;
   bool dirty = false;
   int running = 0;
   QString heard;
-  // The longest chunks first, so that the run does not end waiting for a long
-  // one taken last.
-  const auto endOf = [&](size_t i) { return i + 1 < chunks ? starts[i + 1] : samples.size(); };
-  std::vector<size_t> order(chunks);
-  for (size_t i = 0; i < chunks; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return endOf(a) - starts[a] > endOf(b) - starts[b]; });
-  std::atomic<size_t> next{0};
+  const auto endOf = [&](size_t i) { return i + 1 < chunks ? starts[i + 1] : total; };
   const auto work = [&] {
     std::unique_ptr<SpeechRecognizer::Session> session;  // one per worker, started again for each chunk
-    for (size_t taken; (taken = next.fetch_add(1)) < chunks;) {
-      const size_t i = order[taken];
+    for (;;) {
+      Chunk chunk;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return !waiting.empty() || readDone; });
+        if (waiting.empty()) break;
+        chunk = std::move(waiting.front());
+        waiting.pop_front();
+      }
+      room.notify_one();
+      const size_t i = chunk.index;
       const size_t from = starts[i], to = endOf(i);
       size_t reported = 0;
-      if (auto ready = readySession(recognizer, locale, session); !ready) {
+      if (chunk.samples.size() < to - chunk.first) {
+        // The reader stopped short: the run was cancelled or the file ended early.
+        found[i] = makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
+      } else if (auto ready = readySession(recognizer, locale, session); !ready) {
         found[i] = ready.failure();
       } else {
         found[i] = recognise(
-            *session, samples, from, to, kLeadIn,
+            *session, chunk.samples.data(), from - chunk.first, to - chunk.first, kLeadIn,
+            static_cast<double>(chunk.first) / kChunkRate,
             [&](size_t fed) {
               if (fed - reported < 10 * kChunkRate && from + fed < to) return;  // about every 10 s of sound
               {
@@ -260,7 +335,7 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
                 dirty = true;
               }
               reported = fed;
-              changed.notify_one();
+              changed.notify_all();
             },
             [&](const std::vector<Span>& words) {
               std::lock_guard<std::mutex> hold(lock);
@@ -273,27 +348,60 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
         fedTotal += (to - from) - std::min(reported, to - from);
         dirty = true;
       }
-      changed.notify_one();
+      changed.notify_all();
     }
     {
       std::lock_guard<std::mutex> hold(lock);
       --running;
       dirty = true;
     }
-    changed.notify_one();
+    changed.notify_all();
   };
   const int workers = static_cast<int>(std::min<size_t>(chunks, static_cast<size_t>(sessions)));
   running = workers;
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));
   for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+  std::thread reader([&] {
+    // The samples from the first one a chunk still to be handed over needs.
+    std::vector<float> kept;
+    size_t keptFrom = 0, next = 0;
+    const auto firstOf = [&](size_t i) { return starts[i] - std::min(starts[i], kLeadIn); };
+    const auto handOver = [&](bool ended) {
+      while (next < chunks && (ended || keptFrom + kept.size() >= endOf(next))) {
+        Chunk chunk{next, {}, firstOf(next)};
+        const size_t a = std::min(chunk.first - keptFrom, kept.size()), b = std::min(endOf(next) - keptFrom, kept.size());
+        chunk.samples.assign(kept.begin() + std::ptrdiff_t(a), kept.begin() + std::ptrdiff_t(b));
+        ++next;
+        const size_t drop = next < chunks ? std::min(firstOf(next) - keptFrom, kept.size()) : kept.size();
+        kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop));
+        keptFrom += drop;
+        std::unique_lock<std::mutex> hold(lock);
+        // One chunk read ahead is enough: reading one takes a fraction of hearing it.
+        room.wait(hold, [&] { return waiting.empty() || running == 0; });
+        waiting.push_back(std::move(chunk));
+        changed.notify_all();
+      }
+    };
+    auto read = readMono16k(path, [&](const float* s, size_t n) {
+      if (task && task->cancelled()) return;  // the sessions stop; nothing more to hand them
+      kept.insert(kept.end(), s, s + n);
+      handOver(false);
+    });
+    handOver(true);
+    std::lock_guard<std::mutex> hold(lock);
+    if (!read) readFailure = read.failure();
+    readDone = true;
+    dirty = true;
+    changed.notify_all();
+  });
   double shown = 0;
   for (;;) {
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [&] { return dirty; });
     dirty = false;
     const bool over = running == 0;
-    const double fraction = std::min(1.0, static_cast<double>(fedTotal) / static_cast<double>(samples.size()));
+    const double fraction = std::min(1.0, static_cast<double>(fedTotal) / static_cast<double>(std::max<size_t>(total, 1)));
     const QString text = heard;
     hold.unlock();
     if (progress && fraction > shown && !over) {
@@ -302,7 +410,9 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
     }
     if (over) break;
   }
+  reader.join();
   for (std::thread& t : threads) t.join();
+  if (readFailure) return *readFailure;
 
   std::vector<Span> words;
   for (Result<std::vector<Span>>& chunk : found) {

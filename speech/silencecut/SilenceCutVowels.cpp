@@ -41,76 +41,92 @@ struct FftwDeleter {
 
 }  // namespace
 
-SilenceCut::Features SilenceCut::frameFeatures(const std::vector<float>& s, double T) {
-  Features f;
-  const int64_t N = static_cast<int64_t>(s.size());
-  if (N < kHop) return f;
-  const size_t n = static_cast<size_t>(N / kHop);
-  f.level.assign(n, -120);
-  f.regularity.assign(n, 0);
-  f.pitch.assign(n, 0);
-  f.change.assign(n, 99);
-  if (N < 800) return f;
+namespace {
 
-  std::unique_ptr<float, FftwDeleter> in(static_cast<float*>(fftwf_malloc(sizeof(float) * kFft)));
-  std::unique_ptr<fftwf_complex, FftwDeleter> out(
-      static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (kFft / 2 + 1))));
-  if (!in || !out) return f;
-  // Plans are made once per file; FFTW's planner is not thread-safe.
-  static std::mutex planLock;
-  std::unique_ptr<fftwf_plan_s, PlanDeleter> plan;
-  {
+// The frame features of a sound handed over in blocks: it keeps only the
+// samples of the frames still to come, so that a long recording's scan holds
+// a block, not the file.
+class FeatureScan {
+ public:
+  explicit FeatureScan(double threshold) : threshold_(threshold) {
+    for (int i = 0; i < kFrame; ++i)
+      window_[static_cast<size_t>(i)] = 0.5f * (1 - std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(i) / kFrame));
+    in_.reset(static_cast<float*>(fftwf_malloc(sizeof(float) * kFft)));
+    out_.reset(static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (kFft / 2 + 1))));
+    if (!in_ || !out_) return;
+    // Plans are made once per file; FFTW's planner is not thread-safe.
+    static std::mutex planLock;
     std::lock_guard guard(planLock);
-    plan.reset(fftwf_plan_dft_r2c_1d(kFft, in.get(), out.get(), FFTW_ESTIMATE));
+    plan_.reset(fftwf_plan_dft_r2c_1d(kFft, in_.get(), out_.get(), FFTW_ESTIMATE));
   }
-  if (!plan) return f;
 
-  std::array<float, kFrame> window{};
-  for (int i = 0; i < kFrame; ++i) window[static_cast<size_t>(i)] = 0.5f * (1 - std::cos(2 * std::numbers::pi_v<float> * static_cast<float>(i) / kFrame));
-  const auto edges = bandEdges();
-  std::array<double, kBands> previous{};
-  std::array<double, kBands> bands{};
-  std::array<float, 256> power{};
-  std::array<float, 200> x{};
+  void push(const float* samples, size_t count) {
+    pending_.insert(pending_.end(), samples, samples + count);
+    received_ += count;
+    while ((next_ - base_) * kHop + kFrame <= pending_.size()) {
+      analyse(pending_.data() + (next_ - base_) * kHop, next_);
+      ++next_;
+    }
+    const size_t used = (next_ - base_) * kHop;
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(used, pending_.size())));
+    base_ = next_;
+  }
 
-  for (size_t i = 0; static_cast<int64_t>(kHop * i) + kFrame <= N; ++i) {
-    const float* frame = s.data() + kHop * i;
+  SilenceCut::Features finish() {
+    const size_t n = received_ / kHop;
+    // Too short a sound, or no transform to analyse it with, keeps no frame's measure.
+    if (received_ < 800 || !plan_) f_ = {};
+    f_.level.resize(n, -120);
+    f_.regularity.resize(n, 0);
+    f_.pitch.resize(n, 0);
+    f_.change.resize(n, 99);
+    return std::move(f_);
+  }
+
+ private:
+  void analyse(const float* frame, size_t i) {
+    f_.level.push_back(-120);
+    f_.regularity.push_back(0);
+    f_.pitch.push_back(0);
+    f_.change.push_back(99);
     double sum = 0;
     for (int j = 0; j < kFrame; ++j) sum += static_cast<double>(frame[j]) * frame[j];
-    f.level[i] = 10 * std::log10(std::max(sum / kFrame, 1e-12));
-    if (f.level[i] <= T) {
-      previous[0] = 0;  // the next analysed frame has no previous one
-      continue;
+    f_.level[i] = 10 * std::log10(std::max(sum / kFrame, 1e-12));
+    if (f_.level[i] <= threshold_ || !plan_) {
+      previous_[0] = 0;  // the next analysed frame has no previous one
+      return;
     }
-    for (int j = 0; j < kFrame; ++j) in.get()[j] = frame[j] * window[static_cast<size_t>(j)];
-    std::fill(in.get() + kFrame, in.get() + kFft, 0.0f);
-    fftwf_execute(plan.get());
-    for (int k = 0; k < 256; ++k) power[static_cast<size_t>(k)] = out.get()[k][0] * out.get()[k][0] + out.get()[k][1] * out.get()[k][1];
+    float* in = in_.get();
+    fftwf_complex* out = out_.get();
+    for (int j = 0; j < kFrame; ++j) in[j] = frame[j] * window_[static_cast<size_t>(j)];
+    std::fill(in + kFrame, in + kFft, 0.0f);
+    fftwf_execute(plan_.get());
+    for (int k = 0; k < 256; ++k) power_[static_cast<size_t>(k)] = out[k][0] * out[k][0] + out[k][1] * out[k][1];
     for (int k = 0; k < kBands; ++k) {
-      const int lo = std::max(edges[static_cast<size_t>(k)], 1);
-      const int hi = std::max(std::min(edges[static_cast<size_t>(k + 1)], 256), lo + 1);
+      const int lo = std::max(edges_[static_cast<size_t>(k)], 1);
+      const int hi = std::max(std::min(edges_[static_cast<size_t>(k + 1)], 256), lo + 1);
       double band = 0;
-      for (int b = lo; b < hi; ++b) band += power[static_cast<size_t>(b)];
-      bands[static_cast<size_t>(k)] = 10 * std::log10(std::max(band, 1e-10));
+      for (int b = lo; b < hi; ++b) band += power_[static_cast<size_t>(b)];
+      bands_[static_cast<size_t>(k)] = 10 * std::log10(std::max(band, 1e-10));
     }
-    if (previous[0] != 0) {
+    if (previous_[0] != 0) {
       double d = 0;
-      for (int k = 0; k < kBands; ++k) d += std::fabs(bands[static_cast<size_t>(k)] - previous[static_cast<size_t>(k)]);
-      f.change[i] = static_cast<float>(d / kBands);
+      for (int k = 0; k < kBands; ++k) d += std::fabs(bands_[static_cast<size_t>(k)] - previous_[static_cast<size_t>(k)]);
+      f_.change[i] = static_cast<float>(d / kBands);
     }
-    previous = bands;
+    previous_ = bands_;
 
     float E = 0;
     for (int j = 0; j < 200; ++j) {
-      x[static_cast<size_t>(j)] = (frame[2 * j] + frame[2 * j + 1]) / 2;
-      E += x[static_cast<size_t>(j)] * x[static_cast<size_t>(j)];
+      x_[static_cast<size_t>(j)] = (frame[2 * j] + frame[2 * j + 1]) / 2;
+      E += x_[static_cast<size_t>(j)] * x_[static_cast<size_t>(j)];
     }
-    if (!(E > 0)) continue;
+    if (!(E > 0)) return;
     float best = 0;
     int bestLag = 0;
     for (int m = 20; m <= 115; ++m) {
       float dot = 0;
-      for (int j = 0; j < 200 - m; ++j) dot += x[static_cast<size_t>(j)] * x[static_cast<size_t>(j + m)];
+      for (int j = 0; j < 200 - m; ++j) dot += x_[static_cast<size_t>(j)] * x_[static_cast<size_t>(j + m)];
       const float r = dot / E * 200.0f / static_cast<float>(200 - m);
       if (r > best) {
         best = r;
@@ -118,17 +134,41 @@ SilenceCut::Features SilenceCut::frameFeatures(const std::vector<float>& s, doub
       }
     }
     if (bestLag > 0) {
-      f.regularity[i] = best;
-      f.pitch[i] = 8000.0 / bestLag;
+      f_.regularity[i] = best;
+      f_.pitch[i] = 8000.0 / bestLag;
     }
   }
-  return f;
+
+  double threshold_;
+  SilenceCut::Features f_;
+  std::vector<float> pending_;  // the samples from frame `base_` on
+  size_t base_ = 0, next_ = 0, received_ = 0;
+  std::unique_ptr<float, FftwDeleter> in_;
+  std::unique_ptr<fftwf_complex, FftwDeleter> out_;
+  std::unique_ptr<fftwf_plan_s, PlanDeleter> plan_;
+  std::array<float, kFrame> window_{};
+  const std::array<int, kBands + 1> edges_ = bandEdges();
+  std::array<double, kBands> previous_{};
+  std::array<double, kBands> bands_{};
+  std::array<float, 256> power_{};
+  std::array<float, 200> x_{};
+};
+
+}  // namespace
+
+SilenceCut::Features SilenceCut::frameFeatures(const std::vector<float>& s, double T) {
+  FeatureScan scan(T);
+  // In blocks, as a file is read, so that both roads are one.
+  constexpr size_t kBlock = 16000;
+  for (size_t at = 0; at < s.size(); at += kBlock) scan.push(s.data() + at, std::min(kBlock, s.size() - at));
+  return scan.finish();
 }
 
 Result<SilenceCut::Features> SilenceCut::frameFeatures(const QString& path, double threshold) {
-  auto samples = readMono16k(path);
-  if (!samples) return samples.failure();
-  return frameFeatures(*samples, threshold);
+  FeatureScan scan(threshold);
+  auto read = readMono16k(path, [&](const float* samples, size_t count) { scan.push(samples, count); });
+  if (!read) return read.failure();
+  return scan.finish();
 }
 
 std::vector<SilenceCut::Span> SilenceCut::voicedIslands(const Features& f, double T) {

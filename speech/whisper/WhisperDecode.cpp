@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kRate = 16000;
 constexpr int kHop = 160;
+constexpr size_t kFft = 400;
 constexpr double kTimestampStep = 0.02;
 constexpr int kMedianWidth = 7;
 constexpr float kNegative = -std::numeric_limits<float>::infinity();
@@ -42,6 +43,77 @@ struct Segment {
   std::vector<int> tokens;  // text only
 };
 
+// The stretches of voice of a recording one after another, each long pause
+// between them left out, as the windows see them: a window holds as many
+// stretches as fit, never one stretch padded to a window. Only the samples
+// from the window being decoded on are kept.
+class JoinedSound {
+ public:
+  // `stretches`: sorted, not overlapping, in samples of the recording.
+  JoinedSound(std::vector<std::pair<size_t, size_t>> stretches, size_t recording)
+      : stretches_(std::move(stretches)), recording_(recording) {
+    for (const auto& [from, to] : stretches_) {
+      starts_.push_back(total_);
+      total_ += to - from;
+    }
+  }
+
+  // The recording's samples [at, at + count).
+  void push(const float* samples, size_t count, size_t at) {
+    while (next_ < stretches_.size()) {
+      const auto [from, to] = stretches_[next_];
+      const size_t a = std::max(from, at), b = std::min(to, at + count);
+      if (a < b) kept_.insert(kept_.end(), samples + (a - at), samples + (b - at));
+      if (to > at + count) break;
+      ++next_;
+    }
+  }
+  // Forgets what lies before joined sample `sample`.
+  void dropBefore(size_t sample) {
+    if (sample <= base_) return;
+    const size_t n = std::min(sample - base_, kept_.size());
+    kept_.erase(kept_.begin(), kept_.begin() + ptrdiff_t(n));
+    base_ += n;
+  }
+
+  size_t total() const { return total_; }
+  size_t end() const { return base_ + kept_.size(); }
+  const float* at(size_t sample) const { return kept_.data() + (sample - base_); }
+
+  // The stretch joined sample `sample` lies in; a sample on the seam of two
+  // belongs to the first as an end, to the second as a start.
+  size_t stretchOf(size_t sample, bool isEnd) const {
+    auto it = isEnd ? std::lower_bound(starts_.begin(), starts_.end(), sample)
+                    : std::upper_bound(starts_.begin(), starts_.end(), sample);
+    return size_t(std::max<ptrdiff_t>(0, (it - starts_.begin()) - 1));
+  }
+  // Where joined sample `sample` lies in the recording.
+  size_t original(size_t sample, bool isEnd) const {
+    if (stretches_.empty()) return sample;
+    const size_t k = stretchOf(sample, isEnd);
+    return std::min(stretches_[k].first + (sample - starts_[k]), isEnd ? stretches_[k].second : recording_);
+  }
+  // A word's place in the recording. One that seems to run on over a seam
+  // ends with its stretch: no word is said across a pause left out.
+  std::pair<size_t, size_t> originalWord(size_t start, size_t end) const {
+    if (stretches_.empty()) return {start, end};
+    const size_t k = stretchOf(start, false);
+    const size_t from = original(start, false);
+    const size_t to = stretchOf(end, true) > k ? stretches_[k].second : original(end, true);
+    return {from, std::max(from, to)};
+  }
+  double fractionAt(size_t sample) const {
+    return double(original(sample, true)) / double(std::max<size_t>(recording_, 1));
+  }
+
+ private:
+  std::vector<std::pair<size_t, size_t>> stretches_;
+  std::vector<size_t> starts_;  // each stretch's first joined sample
+  size_t recording_ = 0, total_ = 0, next_ = 0;
+  std::vector<float> kept_;
+  size_t base_ = 0;  // the joined sample of kept_[0]
+};
+
 class Transcriber {
  public:
   Transcriber(const WhisperPack& pack, const WhisperOptions& options, const WhisperAttemptLog& attempts)
@@ -52,40 +124,50 @@ class Transcriber {
         net_(pack, whisperThreads(options)),
         rng_(0x5eed) {}
 
-  void run(const std::vector<float>& samples, size_t from, size_t to, double fractionFrom, double fractionTo,
-           const std::function<void(double, const QString&)>& progress) {
-    const int totalFrames = int((to - from) / kHop);
+  // Decodes the next window of `sound` when enough of it is there: all of
+  // the window and the frames' right half past it, or the rest once the
+  // sound has ended. False when nothing more can be decoded yet.
+  bool step(const JoinedSound& sound, bool ended, const std::function<void(double, const QString&)>& progress) {
+    const int totalFrames = int(sound.total() / kHop);
     const int context = options_.audioContext > 0 ? std::min(options_.audioContext, pack_.dims().audioCtx) : 0;
     const int windowLimit = context > 0 ? std::min(kWhisperWindowFrames, 2 * context) : kWhisperWindowFrames;
-    const std::vector<float> mel = whisperLogMel(pack_, samples.data() + from, to - from);
-    int seek = 0;
-    while (seek < totalFrames) {
-      const int windowFrames = std::min(windowLimit, totalFrames - seek);
-      // A short context knows no time past its end.
-      latestTimestamp_ = context > 0 ? windowLimit / 2 : -1;
-      // A sliver of a few frames at the end holds no word.
-      if (windowFrames < 10) break;
-      const size_t start = from + size_t(seek) * kHop;
-      net_.encode(mel.data() + size_t(seek) * size_t(pack_.dims().mels), context);
-      if (!language_) language_ = chooseLanguage();
-      const WhisperAttempt attempt = decodeWithFallback();
-      const double offset = double(start) / kRate;
-      int advance = windowFrames;
-      if (!attempt.looped && !whisperSilent(attempt, options_)) {
-        std::vector<Segment> segments;
-        advance = splitSegments(attempt.tokens, windowFrames, seek + windowFrames < totalFrames, segments);
-        emitWords(segments, windowFrames, offset);
-      }
-      seek += advance;
-      if (progress) {
-        const double done = double(std::min(seek, totalFrames)) / double(std::max(totalFrames, 1));
-        progress(fractionFrom + (fractionTo - fractionFrom) * done, heard_);
-      }
+    if (seek_ >= totalFrames) return false;
+    const int windowFrames = std::min(windowLimit, totalFrames - seek_);
+    // A sliver of a few frames at the end holds no word.
+    if (windowFrames < 10) {
+      seek_ = totalFrames;
+      return false;
     }
+    const size_t start = size_t(seek_) * kHop;
+    const size_t needed = std::min(sound.total(), start + size_t(windowLimit) * kHop + kFft / 2);
+    if (sound.end() < needed && !ended) return false;
+    // Two frames before the window, so that its first frame sees the sound
+    // before it as a frame in the middle of a longer sound does.
+    const size_t lead = std::min<size_t>(start, 2 * kHop);
+    const size_t first = start - lead;
+    const size_t last = std::min(sound.end(), needed);
+    const std::vector<float> mel = whisperLogMel(pack_, sound.at(first), last - first);
+    // A short context knows no time past its end.
+    latestTimestamp_ = context > 0 ? windowLimit / 2 : -1;
+    net_.encode(mel.data() + lead / kHop * size_t(pack_.dims().mels), context);
+    if (!language_) language_ = chooseLanguage();
+    const WhisperAttempt attempt = decodeWithFallback();
+    const double offset = double(start) / kRate;
+    int advance = windowFrames;
+    if (!attempt.looped && !whisperSilent(attempt, options_)) {
+      std::vector<Segment> segments;
+      advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, segments);
+      emitWords(segments, windowFrames, offset);
+    }
+    seek_ += advance;
+    if (progress) progress(sound.fractionAt(std::min(size_t(seek_) * kHop, sound.total())), heard_);
+    return true;
   }
 
   std::vector<WhisperWord> words;
   const QString& heard() const { return heard_; }
+  // The first joined sample a window still to come may read.
+  size_t keptFrom() const { return size_t(seek_) * kHop - std::min<size_t>(size_t(seek_) * kHop, 2 * kHop); }
 
   // The language of the first window from `from`: the one named, or the decoder's choice.
   int languageOf(const std::vector<float>& samples, size_t from, size_t to) {
@@ -497,6 +579,7 @@ class Transcriber {
   std::optional<int> language_;
   QString heard_;
   int latestTimestamp_ = -1;  // in timestamp steps; -1: the whole window's
+  int seek_ = 0;              // the frame of the joined sound the next window starts at
 };
 
 }  // namespace
@@ -579,19 +662,43 @@ std::vector<std::pair<int, int>> whisperWarp(const std::vector<float>& x, int ro
   return path;
 }
 
-std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples) {
-  // Levels of 20 ms frames; a frame is quiet 30 dB below the loud end of
-  // the recording's own levels, so that a noise floor counts as quiet too.
-  constexpr size_t frame = kRate / 50;
-  constexpr size_t longPause = 2 * kRate;  // frames quiet this long are left out
-  constexpr size_t margin = 3 * kRate / 10;  // kept on either side of speech for soft onsets and tails
-  std::vector<float> level(samples.size() / frame + (samples.size() % frame ? 1 : 0));
-  for (size_t f = 0; f < level.size(); ++f) {
-    const size_t from = f * frame, to = std::min(samples.size(), from + frame);
-    double energy = 0;
-    for (size_t i = from; i < to; ++i) energy += double(samples[i]) * double(samples[i]);
-    level[f] = float(std::sqrt(energy / double(to - from)));
+namespace {
+
+// Levels of 20 ms frames, gathered as the sound is read.
+constexpr size_t kLevelFrame = kRate / 50;
+
+struct VoiceLevels {
+  std::vector<float> level;
+  size_t count = 0;  // samples seen
+  double energy = 0;
+  size_t inFrame = 0;
+
+  void push(const float* samples, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      energy += double(samples[i]) * double(samples[i]);
+      if (++inFrame == kLevelFrame) close();
+    }
+    count += n;
   }
+  void finish() {
+    if (inFrame > 0) close();
+  }
+  void close() {
+    level.push_back(float(std::sqrt(energy / double(inFrame))));
+    energy = 0;
+    inFrame = 0;
+  }
+};
+
+std::vector<std::pair<size_t, size_t>> voiceStretches(const std::vector<float>& level, size_t count) {
+  // A frame is quiet 30 dB below the loud end of the recording's own
+  // levels, so that a noise floor counts as quiet too.
+  constexpr size_t longPause = 2 * kRate;    // frames quiet this long are left out
+  // Kept on either side of speech for soft onsets and tails; between two
+  // stretches in one window it keeps a pause of over a second, which the
+  // decoder needs to end one sentence before the next (with less it skips
+  // whole sentences).
+  constexpr size_t margin = 6 * kRate / 10;
   std::vector<std::pair<size_t, size_t>> out;
   if (level.empty()) return out;
   std::vector<float> sorted = level;
@@ -601,7 +708,7 @@ std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<floa
   size_t voiceFrom = 0, voiceTo = 0;  // the stretch being gathered, in samples; empty when equal
   for (size_t f = 0; f < level.size(); ++f) {
     if (level[f] < quiet) continue;
-    const size_t from = f * frame, to = std::min(samples.size(), from + frame);
+    const size_t from = f * kLevelFrame, to = std::min(count, from + kLevelFrame);
     if (voiceTo > voiceFrom && from - voiceTo >= longPause) {
       out.emplace_back(voiceFrom, voiceTo);
       voiceFrom = from;
@@ -613,9 +720,24 @@ std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<floa
   if (voiceTo > voiceFrom) out.emplace_back(voiceFrom, voiceTo);
   for (auto& [from, to] : out) {
     from = from > margin ? from - margin : 0;
-    to = std::min(samples.size(), to + margin);
+    to = std::min(count, to + margin);
   }
-  return out;
+  // Margins that meet join their stretches.
+  std::vector<std::pair<size_t, size_t>> joined;
+  for (const auto& stretch : out) {
+    if (!joined.empty() && stretch.first <= joined.back().second) joined.back().second = stretch.second;
+    else joined.push_back(stretch);
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples) {
+  VoiceLevels levels;
+  levels.push(samples.data(), samples.size());
+  levels.finish();
+  return voiceStretches(levels.level, levels.count);
 }
 
 namespace {
@@ -664,16 +786,46 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
                                                    const WhisperAttemptLog& attempts) {
+  return whisperTranscribe(pack, WhisperSound::of(samples), options, progress, attempts);
+}
+
+Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
+                                                   const WhisperOptions& options,
+                                                   const std::function<void(double, const QString&)>& progress,
+                                                   const WhisperAttemptLog& attempts) {
   if (auto failure = unknownLanguage(pack, options)) return *failure;
+  // Once for the levels that tell voice from pauses, once for the words.
+  VoiceLevels levels;
+  if (auto read = sound.read([&](const float* s, size_t n) { levels.push(s, n); }); !read) return read.failure();
+  levels.finish();
+  std::vector<std::pair<size_t, size_t>> stretches;
+  if (options.chunkByVoice) stretches = voiceStretches(levels.level, levels.count);
+  else if (levels.count > 0) stretches.emplace_back(0, levels.count);
+  const size_t count = levels.count;
+  levels = {};
+  JoinedSound joined(stretches, count);
   Transcriber transcriber(pack, options, attempts);
-  std::vector<std::pair<size_t, size_t>> chunks;
-  if (options.chunkByVoice) chunks = whisperVoiceChunks(samples);
-  else if (!samples.empty()) chunks.emplace_back(0, samples.size());
-  const double total = double(std::max<size_t>(samples.size(), 1));
-  for (const auto& [from, to] : chunks)
-    transcriber.run(samples, from, to, double(from) / total, double(to) / total, progress);
+  auto decodeReady = [&](bool ended) {
+    while (transcriber.step(joined, ended, progress)) joined.dropBefore(transcriber.keptFrom());
+  };
+  if (!stretches.empty()) {
+    size_t at = 0;
+    auto read = sound.read([&](const float* s, size_t n) {
+      joined.push(s, n, at);
+      at += n;
+      decodeReady(false);
+    });
+    if (!read) return read.failure();
+    decodeReady(true);
+  }
   // Quiet after the last stretch of voice is done without a window of its own.
-  if (progress && (chunks.empty() || chunks.back().second < samples.size())) progress(1.0, transcriber.heard());
+  if (progress && (stretches.empty() || stretches.back().second < count)) progress(1.0, transcriber.heard());
+  auto sampleOf = [](float seconds) { return size_t(std::lround(std::max(0.0, double(seconds) * kRate))); };
+  for (WhisperWord& w : transcriber.words) {
+    const auto [from, to] = joined.originalWord(sampleOf(w.start), sampleOf(w.end));
+    w.start = float(double(from) / kRate);
+    w.end = float(double(to) / kRate);
+  }
   return std::move(transcriber.words);
 }
 

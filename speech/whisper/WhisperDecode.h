@@ -47,6 +47,15 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
                                                    const std::function<void(double, const QString&)>& progress,
                                                    const WhisperAttemptLog& attempts = {});
 
+// The same over a sound read twice in blocks: first for where its voice is,
+// then for the words, so that only a window's samples are kept. Stretches of
+// voice follow one another in the windows; only pauses of two seconds and
+// more are left out.
+Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
+                                                   const WhisperOptions& options,
+                                                   const std::function<void(double, const QString&)>& progress,
+                                                   const WhisperAttemptLog& attempts = {});
+
 // The language the speech of `samples` is in, as its two-letter code: the
 // decoder's choice over the first window of voice. Fails when there is no
 // voice, or the model knows one language only and says so.
@@ -58,8 +67,8 @@ int whisperThreads(const WhisperOptions& options);
 
 // The stretches of a recording that hold a voice: pauses of two seconds and
 // more (and quiet at either end) are left out, shorter ones stay inside, so
-// that the windows within a stretch follow the decoder's own segment ends
-// and never cut a sentence at a guessed pause.
+// that the windows follow the decoder's own segment ends and never cut a
+// sentence at a guessed pause.
 std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples);
 
 // The cheapest monotone path through `cost` (rows × columns), as pairs of

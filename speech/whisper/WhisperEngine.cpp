@@ -1,10 +1,12 @@
 #include "speech/whisper/WhisperEngine.h"
 
+#include "speech/silencecut/SilenceCut.h"
 #include "support/Localized.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <mutex>
 
 namespace pellavo {
@@ -38,6 +40,28 @@ WhisperOptions WhisperOptions::forSelfTest() {
   o.wordTimestamps = false;
   o.chunkByVoice = false;
   return o;
+}
+
+WhisperSound WhisperSound::of(const std::vector<float>& samples) {
+  return {[&samples](const Block& block) -> Result<void> {
+    // A window's worth at a time, as a file is read.
+    constexpr size_t kBlock = 30 * 16000;
+    for (size_t at = 0; at < samples.size(); at += kBlock) block(samples.data() + at, std::min(kBlock, samples.size() - at));
+    return {};
+  }};
+}
+
+WhisperSound WhisperSound::ofFile(const QString& path) {
+  return {[path](const Block& block) { return SilenceCut::readMono16k(path, block); }};
+}
+
+Result<std::vector<WhisperWord>> WhisperEngine::transcribeSound(WhisperLoaded& model, const WhisperSound& sound,
+                                                                const WhisperOptions& options,
+                                                                const std::function<void(double, const QString&)>& progress) {
+  std::vector<float> samples;
+  auto read = sound.read([&](const float* s, size_t n) { samples.insert(samples.end(), s, s + n); });
+  if (!read) return read.failure();
+  return transcribe(model, samples, options, progress);
 }
 
 Result<QString> WhisperEngine::detectLanguage(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&) {

@@ -45,8 +45,9 @@ struct WhisperOptions {
   double noSpeechThreshold = 0.6;
   bool chunkByVoice = true;
   bool verbose = false;
-  // The matrix products' threads; 0: half the cores, at least one, so that
-  // a transcription never takes the cores the drawing needs.
+  // The matrix products' threads; 0: every core the process may run on
+  // (its affinity mask), for file work a user waits for. The live captions
+  // give their own, niced thread count.
   int threads = 0;
   // Encoder positions of 20 ms a window is encoded with; 0: the model's
   // whole 30 s. Live captions decode a few seconds at a time, and a short
@@ -66,6 +67,19 @@ struct WhisperWord {
   float start = 0;
   float end = 0;
   QString text;  // as the decoder gives it, blanks included
+};
+
+// A recording's 16 kHz mono sound, read from its start each time `read` is
+// called, a block at a time, so that a long one is never held whole.
+struct WhisperSound {
+  using Block = std::function<void(const float* samples, size_t count)>;
+  // Hands the sound to `block` in order; a failure when it cannot be read.
+  std::function<Result<void>(const Block& block)> read;
+
+  // Over samples the caller keeps alive while the sound is read.
+  static WhisperSound of(const std::vector<float>& samples);
+  // Over a media file's first audio stream, decoded and resampled as it is read.
+  static WhisperSound ofFile(const QString& path);
 };
 
 // A loaded model; dropping it unloads it.
@@ -99,6 +113,11 @@ class WhisperEngine {
   virtual Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                                       const WhisperOptions& options,
                                                       const std::function<void(double, const QString&)>& progress) = 0;
+  // The same over a sound read in blocks; this one reads it whole and hands
+  // it to `transcribe`, an engine that can keeps only a window at a time.
+  virtual Result<std::vector<WhisperWord>> transcribeSound(WhisperLoaded& model, const WhisperSound& sound,
+                                                           const WhisperOptions& options,
+                                                           const std::function<void(double, const QString&)>& progress);
   // The language the speech of `samples16k` is in (two letters). Blocks.
   virtual Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples16k,
                                          const WhisperOptions& options);
@@ -122,6 +141,9 @@ class OnnxWhisperEngine final : public WhisperEngine {
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded& model, const std::vector<float>& samples16k,
                                               const WhisperOptions& options,
                                               const std::function<void(double, const QString&)>& progress) override;
+  Result<std::vector<WhisperWord>> transcribeSound(WhisperLoaded& model, const WhisperSound& sound,
+                                                   const WhisperOptions& options,
+                                                   const std::function<void(double, const QString&)>& progress) override;
   Result<QString> detectLanguage(WhisperLoaded& model, const std::vector<float>& samples16k,
                                  const WhisperOptions& options) override;
   void setLog(std::function<void(const QString&)> log) override;
@@ -133,7 +155,7 @@ class OnnxWhisperEngine final : public WhisperEngine {
 
 // Grows with every change of the engine that changes the words it gives, so
 // that words stored by an older engine are transcribed again.
-inline constexpr int kWhisperEngineVersion = 3;
+inline constexpr int kWhisperEngineVersion = 4;
 
 // The user text of a missing on-device transcription.
 QString whisperUnavailableText();

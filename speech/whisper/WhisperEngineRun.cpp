@@ -27,13 +27,14 @@ class PackLoaded final : public WhisperLoaded {
 
 int whisperThreads(const WhisperOptions& options) {
   if (options.threads > 0) return options.threads;
-  // The cores this process may run on, not the machine's: helpers beyond
-  // them only wait for one another, busily.
+  // Every core this process may run on, not the machine's: helpers beyond
+  // them only wait for one another, busily. File work is what the user
+  // waits for; the live path names its one thread itself.
   cpu_set_t set;
   CPU_ZERO(&set);
   const int usable = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
                                                                   : int(std::thread::hardware_concurrency());
-  return std::max(1, usable / 2);
+  return std::max(1, usable);
 }
 
 Result<std::shared_ptr<WhisperLoaded>> OnnxWhisperEngine::load(const QString& folder, const WhisperLoadConfig& config) {
@@ -73,6 +74,14 @@ Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribe(WhisperLoaded& mo
   auto* loaded = dynamic_cast<PackLoaded*>(&model);
   if (!loaded || !loaded->pack) return makeFailure(localized("Konuşma modeli yüklenmedi"), QStringLiteral("whisper"));
   return whisperTranscribe(*loaded->pack, samples, options, progress);
+}
+
+Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribeSound(
+    WhisperLoaded& model, const WhisperSound& sound, const WhisperOptions& options,
+    const std::function<void(double, const QString&)>& progress) {
+  auto* loaded = dynamic_cast<PackLoaded*>(&model);
+  if (!loaded || !loaded->pack) return makeFailure(localized("Konuşma modeli yüklenmedi"), QStringLiteral("whisper"));
+  return whisperTranscribe(*loaded->pack, sound, options, progress);
 }
 
 Result<QString> OnnxWhisperEngine::detectLanguage(WhisperLoaded& model, const std::vector<float>& samples,

@@ -234,6 +234,10 @@ class WhisperModel : public QObject {
   static Result<void> selfTest(WhisperEngine& engine, bool gpu, const QString& folder);
   // The language the file model hears at the start of the file's speech,
   // two letters; empty when it cannot tell.
+  // Up to a window's worth of the file's voiced tenths of a second from its
+  // start, read in blocks; empty when it holds under a second of voice, a
+  // failure when it cannot be read.
+  static Result<std::vector<float>> voiceSample(const QString& path);
   static Result<QString> fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
                                       const QString& path);
   // Words of the file with the prepared model.

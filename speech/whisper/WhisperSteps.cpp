@@ -50,6 +50,46 @@ Result<void> WhisperModel::selfTest(WhisperEngine& engine, bool gpu, const QStri
   return {};
 }
 
+Result<std::vector<float>> WhisperModel::voiceSample(const QString& path) {
+  // The voiced tenths of a second from the start, up to a window's worth, as
+  // the live captions tell it: quiet and noise tell the model nothing. The
+  // floor is the whole file's, so the file is read twice.
+  constexpr size_t kBlock = 1600, kMost = 30 * 16000;
+  std::vector<double> levels;
+  double energy = 0;
+  size_t inBlock = 0;
+  auto read = SilenceCut::readMono16k(path, [&](const float* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      energy += double(s[i]) * s[i];
+      if (++inBlock == kBlock) {
+        levels.push_back(std::sqrt(energy / kBlock));
+        energy = 0;
+        inBlock = 0;
+      }
+    }
+  });
+  if (!read) return read.failure();
+  std::vector<float> voice;
+  if (levels.empty()) return voice;
+  std::vector<double> sorted = levels;
+  std::sort(sorted.begin(), sorted.end());
+  const double floor = std::max(sorted[sorted.size() / 10], 1e-4);
+  std::vector<float> block;
+  size_t index = 0;
+  read = SilenceCut::readMono16k(path, [&](const float* s, size_t n) {
+    for (size_t i = 0; i < n && voice.size() < kMost; ++i) {
+      block.push_back(s[i]);
+      if (block.size() < kBlock) continue;
+      if (index < levels.size() && levels[index] > std::max(0.004, 3 * floor)) voice.insert(voice.end(), block.begin(), block.end());
+      block.clear();
+      ++index;
+    }
+  });
+  if (!read) return read.failure();
+  if (voice.size() < 16000) voice.clear();
+  return voice;
+}
+
 Result<QString> WhisperModel::fileLanguage(WhisperEngine& engine, const Defaults& defaults, const QString& supportFolder,
                                           const QString& path) {
   const QString name = variantFor(defaults, supportFolder, WhisperUse::file);
@@ -57,27 +97,10 @@ Result<QString> WhisperModel::fileLanguage(WhisperEngine& engine, const Defaults
   const auto marker = readMarker(supportFolder, name);
   auto loaded = engine.load(folder, {marker && marker->gpu, false, false});
   if (!loaded) return loaded.failure();
-  auto samples = SilenceCut::readMono16k(path);
-  if (!samples) return samples.failure();
-  // The voiced tenths of a second from the start, up to a window's worth, as
-  // the live captions tell it: quiet and noise tell the model nothing.
-  constexpr size_t kBlock = 1600, kMost = 30 * 16000;
-  std::vector<double> levels;
-  for (size_t at = 0; at + kBlock <= samples->size(); at += kBlock) {
-    double energy = 0;
-    for (size_t i = at; i < at + kBlock; ++i) energy += double((*samples)[i]) * (*samples)[i];
-    levels.push_back(std::sqrt(energy / kBlock));
-  }
-  if (levels.empty()) return QString();
-  std::vector<double> sorted = levels;
-  std::sort(sorted.begin(), sorted.end());
-  const double floor = std::max(sorted[sorted.size() / 10], 1e-4);
-  std::vector<float> voice;
-  for (size_t b = 0; b < levels.size() && voice.size() < kMost; ++b)
-    if (levels[b] > std::max(0.004, 3 * floor))
-      voice.insert(voice.end(), samples->begin() + std::ptrdiff_t(b * kBlock), samples->begin() + std::ptrdiff_t((b + 1) * kBlock));
-  if (voice.size() < 16000) return QString();  // under a second of voice: nothing to tell from
-  return engine.detectLanguage(**loaded, voice, WhisperOptions::forCutting(QString()));
+  auto voice = voiceSample(path);
+  if (!voice) return voice.failure();
+  if (voice->empty()) return QString();  // under a second of voice: nothing to tell from
+  return engine.detectLanguage(**loaded, *voice, WhisperOptions::forCutting(QString()));
 }
 
 Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& engine, const Defaults& defaults,
@@ -93,30 +116,44 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
   const bool gpu = marker && !marker->folder.isEmpty() && marker->gpu;
   auto loaded = engine.load(folder, {gpu, false, false});
   if (!loaded) return loaded.failure();
-  // A file that cannot be read has no words to give; an empty list would pass for silence.
-  auto samples = SilenceCut::readMono16k(path);
-  if (!samples) {
-    Failure f = samples.failure();
-    if (f.message.isEmpty()) f.message = localized("Ses dosyası okunamadı: %@", QFileInfo(path).fileName());
-    return f;
+  // The container's length for the progress's seconds until the sound's
+  // first reading tells it exactly.
+  double duration = SilenceCut::soundSeconds(path).value_or(0);
+  const WhisperSound file = WhisperSound::ofFile(path);
+  const WhisperSound sound{[&](const WhisperSound::Block& block) {
+    size_t count = 0;
+    auto read = file.read([&](const float* s, size_t n) {
+      count += n;
+      block(s, n);
+    });
+    duration = double(count) / 16000.0;
+    return read;
+  }};
+  if (progress) {
+    SilenceCut::Progress start{Stage::whisper, 0.0, 0.0, {}, {}};
+    if (duration > 0) start.total = duration;
+    progress(start);
   }
-  const double duration = double(samples->size()) / 16000.0;
-  if (progress) progress({Stage::whisper, 0.0, 0.0, duration, {}});
   auto onProgress = [&](double fraction, const QString& partial) {
     if (!progress) return;
-    SilenceCut::Progress p{Stage::whisper, {}, {}, duration, {}};
+    SilenceCut::Progress p{Stage::whisper, {}, {}, {}, {}};
+    if (duration > 0) p.total = duration;
     if (fraction >= 0) {
       p.fraction = fraction;
-      p.at = fraction * duration;
+      if (duration > 0) p.at = fraction * duration;
     }
     QStringList words = partial.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (words.size() > 12) words = words.mid(words.size() - 12);
     p.heard = words.join(QLatin1Char(' '));
     progress(p);
   };
-  auto words = engine.transcribe(**loaded, *samples, WhisperOptions::forCutting(locale),
-                                 onProgress);
-  if (!words) return words.failure();
+  auto words = engine.transcribeSound(**loaded, sound, WhisperOptions::forCutting(locale), onProgress);
+  if (!words) {
+    // A file that cannot be read has no words to give; an empty list would pass for silence.
+    Failure f = words.failure();
+    if (f.message.isEmpty()) f.message = localized("Ses dosyası okunamadı: %@", QFileInfo(path).fileName());
+    return f;
+  }
   std::vector<SilenceCut::Span> out;
   out.reserve(words->size());
   for (const WhisperWord& w : *words) out.push_back({double(w.start), double(w.end), w.text, {}, {}});

@@ -11,6 +11,7 @@
 #include "platform/vision/HandLandmarks.h"
 #include "platform/vision/PersonSegmenter.h"
 #include "platform/vision/VisionNet.h"
+#include "support/LogLine.h"
 #include "vision/faces/BlazeFaceDetector.h"
 
 #include <opencv2/imgproc.hpp>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace pellavo {
@@ -167,7 +169,20 @@ struct Moment {
   std::vector<float> print;
 };
 
+Moment analyseMomentOrThrow(double t, Analysers& an);
+
+// OpenCV throws on a picture or a network it cannot take; on an analysing
+// thread that would end the process, so the moment counts as unseen instead.
 Moment analyseMoment(double t, Analysers& an) {
+  try {
+    return analyseMomentOrThrow(t, an);
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[görsel iz] %1 sn okunamadı: %2").arg(t, 0, 'f', 1).arg(QString::fromUtf8(e.what()).simplified()));
+    return {};
+  }
+}
+
+Moment analyseMomentOrThrow(double t, Analysers& an) {
   Moment m;
   // One decoding thread: the moments are read side by side already.
   auto picture = an.frames.at(t, 640);
@@ -250,9 +265,16 @@ class MomentQueue {
   bool stopping() const { return stop_.load() || (cancelled_ && cancelled_->load()); }
 
   void work() {
-    Analysers an(path_);
+    // Detectors that cannot be made leave this thread's moments unseen; the
+    // caller still gets each one, so nobody waits for a moment never analysed.
+    std::optional<Analysers> an;
+    try {
+      an.emplace(path_);
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("[görsel iz] çözümleyiciler kurulamadı: ") + QString::fromUtf8(e.what()).simplified());
+    }
     for (size_t i; !stopping() && (i = next_.fetch_add(1)) < moments_.size();) {
-      Moment m = analyseMoment(stretch_.start + static_cast<double>(i) * stretch_.step, an);
+      Moment m = an ? analyseMoment(stretch_.start + static_cast<double>(i) * stretch_.step, *an) : Moment{};
       std::lock_guard hold(lock_);
       moments_[i] = std::move(m);
       ready_[i] = true;

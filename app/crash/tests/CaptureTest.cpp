@@ -104,6 +104,28 @@ TEST(CrashCapture, ChildrenThatCrashLeaveOneReport) {
   }
 }
 
+// An exception nobody catches ends the process through abort; its report
+// names what the exception said, not only the signal.
+TEST(CrashCapture, AnUncaughtExceptionsReportSaysWhatItWas) {
+  QTemporaryDir state;
+  const Outcome outcome = runChild({QStringLiteral("throw"), QStringLiteral("studio")},
+                                   {{"XDG_STATE_HOME", state.path().toStdString()},
+                                    {"HOME", QDir(homeAboveChild()).canonicalPath().toStdString()}});
+  EXPECT_EQ(outcome.signal, SIGABRT);
+  const QString folder = state.path() + QStringLiteral("/Pellavo/crashes");
+  const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+  QFile file(folder + QLatin1Char('/') + files[0]);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const QJsonObject body = QJsonDocument::fromJson(bytes.mid(bytes.indexOf('\n') + 1)).object();
+  const QJsonObject exception = body.value(QStringLiteral("exception")).toObject();
+  EXPECT_EQ(exception.value(QStringLiteral("number")).toInt(), SIGABRT);
+  EXPECT_EQ(exception.value(QStringLiteral("reason")).toString(),
+            QStringLiteral("uncaught exception: cv::Exception: (-215:Assertion failed) !empty()"));
+  EXPECT_FALSE(body.value(QStringLiteral("threads")).toArray().isEmpty());
+}
+
 TEST(CrashCapture, OddThreadNamesAreEscaped) {
   QTemporaryDir state;
   const QByteArray name = "w\"\\\x01\xff\xc3\xa9";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
   } else if (how == "overflow") {
     printOffset(reinterpret_cast<const void*>(&recurse));
     overflow();
+  } else if (how == "throw") {
+    // A library's exception on a worker that nobody catches, as OpenCV's would be.
+    inWorker([] { throw std::runtime_error("cv::Exception: (-215:Assertion failed) !empty()"); });
   } else if (how == "thread-overflow") {
     printOffset(reinterpret_cast<const void*>(&recurse));
     inWorker(overflow);

@@ -582,6 +582,51 @@ TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) 
   EXPECT_EQ(locales.size(), 1u);
 }
 
+// With a Whisper model ready only Whisper hears the lane: the stand-in
+// recogniser does not run first. Without one it is the stand-in that hears,
+// and an analysis whose words came only from a model no longer there is
+// made again rather than read as a lane without words.
+TEST(SilenceCutter, OneRecogniserHearsALane) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-base"), QStringLiteral("ab12"), QStringLiteral("en"));
+  std::optional<QString> current = key;
+  int whispered = 0;
+  SilenceCutter::Tools tools;
+  tools.whisperKey = [&](const QString&) { return current; };
+  tools.whisperTranscribe = [&](const QString&, const QString&, const SilenceCut::ProgressFn&) {
+    ++whispered;
+    return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Hello"), {}, {}}});
+  };
+  const struct {
+    const char* name;
+    bool modelReady;
+    bool standInRuns;
+    int whispered;
+  } steps[] = {
+      {"model ready", true, false, 1},
+      {"model gone", false, true, 1},
+      {"model back", true, false, 2},
+  };
+  for (const auto& step : steps) {
+    current = step.modelReady ? std::optional(key) : std::nullopt;
+    bool standIn = false;
+    const auto a = SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("en_US"),
+                                              [&](const SilenceCut::Progress& p) {
+                                                standIn = standIn || p.stage == SilenceCut::Progress::Stage::transcribe;
+                                              },
+                                              tools);
+    ASSERT_TRUE(a) << step.name;
+    EXPECT_EQ(standIn, step.standInRuns) << step.name;
+    EXPECT_EQ(whispered, step.whispered) << step.name;
+    if (step.modelReady) {
+      EXPECT_TRUE(a->words.empty()) << step.name;
+      EXPECT_EQ(transcriptWords(*a, key).size(), 1u) << step.name;
+    }
+  }
+}
+
 // Stored Whisper words count only for what made them: another model, other
 // weights, another language or another engine transcribes the lane again,
 // and words stored under the old fixed key are never read as current.

@@ -1,6 +1,7 @@
 // The studio's Whisper engine on the real whisper-tiny from the model hub,
 // on speech synthesised here, and on damaged model files.
 
+#include "speech/engine/SpeechRecognizer.h"
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/FloatWave.h"
 #include "speech/whisper/WhisperDecode.h"
@@ -25,6 +26,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -511,13 +517,205 @@ TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
   quiet(78, 80);   // after the talk
   const auto chunks = whisperVoiceChunks(audio);
   ASSERT_EQ(chunks.size(), 2u);
-  const std::pair<double, double> expected[] = {{0.7, 40.3}, {42.7, 78.3}};
+  const std::pair<double, double> expected[] = {{0.4, 40.6}, {42.4, 78.6}};
   for (size_t c = 0; c < chunks.size(); ++c) {
     EXPECT_NEAR(double(chunks[c].first) / rate, expected[c].first, 0.03) << c;
     EXPECT_NEAR(double(chunks[c].second) / rate, expected[c].second, 0.03) << c;
   }
   EXPECT_TRUE(whisperVoiceChunks(std::vector<float>(16000)).empty());
   EXPECT_TRUE(whisperVoiceChunks({}).empty());
+}
+
+// File work runs its products on every core the process may use, counted
+// from its affinity mask (taskset), not on half of them; a count given stays.
+TEST(WhisperThreads, FileWorkTakesEveryCoreTheProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  struct Restore {
+    cpu_set_t set;
+    ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+  } restore{before};
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &before)) allowed.push_back(c);
+  for (size_t n : {size_t(1), size_t(2), size_t(3), allowed.size()}) {
+    if (n > allowed.size()) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(whisperThreads(WhisperOptions::forCutting(QStringLiteral("en"))), int(n)) << n << " cores";
+    WhisperOptions given;
+    given.threads = 1;
+    EXPECT_EQ(whisperThreads(given), 1) << n << " cores";
+  }
+}
+
+// Stretches of voice between pauses of a few seconds share a window up to
+// its length, as the reference decoder packs them, instead of each being
+// padded to a window of its own; every word keeps its place in the
+// recording, inside the stretch it was said in.
+TEST_F(WhisperEngineTest, StretchesBetweenLongPausesShareAWindow) {
+  NEED_TINY_MODEL(cache);
+  if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
+  const QString folder = modelCopy(cache, dir);
+  ASSERT_TRUE(engine.load(folder, {}));
+  auto pack = WhisperPack::open(folder);
+  ASSERT_TRUE(pack);
+  const QStringList sentences = {
+      QStringLiteral("Good morning and welcome to the workshop."),
+      QStringLiteral("Yesterday we opened a box of old radios."),
+      QStringLiteral("Maria cleaned the parts with a soft brush."),
+      QStringLiteral("Seven of them still worked very well."),
+      QStringLiteral("Peter wrote the results on a large board."),
+      QStringLiteral("Tomorrow we will paint the cabinet green."),
+  };
+  constexpr double kPause = 3;
+  std::vector<float> audio;
+  std::vector<std::pair<double, double>> said;
+  QStringList expected;
+  for (const QString& sentence : sentences) {
+    audio = audio + silence(kPause);
+    const std::vector<float> voice = spoken(dir, "en", sentence);
+    ASSERT_FALSE(voice.empty());
+    said.emplace_back(double(audio.size()) / 16000, double(audio.size() + voice.size()) / 16000);
+    audio = audio + voice;
+    for (const QString& w : sentence.split(QLatin1Char(' '))) expected << normalizedWord(w);
+  }
+  audio = audio + silence(kPause);
+  int windows = 0;
+  auto words = whisperTranscribe(**pack, audio, WhisperOptions::forCutting(QStringLiteral("en")), {},
+                                 [&](const WhisperAttempt& a) { windows += a.temperature == 0 ? 1 : 0; });
+  ASSERT_TRUE(words) << words.failure().detail.toStdString();
+  // Six stretches of a few seconds fit one or two windows; one each would be six.
+  EXPECT_LE(windows, 2);
+  const QStringList got = heard(*words);
+  // whisper-tiny mishears a few of a synthetic voice's words; what must not
+  // happen is a sentence dropped at a seam (each stretch is counted below).
+  EXPECT_LE(missing(expected, got), int(expected.size() / 3)) << got.join(QLatin1Char(' ')).toStdString();
+  std::vector<int> perStretch(said.size(), 0);
+  double last = 0;
+  for (const SilenceCut::Span& w : joined(*words)) {
+    EXPECT_GE(w.start + 1e-3, last) << w.text->toStdString();
+    last = w.start;
+    const auto in = std::find_if(said.begin(), said.end(), [&](const auto& s) {
+      return w.start >= s.first - 0.65 && w.end <= s.second + 0.65;  // the quiet kept around a stretch
+    });
+    ASSERT_NE(in, said.end()) << w.text->toStdString() << " at " << w.start << "–" << w.end;
+    ++perStretch[size_t(in - said.begin())];
+  }
+  for (size_t i = 0; i < said.size(); ++i)
+    EXPECT_GE(perStretch[i], int(sentences[qsizetype(i)].split(QLatin1Char(' ')).size()) - 2) << "stretch " << i;
+}
+
+// ---- Memory that follows the window, not the recording
+
+// A near-silent recording of `minutes` as a 16-bit WAV, written a second at
+// a time so that making it holds no more than the analyses may.
+bool writeQuietWave(const QString& path, int minutes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  const uint32_t bytes = uint32_t(minutes) * 60u * 16000u * 2u;
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF");
+  u32(36 + bytes);
+  f.write("WAVEfmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  f.write("data");
+  u32(bytes);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> floor(-3, 3);  // a noise floor, 80 dB down
+  std::vector<int16_t> second(16000);
+  for (int s = 0; s < minutes * 60; ++s) {
+    for (int16_t& v : second) v = int16_t(floor(random));
+    if (f.write(reinterpret_cast<const char*>(second.data()), qint64(second.size() * 2)) != qint64(second.size() * 2))
+      return false;
+  }
+  return true;
+}
+
+// The child half of the test below: runs one analysis on the named file and
+// exits. Skipped unless that test started this process for it.
+TEST(WhisperMemory, ChildAnalysis) {
+  const QString which = qEnvironmentVariable("PELLAVO_MEMORY_CASE");
+  const QString file = qEnvironmentVariable("PELLAVO_MEMORY_FILE");
+  if (which.isEmpty() || file.isEmpty()) GTEST_SKIP() << "started by FollowsTheWindowNotTheFile only";
+  if (which == QLatin1String("features")) {
+    ASSERT_TRUE(SilenceCut::frameFeatures(file, -50));
+  } else if (which == QLatin1String("language")) {
+    auto voice = WhisperModel::voiceSample(file);
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(voice->empty());
+  } else if (which == QLatin1String("stand-in")) {
+    // One session: what the file's reading costs, apart from the sessions' own.
+    auto words = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, SpeechRecognizer::system(), 1, 60);
+    ASSERT_TRUE(words);
+  } else if (which == QLatin1String("whisper")) {
+    OnnxWhisperEngine engine{HubAccess::fromEnvironment()};
+    auto model = engine.load(qEnvironmentVariable("PELLAVO_MEMORY_MODEL"), {});
+    ASSERT_TRUE(model);
+    auto words = engine.transcribeSound(**model, WhisperSound::ofFile(file), WhisperOptions::forCutting(QStringLiteral("en")), {});
+    ASSERT_TRUE(words);
+    EXPECT_TRUE(words->empty());
+  } else {
+    FAIL() << which.toStdString();
+  }
+}
+
+// The speech analyses of a file (the vowel layer, the language sample,
+// Whisper's words and the stand-in recogniser's) read it in blocks: an hour
+// of sound costs them hardly more memory than five minutes (read whole as
+// floats, the hour alone would be 230 MB). Each run is a child process of
+// its own, so that its peak is its own.
+TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
+  NEED_TINY_MODEL(cache);
+  const QString model = modelCopy(cache, dir);
+  ASSERT_TRUE(engine.load(model, {}));  // the pack is made here, not in the children
+  const QString shortFile = dir.filePath(QStringLiteral("five-minutes.wav"));
+  const QString longFile = dir.filePath(QStringLiteral("an-hour.wav"));
+  ASSERT_TRUE(writeQuietWave(shortFile, 5));
+  ASSERT_TRUE(writeQuietWave(longFile, 60));
+  // The child's peak resident memory in MiB, from the kernel's own accounting.
+  auto peakOf = [&](const char* which, const QString& file) -> double {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "PELLAVO_MEMORY_", 15) != 0) env.emplace_back(*e);
+    env.push_back(std::string("PELLAVO_MEMORY_CASE=") + which);
+    env.push_back("PELLAVO_MEMORY_FILE=" + file.toStdString());
+    env.push_back("PELLAVO_MEMORY_MODEL=" + model.toStdString());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toStdString();
+    std::string filter = "--gtest_filter=WhisperMemory.ChildAnalysis";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << " on " << file.toStdString();
+    return double(usage.ru_maxrss) / 1024.0;
+  };
+  std::vector<const char*> analyses{"features", "language", "whisper"};
+  if (SpeechRecognizer::system().hasModel(QStringLiteral("en_US"))) analyses.push_back("stand-in");
+  for (const char* which : analyses) {
+    const double five = peakOf(which, shortFile);
+    const double hour = peakOf(which, longFile);
+    std::cout << which << ": " << five << " MiB for five minutes, " << hour << " MiB for an hour\n";
+    ASSERT_GT(five, 0) << which;
+    EXPECT_LT(hour - five, 40.0) << which;
+  }
 }
 
 // Every half-precision value survives the way to float and back; floats

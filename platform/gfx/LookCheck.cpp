@@ -45,11 +45,13 @@ struct TextRun {
   double pixelSize = 0;
   bool bold = false;
   QPointer<QWidget> widget;
+  bool drawnIntoPicture = false;  // by the engine: its frame, not its glyphs
 };
 
 // Set only while a window is drawn for the check.
 QSet<const QWidget*>* gStudioDrawn = nullptr;
 QHash<const QWidget*, QList<QPointF>>* gLitPictures = nullptr;
+QHash<const QWidget*, QList<DrawnText>>* gDrawnTexts = nullptr;
 
 constexpr char kPictureView[] = "pellavoPictureView";
 constexpr char kPictureReady[] = "pellavoPictureReady";
@@ -332,20 +334,48 @@ void notePictureShown(const QWidget* widget, const QList<QPointF>& lit) {
   if (gLitPictures && widget && !lit.isEmpty()) gLitPictures->insert(widget, lit);
 }
 
+void noteDrawnTexts(const QWidget* view, const QList<DrawnText>& texts) {
+  if (gDrawnTexts && view && !texts.isEmpty()) gDrawnTexts->insert(view, texts);
+}
+
 LookReport lookReport(QWidget* window, const QImage& picture) {
   PaintTracker tracker;
   QSet<const QWidget*> studioDrawn;
   QHash<const QWidget*, QList<QPointF>> lit;
+  QHash<const QWidget*, QList<DrawnText>> drawn;
   RunDevice device(picture.size(), tracker);
   qApp->installEventFilter(&tracker);
   gStudioDrawn = &studioDrawn;
   gLitPictures = &lit;
+  gDrawnTexts = &drawn;
   drawingForCheck = true;
   window->render(&device);
   drawingForCheck = false;
   gStudioDrawn = nullptr;
   gLitPictures = nullptr;
+  gDrawnTexts = nullptr;
   qApp->removeEventFilter(&tracker);
+  // The engine's texts in the views' pictures, in the window's device pixels
+  // and cut to what of the view the window shows.
+  for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+    auto* view = const_cast<QWidget*>(it.key());
+    if (!view->isVisible()) continue;
+    const QPoint origin = view->mapTo(window, QPoint(0, 0));
+    const QRectF shown = QRectF(shownRect(view, window));
+    for (const DrawnText& text : it.value()) {
+      TextRun run;
+      run.text = text.text;
+      const QRectF box = text.box.translated(origin);
+      run.box = QRectF(box.topLeft() * 2, box.size() * 2);
+      run.clip = QRectF(shown.topLeft() * 2, shown.size() * 2);
+      run.pen = text.color;
+      run.pixelSize = text.pixelSize;
+      run.bold = text.bold;
+      run.widget = view;
+      run.drawnIntoPicture = true;
+      device.engine().runs.push_back(run);
+    }
+  }
 
   LookReport report;
   QStringList& findings = report.findings;
@@ -364,8 +394,9 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
       read.insert(line);
       report.texts << line;
     }
-    // Cut: the clip takes more than a sliver of the glyphs, with no bar to scroll to the rest.
-    if (!showsTypedText(run.widget)) {
+    // Cut: the clip takes more than a sliver of the glyphs, with no bar to
+    // scroll to the rest. The engine sets its texts inside their frames.
+    if (!run.drawnIntoPicture && !showsTypedText(run.widget)) {
       const double cutX = run.box.width() - seen.width();
       const double cutY = run.box.height() - seen.height();
       if ((cutX > 4 && !scrollsThere(run.widget, Qt::Horizontal)) ||

@@ -29,6 +29,7 @@
 #include <QTextEdit>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -151,15 +152,31 @@ class RunDevice : public QPaintDevice {
 };
 
 // The colour most of the box shows: the glyphs cover the lesser part of it.
-std::optional<QColor> backgroundIn(const QImage& picture, const QRect& box) {
+// With `ink`, pixels near the ink's colour are passed over while a tenth of
+// the box shows others: an engine's text frame hugs its letters, which may
+// cover most of it.
+std::optional<QColor> backgroundIn(const QImage& picture, const QRect& box, std::optional<QColor> ink = std::nullopt) {
   const QRect r = box & picture.rect();
   if (r.width() < 2 || r.height() < 2) return std::nullopt;
+  const auto nearInk = [&ink](QRgb px) {
+    return ink && std::abs(qRed(px) - ink->red()) + std::abs(qGreen(px) - ink->green()) +
+                          std::abs(qBlue(px) - ink->blue()) < 96;
+  };
+  if (ink) {
+    long long apart = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+      for (int x = r.left(); x <= r.right(); ++x) apart += !nearInk(line[x]);
+    }
+    if (apart * 10 < static_cast<long long>(r.width()) * r.height()) ink.reset();
+  }
   QHash<uint, int> bins;
   QHash<uint, std::array<long long, 3>> sums;
   for (int y = r.top(); y <= r.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     for (int x = r.left(); x <= r.right(); ++x) {
       const QRgb px = line[x];
+      if (nearInk(px)) continue;
       const uint key = (qRed(px) >> 3) << 10 | (qGreen(px) >> 3) << 5 | (qBlue(px) >> 3);
       ++bins[key];
       auto& s = sums[key];
@@ -407,7 +424,8 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
     }
     // Contrast: inactive controls are exempt, as WCAG has it, a menu's greyed entries too.
     if (!run.widget->isEnabled() || inactiveEntry(window, run)) continue;
-    const auto background = backgroundIn(picture, seen.toAlignedRect());
+    const auto background =
+        backgroundIn(picture, seen.toAlignedRect(), run.drawnIntoPicture ? std::optional<QColor>(run.pen) : std::nullopt);
     if (!background) continue;
     const double alpha = run.pen.alphaF() * run.opacity;
     if (alpha <= 0.02) continue;

@@ -14,6 +14,8 @@
 #   STRESS_LOGS        where each round's output is kept ($build/stress/LABEL)
 #   STRESS_SKIP        tests that also carry this label are left out (for two
 #                      labels stressed side by side without running a binary twice)
+#   STRESS_ONLY        only the label's tests whose names this regular
+#                      expression matches (one flaky test, many rounds)
 # Exits 1 when any test failed in any round. Every process it starts, the
 # load included and whatever the tests start, is ended when it ends, also on
 # Ctrl-C.
@@ -35,6 +37,7 @@ jobs=${STRESS_JOBS:-$ncpus}
 logs=${STRESS_LOGS:-$build/stress/$label}
 select=(-L "^${label}\$")
 [ -z "${STRESS_SKIP:-}" ] || select+=(-LE "^(${STRESS_SKIP})\$")
+[ -z "${STRESS_ONLY:-}" ] || select+=(-R "${STRESS_ONLY}")
 
 # Only the load needs it and no test does: installed here, on first use.
 if ! command -v stress-ng > /dev/null; then

@@ -221,6 +221,9 @@ std::vector<double> meterReadings(const QString& log, qsizetype from) {
 struct Pixel {
   int r, g, b;
   bool orange() const { return r > 170 && g > 60 && g < 200 && b < 100; }
+  // The ticker's own colours: its ground and its sliding bar.
+  bool blue() const { return b > 120 && r < 90; }
+  bool green() const { return g > 120 && r < 90 && b < 120; }
   bool black() const { return r < 40 && g < 40 && b < 40; }
   // Text, lines and pictures of a window: what the black-out never has.
   bool lit() const { return std::max({r, g, b}) > 64; }
@@ -441,6 +444,14 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
   for (double fy = 0.1; fy < 0.95; fy += 0.05)
     for (double fx = 0.1; fx < 0.95; fx += 0.1) videoRow.emplace_back(int(video.x + fx * video.w), int(video.y + fy * video.h));
 
+  // Across the ticker's left edge, where the desktop's orange meets its colours:
+  // sharp in a picture of the screen as it is, soft over many pixels in the
+  // guard's blurred first reading, which mixes the desktop's colours wherever
+  // they meet (a blacked-out window's edge too) and is judged on the studio's
+  // side alone.
+  std::vector<std::pair<int, int>> tickerEdge;
+  for (int dx = -10; dx <= 10; ++dx) tickerEdge.emplace_back(int(ticker.x) + dx, int(ticker.y + ticker.h / 2));
+  int blurred = 0;
   int blankRun = 0, longestBlank = 0, showingStudio = 0, firstStudio = -1, mostLit = 0;
   int videoShown = 0, videoMoves = 0, index = 0;
   // The ticker's bar, to tell that the shared screen keeps up with the desktop.
@@ -450,11 +461,18 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
   int tickerMoves = 0, stillRun = 0, longestStill = 0;
   std::vector<std::vector<Pixel>> rows;  // the video's grid over the last second
   const int n = eachPicture(received, [&](auto pixel) {
+    int mixed = 0;
+    for (const auto& [x, y] : tickerEdge) {
+      const Pixel p = pixel(x, y);
+      mixed += !p.orange() && !p.blue() && !p.green();
+    }
+    const bool soft = mixed >= 6;
+    blurred += soft;
     int orange = 0, stray = 0;
     for (const auto& [x, y] : desk) {
       const Pixel p = pixel(x, y);
       orange += p.orange();
-      stray += !p.orange() && !p.black();
+      stray += !soft && !p.orange() && !p.black();
     }
     for (const auto& [x, y] : studioSide) stray += pixel(x, y).lit();
     // Beyond coding noise, a window shows where only the desktop or the black-out may.
@@ -499,6 +517,8 @@ TEST_F(NewcomerWalk, ScreenAndVideoSurviveARestartAndGoLiveWithoutTheStudioAndWi
   ASSERT_GE(n, 150) << "less than five seconds of pictures received";
   EXPECT_EQ(showingStudio, 0) << "the studio's own window is on air in " << showingStudio << " of " << n
                               << " pictures, first at " << firstStudio << " (" << mostLit << " stray pixels at most)";
+  // Only the guard's first reading is blurred: the shared screen is sharp after it.
+  EXPECT_LT(blurred, n / 2) << blurred << " of " << n << " pictures blurred";
   EXPECT_LE(longestBlank, 1) << "the shared screen went blank for " << longestBlank << " pictures";
   EXPECT_GT(videoShown, n * 9 / 10) << "the video layer is missing from " << n - videoShown << " of " << n << " pictures";
   EXPECT_GT(videoMoves, (n - 30) / 2) << "the video layer stands still";

@@ -17,6 +17,7 @@
 #include "engine/compositor/Compositor.h"
 #include "studio/widgets/Appearance.h"
 #include "engine/model/StudioScene.h"
+#include "platform/gfx/WindowPng.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
 #include "speech/whisper/WhisperModel.h"
@@ -56,11 +57,16 @@ QString shotSuffix(bool light) {
 
 void windowShot(QWidget* window, const QString& output, const QString& name) {
   const QString file = name + QStringLiteral(".png");
+  const bool look = gfx::lookCheckRun();
+  if (look) gfx::prepareLook(window);
   QApplication::processEvents();
   QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2);
   image.fill(Qt::transparent);
   window->render(&image);
+  // The snapshot run's look check measures the window itself; its sheets
+  // are windows of their own, drawn over it below for the eye.
+  if (look) gfx::printLook(window, image, name);
   // The window's own sheets are windows of their own: drawn over it where
   // they stand, or under its top bar when the window system placed them off it.
   QPainter painter(&image);
@@ -84,6 +90,19 @@ void setLook(bool light) {
 }
 
 void applyLook(EditorWindow& window, bool light) { window.view().setDark(!light); }
+
+// "<prefix><language>-<look><tail>"; under the look check the window is drawn
+// in the other look as well, so that one run measures both.
+void lookShots(EditorWindow& window, const QString& output, const QString& prefix, const QString& tail, bool light) {
+  windowShot(&window, output, prefix + shotSuffix(light) + tail);
+  if (!gfx::lookCheckRun()) return;
+  for (const bool look : {!light, light}) {
+    setLook(look);
+    applyLook(window, look);
+    runLoopFor(1.0);
+    if (look != light) windowShot(&window, output, prefix + shotSuffix(look) + tail);
+  }
+}
 
 // The live studio behind the window: the lab camera filling a black scene.
 struct LiveStudio {
@@ -310,6 +329,9 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   hooks.captionLanguage = [language = Captions(CaptionFeed::shared(), WhisperModel::shared()).language()] { return language; };
   // The sheet saves where the run says, without asking.
   if (!saveTo.isEmpty()) hooks.chooseExport = [saveTo](QWidget*, const QString&) { return saveTo; };
+  // The shorts panel as the studio wired it, over this window's take.
+  hooks.canFindShorts = VideoEditorWindows::services().canFindShorts;
+  hooks.shortsPanel = VideoEditorWindows::services().shortsPanel;
   VideoEditorWindows::setHooks(std::move(hooks));
 
   LiveStudio live;
@@ -350,7 +372,23 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
     return code;
   }
 
-  windowShot(window, output, QStringLiteral("pencere-") + suffix + QStringLiteral("-1440"));
+  lookShots(*window, output, QStringLiteral("pencere-"), QStringLiteral("-1440"), light);
+  // The look check sees the shorts panel over the take as well, opened in
+  // each look as a user opens it.
+  if (gfx::lookCheckRun() && VideoEditorWindows::services().shortsPanel) {
+    for (const bool look : {light, !light}) {
+      setLook(look);
+      applyLook(*window, look);
+      window->view().openShorts();
+      runLoopFor(2.0);
+      windowShot(window, output, QStringLiteral("kisa-") + shotSuffix(look));
+      window->view().closeShorts();
+      runLoopFor(0.5);
+    }
+    setLook(light);
+    applyLook(*window, light);
+    runLoopFor(1.0);
+  }
   libraryLine(effects);
   playbackCheck(*window);
 
@@ -365,7 +403,7 @@ int editorWindow(const QString& folder, const QString& output, EditorEffects& ef
   if (qEnvironmentVariableIsSet("PELLAVO_EDITOR_SHOWAUDIO")) showAudio(doc);
   resize(*window, 1040, 700);
   runLoopFor(2.5);
-  windowShot(window, output, QStringLiteral("pencere-") + suffix + QStringLiteral("-1040"));
+  lookShots(*window, output, QStringLiteral("pencere-"), QStringLiteral("-1040"), light);
   closeWindow(window);
 
   if (withLive) live.stop();

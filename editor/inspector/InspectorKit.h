@@ -24,7 +24,7 @@ namespace pellavo::inspector {
 QColor over(const EditorPalette& p, double dark, double light);
 inline QColor primary(const EditorPalette& p) { return over(p, 0.96, 0.9); }
 inline QColor secondary(const EditorPalette& p) { return over(p, 0.66, 0.62); }
-inline QColor hint(const EditorPalette& p) { return over(p, 0.42, 0.42); }
+inline QColor hint(const EditorPalette& p) { return over(p, 0.52, 0.58); }
 inline QColor chip(const EditorPalette& p) { return over(p, 0.085, 0.06); }
 inline QColor cardFill(const EditorPalette& p) { return over(p, 0.045, 0.035); }
 // The studio's accent, for the titles of removing actions.

@@ -22,7 +22,7 @@ inline QColor muted(const EditorPalette& p) { return ink(p, 0.66, 0.62); }
 inline QColor buttonFill(const EditorPalette& p) { return ink(p, 0.085, 0.06); }
 inline QColor rowFill(const EditorPalette& p) { return ink(p, 0.045, 0.035); }
 inline QColor hairline(const EditorPalette& p) { return ink(p, 0.10, 0.11); }
-inline QColor hint(const EditorPalette& p) { return ink(p, 0.42, 0.42); }
+inline QColor hint(const EditorPalette& p) { return ink(p, 0.52, 0.58); }
 inline QColor selectedPill(const EditorPalette& p) { return p.dark ? QColor::fromRgbF(1, 1, 1, 0.17f) : QColor(Qt::white); }
 QColor warning(const EditorPalette& p);
 

@@ -152,7 +152,18 @@ ZoomControls::ZoomControls(EditorDocument& doc, TimelineViewport& viewport, QWid
   refresh();
 }
 
-void ZoomControls::setPaletteOf(const EditorPalette& p) { fit_->setPaletteOf(p); }
+void ZoomControls::setPaletteOf(const EditorPalette& p) {
+  fit_->setPaletteOf(p);
+  // A thin groove and a round knob in the panel's colours, not the platform's slider.
+  const QColor groove = p.dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 38);
+  const QColor knob = p.dark ? QColor(235, 235, 240) : QColor(255, 255, 255);
+  const QColor rim = p.dark ? QColor(0, 0, 0, 90) : QColor(0, 0, 0, 60);
+  slider_->setStyleSheet(
+      QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                     "QSlider::handle:horizontal { width: 12px; height: 12px; margin: -4px 0; border-radius: 6px;"
+                     " background: %2; border: 1px solid %3; }")
+          .arg(groove.name(QColor::HexArgb), knob.name(QColor::HexArgb), rim.name(QColor::HexArgb)));
+}
 
 void ZoomControls::refresh() {
   const QSignalBlocker block(slider_);

@@ -286,6 +286,12 @@ void EditorViewerPanel::setPaletteOf(EditorPalette p) {
   QPalette dim = text;
   dim.setColor(QPalette::WindowText, p.dim());
   for (QWidget* w : std::initializer_list<QWidget*>{time_, zoomMenu_, emptyTitle_}) w->setPalette(text);
+  // The zoom choice as a word in the transport's own colours, not a platform button.
+  zoomMenu_->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 2px 6px;"
+                                          " background: transparent; color: %1; }"
+                                          "QToolButton:hover { background: %2; }"
+                                          "QToolButton::menu-indicator { image: none; width: 0px; }")
+                               .arg(p.text().name(QColor::HexArgb), p.faint().name(QColor::HexArgb)));
   for (QWidget* w : std::initializer_list<QWidget*>{total_, in_, out_, emptyHint_}) w->setPalette(dim);
   update();
 }

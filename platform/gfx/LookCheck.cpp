@@ -29,6 +29,7 @@
 #include <QTextEdit>
 
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -45,11 +46,13 @@ struct TextRun {
   double pixelSize = 0;
   bool bold = false;
   QPointer<QWidget> widget;
+  bool drawnIntoPicture = false;  // by the engine: its frame, not its glyphs
 };
 
 // Set only while a window is drawn for the check.
 QSet<const QWidget*>* gStudioDrawn = nullptr;
 QHash<const QWidget*, QList<QPointF>>* gLitPictures = nullptr;
+QHash<const QWidget*, QList<DrawnText>>* gDrawnTexts = nullptr;
 
 constexpr char kPictureView[] = "pellavoPictureView";
 constexpr char kPictureReady[] = "pellavoPictureReady";
@@ -149,15 +152,31 @@ class RunDevice : public QPaintDevice {
 };
 
 // The colour most of the box shows: the glyphs cover the lesser part of it.
-std::optional<QColor> backgroundIn(const QImage& picture, const QRect& box) {
+// With `ink`, pixels near the ink's colour are passed over while a tenth of
+// the box shows others: an engine's text frame hugs its letters, which may
+// cover most of it.
+std::optional<QColor> backgroundIn(const QImage& picture, const QRect& box, std::optional<QColor> ink = std::nullopt) {
   const QRect r = box & picture.rect();
   if (r.width() < 2 || r.height() < 2) return std::nullopt;
+  const auto nearInk = [&ink](QRgb px) {
+    return ink && std::abs(qRed(px) - ink->red()) + std::abs(qGreen(px) - ink->green()) +
+                          std::abs(qBlue(px) - ink->blue()) < 96;
+  };
+  if (ink) {
+    long long apart = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+      for (int x = r.left(); x <= r.right(); ++x) apart += !nearInk(line[x]);
+    }
+    if (apart * 10 < static_cast<long long>(r.width()) * r.height()) ink.reset();
+  }
   QHash<uint, int> bins;
   QHash<uint, std::array<long long, 3>> sums;
   for (int y = r.top(); y <= r.bottom(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     for (int x = r.left(); x <= r.right(); ++x) {
       const QRgb px = line[x];
+      if (nearInk(px)) continue;
       const uint key = (qRed(px) >> 3) << 10 | (qGreen(px) >> 3) << 5 | (qBlue(px) >> 3);
       ++bins[key];
       auto& s = sums[key];
@@ -332,20 +351,48 @@ void notePictureShown(const QWidget* widget, const QList<QPointF>& lit) {
   if (gLitPictures && widget && !lit.isEmpty()) gLitPictures->insert(widget, lit);
 }
 
+void noteDrawnTexts(const QWidget* view, const QList<DrawnText>& texts) {
+  if (gDrawnTexts && view && !texts.isEmpty()) gDrawnTexts->insert(view, texts);
+}
+
 LookReport lookReport(QWidget* window, const QImage& picture) {
   PaintTracker tracker;
   QSet<const QWidget*> studioDrawn;
   QHash<const QWidget*, QList<QPointF>> lit;
+  QHash<const QWidget*, QList<DrawnText>> drawn;
   RunDevice device(picture.size(), tracker);
   qApp->installEventFilter(&tracker);
   gStudioDrawn = &studioDrawn;
   gLitPictures = &lit;
+  gDrawnTexts = &drawn;
   drawingForCheck = true;
   window->render(&device);
   drawingForCheck = false;
   gStudioDrawn = nullptr;
   gLitPictures = nullptr;
+  gDrawnTexts = nullptr;
   qApp->removeEventFilter(&tracker);
+  // The engine's texts in the views' pictures, in the window's device pixels
+  // and cut to what of the view the window shows.
+  for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
+    auto* view = const_cast<QWidget*>(it.key());
+    if (!view->isVisible()) continue;
+    const QPoint origin = view->mapTo(window, QPoint(0, 0));
+    const QRectF shown = QRectF(shownRect(view, window));
+    for (const DrawnText& text : it.value()) {
+      TextRun run;
+      run.text = text.text;
+      const QRectF box = text.box.translated(origin);
+      run.box = QRectF(box.topLeft() * 2, box.size() * 2);
+      run.clip = QRectF(shown.topLeft() * 2, shown.size() * 2);
+      run.pen = text.color;
+      run.pixelSize = text.pixelSize;
+      run.bold = text.bold;
+      run.widget = view;
+      run.drawnIntoPicture = true;
+      device.engine().runs.push_back(run);
+    }
+  }
 
   LookReport report;
   QStringList& findings = report.findings;
@@ -364,8 +411,9 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
       read.insert(line);
       report.texts << line;
     }
-    // Cut: the clip takes more than a sliver of the glyphs, with no bar to scroll to the rest.
-    if (!showsTypedText(run.widget)) {
+    // Cut: the clip takes more than a sliver of the glyphs, with no bar to
+    // scroll to the rest. The engine sets its texts inside their frames.
+    if (!run.drawnIntoPicture && !showsTypedText(run.widget)) {
       const double cutX = run.box.width() - seen.width();
       const double cutY = run.box.height() - seen.height();
       if ((cutX > 4 && !scrollsThere(run.widget, Qt::Horizontal)) ||
@@ -376,7 +424,8 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
     }
     // Contrast: inactive controls are exempt, as WCAG has it, a menu's greyed entries too.
     if (!run.widget->isEnabled() || inactiveEntry(window, run)) continue;
-    const auto background = backgroundIn(picture, seen.toAlignedRect());
+    const auto background =
+        backgroundIn(picture, seen.toAlignedRect(), run.drawnIntoPicture ? std::optional<QColor>(run.pen) : std::nullopt);
     if (!background) continue;
     const double alpha = run.pen.alphaF() * run.opacity;
     if (alpha <= 0.02) continue;

@@ -16,8 +16,10 @@
 //  - black: a view that was given a picture (a monitor, the editor's canvas)
 //    but shows black where it lies.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,19 @@ void waitForPictures(QWidget* window, int ms);
 // view (0 to 1 across and down) where the picture it was given is more than
 // black. A view dark at all of them in the window's picture is named.
 void notePictureShown(const QWidget* widget, const QList<QPointF>& lit);
+
+// A text the engine drew into the picture a view shows (a title, a name
+// tag), in the view's points: its colour is measured against the picture
+// where it lies, as the studio's own texts are.
+struct DrawnText {
+  QString text;
+  QRectF box;
+  QColor color;
+  double pixelSize = 0;
+  bool bold = false;
+};
+// Called by a picture view as the check draws it.
+void noteDrawnTexts(const QWidget* view, const QList<DrawnText>& texts);
 
 // The snapshot run's planted faults (PELLAVO_LOOK_PLANT: "contrast",
 // "english" or "black", comma-separated), so that a test can show the check

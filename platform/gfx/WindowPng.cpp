@@ -13,6 +13,29 @@
 
 namespace pellavo::gfx {
 
+bool lookCheckRun() { return qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1"); }
+
+void prepareLook(QWidget* widget) {
+  // The check judges the pictures the views show: it waits for the engine's
+  // first ones (a view that gets none in a few seconds is drawn as it is).
+  plantFaults(widget);
+  waitForPictures(widget, 4000);
+}
+
+void printLook(QWidget* widget, QImage& picture, const QString& name) {
+  plantBlackPictures(widget, picture);
+  // The findings, and every text shown with the interface's language, which
+  // the Turkish check reads (scripts/ui-snapshots.sh collects the lines).
+  const LookReport report = lookReport(widget, picture);
+  QByteArray lines;
+  for (const QString& finding : report.findings) lines += QStringLiteral("[görünüm] %1 · %2\n").arg(finding, name).toUtf8();
+  const QString language = runningLanguage();
+  for (const QString& text : report.texts)
+    lines += QStringLiteral("[yazı] %1 · %2 · %3\n").arg(language, text, name).toUtf8();
+  std::fwrite(lines.constData(), 1, static_cast<size_t>(lines.size()), stdout);
+  std::fflush(stdout);
+}
+
 namespace {
 
 // The pixel size written.
@@ -21,35 +44,15 @@ Result<QSize> writePng(QWidget* widget, const QString& path) {
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
   }
-  const bool look = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
-  // The check judges the pictures the views show: it waits for the engine's
-  // first ones (a view that gets none in a few seconds is drawn as it is).
-  if (look) {
-    plantFaults(widget);
-    waitForPictures(widget, 4000);
-  }
+  const bool look = lookCheckRun();
+  if (look) prepareLook(widget);
   QApplication::processEvents();
   const QSize logical = widget->size();
   QImage image(logical * 2, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(2);
   image.fill(Qt::transparent);
   widget->render(&image);
-  // The snapshot run measures what it draws (scripts/ui-snapshots.sh collects
-  // the lines): the findings, and every text shown with the interface's
-  // language, which the Turkish check reads.
-  if (look) {
-    plantBlackPictures(widget, image);
-    const QString name = QFileInfo(path).completeBaseName();
-    const LookReport report = lookReport(widget, image);
-    QByteArray lines;
-    for (const QString& finding : report.findings)
-      lines += QStringLiteral("[görünüm] %1 · %2\n").arg(finding, name).toUtf8();
-    const QString language = runningLanguage();
-    for (const QString& text : report.texts)
-      lines += QStringLiteral("[yazı] %1 · %2 · %3\n").arg(language, text, name).toUtf8();
-    std::fwrite(lines.constData(), 1, static_cast<size_t>(lines.size()), stdout);
-    std::fflush(stdout);
-  }
+  if (look) printLook(widget, image, QFileInfo(path).completeBaseName());
   QImageWriter writer(path, "png");
   if (!writer.write(image))
     return makeFailure(localized("Resim yazılamadı: %@", path), {}, writer.errorString());

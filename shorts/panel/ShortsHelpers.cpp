@@ -61,15 +61,16 @@ QColor standardOrange(bool dark) { return dark ? QColor(0xFF, 0x9F, 0x0A) : QCol
 
 QColor whisperStateColor(const WhisperModel::State& state, bool dark) {
   switch (state.phase) {
+    // Deeper on the light panel, where the dark look's tones read faintly.
     case WhisperModel::Phase::downloading:
     case WhisperModel::Phase::missing:
-      return QColor::fromRgbF(0.25f, 0.52f, 1.0f);
+      return dark ? QColor::fromRgbF(0.25f, 0.52f, 1.0f) : QColor::fromRgbF(0.12f, 0.4f, 0.9f);
     case WhisperModel::Phase::failed:
       return standardOrange(dark);
     case WhisperModel::Phase::preparing:
-      return QColor::fromRgbF(0.58f, 0.36f, 0.98f);
+      return dark ? QColor::fromRgbF(0.58f, 0.36f, 0.98f) : QColor::fromRgbF(0.45f, 0.22f, 0.85f);
     case WhisperModel::Phase::verifying:
-      return QColor::fromRgbF(0.1f, 0.72f, 0.75f);
+      return dark ? QColor::fromRgbF(0.1f, 0.72f, 0.75f) : QColor::fromRgbF(0.0f, 0.45f, 0.48f);
     case WhisperModel::Phase::ready:
       return adaptiveGreen(dark);
   }

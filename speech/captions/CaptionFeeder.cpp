@@ -77,6 +77,7 @@ void CaptionFeeder::run() {
   while (!stop_) {
     deadline += kPeriod;
     const int64_t got = ring_.read(chunk.data(), kChunk);
+    const int64_t read = ++reads_;
     std::fill(chunk.begin() + got, chunk.end(), 0.0f);
     converted.clear();
     resampler.convert(chunk.data(), kChunk, converted);
@@ -87,8 +88,11 @@ void CaptionFeeder::run() {
       fed += static_cast<double>(converted.size()) / 16000.0;
       d.fedSeconds = fed;
       const bool failed = d.error.has_value();
+      const bool caughtUp = session_->caughtUp();
       if (!d.results.empty() || failed) deliver_(std::move(d));
       if (failed) return;
+      // This feed's results hold all of the reads before this one.
+      if (caughtUp) heardThrough_ = read - 1;
     }
     const double now = monotonicNow();
     if (deadline > now) sleepUntil(deadline);

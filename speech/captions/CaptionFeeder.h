@@ -45,6 +45,14 @@ class CaptionFeeder {
   // off chunk after chunk.
   static double nextDeadline(double previous, double now);
 
+  // Reads of the ring so far, and the last of them by whose feed the session
+  // had heard all the sound read before it: its results are handed to
+  // `deliver` before this says so. A caller that saw the ring empty after
+  // the reads() it noted knows every result of that sound is out once
+  // heardThrough() passes them.
+  int64_t reads() const { return reads_.load(); }
+  int64_t heardThrough() const { return heardThrough_.load(); }
+
  private:
   void run();
 
@@ -53,6 +61,8 @@ class CaptionFeeder {
   Deliver deliver_;
   Heard heard_;
   std::atomic<bool> stop_{false};
+  std::atomic<int64_t> reads_{0};
+  std::atomic<int64_t> heardThrough_{0};
   std::thread thread_;
 };
 

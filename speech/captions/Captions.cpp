@@ -133,6 +133,10 @@ QString Captions::liveModelReason() const {
   return WhisperModel::choice(model.defaults(), model.supportFolder(), WhisperUse::live).reason;
 }
 
+int64_t Captions::ringReads() const { return feeder_ ? feeder_->reads() : 0; }
+
+int64_t Captions::heardThrough() const { return feeder_ ? feeder_->heardThrough() : 0; }
+
 bool Captions::whisperReady() const {
   if (links_.recognizer) return false;
   const WhisperModel& model = speechModel();

@@ -224,6 +224,10 @@ class Captions : public QObject {
 
   CaptionRing& ring() { return ring_; }
   bool labInput = false;  // the caption lab feeds the ring itself
+  // The recogniser's reads of the ring and how far its results are out
+  // (CaptionFeeder); 0 while nothing listens.
+  int64_t ringReads() const;
+  int64_t heardThrough() const;
 
  signals:
   void changed();

@@ -35,6 +35,10 @@ class SpeechRecognizer {
     virtual Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) = 0;
     // Ends the sound; the last utterance's final result is appended.
     virtual Result<void> finish(std::vector<RecognitionResult>& out) = 0;
+    // Whether the results the last feed appended hold all that the sound fed
+    // before it gave: false while a session that decodes on a thread of its
+    // own still works behind the sound.
+    virtual bool caughtUp() const { return true; }
     // After finish: takes new sound as a newly opened session would, times
     // from its start and its level learnt afresh, without loading the model
     // again. False when this session cannot; open another one then.

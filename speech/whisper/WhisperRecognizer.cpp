@@ -53,11 +53,18 @@ class WhisperSession final : public SpeechRecognizer::Session {
   Result<void> feed(const float* samples, size_t count, std::vector<RecognitionResult>& out) override {
     if (recognizer_.config().decodeOnFeed) return feedHere(std::vector<float>(samples, samples + count), false, out);
     std::lock_guard guard(lock_);
-    pending_.insert(pending_.end(), samples, samples + count);
+    caughtUp_ = heard_ == fed_;
     take(out);
+    pending_.insert(pending_.end(), samples, samples + count);
+    fed_ += count;
     wake_.notify_all();
     if (failed_) return recognizerFailure(*failed_);
     return {};
+  }
+
+  bool caughtUp() const override {
+    std::lock_guard guard(lock_);
+    return caughtUp_;
   }
 
   Result<void> finish(std::vector<RecognitionResult>& out) override {
@@ -124,6 +131,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
       }
       std::lock_guard guard(lock_);
       for (RecognitionResult& r : results) results_.push_back(std::move(r));
+      heard_ += fresh.size();
       if (finishing && pending_.empty()) {
         finished_ = true;
         done_.notify_all();
@@ -403,7 +411,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::vector<float> voiced_;   // worker only: the voiced blocks heard while the language is not told yet
 
   // Shared with the caller, under lock_.
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable wake_, done_;
   std::vector<float> pending_;
   std::vector<RecognitionResult> results_;
@@ -411,6 +419,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
   bool stop_ = false;
   bool finishing_ = false;
   bool finished_ = false;
+  size_t fed_ = 0;         // samples the caller fed
+  size_t heard_ = 0;       // of them, samples the worker has taken in, its results with them
+  bool caughtUp_ = true;   // at the last feed, before its own samples
 
   // The worker's own.
   std::vector<float> window_;

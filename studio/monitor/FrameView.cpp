@@ -6,6 +6,8 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
 #include "platform/gfx/LookCheck.h"
+#include "engine/model/StudioScene.h"
+#include "engine/text/SceneTexts.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -169,7 +171,10 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
 }
 
 void FrameView::paintEvent(QPaintEvent* event) {
-  if (gfx::lookCheckDrawing()) gfx::notePictureShown(this, litPlaces());
+  if (gfx::lookCheckDrawing()) {
+    gfx::notePictureShown(this, litPlaces());
+    gfx::noteDrawnTexts(this, drawnTexts());
+  }
   QPainter painter(this);
   if (!shown_) {
     painter.fillRect(event->rect(), Qt::black);
@@ -185,6 +190,21 @@ void FrameView::paintEvent(QPaintEvent* event) {
   // Device pixel for device pixel: a repaint without a new picture (an
   // expose, a neighbour's update) only copies.
   painter.drawImage(QPointF(0, 0), scaled_);
+}
+
+QList<gfx::DrawnText> FrameView::drawnTexts() const {
+  QList<gfx::DrawnText> out;
+  if (!shown_ || !pictureTexts_ || width() <= 0 || height() <= 0) return out;
+  const double w = shown_->width(), h = shown_->height();
+  const QRectF crop = fillSource(shown_->width(), shown_->height(), size());
+  const double scale = width() / crop.width();
+  for (const PictureText& t : pictureTexts_()) {
+    const QRectF inPicture(t.frame.x() * w, t.frame.y() * h, t.frame.width() * w, t.frame.height() * h);
+    const QRectF box((inPicture.x() - crop.x()) * scale, (inPicture.y() - crop.y()) * scale, inPicture.width() * scale,
+                     inPicture.height() * scale);
+    out.push_back({t.text, box, t.color, t.size * h * scale, t.bold});
+  }
+  return out;
 }
 
 QList<QPointF> FrameView::litPlaces() const {
@@ -271,6 +291,14 @@ void FrameView::refreshAll() {
   for (FrameView* view : views) {
     if (registered().contains(view)) view->refresh();
   }
+}
+
+QList<FrameView::PictureText> pictureTexts(const std::optional<StudioScene>& scene) {
+  QList<FrameView::PictureText> out;
+  if (!scene) return out;
+  for (const SceneText& t : sceneTexts(*scene))
+    out.push_back({t.text, QRectF(t.frame.x, t.frame.y, t.frame.w, t.frame.h), t.color, t.size, t.bold});
+  return out;
 }
 
 }  // namespace pellavo

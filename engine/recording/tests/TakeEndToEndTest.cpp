@@ -155,11 +155,14 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   EXPECT_EQ(center.lastTake(), folder);
   EXPECT_GT(delivered.load(), 0);
 
-  // The files decode cleanly. The source's times follow its camera, so the
-  // null output's frame grid would call jittered neighbours a repeated time:
-  // its frames are counted instead.
-  const auto decode = runTool(
-      "ffmpeg", {"-v", "error", "-i", folder + "/program.mp4", "-fps_mode", "passthrough", "-f", "null", "-"}, 120);
+  // The files decode cleanly, every time in the file's own time base: the
+  // tool otherwise puts its output on the frame rate it guesses from the
+  // first pictures, and a machine that managed half the rate in its first
+  // seconds would have later neighbours called a repeated time. The
+  // source's times follow its camera: its frames are counted instead.
+  const auto decode = runTool("ffmpeg", {"-v", "error", "-i", folder + "/program.mp4", "-fps_mode", "passthrough",
+                                         "-enc_time_base:v", "-1", "-f", "null", "-"},
+                              120);
   EXPECT_EQ(decode.exitCode, 0);
   EXPECT_TRUE(decode.err.isEmpty()) << decode.err.constData();
   QFile program(folder + "/program.mp4");
@@ -208,9 +211,11 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   // However many frames a busy machine managed; CI judges no rate.
   ASSERT_GT(frames.size(), 60u);
   // The manifest counts the pictures of the file (checked against ffprobe
-  // below); the log and the file differ only at the ends, by the few frames
-  // still in the encoder when the take stopped or logged as the stop came.
-  EXPECT_LE(std::abs(int64_t(frames.size()) - manifest.frames), 4);
+  // below). The log holds every frame the program showed, the file those the
+  // encoder took: on a busy machine it skips some, so the log may hold more,
+  // but the file never holds a picture the log lacks beyond the few still in
+  // the encoder as the stop came.
+  EXPECT_LE(manifest.frames, int64_t(frames.size()) + 4);
   EXPECT_FALSE(manifest.empty);
 
   // Ten frames from the middle of program.mp4 against the frames drawn again
@@ -224,6 +229,30 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
     if (const QByteArray field = line.split(',').value(0).trimmed(); !field.isEmpty()) pts.push_back(field.toDouble());
   ASSERT_GT(pts.size(), 40u);
   EXPECT_EQ(int64_t(pts.size()), manifest.frames);
+  ASSERT_TRUE(manifest.program);
+  const double encoderStart = manifest.program->encoderClockStart;
+  // Every picture of the file has the log frame it was drawn from within a
+  // frame of its time (the encoder moves a picture to the nearest free slot
+  // of its grid), so the editor can draw each one again; at the ends a few
+  // may reach the encoder before the log's first line or after its last.
+  {
+    std::vector<double> logged;
+    for (const auto& line : frames)
+      if (line.t) logged.push_back(*line.t - encoderStart);
+    std::sort(logged.begin(), logged.end());
+    int unpaired = 0;
+    double firstUnpaired = -1;
+    for (size_t i = 4; i + 4 < pts.size(); ++i) {
+      const double at = pts[i];
+      const auto next = std::lower_bound(logged.begin(), logged.end(), at);
+      double apart = 1e9;
+      if (next != logged.end()) apart = *next - at;
+      if (next != logged.begin()) apart = std::min(apart, at - *std::prev(next));
+      if (apart < 1.0 / 30) continue;
+      if (unpaired++ == 0) firstUnpaired = at;
+    }
+    EXPECT_EQ(unpaired, 0) << "pictures of the file with no logged frame near them, first at " << firstUnpaired << " s";
+  }
   const int first = int(pts.size() / 2);
   const QString raw = dir.filePath("program.raw");
   const auto dump = runTool("ffmpeg", {"-v", "error", "-i", folder + "/program.mp4", "-vf",
@@ -237,7 +266,6 @@ TEST(TakeEndToEnd, RecordsTheRunningProgramAndDrawsItAgain) {
   const size_t frameBytes = size_t(1920) * 1080 * 4;
   ASSERT_EQ(size_t(decoded.size()), frameBytes * 10);
 
-  const double encoderStart = manifest.program->encoderClockStart;
   std::vector<std::optional<double>> quality(10);
   std::vector<double> nearest(10, 1.0 / 30);  // the log frame nearest each movie frame, within a frame
   const int rendered = renderTakeFrames(**reader, QSize(1920, 1080), [&](size_t, const PixelBufferRef& picture, double t) {

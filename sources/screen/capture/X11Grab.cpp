@@ -257,26 +257,50 @@ PixelBufferRef X11ScreenCapture::grab(const CapturePlan& plan, bool cursor) {
   xcb_connection_t* c = connection_;
   const std::optional<Source> source = sourceOf(plan);
   if (!source) return nullptr;
+  // X11 cannot show what lies beneath a window, so the studio's own windows
+  // are blacked out; the picture then never repeats itself endlessly. Where
+  // they are and the pixels are read with the server held for us alone: no
+  // window opens, closes or moves between the two, however the threads here
+  // are scheduled. A compositing manager draws a moved window in its new
+  // place a little later, so each one is also blacked out over its place in
+  // the last picture (the bounding rectangle of both: a window dragged along
+  // passed over what lies between).
+  const bool excludes =
+      !plan.windowID && (!plan.excludedApplications.isEmpty() || !plan.excludedProcesses.isEmpty());
+  std::map<uint32_t, QRect> excluded;
+  if (excludes) xcb_grab_server(c);
+  if (excludes) excluded = excludedRects(plan);
   QByteArray plain;
   const uint8_t* pixels = readPixels(source->drawable, source->area, plain);
+  if (excludes) {
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+  }
   if (source->pixmap) xcb_free_pixmap(c, source->pixmap);
   // A window read once (a thumbnail) goes back on screen the ordinary way;
   // one that a capture keeps reading stays redirected.
   if (plan.windowID) release(*plan.windowID);
+  std::vector<QRect> hidden;
+  if (excludes) {
+    std::map<uint32_t, QRect> covered = excluded;
+    if (lastExcluded_.applications == plan.excludedApplications && lastExcluded_.processes == plan.excludedProcesses)
+      for (const auto& [id, r] : lastExcluded_.rects) {
+        QRect& all = covered[id];
+        all = all.isNull() ? r : all.united(r);
+      }
+    lastExcluded_ = {plan.excludedApplications, plan.excludedProcesses, std::move(excluded)};
+    if (pixels) {
+      const QRect picture(QPoint(0, 0), source->area.size());
+      for (const auto& [id, r] : covered)
+        if (const QRect local = r.translated(-source->area.topLeft()).intersected(picture); !local.isEmpty())
+          hidden.push_back(local);
+    }
+  }
   if (!pixels) return nullptr;
   const QRect area = source->area;
   // Depth 24 and 32 come as 32 bits a pixel, blue first on little-endian servers.
   QImage shot(pixels, area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
 
-  // X11 cannot show what lies beneath a window, so the studio's own windows
-  // are blacked out; the picture then never repeats itself endlessly. They
-  // are looked up after the pixels were read: a window mapped meanwhile is
-  // blacked out too, never shown for a picture.
-  std::vector<QRect> hidden;
-  if (!plan.windowID && (!plan.excludedApplications.isEmpty() || !plan.excludedProcesses.isEmpty()))
-    for (const QRect& r : excludedRects(plan))
-      if (const QRect local = r.translated(-area.topLeft()).intersected(shot.rect()); !local.isEmpty())
-        hidden.push_back(local);
   const bool resize = shot.size() != plan.size;
   QImage framed;
   if (!hidden.empty() || resize) {

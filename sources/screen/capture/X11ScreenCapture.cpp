@@ -86,7 +86,7 @@ std::optional<QRect> X11ScreenCapture::windowRect(uint32_t id) const {
   return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
 }
 
-std::vector<QRect> X11ScreenCapture::excludedRects(const CapturePlan& plan) const {
+std::map<uint32_t, QRect> X11ScreenCapture::excludedRects(const CapturePlan& plan) const {
   xcb_connection_t* c = connection_;
   struct Window {
     uint32_t id;
@@ -143,12 +143,12 @@ std::vector<QRect> X11ScreenCapture::excludedRects(const CapturePlan& plan) cons
         round.push_back({children[i], frame, false});
     }
   }
-  std::vector<QRect> rects;
+  std::map<uint32_t, QRect> rects;
   for (uint32_t id : shown) {
     Reply<xcb_get_window_attributes_reply_t> a(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
     if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-    if (const std::optional<QRect> r = windowRect(id)) rects.push_back(*r);
+    if (const std::optional<QRect> r = windowRect(id)) rects[id] = *r;
   }
   return rects;
 }

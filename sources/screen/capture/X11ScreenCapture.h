@@ -56,8 +56,8 @@ class X11ScreenCapture final : public ScreenCapture {
   // The rectangle on the root of a window, none when it is gone.
   std::optional<QRect> windowRect(uint32_t id) const;
   // Where the shown top-level windows of the plan's excluded programs and
-  // processes lie on the root.
-  std::vector<QRect> excludedRects(const CapturePlan& plan) const;
+  // processes lie on the root, by window.
+  std::map<uint32_t, QRect> excludedRects(const CapturePlan& plan) const;
 
   void initExtensions();
   // The drawable and rectangle a plan reads (in the drawable's coordinates),
@@ -100,6 +100,13 @@ class X11ScreenCapture final : public ScreenCapture {
   std::map<uint32_t, uint32_t> damages_;  // drawable → damage object
   std::map<const void*, Reader> readers_;
   std::set<uint32_t> redirected_;
+  // The excluded windows as the last picture left them, and for which lists.
+  struct Excluded {
+    QStringList applications;
+    QList<int64_t> processes;
+    std::map<uint32_t, QRect> rects;
+  };
+  Excluded lastExcluded_;
   std::map<QSize, std::shared_ptr<PixelBufferPool>, bool (*)(const QSize&, const QSize&)> pools_{
       [](const QSize& a, const QSize& b) { return std::pair(a.width(), a.height()) < std::pair(b.width(), b.height()); }};
 

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -423,6 +424,85 @@ TEST_F(Desktop, StudioWindowsMappedAfterTheStartNeverShow) {
       EXPECT_NE(pixel(*frame, r.center().x(), r.center().y()), 0xFF00FFu);
       EXPECT_NE(pixel(*frame, r.left() + 1, r.top() + 1), 0xFF00FFu);
     }
+}
+
+// A studio window dragged across the shared screen while it streams, as a
+// user moves it: the pixels are read while it moves, yet no picture shows any
+// of it, in its old place or its new one.
+TEST_F(Desktop, AStudioWindowMovedWhileStreamingNeverShows) {
+  const auto background = [&](xcb_window_t w, uint32_t rgb) {
+    xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, w, 0, 0, 0, 0);
+  };
+  // Backgrounds the server itself paints wherever a move uncovers or carries them.
+  background(makeWindow("desk\0Desk\0", 10, "desk", QRect(0, 0, 800, 600)), 0x336633);
+  const QRect start(0, 240, 160, 120);
+  const xcb_window_t studio = makeWindow("pellavo\0Pellavo\0", 16, "Pellavo", start);
+  background(studio, 0xFF00FF);
+  settle();
+
+  QTemporaryDir dir;
+  ScreenSources::Services ss;
+  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+  ScreenSources sources(ss);
+  ScreenSource whole;
+  whole.id = QStringLiteral("screen:D");
+  whole.name = QStringLiteral("Ekran 1");
+  sources.add(whole);
+  std::mutex lock;
+  std::vector<PixelBufferRef> submitted;
+  ScreenStreams::Services services;
+  services.capture = std::make_shared<X11ScreenCapture>(display);
+  services.sources = &sources;
+  services.submit = [&](const QString&, PixelBufferRef frame) {
+    std::lock_guard hold(lock);
+    submitted.push_back(std::move(frame));
+  };
+  services.touch = [](const QString&) {};
+  ScreenStreams streams(services);
+  streams.sync({whole.id});
+  ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
+
+  // The drag, on a connection of its own: a few pixels a step, every step
+  // done by the server before the next, round and round the screen's width.
+  std::atomic<bool> stop{false};
+  std::atomic<int> steps{0};
+  std::thread drag([&] {
+    xcb_connection_t* own = xcb_connect(display.constData(), nullptr);
+    int x = start.x();
+    while (!stop) {
+      x = (x + 3) % (800 - start.width());
+      const uint32_t at = uint32_t(x);
+      xcb_configure_window(own, studio, XCB_CONFIG_WINDOW_X, &at);
+      std::free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+      ++steps;
+    }
+    xcb_disconnect(own);
+  });
+  // Pictures read while the window moves: a hundred of them, and steps between them.
+  size_t from = 0;
+  {
+    std::lock_guard hold(lock);
+    from = submitted.size();
+  }
+  const bool enough = test::waitUntil([&] {
+    std::lock_guard hold(lock);
+    return submitted.size() >= from + 100;
+  }, 120);
+  stop = true;
+  drag.join();
+  ASSERT_TRUE(enough);
+  EXPECT_GT(steps.load(), 100);
+  std::lock_guard hold(lock);
+  int showing = 0;
+  for (size_t i = from; i < submitted.size(); ++i) {
+    const PixelBuffer& frame = *submitted[i];
+    int studioPixels = 0;
+    for (int y = start.top(); y <= start.bottom(); ++y)
+      for (int x = 0; x < frame.width(); ++x) studioPixels += pixel(frame, x, y) == 0xFF00FFu;
+    showing += studioPixels > 0;
+  }
+  EXPECT_EQ(showing, 0) << "the studio's window shows in " << showing << " of " << submitted.size() - from << " pictures";
 }
 
 TEST_F(Desktop, TrackerFollowsSizePointerAndTheProgramsMainWindow) {

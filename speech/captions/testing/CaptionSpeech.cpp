@@ -1,5 +1,6 @@
 #include "speech/captions/testing/CaptionSpeech.h"
 
+#include "speech/captions/CaptionRing.h"
 #include "speech/captions/Captions.h"
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperModel.h"
@@ -7,6 +8,7 @@
 #include "support/SettingsKeys.h"
 #include "test/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,7 @@ std::vector<float> spokenSentences(const QStringList& sentences, const QString& 
 }
 
 void playIntoRing(Captions& captions, const std::vector<float>& speech) {
+  constexpr int64_t kAhead = 48000;
   std::atomic<bool> played{false};
   std::thread mic([&] {
     std::vector<float> block;
@@ -47,13 +50,28 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech) {
       block.clear();
       for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
         for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
+      // A second ahead of the recogniser, which reads at the sound's own
+      // pace: it never finds the ring short in the middle of the speech (and
+      // hears quiet there) when this thread is late on a busy machine, nor
+      // loses the oldest sound to a full ring when it falls behind itself.
+      while (captions.ring().count() >= kAhead) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       captions.ring().write(block.data(), int64_t(block.size() / 2));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     played = true;
   });
   waitUntil([&] { return played.load(); }, 120);
   mic.join();
+}
+
+bool heardToTheEnd(Captions& captions, double seconds) {
+  // All of it read from the ring, then a feed after that read whose results
+  // hold everything read before it.
+  if (!waitUntil([&] { return captions.ring().count() == 0; }, seconds)) return false;
+  const int64_t read = captions.ringReads();
+  if (!waitUntil([&] { return captions.heardThrough() >= read; }, seconds)) return false;
+  // Its results were handed to the main thread before it said so.
+  QCoreApplication::processEvents();
+  return true;
 }
 
 void markWhisperReady(const QString& modelFolder, Defaults& defaults, const QString& supportFolder,

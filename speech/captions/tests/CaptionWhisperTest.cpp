@@ -133,7 +133,8 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   const QStringList script = plainWords(kScript);
   auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
   // The quiet after the speech settles the last window.
-  waitUntil([&] { return feed.snapshot().live.isEmpty() && !finalWords().isEmpty(); }, 15);
+  ASSERT_TRUE(test::heardToTheEnd(captions));
+  EXPECT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
   const QStringList heard = finalWords();
   // The tiny model mishears much of a synthetic Turkish voice; a third of the words must come, in order.
   EXPECT_GE(inOrder(script, heard), script.size() / 3) << heard.join(u' ').toStdString();
@@ -170,7 +171,7 @@ TEST(CaptionWhisperTest, ALoopOfTheModelNeverReachesTheProgram) {
   test::playIntoRing(captions, sound);
   auto finalWords = [&] { return plainWords(feed.snapshot().segments.join(u' ')); };
   const QStringList script = plainWords(sentence);
-  waitUntil([&] { return feed.snapshot().live.isEmpty() && inOrder(script, finalWords()) >= script.size() / 3; }, 20);
+  ASSERT_TRUE(test::heardToTheEnd(captions));
   for (const QString& r : results) EXPECT_FALSE(hubtest::holdsLoop(r)) << r.toStdString();
   const QString shown = feed.snapshot().segments.join(u' ');
   EXPECT_FALSE(hubtest::holdsLoop(shown)) << shown.toStdString();
@@ -272,7 +273,7 @@ TEST(CaptionWhisperTest, DetectTellsTheSpeakersLanguageAndSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return !captions.heardLanguage().isEmpty(); }, 30));
     EXPECT_EQ(captions.heardLanguage(), QString::fromLatin1(code));
     EXPECT_EQ(captions.languageTitle(detect), localized("%@ · %@ duyuldu", detect.title, localized(name)));
-    waitUntil([&] { return feed.snapshot().live.isEmpty() && !feed.snapshot().segments.isEmpty(); }, 15);
+    ASSERT_TRUE(test::heardToTheEnd(captions));
     EXPECT_FALSE(feed.snapshot().segments.isEmpty());
     // Another language chosen forgets what Detect heard.
     captions.setLanguage(u"tr_TR"_s);

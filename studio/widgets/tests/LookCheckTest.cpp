@@ -2,6 +2,7 @@
 // clean one): what it names must be what a reader of the picture would see.
 
 #include "platform/gfx/LookCheck.h"
+#include "platform/gfx/UiFont.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioStyle.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace pellavo;
 
@@ -66,9 +68,12 @@ class Words : public QWidget {
 QColor middling(Appearance a) { return a == Appearance::dark ? QColor(0x78, 0x78, 0x78) : QColor(0x86, 0x86, 0x86); }
 
 // A picture view given a picture: it shows it, or (the fault) draws black.
+// With `title`, the picture holds a title the engine drew into it, in pixels
+// only, as the view tells the check.
 class Picture : public QWidget {
  public:
-  Picture(bool shows, QWidget* parent) : QWidget(parent), shows_(shows) {
+  Picture(bool shows, QWidget* parent, std::optional<QColor> title = std::nullopt)
+      : QWidget(parent), shows_(shows), title_(title) {
     gfx::markPictureView(this);
     setMinimumSize(160, 90);
   }
@@ -85,11 +90,28 @@ class Picture : public QWidget {
     QLinearGradient sky(0, 0, 0, height());
     sky.setColorAt(0, QColor(0x30, 0x60, 0xa0));
     sky.setColorAt(1, QColor(0xd0, 0xa0, 0x60));
-    p.fillRect(rect(), sky);
+    if (!title_) {
+      p.fillRect(rect(), sky);
+      return;
+    }
+    // A lower third: a dark band with the title on it.
+    QImage frame(size() * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    QPainter engine(&frame);
+    engine.fillRect(rect(), sky);
+    const QRectF band(8, height() - 40, width() - 16, 32);
+    engine.fillRect(band, QColor(0x18, 0x18, 0x20));
+    engine.setPen(*title_);
+    engine.setFont(gfx::uiFont(16, gfx::UiWeight::semibold));
+    engine.drawText(band.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Ayşe Yılmaz"));
+    engine.end();
+    if (gfx::lookCheckDrawing()) gfx::noteDrawnTexts(this, {{QStringLiteral("Ayşe Yılmaz"), band, *title_, 16, false}});
+    p.drawImage(QPointF(0, 0), frame);
   }
 
  private:
   bool shows_;
+  std::optional<QColor> title_;
 };
 
 QStyle* fusion() {
@@ -231,6 +253,11 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
        ""},
       {"a picture view that shows its picture", [](QWidget& w, Appearance) { new Picture(true, &w); }, ""},
       {"a picture view drawn black", [](QWidget& w, Appearance) { new Picture(false, &w); }, "black · picture"},
+      // Text the engine drew is pixels of the picture: the view says where.
+      {"a name tag the engine drew that reads on its band",
+       [](QWidget& w, Appearance) { new Picture(true, &w, QColor(0xf4, 0xf4, 0xf8)); }, ""},
+      {"a name tag the engine drew faintly on its band",
+       [](QWidget& w, Appearance) { new Picture(true, &w, QColor(0x40, 0x40, 0x50)); }, "contrast · "},
       {"a studio text shortened by the view",
        [](QWidget& w, Appearance a) {
          const QString full = localized("Özel Görsel");

@@ -309,8 +309,11 @@ class WhisperSession final : public SpeechRecognizer::Session {
       for (qsizetype i = 0; i < pieces.size(); ++i) {
         const double start = offset + word.start + span * double(i);
         const double end = start + span;
-        // Punctuation goes with the word before it.
-        if (plain(pieces[i]).isEmpty() && !r.words.empty()) {
+        // Punctuation goes with the word before it, and so does a piece the
+        // decoder wrote without a blank before it: a suffix after an
+        // apostrophe ("Kosova" "'yı") or the rest of a number ("10" ".350").
+        const bool glued = i == 0 && !word.text.startsWith(QLatin1Char(' '));
+        if ((plain(pieces[i]).isEmpty() || glued) && !r.words.empty()) {
           r.words.back().text += pieces[i];
           r.words.back().end = std::max(r.words.back().end, end);
           continue;

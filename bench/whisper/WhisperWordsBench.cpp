@@ -17,6 +17,8 @@
 // that keeps up with the sound, however long a decoding takes here.
 // paced: as live, but fed at the microphone's pace to a session decoding on
 // its own thread, as on air: the windows this machine cuts, under its load.
+// The live uses' words carry "settled": when the word came out as final, in
+// seconds of the recording (see collect below).
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperEngine.h"
@@ -106,16 +108,35 @@ int main(int argc, char** argv) {
       auto session = live.open(language);
       if (!session) return fail(file + u": "_s + session.failure().detail);
       std::vector<RecognitionResult> results;
-      auto due = std::chrono::steady_clock::now();
+      const auto started = std::chrono::steady_clock::now();
+      auto due = started;
+      // A final word's caption time: the sound fed so far when it came out
+      // (live), or the seconds since the first feed (paced), both on the
+      // recording's own clock.
+      auto collect = [&](double now) {
+        for (const RecognitionResult& r : results)
+          if (r.final)
+            for (const RecognizedWord& w : r.words) {
+              QJsonObject o = word(u" "_s + w.text, w.start, w.end);
+              o.insert(u"settled"_s, now);
+              list.append(o);
+            }
+        results.clear();
+      };
       for (size_t at = 0; at < samples->size(); at += kFeed) {
-        if (auto r = (*session)->feed(samples->data() + at, std::min(kFeed, samples->size() - at), results); !r)
+        const size_t count = std::min(kFeed, samples->size() - at);
+        if (auto r = (*session)->feed(samples->data() + at, count, results); !r)
           return fail(file + u": "_s + r.failure().detail);
-        if (use == u"paced") std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
+        if (use == u"paced") {
+          std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
+          collect(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        } else {
+          collect(double(at + count) / 16000.0);
+        }
       }
       if (auto r = (*session)->finish(results); !r) return fail(file + u": "_s + r.failure().detail);
-      for (const RecognitionResult& r : results)
-        if (r.final)
-          for (const RecognizedWord& w : r.words) list.append(word(u" "_s + w.text, w.start, w.end));
+      collect(use == u"paced" ? std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+                              : double(samples->size()) / 16000.0);
     }
     recordings.append(QJsonObject{{"file", file},
                                   {"words", list},

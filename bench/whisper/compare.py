@@ -139,6 +139,13 @@ def errors_of(result, takes, language):
     return errors, words
 
 
+def latency_of(result):
+    """The median seconds from a word's end in the sound to its caption
+    settling (live uses only; None when the run has no such times)."""
+    waits = sorted(w["settled"] - w["end"] for x in result["recordings"] for w in x.get("words", []) if "settled" in w)
+    return statistics.median(waits) if waits else None
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--ours", required=True, help="the whisper_words_bench tool")
@@ -204,6 +211,8 @@ def main():
                         else:
                             e, n = errors_of(r, list_, language)
                             shown = "%6.1f CPU-s  %5.1f %% word errors" % (sum(x["cpu"] for x in r["recordings"]), 100.0 * e / max(n, 1))
+                            if latency_of(r) is not None:
+                                shown += "  p50 caption latency %.2f s" % latency_of(r)
                         print(
                             "round %d  load %5.1f  %-5s %s %-4s %-12s %s" % (round_, load[0], model, language, use, side, shown),
                             flush=True,
@@ -213,7 +222,7 @@ def main():
           % (min(loads), statistics.median(loads), max(loads), os.cpu_count()))
     print("\nword errors in %, CPU seconds (median of the rounds) for the whole corpus of the language;")
     print("ref = transformers' whole-take transcription with the same model (its only path)\n")
-    print("use  model lang  ours WER  ref WER   diff   target   ours CPU   ref CPU  ours/ref  ours CPU per s of sound")
+    print("use  model lang  ours WER  ref WER   diff   target   ours CPU   ref CPU  ours/ref  ours CPU per s of sound  p50 latency s")
     for use in uses:
         for model in a.model:
             for language, list_ in takes.items():
@@ -234,8 +243,9 @@ def main():
                     ref_cpu = statistics.median(sum(x["cpu"] for x in r["recordings"]) for r in refs)
                 target = TARGETS.get((use, language))
                 applies = target is not None and SIZES.index(model) >= SIZES.index(TARGET_FROM[(use, language)])
+                latency = latency_of(ours[0])
                 print(
-                    "%-4s %-5s %-4s  %7.1f  %7s  %6s  %7s  %8.1f  %8s  %8s  %.3f"
+                    "%-4s %-5s %-4s  %7.1f  %7s  %6s  %7s  %8.1f  %8s  %8s  %.3f  %s"
                     % (
                         use,
                         model,
@@ -248,6 +258,7 @@ def main():
                         "%.1f" % ref_cpu if ref_cpu is not None else "—",
                         "%.2f×" % (cpu / ref_cpu) if ref_cpu else "—",
                         cpu / seconds,
+                        "%.2f" % latency if latency is not None else "",
                     )
                 )
 

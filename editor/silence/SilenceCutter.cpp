@@ -165,7 +165,7 @@ QFuture<std::optional<SilenceCut::Analysis>> SilenceCutter::laneFuture(const Run
 QFuture<std::optional<SilenceCut::Analysis>> SilenceCutter::mediaFuture(const Run& run, size_t index) {
   const EditorEdit::MediaItem item = run.missing.at(index);
   const QString folder = run.folder;
-  const QString language = run.language;
+  const QString language = run.tools.mediaLanguage(run.language);
   const Tools tools = run.tools;
   return silenceOnQueue<std::optional<SilenceCut::Analysis>>(*queue_, [item, folder, language, tools] {
     return SilenceCutter::analyzeMedia(item, folder, language, {}, tools);

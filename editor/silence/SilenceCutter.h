@@ -67,6 +67,13 @@ class SilenceCutter final : public QObject, public EditorSilence {
     // known ("auto"), so that the file is transcribed in one language.
     std::function<std::optional<QString>(const QString& wav)> whisperLanguage;
     bool whisperUsable(const QString& locale = {}) const { return whisperKey && whisperKey(locale).has_value(); }
+    // The language imported media are analysed in: not the captions', since
+    // nobody spoke them at this studio's microphone, but the one Whisper
+    // hears ("auto"); the stand-in recogniser, which cannot tell, takes
+    // `captions`.
+    QString mediaLanguage(const QString& captions) const {
+      return whisperUsable(QStringLiteral("auto")) ? QStringLiteral("auto") : captions;
+    }
     static Tools standard();  // main thread
     static Tools offline();
   };

@@ -92,7 +92,8 @@ QCoro::Task<> ShortsCenter::runTask() {
   VideoRun videos;
   videos.items = SilenceCutter::mediaItems(*doc);
   videos.folder = doc->folder();
-  videos.language = speechSide.language();
+  videos.language = (speechSide.tools ? speechSide.tools() : SilenceCutter::Tools::standard())
+                        .mediaLanguage(speechSide.language());
   for (const EditorClip& clip : doc->timeline().clips)
     if (clip.media) videos.clips.push_back(clip);
   videos.duration = doc->duration();

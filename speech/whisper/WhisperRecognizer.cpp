@@ -168,40 +168,38 @@ class WhisperSession final : public SpeechRecognizer::Session {
       return {};
     }
     if (finishing || seconds(window_.size() - speechEnd_) >= config.pause) return settle(window_.size(), out);
-    if (seconds(window_.size()) >= config.longest) return settle(quietCut(), out);
+    if (seconds(window_.size()) >= config.longest) return settleLong(out);
     const bool pausing = !heardAll() && seconds(window_.size() - speechEnd_) >= config.ahead;
     if (pausing || seconds(window_.size() - decodedAt_) >= config.step) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
       if (!r) return r.failure();
-      // Words two decodings in a row agree on, and words followed by enough
-      // sound that the model heard them in context, settle at once, all but
-      // the last: a long sentence does not wait for its end.
-      const double offset = double(windowStart_) / kRate;
+      const qsizetype from = afterSettled(r->words);
+      const qsizetype count = qsizetype(r->words.size());
+      // A word settles before the pause when two decodings in a row agree on
+      // it and it was followed by enough sound that the model heard it in
+      // context; never the last one. The window keeps its sound: the words
+      // after it are decoded with all that came before them.
+      const double windowEnd = double(windowStart_ + window_.size()) / kRate;
       qsizetype agreed = 0;
-      while (agreed < qsizetype(r->words.size()) && agreed < previous_.size() &&
-             alike(plain(r->words[size_t(agreed)].text), previous_[agreed]))
+      while (from + agreed < count && agreed < previous_.size() &&
+             alike(plain(r->words[size_t(from + agreed)].text), previous_[agreed]))
         ++agreed;
       qsizetype ripe = 0;
-      for (qsizetype i = 0; i + 1 < qsizetype(r->words.size()); ++i)
-        if (r->words[size_t(i)].end - offset <= seconds(window_.size()) - config.heard) ripe = i + 1;
-      const qsizetype settled =
-          std::max<qsizetype>(0, std::min(std::max(agreed - 1, ripe), qsizetype(r->words.size()) - 1));
+      for (qsizetype i = from; i + 1 < count; ++i)
+        if (r->words[size_t(i)].end <= windowEnd - config.heard) ripe = i + 1 - from;
+      const qsizetype settled = std::max<qsizetype>(0, std::min({agreed, ripe, count - from - 1}));
       if (settled > 0) {
-        RecognitionResult firm = part(*r, 0, settled, true);
+        RecognitionResult firm = part(*r, from, from + settled, true);
+        for (const RecognizedWord& w : firm.words) settled_.push_back(w);
         withoutRunsOfSettled(firm, true);
         if (!firm.words.empty()) out.push_back(std::move(firm));
-        // The settled words' sound leaves the window, so that no later
-        // decoding says them again; the cut falls in the quiet after them.
-        const size_t cut = quietNear(size_t(std::max(0.0, r->words[size_t(settled - 1)].end - offset) * kRate));
-        drop(cut);
-        decodedAt_ = decodedAt_ > cut ? decodedAt_ - cut : 0;
         shownText_.clear();
         shown_ = false;
       }
       previous_.clear();
-      for (qsizetype i = settled; i < qsizetype(r->words.size()); ++i) previous_ << plain(r->words[size_t(i)].text);
-      RecognitionResult rest = part(*r, settled, qsizetype(r->words.size()), false);
+      for (qsizetype i = from + settled; i < count; ++i) previous_ << plain(r->words[size_t(i)].text);
+      RecognitionResult rest = part(*r, from + settled, count, false);
       unsettled_ = rest;
       withoutRunsOfSettled(rest, false);
       if (!rest.text.isEmpty() && rest.text != shownText_) {
@@ -210,6 +208,49 @@ class WhisperSession final : public SpeechRecognizer::Session {
         out.push_back(std::move(rest));
       }
     }
+    return {};
+  }
+
+  // Where the words not settled yet begin among a decoding's words: past
+  // the stretch that matches the window's settled words best, so that a
+  // decoding that respells or splits a settled word does not say it again.
+  qsizetype afterSettled(const std::vector<RecognizedWord>& words) const {
+    const size_t s = settled_.size();
+    if (s == 0) return 0;
+    const size_t h = std::min(words.size(), s + 4);
+    // cost[i][j]: the settled words [0, i) against the decoding's [0, j).
+    std::vector<std::vector<int>> cost(s + 1, std::vector<int>(h + 1));
+    for (size_t j = 0; j <= h; ++j) cost[0][j] = int(j);
+    for (size_t i = 1; i <= s; ++i) {
+      cost[i][0] = int(i);
+      for (size_t j = 1; j <= h; ++j) {
+        const bool same = alike(plain(settled_[i - 1].text), plain(words[j - 1].text));
+        cost[i][j] = std::min({cost[i - 1][j] + 1, cost[i][j - 1] + 1, cost[i - 1][j - 1] + (same ? 0 : 1)});
+      }
+    }
+    // Of the ends that match as well, the one nearest in time to where the
+    // last settled word ended.
+    const double end = settled_.back().end;
+    const auto away = [&](size_t j) { return std::abs((j ? words[j - 1].end : 0.0) - end); };
+    size_t best = 0;
+    for (size_t j = 1; j <= h; ++j)
+      if (cost[s][j] < cost[s][best] || (cost[s][j] == cost[s][best] && away(j) < away(best))) best = j;
+    return qsizetype(best);
+  }
+
+  // A window that grew too long: the words settled so far leave it with
+  // their sound, cut in the quiet after the last of them, and the rest goes
+  // on as the next window; with none settled, it becomes a final result up
+  // to its quietest stretch.
+  Result<void> settleLong(std::vector<RecognitionResult>& out) {
+    if (settled_.empty()) return settle(quietCut(), out);
+    const double offset = double(windowStart_) / kRate;
+    const size_t cut = quietNear(size_t(std::max(0.0, settled_.back().end - offset) * kRate));
+    drop(cut);
+    settled_.clear();
+    previous_.clear();
+    unsettled_.reset();
+    decodedAt_ = 0;
     return {};
   }
 
@@ -227,7 +268,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     } else {
       auto r = decode(cut, true);
       if (!r) return r.failure();
-      rest = part(*r, 0, qsizetype(r->words.size()), true);
+      rest = part(*r, afterSettled(r->words), qsizetype(r->words.size()), true);
     }
     rest.final = true;
     withoutRunsOfSettled(rest, true);
@@ -237,6 +278,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     shown_ = false;
     shownText_.clear();
     previous_.clear();
+    settled_.clear();
     unsettled_.reset();
     speech_ = speechEnd_ > 0;
     decodedAt_ = 0;
@@ -275,8 +317,11 @@ class WhisperSession final : public SpeechRecognizer::Session {
       for (qsizetype i = 0; i < pieces.size(); ++i) {
         const double start = offset + word.start + span * double(i);
         const double end = start + span;
-        // Punctuation goes with the word before it.
-        if (plain(pieces[i]).isEmpty() && !r.words.empty()) {
+        // Punctuation goes with the word before it, and so does a piece the
+        // decoder wrote without a blank before it: a suffix after an
+        // apostrophe ("Kosova" "'yı") or the rest of a number ("10" ".350").
+        const bool glued = i == 0 && !word.text.startsWith(QLatin1Char(' '));
+        if ((plain(pieces[i]).isEmpty() || glued) && !r.words.empty()) {
           r.words.back().text += pieces[i];
           r.words.back().end = std::max(r.words.back().end, end);
           continue;
@@ -434,6 +479,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared
+  std::vector<RecognizedWord> settled_;  // the words of the window settled before its end
   QStringList recent_;       // the last words settled, for runs across windows
   double recentEnd_ = 0;     // where the last of them ended
   // The last decoding's words still in the window; none before the window's first decoding.
@@ -457,8 +503,10 @@ WhisperOptions WhisperRecognizer::windowOptions(const QString& locale, double se
   o.fallbackCount = 0;
   o.loopFallbackCount = 1;
   o.sampleLength = int(std::ceil(seconds * 10)) + 10;
-  // The voice check already keeps quiet windows away from the model.
-  o.noSpeechThreshold = 1.0;
+  // The model's own no-speech check stays on, as for a file: the voice
+  // check lets through breaths, clicks and room noise between sentences,
+  // which the model, told nothing of what came before, writes up as
+  // "Thank you.", "I'm not sure", "I'm going to put it in the box".
   o.threads = std::max(threads, 1);
   // Two mel frames a position, 100 frames a second.
   const int positions = std::max(kLeastContext, int(std::ceil(seconds * 50)) + 16);

@@ -2,11 +2,14 @@
 // Whisper as a live recogniser: a session keeps the sound of the utterance
 // being spoken, re-decodes it about once a second on a thread of its own (at
 // a lower priority than the drawing, with a short encoder context that fits
-// the few seconds it holds) and reports the text as a volatile result; when
-// the speaker pauses, or the utterance grows too long, the window settles
-// into a final result and a new one begins. The decoding made as the pause
-// begins is the one that settles it, so the last words of a sentence wait
-// for the pause alone, not for a decoding after it.
+// the few seconds it holds) and reports the text as a volatile result. Words
+// two decodings agree on, once enough sound followed them, settle before the
+// utterance ends, but their sound stays in the window: the words after them
+// are decoded with everything said before them, as a whole recording's are.
+// When the speaker pauses, or the utterance grows too long, the window
+// settles into a final result and a new one begins. The decoding made as the
+// pause begins is the one that settles it, so the last words of a sentence
+// wait for the pause alone, not for a decoding after it.
 
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperEngine.h"

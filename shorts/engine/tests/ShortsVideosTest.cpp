@@ -9,6 +9,7 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/model/EditorCoding.h"
 #include "editor/model/ProjectInfo.h"
+#include "speech/whisper/WhisperModel.h"
 #include "support/Defaults.h"
 #include "support/JsonFile.h"
 #include "test/support/WaitUntil.h"
@@ -266,6 +267,33 @@ TEST_F(ShortsVideoRunTest, AVideoWithoutSpeechFailsWithTheVideoText) {
   EXPECT_EQ(center->state, ShortsState::failed("Konuşma bulunamadı: kısa video için konuşmalı bir video gerekir."));
   ASSERT_TRUE(center->pictureTask);
   EXPECT_TRUE(center->pictureTask->cancelled->load());
+}
+
+// Nobody spoke an imported video at this studio's microphone: once Whisper
+// is there, it is heard in the language Whisper tells, not the captions'.
+TEST_F(ShortsVideoRunTest, AnImportedVideoIsTranscribedInTheLanguageWhisperTells) {
+  const QString tone = QDir(home.path()).filePath("tone.wav");
+  ASSERT_TRUE(run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", tone}));
+  ASSERT_TRUE(movie(dir.filePath("Konusma.mp4"), tone));
+  open({"Konusma.mp4"}, 3);
+  auto transcribedIn = std::make_shared<std::vector<QString>>();
+  center->speechSide.language = [] { return QStringLiteral("tr_TR"); };
+  center->speechSide.tools = [transcribedIn] {
+    SilenceCutter::Tools tools;
+    tools.whisperKey = [](const QString& locale) {
+      return std::optional(whisperTextKey(QStringLiteral("openai/whisper-small"), QStringLiteral("ab12"), locale));
+    };
+    tools.whisperLanguage = [](const QString&) { return std::optional<QString>(QStringLiteral("en")); };
+    tools.whisperTranscribe = [transcribedIn](const QString&, const QString& locale, const SilenceCut::ProgressFn&) {
+      transcribedIn->push_back(locale);
+      return Result<std::vector<SilenceCut::Span>>(
+          std::vector<SilenceCut::Span>{span(0.5, 1.0, " hello"), span(1.1, 1.6, " everyone")});
+    };
+    return tools;
+  };
+  center->run();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(*transcribedIn, std::vector<QString>{QStringLiteral("en")});
 }
 
 }  // namespace

@@ -191,8 +191,12 @@ QComboBox* menu(QWidget* parent) {
   const Appearance a = appearanceOf(parent);
   box->setStyleSheet(u"QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 2px 8px; }"
                      "QComboBox::drop-down { border: none; width: 16px; }"
-                     "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; }"_s
-                         .arg(Palette::raised.in(a).name(), Palette::primary(a).name(), Palette::hairline.in(a).name()));
+                     "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; }"
+                     // The list's colour above covers the palette's disabled one:
+                     // an entry shown only to say why it cannot be chosen is greyed here.
+                     "QComboBox::item:disabled { color: %4; }"_s
+                         .arg(Palette::raised.in(a).name(), Palette::primary(a).name(), Palette::hairline.in(a).name(),
+                              Palette::tertiary(a).name(QColor::HexArgb)));
   return box;
 }
 

@@ -12,6 +12,7 @@
 #include "speech/whisper/WhisperRecognizer.h"
 #include "speech/whisper/WhisperWords.h"
 #include "speech/whisper/testing/TestModel.h"
+#include "support/EditDistance.h"
 #include "support/Localized.h"
 
 #include <QDateTime>
@@ -350,6 +351,49 @@ TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops)
     if (loopedThroughout) EXPECT_TRUE(words->empty()) << text.toStdString();
     std::cout << c.name << ": " << attempts.size() << " attempts, kept: " << text.toStdString() << "\n";
   }
+}
+
+// A real speaker's sentence fed to the live recogniser as the captions feed
+// it, 100 ms at a time, settles the words the whole recording's decoding
+// gives: no word is settled from a window that had not heard what follows
+// it, and no window starts inside the sentence without what came before.
+TEST_F(WhisperEngineTest, LiveCaptionsOfARealSentenceSettleTheRecordingsWords) {
+  NEED_TINY_MODEL(cache);
+  const QString samples = hubtest::speechSamples(&why);
+  if (samples.isEmpty()) {
+    if (qEnvironmentVariable("CI") == QLatin1String("true") && !why.endsWith(QLatin1String("not in this tree")))
+      FAIL() << why.toStdString();
+    GTEST_SKIP() << "no human recordings: " << why.toStdString();
+  }
+  const QString folder = modelCopy(cache, dir);
+  auto sound = SilenceCut::readMono16k(QDir(samples).filePath(QStringLiteral("english.wav")));
+  ASSERT_TRUE(sound);
+  sound->resize(sound->size() + 16000, 0.0f);  // the pause after the sentence
+  const auto shared = std::make_shared<OnnxWhisperEngine>(HubAccess::fromEnvironment());
+  WhisperRecognizer::Config config;
+  config.engine = shared;
+  config.folder = [folder]() -> std::optional<QString> { return folder; };
+  // The windows of a machine that keeps up, whatever this one's load.
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  auto model = recognizer.loaded(folder);
+  ASSERT_TRUE(model);
+  auto whole = shared->transcribe(**model, *sound, WhisperOptions::forCutting(QStringLiteral("en")), {});
+  ASSERT_TRUE(whole);
+  auto session = recognizer.open(QStringLiteral("en_US"));
+  ASSERT_TRUE(session);
+  std::vector<RecognitionResult> results;
+  for (size_t at = 0; at < sound->size(); at += 1600)
+    ASSERT_TRUE((*session)->feed(sound->data() + at, std::min<size_t>(1600, sound->size() - at), results));
+  ASSERT_TRUE((*session)->finish(results));
+  QStringList live;
+  for (const RecognitionResult& r : results)
+    if (r.final)
+      for (const RecognizedWord& w : r.words) live << normalizedWord(w.text);
+  live.removeAll(QString());
+  const QStringList file = heard(*whole);
+  EXPECT_LE(editDistance(live, file), 1) << "live: " << live.join(u' ').toStdString() << "\nfile: "
+                                         << file.join(u' ').toStdString();
 }
 
 // What makes an attempt a loop: its text's compression past the threshold,

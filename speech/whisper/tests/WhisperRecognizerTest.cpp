@@ -70,6 +70,33 @@ void say(std::vector<float>& sound, std::initializer_list<int> hundredths, doubl
   sound.resize(sound.size() + size_t(quiet * kRate), 0.0f);
 }
 
+// Hears the same pieces in any window with sound, spread evenly over it, as
+// the decoder writes them: a piece without a blank before it continues the
+// word before it.
+class ScriptEngine final : public WhisperEngine {
+ public:
+  explicit ScriptEngine(QStringList pieces) : pieces_(std::move(pieces)) {}
+  bool available() const override { return true; }
+  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
+                           const CancelFlag&) override {
+    return makeFailure(QStringLiteral("unused"), QStringLiteral("test"));
+  }
+  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
+    return std::make_shared<WhisperLoaded>();
+  }
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    std::vector<WhisperWord> words;
+    const float share = float(s.size()) / kRate / float(pieces_.size());
+    for (qsizetype i = 0; i < pieces_.size(); ++i) words.push_back({share * float(i), share * float(i + 1), pieces_[i]});
+    return words;
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+
+ private:
+  QStringList pieces_;
+};
+
 // An engine whose models cost what their folder says: "/slow" spends 2.2 s
 // of its thread's processor time on each window, "/fast" none, "/broken"
 // does not load.
@@ -210,6 +237,43 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
     EXPECT_EQ(finals, c.words) << finals.join(u' ').toStdString();
     // The pause after the words settles them while the sound is fed, not at its end.
     EXPECT_EQ(settledBeforeFinish, size_t(c.words.size()));
+  }
+}
+
+// A suffix the decoder writes after an apostrophe, or the rest of a number,
+// stays in its word on the captions instead of showing as a word of its own.
+TEST(WhisperRecognizerTest, PiecesWrittenWithoutABlankStayInTheirWord) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  struct Case {
+    QStringList pieces;
+    QStringList words;
+  };
+  const Case cases[] = {
+      {{QStringLiteral(" Belgrad"), QStringLiteral(" Kosova"), QStringLiteral("'yı"), QStringLiteral(" hala"),
+        QStringLiteral(" eyaleti"), QStringLiteral(" sayıyor"), QStringLiteral(".")},
+       {QStringLiteral("Belgrad"), QStringLiteral("Kosova'yı"), QStringLiteral("hala"), QStringLiteral("eyaleti"),
+        QStringLiteral("sayıyor.")}},
+      {{QStringLiteral(" Ankete"), QStringLiteral(" 10"), QStringLiteral(".350"), QStringLiteral(" kişi"),
+        QStringLiteral(" katıldı"), QStringLiteral(".")},
+       {QStringLiteral("Ankete"), QStringLiteral("10.350"), QStringLiteral("kişi"), QStringLiteral("katıldı.")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pieces.join(u'|').toStdString());
+    WhisperRecognizer::Config config;
+    config.engine = std::make_shared<ScriptEngine>(c.pieces);
+    config.folder = [&]() -> std::optional<QString> { return model; };
+    config.decodeOnFeed = true;
+    const WhisperRecognizer recognizer(config);
+    auto session = recognizer.open(QStringLiteral("tr_TR"));
+    ASSERT_TRUE(session);
+    std::vector<float> sound;
+    say(sound, {20, 20, 20, 20, 20, 20, 20, 20}, 1.0);
+    std::vector<RecognitionResult> results;
+    for (size_t at = 0; at < sound.size(); at += kRate / 10)
+      ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+    ASSERT_TRUE((*session)->finish(results));
+    EXPECT_EQ(finalWords(results), c.words) << finalWords(results).join(u' ').toStdString();
   }
 }
 

@@ -13,6 +13,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,6 +29,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -341,6 +347,25 @@ TEST_F(CaptionEditorTest, Pictures) {
       targets->showPopup();
       QApplication::processEvents();
       const auto list = gfx::writeWidgetPng(targets->view()->window(), QString(file).replace(u".png"_s, u"-menu.png"_s));
+      // An entry shown only to say why it cannot be chosen is greyed: its
+      // words stand out from their row far less than a choosable entry's.
+      const QImage rows = targets->view()->viewport()->grab().toImage();
+      const double ratio = rows.devicePixelRatio();
+      std::optional<int> leastOffered, mostGreyed;
+      for (int row = 0; row < targets->count(); ++row) {
+        if (targets->itemText(row).isEmpty()) continue;  // a separator
+        const QRect r = targets->view()->visualRect(targets->model()->index(row, 0));
+        const QRect px(int(r.left() * ratio), int(r.top() * ratio), int(r.width() * ratio), int(r.height() * ratio));
+        const int ground = qGray(rows.pixel(px.left() + 1, px.center().y()));
+        int ink = 0;
+        for (int y = px.top(); y <= px.bottom() && y < rows.height(); ++y)
+          for (int x = px.left(); x <= px.right() && x < rows.width(); ++x)
+            ink = std::max(ink, std::abs(qGray(rows.pixel(x, y)) - ground));
+        const bool offered = targets->model()->flags(targets->model()->index(row, 0)) & Qt::ItemIsEnabled;
+        if (offered) leastOffered = std::min(leastOffered.value_or(ink), ink);
+        else mostGreyed = std::max(mostGreyed.value_or(ink), ink);
+      }
+      if (leastOffered && mostGreyed) EXPECT_LT(*mostGreyed * 2, *leastOffered) << shot.name;
       targets->hidePopup();
       ASSERT_TRUE(list.ok()) << list.failure().message.toStdString();
     }

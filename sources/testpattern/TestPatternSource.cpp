@@ -63,7 +63,18 @@ TestPatternSource::~TestPatternSource() {
 void TestPatternSource::start() {
   queue_.sync([this] {
     if (timer_) return;
-    timer_ = queue_.every(kPeriod, [this] { drawOne(); });
+    timer_ = queue_.every(period_, [this] { drawOne(); });
+    queue_.async([this] { drawOne(); });
+  });
+}
+
+void TestPatternSource::setPeriod(double seconds) {
+  queue_.sync([this, seconds] {
+    if (seconds <= 0 || seconds == period_) return;
+    period_ = seconds;
+    if (!timer_) return;
+    queue_.cancel(*timer_);
+    timer_ = queue_.every(period_, [this] { drawOne(); });
     queue_.async([this] { drawOne(); });
   });
 }

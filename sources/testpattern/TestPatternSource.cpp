@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
 
 namespace pellavo {
 
@@ -99,15 +100,27 @@ void TestPatternSource::drawOne() {
   const double w = kWidth, h = kHeight;
   const double t = MediaClock::now() - started_;
 
+  // The wash never moves: drawn once, then copied under every picture.
+  if (background_.isNull()) {
+    QImage wash(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    if (wash.isNull()) return;
+    QPainter b(&wash);
+    b.setRenderHint(QPainter::Antialiasing);
+    b.setCompositionMode(QPainter::CompositionMode_Source);
+    QLinearGradient background(up(0, h, h), up(w, 0, h));
+    background.setColorAt(0, color(hsv(hue_, 0.62, 0.16)));
+    background.setColorAt(1, color(hsv(frac(hue_ + 0.09), 0.68, 0.34)));
+    b.fillRect(QRectF(0, 0, w, h), background);
+    b.end();
+    background_ = wash;
+  }
+  const qsizetype rowBytes = qsizetype(kWidth) * 4;
+  for (int y = 0; y < kHeight; ++y)
+    std::memcpy(buffer->plane(0) + qsizetype(y) * buffer->bytesPerRow(0), background_.constScanLine(y), rowBytes);
+
   QImage image(buffer->plane(0), kWidth, kHeight, buffer->bytesPerRow(0), QImage::Format_ARGB32_Premultiplied);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  QLinearGradient background(up(0, h, h), up(w, 0, h));
-  background.setColorAt(0, color(hsv(hue_, 0.62, 0.16)));
-  background.setColorAt(1, color(hsv(frac(hue_ + 0.09), 0.68, 0.34)));
-  p.fillRect(QRectF(0, 0, w, h), background);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   struct Light {
     double x, y, inner, outer;
@@ -127,7 +140,12 @@ void TestPatternSource::drawOne() {
     g.setColorAt(0, color(l.c, l.alpha));
     g.setColorAt(l.inner / l.outer, color(l.c, l.alpha));
     g.setColorAt(1, color(l.c, 0));
-    p.fillRect(QRectF(0, 0, w, h), g);
+    // Past its outer circle a light is wholly transparent and changes nothing.
+    const QRectF reach = QRectF(up(l.x, l.y, h) - QPointF(l.outer + 1, l.outer + 1),
+                                QSizeF(2 * l.outer + 2, 2 * l.outer + 2))
+                             .toAlignedRect()
+                             .intersected(QRect(0, 0, kWidth, kHeight));
+    if (!reach.isEmpty()) p.fillRect(reach, g);
   }
 
   if (badge_.isNull()) {

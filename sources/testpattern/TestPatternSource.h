@@ -60,6 +60,7 @@ class TestPatternSource {
   double period_ = kPeriod;                    // on queue_ only
   std::optional<SerialQueue::TimerId> timer_;  // on queue_ only
   QImage badge_;                               // on queue_ only
+  QImage background_;                          // on queue_ only
   SerialQueue queue_;                          // last: ends before the fields its work uses
 };
 

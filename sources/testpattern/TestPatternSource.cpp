@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace pellavo {
 
@@ -135,17 +136,29 @@ void TestPatternSource::drawOne() {
        hsv(frac(hue_ + 0.16), 0.65, 0.95), 0.38},
       {0.5 * w + std::cos(1.25 * t) * w * 0.26, 0.5 * h + std::sin(1.6 * t) * h * 0.2, 36, 40, white, 0.22},
   };
-  for (const Light& l : lights) {
-    QRadialGradient g(up(l.x, l.y, h), l.outer);
-    g.setColorAt(0, color(l.c, l.alpha));
-    g.setColorAt(l.inner / l.outer, color(l.c, l.alpha));
-    g.setColorAt(1, color(l.c, 0));
-    // Past its outer circle a light is wholly transparent and changes nothing.
-    const QRectF reach = QRectF(up(l.x, l.y, h) - QPointF(l.outer + 1, l.outer + 1),
-                                QSizeF(2 * l.outer + 2, 2 * l.outer + 2))
-                             .toAlignedRect()
-                             .intersected(QRect(0, 0, kWidth, kHeight));
-    if (!reach.isEmpty()) p.fillRect(reach, g);
+  // A light only moves: its soft disc is drawn once and then placed, at the
+  // nearest whole pixel, over each picture (past its outer circle it is
+  // wholly transparent, so the disc's square is all it changes).
+  for (size_t i = 0; i < std::size(lights); ++i) {
+    const Light& l = lights[i];
+    const int side = 2 * int(std::ceil(l.outer)) + 2;
+    QImage& disc = lights_[i];
+    if (disc.isNull()) {
+      QImage made(side, side, QImage::Format_ARGB32_Premultiplied);
+      if (made.isNull()) continue;
+      made.fill(Qt::transparent);
+      QPainter d(&made);
+      d.setRenderHint(QPainter::Antialiasing);
+      QRadialGradient g(QPointF(side / 2.0, side / 2.0), l.outer);
+      g.setColorAt(0, color(l.c, l.alpha));
+      g.setColorAt(l.inner / l.outer, color(l.c, l.alpha));
+      g.setColorAt(1, color(l.c, 0));
+      d.fillRect(QRect(0, 0, side, side), g);
+      d.end();
+      disc = made;
+    }
+    const QPointF centre = up(l.x, l.y, h);
+    p.drawImage(QPoint(int(std::lround(centre.x())) - side / 2, int(std::lround(centre.y())) - side / 2), disc);
   }
 
   if (badge_.isNull()) {

@@ -61,6 +61,7 @@ class TestPatternSource {
   std::optional<SerialQueue::TimerId> timer_;  // on queue_ only
   QImage badge_;                               // on queue_ only
   QImage background_;                          // on queue_ only
+  QImage lights_[3];                           // on queue_ only
   SerialQueue queue_;                          // last: ends before the fields its work uses
 };
 

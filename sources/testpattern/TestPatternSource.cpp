@@ -195,8 +195,22 @@ void TestPatternSource::drawOne() {
       b.drawText(up(194, 54, h), title_);
     }
     badge_ = badge;
+    // The marks and texts cover a few corners of the frame: only the tiles
+    // holding any of them are drawn (a transparent pixel changes nothing).
+    constexpr int kTile = 64;
+    badgeTiles_.clear();
+    for (int ty = 0; ty < kHeight; ty += kTile)
+      for (int tx = 0; tx < kWidth; tx += kTile) {
+        const QRect tile = QRect(tx, ty, kTile, kTile).intersected(badge_.rect());
+        bool marked = false;
+        for (int y = tile.top(); y <= tile.bottom() && !marked; ++y) {
+          const auto* row = reinterpret_cast<const QRgb*>(badge_.constScanLine(y));
+          for (int x = tile.left(); x <= tile.right() && !marked; ++x) marked = qAlpha(row[x]) != 0;
+        }
+        if (marked) badgeTiles_.push_back(tile);
+      }
   }
-  if (!badge_.isNull()) p.drawImage(0, 0, badge_);
+  for (const QRect& tile : badgeTiles_) p.drawImage(tile.topLeft(), badge_, tile);
 
   QFont clockFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   clockFont.setPixelSize(22);

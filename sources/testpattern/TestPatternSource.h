@@ -7,10 +7,12 @@
 #include "platform/SerialQueue.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
@@ -60,6 +62,7 @@ class TestPatternSource {
   double period_ = kPeriod;                    // on queue_ only
   std::optional<SerialQueue::TimerId> timer_;  // on queue_ only
   QImage badge_;                               // on queue_ only
+  std::vector<QRect> badgeTiles_;              // of badge_, those holding a mark or a text
   QImage background_;                          // on queue_ only
   QImage lights_[3];                           // on queue_ only
   SerialQueue queue_;                          // last: ends before the fields its work uses

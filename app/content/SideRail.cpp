@@ -115,7 +115,11 @@ void RailCell::setPress(bool down) {
   });
 }
 
-void RailCell::paintEvent(QPaintEvent*) {
+void RailCell::paintEvent(QPaintEvent* event) {
+  // The level bar below the caption repaints the cell behind it at the meter
+  // clock's pace; the symbol and the caption, shaped text, are drawn only
+  // when the repainted part reaches them.
+  const QRect dirty = event->rect();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
@@ -135,14 +139,18 @@ void RailCell::paintEvent(QPaintEvent*) {
   const double bottomPad = (section_ == AppSection::audio && !sources_.masterMuted()) ? 3 : 0;
   const double blockHeight = 18 + 4 + fm.height();
   const double top = (height() - blockHeight - bottomPad) / 2;
-  if (!l.spinner) symbol_.draw(p, QRectF(width() / 2.0 - 9, top, 18, 18), tint, gfx::UiWeight::medium);
-  p.setFont(captionFont);
-  // The alert's red caption (the on-air clock, "Muted") darkened or lightened to read on its tinted cell.
-  const QColor captionColor = l.alert ? readableOn(Palette::live(), paintedOver(alertFill, Palette::panel.in(a)))
-                                      : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
-  p.setPen(captionColor);
-  p.drawText(QRectF(box.left(), top + 22, box.width(), fm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-             fm.elidedText(l.caption, Qt::ElideRight, box.width()));
+  const QRectF symbolBox(width() / 2.0 - 9, top, 18, 18);
+  if (!l.spinner && dirty.intersects(symbolBox.toAlignedRect().adjusted(-1, -1, 1, 1)))
+    symbol_.draw(p, symbolBox, tint, gfx::UiWeight::medium);
+  const QRectF captionBox(box.left(), top + 22, box.width(), fm.height());
+  if (dirty.intersects(captionBox.toAlignedRect().adjusted(-1, -1, 1, 1))) {
+    p.setFont(captionFont);
+    // The alert's red caption (the on-air clock, "Muted") darkened or lightened to read on its tinted cell.
+    const QColor captionColor = l.alert ? readableOn(Palette::live(), paintedOver(alertFill, Palette::panel.in(a)))
+                                        : Palette::primary(a, l.selected ? 1.0 : 0.7 + 0.2 * h);
+    p.setPen(captionColor);
+    p.drawText(captionBox, Qt::AlignHCenter | Qt::AlignVCenter, fm.elidedText(l.caption, Qt::ElideRight, box.width()));
+  }
 
   if (l.cameraBadge) {
     const QFont badgeFont = gfx::uiFont(9, gfx::UiWeight::bold);

@@ -136,6 +136,9 @@ class StudioSwitcherServices final : public KitTransitionServices {
     source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, FrameStore::shared());
     source->start();
   }
+  void setTestPatternPeriod(const QString& id, double seconds) override {
+    if (auto it = patterns_.find(id); it != patterns_.end()) it->second->setPeriod(seconds);
+  }
   void stopTestPattern(const QString& id) override {
     if (auto it = patterns_.find(id); it != patterns_.end()) {
       it->second->stop();

@@ -16,7 +16,13 @@
 // first short's preview plays and which makes that short, exported from an
 // editor of its own, before every editor closes; its reference is the
 // captioned scene; it also prints the resident memory before the editor
-// opens, with the editor and the shorts panel open, and after they closed). With --xvfb the studio runs in its real windows on a
+// opens, with the editor and the shorts panel open, and after they closed),
+// and the newcomer's desktop: a private sound server whose default source
+// plays speech as a live microphone does, the three first-start scenes and a
+// built scene of a test pattern, a playing clip and a name tag, with the
+// scene strip showing; "desktop-still" has the first-start "Frame" scene on
+// air, "desktop-built" the built one. The desktop sets also print the CPU of
+// every busy thread by its name. With --xvfb the studio runs in its real windows on a
 // private Xvfb screen under openbox, the road a user takes.
 // Each set runs at each frame rate, interleaved round by round; each line
 // gives the ratio to the 2 % target and to the empty scene of the same round
@@ -24,14 +30,18 @@
 // thread and memory with their scene, from the same round and rate.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
-//              [--scenes empty,still,camera,first-start,editor,captioned,evening] [--fps 30,60] [--rounds N]
+//              [--scenes empty,still,camera,first-start,editor,captioned,evening,desktop-still,desktop-built]
+//              [--fps 30,60] [--rounds N]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
 // another one (an older build, for a before/after pair). Pin the whole run
 // with taskset (the studio inherits the affinity): taskset -c 4,5 idle_bench
 
+#include "audio/devices/tests/PulseDaemon.h"
+#include "engine/frames/SourceIds.h"
 #include "engine/renderer/tools/FixtureSources.h"
+#include "engine/sceneedits/NewLayers.h"
 #include "engine/scenes/ScenesFile.h"
 #include "output/rtmp/testing/Peers.h"
 
@@ -48,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -78,6 +89,34 @@ double cpuSeconds(qint64 pid, bool thread = false) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU seconds of every thread of a process by thread id, with its name.
+struct ThreadTime {
+  std::string name;
+  double seconds = 0;
+};
+std::map<long, ThreadTime> threadSeconds(qint64 pid) {
+  std::map<long, ThreadTime> out;
+  const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& task : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    std::ifstream comm((folder + QLatin1Char('/') + task + QStringLiteral("/comm")).toStdString());
+    std::string name;
+    std::getline(comm, name);
+    std::ifstream stat((folder + QLatin1Char('/') + task + QStringLiteral("/stat")).toStdString());
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stoull(field);
+      if (i == 15) stime = std::stoull(field);
+    }
+    out[task.toLong()] = ThreadTime{name, double(utime + stime) / double(sysconf(_SC_CLK_TCK))};
+  }
+  return out;
+}
+
 long statusKiB(qint64 pid, const char* key) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -106,6 +145,38 @@ StudioScene captionedScene() {
   scene.name = QStringLiteral("captioned");
   scene.layers.push_back(Layer::make(QStringLiteral("Altyazı"), LayerKind::Caption{}, {0.12, 0.74, 0.76, 0.22}));
   return scene;
+}
+
+// The newcomer's scenes: the three a first start makes and one built of a
+// test pattern, a playing clip and a name tag; the first of the file is on air.
+std::vector<StudioScene> desktopScenes(const QString& clip, bool builtOnAir) {
+  std::vector<StudioScene> firstStart = defaultScenes();
+  StudioScene built = fixtureScene("built", {});
+  Layer pattern = newlayers::testPattern();
+  pattern.frame = NRect{0.05, 0.08, 0.42, 0.42};
+  built.layers.push_back(pattern);
+  Layer video = newlayers::picture(QStringLiteral("clip"), clip, QSize(1280, 720), 0.08);
+  video.frame = NRect{0.53, 0.08, 0.42, 0.42};
+  built.layers.push_back(video);
+  // Stacked as the editor's name tag, at sizes fitted beforehand (fitting needs fonts, a GUI application).
+  LayerKind::Text name, title;
+  name.text = QStringLiteral("Deniz Yılmaz");
+  name.style.size = 44;
+  title.text = QStringLiteral("Yayıncı");
+  title.style.size = 28;
+  const newlayers::NameTag tag =
+      newlayers::stackNameTag(Layer::make(QStringLiteral("name"), name, NRect{0.061, 0, 0.2, 0.05}),
+                              Layer::make(QStringLiteral("title"), title, NRect{0.061, 0, 0.12, 0.04}));
+  built.layers.insert(built.layers.end(), tag.layers.begin(), tag.layers.end());
+  built.groups.push_back(tag.group);
+  // The first-start order is camera, frame, guest; the still run puts the frame first.
+  std::vector<StudioScene> scenes;
+  if (builtOnAir) scenes.push_back(built);
+  scenes.push_back(firstStart[1]);
+  scenes.push_back(firstStart[0]);
+  scenes.push_back(firstStart[2]);
+  if (!builtOnAir) scenes.push_back(built);
+  return scenes;
 }
 
 StudioScene emptyScene() { return fixtureScene("empty", {}); }
@@ -150,7 +221,16 @@ struct Measured {
   // editor and its shorts panel open (the last look before they close).
   long beforeEditorKiB = -1;
   long editorOpenKiB = -1;
+  // The busy threads' shares (% of one core), busiest first: the desktop sets'.
+  std::vector<std::pair<std::string, double>> threads_;
 };
+
+// Makes a file with ffmpeg; false when it could not.
+bool runFfmpeg(const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
 
 // One studio from start to end; the figures, or an exit code when it failed.
 std::variant<Measured, int> measure(const QString& studio, const Run& run, double seconds, double settle, bool xvfb) {
@@ -161,7 +241,58 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   }
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
-  if (run.scenes != QLatin1String("first-start")) {
+  const bool desktop = run.scenes.startsWith(QLatin1String("desktop-"));
+  std::unique_ptr<PulseDaemon> sound;
+  QProcess microphone;  // speech into the private server's "mic" sink, whose monitor is the default source
+  if (desktop) {
+    const QString clip = home.filePath(QStringLiteral("clip.mp4"));
+    const QString speech = home.filePath(QStringLiteral("talk.wav"));
+    QProcess speak;
+    speak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en"), QStringLiteral("-s"),
+                                             QStringLiteral("150"), QStringLiteral("-w"), speech, QLatin1String(kTalk)});
+    if (!speak.waitForFinished(60000) || speak.exitCode() != 0 ||
+        !runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc2=size=1280x720:rate=30"), QStringLiteral("-t"), QStringLiteral("20"),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip})) {
+      std::fprintf(stderr, "idle_bench: the desktop's speech or clip could not be made (espeak-ng, ffmpeg)\n");
+      return 2;
+    }
+    if (!saveScenes(desktopScenes(clip, run.scenes == QLatin1String("desktop-built")),
+                    bench + QStringLiteral("/scenes.json"))) {
+      std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
+      return 2;
+    }
+    QString why;
+    sound = PulseDaemon::start(&why);
+    if (!sound || sound->loadModule(QStringLiteral("module-null-sink"),
+                                    QStringLiteral("sink_name=mic rate=48000 channels=1")) < 0 ||
+        !sound->run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic.monitor")})) {
+      std::fprintf(stderr, "idle_bench: no private sound server: %s\n", qPrintable(why));
+      return 2;
+    }
+    microphone.setProcessEnvironment(sound->clientEnvironment());
+    microphone.setStandardOutputFile(QProcess::nullDevice());
+    microphone.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-stream_loop"),
+                      QStringLiteral("-1"), QStringLiteral("-i"), speech, QStringLiteral("-f"), QStringLiteral("pulse"),
+                      QStringLiteral("-device"), QStringLiteral("mic"), QStringLiteral("speech")});
+    if (!microphone.waitForStarted(10000)) {
+      std::fprintf(stderr, "idle_bench: the microphone's speech did not start\n");
+      return 2;
+    }
+  }
+  auto endSound = [&] {
+    if (microphone.state() != QProcess::NotRunning) {
+      microphone.terminate();
+      if (!microphone.waitForFinished(5000)) microphone.kill();
+      microphone.waitForFinished(2000);
+    }
+    sound.reset();
+  };
+  if (desktop) {
+    // The scene file is written above, beside the sound server's start.
+  } else if (run.scenes != QLatin1String("first-start")) {
     const bool captioned = run.scenes == QLatin1String("captioned") || run.scenes == QLatin1String("evening");
     const StudioScene scene = run.scenes == QLatin1String("camera") ? cameraScene()
                               : run.scenes == QLatin1String("empty") ? emptyScene()
@@ -259,6 +390,7 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
   auto endScreen = [&] {
+    endSound();
     if (!xvfb) return;
     manager.terminate();
     manager.waitForFinished(5000);
@@ -308,7 +440,16 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const double cpu0 = cpuSeconds(pid);
   const double main0 = cpuSeconds(pid, true);
   const double screen0 = xvfb ? cpuSeconds(screen.processId()) : 0;
+  const std::map<long, ThreadTime> threads0 = desktop ? threadSeconds(pid) : std::map<long, ThreadTime>{};
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
+  if (desktop) {
+    for (const auto& [tid, now] : threadSeconds(pid)) {
+      const auto before = threads0.find(tid);
+      const double share = 100 * (now.seconds - (before == threads0.end() ? 0 : before->second.seconds)) / seconds;
+      if (share >= 0.3) m.threads_.emplace_back(now.name, share);
+    }
+    std::sort(m.threads_.begin(), m.threads_.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  }
   m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / seconds;
   m.mainPercent = 100 * (cpuSeconds(pid, true) - main0) / seconds;
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
@@ -331,7 +472,7 @@ int main(int argc, char** argv) {
   bool xvfb = false;
   const QStringList known{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
                           QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("captioned"),
-                          QStringLiteral("evening")};
+                          QStringLiteral("evening"), QStringLiteral("desktop-still"), QStringLiteral("desktop-built")};
   QStringList sets = known.mid(0, 4);
   std::vector<int> rates{30, 60};
   QString studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
@@ -396,6 +537,10 @@ int main(int argc, char** argv) {
         else if (empty.count(fps) && empty[fps] > 0)
           std::printf(" · empty tick %.1f %%, ratio %.2f", empty[fps], m.cpuPercent / empty[fps]);
         if (xvfb) std::printf(" · X server CPU %.1f %%", m.screenPercent);
+        if (!m.threads_.empty()) {
+          std::printf(" · threads");
+          for (const auto& [name, share] : m.threads_) std::printf(" %s %.1f %%", name.c_str(), share);
+        }
         std::printf(" · load %.2f\n", loadAverage());
         std::fflush(stdout);
       }

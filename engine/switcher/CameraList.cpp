@@ -91,13 +91,21 @@ void CameraList::start(const std::optional<std::vector<StudioScene>>& fileScenes
     if (offCameras_.contains(kind)) showCameraOff(kind);
 }
 
-void CameraList::showPattern(const QString& id, bool on) {
-  if (on && !testSources_.contains(id)) {
+void CameraList::showPattern(const QString& id, std::optional<double> period) {
+  if (!period) {
+    patternPeriods_.remove(id);
+    dropTestSource(id);
+    return;
+  }
+  if (!testSources_.contains(id)) {
     testSources_.insert(id);
     services_.startTestPattern(id, localized("Test Deseni"), localized("KAMERA GEREKMEZ"), 0.57);
-  } else if (!on) {
-    dropTestSource(id);
+    // A pattern starts at its full rate.
+    if (*period != TestPatternRate::kFull) services_.setTestPatternPeriod(id, *period);
+  } else if (patternPeriods_.value(id, TestPatternRate::kFull) != *period) {
+    services_.setTestPatternPeriod(id, *period);
   }
+  patternPeriods_.insert(id, *period);
 }
 
 void CameraList::dropTestSources() {

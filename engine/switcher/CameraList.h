@@ -27,6 +27,14 @@ class Switcher;
 class SwitcherServices;
 struct StudioScene;
 
+// How often the layers' test pattern draws (seconds): at the frame rate
+// while a picture drawn at that rate shows it, at the scene tiles' pace
+// while only tiles do.
+struct TestPatternRate {
+  static constexpr double kFull = 0.033;
+  static constexpr double kTile = 0.5;
+};
+
 class CameraList : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool camerasOff READ camerasOff WRITE setCamerasOff NOTIFY camerasOffChanged)
@@ -108,8 +116,9 @@ class CameraList : public QObject {
   friend class Switcher;
   // The added cameras' cards and drivers, and the provider's watch (at the switcher's start).
   void start(const std::optional<std::vector<StudioScene>>& fileScenes);
-  // Starts the test pattern of the given source, or ends it.
-  void showPattern(const QString& id, bool on);
+  // Starts the test pattern of the given source drawing every `period`
+  // seconds (none ends it); a running one takes the new period.
+  void showPattern(const QString& id, std::optional<double> period);
   void dropTestSources();
   // Refreshes the list when the system cameras the scenes use are no longer those last seen.
   void refreshIfUseChanged();
@@ -144,6 +153,7 @@ class CameraList : public QObject {
   QHash<QString, CameraInfo> realCameraStates_;
   QSet<QString> realDriverIDs_;
   QSet<QString> testSources_;
+  QHash<QString, double> patternPeriods_;  // of the patterns showPattern started, while they run
   bool simulationMode_ = false;
   std::optional<QSet<QString>> blocked_;  // the withheld set last handed to the frame store
 };

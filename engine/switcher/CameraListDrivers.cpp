@@ -51,6 +51,7 @@ void CameraList::replaceCamera(const CameraInfo& card) {
 }
 
 void CameraList::dropTestSource(const QString& id) {
+  patternPeriods_.remove(id);
   if (testSources_.remove(id)) services_.stopTestPattern(id);
 }
 

@@ -175,15 +175,29 @@ void Switcher::updateCompositor() {
   compositor_.setState(state);
 
   QSet<QString> screens;
-  bool pattern = false;
   for (const StudioScene& scene : sceneList_->scenes())
-    for (const Layer& layer : scene.layers) {
+    for (const Layer& layer : scene.layers)
       if (layer.isScreenCapture()) screens.insert(*layer.sourceID());
-      pattern = pattern || layer.sourceID() == sourceid::layerPattern;
-    }
   services_.syncScreenStreams(screens);
-  // Its pattern draws while some scene holds such a layer.
-  cameras_->showPattern(sourceid::layerPattern, pattern);
+  cameras_->showPattern(sourceid::layerPattern, patternPeriod(state));
+}
+
+std::optional<double> Switcher::patternPeriod(const CompositorState& state) {
+  const auto holds = [](const std::optional<StudioScene>& scene) {
+    if (!scene) return false;
+    for (const Layer& layer : scene->layers)
+      if (layer.sourceID() == sourceid::layerPattern) return true;
+    return false;
+  };
+  // Work follows what is seen: the pictures drawn at the frame rate move at
+  // its pace, a scene tile is redrawn only now and then, and a scene nobody
+  // sees needs no pattern at all. A scene fading out is left out: its last
+  // half second keeps the tiles' pace rather than holding the full rate on.
+  if (holds(state.program) || (state.renderPreview && holds(state.preview)) || holds(state.editing))
+    return TestPatternRate::kFull;
+  for (const StudioScene& scene : state.thumbnails)
+    if (holds(scene)) return TestPatternRate::kTile;
+  return std::nullopt;
 }
 
 // ---- Window and application visibility

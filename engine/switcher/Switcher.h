@@ -194,6 +194,8 @@ class Switcher : public QObject {
   // The studio's frame engine, none when the switcher drives another link (tests).
   Compositor* engine();
   StudioScene editingSceneForCompositor(StudioScene scene) const;
+  // How often the layers' test pattern draws for this state; none when no picture shows it.
+  static std::optional<double> patternPeriod(const CompositorState& state);
 
  signals:
   void editingSceneIDChanged();

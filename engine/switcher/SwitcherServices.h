@@ -68,6 +68,8 @@ class SwitcherServices {
   virtual void startTestPattern(const QString& /*id*/, const QString& /*title*/, const QString& /*subtitle*/,
                                 double /*hue*/) {}
   virtual void stopTestPattern(const QString& /*id*/) {}
+  // A running pattern draws every `seconds` from now on.
+  virtual void setTestPatternPeriod(const QString& /*id*/, double /*seconds*/) {}
 
   // Text fitting: recomputes the fitted sizes of a scene's text; whether any changed.
   virtual bool fitSceneText(StudioScene& scene);
@@ -112,6 +114,7 @@ class SwitcherServices {
         {"giveDriversWiFi", overrides(&F::giveDriversWiFi, &S::giveDriversWiFi)},
         {"startTestPattern", overrides(&F::startTestPattern, &S::startTestPattern)},
         {"stopTestPattern", overrides(&F::stopTestPattern, &S::stopTestPattern)},
+        {"setTestPatternPeriod", overrides(&F::setTestPatternPeriod, &S::setTestPatternPeriod)},
         {"fillDataTemplate", overrides(&F::fillDataTemplate, &S::fillDataTemplate)},
     });
   }

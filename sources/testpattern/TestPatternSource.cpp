@@ -14,6 +14,8 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace pellavo {
 
@@ -63,7 +65,18 @@ TestPatternSource::~TestPatternSource() {
 void TestPatternSource::start() {
   queue_.sync([this] {
     if (timer_) return;
-    timer_ = queue_.every(kPeriod, [this] { drawOne(); });
+    timer_ = queue_.every(period_, [this] { drawOne(); });
+    queue_.async([this] { drawOne(); });
+  });
+}
+
+void TestPatternSource::setPeriod(double seconds) {
+  queue_.sync([this, seconds] {
+    if (seconds <= 0 || seconds == period_) return;
+    period_ = seconds;
+    if (!timer_) return;
+    queue_.cancel(*timer_);
+    timer_ = queue_.every(period_, [this] { drawOne(); });
     queue_.async([this] { drawOne(); });
   });
 }
@@ -88,15 +101,27 @@ void TestPatternSource::drawOne() {
   const double w = kWidth, h = kHeight;
   const double t = MediaClock::now() - started_;
 
+  // The wash never moves: drawn once, then copied under every picture.
+  if (background_.isNull()) {
+    QImage wash(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    if (wash.isNull()) return;
+    QPainter b(&wash);
+    b.setRenderHint(QPainter::Antialiasing);
+    b.setCompositionMode(QPainter::CompositionMode_Source);
+    QLinearGradient background(up(0, h, h), up(w, 0, h));
+    background.setColorAt(0, color(hsv(hue_, 0.62, 0.16)));
+    background.setColorAt(1, color(hsv(frac(hue_ + 0.09), 0.68, 0.34)));
+    b.fillRect(QRectF(0, 0, w, h), background);
+    b.end();
+    background_ = wash;
+  }
+  const qsizetype rowBytes = qsizetype(kWidth) * 4;
+  for (int y = 0; y < kHeight; ++y)
+    std::memcpy(buffer->plane(0) + qsizetype(y) * buffer->bytesPerRow(0), background_.constScanLine(y), rowBytes);
+
   QImage image(buffer->plane(0), kWidth, kHeight, buffer->bytesPerRow(0), QImage::Format_ARGB32_Premultiplied);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  QLinearGradient background(up(0, h, h), up(w, 0, h));
-  background.setColorAt(0, color(hsv(hue_, 0.62, 0.16)));
-  background.setColorAt(1, color(hsv(frac(hue_ + 0.09), 0.68, 0.34)));
-  p.fillRect(QRectF(0, 0, w, h), background);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   struct Light {
     double x, y, inner, outer;
@@ -111,12 +136,29 @@ void TestPatternSource::drawOne() {
        hsv(frac(hue_ + 0.16), 0.65, 0.95), 0.38},
       {0.5 * w + std::cos(1.25 * t) * w * 0.26, 0.5 * h + std::sin(1.6 * t) * h * 0.2, 36, 40, white, 0.22},
   };
-  for (const Light& l : lights) {
-    QRadialGradient g(up(l.x, l.y, h), l.outer);
-    g.setColorAt(0, color(l.c, l.alpha));
-    g.setColorAt(l.inner / l.outer, color(l.c, l.alpha));
-    g.setColorAt(1, color(l.c, 0));
-    p.fillRect(QRectF(0, 0, w, h), g);
+  // A light only moves: its soft disc is drawn once and then placed, at the
+  // nearest whole pixel, over each picture (past its outer circle it is
+  // wholly transparent, so the disc's square is all it changes).
+  for (size_t i = 0; i < std::size(lights); ++i) {
+    const Light& l = lights[i];
+    const int side = 2 * int(std::ceil(l.outer)) + 2;
+    QImage& disc = lights_[i];
+    if (disc.isNull()) {
+      QImage made(side, side, QImage::Format_ARGB32_Premultiplied);
+      if (made.isNull()) continue;
+      made.fill(Qt::transparent);
+      QPainter d(&made);
+      d.setRenderHint(QPainter::Antialiasing);
+      QRadialGradient g(QPointF(side / 2.0, side / 2.0), l.outer);
+      g.setColorAt(0, color(l.c, l.alpha));
+      g.setColorAt(l.inner / l.outer, color(l.c, l.alpha));
+      g.setColorAt(1, color(l.c, 0));
+      d.fillRect(QRect(0, 0, side, side), g);
+      d.end();
+      disc = made;
+    }
+    const QPointF centre = up(l.x, l.y, h);
+    p.drawImage(QPoint(int(std::lround(centre.x())) - side / 2, int(std::lround(centre.y())) - side / 2), disc);
   }
 
   if (badge_.isNull()) {
@@ -153,8 +195,22 @@ void TestPatternSource::drawOne() {
       b.drawText(up(194, 54, h), title_);
     }
     badge_ = badge;
+    // The marks and texts cover a few corners of the frame: only the tiles
+    // holding any of them are drawn (a transparent pixel changes nothing).
+    constexpr int kTile = 64;
+    badgeTiles_.clear();
+    for (int ty = 0; ty < kHeight; ty += kTile)
+      for (int tx = 0; tx < kWidth; tx += kTile) {
+        const QRect tile = QRect(tx, ty, kTile, kTile).intersected(badge_.rect());
+        bool marked = false;
+        for (int y = tile.top(); y <= tile.bottom() && !marked; ++y) {
+          const auto* row = reinterpret_cast<const QRgb*>(badge_.constScanLine(y));
+          for (int x = tile.left(); x <= tile.right() && !marked; ++x) marked = qAlpha(row[x]) != 0;
+        }
+        if (marked) badgeTiles_.push_back(tile);
+      }
   }
-  if (!badge_.isNull()) p.drawImage(0, 0, badge_);
+  for (const QRect& tile : badgeTiles_) p.drawImage(tile.topLeft(), badge_, tile);
 
   QFont clockFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   clockFont.setPixelSize(22);

@@ -7,10 +7,12 @@
 #include "platform/SerialQueue.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
@@ -29,8 +31,11 @@ class TestPatternSource {
   TestPatternSource(const TestPatternSource&) = delete;
   TestPatternSource& operator=(const TestPatternSource&) = delete;
 
-  // Does nothing while running; otherwise draws at once and then every 33 ms.
+  // Does nothing while running; otherwise draws at once and then every 33 ms
+  // (or the period set last).
   void start();
+  // Draws every `seconds` from now on (a running pattern at once again).
+  void setPeriod(double seconds);
   // Stops drawing and takes the picture out of the frame store; start() may follow.
   void stop();
   bool running();
@@ -54,8 +59,12 @@ class TestPatternSource {
   FrameStore& store_;
   std::shared_ptr<PixelBufferPool> pool_;
   const double started_;
+  double period_ = kPeriod;                    // on queue_ only
   std::optional<SerialQueue::TimerId> timer_;  // on queue_ only
   QImage badge_;                               // on queue_ only
+  std::vector<QRect> badgeTiles_;              // of badge_, those holding a mark or a text
+  QImage background_;                          // on queue_ only
+  QImage lights_[3];                           // on queue_ only
   SerialQueue queue_;                          // last: ends before the fields its work uses
 };
 

@@ -66,7 +66,10 @@ void MeterBar::sample() {
   const double f = fraction(db, look_.floor);
   const bool hotChanged = hot != hot_;
   hot_ = hot;
-  if (std::abs(f - fraction_) <= 0.002) {
+  // A move of the fill's edge by less than a quarter of a screen pixel leaves
+  // the picture as it was: not worth a repaint (nor its parent's behind it).
+  const double edge = 0.25 / std::max(1.0, width() * devicePixelRatioF());
+  if (std::abs(f - fraction_) <= std::max(0.002, edge)) {
     if (hotChanged) repaintBar();
     return;
   }

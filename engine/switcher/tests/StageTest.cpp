@@ -1,5 +1,6 @@
 // What the stage offers, the notices over an empty picture, and the caption flag.
 
+#include "engine/frames/SourceIds.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 
 using namespace pellavo;
@@ -102,4 +103,46 @@ TEST_F(SwitcherTest, TheCaptionsLearnWhetherAnyCaptionLayerExists) {
   EXPECT_EQ(services.captions, true);  // the guest scene still has one
   s.sceneList().setGuestScenes({});
   EXPECT_EQ(services.captions, false);
+}
+
+// The layers' test pattern draws at the frame rate only while a picture drawn
+// at that rate shows it, at the tiles' pace while only its scene's tile does,
+// and not at all while no picture shows it.
+TEST_F(SwitcherTest, TheLayersTestPatternDrawsAsOftenAsItIsSeen) {
+  const StudioScene plain = makeScene("A"), other = makeScene("C");
+  const StudioScene pattern = makeScene("B", {sourceLayer(sourceid::layerPattern)});
+  writeScenes({plain, pattern, other});
+  Switcher& s = start();
+  const QString id = sourceid::layerPattern;
+  // None: not running; otherwise running at that period.
+  const auto drawsEvery = [&]() -> std::optional<double> {
+    if (!services.patterns.contains(id)) return std::nullopt;
+    return services.patternPeriods.value(id, TestPatternRate::kFull);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::optional<double> period;
+  };
+  const std::vector<Step> steps = {
+      {"its tile on the stage", [] {}, TestPatternRate::kTile},
+      {"its tile hidden", [&] { s.setStageHidden(uuidText(pattern.id), false); }, std::nullopt},
+      {"on the program, tile hidden", [&] { s.program().goToScene(pattern.id); }, TestPatternRate::kFull},
+      {"off the program again", [&] { s.program().goToScene(plain.id); }, std::nullopt},
+      {"edited", [&] { s.setEditingSceneID(pattern.id); }, TestPatternRate::kFull},
+      {"edited no more", [&] { s.setEditingSceneID(plain.id); }, std::nullopt},
+      {"in the studio mode's preview", [&] {
+         s.program().setStudioMode(true);
+         s.program().setPreviewScene(pattern.id);
+       }, TestPatternRate::kFull},
+      {"out of the preview", [&] { s.program().setPreviewScene(other.id); }, std::nullopt},
+      {"its tile shown again", [&] { s.setStageHidden(uuidText(pattern.id), true); }, TestPatternRate::kTile},
+      {"on the program from its tile", [&] { s.program().goToScene(pattern.id); }, TestPatternRate::kFull},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(drawsEvery(), step.period) << step.what;
+  }
+  // Each stop and start is one; the period changes do not restart it.
+  EXPECT_EQ(services.patternStarts, 5);
 }

@@ -69,7 +69,11 @@ class FakeServices final : public SwitcherServices {
     patterns.insert(id, {title, subtitle, hue});
     ++patternStarts;
   }
-  void stopTestPattern(const QString& id) override { patterns.remove(id); }
+  void stopTestPattern(const QString& id) override {
+    patterns.remove(id);
+    patternPeriods.remove(id);
+  }
+  void setTestPatternPeriod(const QString& id, double seconds) override { patternPeriods.insert(id, seconds); }
   QString formatClock(const QString& pattern, const QDateTime&) override { return clockText.value_or(pattern); }
   std::array<double, 4> measureText(const QString& text, const TextStyle& style, double maxWidth) override {
     // By default the measure of a text that fits textLayer()'s frame, so that
@@ -102,6 +106,7 @@ class FakeServices final : public SwitcherServices {
     double hue = 0;
   };
   QHash<QString, Pattern> patterns;  // running ones
+  QHash<QString, double> patternPeriods;  // of running ones, when set after their start
   int patternStarts = 0;
   std::optional<QString> clockText;
   std::function<std::array<double, 4>(const QString&, const TextStyle&, double)> measure;

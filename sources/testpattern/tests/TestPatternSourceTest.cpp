@@ -72,6 +72,41 @@ TEST(TestPatternSource, ThirtyPicturesASecondFromOneTimerUntilStopped) {
   EXPECT_TRUE(store.latest("gopro"));
 }
 
+// A pattern seen only now and then draws only now and then, without a
+// second timer, and goes back to the full rate when it is seen again; a
+// period set while stopped holds for the next start.
+TEST(TestPatternSource, DrawsAtThePeriodSetLast) {
+  FakeMediaClock clock;
+  FrameStore store;
+  Counter counter;
+  store.watch("desen", [&](const PixelBufferRef&, double) {
+    std::lock_guard g(counter.lock);
+    ++counter.pictures;
+  });
+  TestPatternSource source("desen", "Test Deseni", "KAMERA GEREKMEZ", 0.57, store);
+  source.start();
+  (void)source.running();
+  struct Step {
+    double period, seconds;
+    int pictures;  // within one
+  };
+  const Step steps[] = {{0.5, 2.0, 4}, {0.5, 1.0, 2}, {TestPatternSource::kPeriod, 1.0, 30}, {0.25, 1.0, 4}};
+  for (const Step& step : steps) {
+    source.setPeriod(step.period);
+    (void)source.running();
+    const int before = counter.count();
+    play(clock, source, step.seconds);
+    EXPECT_NEAR(counter.count() - before, step.pictures, 1) << step.period << " s for " << step.seconds << " s";
+  }
+  source.stop();
+  source.setPeriod(0.5);
+  source.start();
+  (void)source.running();
+  const int started = counter.count();
+  play(clock, source, 2.0);
+  EXPECT_NEAR(counter.count() - started, 4, 1);
+}
+
 // A stop right after a start, while the first picture is queued or being
 // drawn, must leave nothing in the store and nothing arriving later.
 TEST(TestPatternSource, AStopInMidFrameLeavesNoPicture) {

@@ -87,6 +87,30 @@ TEST_F(Meters, BarRedrawsOnlyForAMoveAboveTheThresholdOrAHotChange) {
   EXPECT_NEAR(bar.shownFraction(), 0.704, 1e-6);
 }
 
+// A narrow bar (the side rail's) skips moves that a wide one shows.
+TEST_F(Meters, BarRedrawsForAMoveOfAQuarterPixelOrMore) {
+  struct Case {
+    int width;
+    float to;  // from -30 dB on a -100 dB floor: one decibel is 0.01 of the bar
+    bool redrawn;
+  };
+  const Case cases[] = {{28, -29.7f, false}, {28, -29.0f, true}, {100, -29.7f, true},
+                        {100, -29.8f, false}, {400, -29.7f, true}, {400, -29.75f, true}};
+  for (const Case& c : cases) {
+    float db = -30;
+    MeterBarLook look = stageLook(4);
+    look.floor = -100;
+    MeterBar bar([&] { return db; }, look);
+    bar.resize(c.width, 4);
+    bar.sample();
+    const int asked = bar.repaintsAsked();
+    db = c.to;
+    bar.sample();
+    EXPECT_EQ(bar.repaintsAsked() > asked, c.redrawn) << c.width << " px to " << c.to << " dB";
+    EXPECT_EQ(bar.shownFraction() != 0.7, c.redrawn) << c.width << " px to " << c.to << " dB";
+  }
+}
+
 TEST_F(Meters, LEDSegmentsLitCountAndColours) {
   EXPECT_EQ(MeterLEDs::segmentsFor(60), 13);
   EXPECT_EQ(MeterLEDs::litCount(-12, true, 13), 10);

@@ -88,8 +88,10 @@ bool spawnDetached(const QString& program, const QString& logPath) {
   return true;
 }
 
+// What to do, beside what is missing: a new session usually brings the
+// PipeWire camera back, and the loopback device is the one-time fallback.
 QString missingOutputsText() {
-  return localized("Sanal kamera çıkışı yok: PipeWire yanıt vermiyor ve “Pellavo” adlı v4l2loopback aygıtı yok");
+  return localized("Sanal kamera başlayamadı (PipeWire kamerası açılmadı). Oturumu kapatıp yeniden açmayı dene; yine olmazsa kamera aygıtını bir kez kur: sudo modprobe v4l2loopback devices=1 card_label=Pellavo exclusive_caps=1");
 }
 
 bool anyOutput(const std::optional<Outputs>& outputs) { return !outputs || outputs->pipewire || outputs->v4l2; }

@@ -55,7 +55,7 @@ Layer ticker() {
   content.speed = 120;
   content.style = style(40, TextStyle::Weight::semibold, kWhite, TextStyle::Align::leading, false);
   content.background = RGBA{11.0 / 255, 11.0 / 255, 16.0 / 255, 0.85};
-  return Layer::make(localized("Alt Yazı Şeridi"), LayerKind::Ticker{content}, NRect{0, 0.92, 1, 0.08});
+  return Layer::make(localized("Kayan Yazı"), LayerKind::Ticker{content}, NRect{0, 0.92, 1, 0.08});
 }
 
 Layer clock() {

@@ -95,7 +95,7 @@ TEST_F(TemplatesTest, EachTemplateMakesItsLayerAndSelectsIt) {
       {newlayers::title(), expected(localized("Başlık"), LayerKind::Text{localized("Başlık Yazısı"),
                                                                           style(72, W::bold, white, A::center, true)},
                                     {0.25, 0.42, 0.5, 0.16})},
-      {newlayers::ticker(), expected(localized("Alt Yazı Şeridi"), LayerKind::Ticker{ticker}, {0, 0.92, 1, 0.08})},
+      {newlayers::ticker(), expected(localized("Kayan Yazı"), LayerKind::Ticker{ticker}, {0, 0.92, 1, 0.08})},
       {newlayers::clock(), expected(localized("Saat"), LayerKind::Clock{"HH:mm", style(44, W::semibold, white, A::trailing, true)},
                                     {0.82, 0.04, 0.14, 0.08})},
       {newlayers::shape(newlayers::ShapeKind::box),

@@ -89,9 +89,9 @@ bool spawnDetached(const QString& program, const QString& logPath) {
 }
 
 // What to do, beside what is missing: a new session usually brings the
-// PipeWire camera back, and the loopback device is the one-time fallback.
+// PipeWire camera back (the loopback set-up is in docs/virtual-camera.md).
 QString missingOutputsText() {
-  return localized("Sanal kamera başlayamadı (PipeWire kamerası açılmadı). Oturumu kapatıp yeniden açmayı dene; yine olmazsa kamera aygıtını bir kez kur: sudo modprobe v4l2loopback devices=1 card_label=Pellavo exclusive_caps=1");
+  return localized("Başlamadı: ne PipeWire kamerası ne v4l2loopback aygıtı var. Oturumu kapatıp aç, sonra Yeniden Dene'ye bas.");
 }
 
 bool anyOutput(const std::optional<Outputs>& outputs) { return !outputs || outputs->pipewire || outputs->v4l2; }

@@ -1,7 +1,8 @@
 // Captions on air beside the scene's name tag, in both interface languages:
 // while spoken words stand on the program, the captions and the name tag are
 // both readable and apart, on the program picture and on the stream a local
-// nginx receives, whichever of the two was added to the scene first.
+// nginx receives, whichever of the two was added to the scene first, and on
+// the Guest scene a first start makes.
 
 #include "engine/compositor/Compositor.h"
 #include "engine/compositor/SceneRendererSource.h"
@@ -10,6 +11,7 @@
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/sceneedits/NewLayers.h"
+#include "engine/scenes/ScenesFile.h"
 #include "output/encoder/LiveEncoder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/rtmp/testing/Peers.h"
@@ -93,12 +95,14 @@ int lightIn(const QImage& image, const QRect& area) {
 void expectApart(const QImage& image, const QRect& tag, int padPixels, const char* where) {
   SCOPED_TRACE(where);
   const int inset = 7;
+  if (padPixels > 0) {
   EXPECT_GT(tagShown(image, QRect(tag.left() + inset, tag.top() + 2, tag.width() - 2 * inset, padPixels - 3)), 0.9)
       << "the tag's top margin";
   EXPECT_GT(tagShown(image, QRect(tag.left() + inset, tag.bottom() - padPixels + 2, tag.width() - 2 * inset,
                                   padPixels - 3)),
             0.9)
       << "the tag's bottom margin";
+  }
   const Plates plates = captionPlates(image);
   EXPECT_GT(plates.count, 400) << "the caption plates";
   EXPECT_GT(lightIn(image, plates.bounds), 40) << "the words on the plates";
@@ -131,13 +135,17 @@ TEST_F(CaptionOnAir, CaptionsAndTheNameTagStayApartOnTheProgramAndTheStream) {
     const char* language;
     bool captionsFirst;  // the name tag added to a scene that already has captions
     const char* spoken;
+    bool guestScene = false;  // the first-start Guest scene, captions placed under its name
   };
   const char* english = "Hello friends, today we are live again with a new show";
   const char* turkish = "Merhaba arkadaşlar, bugün yeni bir yayınla yeniden buradayız";
-  const Case cases[] = {{"en", false, english}, {"en", true, english}, {"tr", false, turkish}, {"tr", true, turkish}};
+  const Case cases[] = {{"en", false, english},      {"en", true, english},      {"tr", false, turkish},
+                        {"tr", true, turkish},       {"en", true, english, true}, {"tr", true, turkish, true}};
   int index = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.language) + (c.captionsFirst ? ", captions first" : ", name tag first"));
+    SCOPED_TRACE(std::string(c.language) + (c.guestScene        ? ", the Guest scene"
+                                            : c.captionsFirst ? ", captions first"
+                                                              : ", name tag first"));
     ++index;
     forTesting::setRunningLanguage(QString::fromLatin1(c.language));
     RendererServices services;
@@ -146,25 +154,39 @@ TEST_F(CaptionOnAir, CaptionsAndTheNameTagStayApartOnTheProgramAndTheStream) {
     auto scenes = std::make_unique<SceneRenderer>(services);
     scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
 
-    // The templates the scene editor adds, with their own texts.
+    // The templates the scene editor adds, with their own texts, or the
+    // Guest scene a first start makes, in the language the studio runs in.
     const newlayers::NameTag tag = newlayers::nameTag(localized("Adınız Soyadınız"), localized("Unvan veya Konu"));
     StudioScene scene;
-    scene.id = QUuid::createUuid();
-    scene.name = QStringLiteral("Söyleşi");
+    if (c.guestScene) {
+      scene = defaultScenes().at(2);
+    } else {
+      scene.id = QUuid::createUuid();
+      scene.name = QStringLiteral("Söyleşi");
+      scene.groups = {tag.group};
+    }
     scene.background.kind = Background::Kind::color;
     scene.background.color = RGBA{0.1, 0.2, 0.3, 1};
-    scene.groups = {tag.group};
     Layer caption = newlayers::caption(c.captionsFirst ? std::vector<Layer>{} : tag.layers);
     // The words stand until new ones come, however long the stream takes here.
     CaptionBox& box = caption.kind.as<LayerKind::Caption>()->box;
     box.hold = 0;
     box.style = PartStyle{};
     box.style->fill = RGBA{0, 1, 0, 1};
-    if (c.captionsFirst) scene.layers.push_back(caption);
-    scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
-    if (!c.captionsFirst) scene.layers.push_back(caption);
-    const QRect tagBox = pixels(tag.layers.front().frame);
-    const int padPixels = int(0.024 * kH);
+    QRect tagBox;
+    int padPixels = 0;
+    if (c.guestScene) {
+      // Over the camera, under the band and the name and title on it.
+      scene.layers.insert(scene.layers.begin() + 1, caption);
+      for (const Layer& l : scene.layers)
+        if (!l.kind.is<LayerKind::Source>() && !l.kind.is<LayerKind::Caption>()) tagBox = tagBox.united(pixels(l.frame));
+    } else {
+      if (c.captionsFirst) scene.layers.push_back(caption);
+      scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
+      if (!c.captionsFirst) scene.layers.push_back(caption);
+      tagBox = pixels(tag.layers.front().frame);
+      padPixels = int(0.024 * kH);
+    }
     const QString key = QStringLiteral("altyazi%1").arg(index);
     auto live = LiveEncoder::create({{kW, kH, kFps, 1500, 128}});
     auto publisher = RTMPPublisher::create("test", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx_->rtmpPort),

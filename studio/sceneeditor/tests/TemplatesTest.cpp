@@ -180,6 +180,18 @@ TEST_F(TemplatesTest, ANewCaptionLayerCoversNoTextOfTheScene) {
   EXPECT_LT(captions.frame.y + captions.frame.h, tagged.layers[1].frame.y + 1e-9) << "just above the name tag";
   EXPECT_EQ(captions.frame.w, 0.76);
 
+  // Captions first, then a name tag: the captions step above it in the scene too.
+  Switcher& t = open();
+  t.addCaptionLayer();
+  t.addTextLayer(1);
+  const StudioScene later = *t.editingScene();
+  const auto caption = std::find_if(later.layers.begin(), later.layers.end(),
+                                    [](const Layer& l) { return l.kind.is<LayerKind::Caption>(); });
+  ASSERT_NE(caption, later.layers.end());
+  for (const Layer& l : later.layers)
+    if (!l.kind.is<LayerKind::Caption>() && l.group)
+      EXPECT_FALSE(meet(caption->frame, l.frame)) << l.name.toStdString();
+
   struct Case {
     const char* name;
     std::vector<Layer> others;

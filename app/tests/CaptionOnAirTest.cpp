@@ -1,7 +1,8 @@
 // Captions on air beside the scene's name tag, in both interface languages:
-// while spoken words stand on the program, the name tag stays on the program
-// picture and on the stream a local nginx receives, whichever of the two was
-// added to the scene first.
+// while spoken words stand on the program, the captions and the name tag are
+// both readable and apart, on the program picture and on the stream a local
+// nginx receives, whichever of the two was added to the scene first, and on
+// the Guest scene a first start makes.
 
 #include "engine/compositor/Compositor.h"
 #include "engine/compositor/SceneRendererSource.h"
@@ -10,6 +11,7 @@
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/SceneRenderer.h"
 #include "engine/sceneedits/NewLayers.h"
+#include "engine/scenes/ScenesFile.h"
 #include "output/encoder/LiveEncoder.h"
 #include "output/rtmp/publisher/RTMPPublisher.h"
 #include "output/rtmp/testing/Peers.h"
@@ -43,14 +45,9 @@ class QuietActivity final : public ProcessActivity {
   void end() override {}
 };
 
-struct Areas {
-  QRect tag;      // the name tag's plate, left of its texts
-  QRect caption;  // the caption layer
-};
-
 QRect pixels(const NRect& f) { return QRect(int(f.x * kW), int(f.y * kH), int(f.w * kW), int(f.h * kH)); }
 
-// The share of the name tag's red plate in its strip, 0 to 1.
+// The share of the name tag's red plate in a strip, 0 to 1.
 double tagShown(const QImage& image, const QRect& strip) {
   int red = 0, all = 0;
   for (int y = strip.top(); y <= strip.bottom(); ++y)
@@ -62,15 +59,57 @@ double tagShown(const QImage& image, const QRect& strip) {
   return all ? double(red) / all : 0;
 }
 
-// Whether caption letters (near-white pixels) stand in the caption layer.
-bool captionShown(const QImage& image, const QRect& area) {
+// The caption plates wear a green no other part of the scene has: where they
+// stand on the picture, and how many of their pixels show.
+struct Plates {
+  QRect bounds;
+  int count = 0;
+};
+Plates captionPlates(const QImage& image) {
+  Plates plates;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qGreen(p) > 110 && qRed(p) < 90 && qBlue(p) < 90) {
+        plates.bounds = plates.bounds.united(QRect(x, y, 1, 1));
+        ++plates.count;
+      }
+    }
+  return plates;
+}
+
+// Caption letters (near-white pixels) inside an area.
+int lightIn(const QImage& image, const QRect& area) {
   int light = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
+  for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+    for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
       const QRgb p = image.pixel(x, y);
       light += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
     }
-  return light > 40;
+  return light;
+}
+
+// Both readable and apart on one picture: the tag's plate whole along its top
+// and bottom margins (over the full width, past its rounded corners), and the
+// caption plates showing, with their letters, nowhere within the tag's box.
+void expectApart(const QImage& image, const QRect& tag, int padPixels, const char* where) {
+  SCOPED_TRACE(where);
+  const int inset = 7;
+  if (padPixels > 0) {
+  EXPECT_GT(tagShown(image, QRect(tag.left() + inset, tag.top() + 2, tag.width() - 2 * inset, padPixels - 3)), 0.9)
+      << "the tag's top margin";
+  EXPECT_GT(tagShown(image, QRect(tag.left() + inset, tag.bottom() - padPixels + 2, tag.width() - 2 * inset,
+                                  padPixels - 3)),
+            0.9)
+      << "the tag's bottom margin";
+  }
+  const Plates plates = captionPlates(image);
+  EXPECT_GT(plates.count, 400) << "the caption plates";
+  EXPECT_GT(lightIn(image, plates.bounds), 40) << "the words on the plates";
+  EXPECT_FALSE(plates.bounds.intersects(tag.adjusted(-2, -2, 2, 2)))
+      << "plates at " << plates.bounds.x() << "," << plates.bounds.y() << " " << plates.bounds.width() << "x"
+      << plates.bounds.height() << ", tag at " << tag.x() << "," << tag.y() << " " << tag.width() << "x"
+      << tag.height();
 }
 
 class CaptionOnAir : public ::testing::Test {
@@ -91,18 +130,22 @@ class CaptionOnAir : public ::testing::Test {
 
 NginxRtmp* CaptionOnAir::nginx_ = nullptr;
 
-TEST_F(CaptionOnAir, TheNameTagStaysOnTheProgramAndTheStreamWhileWordsStand) {
+TEST_F(CaptionOnAir, CaptionsAndTheNameTagStayApartOnTheProgramAndTheStream) {
   struct Case {
     const char* language;
     bool captionsFirst;  // the name tag added to a scene that already has captions
     const char* spoken;
+    bool guestScene = false;  // the first-start Guest scene, captions placed under its name
   };
   const char* english = "Hello friends, today we are live again with a new show";
   const char* turkish = "Merhaba arkadaşlar, bugün yeni bir yayınla yeniden buradayız";
-  const Case cases[] = {{"en", false, english}, {"en", true, english}, {"tr", false, turkish}, {"tr", true, turkish}};
+  const Case cases[] = {{"en", false, english},      {"en", true, english},      {"tr", false, turkish},
+                        {"tr", true, turkish},       {"en", true, english, true}, {"tr", true, turkish, true}};
   int index = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.language) + (c.captionsFirst ? ", captions first" : ", name tag first"));
+    SCOPED_TRACE(std::string(c.language) + (c.guestScene        ? ", the Guest scene"
+                                            : c.captionsFirst ? ", captions first"
+                                                              : ", name tag first"));
     ++index;
     forTesting::setRunningLanguage(QString::fromLatin1(c.language));
     RendererServices services;
@@ -111,24 +154,39 @@ TEST_F(CaptionOnAir, TheNameTagStaysOnTheProgramAndTheStreamWhileWordsStand) {
     auto scenes = std::make_unique<SceneRenderer>(services);
     scenes->caption = std::make_unique<CaptionLayerDrawing>(feed);
 
-    // The templates the scene editor adds, with their own texts.
+    // The templates the scene editor adds, with their own texts, or the
+    // Guest scene a first start makes, in the language the studio runs in.
     const newlayers::NameTag tag = newlayers::nameTag(localized("Adınız Soyadınız"), localized("Unvan veya Konu"));
     StudioScene scene;
-    scene.id = QUuid::createUuid();
-    scene.name = QStringLiteral("Söyleşi");
+    if (c.guestScene) {
+      scene = defaultScenes().at(2);
+    } else {
+      scene.id = QUuid::createUuid();
+      scene.name = QStringLiteral("Söyleşi");
+      scene.groups = {tag.group};
+    }
     scene.background.kind = Background::Kind::color;
     scene.background.color = RGBA{0.1, 0.2, 0.3, 1};
-    scene.groups = {tag.group};
     Layer caption = newlayers::caption(c.captionsFirst ? std::vector<Layer>{} : tag.layers);
     // The words stand until new ones come, however long the stream takes here.
-    caption.kind.as<LayerKind::Caption>()->box.hold = 0;
-    if (c.captionsFirst) scene.layers.push_back(caption);
-    scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
-    if (!c.captionsFirst) scene.layers.push_back(caption);
-    const NRect plate = tag.layers.front().frame;
-    const Areas areas{pixels(NRect{plate.x + 0.004, plate.y + plate.h * 0.2, 0.008, plate.h * 0.6}),
-                      pixels(caption.frame)};
-
+    CaptionBox& box = caption.kind.as<LayerKind::Caption>()->box;
+    box.hold = 0;
+    box.style = PartStyle{};
+    box.style->fill = RGBA{0, 1, 0, 1};
+    QRect tagBox;
+    int padPixels = 0;
+    if (c.guestScene) {
+      // Over the camera, under the band and the name and title on it.
+      scene.layers.insert(scene.layers.begin() + 1, caption);
+      for (const Layer& l : scene.layers)
+        if (!l.kind.is<LayerKind::Source>() && !l.kind.is<LayerKind::Caption>()) tagBox = tagBox.united(pixels(l.frame));
+    } else {
+      if (c.captionsFirst) scene.layers.push_back(caption);
+      scene.layers.insert(scene.layers.end(), tag.layers.begin(), tag.layers.end());
+      if (!c.captionsFirst) scene.layers.push_back(caption);
+      tagBox = pixels(tag.layers.front().frame);
+      padPixels = int(0.024 * kH);
+    }
     const QString key = QStringLiteral("altyazi%1").arg(index);
     auto live = LiveEncoder::create({{kW, kH, kFps, 1500, 128}});
     auto publisher = RTMPPublisher::create("test", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(nginx_->rtmpPort),
@@ -171,7 +229,7 @@ TEST_F(CaptionOnAir, TheNameTagStaysOnTheProgramAndTheStreamWhileWordsStand) {
     };
     ASSERT_TRUE(test::waitUntil([&] {
       const QImage now = programNow();
-      return !now.isNull() && captionShown(now, areas.caption);
+      return !now.isNull() && captionPlates(now).count > 400;
     }, 20));
     // Two seconds of stream once the words came, long past their fading in.
     const int64_t before = live->encodedFrames();
@@ -181,8 +239,7 @@ TEST_F(CaptionOnAir, TheNameTagStaysOnTheProgramAndTheStreamWhileWordsStand) {
     live->close();
     publisher->stop();
 
-    EXPECT_TRUE(captionShown(program, areas.caption)) << "the words on the program";
-    EXPECT_GT(tagShown(program, areas.tag), 0.9) << "the program";
+    expectApart(program, tagBox, padPixels, "the program");
     // A picture the server kept from the time the words stood.
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("alinan.png"));
@@ -191,8 +248,7 @@ TEST_F(CaptionOnAir, TheNameTagStaysOnTheProgramAndTheStreamWhileWordsStand) {
     ASSERT_EQ(grab.exitCode, 0) << grab.err.constData();
     const QImage received = QImage(png).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(received.size(), QSize(kW, kH));
-    EXPECT_TRUE(captionShown(received, areas.caption)) << "the words on the stream";
-    EXPECT_GT(tagShown(received, areas.tag), 0.9) << "the stream";
+    expectApart(received, tagBox, padPixels, "the stream");
     if (const QString keep = qEnvironmentVariable("PELLAVO_SNAPSHOTS"); !keep.isEmpty()) {
       program.save(QDir(keep).filePath(QStringLiteral("caption-tag-program-%1.png").arg(index)));
       received.save(QDir(keep).filePath(QStringLiteral("caption-tag-stream-%1.png").arg(index)));

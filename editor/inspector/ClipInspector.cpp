@@ -111,7 +111,7 @@ void InspectorSections::clipSection(QVBoxLayout* column, const std::optional<Edi
     });
     if (!clip->scene) keyframeSection(column, MotionHost{MotionHost::Kind::clip, id});
   }
-  foldSection(column, localized("Görünüm ve lens"),
+  foldSection(column, localized("Görünüm ve mercek"),
               [this, id](QVBoxLayout* c) { lookList(c, LookHost{LookHost::Kind::clip, id}); });
 }
 

@@ -153,7 +153,7 @@ void InspectorSections::setLookAmount(const QUuid& look, double percent) {
 void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
   const std::vector<EditorEdit::LookItem> looks = doc_.lookClips(host);
   if (looks.empty()) {
-    column->addWidget(note(localized("Efektler'den bir görünümü ya da lensi bu klibin üstüne sürükle; ya da klip "
+    column->addWidget(note(localized("Efektler'den bir görünümü ya da merceği bu klibin üstüne sürükle; ya da klip "
                                      "seçiliyken ona tıkla."),
                            11, true));
     return;
@@ -212,7 +212,7 @@ void InspectorSections::lookSection(QVBoxLayout* column, const std::optional<Edi
                                   const std::optional<EditorLookClip>& row, const QUuid& id) {
   if (!look || !row) return;
   const bool lens = look->kind == EditorEdit::LookItem::Kind::lens;
-  itemHeader(column, row->title, lens ? localized("Lens") : localized("Görünüm"));
+  itemHeader(column, row->title, lens ? localized("Mercek") : localized("Görünüm@@tür"));
   const EditorLookClip r = *row;
   const EditorEdit::LookItem item = *look;
   foldSection(column, localized("Uygulandığı klip"), [this, r, item](QVBoxLayout* c) {
@@ -239,7 +239,7 @@ void InspectorSections::lookSection(QVBoxLayout* column, const std::optional<Edi
   });
   auto* box = new QVBoxLayout;
   box->setContentsMargins(14, 10, 14, 10);
-  box->addWidget(choiceButton(lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"), true,
+  box->addWidget(choiceButton(lens ? localized("Merceği Kaldır") : localized("Görünümü Kaldır"), true,
                               [this, id] { doc_.operations().removeLook(id); }));
   column->addLayout(box);
 }

@@ -77,7 +77,7 @@ void InspectorSections::overlaySection(QVBoxLayout* column, const QUuid& id) {
         });
   });
   keyframeSection(column, MotionHost{MotionHost::Kind::overlay, id});
-  foldSection(column, localized("Görünüm ve lens"),
+  foldSection(column, localized("Görünüm ve mercek"),
               [this, id](QVBoxLayout* c) { lookList(c, LookHost{LookHost::Kind::overlay, id}); });
   if (media->hasAudio) {
     const auto mix = [this, id] {

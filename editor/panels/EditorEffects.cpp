@@ -32,7 +32,7 @@ QString EditorEffects::title(Kind kind) {
     case Kind::transition: return localized("Geçişler");
     case Kind::moment: return localized("Anlar");
     case Kind::look: return localized("Görünümler");
-    case Kind::lens: return localized("Lensler");
+    case Kind::lens: return localized("Mercekler");
   }
   return {};
 }

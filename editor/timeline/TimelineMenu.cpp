@@ -94,7 +94,7 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
   const auto lookItems = [&](const LookHost& host) {
     for (const EditorEdit::LookItem& look : doc_.lookClips(host)) {
       const QUuid id = look.id;
-      add(look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"), {},
+      add(look.kind == EditorEdit::LookItem::Kind::lens ? localized("Merceği Kaldır") : localized("Görünümü Kaldır"), {},
           [D, id] { D->operations().removeLook(id); });
     }
   };
@@ -104,7 +104,7 @@ QMenu* TimelineEditing::menuAt(QPointF point, QWidget* parent) {
   switch (hit.kind) {
     case HK::look: {
       const QUuid id = hit.look.item;
-      add(hit.look.kind == EditorEdit::LookItem::Kind::lens ? localized("Lensi Kaldır") : localized("Görünümü Kaldır"),
+      add(hit.look.kind == EditorEdit::LookItem::Kind::lens ? localized("Merceği Kaldır") : localized("Görünümü Kaldır"),
           {}, [D, id] { D->operations().removeLook(id); });
       return menu;  // a look has no delete of its own
     }

@@ -2,6 +2,7 @@
 
 #include "platform/MediaClock.h"
 #include "engine/compositor/QuadRenderer.h"
+#include "engine/model/CaptionPlace.h"
 #include "engine/frames/SharedCI.h"
 #include "support/LogLine.h"
 
@@ -247,8 +248,9 @@ Picture SceneRenderer::render(const StudioScene& scene, bool withPlaceholders, d
     if (!layer.visible) continue;
     if (const LayerGroup* group = scene.groupWithID(layer.group); group && !group->visible) continue;
     if (!(layer.opacity > 0.001)) continue;
-    const RectF rect(layer.frame.x * width, (1 - layer.frame.y - layer.frame.h) * height, layer.frame.w * width,
-                     layer.frame.h * height);
+    // Captions rise clear of the scene's texts, whichever was placed or added last.
+    const NRect f = layer.kind.is<LayerKind::Caption>() ? captionClearFrame(layer.frame, scene) : layer.frame;
+    const RectF rect(f.x * width, (1 - f.y - f.h) * height, f.w * width, f.h * height);
     if (auto key = staticKey(layer, rect, scale)) {
       if (rect.width() >= 1 && rect.height() >= 1) {
         frame->runEntries.push_back(LayerPart{layer, rect});

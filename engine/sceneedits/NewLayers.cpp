@@ -1,6 +1,7 @@
 #include "engine/sceneedits/NewLayers.h"
 
 #include "engine/frames/SourceIds.h"
+#include "engine/model/CaptionPlace.h"
 #include "engine/model/ScreenFrame.h"
 #include "engine/textfit/TextFit.h"
 #include "support/Localized.h"
@@ -54,7 +55,7 @@ Layer ticker() {
   content.speed = 120;
   content.style = style(40, TextStyle::Weight::semibold, kWhite, TextStyle::Align::leading, false);
   content.background = RGBA{11.0 / 255, 11.0 / 255, 16.0 / 255, 0.85};
-  return Layer::make(localized("Alt Yazı Şeridi"), LayerKind::Ticker{content}, NRect{0, 0.92, 1, 0.08});
+  return Layer::make(localized("Kayan Yazı"), LayerKind::Ticker{content}, NRect{0, 0.92, 1, 0.08});
 }
 
 Layer clock() {
@@ -187,35 +188,9 @@ Layer caption() {
 
 Layer caption(const std::vector<Layer>& others) {
   Layer layer = caption();
-  // What a reader must see: text, and the boxes grouped with text (a name tag's plate).
-  const auto isText = [](const Layer& l) {
-    return l.kind.is<LayerKind::Text>() || l.kind.is<LayerKind::Ticker>() || l.kind.is<LayerKind::Clock>() ||
-           l.kind.is<LayerKind::List>() || l.kind.is<LayerKind::Metric>();
-  };
-  std::vector<QUuid> textGroups;
-  for (const Layer& l : others)
-    if (l.visible && isText(l) && l.group) textGroups.push_back(*l.group);
-  std::vector<NRect> kept;
-  for (const Layer& l : others)
-    if (l.visible && (isText(l) || (l.group && std::find(textGroups.begin(), textGroups.end(), *l.group) != textGroups.end())))
-      kept.push_back(l.frame);
-  const auto covers = [&](const NRect& f) {
-    return std::any_of(kept.begin(), kept.end(), [&](const NRect& k) {
-      return f.x < k.x + k.w && k.x < f.x + f.w && f.y < k.y + k.h && k.y < f.y + f.h;
-    });
-  };
-  const NRect lowerThird = layer.frame;
-  if (!covers(lowerThird)) return layer;
-  // Heights in steps of 1 % of the canvas, nearest the lower third first.
-  std::optional<NRect> best;
-  for (int step = 0; step <= 100; ++step) {
-    const double y = step / 100.0;
-    if (y + lowerThird.h > 0.98 + 1e-9 || y < 0.02 - 1e-9) continue;
-    const NRect f{lowerThird.x, y, lowerThird.w, lowerThird.h};
-    if (covers(f)) continue;
-    if (!best || std::abs(y - lowerThird.y) < std::abs(best->y - lowerThird.y)) best = f;
-  }
-  if (best) layer.frame = *best;
+  StudioScene scene;
+  scene.layers = others;
+  layer.frame = captionClearFrame(layer.frame, scene);
   return layer;
 }
 

@@ -65,7 +65,7 @@ std::optional<QString> Switcher::cameraMessage(const std::optional<QUuid>& id) c
     if (!layerPictureMissing(layer)) return std::nullopt;
   }
   if (!any) return std::nullopt;
-  return localized("Kameranızı açmanız yeterli");
+  return localized("Kameranı açman yeterli");
 }
 
 bool Switcher::sceneDarkWithCamerasOff(const std::optional<QUuid>& id) const {

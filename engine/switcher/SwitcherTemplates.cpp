@@ -8,6 +8,7 @@
 #include "engine/sceneedits/NewLayers.h"
 #include "engine/livedata/DataSources.h"
 #include "engine/livedata/ListGuesses.h"
+#include "engine/model/CaptionPlace.h"
 #include "engine/model/LayerPresentation.h"
 #include "support/Localized.h"
 
@@ -24,6 +25,10 @@ void Switcher::insertLayers(const std::vector<Layer>& layers, const std::vector<
   if (!scene || layers.empty()) return;
   scene->groups.insert(scene->groups.end(), groups.begin(), groups.end());
   scene->layers.insert(scene->layers.end(), layers.begin(), layers.end());
+  // Captions already in the scene move where the words will be drawn once a
+  // new text covers their place, so the editor frames them where they show.
+  for (Layer& l : scene->layers)
+    if (l.kind.is<LayerKind::Caption>()) l.frame = captionClearFrame(l.frame, *scene);
   sceneList_->updateScene(*scene);
   setSelection({select.value_or(layers.back().id)});
 }

@@ -53,7 +53,7 @@ LayerContent parseTicker(KitObject& layer, KitSceneResult& result) {
   ticker.speed = layer.number(QStringLiteral("speed"), false, kKitTickerSpeed.min, kKitTickerSpeed.max).value_or(120);
   ticker.style = KitSceneResult::parseTextStyle(layer, 40).style;
   if (auto background = layer.color(QStringLiteral("background"), false)) ticker.background = *background;
-  return {LayerKind::Ticker{ticker}, localized("Kayan yazı")};
+  return {LayerKind::Ticker{ticker}, localized("Kayan Yazı")};
 }
 
 LayerContent parseChat(KitObject& layer, const KitBinding& binding, KitSceneResult& result) {

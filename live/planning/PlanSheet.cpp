@@ -221,8 +221,10 @@ PlanSheet::PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, Live
   startPicker_ = new QDateTimeEdit(formBox);
   startPicker_->setLocale(appLocale());
   startPicker_->setTimeSpec(Qt::LocalTime);
-  startPicker_->setDisplayFormat(appLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral("  ") +
-                                 appLocale().timeFormat(QLocale::ShortFormat));
+  // The short date with the whole year: a plan months ahead is read as "1/2/2027", not "1/2/27".
+  QString dateFormat = appLocale().dateFormat(QLocale::ShortFormat);
+  if (!dateFormat.contains(QLatin1String("yyyy"))) dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  startPicker_->setDisplayFormat(dateFormat + QStringLiteral("  ") + appLocale().timeFormat(QLocale::ShortFormat));
   startPicker_->setCalendarPopup(true);
   startPicker_->setMinimumDateTime(now().toLocalTime());
   startPicker_->setDateTime(form_.start.toLocalTime());

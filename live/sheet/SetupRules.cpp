@@ -239,7 +239,7 @@ QString capabilityLine(Platform platform) {
     case Platform::x: return localized("Yayın, sohbet, takipçiler");
     case Platform::tiktok: return localized("Dikey");
     case Platform::instagram: return localized("Dikey · 1 saat");
-    case Platform::facebook: return localized("Sayfa, Grup");
+    case Platform::facebook: return localized("Sayfa, grup");
     case Platform::linkedin: return localized("Yatay · etkinlik");
     case Platform::telegram: return localized("Kanal, grup");
     case Platform::rumble: return localized("Yatay");

@@ -196,7 +196,7 @@ DetailsPane::DetailsPane(LiveCenter& lc, CategoryCatalog& catalog, const LiveWin
   section(localized("Etiketler"), withNotes(tags_, tagHints_, form_), fields);
 
   language_ = new QComboBox(form_);
-  language_->addItem(localized("Belirtme"));
+  language_->addItem(localized("Belirtilmedi"));
   language_->insertSeparator(1);
   for (const QString& code : languageOrder()) language_->addItem(languageName(code), code);
   const auto chosen = lc_.language();

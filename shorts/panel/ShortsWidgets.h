@@ -18,7 +18,8 @@ namespace pellavo::shorts {
 QColor shade(const EditorPalette& p, double a, double b, double k = 1);
 inline QColor inkColor(const EditorPalette& p) { return shade(p, 0.96, 0.9); }
 inline QColor secondaryColor(const EditorPalette& p) { return shade(p, 0.66, 0.62); }
-inline QColor dimColor(const EditorPalette& p) { return shade(p, 0.52, 0.58); }
+// Headings, counts, times and the placeholder are texts to read: 4.5:1 on the panel.
+inline QColor dimColor(const EditorPalette& p) { return shade(p, 0.56, 0.58); }
 inline QColor faintColor(const EditorPalette& p) { return shade(p, 0.1, 0.11); }
 
 QLabel* makeLabel(const QString& text, double px, gfx::UiWeight weight, const QColor& color, QWidget* parent,

@@ -236,8 +236,8 @@ void ReviewCenter::tryItem(const KitLibrary::Scene& entry) {
     return;
   }
   const std::pair<const char*, const char*> notices[] = {
-      {"lens", "Mercek kaydedilmeden eklendi: düzenleyicide bir kamera katmanının Mercek bölümünden seçip dene."},
-      {"look", "Görünüm kaydedilmeden eklendi: düzenleyicide bir kamera katmanının Filtre bölümünden seçip dene."},
+      {"lens", "Mercek kaydedilmeden eklendi: düzenleyicide bir kamera öğesinin Mercek bölümünden seçip dene."},
+      {"look", "Görünüm kaydedilmeden eklendi: düzenleyicide bir kamera öğesinin Filtre bölümünden seçip dene."},
       {"transition", "Geçiş kaydedilmeden eklendi: Ayarlar › Sahne Geçişi'nden seçip sahne değiştirerek dene."},
   };
   for (const auto& [kind, notice] : notices)

@@ -35,11 +35,11 @@ QString kitKindCaption(const KitCaptionInput& in) {
     if (t == QLatin1String("background")) return localized("Arka plan · sahnenin arkasında kendi kendine oynar");
     if (t == QLatin1String("page")) return localized("Sayfa · yayın bu sayfadaki oynatıcıya çekilir");
     if (t == QLatin1String("interaction")) return localized("Etkileşim · izleyiciler sohbetten katılır");
-    if (t == QLatin1String("chat")) return localized("Sohbet görünümü · sahnedeki sohbet katmanında seçilir");
+    if (t == QLatin1String("chat")) return localized("Sohbet görünümü · sahnedeki sohbet öğesinde seçilir");
     if (t == QLatin1String("alert")) return localized("Uyarı · takip, abonelik ve bağışlarda yayında çıkar");
   }
   if (in.lens) return localized("Mercek · kamerada yüzü ve elleri izler");
-  if (in.look) return localized("Görünüm · kamera, ekran ve görsel katmanlarının filtresi");
+  if (in.look) return localized("Görünüm · kamera, ekran ve görsel öğelerinin filtresi");
   if (in.transition) return localized("Geçiş · sahne değişirken oynar");
   if (in.moment) {
     QStringList names;

@@ -45,7 +45,7 @@ std::vector<const char*> CameraSetupInlineGuide::stepKeys(const QString& id) {
             "Kablosuz: Creators' App içinde aşağıdaki adresi bir kez kaydedin; sonra kamerada C3 tuşuna basın."};
   if (id == QLatin1String("pocket"))
     return {"Kamerayı açmanız yeterlidir (~10 saniyede kablosuz bağlanır).",
-            "4K en net görüntü için USB-C kabloyla takıp ekranda 'Webcam' seçebilirsiniz."};
+            "4K en net görüntü için USB-C kabloyla takıp ekranda 'Webcam' seçebilirsin."};
   if (id == QLatin1String("insta"))
     return {"Kamerayı açın; Pellavo Bluetooth ile kamerayı uyandırır ve Insta360 uygulamasında kayıtlı Wi-Fi ağına "
             "bağlar. Bilgisayar da aynı ağda olmalı.",

@@ -192,7 +192,7 @@ class ComputerSoundCard : public QWidget {
                     gfx::symbol("speaker.wave.2.fill"), 13, on ? QColor::fromRgbF(0, 0, 0, 0.8f) : Palette::secondary(a),
                     gfx::UiWeight::semibold);
     paintTitleAndNote(p, QRectF(circle.right() + 10, box.top(), toggle_->x() - 10 - circle.right() - 10, box.height()),
-                      localized("Bilgisayar Sesini Paylaş"), localized("Açtığınız videoların sesini yayına verir"), a);
+                      localized("Bilgisayar Sesini Paylaş"), localized("Açtığın videoların sesini yayına verir"), a);
     kPopoverCard.paintBorder(p, box, a);
   }
 

@@ -45,17 +45,17 @@ TEST(EditorInspector, EachSelectionShowsItsInspector) {
        {EditorItem::clip(project.clip(0))},
        "plaj",
        localized("Video klibi"),
-       titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve lens"})},
+       titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve mercek"})},
       {"a photo clip",
        {EditorItem::clip(project.clip(1))},
        "gün batımı",
        localized("Video klibi"),
-       titles({"Zaman", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve lens"})},
+       titles({"Zaman", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve mercek"})},
       {"a crossfade", {EditorItem::transition(project.clip(2))}, localized("Yumuşak geçiş"),
        localized("Geçiş · %@ → %@", "gün batımı", "plaj"), titles({"Süre", "Değiştir"})},
       {"a cut without a transition", {EditorItem::transition(project.clip(1))}, localized("Geçiş yok"),
        localized("Geçiş · %@ → %@", "plaj", "gün batımı"), titles({"Değiştir"})},
-      {"a look", {EditorItem::look(project.look)}, "sicak", localized("Görünüm"), titles({"Uygulandığı klip", "Yoğunluk"})},
+      {"a look", {EditorItem::look(project.look)}, "sicak", localized("Görünüm@@tür"), titles({"Uygulandığı klip", "Yoğunluk"})},
       {"a clip's sound", {EditorItem::audio(project.clip(0), kClipLane)}, EditorDocument::mediaLane().title,
        localized("Ses · %@", "plaj"), titles({"Ses düzeyi", "Sönme", "Bütün iz"})},
       {"music", {EditorItem::music(project.music)}, "Yaz şarkısı", localized("Müzik"), titles({"Zaman", "Ses düzeyi", "Sönme"})},
@@ -189,7 +189,7 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
   doc.operations().setClipScene(project.clip(0), scene);
   Column column(doc);
   column.select({EditorItem::clip(project.clip(0))});
-  EXPECT_EQ(column->sectionTitles(), titles({"Zaman", "Hız", "Sahne düzeni", "Kırp", "Görünüm ve lens"}));
+  EXPECT_EQ(column->sectionTitles(), titles({"Zaman", "Hız", "Sahne düzeni", "Kırp", "Görünüm ve mercek"}));
   // No studio runs here: "Yok" and the clip's own copy, chosen.
   auto* picker = column.find<inspector::MenuPicker>("scenePicker");
   ASSERT_TRUE(picker);
@@ -200,7 +200,7 @@ TEST(EditorInspector, AClipInAStudioSceneHasNoFramingAndOffersItsScene) {
   column->settle();
   EXPECT_FALSE(project.edit().clips[0].scene);
   EXPECT_EQ(column->sectionTitles(),
-            titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve lens"}));
+            titles({"Zaman", "Hız", "Kadraj", "Kırp", "Anahtar kareler", "Görünüm ve mercek"}));
   doc.history().undo();
   EXPECT_TRUE(project.edit().clips[0].scene);
 }

@@ -66,7 +66,7 @@ TEST(OverlayInspector, ShowsItsSectionsByMediaAndNothingWithoutIt) {
   EXPECT_EQ(column->headerTitle(), "plaj");
   EXPECT_EQ(column->headerSubtitle(), localized("Bağlı video"));
   EXPECT_EQ(column->sectionTitles(), titles({"Zaman", "Yerleşim", "Biçim", "Belirme", "Hız", "Kırp", "Anahtar kareler",
-                                             "Görünüm ve lens", "Ses düzeyi", "Sönme"}));
+                                             "Görünüm ve mercek", "Ses düzeyi", "Sönme"}));
   // A full-picture overlay has no size row.
   EXPECT_FALSE(column.find<StudioSlider>(localized("Boyut")));
   EXPECT_EQ(column.info(localized("Süre")), editorTimecode(10, 30));
@@ -76,7 +76,7 @@ TEST(OverlayInspector, ShowsItsSectionsByMediaAndNothingWithoutIt) {
   column->settle();
   EXPECT_EQ(column->headerSubtitle(), localized("Bağlı fotoğraf"));
   EXPECT_EQ(column->sectionTitles(),
-            titles({"Zaman", "Yerleşim", "Biçim", "Belirme", "Kırp", "Anahtar kareler", "Görünüm ve lens"}));
+            titles({"Zaman", "Yerleşim", "Biçim", "Belirme", "Kırp", "Anahtar kareler", "Görünüm ve mercek"}));
   // Media gone: not even the header.
   project.doc->operations().updateOverlay(project.overlay, [](EditorEdit::Overlay& o) { o.media = QUuid::createUuid(); });
   column->settle();

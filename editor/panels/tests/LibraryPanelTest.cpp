@@ -107,7 +107,7 @@ TEST(LibraryPanel, ChipsSearchAndEmptyTexts) {
     EXPECT_FALSE(panel.searchShown());
     EXPECT_FALSE(panel.offlineShown());
   }
-  EXPECT_EQ(EditorLibraryPanel::title(Category::lens), localized("Lensler"));
+  EXPECT_EQ(EditorLibraryPanel::title(Category::lens), localized("Mercekler"));
 }
 
 TEST(LibraryPanel, PagesAndStreamCardsAddTitlesAtThePlayhead) {

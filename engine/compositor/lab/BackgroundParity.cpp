@@ -142,7 +142,7 @@ QString fileStem(const QString& folder, const QString& id, int h) {
 int backgroundParity(const QString& folder, bool timed, const Out& out) {
   LabBackgroundServices& kits = LabBackgroundServices::shared();
   if (!kits.unset().isEmpty()) {
-    out(localized("arka plan: arka plan kitlerine bu yapıda ulaşılamıyor"));
+    out(localized("arka plan: arka plan paketlerine bu yapıda ulaşılamıyor"));
     return 1;
   }
   auto made = GlDevice::create();

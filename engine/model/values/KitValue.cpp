@@ -12,7 +12,7 @@ Result<KitValue> kitValueFromJson(const QJsonValue& json) {
   if (json.isBool()) return KitValue::flag(json.toBool());
   if (json.isDouble()) return KitValue::number(json.toDouble());
   if (json.isString()) return KitValue::text(json.toString());
-  return makeFailure(localized("Kit ayarı okunamadı"), QStringLiteral("typeMismatch"),
+  return makeFailure(localized("Paket ayarı okunamadı"), QStringLiteral("typeMismatch"),
                      QStringLiteral("Expected a Boolean, a number or a string."));
 }
 

@@ -56,7 +56,7 @@ TEST_F(SwitcherTest, NoticesExplainAnEmptyPicture) {
   putPicture(frames, "screen:1", 100, 100);
   EXPECT_EQ(s.cameraMessage(screen.id), std::nullopt);
   clock.advance(2);
-  EXPECT_EQ(s.cameraMessage(screen.id), "Kameranızı açmanız yeterli");
+  EXPECT_EQ(s.cameraMessage(screen.id), "Kameranı açman yeterli");
   putPicture(frames, "screen:1", 100, 100);
   EXPECT_EQ(s.cameraMessage(screen.id), std::nullopt);
 

@@ -35,7 +35,7 @@ moves them smoothly between calls. For three.js, read topic "3d".
    {"id": "soru", "name": {"tr": "Soru", "en": "Question"}, "type": "text", "max": 60, "default": "Bu akşam ne oynayalım?"},
    {"id": "sure", "name": {"tr": "Süre", "en": "Length"}, "type": "slider", "min": 10, "max": 300, "default": 60}
  ],
- "actions": [{"id": "bitir", "name": {"tr": "Bitir", "en": "Finish"}, "symbol": "flag.checkered"}],
+ "actions": [{"id": "bitir", "name": {"tr": "Kazanan", "en": "Winner"}, "symbol": "flag.checkered"}],
  "place": {"at": "right", "w": 0.32, "h": 0.5, "margin": 0.035},
  "sim": {"say": ["evet", "hayır", "@lider"], "rate": 6, "viewers": 40, "support": 0.02},
  "permissions": ["chat"], "images": ["kupa.png"], "sounds": ["oy.wav"]}

@@ -46,7 +46,7 @@ TEST(KitSceneWidgets, TickerItems) {
   EXPECT_EQ(tickerOf(ok).separator, " | ");
   EXPECT_DOUBLE_EQ(tickerOf(ok).speed, 300);
   EXPECT_DOUBLE_EQ(tickerOf(ok).style.size, 48);
-  EXPECT_EQ(ok.layer().name, localized("Kayan yazı"));
+  EXPECT_EQ(ok.layer().name, localized("Kayan Yazı"));
 }
 
 TEST(KitSceneWidgets, SavedChatLooks) {

@@ -7,10 +7,12 @@
 #include "live/planning/tests/PlanTestSupport.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "studio/widgets/SolidButton.h"
+#include "support/Localized.h"
 #include "test/support/LogCapture.h"
 #include "test/support/WaitUntil.h"
 
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +250,22 @@ TEST(PlanSheet, EditingShowsItsValuesAndKeepsTheId) {
   ASSERT_EQ(f.plans->plans().size(), 1);
   EXPECT_EQ(f.plans->plans()[0].id, plan.id);
   EXPECT_EQ(f.plans->plans()[0].setup.title, QStringLiteral("Yeni ad"));
+}
+
+TEST(PlanSheet, TheStartPickerShowsTheWholeYearInEitherLanguage) {
+  PlanFixture f;
+  f.ready(Platform::twitch);
+  const StreamPlan plan = f.add(QStringLiteral("Yıl"), 3 * 3600, {QStringLiteral("twitch")}, {30});
+  const QString year = QString::number(plan.start.toLocalTime().date().year());
+  for (const char* language : {"en", "tr"}) {
+    SCOPED_TRACE(language);
+    forTesting::setRunningLanguage(QString::fromLatin1(language));
+    PlanSheet sheet(plan, *f.plans, *f.lc, [] {}, PlanSheet::Services{});
+    const auto* picker = sheet.findChild<QDateTimeEdit*>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->text().contains(year)) << picker->text().toStdString();
+  }
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
 }
 
 TEST(PlanSheet, TheYouTubeBoxFollowsTheSignedInYouTubeTargetAndHidesVisibilityWhenOff) {

@@ -301,7 +301,7 @@ TEST(Details, WarningsRowsChatRowsAndLanguages) {
   for (QComboBox* box : pane.findChildren<QComboBox*>())
     if (box->findData(QStringLiteral("99")) >= 0 && box->currentText() == QStringLiteral("99")) found = true;
   EXPECT_TRUE(found);
-  // "Belirtme" stores no language.
+  // "Belirtilmedi" stores no language.
   f.lc->setLanguage(QStringLiteral("de"));
   emit pane.languageMenu()->activated(0);
   EXPECT_FALSE(f.lc->language());
@@ -666,7 +666,7 @@ TEST_F(ProgramNotice, ABlackProgramMonitorSaysWhyUntilThePictureComes) {
   const auto* note = stage.findChild<QLabel*>(QStringLiteral("programNotice"));
   ASSERT_NE(note, nullptr);
   EXPECT_FALSE(note->isHidden());
-  EXPECT_EQ(note->text(), QStringLiteral("Kameranızı açmanız yeterli"));
+  EXPECT_EQ(note->text(), QStringLiteral("Kameranı açman yeterli"));
   EXPECT_TRUE(stage.wideRect().contains(QRectF(note->geometry()).center()));
   test::putPicture(frames, QStringLiteral("av:yok"), 64, 36);
   advance(1);

@@ -283,9 +283,10 @@ QString AccountGateView::suspendedMessage(const gate::Suspended& g) {
   QString message = g.reason.isEmpty() ? localized("Hesabın Pellavo kurallarına aykırı bir durum nedeniyle askıya alındı.")
                                        : g.reason;
   if (g.until) {
-    const QLocale& locale = appLocale();
-    const QString date = locale.toString(g.until->toLocalTime(),
-                                         QStringLiteral("d MMMM yyyy ") + locale.timeFormat(QLocale::ShortFormat));
+    // Each language's own order and clock: "May 4, 2026 1:30 PM", "4 Mayıs 2026 13:30".
+    const bool english = runningLanguage() == QLatin1String("en");
+    const QString date = appLocale().toString(
+        g.until->toLocalTime(), english ? QStringLiteral("MMMM d, yyyy h:mm AP") : QStringLiteral("d MMMM yyyy HH:mm"));
     message += QLatin1Char(' ') + localized("Askı %@ tarihinde kalkar.", date);
   }
   return message;

@@ -129,24 +129,35 @@ std::optional<Picture> CaptionLayerDrawing::drawShowing(const QUuid& id, const C
   Picture picture = Picture::empty();
   RectF bounds = RectF::null();
   bool any = false;
+  std::optional<Row> under;
   if (!translated.isEmpty()) {
     const auto role = speech.isEmpty() ? CaptionArt::Role::speech : CaptionArt::Role::translation;
     if (auto row = drawRow(layerKey + u"|t"_s, translated, trStart, e.baseTr, box, x0, y0, rect, scale, now, role,
                            false, !instantReveal.load())) {
-      picture = row->picture.compositedOver(picture);
-      bounds = any ? bounds.united(row->rect) : row->rect;
+      under = row;
+      bounds = row->rect;
       any = true;
       y0 = row->top + 0.08 * box.size * scale;
     }
   }
+  std::optional<Row> over;
   if (!speech.isEmpty()) {
-    if (auto row = drawRow(layerKey + u"|o"_s, speech, speechStart, e.baseSpeech, box, x0, y0, rect, scale, now,
-                           CaptionArt::Role::speech, !s.live.isEmpty(), false)) {
-      picture = row->picture.compositedOver(picture);
-      bounds = any ? bounds.united(row->rect) : row->rect;
+    over = drawRow(layerKey + u"|o"_s, speech, speechStart, e.baseSpeech, box, x0, y0, rect, scale, now,
+                   CaptionArt::Role::speech, !s.live.isEmpty(), false);
+    if (over) {
+      bounds = any ? bounds.united(over->rect) : over->rect;
       any = true;
     }
   }
+  if (under) {
+    // While the speech rows glide up to make room for a grown translation,
+    // the translation's new lines show only below them, uncovered as they rise.
+    Picture translation = under->picture;
+    if (over && over->y + 0.5 < y0 && over->y > under->rect.minY())
+      translation = translation.cropped(RectF(rect.minX(), under->rect.minY(), rect.width(), over->y - under->rect.minY()));
+    picture = translation;
+  }
+  if (over) picture = over->picture.compositedOver(picture);
   if (!any) return std::nullopt;
   if (alpha < 0.999) picture = picture.multipliedAlpha(alpha);
   return picture.cropped(bounds);
@@ -312,7 +323,7 @@ std::optional<CaptionLayerDrawing::Row> CaptionLayerDrawing::drawRow(const QStri
   }
   if (fading)
     picture = picture.multipliedAlpha(easeOut((now - st.born - 0.08) / 0.32));
-  return Row{picture.cropped(clip), clip, top};
+  return Row{picture.cropped(clip), clip, top, st.y};
 }
 
 }  // namespace pellavo

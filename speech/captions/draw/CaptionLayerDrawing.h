@@ -56,6 +56,7 @@ class CaptionLayerDrawing final : public CaptionLayerDraw {
     Picture picture;
     RectF rect;
     double top = 0;
+    double y = 0;  // where the row's first line stands now, mid-glide included
   };
 
   // Translated words all at once instead of at the reading pace (the lab's still pictures).

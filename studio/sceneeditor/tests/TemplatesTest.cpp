@@ -95,7 +95,7 @@ TEST_F(TemplatesTest, EachTemplateMakesItsLayerAndSelectsIt) {
       {newlayers::title(), expected(localized("Başlık"), LayerKind::Text{localized("Başlık Yazısı"),
                                                                           style(72, W::bold, white, A::center, true)},
                                     {0.25, 0.42, 0.5, 0.16})},
-      {newlayers::ticker(), expected(localized("Alt Yazı Şeridi"), LayerKind::Ticker{ticker}, {0, 0.92, 1, 0.08})},
+      {newlayers::ticker(), expected(localized("Kayan Yazı"), LayerKind::Ticker{ticker}, {0, 0.92, 1, 0.08})},
       {newlayers::clock(), expected(localized("Saat"), LayerKind::Clock{"HH:mm", style(44, W::semibold, white, A::trailing, true)},
                                     {0.82, 0.04, 0.14, 0.08})},
       {newlayers::shape(newlayers::ShapeKind::box),
@@ -179,6 +179,18 @@ TEST_F(TemplatesTest, ANewCaptionLayerCoversNoTextOfTheScene) {
     EXPECT_FALSE(meet(captions.frame, tagged.layers[i].frame)) << tagged.layers[i].name.toStdString();
   EXPECT_LT(captions.frame.y + captions.frame.h, tagged.layers[1].frame.y + 1e-9) << "just above the name tag";
   EXPECT_EQ(captions.frame.w, 0.76);
+
+  // Captions first, then a name tag: the captions step above it in the scene too.
+  Switcher& t = open();
+  t.addCaptionLayer();
+  t.addTextLayer(1);
+  const StudioScene later = *t.editingScene();
+  const auto caption = std::find_if(later.layers.begin(), later.layers.end(),
+                                    [](const Layer& l) { return l.kind.is<LayerKind::Caption>(); });
+  ASSERT_NE(caption, later.layers.end());
+  for (const Layer& l : later.layers)
+    if (!l.kind.is<LayerKind::Caption>() && l.group)
+      EXPECT_FALSE(meet(caption->frame, l.frame)) << l.name.toStdString();
 
   struct Case {
     const char* name;

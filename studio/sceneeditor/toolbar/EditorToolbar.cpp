@@ -113,7 +113,7 @@ std::vector<EditorToolbar::Item> EditorToolbar::textItems() {
   return {{QStringLiteral("text"), localized("Yazı"), QStringLiteral("T"), QStringLiteral("T"), std::nullopt},
           {QStringLiteral("lowerThird"), localized("İsimlik"), QStringLiteral("person.text.rectangle"), std::nullopt,
            std::nullopt},
-          {QStringLiteral("ticker"), localized("Kayan Alt Yazı"), QStringLiteral("text.line.first.and.arrowtriangle.forward"),
+          {QStringLiteral("ticker"), localized("Kayan Yazı"), QStringLiteral("text.line.first.and.arrowtriangle.forward"),
            std::nullopt, std::nullopt},
           {QStringLiteral("clock"), localized("Saat"), QStringLiteral("clock"), std::nullopt, std::nullopt}};
 }

@@ -134,7 +134,7 @@ TEST_F(StageSnapshotTest, DefaultScenesTakenByClickAndKey) {
   QTest::keyClick(stage.get(), Qt::Key_1);
   run(1.0);
   EXPECT_EQ(stage->monitor()->notice(), StageMonitor::Notice::camera);
-  EXPECT_EQ(stage->monitor()->noticeTitle(), "Kameranızı açmanız yeterli");
+  EXPECT_EQ(stage->monitor()->noticeTitle(), "Kameranı açman yeterli");
   save("3-kamera-yok");
 
   // Pictures under the default scenes' camera source: the notice goes, they show.

@@ -241,6 +241,39 @@ TEST_F(CaptionLayerTest, OverflowDropsOldLinesWithoutAJump) {
   EXPECT_GE(kept.first, first);
 }
 
+TEST_F(CaptionLayerTest, AGrownTranslationShowsNothingUnderTheRisingSpeech) {
+  CaptionLayerDrawing::instantReveal = true;
+  feed.setTranslating(true, u"tr"_s);
+  feed.update(u"merhaba arkadaşlar"_s, true, false);
+  feed.addTranslation(feed.s.block, 0, {}, u"hello friends"_s);
+  ASSERT_TRUE(at(1001, box));
+  ASSERT_TRUE(at(1002, box));
+  // The translation grows by a line: the speech above it glides up to make room.
+  feed.update(u"bugün yeni bir yayınla buradayım"_s, true, false);
+  feed.addTranslation(feed.s.block, 1, {},
+                      u"today I am here with a new stream and everything I say turns into text on the screen "
+                      u"for everyone watching it live"_s);
+  for (double now : {1002.001, 1002.05, 1002.15, 1002.4}) {
+    SCOPED_TRACE(now);
+    const std::optional<Picture> frame = at(now, box);
+    ASSERT_TRUE(frame);
+    const CaptionLayerDrawing::State speech = drawing.states()[row("|o")];
+    const QImage img = PictureRenderer(WorkingSpace::srgb, 1).renderImage(*frame, rect);
+    // Rows of the picture from its top down to the speech's lowest edge, and below it.
+    const int edge = int(rect.height() - speech.y);
+    int above = 0, below = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = QColor::fromRgba(img.pixel(x, y));
+        const bool translated = c.alpha() > 200 && c.red() > 225 && c.green() > 195 && c.blue() > 110 && c.blue() < 190;
+        (y < edge ? above : below) += translated;
+      }
+    EXPECT_EQ(above, 0) << "translated letters under the speech, its edge at row " << edge;
+    EXPECT_GT(below, 100) << "the translation";
+  }
+  CaptionLayerDrawing::instantReveal = false;
+}
+
 TEST_F(CaptionLayerTest, DemoOnlyWithPlaceholders) {
   EXPECT_FALSE(at(1000, box));
   ASSERT_TRUE(at(1000, box, true));

@@ -285,7 +285,7 @@ void ContentEditor::build(QVBoxLayout* column, const Layer& layer) {
         payload<K::Ticker, TextStyle>([](const K::Ticker& t) { return t.content.style; },
                                       [](K::Ticker& t, const TextStyle& v) { t.content.style = v; }),
         true);
-    column->addWidget(titled(localized("Kayan Alt Yazı"), {text_, speed_, style}));
+    column->addWidget(titled(localized("Kayan Yazı"), {text_, speed_, style}));
     onRefresh([this, style](const Layer& l) {
       text_->refresh();
       style->refresh();

@@ -84,7 +84,7 @@ void LensPicker::build(QVBoxLayout* column, const Layer& layer) {
   }
   inner->addWidget(tileGrid(grid, 3, 7, 9));
   if (shown_.empty()) {
-    hint_ = localized("Mercekler mağazada: Mağaza › Lensler'den eklediklerin burada görünür.");
+    hint_ = localized("Mercekler mağazada: Mağaza › Mercekler'den eklediklerin burada görünür.");
     inner->addWidget(noteLabel(hint_, 10.5));
   }
   if (layer.lens)

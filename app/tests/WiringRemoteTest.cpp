@@ -104,6 +104,8 @@ class StudioRemoteTest : public SwitcherTest {
     controlServer().stop();
     controlServer().sw = nullptr;
     phoneServer().stopListening();
+    // The phone server outlives the fixture; its advertiser writes into this fixture's announcements.
+    phoneServer().setAdvertiser(nullptr);
     phoneServer().sw = nullptr;
   }
 

@@ -139,26 +139,11 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
   }
 
-  // Takes new sound into the window and decodes what is due, a voice
-  // check's block at a time: the worker takes all the sound that came while
-  // it decoded or loaded the model, and where the windows are cut and what
-  // is decoded must follow the sound alone, not how late the worker was.
+  // Takes new sound into the window and decodes what is due.
   Result<void> advance(const std::vector<float>& fresh, bool finishing, std::vector<RecognitionResult>& out) {
-    size_t at = 0;
-    do {
-      const size_t n = std::min(fresh.size() - at, size_t(kBlock - blockFill_));
-      const bool last = at + n == fresh.size();
-      if (auto r = advanceBlock(fresh.data() + at, n, finishing && last, out); !r) return r;
-      at += n;
-    } while (at < fresh.size());
-    return {};
-  }
-
-  // At most the rest of one block of new sound.
-  Result<void> advanceBlock(const float* fresh, size_t count, bool finishing, std::vector<RecognitionResult>& out) {
     const WhisperRecognizer::Config& config = recognizer_.config();
-    for (size_t k = 0; k < count; ++k) {
-      window_.push_back(fresh[k]);
+    for (float v : fresh) {
+      window_.push_back(v);
       if (++blockFill_ < kBlock) continue;
       blockFill_ = 0;
       double energy = 0;

@@ -198,7 +198,6 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   Captions::Services links;
   Captions captions(feed, *model, std::move(links));
   captions.labInput = true;
-  captions.decodeAsRead = true;
   captions.setLanguage(u"tr_TR"_s);
   captions.setTranslateTo(u"en"_s);
   test::finish(captions.refreshTargetStatus());

@@ -191,13 +191,16 @@ void RecordFolderRow::readSpace() {
   const QString folder = lc_.recordFolderPath();
   const double now = MediaClock::now();
   if (cache_->folder == folder && (cache_->pending || now - cache_->readAt < kSpaceFresh)) return;
+  // Another folder's free space is never shown as this one's.
+  if (cache_->folder != folder) cache_->bytes.reset();
   cache_->folder = folder;
   cache_->pending = true;
+  const int ticket = ++cache_->ticket;
   ++reads_;
-  std::thread([read = read_, folder, cache = cache_, alive = alive_, this] {
+  std::thread([read = read_, folder, cache = cache_, alive = alive_, ticket, this] {
     const std::optional<int64_t> bytes = read(folder);
     onMain([=, this] {
-      if (!*alive || cache->folder != folder) return;
+      if (!*alive || cache->ticket != ticket) return;
       cache->bytes = bytes;
       cache->readAt = MediaClock::now();
       cache->pending = false;

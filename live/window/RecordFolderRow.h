@@ -72,6 +72,7 @@ class RecordFolderRow : public QWidget {
     std::optional<int64_t> bytes;
     double readAt = -1e9;
     bool pending = false;
+    int ticket = 0;  // the read whose answer counts: an older one's comes too late
   };
   std::shared_ptr<Cache> cache_;
   std::shared_ptr<bool> alive_;

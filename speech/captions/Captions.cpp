@@ -406,6 +406,7 @@ const std::shared_ptr<WhisperRecognizer>& Captions::whisper() const {
     WhisperModel& model = speechModel();
     WhisperRecognizer::Config config;
     config.engine = std::shared_ptr<WhisperEngine>(std::shared_ptr<WhisperEngine>{}, &model.engine());
+    config.decodeOnFeed = decodeAsRead;
     QPointer<WhisperModel> watched(&model);
     // The live model: captions decode a few seconds at a time as they are spoken.
     config.folder = [watched]() -> std::optional<QString> {

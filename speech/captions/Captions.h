@@ -224,6 +224,11 @@ class Captions : public QObject {
 
   CaptionRing& ring() { return ring_; }
   bool labInput = false;  // the caption lab feeds the ring itself
+  // Set before listening: Whisper decodes on the thread that reads the ring,
+  // each read before the next, so that where its windows fall follows the
+  // sound alone and not how busy the machine is; for sound written ahead of
+  // the reads (labInput), never a live microphone, which it would fall behind.
+  bool decodeAsRead = false;
   // The recogniser's reads of the ring and how far its results are out
   // (CaptionFeeder); 0 while nothing listens.
   int64_t ringReads() const;

@@ -120,7 +120,9 @@ struct CaptionsTranslateRun {
         continue;
       }
       // The chunk goes untranslated, and the inspector says why until one translates again.
-      if (failures == 0) logLine(u"[altyazı] çeviri hatası: "_s + r.failure().message);
+      if (failures == 0)
+        logLine(u"[altyazı] çeviri hatası: "_s + r.failure().message +
+                (r.failure().detail.isEmpty() ? QString() : u" ("_s + r.failure().detail + u')'));
       feed.dropChunk(block, number);
       self->setTranslation(TS{TS::Ready{r.failure().message}});
       auto slept = captionSleep(after, std::min(0.3 * (failures + 1), 5.0), cancel);

@@ -427,15 +427,18 @@ TEST(FolderRow, RefusalKeepsTheChoiceAndTheDefaultStoresNone) {
     EXPECT_FALSE(f.lc->recordFolder());
   }
   row.chooseFolder(chosen);
+  // The line waits for this folder's own answer, the earlier reads' answers
+  // arriving late or not.
   ASSERT_TRUE(test::waitUntil([&] { return row.freeSpaceLine().has_value(); }, 5));
   EXPECT_EQ(*row.freeSpaceLine(), QStringLiteral("45,3 GB boş"));
-  const int before = reads.load();
+  const int before = row.reads();
   emit f.lc->changed();
   emit f.lc->changed();
-  EXPECT_EQ(reads.load(), before);  // fresh for two seconds
+  EXPECT_EQ(row.reads(), before);  // fresh for two seconds
   f.clock.advance(2.5);
   emit f.lc->changed();
-  ASSERT_TRUE(test::waitUntil([&] { return reads.load() == before + 1; }, 5));
+  EXPECT_EQ(row.reads(), before + 1);
+  ASSERT_TRUE(test::waitUntil([&] { return reads.load() == row.reads(); }, 5));
   // A chosen folder that has gone: warning, no free-space line.
   QDir(chosen).removeRecursively();
   emit f.lc->changed();

@@ -101,6 +101,7 @@ TEST(CaptionWhisperTest, TurkishIsHeardInOrderOnceTheMissingModelIsFetched) {
   links.hearVoice = [&voices](const QString& text) { voices << text; };
   Captions captions(feed, model, std::move(links));
   captions.labInput = true;
+  captions.decodeAsRead = true;
   captions.setLanguage(u"tr_TR"_s);
   // Into English only with a model that translates well: tiny is not one,
   // and the target says so, before the download and when chosen.
@@ -164,6 +165,7 @@ TEST(CaptionWhisperTest, ALoopOfTheModelNeverReachesTheProgram) {
   links.hearVoice = [&results](const QString& text) { results << text; };
   Captions captions(feed, *model, std::move(links));
   captions.labInput = true;
+  captions.decodeAsRead = true;
   captions.setLanguage(u"tr_TR"_s);
   captions.setHasLayers(true);
   ASSERT_TRUE(waitUntil([&] { return captions.state().is<Captions::State::Listening>(); }, 120))
@@ -264,6 +266,7 @@ TEST(CaptionWhisperTest, DetectTellsTheSpeakersLanguageAndSaysSo) {
     CaptionFeed feed;
     Captions captions(feed, *model, Captions::Services{});
     captions.labInput = true;
+    captions.decodeAsRead = true;
     captions.setLanguage(Captions::detectLanguage());
     EXPECT_EQ(captions.languageTitle(detect), detect.title) << "nothing heard yet";
     captions.setHasLayers(true);

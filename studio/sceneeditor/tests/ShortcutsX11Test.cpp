@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -152,6 +153,17 @@ TEST_F(ShortcutsX11Test, ShiftDigitsFireOnRealKeysOfEveryLayout) {
     setLayout.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), display, layout});
     ASSERT_TRUE(setLayout.waitForFinished(10000));
     ASSERT_EQ(setLayout.exitCode(), 0) << setLayout.readAllStandardError().toStdString();
+    // setxkbmap succeeds whichever server answers the display's number: the
+    // keymap the server holds now must be the layout's, or the keys below
+    // test some other server's layout.
+    QProcess keymap;
+    keymap.start(QStringLiteral("xkbcomp"), {QStringLiteral("-xkb"), display, QStringLiteral("-")});
+    ASSERT_TRUE(keymap.waitForFinished(10000));
+    const QString symbols = QString::fromLatin1(keymap.readAllStandardOutput());
+    ASSERT_TRUE(symbols.contains(QRegularExpression(QStringLiteral("xkb_symbols \"[^\"]*\\+%1[+(\"]").arg(layout))))
+        << "the server on " << display.toStdString() << " did not take the " << layout.toStdString()
+        << " layout (another X server answers on that display number?): "
+        << symbols.section(QLatin1Char('\n'), 0, 20).toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);

@@ -357,7 +357,11 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
     }
     changed.notify_all();
   };
-  const int workers = static_cast<int>(std::min<size_t>(chunks, static_cast<size_t>(sessions)));
+  // Every session maps the whole model anew (some 90 MB resident): at most
+  // four run at once, whatever the cores. The chunks stay cut for `sessions`,
+  // so the words heard do not depend on how many hear them.
+  constexpr size_t kMostSessions = 4;
+  const int workers = static_cast<int>(std::min({chunks, static_cast<size_t>(sessions), kMostSessions}));
   running = workers;
   std::vector<std::thread> threads;
   threads.reserve(static_cast<size_t>(workers));

@@ -368,10 +368,14 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
   }
   if (!(duration > 0)) return std::nullopt;
   const double every = step && *step > 0 ? *step : (duration <= 3600 ? 1.0 : 2.0);
-  const int cores = usableCores();
-  const int workers = duration < 300 ? 1 : cores >= 12 ? 4 : cores >= 3 ? cores / 3 : 1;
-  // The stretches alone leave most cores idle: each shares the moments of
-  // its stretch out among threads of its own.
+  // Every analysing thread holds networks of its own, some 30 MB of them, and
+  // the speech analysis runs beside the scan on the same cores: the threads
+  // are bounded by that memory, not by the cores, which the speech keeps busy.
+  constexpr int kMostAnalysers = 4;
+  const int cores = std::min(usableCores(), kMostAnalysers);
+  const int workers = duration < 300 ? 1 : cores;
+  // A stretch to each thread on a long file, so that each reader decodes only
+  // its own part; a short one is one stretch whose moments the threads share.
   const int perStretch = threads > 0 ? threads : std::max(1, cores / workers);
   ScanCounter counter;
   counter.total = std::max(1, static_cast<int>(duration / every));

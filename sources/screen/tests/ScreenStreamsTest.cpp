@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,35 @@
 
 namespace pellavo::screen {
 namespace {
+
+// The whole screen streamed through the X11 capture, every picture kept.
+struct WholeScreenStream {
+  explicit WholeScreenStream(const QByteArray& display) {
+    ScreenSources::Services ss;
+    ss.filePath = dir.filePath(QStringLiteral("screens.json"));
+    sources = std::make_unique<ScreenSources>(ss);
+    whole.id = QStringLiteral("screen:D");
+    whole.name = QStringLiteral("Ekran 1");
+    sources->add(whole);
+    ScreenStreams::Services services;
+    services.capture = std::make_shared<X11ScreenCapture>(display);
+    services.sources = sources.get();
+    services.submit = [this](const QString&, PixelBufferRef frame) {
+      std::lock_guard hold(lock);
+      submitted.push_back(std::move(frame));
+    };
+    services.touch = [](const QString&) {};
+    streams = std::make_unique<ScreenStreams>(services);
+    streams->sync({whole.id});
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<ScreenSources> sources;
+  ScreenSource whole;
+  std::mutex lock;
+  std::vector<PixelBufferRef> submitted;
+  std::unique_ptr<ScreenStreams> streams;
+};
 
 TEST_F(Desktop, ContentAndPicturesOfDisplaysAndWindows) {
   const xcb_window_t term = makeWindow("xterm\0XTerm\0", 12, "bash", QRect(100, 50, 300, 200));
@@ -331,26 +361,11 @@ TEST_F(Desktop, StudioWindowsMappedAfterTheStartNeverShow) {
   const xcb_window_t desk = makeWindow("desk\0Desk\0", 10, "desk", QRect(0, 0, 800, 600));
   paint(desk, 0x336633, QRect(0, 0, 800, 600));
 
-  QTemporaryDir dir;
-  ScreenSources::Services ss;
-  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
-  ScreenSources sources(ss);
-  ScreenSource whole;
-  whole.id = QStringLiteral("screen:D");
-  whole.name = QStringLiteral("Ekran 1");
-  sources.add(whole);
-  std::mutex lock;
-  std::vector<PixelBufferRef> submitted;
-  ScreenStreams::Services services;
-  services.capture = std::make_shared<X11ScreenCapture>(display);
-  services.sources = &sources;
-  services.submit = [&](const QString&, PixelBufferRef frame) {
-    std::lock_guard hold(lock);
-    submitted.push_back(std::move(frame));
-  };
-  services.touch = [](const QString&) {};
-  ScreenStreams streams(services);
-  streams.sync({whole.id});
+  WholeScreenStream run(display);
+  const ScreenSource& whole = run.whole;
+  std::mutex& lock = run.lock;
+  std::vector<PixelBufferRef>& submitted = run.submitted;
+  ScreenStreams& streams = *run.streams;
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
 
   const uint32_t self = uint32_t(getpid());
@@ -441,26 +456,11 @@ TEST_F(Desktop, AStudioWindowMovedWhileStreamingNeverShows) {
   background(studio, 0xFF00FF);
   settle();
 
-  QTemporaryDir dir;
-  ScreenSources::Services ss;
-  ss.filePath = dir.filePath(QStringLiteral("screens.json"));
-  ScreenSources sources(ss);
-  ScreenSource whole;
-  whole.id = QStringLiteral("screen:D");
-  whole.name = QStringLiteral("Ekran 1");
-  sources.add(whole);
-  std::mutex lock;
-  std::vector<PixelBufferRef> submitted;
-  ScreenStreams::Services services;
-  services.capture = std::make_shared<X11ScreenCapture>(display);
-  services.sources = &sources;
-  services.submit = [&](const QString&, PixelBufferRef frame) {
-    std::lock_guard hold(lock);
-    submitted.push_back(std::move(frame));
-  };
-  services.touch = [](const QString&) {};
-  ScreenStreams streams(services);
-  streams.sync({whole.id});
+  WholeScreenStream run(display);
+  const ScreenSource& whole = run.whole;
+  std::mutex& lock = run.lock;
+  std::vector<PixelBufferRef>& submitted = run.submitted;
+  ScreenStreams& streams = *run.streams;
   ASSERT_TRUE(test::waitUntil([&] { return streams.running(whole.id); }));
 
   // The drag, on a connection of its own: a few pixels a step, every step

@@ -142,9 +142,12 @@ QString SpeechModelCard::progressText(const WhisperModel& model, double now) {
 std::optional<QString> SpeechModelCard::largerOffer(const WhisperModel& model) {
   const WhisperChoice file = WhisperModel::choice(model.defaults(), model.supportFolder(), WhisperUse::file);
   if (file.userChosen || !file.ready) return std::nullopt;
-  const QString best = WhisperModel::candidates().back();
-  if (file.variant == best || WhisperModel::ready(model.supportFolder(), best)) return std::nullopt;
-  return best;
+  // In two steps: the model recordings get by default, then the best one,
+  // which hears more words right than medium from half its download.
+  const QStringList& all = WhisperModel::candidates();
+  for (const QString& step : {QStringLiteral("openai/whisper-small"), all.back()})
+    if (all.indexOf(step) > all.indexOf(file.variant) && !WhisperModel::ready(model.supportFolder(), step)) return step;
+  return std::nullopt;
 }
 
 void SpeechModelCard::refresh() {

@@ -34,6 +34,12 @@ GAP = 1.0  # seconds of quiet between the recordings of a take
 # What the speech paths are asked to reach, in per cent (use, language, model sizes it applies to).
 TARGETS = {("live", "en"): 6.0, ("live", "tr"): 25.0, ("file", "tr"): 15.0}
 SIZES = ["tiny", "base", "small", "medium", "large"]
+
+
+def size_of(model):
+    """The size a model's name stands for: "large-v3-turbo" is a large one."""
+    return SIZES.index(model.split("-")[0])
+
 TARGET_FROM = {("live", "en"): "tiny", ("live", "tr"): "tiny", ("file", "tr"): "small"}
 
 APOSTROPHES = "'’‘ʼ`´"
@@ -242,7 +248,7 @@ def main():
                     ref_wer = 100.0 * re_ / max(rn, 1)
                     ref_cpu = statistics.median(sum(x["cpu"] for x in r["recordings"]) for r in refs)
                 target = TARGETS.get((use, language))
-                applies = target is not None and SIZES.index(model) >= SIZES.index(TARGET_FROM[(use, language)])
+                applies = target is not None and size_of(model) >= size_of(TARGET_FROM[(use, language)])
                 latency = latency_of(ours[0])
                 print(
                     "%-4s %-5s %-4s  %7.1f  %7s  %6s  %7s  %8.1f  %8s  %8s  %.3f  %s"

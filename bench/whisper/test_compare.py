@@ -29,6 +29,16 @@ class NormalWords(unittest.TestCase):
                 self.assertEqual(compare.normal_words(text, language), words)
 
 
+class ModelSizes(unittest.TestCase):
+    def test_cases(self):
+        # A target that applies from small on applies to the larger models
+        # by every name the hub gives them, and not to base.
+        cases = [("base", False), ("small", True), ("medium", True), ("large-v3-turbo", True), ("large-v3", True)]
+        for model, applies in cases:
+            with self.subTest(model=model):
+                self.assertEqual(compare.size_of(model) >= compare.size_of("small"), applies)
+
+
 class WordErrors(unittest.TestCase):
     def test_cases(self):
         cases = [

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -366,14 +367,47 @@ Result<std::pair<WhisperDims, WhisperTokens>> readWhisperConfig(const QByteArray
   return std::pair{d, t};
 }
 
+std::vector<float> whisperSlaneyMelFilters(int mels) {
+  // Slaney's mel scale: linear below 1 kHz, logarithmic above it.
+  constexpr double linearStep = 200.0 / 3, knee = 1000.0, kneeMel = knee / linearStep;
+  const double logStep = std::log(6.4) / 27.0;
+  auto toMel = [&](double hz) { return hz < knee ? hz / linearStep : kneeMel + std::log(hz / knee) / logStep; };
+  auto toHz = [&](double mel) { return mel < kneeMel ? mel * linearStep : knee * std::exp(logStep * (mel - kneeMel)); };
+  constexpr int bins = 201;
+  constexpr double binHz = 16000.0 / 400;
+  // mels + 2 edges evenly spaced on the mel scale from 0 Hz to the Nyquist frequency.
+  std::vector<double> edge(size_t(mels) + 2);
+  const double top = toMel(8000.0);
+  for (size_t i = 0; i < edge.size(); ++i) edge[i] = toHz(top * double(i) / double(mels + 1));
+  std::vector<float> out(size_t(mels) * bins, 0.0f);
+  for (int m = 0; m < mels; ++m) {
+    const double lo = edge[size_t(m)], mid = edge[size_t(m) + 1], hi = edge[size_t(m) + 2];
+    const double area = 2.0 / (hi - lo);  // each triangle has the same area
+    for (int k = 0; k < bins; ++k) {
+      const double f = binHz * k;
+      const double rising = (f - lo) / (mid - lo), falling = (hi - f) / (hi - mid);
+      out[size_t(m) * bins + size_t(k)] = float(std::max(0.0, std::min(rising, falling)) * area);
+    }
+  }
+  return out;
+}
+
 Result<std::vector<float>> readWhisperMelFilters(const QByteArray& preprocessor, int mels) {
   const QJsonObject p = QJsonDocument::fromJson(preprocessor).object();
   if (wholeNumber(p.value(QStringLiteral("n_fft")), 400, 400) != 400 ||
       wholeNumber(p.value(QStringLiteral("hop_length")), 160, 160) != 160 ||
       wholeNumber(p.value(QStringLiteral("sampling_rate")), 16000, 16000) != 16000)
     return packFailure(QStringLiteral("preprocessor_config.json: n_fft, hop_length or sampling_rate"));
-  const QJsonArray rows = p.value(QStringLiteral("mel_filters")).toArray();
   constexpr int bins = 201;
+  // Newer exports leave the filters out (the feature extractor makes them
+  // from its sizes); then they are made here the same way.
+  if (!p.contains(QStringLiteral("mel_filters"))) {
+    const QJsonValue size = p.value(QStringLiteral("feature_size"));
+    if (!size.isUndefined() && wholeNumber(size, mels, mels) != mels)
+      return packFailure(QStringLiteral("preprocessor_config.json: feature_size"));
+    return whisperSlaneyMelFilters(mels);
+  }
+  const QJsonArray rows = p.value(QStringLiteral("mel_filters")).toArray();
   // Written as mels × bins or as bins × mels, depending on the exporter.
   const bool perMel = rows.size() == mels;
   if (!perMel && rows.size() != bins) return packFailure(QStringLiteral("preprocessor_config.json: mel_filters"));

@@ -72,8 +72,12 @@ Result<SafetensorsHeader> readSafetensorsHeader(const QByteArray& head, int64_t 
 Result<std::pair<WhisperDims, WhisperTokens>> readWhisperConfig(const QByteArray& config,
                                                                 const QByteArray& generation,
                                                                 const QByteArray& addedTokens);
-// The mel filters of preprocessor_config.json, `mels` rows of 201 weights.
+// The mel filters of preprocessor_config.json, `mels` rows of 201 weights;
+// made by whisperSlaneyMelFilters when the file does not hold them.
 Result<std::vector<float>> readWhisperMelFilters(const QByteArray& preprocessor, int mels);
+// Whisper's filters for 16 kHz sound and a 400-point transform: `mels`
+// triangles on Slaney's mel scale from 0 to 8 kHz, each of equal area.
+std::vector<float> whisperSlaneyMelFilters(int mels);
 // The bytes of each token id below `vocabSize` from vocab.json and
 // added_tokens.json (byte-level pieces turned back into bytes).
 Result<std::vector<QByteArray>> readWhisperVocab(const QByteArray& vocab, const QByteArray& addedTokens,

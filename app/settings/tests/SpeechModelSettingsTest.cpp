@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace pellavo {
 namespace {
@@ -145,6 +147,40 @@ TEST(SpeechModelCard, ShowsEachUsesModelAndOffersTheLargerOne) {
   EXPECT_EQ(card.livePicker()->currentIndex(), 0);
 }
 
+// The offer climbs in steps from what is ready: small, then the best model;
+// medium, larger to fetch and no better, is never the one pressed on the user.
+TEST(SpeechModelCard, OffersTheNextStepAboveWhatIsReady) {
+  const struct {
+    std::vector<const char*> ready;
+    const char* offered;  // none: no offer
+    const char* size;
+  } cases[] = {
+      {{"openai/whisper-tiny"}, "openai/whisper-small", "971 MB"},
+      {{"openai/whisper-base", "openai/whisper-small"}, "openai/whisper-large-v3-turbo", "1622 MB"},
+      {{"openai/whisper-small", "openai/whisper-medium"}, "openai/whisper-large-v3-turbo", "1622 MB"},
+      {{"openai/whisper-small", "openai/whisper-large-v3-turbo"}, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    CardFixture f;
+    QDir().mkpath(f.support());
+    for (const char* name : c.ready) {
+      QFile marker(WhisperModel::markerURL(f.support(), QString::fromLatin1(name)));
+      ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+      marker.write(R"({"folder":"/m","gpu":false})");
+    }
+    SpeechModelCard card(f.make());
+    const std::optional<QString> offer = SpeechModelCard::largerOffer(*f.model);
+    ASSERT_EQ(offer.has_value(), c.offered != nullptr) << c.ready.back();
+    EXPECT_EQ(card.largerButton()->isHidden(), !c.offered) << c.ready.back();
+    if (!c.offered) continue;
+    EXPECT_EQ(*offer, QString::fromLatin1(c.offered));
+    EXPECT_EQ(card.largerButton()->text(),
+              localized("%@ indir (%@)", WhisperModel::shortName(*offer), QString::fromLatin1(c.size)));
+    // Every ready model can be chosen for recordings, beside "Automatic".
+    EXPECT_EQ(card.filePicker()->count(), int(c.ready.size()) + 1) << c.ready.back();
+  }
+}
+
 TEST(SpeechModelCard, ShowsTheDownloadAndItsCancel) {
   CardFixture f;
   SpeechModelCard card(f.make());
@@ -190,6 +226,7 @@ TEST(SpeechModelCard, Pictures) {
   struct Shot {
     const char* name;
     std::function<void(CardFixture&)> prepare;
+    std::function<void(CardFixture&)> beforeTheCard = [](CardFixture&) {};
   };
   const std::vector<Shot> shots = {
       {"speech-model-missing", [](CardFixture&) {}},
@@ -207,11 +244,20 @@ TEST(SpeechModelCard, Pictures) {
          f.clock.advance(3);
          f.model->downloadProgress(0.45);
        }},
+      // The longest offer's text beside the recordings' picker.
+      {"speech-model-larger-offer", [](CardFixture&) {},
+       [](CardFixture& f) {
+         QDir().mkpath(f.support());
+         QFile marker(WhisperModel::markerURL(f.support(), QStringLiteral("openai/whisper-small")));
+         ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+         marker.write(R"({"folder":"/m","gpu":false})");
+       }},
   };
   for (Appearance a : {Appearance::dark, Appearance::light}) {
     for (const Shot& shot : shots) {
       CardFixture f;
       f.make();
+      shot.beforeTheCard(f);
       StudioAppearance::shared().setAppearance(a);
       QWidget page;
       page.setPalette(qtPalette(a));
@@ -221,7 +267,7 @@ TEST(SpeechModelCard, Pictures) {
       auto* card = new SpeechModelCard(*f.model, &page);
       column->addWidget(card);
       column->addStretch();
-      page.resize(640, 260);
+      page.resize(640, 320);
       page.show();
       shot.prepare(f);
       // Lets the switch's knob finish its move.

@@ -762,6 +762,39 @@ TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
   }
 }
 
+// Exports that leave the mel filters out (the 128-band models) get them made
+// from the sizes: made for 80 bands they are the filters the hub's own
+// whisper-tiny stores, and a stated band count other than the model's is refused.
+TEST(WhisperMelFilters, MadeFromTheSizesWhereTheFileHasNone) {
+  NEED_TINY_MODEL(folder);
+  QFile file(QDir(folder).filePath(QStringLiteral("preprocessor_config.json")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray stored = file.readAll();
+  ASSERT_TRUE(QJsonDocument::fromJson(stored).object().contains(QStringLiteral("mel_filters")));
+  const auto fromFile = readWhisperMelFilters(stored, 80);
+  ASSERT_TRUE(fromFile) << fromFile.failure().message.toStdString();
+  const std::vector<float> made = whisperSlaneyMelFilters(80);
+  ASSERT_EQ(made.size(), fromFile->size());
+  for (size_t i = 0; i < made.size(); ++i)
+    ASSERT_NEAR(made[i], (*fromFile)[i], 1e-6f * std::max(1.0f, std::abs((*fromFile)[i]))) << i;
+
+  const QByteArray sizesOnly = R"({"feature_size": 128, "hop_length": 160, "n_fft": 400, "sampling_rate": 16000})";
+  const struct {
+    const char* what;
+    int mels;
+    bool loads;
+  } cases[] = {{"the stated bands", 128, true}, {"bands the file does not state", 80, false}};
+  for (const auto& c : cases) {
+    const auto filters = readWhisperMelFilters(sizesOnly, c.mels);
+    ASSERT_EQ(bool(filters), c.loads) << c.what;
+    if (!filters) continue;
+    EXPECT_EQ(*filters, whisperSlaneyMelFilters(c.mels)) << c.what;
+    // Every band covers some of the spectrum: none is all zeros.
+    for (int m = 0; m < c.mels; ++m)
+      EXPECT_GT(*std::max_element(filters->begin() + m * 201, filters->begin() + (m + 1) * 201), 0.0f) << m;
+  }
+}
+
 // Every half-precision value survives the way to float and back; floats
 // between two halves go to the nearer one, ties to the even one.
 TEST(WhisperHalf, ConvertsBothWays) {

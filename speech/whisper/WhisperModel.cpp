@@ -83,8 +83,8 @@ QString WhisperModel::variant(const Defaults& defaults) {
 
 const QStringList& WhisperModel::candidates() {
   static const QStringList list{QStringLiteral("openai/whisper-tiny"), QStringLiteral("openai/whisper-base"),
-                                QStringLiteral("openai/whisper-small"), QStringLiteral("openai/whisper-medium"),
-                                QStringLiteral("openai/whisper-large-v3-turbo")};
+                                // medium is left out: on long takes it drops whole stretches of speech here.
+                                QStringLiteral("openai/whisper-small"), QStringLiteral("openai/whisper-large-v3-turbo")};
   return list;
 }
 
@@ -688,7 +688,6 @@ QString WhisperModel::knownSizeText(const QString& name) {
   static const std::map<QString, double> known = {{QStringLiteral("openai/whisper-tiny"), 155},
                                                   {QStringLiteral("openai/whisper-base"), 294},
                                                   {QStringLiteral("openai/whisper-small"), 971},
-                                                  {QStringLiteral("openai/whisper-medium"), 3060},
                                                   {QStringLiteral("openai/whisper-large-v3-turbo"), 1622}};
   const auto it = known.find(name);
   if (it == known.end()) return {};

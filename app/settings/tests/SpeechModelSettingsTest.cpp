@@ -147,8 +147,7 @@ TEST(SpeechModelCard, ShowsEachUsesModelAndOffersTheLargerOne) {
   EXPECT_EQ(card.livePicker()->currentIndex(), 0);
 }
 
-// The offer climbs in steps from what is ready: small, then the best model;
-// medium, larger to fetch and no better, is never the one pressed on the user.
+// The offer climbs in steps from what is ready: small, then the best model.
 TEST(SpeechModelCard, OffersTheNextStepAboveWhatIsReady) {
   const struct {
     std::vector<const char*> ready;
@@ -157,7 +156,6 @@ TEST(SpeechModelCard, OffersTheNextStepAboveWhatIsReady) {
   } cases[] = {
       {{"openai/whisper-tiny"}, "openai/whisper-small", "971 MB"},
       {{"openai/whisper-base", "openai/whisper-small"}, "openai/whisper-large-v3-turbo", "1622 MB"},
-      {{"openai/whisper-small", "openai/whisper-medium"}, "openai/whisper-large-v3-turbo", "1622 MB"},
       {{"openai/whisper-small", "openai/whisper-large-v3-turbo"}, nullptr, ""},
   };
   for (const auto& c : cases) {

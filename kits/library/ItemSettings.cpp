@@ -121,6 +121,12 @@ void ItemSettings::announce() {
   if (!bus.isConnected()) return;
   bus.send(QDBusMessage::createSignal(QString::fromLatin1(kBusPath), QString::fromLatin1(kBusInterface),
                                       QString::fromLatin1(kBusSignal)));
+  // The signal leaves on the bus's own thread, and a process that ends right
+  // after (the tool server at the end of its input) would drop it. The bus
+  // answers a call only after it took everything sent before it.
+  (void)bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
 }
 
 void ItemSettings::settingsChanged() {

@@ -65,7 +65,8 @@ class ItemSettings : public QObject {
   // With `lock` held: the item's values all go.
   void clear(const QString& itemID);
 
-  // Writes the settings file now and tells the other studio processes.
+  // Writes the settings file now and tells the other studio processes; the
+  // bus has the news when it returns.
   void announce();
   // Takes "kit.settings" from the file again, then onChange.
   void settingsChanged();

@@ -1,0 +1,209 @@
+// The Whisper engine's parts that need no decoding: the loop rule, the voice
+// chunks, the thread count, the mel filters and the half-precision kernels.
+
+#include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/FloatWave.h"
+#include "speech/whisper/WhisperDecode.h"
+#include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperKernels.h"
+#include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/testing/TestModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace pellavo {
+namespace {
+
+// What makes an attempt a loop: its text's compression past the threshold,
+// or one word, phrase of up to three words or piece of a word four times in a row.
+TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
+  struct Case {
+    const char* text;
+    int repeats;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"merhaba", 1},
+      {"yiyin yiyin yiyin", 3},
+      {"yiyin, Yiyin. yiyin! YİYİN", 4},
+      {"afiyet olsun yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin yiyin", 11},
+      {"thank you thank you thank you thank you", 4},
+      {"bir iki üç bir iki üç bir iki üç bir iki üç", 4},
+      {"bir iki üç dört bir iki üç dört bir iki üç dört bir iki üç dört", 1},
+      {"bugün hava çok güzel, yarın da güzel olacak", 1},
+      {"-E-K-E-K-E-K-E-K-E", 4},
+      {"BİKİKİKİKİKİK", 6},
+      {"bonbon kokoreç mamma", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(whisperLongestRepeat(QString::fromUtf8(c.text)), c.repeats);
+  }
+  WhisperOptions options;
+  WhisperAttempt attempt;
+  attempt.repeats = 3;
+  attempt.compressionRatio = 2.0;
+  EXPECT_FALSE(whisperLoops(attempt, options));
+  attempt.repeats = 4;
+  EXPECT_TRUE(whisperLoops(attempt, options));
+  options.repeatLimit = 0;
+  EXPECT_FALSE(whisperLoops(attempt, options));
+  attempt.compressionRatio = 2.5;
+  EXPECT_TRUE(whisperLoops(attempt, options));
+}
+
+// A recording is cut only where its voice pauses long: short pauses stay
+// inside a stretch, long ones and the quiet at either end are left out, a
+// little kept around the voice; a noise floor counts as quiet.
+TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
+  constexpr double rate = 16000;
+  std::vector<float> audio(80 * 16000);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> floor(-1e-3f, 1e-3f);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = 0.3f * float(std::sin(double(i) * 0.05));
+  auto quiet = [&](double from, double to) {
+    for (size_t i = size_t(from * rate); i < size_t(to * rate); ++i) audio[i] = floor(random);
+  };
+  quiet(0, 1);     // before the talk
+  quiet(22, 22.5); // a breath: stays inside
+  quiet(40, 43);   // a long pause: cut out
+  quiet(78, 80);   // after the talk
+  const auto chunks = whisperVoiceChunks(audio);
+  ASSERT_EQ(chunks.size(), 2u);
+  const std::pair<double, double> expected[] = {{0.4, 40.6}, {42.4, 78.6}};
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    EXPECT_NEAR(double(chunks[c].first) / rate, expected[c].first, 0.03) << c;
+    EXPECT_NEAR(double(chunks[c].second) / rate, expected[c].second, 0.03) << c;
+  }
+  EXPECT_TRUE(whisperVoiceChunks(std::vector<float>(16000)).empty());
+  EXPECT_TRUE(whisperVoiceChunks({}).empty());
+}
+
+// File work runs its products on every core the process may use, counted
+// from its affinity mask (taskset), not on half of them; a count given stays.
+TEST(WhisperThreads, FileWorkTakesEveryCoreTheProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  struct Restore {
+    cpu_set_t set;
+    ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+  } restore{before};
+  std::vector<int> allowed;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &before)) allowed.push_back(c);
+  for (size_t n : {size_t(1), size_t(2), size_t(3), allowed.size()}) {
+    if (n > allowed.size()) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(whisperThreads(WhisperOptions::forCutting(QStringLiteral("en"))), int(n)) << n << " cores";
+    WhisperOptions given;
+    given.threads = 1;
+    EXPECT_EQ(whisperThreads(given), 1) << n << " cores";
+  }
+}
+
+// Exports that leave the mel filters out (the 128-band models) get them made
+// from the sizes: made for 80 bands they are the filters the hub's own
+// whisper-tiny stores, and a stated band count other than the model's is refused.
+TEST(WhisperMelFilters, MadeFromTheSizesWhereTheFileHasNone) {
+  NEED_TINY_MODEL(folder);
+  QFile file(QDir(folder).filePath(QStringLiteral("preprocessor_config.json")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray stored = file.readAll();
+  ASSERT_TRUE(QJsonDocument::fromJson(stored).object().contains(QStringLiteral("mel_filters")));
+  const auto fromFile = readWhisperMelFilters(stored, 80);
+  ASSERT_TRUE(fromFile) << fromFile.failure().message.toStdString();
+  const std::vector<float> made = whisperSlaneyMelFilters(80);
+  ASSERT_EQ(made.size(), fromFile->size());
+  for (size_t i = 0; i < made.size(); ++i)
+    ASSERT_NEAR(made[i], (*fromFile)[i], 1e-6f * std::max(1.0f, std::abs((*fromFile)[i]))) << i;
+
+  const QByteArray sizesOnly = R"({"feature_size": 128, "hop_length": 160, "n_fft": 400, "sampling_rate": 16000})";
+  const struct {
+    const char* what;
+    int mels;
+    bool loads;
+  } cases[] = {{"the stated bands", 128, true}, {"bands the file does not state", 80, false}};
+  for (const auto& c : cases) {
+    const auto filters = readWhisperMelFilters(sizesOnly, c.mels);
+    ASSERT_EQ(bool(filters), c.loads) << c.what;
+    if (!filters) continue;
+    EXPECT_EQ(*filters, whisperSlaneyMelFilters(c.mels)) << c.what;
+    // Every band covers some of the spectrum: none is all zeros.
+    for (int m = 0; m < c.mels; ++m)
+      EXPECT_GT(*std::max_element(filters->begin() + m * 201, filters->begin() + (m + 1) * 201), 0.0f) << m;
+  }
+}
+
+// Every half-precision value survives the way to float and back; floats
+// between two halves go to the nearer one, ties to the even one.
+TEST(WhisperHalf, ConvertsBothWays) {
+  for (uint32_t h = 0; h < 65536; ++h) {
+    const float f = whisperFloat(uint16_t(h));
+    if (std::isnan(f)) {
+      EXPECT_TRUE(std::isnan(whisperFloat(whisperHalf(f)))) << h;
+      continue;
+    }
+    ASSERT_EQ(whisperHalf(f), h) << h;
+  }
+  EXPECT_EQ(whisperFloat(0x3c00), 1.0f);
+  EXPECT_EQ(whisperHalf(1.0f + 1.0f / 2048), 0x3c00);           // a tie, to the even one
+  EXPECT_EQ(whisperHalf(1.0f + 3.0f / 2048), 0x3c02);           // a tie, to the even one above
+  EXPECT_EQ(whisperHalf(1.0f + 1.0f / 1500), 0x3c01);           // nearer the one above
+  EXPECT_EQ(whisperHalf(70000.0f), 0x7c00);                     // past the largest: infinity
+  EXPECT_EQ(whisperHalf(-3e-8f), 0x8001);                       // the smallest subnormal
+}
+
+// The half-precision products of a decoded token add in a fixed order, so
+// the vector path gives the bits of the plain sum written out here; the log
+// softmax keeps suppressed entries at −∞ and sums to one.
+TEST(WhisperKernels, HalfProductsAddInOrderAndLogSoftmaxNormalises) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+  for (const auto& [rows, k] : {std::pair{1500, 64}, std::pair{7, 72}, std::pair{3, 5}}) {
+    std::vector<uint16_t> w(size_t(rows) * size_t(k));
+    std::vector<float> s(static_cast<size_t>(rows));
+    for (uint16_t& h : w) h = whisperHalf(value(random));
+    for (float& v : s) v = value(random);
+    std::vector<float> got(static_cast<size_t>(k)), expected(static_cast<size_t>(k), 0.0f);
+    whisper::halfRowSum(s.data(), w.data(), got.data(), rows, k);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < k; ++c) {
+        const float product = s[size_t(r)] * whisperFloat(w[size_t(r) * size_t(k) + size_t(c)]);
+        expected[size_t(c)] += product;
+      }
+    for (int c = 0; c < k; ++c)
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[size_t(c)]), std::bit_cast<uint32_t>(expected[size_t(c)]))
+          << rows << "×" << k << " column " << c;
+  }
+  std::vector<float> logits(51865);
+  for (float& v : logits) v = 10 * value(random);
+  for (size_t i = 0; i < logits.size(); i += 3) logits[i] = -std::numeric_limits<float>::infinity();
+  std::vector<float> lp(logits.size());
+  whisper::logSoftmax(logits.data(), lp.data(), int(logits.size()));
+  double total = 0;
+  for (size_t i = 0; i < lp.size(); ++i) {
+    if (i % 3 == 0) EXPECT_EQ(lp[i], -std::numeric_limits<float>::infinity());
+    total += std::exp(double(lp[i]));
+  }
+  EXPECT_NEAR(total, 1.0, 1e-5);
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kRate = 16000;
 
-// Hears each burst of a square wave as one word named by its amplitude in
-// hundredths ("w15" for 0.15), timed where the burst lies in the window.
-class BurstEngine final : public WhisperEngine {
+// An engine that is there, never downloads, and loads any folder; each test
+// engine says only what it hears.
+class StubEngine : public WhisperEngine {
  public:
   bool available() const override { return true; }
   Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
@@ -34,6 +34,12 @@ class BurstEngine final : public WhisperEngine {
   Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
     return std::make_shared<WhisperLoaded>();
   }
+};
+
+// Hears each burst of a square wave as one word named by its amplitude in
+// hundredths ("w15" for 0.15), timed where the burst lies in the window.
+class BurstEngine final : public StubEngine {
+ public:
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
                                               const std::function<void(double, const QString&)>&) override {
     std::vector<WhisperWord> words;
@@ -73,17 +79,9 @@ void say(std::vector<float>& sound, std::initializer_list<int> hundredths, doubl
 // Hears the same pieces in any window with sound, spread evenly over it, as
 // the decoder writes them: a piece without a blank before it continues the
 // word before it.
-class ScriptEngine final : public WhisperEngine {
+class ScriptEngine final : public StubEngine {
  public:
   explicit ScriptEngine(QStringList pieces) : pieces_(std::move(pieces)) {}
-  bool available() const override { return true; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
-                           const CancelFlag&) override {
-    return makeFailure(QStringLiteral("unused"), QStringLiteral("test"));
-  }
-  Result<std::shared_ptr<WhisperLoaded>> load(const QString&, const WhisperLoadConfig&) override {
-    return std::make_shared<WhisperLoaded>();
-  }
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
                                               const std::function<void(double, const QString&)>&) override {
     std::vector<WhisperWord> words;
@@ -100,16 +98,11 @@ class ScriptEngine final : public WhisperEngine {
 // An engine whose models cost what their folder says: "/slow" spends 2.2 s
 // of its thread's processor time on each window, "/fast" none, "/broken"
 // does not load.
-class CostEngine final : public WhisperEngine {
+class CostEngine final : public StubEngine {
  public:
   struct Loaded final : WhisperLoaded {
     bool slow = false;
   };
-  bool available() const override { return true; }
-  Result<QString> download(const QString&, const QString&, const std::function<void(int64_t, int64_t)>&,
-                           const CancelFlag&) override {
-    return makeFailure(QStringLiteral("unused"), QStringLiteral("test"));
-  }
   Result<std::shared_ptr<WhisperLoaded>> load(const QString& folder, const WhisperLoadConfig&) override {
     if (folder == QLatin1String("/broken")) return makeFailure(QStringLiteral("broken"), QStringLiteral("test"));
     auto loaded = std::make_shared<Loaded>();

@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
   outputs.push_back(std::make_unique<V4l2Output>());
   core = std::make_unique<CameraCore>(queue, std::move(outputs), hooks);
 
+  // The outputs open before the socket listens: a studio that connects at
+  // once is greeted with the outputs there are, not with none while they open.
+  queue.sync([&core] { core->start(); });
   const message::Hello hello{QString::fromLatin1(kVersion), int64_t(getpid()), QString::fromLatin1(kDeviceUuid)};
   auto sinkServer = std::make_unique<SinkServer>(*core, queue, hello);
   const QString socket = socketPath(*folder);
@@ -95,7 +98,6 @@ int main(int argc, char** argv) {
     cameraLog(QStringLiteral("[kamera] soket açılamadı: ") + socket);
     return 1;
   }
-  queue.sync([&core] { core->start(); });
   server = sinkServer.get();
   cameraLog(QStringLiteral("[kamera] pellavo-camera %1 çalışıyor (pid %2)").arg(QString::fromLatin1(kVersion)).arg(getpid()));
 

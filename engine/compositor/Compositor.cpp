@@ -397,6 +397,8 @@ void Compositor::tick(double /*wokeAt*/) {
                        ? program
                        : nullptr;
     persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
+    // A buffer handed on again keeps the texts it was drawn with; a mix of two scenes has none of its own.
+    if (drawn && !reused && !r.mixed) keepPictureTexts(program->serial(), r.scene.texts);
     if (drawn) programOnAir_.store(!reused && !bare, std::memory_order_relaxed);
     if (drawn) {
       PixelBufferRef encoded;

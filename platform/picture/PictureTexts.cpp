@@ -74,6 +74,14 @@ void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>
   }
 }
 
+PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over) {
+  if (!under) return over;
+  if (!over) return under;
+  auto both = std::make_shared<std::vector<PictureText>>(*under);
+  both->insert(both->end(), over->begin(), over->end());
+  return both;
+}
+
 void keepPictureTexts(uint64_t serial, PictureTextsRef texts) {
   if (!pictureTextsKept() || !texts) return;
   const std::lock_guard lock(gKeptLock);

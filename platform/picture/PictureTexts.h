@@ -72,6 +72,9 @@ void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>
 // draws a caption's words faintly on what they lie on.
 bool pictureFaultPlanted(const QString& what);
 
+// The runs of `under` then those of `over`; either may be none.
+PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);
+
 // The runs of the picture in buffer `serial`; `texts` may be none.
 void keepPictureTexts(uint64_t serial, PictureTextsRef texts);
 PictureTextsRef keptPictureTexts(uint64_t serial);

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The snapshot run's look check fails on each fault planted in a view, and
-# names it: a faint label, an English word in the Turkish interface, and the
-# editor's canvas drawn black; the same view without a plant passes.
+# names it: a faint label, an English word in the Turkish interface, the
+# editor's canvas drawn black, and a caption the engine draws into the
+# canvas in words faint on their band; the same views without a plant pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/pellavo-plants-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # The scene editor on the guest scene, whose canvas shows a lower third; named
 # as in the snapshot list so that its allowed findings stay allowed.
-printf 'duzenleyici editor=3;inline;appearance=dark\n' > "$work/list"
+# The same scene with a caption layer added: the sample captions are drawn
+# into the canvas's picture.
+printf 'duzenleyici editor=3;inline;appearance=dark\nduzenleyici-altyazi editor=3;inline;appearance=dark;addcaption;snapdelay=3\n' > "$work/list"
 status=0
 # plant EXPECTED-STATUS PATTERN: the run's status, and a line of its report.
 plant() {
@@ -27,5 +30,6 @@ plant "" 0 '^görünüm: '
 plant contrast 1 '^  duzenleyici-tr-koyu\tcontrast · [0-9.]+:1 < 4.5 · «Soluk bir not» · QLabel#lookPlant'
 plant english 1 '^  duzenleyici-tr-koyu\tturkish · english «Settings» · «Settings» · QLabel#lookPlant'
 plant black 1 '^  duzenleyici-tr-koyu\tblack · picture · '
-[ "$status" = 0 ] && echo "look plants: 4 passed, 0 failed" || echo "look plants: failed"
+plant caption 1 '^  duzenleyici-altyazi-tr-koyu\tcontrast · [0-9.]+:1 < [0-9.]+ · «[^»]+» · pellavo::FrameView'
+[ "$status" = 0 ] && echo "look plants: 5 passed, 0 failed" || echo "look plants: failed"
 exit $status

@@ -113,7 +113,8 @@ check wiringmutations "wiring deletions the wiring test passes" env PELLAVO_BUIL
   PELLAVO_MUTATION_DIR="${PELLAVO_MUTATION_DIR:-$root/build-mutations}" "$root/scripts/wiring-mutations.sh" 5
 # Every view of the snapshot list and the labs' views, in both languages and
 # both looks, is readable as drawn: text contrast against the picture behind
-# it, no text cut short, no stock control in the platform's shapes, no picture
+# it (also of the words the engine draws into the pictures the monitors, the
+# canvas and the scene tiles show), no text cut short, no stock control in the platform's shapes, no picture
 # view black, in Turkish no English word and no wrong suffix after the
 # studio's name; its English runs show English only, naming any text the
 # table lacks, those chosen at run time too. Several views are drawn at once.

@@ -12,7 +12,9 @@
 # text the English table lacks, including texts chosen at run time.
 # With PELLAVO_LOOK_CHECK=1 every view of the list is drawn in both languages
 # and both appearances (a lab in both languages) and measured as it is
-# written: each text run's contrast against the picture behind it, texts cut
+# written: each text run's contrast against the picture behind it (the words
+# the engine draws into the pictures of the monitors, the canvas and the scene
+# tiles too: titles, name tags, clocks, captions, where they show), texts cut
 # by their box or shortened where the view did not choose to, stock controls
 # drawn by the platform style instead of the studio's, picture views drawn
 # black (platform/gfx/LookCheck.h), and in Turkish English words and wrong

@@ -327,6 +327,8 @@ void Compositor::tick(double /*wokeAt*/) {
     CompositorRenderer::Setup s = setup(true);
     s.trackSources = !handlers.empty();
     if (!pass_) pass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.programPass);
+    // What the on-air layers draw over the scene (moments' captions); the scene's own texts come with it.
+    const PictureTextScope airedTexts;
     ProgramPass::Result r = pass_->render(state, s, pool_.get(), now, w, h);
     const QHash<QString, PixelBufferRef>& sources = r.sources;
     bool drawn = false;
@@ -397,6 +399,9 @@ void Compositor::tick(double /*wokeAt*/) {
                        ? program
                        : nullptr;
     persistentFailure(kProgramDraw, !drawn, now, QStringLiteral("program çizilemedi"));
+    // A buffer handed on again keeps the texts it was drawn with; a mix of two scenes has none of its own.
+    if (drawn && !reused && !r.mixed)
+      keepPictureTexts(program->serial(), joinedPictureTexts(r.scene.texts, airedTexts.finish(w, h)));
     if (drawn) programOnAir_.store(!reused && !bare, std::memory_order_relaxed);
     if (drawn) {
       PixelBufferRef encoded;

@@ -5,6 +5,7 @@
 
 #include "support/UnsetNames.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureTexts.h"
 #include "platform/picture/PixelBuffer.h"
 #include "engine/compositor/Quad.h"
 #include "engine/model/StudioScene.h"
@@ -40,6 +41,8 @@ class CompositorRenderer {
     std::function<Picture()> materialize;
     // Present only when the picture cannot change between frames; equal keys, equal pictures.
     std::optional<QString> staticKey;
+    // The texts drawn into the picture, in a look-check run only.
+    PictureTextsRef texts;
 
     Picture built() const { return materialize ? materialize() : picture; }
   };

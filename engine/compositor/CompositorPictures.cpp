@@ -5,6 +5,7 @@
 
 #include "platform/MediaClock.h"
 #include "platform/picture/BandWorkers.h"
+#include "platform/picture/PictureTexts.h"
 #include "engine/compositor/ColorKernels.h"
 #include "engine/compositor/GlQuadRenderer.h"
 #include "engine/compositor/Compositor.h"
@@ -43,6 +44,7 @@ bool Compositor::renderTarget(const CompositorRenderer::Output& out, PixelBuffer
     written = true;
   }
   if (!written) written = pictures_->render(out.built(), buffer);
+  if (written) keepPictureTexts(buffer.serial(), out.texts);
   if (written && delivery) delivery();
   return written;
 }
@@ -65,6 +67,7 @@ void Compositor::renderVcam(const CompositorState& state, const CompositorDemand
   PixelBufferRef buffer = vcamPool_ ? vcamPool_->make() : nullptr;
   if (!buffer) return;
   if (colorkernels::scaleLinear(*program, *buffer, *workers_)) {
+    keepPictureTexts(buffer->serial(), keptPictureTexts(program->serial()));
     store_.put(buffer, sourceid::vcam);
     lastVcam_ = buffer;
     lastVcamFrom_ = program->serial();
@@ -84,8 +87,10 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
     } else if (previewPool_ && (previewBuffer = previewPool_->make())) {
       if (previewOut.plan)
         jobs.push_back({&*previewOut.plan, previewBuffer.get(), 1920, 1080});
-      else if (pictures_->render(previewOut.built(), *previewBuffer))  // built while this render is the last
+      else if (pictures_->render(previewOut.built(), *previewBuffer)) {  // built while this render is the last
         sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
+        keepPictureTexts(previewBuffer->serial(), previewOut.texts);
+      }
     }
   }
   if (sides && !state.thumbnails.empty()) {
@@ -99,8 +104,10 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
       } else if (thumbPool_ && (thumbnailBuffer = thumbPool_->make())) {
         if (thumbnailOut.plan)
           jobs.push_back({&*thumbnailOut.plan, thumbnailBuffer.get(), kThumbWidth, kThumbHeight});
-        else if (pictures_->render(thumbnailOut.built(), *thumbnailBuffer))
+        else if (pictures_->render(thumbnailOut.built(), *thumbnailBuffer)) {
           sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
+          keepPictureTexts(thumbnailBuffer->serial(), thumbnailOut.texts);
+        }
       }
     }
   }
@@ -108,10 +115,13 @@ bool Compositor::drawProgramPass(const CompositorState& state, const QuadPlan& p
   for (size_t i = 1; i < jobs.size(); ++i) {
     if (!jobs[i].drawn) continue;
     perf_.planned += 1;
-    if (jobs[i].target == previewBuffer.get())
+    if (jobs[i].target == previewBuffer.get()) {
       sidePreview_ = SidePicture{SidePicture::Outcome::drawn, previewBuffer, previewOut.staticKey};
-    else
+      keepPictureTexts(previewBuffer->serial(), previewOut.texts);
+    } else {
       sideThumbnail_ = SidePicture{SidePicture::Outcome::drawn, thumbnailBuffer, thumbnailOut.staticKey};
+      keepPictureTexts(thumbnailBuffer->serial(), thumbnailOut.texts);
+    }
   }
   return jobs.front().drawn;
 }

@@ -23,7 +23,9 @@ CompositorRenderer::Output SceneRendererSource::render(const StudioScene& scene,
   r.playSince = setup.playSince;
   r.audio = setup.audio;
   Output out;
+  const PictureTextScope texts;
   out.picture = r.render(scene, placeholders, width, height, time);
+  out.texts = texts.finish(width, height);
   // The flags hold only around one render.
   r.lazyCI = false;
   r.still = false;

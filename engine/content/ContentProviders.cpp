@@ -4,12 +4,31 @@
 #include "engine/content/KitLooks.h"
 #include "engine/content/SnapshotLiveData.h"
 #include "engine/content/StudioPathPictures.h"
+#include "engine/text/TextImages.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <QDateTime>
 
 namespace pellavo {
 
 namespace {
+
+// A text block's words, noted for the look check where they are drawn: the
+// layer's frame, in the style's colour and size.
+std::optional<Picture> noted(std::optional<Picture> picture, const QString& text, const TextStyle& style,
+                             const RectF& rect, double scale) {
+  if (!picture || !pictureTextsKept()) return picture;
+  const RectF box = picture->extent().intersected(rect);
+  if (box.isEmpty()) return picture;
+  PictureText run;
+  run.text = style.uppercase ? upperCasedForApp(text) : text;
+  run.box = QRectF(box.minX(), box.minY(), box.width(), box.height());
+  run.color = QColor::fromRgbF(float(style.color.r), float(style.color.g), float(style.color.b), float(style.color.a));
+  run.size = style.size * scale;
+  run.bold = style.weight >= TextStyle::Weight::bold;
+  notePictureText(std::move(run));
+  return picture;
+}
 
 class DrawnKinds : public LayerContentProvider {
  public:
@@ -19,15 +38,15 @@ class DrawnKinds : public LayerContentProvider {
       const QString filled = text->text.contains(QLatin1String("{{"))
                                  ? r.services.liveData->fillDataTemplate(text->text, QString(), 0)
                                  : text->text;
-      return DrawnContent::textPart(r, filled, text->style, rect, scale, time);
+      return noted(DrawnContent::textPart(r, filled, text->style, rect, scale, time), filled, text->style, rect, scale);
     }
     if (const auto* ticker = layer.kind.as<LayerKind::Ticker>()) {
       return DrawnContent::tickerPart(r, ticker->content, rect, scale, time);
     }
     if (const auto* clock = layer.kind.as<LayerKind::Clock>()) {
       const QDateTime now = r.wallClock ? r.wallClock() : QDateTime::currentDateTime();
-      return DrawnContent::textPart(r, r.services.paths->clockText(clock->pattern, now), clock->style, rect, scale,
-                                    time);
+      const QString shown = r.services.paths->clockText(clock->pattern, now);
+      return noted(DrawnContent::textPart(r, shown, clock->style, rect, scale, time), shown, clock->style, rect, scale);
     }
     if (const auto* list = layer.kind.as<LayerKind::List>()) return DrawnContent::listPart(r, list->list, rect, scale, time);
     if (const auto* metric = layer.kind.as<LayerKind::Metric>()) {

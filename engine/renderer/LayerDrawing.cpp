@@ -8,8 +8,10 @@
 #include "engine/model/SceneHash.h"
 #include "engine/renderer/LayerMotionMath.h"
 #include "engine/renderer/MatteGrain.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <cmath>
+#include <functional>
 
 namespace pellavo {
 
@@ -52,6 +54,7 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
   // 1–2.
   planMedia.reset();
   if (rect.width() < 1 || rect.height() < 1) return;
+  const size_t textsBefore = pictureTextsNoted();
   const auto content = layerContent(layer, rect, scale, time);
   if (!content) return;
   const std::optional<PlanMedia> media = planMedia;
@@ -116,6 +119,12 @@ void SceneRenderer::drawLayer(const Layer& layer, bool planFlag, const RectF& re
     if (shadow) shadow = shadow->transformed(motion.transform);
   }
   const double opacity = motion.opacity;
+  // The texts the content drew go where the layer's motion takes them.
+  if (pictureTextsNoted() > textsBefore) {
+    std::function<RectF(const RectF&)> move;
+    if (motion.moving) move = [&motion](const RectF& box) { return motion.transform.mapRect(box); };
+    movePictureTextsSince(textsBefore, move, opacity);
+  }
   if (opacity <= 0.001) return;
   if (opacity < 0.999) picture = picture.multipliedAlpha(opacity);
 
@@ -247,6 +256,13 @@ void SceneRenderer::flushRun(Frame& frame, double scale, double width, double he
       }
     }
     piece = composed.isEmpty() ? std::nullopt : std::optional<Picture>(composed);
+  } else if (pictureTextsKept()) {
+    // The run's texts are in its stored piece: for the look check they are
+    // noted again from their layers, whose text pictures are stored too.
+    for (const Part& part : frame.runEntries)
+      if (const auto* entry = std::get_if<LayerPart>(&part);
+          entry && (entry->layer.kind.is<LayerKind::Text>() || entry->layer.kind.is<LayerKind::Clock>()))
+        (void)layerImage(entry->layer, entry->rect, scale);
   }
   auto reset = [&frame] {
     frame.runEntries.clear();

@@ -5,8 +5,10 @@
 #include "engine/renderer/SceneRenderer.h"
 
 #include "engine/renderer/LayerMotionMath.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace pellavo {
@@ -95,12 +97,14 @@ RectF visibleLayerRect(const Layer& layer, const RectF& rect, const Picture& con
 }
 
 SceneRenderer::Finished SceneRenderer::layerImage(const Layer& layer, const RectF& rect, double scale) {
+  const size_t textsBefore = pictureTextsNoted();
   auto content = layerContent(layer, rect, scale, mediaTime);
   if (!content) return {};
   const RectF r = visibleLayerRect(layer, rect, *content);
   Picture picture = layerFrame(*content, layer, r, scale);
   std::optional<Picture> shadow;
   if (layer.shadow) shadow = layerShadow(layer, r, scale);
+  std::function<RectF(const RectF&)> move;
   if (layer.rotation && std::fabs(*layer.rotation) > 0.001) {
     const PointF c = r.center();
     const AffineTransform turn = AffineTransform::translation(-c.x, -c.y)
@@ -108,8 +112,11 @@ SceneRenderer::Finished SceneRenderer::layerImage(const Layer& layer, const Rect
                                      .then(AffineTransform::translation(c.x, c.y));
     picture = picture.transformed(turn);
     if (shadow) shadow = shadow->transformed(turn);
+    move = [turn](const RectF& box) { return turn.mapRect(box); };
   }
   if (layer.opacity < 0.999) picture = picture.multipliedAlpha(layer.opacity);
+  // The texts the content drew go where the layer turns them, as faint as it is.
+  if (pictureTextsNoted() > textsBefore) movePictureTextsSince(textsBefore, move, layer.opacity);
   return {picture, shadow};
 }
 

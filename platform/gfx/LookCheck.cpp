@@ -47,6 +47,7 @@ struct TextRun {
   bool bold = false;
   QPointer<QWidget> widget;
   bool drawnIntoPicture = false;  // by the engine: its frame, not its glyphs
+  std::optional<QColor> ground;   // drawn right under its letters, over the picture
 };
 
 // Set only while a window is drawn for the check.
@@ -390,6 +391,7 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
       run.bold = text.bold;
       run.widget = view;
       run.drawnIntoPicture = true;
+      run.ground = text.ground;
       device.engine().runs.push_back(run);
     }
   }
@@ -429,7 +431,7 @@ LookReport lookReport(QWidget* window, const QImage& picture) {
     if (!background) continue;
     const double alpha = run.pen.alphaF() * run.opacity;
     if (alpha <= 0.02) continue;
-    const QColor& bg = *background;
+    const QColor bg = run.ground ? paintedOver(*run.ground, *background) : *background;
     QColor pen = run.pen;
     pen.setAlphaF(static_cast<float>(alpha));
     const QColor ink = paintedOver(pen, bg);

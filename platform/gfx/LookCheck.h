@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace pellavo::gfx {
@@ -62,14 +64,16 @@ void waitForPictures(QWidget* window, int ms);
 void notePictureShown(const QWidget* widget, const QList<QPointF>& lit);
 
 // A text the engine drew into the picture a view shows (a title, a name
-// tag), in the view's points: its colour is measured against the picture
-// where it lies, as the studio's own texts are.
+// tag, a caption), in the view's points: its colour is measured against the
+// picture where it lies, as the studio's own texts are, or against the
+// colour drawn right under its letters (an outline) over that picture.
 struct DrawnText {
   QString text;
   QRectF box;
   QColor color;
   double pixelSize = 0;
   bool bold = false;
+  std::optional<QColor> ground;
 };
 // Called by a picture view as the check draws it.
 void noteDrawnTexts(const QWidget* view, const QList<DrawnText>& texts);

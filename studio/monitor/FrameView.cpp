@@ -6,8 +6,6 @@
 #include "engine/frames/FrameStore.h"
 #include "engine/frames/SourceIds.h"
 #include "platform/gfx/LookCheck.h"
-#include "engine/model/StudioScene.h"
-#include "engine/text/SceneTexts.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -147,6 +145,7 @@ void FrameView::refresh() {
   if (shown_) {
     shown_.reset();
     shownSerial_ = 0;
+    shownTexts_.reset();
     converted_ = QImage();
     scaled_ = QImage();
     gfx::notePictureReady(this, false);
@@ -165,6 +164,7 @@ void FrameView::showBuffer(PixelBufferRef buffer) {
   }
   converted_ = std::move(converted);
   shownSerial_ = buffer->serial();
+  shownTexts_ = keptPictureTexts(shownSerial_);
   shown_ = std::move(buffer);
   gfx::notePictureReady(this, true);
   update();
@@ -194,15 +194,15 @@ void FrameView::paintEvent(QPaintEvent* event) {
 
 QList<gfx::DrawnText> FrameView::drawnTexts() const {
   QList<gfx::DrawnText> out;
-  if (!shown_ || !pictureTexts_ || width() <= 0 || height() <= 0) return out;
+  if (!shown_ || !shownTexts_ || width() <= 0 || height() <= 0) return out;
   const double w = shown_->width(), h = shown_->height();
   const QRectF crop = fillSource(shown_->width(), shown_->height(), size());
   const double scale = width() / crop.width();
-  for (const PictureText& t : pictureTexts_()) {
-    const QRectF inPicture(t.frame.x() * w, t.frame.y() * h, t.frame.width() * w, t.frame.height() * h);
+  for (const PictureText& t : *shownTexts_) {
+    const QRectF inPicture(t.box.x() * w, t.box.y() * h, t.box.width() * w, t.box.height() * h);
     const QRectF box((inPicture.x() - crop.x()) * scale, (inPicture.y() - crop.y()) * scale, inPicture.width() * scale,
                      inPicture.height() * scale);
-    out.push_back({t.text, box, t.color, t.size * h * scale, t.bold});
+    out.push_back({t.text, box, t.color, t.size * h * scale, t.bold, t.ground});
   }
   return out;
 }
@@ -291,14 +291,6 @@ void FrameView::refreshAll() {
   for (FrameView* view : views) {
     if (registered().contains(view)) view->refresh();
   }
-}
-
-QList<FrameView::PictureText> pictureTexts(const std::optional<StudioScene>& scene) {
-  QList<FrameView::PictureText> out;
-  if (!scene) return out;
-  for (const SceneText& t : sceneTexts(*scene))
-    out.push_back({t.text, QRectF(t.frame.x, t.frame.y, t.frame.w, t.frame.h), t.color, t.size, t.bold});
-  return out;
 }
 
 }  // namespace pellavo

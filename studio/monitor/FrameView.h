@@ -14,13 +14,12 @@
 // that does not change costs nothing to show again.
 
 #include "platform/gfx/LookCheck.h"
+#include "platform/picture/PictureTexts.h"
 #include "platform/picture/PixelBuffer.h"
 
-#include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QImage>
-#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +32,6 @@ class QTimer;
 namespace pellavo {
 
 class FrameStore;
-struct StudioScene;
 
 class FrameView : public QWidget {
   Q_OBJECT
@@ -58,19 +56,6 @@ class FrameView : public QWidget {
   void refresh();
   // Whether a picture is shown (false: black).
   bool showsPicture() const { return static_cast<bool>(shown_); }
-
-  // A text the engine draws into the picture (a title, a name tag): where,
-  // in fractions of the picture (origin top left), and its letters' size as
-  // a fraction of the picture's height. The look check measures them where
-  // the view shows them.
-  struct PictureText {
-    QString text;
-    QRectF frame;
-    QColor color;
-    double size = 0;
-    bool bold = false;
-  };
-  void setPictureTexts(std::function<QList<PictureText>()> texts) { pictureTexts_ = std::move(texts); }
 
   // The frame engine calls this after every tick, from its own thread. Any
   // number of calls while one pass is queued lead to that one pass, which
@@ -99,7 +84,8 @@ class FrameView : public QWidget {
   // The places of the view where the shown picture is more than black, 0 to 1
   // across and down (the look check asks).
   QList<QPointF> litPlaces() const;
-  // pictureTexts_ where the view shows them.
+  // The texts drawn into the shown picture, where the view shows them (the
+  // look check asks).
   QList<gfx::DrawnText> drawnTexts() const;
 
   FrameStore& store_;
@@ -119,10 +105,8 @@ class FrameView : public QWidget {
   // The shown picture at the view's size in device pixels, for serial scaledSerial_.
   QImage scaled_;
   uint64_t scaledSerial_ = 0;
-  std::function<QList<PictureText>()> pictureTexts_;
+  // The texts drawn into the shown picture, in a look-check run only.
+  PictureTextsRef shownTexts_;
 };
-
-// The texts of `scene`'s text layers as FrameView::PictureText; none without a scene.
-QList<FrameView::PictureText> pictureTexts(const std::optional<StudioScene>& scene);
 
 }  // namespace pellavo

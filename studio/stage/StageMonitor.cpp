@@ -54,7 +54,6 @@ StageMonitor::StageMonitor(Switcher& sw, QWidget* parent, FrameStore* store)
   view_ = new FrameView(this, store);
   view_->setSourceID(sourceid::program);
   view_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  view_->setPictureTexts([this] { return pictureTexts(sw_.sceneList().sceneWithID(sw_.program().programSceneID())); });
   // It covers its (rounded) area: a new picture repaints it alone, not the shadows beneath.
   view_->setAttribute(Qt::WA_OpaquePaintEvent);
   if (parent) {

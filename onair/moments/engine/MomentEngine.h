@@ -13,6 +13,7 @@
 #include "kits/moments/Moment.h"
 #include "kits/shader/KitTextAtlas.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureTexts.h"
 #include "engine/model/values/KitMore.h"
 
 #include <QPointF>
@@ -161,5 +162,8 @@ class Engine {
 // The caption of a moment as a premultiplied picture no wider than `maxWidth`
 // pixels, at pixel scale `scale`; cached by text, style and size.
 Picture stampImage(const QString& text, const std::optional<StampStyle>& style, double scale, double maxWidth);
+// The caption's words for the look check, as stampImage draws them at
+// `scale`: colour, size and outline; the box is the placed picture's.
+PictureText stampLetters(const QString& text, const std::optional<StampStyle>& style, double scale);
 
 }  // namespace pellavo::MomentEngine

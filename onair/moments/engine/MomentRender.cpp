@@ -313,6 +313,15 @@ Picture Engine::renderPose(const PoseInput& input, const Picture& incoming, int 
                                              .then(AffineTransform::translation(W / 2, y * H)));
       if (pose.stampAlpha < 0.999) placed = placed.multipliedAlpha(pose.stampAlpha);
       picture = placed.compositedOver(picture).cropped(full);
+      if (pictureTextsKept()) {
+        PictureText run = stampLetters(*input.stamp, style, s);
+        const RectF at = placed.extent().intersected(full);
+        run.box = QRectF(at.minX(), at.minY(), at.width(), at.height());
+        run.size *= pose.stampScale;
+        run.color.setAlphaF(float(run.color.alphaF() * std::min(pose.stampAlpha, 1.0)));
+        if (run.ground) run.ground->setAlphaF(float(run.ground->alphaF() * std::min(pose.stampAlpha, 1.0)));
+        notePictureText(std::move(run));
+      }
     }
   }
   return picture.cropped(full);

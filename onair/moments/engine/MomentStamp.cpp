@@ -46,6 +46,24 @@ QString styleKey(const std::optional<StampStyle>& style) {
 
 QColor qcolor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
 
+double stampSize(const std::optional<StampStyle>& style, double s) {
+  return 118 * s * (style && style->scale ? std::clamp(*style->scale, 0.4, 2.0) : 1.0);
+}
+QString stampWords(const QString& text, const std::optional<StampStyle>& style) {
+  return style && style->uppercase == false ? text : appLocale().toUpper(text);
+}
+QColor stampFill(const std::optional<StampStyle>& style) {
+  return style && style->color ? qcolor(*style->color) : QColor(Qt::white);
+}
+QColor stampOutline(const std::optional<StampStyle>& style) {
+  return style && style->outline ? qcolor(*style->outline) : QColor(Qt::black);
+}
+// In hundredths of the letters' size.
+double stampOutlineWidth(const std::optional<StampStyle>& style) {
+  if (style && style->outlineWidth) return *style->outlineWidth >= 0 ? std::min(*style->outlineWidth, 1.0) * 18 : 0;
+  return 9;
+}
+
 std::mutex cacheLock;
 std::map<QString, Picture>& cache() {
   static std::map<QString, Picture> images;
@@ -62,7 +80,7 @@ Picture stampImage(const QString& text, const std::optional<StampStyle>& style, 
     const auto it = cache().find(key);
     if (it != cache().end()) return it->second;
   }
-  const double size = 118 * s * (style && style->scale ? std::clamp(*style->scale, 0.4, 2.0) : 1.0);
+  const double size = stampSize(style, s);
   QFont font;
   if (style && style->font) {
     font = QFont(*style->font);
@@ -77,11 +95,10 @@ Picture stampImage(const QString& text, const std::optional<StampStyle>& style, 
   }
   font.setPixelSize(std::max(1, int(std::lround(size))));
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.01 * size);
-  const QString shown = style && style->uppercase == false ? text : appLocale().toUpper(text);
-  const QColor fill = style && style->color ? qcolor(*style->color) : QColor(Qt::white);
-  const QColor outline = style && style->outline ? qcolor(*style->outline) : QColor(Qt::black);
-  double w = 9;
-  if (style && style->outlineWidth) w = *style->outlineWidth >= 0 ? std::min(*style->outlineWidth, 1.0) * 18 : 0;
+  const QString shown = stampWords(text, style);
+  const QColor fill = stampFill(style);
+  const QColor outline = stampOutline(style);
+  const double w = stampOutlineWidth(style);
   const bool shadow = !(style && style->shadow == false);
 
   const QFontMetricsF metrics(font);
@@ -154,6 +171,16 @@ Picture stampImage(const QString& text, const std::optional<StampStyle>& style, 
   if (cache().size() > 12) cache().clear();
   cache()[key] = picture;
   return picture;
+}
+
+PictureText stampLetters(const QString& text, const std::optional<StampStyle>& style, double s) {
+  PictureText run;
+  run.text = stampWords(text, style).simplified();
+  run.color = stampFill(style);
+  run.size = stampSize(style, s);
+  run.bold = !style || !style->weight || *style->weight >= TextStyle::Weight::bold;
+  if (stampOutlineWidth(style) > 0) run.ground = stampOutline(style);
+  return run;
 }
 
 }  // namespace pellavo::MomentEngine

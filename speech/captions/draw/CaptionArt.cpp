@@ -1,6 +1,7 @@
 #include "speech/captions/draw/CaptionArt.h"
 
 #include "engine/text/FontLibrary.h"
+#include "platform/picture/PictureTexts.h"
 #include "support/Localized.h"
 
 #include <QFontMetricsF>
@@ -127,11 +128,19 @@ MadeRef make(const QString& original, const CaptionBox& box, bool highlight, Rol
   const double gap = (isBox ? 0.12 : 0.02) * fs;
   const double layoutWidth = std::max(3 * fs, width - 2 * hpad);
 
-  const QColor textColor = role == Role::speech ? (style.color ? rgba(*style.color) : QColor::fromRgbF(1, 1, 1, 0.97f))
+  QColor textColor = role == Role::speech ? (style.color ? rgba(*style.color) : QColor::fromRgbF(1, 1, 1, 0.97f))
                                                 : (style.nameColor ? rgba(*style.nameColor) : translationColor());
   const QColor plate = style.fill ? rgba(*style.fill) : QColor::fromRgbF(0.035f, 0.038f, 0.05f, 1);
   const QColor outline = style.border ? rgba(*style.border)
                                       : QColor::fromRgbF(0, 0, 0, box.look == CaptionBox::Look::clean ? 0.55f : 0.92f);
+
+  // The look check's planted fault: the words a fifth of the way from what they lie on.
+  if (pictureFaultPlanted(u"caption"_s)) {
+    const QColor under = isBox ? plate : outline;
+    textColor = QColor::fromRgbF(under.redF() * 0.8f + textColor.redF() * 0.2f,
+                                 under.greenF() * 0.8f + textColor.greenF() * 0.2f,
+                                 under.blueF() * 0.8f + textColor.blueF() * 0.2f, textColor.alphaF());
+  }
 
   QTextLayout layout(text, font);
   QTextOption option;
@@ -226,8 +235,18 @@ MadeRef make(const QString& original, const CaptionBox& box, bool highlight, Rol
     }
     p.setPen(textColor);
     line.draw(&p, origin);
+    if (pictureTextsKept())
+      made->lines.push_back({text.mid(line.textStart(), line.textLength()).trimmed(),
+                             QRectF(x, size.height() - top - cell - M, lineWidth, cell)});
   }
   p.end();
+  if (pictureTextsKept()) {
+    made->ink = textColor;
+    const bool outlined = !isBox && (style.borderWidth ? *style.borderWidth > 0 : true);
+    if (outlined) made->ground = outline;
+    made->pixelSize = fs;
+    made->bold = weight >= TextStyle::Weight::bold;
+  }
   made->pixels = image;
   made->image = Picture::fromImage(image).translated(-M, -M);
   return made;

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -29,6 +30,18 @@ struct Made {
   int rows = 0;                       // drawn lines
   std::vector<qsizetype> lineStarts;  // UTF-16 offset of every line's first character
   double margin = 0;
+  // For the look check, in a look-check run only: each drawn line's words
+  // and box (in `image`'s coordinates), their colour and size, and the
+  // outline right under them when the look draws one.
+  struct Line {
+    QString text;
+    QRectF box;
+  };
+  std::vector<Line> lines;
+  QColor ink;
+  std::optional<QColor> ground;
+  double pixelSize = 0;
+  bool bold = false;
 };
 using MadeRef = std::shared_ptr<const Made>;
 

@@ -1,5 +1,7 @@
 #include "speech/captions/draw/CaptionLayerDrawing.h"
 
+#include "platform/picture/PictureTexts.h"
+
 #include "speech/captions/CaptionFeed.h"
 #include "support/Localized.h"
 
@@ -323,6 +325,13 @@ std::optional<CaptionLayerDrawing::Row> CaptionLayerDrawing::drawRow(const QStri
   }
   if (fading)
     picture = picture.multipliedAlpha(easeOut((now - st.born - 0.08) / 0.32));
+  // The look check reads each line where it lies.
+  for (const CaptionArt::Made::Line& line : art.lines) {
+    const RectF at = RectF(x0 + line.box.x(), st.y + line.box.y(), line.box.width(), line.box.height()).intersected(clip);
+    if (at.isEmpty()) continue;
+    notePictureText({line.text, QRectF(at.minX(), at.minY(), at.width(), at.height()), art.ink, art.pixelSize, art.bold,
+                     art.ground});
+  }
   return Row{picture.cropped(clip), clip, top, st.y};
 }
 

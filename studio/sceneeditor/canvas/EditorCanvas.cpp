@@ -67,7 +67,6 @@ EditorCanvas::EditorCanvas(Switcher& sw, const DataSources& data, Binding scene,
   frame_->setObjectName(QStringLiteral("editorPicture"));
   frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
   frame_->setKeepsLast(false);
-  frame_->setPictureTexts([this] { return pictureTexts(tall() ? std::optional<StudioScene>() : this->scene()); });
   overlay_ = new CanvasOverlay(this);
   placeholderTimer_.setInterval(int(kPlaceholderPeriod * 1000));
   connect(&placeholderTimer_, &QTimer::timeout, this, &EditorCanvas::checkPlaceholders);

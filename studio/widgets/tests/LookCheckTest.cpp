@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -67,12 +68,22 @@ class Words : public QWidget {
 // Words of about 3.5:1 on the window: enough for large text only.
 QColor middling(Appearance a) { return a == Appearance::dark ? QColor(0x78, 0x78, 0x78) : QColor(0x86, 0x86, 0x86); }
 
+// A title the engine drew into a picture: its colour, whether a dark band
+// lies under it, and the colour of an outline round its letters if any.
+struct Title {
+  explicit Title(QColor c, bool onBand = true, std::optional<QColor> around = std::nullopt)
+      : colour(c), band(onBand), outline(around) {}
+  QColor colour;
+  bool band;
+  std::optional<QColor> outline;
+};
+
 // A picture view given a picture: it shows it, or (the fault) draws black.
 // With `title`, the picture holds a title the engine drew into it, in pixels
 // only, as the view tells the check.
 class Picture : public QWidget {
  public:
-  Picture(bool shows, QWidget* parent, std::optional<QColor> title = std::nullopt)
+  Picture(bool shows, QWidget* parent, std::optional<Title> title = std::nullopt)
       : QWidget(parent), shows_(shows), title_(title) {
     gfx::markPictureView(this);
     setMinimumSize(160, 90);
@@ -94,24 +105,30 @@ class Picture : public QWidget {
       p.fillRect(rect(), sky);
       return;
     }
-    // A lower third: a dark band with the title on it.
+    // A lower third: the title on a dark band, or straight on the picture's
+    // bright lower part, its letters outlined or not.
     QImage frame(size() * 2, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(2);
     QPainter engine(&frame);
-    engine.fillRect(rect(), sky);
+    engine.setRenderHint(QPainter::Antialiasing);
+    engine.fillRect(rect(), title_->band ? QBrush(sky) : QBrush(QColor(0xd0, 0xa0, 0x60)));
     const QRectF band(8, height() - 40, width() - 16, 32);
-    engine.fillRect(band, QColor(0x18, 0x18, 0x20));
-    engine.setPen(*title_);
-    engine.setFont(gfx::uiFont(16, gfx::UiWeight::semibold));
-    engine.drawText(band.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Ayşe Yılmaz"));
+    if (title_->band) engine.fillRect(band, QColor(0x18, 0x18, 0x20));
+    const QString words = QStringLiteral("Ayşe Yılmaz");
+    const QFont font = gfx::uiFont(16, gfx::UiWeight::semibold);
+    QPainterPath letters;
+    letters.addText(band.left() + 8, band.center().y() + 6, font, words);
+    if (title_->outline) engine.strokePath(letters, QPen(*title_->outline, 3));
+    engine.fillPath(letters, title_->colour);
     engine.end();
-    if (gfx::lookCheckDrawing()) gfx::noteDrawnTexts(this, {{QStringLiteral("Ayşe Yılmaz"), band, *title_, 16, false}});
+    if (gfx::lookCheckDrawing())
+      gfx::noteDrawnTexts(this, {{words, band, title_->colour, 16, false, title_->outline}});
     p.drawImage(QPointF(0, 0), frame);
   }
 
  private:
   bool shows_;
-  std::optional<QColor> title_;
+  std::optional<Title> title_;
 };
 
 QStyle* fusion() {
@@ -255,9 +272,17 @@ TEST_P(LookCheckTest, NamesEachFaultAndNothingElse) {
       {"a picture view drawn black", [](QWidget& w, Appearance) { new Picture(false, &w); }, "black · picture"},
       // Text the engine drew is pixels of the picture: the view says where.
       {"a name tag the engine drew that reads on its band",
-       [](QWidget& w, Appearance) { new Picture(true, &w, QColor(0xf4, 0xf4, 0xf8)); }, ""},
+       [](QWidget& w, Appearance) { new Picture(true, &w, Title(QColor(0xf4, 0xf4, 0xf8))); }, ""},
       {"a name tag the engine drew faintly on its band",
-       [](QWidget& w, Appearance) { new Picture(true, &w, QColor(0x40, 0x40, 0x50)); }, "contrast · "},
+       [](QWidget& w, Appearance) { new Picture(true, &w, Title(QColor(0x40, 0x40, 0x50))); }, "contrast · "},
+      // A caption without its band on a bright picture: only an outline round the letters carries it.
+      {"white words straight on a bright picture",
+       [](QWidget& w, Appearance) { new Picture(true, &w, Title(Qt::white, false)); }, "contrast · "},
+      {"white words outlined in black on a bright picture",
+       [](QWidget& w, Appearance) { new Picture(true, &w, Title(Qt::white, false, QColor(0, 0, 0, 235))); }, ""},
+      {"white words in a faint outline on a bright picture",
+       [](QWidget& w, Appearance) { new Picture(true, &w, Title(Qt::white, false, QColor(0, 0, 0, 40))); },
+       "contrast · "},
       {"a studio text shortened by the view",
        [](QWidget& w, Appearance a) {
          const QString full = localized("Özel Görsel");

@@ -2,6 +2,7 @@
 
 #include "kits/shader/KitShader.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <QImage>
 
@@ -12,6 +13,9 @@
 
 namespace pellavo::MomentEngine {
 namespace {
+
+// Texts are noted only in a look-check run, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
 
 struct Fixture {
   std::map<QString, Moment> moments;
@@ -381,6 +385,55 @@ TEST(MomentStamp, ImagesFollowTheStyle) {
   EXPECT_LT(stampImage("abc", small, 1, 1700).extent().height(), 0.6 * base);
   EXPECT_LE(stampImage("a very long caption that wraps over lines", std::nullopt, 1, 400).extent().width(),
             400 + 2 * 0.3 * 118 + 1);
+}
+
+// A moment's caption is told to the look check where its letters show on
+// the picture, with its outline as what lies under them.
+TEST(MomentStamp, NotedWhereItsLettersShow) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  constexpr int W = 640, H = 360;
+  Fixture f;
+  struct Case {
+    const char* name;
+    double scale;
+    std::optional<double> outlineWidth;
+  };
+  for (const Case& c : {Case{"at its size, outlined", 1, std::nullopt}, Case{"grown, without an outline", 1.6, 0.0}}) {
+    SCOPED_TRACE(c.name);
+    Engine::PoseInput input;
+    input.pose.stampAlpha = 1;
+    input.pose.stampScale = c.scale;
+    input.stamp = QStringLiteral("Gol");
+    Moment m;
+    m.stampStyle = StampStyle{};
+    m.stampStyle->outlineWidth = c.outlineWidth;
+    input.moment = &m;
+    PictureTextsRef texts;
+    Picture out;
+    {
+      const PictureTextScope scope;
+      out = f.engine.renderPose(input, solid(0.5, 0.5, 0.5, W, H), W, H);
+      texts = scope.finish(W, H);
+    }
+    ASSERT_TRUE(texts);
+    ASSERT_EQ(texts->size(), 1u);
+    const PictureText& noted = texts->front();
+    EXPECT_EQ(noted.text, QStringLiteral("GOL"));
+    EXPECT_EQ(noted.ground.has_value(), !c.outlineWidth);
+    EXPECT_NEAR(noted.size * H, 118.0 * H / 1080 * c.scale, 0.5);
+    const QImage img = draw(out, W, H);
+    const QRectF box(noted.box.x() * W - 1, noted.box.y() * H - 1, noted.box.width() * W + 2, noted.box.height() * H + 2);
+    int white = 0, outside = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const QRgb px = img.pixel(x, y);
+        if (qRed(px) < 240 || qGreen(px) < 240) continue;
+        ++white;
+        if (!box.contains(QPointF(x + 0.5, y + 0.5))) ++outside;
+      }
+    EXPECT_GT(white, 200);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 }  // namespace

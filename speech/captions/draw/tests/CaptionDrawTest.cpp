@@ -1,5 +1,6 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PictureTexts.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/draw/CaptionArt.h"
 #include "speech/captions/draw/CaptionLayerDrawing.h"
@@ -7,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pellavo {
 namespace {
+
+// Texts are noted only in a look-check run, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
 
 const QString kFive =
     u"bir iki üç dört beş altı yedi sekiz dokuz on on bir on iki on üç on dört on beş on altı on yedi on sekiz on dokuz yirmi "
@@ -286,6 +292,53 @@ TEST_F(CaptionLayerTest, DemoOnlyWithPlaceholders) {
   feed.update(u"gerçek söz"_s, true, false);
   ASSERT_TRUE(at(1002, keep, true));
   EXPECT_EQ(drawing.states()[row("|o").replace(u"false"_s, u"true"_s)].text, u"Gerçek söz"_s);
+}
+
+// Each drawn line is told to the look check where its letters are, with
+// what lies right under them: the band is in the picture itself, an
+// outline is said.
+TEST_F(CaptionLayerTest, EachLineIsNotedWhereItsLettersShow) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  feed.update(kFive, true, false);
+  struct Case {
+    const char* name;
+    CaptionBox::Look look;
+    bool outlined;
+  };
+  for (const Case& c : {Case{"on its band", CaptionBox::Look::box, false},
+                        Case{"outlined, without a band", CaptionBox::Look::clean, true}}) {
+    SCOPED_TRACE(c.name);
+    CaptionBox b = box;
+    b.look = c.look;
+    b.hold = 0;
+    std::optional<Picture> p;
+    PictureTextsRef texts;
+    {
+      const PictureTextScope scope;
+      p = at(1003, b);
+      texts = scope.finish(rect.width(), rect.height());
+    }
+    ASSERT_TRUE(p && texts);
+    ASSERT_EQ(texts->size(), size_t(b.lines)) << "the row's drawn lines";
+    const QImage img = PictureRenderer(WorkingSpace::srgb, 1).renderImage(*p, rect).convertToFormat(QImage::Format_ARGB32);
+    QString words;
+    for (const PictureText& line : *texts) {
+      words += (words.isEmpty() ? u""_s : u" "_s) + line.text;
+      EXPECT_EQ(line.ground.has_value(), c.outlined);
+      EXPECT_NEAR(line.size * rect.height(), box.size, 0.01);
+      // White letters inside the line's box, in the picture's top-left pixels.
+      const QRect at(int(line.box.x() * img.width()), int(line.box.y() * img.height()),
+                     int(line.box.width() * img.width()), int(line.box.height() * img.height()));
+      int white = 0;
+      for (int y = at.top(); y <= at.bottom(); ++y)
+        for (int x = at.left(); x <= at.right(); ++x) {
+          const QColor px = QColor::fromRgba(img.pixel(std::clamp(x, 0, img.width() - 1), std::clamp(y, 0, img.height() - 1)));
+          white += px.alpha() > 240 && px.lightness() > 230;
+        }
+      EXPECT_GT(white, 50) << line.text.toStdString();
+    }
+    EXPECT_TRUE(kFive.endsWith(words.toLower())) << words.toStdString() << ": the last lines' words, in order";
+  }
 }
 
 }  // namespace

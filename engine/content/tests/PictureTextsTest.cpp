@@ -1,0 +1,102 @@
+// The words a scene's text layers put into its picture are noted for the
+// look check where they show: the box a view is told must hold the letters,
+// in the picture's own top-left fractions, whatever turns or fades the
+// layer, and also when a still scene is drawn from the renderer's store.
+
+#include "engine/content/tests/ContentTestSupport.h"
+#include "platform/picture/PictureTexts.h"
+
+#include <gtest/gtest.h>
+
+namespace pellavo {
+namespace {
+
+using namespace contenttest;
+using rendertest::Pixels;
+
+// Texts are noted only in a look-check run, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+TEST(PictureTexts, EachTextLayerIsNotedWhereItsLettersShow) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  struct Case {
+    const char* name;
+    NRect frame;
+    bool uppercase = false;
+    double opacity = 1;
+    std::optional<double> rotation;
+    QString shown;
+  };
+  const QString name = QStringLiteral("Ayşe Yılmaz");
+  const Case cases[] = {
+      {"at the top left", {0.05, 0.05, 0.4, 0.2}, false, 1, std::nullopt, name},
+      {"at the bottom right", {0.55, 0.75, 0.4, 0.2}, false, 1, std::nullopt, name},
+      {"upper-cased by its style", {0.3, 0.4, 0.4, 0.2}, true, 1, std::nullopt, QStringLiteral("AYŞE YILMAZ")},
+      {"at half opacity", {0.05, 0.6, 0.4, 0.2}, false, 0.5, std::nullopt, name},
+      {"turned a quarter round", {0.3, 0.3, 0.4, 0.2}, false, 1, 90.0, name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto data = std::make_shared<TableData>();
+    SceneRenderer r(servicesWith(data));
+    TextStyle style;
+    style.size = 48;
+    style.shadow = false;
+    style.color = {1, 1, 1, 1};
+    style.uppercase = c.uppercase;
+    Layer text = Layer::make(QStringLiteral("ad"), LayerKind::Text{name, style}, c.frame);
+    text.opacity = c.opacity;
+    text.rotation = c.rotation;
+    const StudioScene scene = rendertest::sceneOf({text}, rendertest::colorBackground({0, 0, 0, 1}));
+    // The third frame of a still scene comes from the renderer's stored piece: its words are noted all the same.
+    Picture frame;
+    PictureTextsRef texts;
+    for (int i = 0; i < 3; ++i) {
+      const PictureTextScope scope;
+      frame = r.render(scene, false, kWidth, kHeight, i / 30.0);
+      texts = scope.finish(kWidth, kHeight);
+      ASSERT_TRUE(texts) << "frame " << i;
+    }
+    EXPECT_GT(r.pieceHits, 0) << "the still scene was drawn from its piece";
+    ASSERT_EQ(texts->size(), 1u);
+    const PictureText& noted = texts->front();
+    EXPECT_EQ(noted.text, c.shown);
+    EXPECT_NEAR(noted.color.alphaF(), c.opacity, 0.01);
+    EXPECT_NEAR(noted.size, 48.0 / 1080, 1e-6) << "the style's size on the 1080-line canvas";
+    // Every lit pixel lies in the box (a pixel of slack for the letters' soft edges), and some do.
+    const QRectF box(noted.box.x() * kWidth - 1, noted.box.y() * kHeight - 1, noted.box.width() * kWidth + 2,
+                     noted.box.height() * kHeight + 2);
+    const Pixels px(frame, kWidth, kHeight);
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (px.atTop(x, y)[0] < 0.2f) continue;
+        ++lit;
+        if (!box.contains(QPointF(x + 0.5, y + 0.5))) ++outside;
+      }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(outside, 0) << "box " << noted.box.x() << "," << noted.box.y() << " " << noted.box.width() << "×"
+                          << noted.box.height();
+  }
+}
+
+TEST(PictureTexts, NothingIsNotedOutsideAScopeOrForAHiddenLayer) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  auto data = std::make_shared<TableData>();
+  SceneRenderer r(servicesWith(data));
+  TextStyle style;
+  style.color = {1, 1, 1, 1};
+  Layer text = Layer::make(QStringLiteral("ad"), LayerKind::Text{QStringLiteral("Merhaba"), style}, {0.1, 0.1, 0.5, 0.3});
+  // Drawn with no scope open: nothing collects, nothing is left behind for the next.
+  (void)r.render(rendertest::sceneOf({text}), false, kWidth, kHeight, 0);
+  text.visible = false;
+  const PictureTextScope scope;
+  (void)r.render(rendertest::sceneOf({text}), false, kWidth, kHeight, 1);
+  EXPECT_FALSE(scope.finish(kWidth, kHeight));
+}
+
+}  // namespace
+}  // namespace pellavo

@@ -1,0 +1,100 @@
+#include "platform/picture/PictureTexts.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace pellavo {
+
+namespace {
+
+thread_local PictureTextScope* tOpen = nullptr;
+
+// The pictures drawn last with texts in them: a view takes a buffer's runs
+// when it is handed the buffer, soon after it was drawn.
+constexpr size_t kKeptPictures = 256;
+std::mutex gKeptLock;
+std::deque<std::pair<uint64_t, PictureTextsRef>> gKept;
+
+}  // namespace
+
+bool pictureTextsKept() {
+  static const bool kept = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
+  return kept;
+}
+
+bool pictureFaultPlanted(const QString& what) {
+  if (!pictureTextsKept()) return false;
+  static const QStringList planted =
+      qEnvironmentVariable("PELLAVO_LOOK_PLANT").split(QLatin1Char(','), Qt::SkipEmptyParts);
+  return planted.contains(what);
+}
+
+PictureTextScope::PictureTextScope() : outer_(tOpen) {
+  if (pictureTextsKept()) tOpen = this;
+}
+
+PictureTextScope::~PictureTextScope() {
+  if (tOpen == this) tOpen = outer_;
+}
+
+PictureTextsRef PictureTextScope::finish(double width, double height) const {
+  if (runs_.empty() || !(width > 0) || !(height > 0)) return nullptr;
+  auto out = std::make_shared<std::vector<PictureText>>();
+  out->reserve(runs_.size());
+  for (PictureText run : runs_) {
+    const QRectF b = run.box;
+    run.box = QRectF(b.x() / width, (height - b.y() - b.height()) / height, b.width() / width, b.height() / height);
+    run.size /= height;
+    out->push_back(std::move(run));
+  }
+  return out;
+}
+
+void notePictureText(PictureText text) {
+  if (tOpen && !text.text.trimmed().isEmpty() && text.box.width() > 0 && text.box.height() > 0)
+    tOpen->runs_.push_back(std::move(text));
+}
+
+size_t pictureTextsNoted() { return tOpen ? tOpen->runs_.size() : 0; }
+
+void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>& move, double opacity) {
+  if (!tOpen) return;
+  for (size_t i = mark; i < tOpen->runs_.size(); ++i) {
+    PictureText& run = tOpen->runs_[i];
+    if (move) {
+      const RectF moved = move(RectF(run.box.x(), run.box.y(), run.box.width(), run.box.height()));
+      run.box = QRectF(moved.minX(), moved.minY(), moved.width(), moved.height());
+    }
+    run.color.setAlphaF(float(run.color.alphaF() * opacity));
+    if (run.ground) run.ground->setAlphaF(float(run.ground->alphaF() * opacity));
+  }
+}
+
+PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over) {
+  if (!under) return over;
+  if (!over) return under;
+  auto both = std::make_shared<std::vector<PictureText>>(*under);
+  both->insert(both->end(), over->begin(), over->end());
+  return both;
+}
+
+void keepPictureTexts(uint64_t serial, PictureTextsRef texts) {
+  if (!pictureTextsKept() || !texts) return;
+  const std::lock_guard lock(gKeptLock);
+  gKept.emplace_back(serial, std::move(texts));
+  while (gKept.size() > kKeptPictures) gKept.pop_front();
+}
+
+PictureTextsRef keptPictureTexts(uint64_t serial) {
+  if (!pictureTextsKept()) return nullptr;
+  const std::lock_guard lock(gKeptLock);
+  for (auto it = gKept.rbegin(); it != gKept.rend(); ++it)
+    if (it->first == serial) return it->second;
+  return nullptr;
+}
+
+}  // namespace pellavo

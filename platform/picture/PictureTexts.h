@@ -1,0 +1,82 @@
+#pragma once
+// The texts the studio draws into its own pictures (titles, name tags,
+// clocks, captions), kept for the look check of the views that show those
+// pictures. Kept only in a look-check run (PELLAVO_LOOK_CHECK=1): otherwise
+// every call below returns at once, and a drawing place asks
+// pictureTextsKept() before it works anything out.
+//
+// A renderer opens a PictureTextScope on its thread around one picture; the
+// places that draw text into it note each run there, in the picture's pixels
+// (origin at the bottom left, as Picture has them). The picture's owner
+// keeps the runs under the buffer it was drawn into; a view showing that
+// buffer reads them back, in fractions of the picture, top left first.
+
+#include "platform/picture/Geometry.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pellavo {
+
+struct PictureText {
+  QString text;
+  // While noted: pixels of the picture, y up. Kept: fractions, y down.
+  QRectF box;
+  QColor color;        // the letters' colour with the opacity they are drawn at
+  double size = 0;     // the letters' size: pixels while noted, a fraction of the height kept
+  bool bold = false;
+  // A colour the drawing lays right under the letters, over the picture
+  // (an outline around them): the check reads it over what lies beneath.
+  std::optional<QColor> ground;
+};
+using PictureTextsRef = std::shared_ptr<const std::vector<PictureText>>;
+
+bool pictureTextsKept();
+
+// Collects the runs noted on this thread while it lives; scopes nest, the
+// innermost collects.
+class PictureTextScope {
+ public:
+  PictureTextScope();
+  ~PictureTextScope();
+  PictureTextScope(const PictureTextScope&) = delete;
+  PictureTextScope& operator=(const PictureTextScope&) = delete;
+  // The runs noted so far, boxes made fractions of a `width` × `height`
+  // picture; none when nothing was noted.
+  PictureTextsRef finish(double width, double height) const;
+
+ private:
+  std::vector<PictureText> runs_;
+  PictureTextScope* outer_ = nullptr;
+  friend void notePictureText(PictureText);
+  friend size_t pictureTextsNoted();
+  friend void movePictureTextsSince(size_t, const std::function<RectF(const RectF&)>&, double);
+};
+
+// Notes a run into this thread's open scope, if any.
+void notePictureText(PictureText text);
+// How many runs the open scope holds (0 without one).
+size_t pictureTextsNoted();
+// The runs noted since `mark` moved (a layer's motion) and faded by `opacity`.
+void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>& move, double opacity);
+
+// Whether the look check planted `what` (PELLAVO_LOOK_PLANT, comma-separated)
+// for a drawing place to play itself, in a look-check run only: "caption"
+// draws a caption's words faintly on what they lie on.
+bool pictureFaultPlanted(const QString& what);
+
+// The runs of `under` then those of `over`; either may be none.
+PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);
+
+// The runs of the picture in buffer `serial`; `texts` may be none.
+void keepPictureTexts(uint64_t serial, PictureTextsRef texts);
+PictureTextsRef keptPictureTexts(uint64_t serial);
+
+}  // namespace pellavo

@@ -1,11 +1,14 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
+#include "platform/DrawingTicks.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/EditDistance.h"
 #include "support/LogLine.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +36,18 @@ constexpr int kLeastContext = 512;
 constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told from
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
+
+// Under the idle policy a thread of the drawing, the encoders or the sound
+// that wakes takes the core from the decoding at once; a niced thread keeps
+// it to the end of its slice, and on a machine short of cores the frame slot
+// passes meanwhile. The niceness stays for a system that refuses the policy.
+void lowerDecodingThread() {
+  pthread_setname_np(pthread_self(), "whisper-live");
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+  sched_param none{};
+  none.sched_priority = 0;
+  (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+}
 
 class WhisperSession final : public SpeechRecognizer::Session {
  public:
@@ -103,7 +118,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   void run() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+    lowerDecodingThread();
     auto model = recognizer_.loaded(folder_);
     if (!model) {
       std::lock_guard guard(lock_);
@@ -305,6 +320,11 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
     const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
+    // While the drawing misses frame slots, a decoding that comes up during
+    // its tick waits for the tick's end. Decoding on the feed measures what
+    // the decoding itself costs, and waits for nothing.
+    if (!recognizer_.config().decodeOnFeed)
+      (recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared()).yield();
     auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
     r.language = detected_;

@@ -204,7 +204,10 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     }
   }
   proc.terminate();
-  if (!proc.waitForFinished(10000)) proc.kill();
+  if (!proc.waitForFinished(20000)) {
+    proc.kill();
+    proc.waitForFinished(5000);
+  }
   if (failed) {
     out.seek(0);
     std::fprintf(stderr, "recording_bench: the studio's log ends with:\n%s\n", out.readAll().right(3000).constData());

@@ -19,8 +19,10 @@
 #include <ctime>
 #include <condition_variable>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace pellavo {
 
@@ -37,16 +39,30 @@ constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told f
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
-// Under the idle policy a thread of the drawing, the encoders or the sound
-// that wakes takes the core from the decoding at once; a niced thread keeps
-// it to the end of its slice, and on a machine short of cores the frame slot
-// passes meanwhile. The niceness stays for a system that refuses the policy.
 void lowerDecodingThread() {
   pthread_setname_np(pthread_self(), "whisper-live");
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
-  sched_param none{};
-  none.sched_priority = 0;
-  (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+}
+
+// While the drawing misses frame slots, a decoding runs on a thread of the
+// idle policy, which a thread of the drawing, the encoders or the sound
+// that wakes takes the core from at once; a niced thread keeps it to the end
+// of its slice, and on a machine short of cores the frame slot passes
+// meanwhile. A thread of its own, since a thread cannot leave the idle
+// policy again; where the policy is refused, it stays niced.
+template <class F>
+auto onIdleThread(F&& work) {
+  std::optional<std::invoke_result_t<F>> out;
+  std::thread idle([&] {
+    pthread_setname_np(pthread_self(), "whisper-idle");
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+    sched_param none{};
+    none.sched_priority = 0;
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    out.emplace(work());
+  });
+  idle.join();
+  return std::move(*out);
 }
 
 class WhisperSession final : public SpeechRecognizer::Session {
@@ -321,11 +337,14 @@ class WhisperSession final : public SpeechRecognizer::Session {
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
     const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
     // While the drawing misses frame slots, a decoding that comes up during
-    // its tick waits for the tick's end. Decoding on the feed measures what
-    // the decoding itself costs, and waits for nothing.
-    if (!recognizer_.config().decodeOnFeed)
-      (recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared()).yield();
-    auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    // its tick waits for the tick's end, and gives way to it throughout.
+    // Decoding on the feed measures what the decoding itself costs, and
+    // waits for nothing.
+    DrawingTicks& drawing = recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared();
+    const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed();
+    if (yielding) drawing.yield();
+    const auto transcribe = [&] { return recognizer_.config().engine->transcribe(*model_, sound, options, {}); };
+    auto words = yielding ? onIdleThread(transcribe) : transcribe();
     if (!words) return words.failure();
     r.language = detected_;
     const double offset = double(windowStart_) / kRate;

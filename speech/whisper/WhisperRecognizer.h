@@ -1,8 +1,8 @@
 #pragma once
 // Whisper as a live recogniser: a session keeps the sound of the utterance
 // being spoken, re-decodes it about once a second on a thread of its own (at
-// the idle policy, below the drawing, the encoders and the sound, waiting for
-// the drawing's tick while the drawing misses frame slots, so that on air the
+// a lower priority than the drawing, and while the drawing misses frame
+// slots at the idle policy after waiting for its tick, so that on air the
 // captions come later rather than frames never; with a short encoder context that fits
 // the few seconds it holds) and reports the text as a volatile result. Words
 // two decodings agree on, once enough sound followed them, settle before the

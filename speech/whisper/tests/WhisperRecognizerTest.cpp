@@ -299,10 +299,10 @@ class WatchedEngine final : public StubEngine {
 
 // On air the drawing comes first: while it missed a frame slot in the last
 // five seconds, a decoding that comes up during a tick waits for the tick's
-// end; otherwise it goes ahead at once. The clock stands still, so a
-// decoding that waited can only have gone on once the tick ended. Either way
-// it runs under the idle policy, which a woken thread of the drawing or the
-// encoders takes the core from at once.
+// end and runs under the idle policy, which a woken thread of the drawing or
+// the encoders takes the core from at once; otherwise it goes ahead at once,
+// niced only. The clock stands still, so a decoding that waited can only
+// have gone on once the tick ended.
 TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
   QTemporaryDir dir;
   const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
@@ -358,7 +358,7 @@ TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
       tickOpen = false;
       ticks.ended(0);
     }
-    EXPECT_EQ(engine->policy.load(), SCHED_IDLE);
+    EXPECT_EQ(engine->policy.load(), c.waits ? SCHED_IDLE : SCHED_OTHER);
     (*session).reset();
   }
 }

@@ -114,6 +114,32 @@ inline long statusKiB(qint64 pid, const char* key) {
   return -1;
 }
 
+// Resident KiB of a process by what its mappings hold: a file by its name,
+// "[anon]" for anonymous memory (the heap's large blocks, thread stacks),
+// "[heap]" for the main heap; largest first.
+inline std::vector<std::pair<std::string, long>> residentByMapping(qint64 pid) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::map<std::string, long> by;
+  std::string line, holder = "[anon]";
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      by[holder] += std::atol(line.c_str() + 4);
+      continue;
+    }
+    // A mapping's header: "start-end perms offset dev inode [path]".
+    const auto dash = line.find('-');
+    if (dash == std::string::npos || dash == 0 || line.find(':') < dash) continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, dev, inode, path;
+    fields >> range >> perms >> offset >> dev >> inode;
+    std::getline(fields >> std::ws, path);
+    holder = path.empty() ? "[anon]" : path.substr(path.rfind('/') + 1);
+  }
+  std::vector<std::pair<std::string, long>> out(by.begin(), by.end());
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return out;
+}
+
 // Makes a file with ffmpeg; false when it could not.
 inline bool runFfmpeg(const QStringList& arguments) {
   QProcess ffmpeg;

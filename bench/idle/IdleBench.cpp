@@ -27,11 +27,13 @@
 // Each set runs at each frame rate, interleaved round by round; each line
 // gives the ratio to the 2 % target and to the empty scene of the same round
 // and rate, and the editor's and the evening's also a fresh start's main
-// thread and memory with their scene, from the same round and rate.
+// thread and memory with their scene, from the same round and rate. With
+// --mappings each line is followed by the resident memory's largest holders
+// at the end, by mapping (a file by its name, anonymous memory, the heap).
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
 //              [--scenes empty,still,camera,first-start,editor,captioned,evening,desktop-still,desktop-built]
-//              [--fps 30,60] [--rounds N]
+//              [--fps 30,60] [--rounds N] [--mappings]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
@@ -122,10 +124,13 @@ struct Measured {
   long editorOpenKiB = -1;
   // The busy threads' shares (% of one core), busiest first: the desktop sets'.
   std::vector<std::pair<std::string, double>> threads_;
+  // The resident memory's largest holders at the end (KiB), with --mappings.
+  std::vector<std::pair<std::string, long>> holders;
 };
 
 // One studio from start to end; the figures, or an exit code when it failed.
-std::variant<Measured, int> measure(const QString& studio, const Run& run, double seconds, double settle, bool xvfb) {
+std::variant<Measured, int> measure(const QString& studio, const Run& run, double seconds, double settle, bool xvfb,
+                                    bool mappings) {
   QTemporaryDir home;
   if (!home.isValid()) {
     std::fprintf(stderr, "idle_bench: no private folder\n");
@@ -313,6 +318,7 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
   m.rssKiB = statusKiB(pid, "VmRSS:");
   m.threads = statusKiB(pid, "Threads:");
+  if (mappings) m.holders = residentByMapping(pid);
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
   endScreen();
@@ -327,7 +333,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   double seconds = 30, settle = 15;
   int rounds = 1;
-  bool xvfb = false;
+  bool xvfb = false, mappings = false;
   const QStringList known{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
                           QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("captioned"),
                           QStringLiteral("evening"), QStringLiteral("desktop-still"), QStringLiteral("desktop-built")};
@@ -346,6 +352,7 @@ int main(int argc, char** argv) {
       for (const QString& r : listArgument(argv[++i])) rates.push_back(r.toInt() == 60 ? 60 : 30);
     }
     if (a == "--xvfb") xvfb = true;
+    if (a == "--mappings") mappings = true;
     if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
   }
   for (const QString& set : sets) {
@@ -367,7 +374,7 @@ int main(int argc, char** argv) {
     std::map<int, Measured> still, captioned;  // and its still and captioned scenes: a fresh start's
     for (const QString& set : sets) {
       for (int fps : rates) {
-        const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
+        const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb, mappings);
         if (const int* code = std::get_if<int>(&result)) {
           failed = *code;
           continue;
@@ -400,6 +407,12 @@ int main(int argc, char** argv) {
           for (const auto& [name, share] : m.threads_) std::printf(" %s %.1f %%", name.c_str(), share);
         }
         std::printf(" · load %.2f\n", loadAverage());
+        if (!m.holders.empty()) {
+          std::printf("  resident by mapping:");
+          for (size_t i = 0; i < m.holders.size() && i < 8; ++i)
+            std::printf(" %s %.0f MB", m.holders[i].first.c_str(), m.holders[i].second / 1024.0);
+          std::printf("\n");
+        }
         std::fflush(stdout);
       }
     }

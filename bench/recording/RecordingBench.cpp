@@ -11,6 +11,7 @@
 //
 //   recording_bench [--seconds N] [--settle N] [--rounds N] [--captions on,off]
 //                   [--model OWNER/NAME] [--model-folder PATH] [--studio PATH]
+//                   [--keep-log FILE]   (the studio's log of the last run, copied)
 //
 // The model is the test cache's (scripts/fetch-test-model.sh), openai/whisper-base
 // unless --model names another. Pin the whole run with taskset (the studio
@@ -32,7 +33,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -59,6 +62,7 @@ struct Setup {
   QString modelFolder;
   double seconds = 60;
   double settle = 15;
+  QString keepLog;  // where the studio's log is copied at the end, if anywhere
 };
 
 // Frames and duration of the first video stream of `path`.
@@ -150,11 +154,18 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
   const qint64 pid = proc.processId();
   QFile out(log);
   QByteArray said;
-  // Reads the log on until `line` is in it, or `seconds` pass; what was said after `line` stays in `said`.
+  // Every thread's CPU as last seen: the take's own threads end with it,
+  // before the reading after it.
+  std::map<long, ThreadTime> seen;
+  const auto look = [&] {
+    for (auto& [tid, t] : threadSeconds(pid)) seen[tid] = t;
+  };
+  // Reads the log on until `line` is in it, or `seconds` pass, looking at the threads every second.
   const auto waitFor = [&](const QByteArray& line, int seconds) {
     for (int waited = 0; waited < 10 * seconds && proc.state() == QProcess::Running; ++waited) {
       if (out.isOpen() || out.open(QIODevice::ReadOnly)) said.append(out.readAll());
       if (said.contains(line)) return true;
+      if (waited % 10 == 9) look();
       proc.waitForFinished(100);
     }
     return false;
@@ -168,14 +179,27 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     failed = 1;
   } else {
     before = threadSeconds(pid);
+    seen = before;
     cpu0 = cpuSeconds(pid);
     const qsizetype startedAt = said.indexOf("[ölçüm] kayıt başladı");
     if (!waitFor("[ölçüm] kayıt durdu", int(setup.seconds) + 30)) {
       std::fprintf(stderr, "recording_bench: the take did not stop\n");
       failed = 1;
     } else {
-      m.threads = threadShares(before, threadSeconds(pid), setup.seconds);
+      look();
       m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / setup.seconds;
+      // By name: the take's encoders and writers are several threads of one name each.
+      std::map<std::string, double> byName;
+      double counted = 0;
+      for (const auto& [name, share] : threadShares(before, seen, setup.seconds, 0)) {
+        byName[name] += share;
+        counted += share;
+      }
+      for (const auto& [name, share] : byName)
+        if (share >= 0.3) m.threads.emplace_back(name, share);
+      // Threads that began and ended between two looks (a decoding's own thread) leave only the total.
+      if (m.cpuPercent - counted >= 0.3) m.threads.emplace_back("(ended unseen)", m.cpuPercent - counted);
+      std::sort(m.threads.begin(), m.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
       m.loadAtEnd = loadAverage();
       const qsizetype stoppedAt = said.indexOf("[ölçüm] kayıt durdu");
       const QString take = QString::fromUtf8(said.mid(startedAt, stoppedAt - startedAt));
@@ -208,6 +232,10 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     proc.kill();
     proc.waitForFinished(5000);
   }
+  if (!setup.keepLog.isEmpty()) {
+    QFile::remove(setup.keepLog);
+    QFile::copy(log, setup.keepLog);
+  }
   if (failed) {
     out.seek(0);
     std::fprintf(stderr, "recording_bench: the studio's log ends with:\n%s\n", out.readAll().right(3000).constData());
@@ -236,6 +264,7 @@ int main(int argc, char** argv) {
     if (a == "--model" && i + 1 < argc) setup.model = QString::fromLocal8Bit(argv[++i]);
     if (a == "--model-folder" && i + 1 < argc) setup.modelFolder = QString::fromLocal8Bit(argv[++i]);
     if (a == "--studio" && i + 1 < argc) setup.studio = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--keep-log" && i + 1 < argc) setup.keepLog = QString::fromLocal8Bit(argv[++i]);
   }
   if (setup.modelFolder.isEmpty()) {
     const QByteArray cache = qgetenv("PELLAVO_TEST_MODELS");

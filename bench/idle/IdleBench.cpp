@@ -29,7 +29,8 @@
 // and rate, and the editor's and the evening's also a fresh start's main
 // thread and memory with their scene, from the same round and rate. With
 // --mappings each line is followed by the resident memory's largest holders
-// at the end, by mapping (a file by its name, anonymous memory, the heap).
+// at the end, by mapping (a file by its name, anonymous memory, the heap),
+// and its threads by name.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
 //              [--scenes empty,still,camera,first-start,editor,captioned,evening,desktop-still,desktop-built]
@@ -126,6 +127,7 @@ struct Measured {
   std::vector<std::pair<std::string, double>> threads_;
   // The resident memory's largest holders at the end (KiB), with --mappings.
   std::vector<std::pair<std::string, long>> holders;
+  std::map<std::string, int> threadNames;  // how many threads of each name at the end, with --mappings
 };
 
 // One studio from start to end; the figures, or an exit code when it failed.
@@ -318,7 +320,10 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
   m.rssKiB = statusKiB(pid, "VmRSS:");
   m.threads = statusKiB(pid, "Threads:");
-  if (mappings) m.holders = residentByMapping(pid);
+  if (mappings) {
+    m.holders = residentByMapping(pid);
+    for (const auto& [tid, t] : threadSeconds(pid)) m.threadNames[t.name] += 1;
+  }
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
   endScreen();
@@ -411,6 +416,8 @@ int main(int argc, char** argv) {
           std::printf("  resident by mapping:");
           for (size_t i = 0; i < m.holders.size() && i < 8; ++i)
             std::printf(" %s %.0f MB", m.holders[i].first.c_str(), m.holders[i].second / 1024.0);
+          std::printf("\n  threads by name:");
+          for (const auto& [name, count] : m.threadNames) std::printf(" %s×%d", name.c_str(), count);
           std::printf("\n");
         }
         std::fflush(stdout);

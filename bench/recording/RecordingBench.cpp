@@ -12,10 +12,12 @@
 //   recording_bench [--seconds N] [--settle N] [--rounds N] [--captions on,off]
 //                   [--model OWNER/NAME] [--model-folder PATH] [--studio PATH]
 //                   [--keep-log FILE]   (the studio's log of the last run, copied)
+//                   [--cores 6,7]       (every thread of the studio kept on these cores)
 //
 // The model is the test cache's (scripts/fetch-test-model.sh), openai/whisper-base
-// unless --model names another. Pin the whole run with taskset (the studio
-// inherits the affinity): taskset -c 6,7 recording_bench
+// unless --model names another. --cores keeps the studio on the cores given
+// (two cores: --cores 6,7), also where its affinity is widened again behind
+// taskset's back.
 
 #include "bench/BenchDesktop.h"
 #include "bench/BenchFigures.h"
@@ -32,6 +34,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,7 +67,25 @@ struct Setup {
   double seconds = 60;
   double settle = 15;
   QString keepLog;  // where the studio's log is copied at the end, if anywhere
+  std::vector<int> cores;  // the cores the studio is kept on; none: wherever it may run
 };
+
+// Keeps every thread of `pid` on `cores`. Something on a shared machine may
+// widen a process's affinity again (taskset alone then holds for a few
+// seconds); looked at every 100 ms, the studio strays for no longer.
+void keepOn(qint64 pid, const std::vector<int>& cores) {
+  if (cores.empty()) return;
+  cpu_set_t want;
+  CPU_ZERO(&want);
+  for (int c : cores) CPU_SET(c, &want);
+  const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& task : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    cpu_set_t now;
+    const pid_t tid = static_cast<pid_t>(task.toInt());
+    if (sched_getaffinity(tid, sizeof now, &now) == 0 && CPU_EQUAL(&now, &want)) continue;
+    (void)sched_setaffinity(tid, sizeof want, &want);
+  }
+}
 
 // Frames and duration of the first video stream of `path`.
 std::optional<std::pair<int64_t, double>> probe(const QString& path) {
@@ -165,6 +187,7 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     for (int waited = 0; waited < 10 * seconds && proc.state() == QProcess::Running; ++waited) {
       if (out.isOpen() || out.open(QIODevice::ReadOnly)) said.append(out.readAll());
       if (said.contains(line)) return true;
+      keepOn(pid, setup.cores);
       if (waited % 10 == 9) look();
       proc.waitForFinished(100);
     }
@@ -265,6 +288,8 @@ int main(int argc, char** argv) {
     if (a == "--model-folder" && i + 1 < argc) setup.modelFolder = QString::fromLocal8Bit(argv[++i]);
     if (a == "--studio" && i + 1 < argc) setup.studio = QString::fromLocal8Bit(argv[++i]);
     if (a == "--keep-log" && i + 1 < argc) setup.keepLog = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--cores" && i + 1 < argc)
+      for (const QString& c : listArgument(argv[++i])) setup.cores.push_back(c.toInt());
   }
   if (setup.modelFolder.isEmpty()) {
     const QByteArray cache = qgetenv("PELLAVO_TEST_MODELS");

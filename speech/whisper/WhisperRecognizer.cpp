@@ -22,7 +22,6 @@
 #include <optional>
 #include <set>
 #include <thread>
-#include <type_traits>
 
 namespace pellavo {
 
@@ -49,20 +48,34 @@ void lowerDecodingThread() {
 // that wakes takes the core from at once; a niced thread keeps it to the end
 // of its slice, and on a machine short of cores the frame slot passes
 // meanwhile. A thread of its own, since a thread cannot leave the idle
-// policy again; where the policy is refused, it stays niced.
-template <class F>
-auto onIdleThread(F&& work) {
-  std::optional<std::invoke_result_t<F>> out;
-  std::thread idle([&] {
+// policy again; where the policy is refused, it stays niced. On a machine
+// whose cores are all taken it may not run for long, so the session waiting
+// for it gives up when it is closed: the thread owns what it decodes, ends
+// on its own and drops its result.
+struct IdleDecoding {
+  std::mutex lock;
+  std::condition_variable done;
+  std::optional<Result<std::vector<WhisperWord>>> words;
+  bool abandoned = false;
+};
+
+std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> engine,
+                                                 std::shared_ptr<WhisperLoaded> model, std::vector<float> sound,
+                                                 WhisperOptions options) {
+  auto decoding = std::make_shared<IdleDecoding>();
+  std::thread([decoding, engine = std::move(engine), model = std::move(model), sound = std::move(sound),
+               options = std::move(options)] {
     pthread_setname_np(pthread_self(), "whisper-idle");
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
     sched_param none{};
     none.sched_priority = 0;
     (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
-    out.emplace(work());
-  });
-  idle.join();
-  return std::move(*out);
+    auto words = engine->transcribe(*model, sound, options, {});
+    std::lock_guard guard(decoding->lock);
+    decoding->words.emplace(std::move(words));
+    decoding->done.notify_all();
+  }).detach();
+  return decoding;
 }
 
 class WhisperSession final : public SpeechRecognizer::Session {
@@ -73,11 +86,18 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   ~WhisperSession() override {
+    std::shared_ptr<IdleDecoding> idle;
     {
       std::lock_guard guard(lock_);
       stop_ = true;
+      idle = idle_;
     }
     wake_.notify_all();
+    if (idle) {
+      std::lock_guard guard(idle->lock);
+      idle->abandoned = true;
+      idle->done.notify_all();
+    }
     if (worker_.joinable()) worker_.join();
   }
 
@@ -316,6 +336,27 @@ class WhisperSession final : public SpeechRecognizer::Session {
     return {};
   }
 
+  // The decoding on a thread of the idle policy, waited for until it ends
+  // or the session is closed.
+  Result<std::vector<WhisperWord>> decodeIdle(const std::vector<float>& sound, const WhisperOptions& options) {
+    std::shared_ptr<IdleDecoding> decoding = decodeOnIdleThread(recognizer_.config().engine, model_, sound, options);
+    bool stopping = false;
+    {
+      std::lock_guard guard(lock_);
+      idle_ = decoding;
+      stopping = stop_;
+    }
+    std::unique_lock wait(decoding->lock);
+    if (stopping) decoding->abandoned = true;
+    decoding->done.wait(wait, [&] { return decoding->words.has_value() || decoding->abandoned; });
+    Result<std::vector<WhisperWord>> words = decoding->words ? std::move(*decoding->words)
+                                                             : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
+    wait.unlock();
+    std::lock_guard guard(lock_);
+    idle_.reset();
+    return words;
+  }
+
   Result<RecognitionResult> decode(size_t count, bool final) {
     RecognitionResult r;
     r.final = final;
@@ -343,8 +384,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     DrawingTicks& drawing = recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared();
     const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed();
     if (yielding) drawing.yield();
-    const auto transcribe = [&] { return recognizer_.config().engine->transcribe(*model_, sound, options, {}); };
-    auto words = yielding ? onIdleThread(transcribe) : transcribe();
+    auto words = yielding ? decodeIdle(sound, options) : recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
     r.language = detected_;
     const double offset = double(windowStart_) / kRate;
@@ -501,6 +541,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::vector<RecognitionResult> results_;
   std::optional<QString> failed_;
   bool stop_ = false;
+  std::shared_ptr<IdleDecoding> idle_;  // the decoding under way on a thread of the idle policy
   bool finishing_ = false;
   bool finished_ = false;
   size_t fed_ = 0;         // samples the caller fed

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -361,6 +363,69 @@ TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
     EXPECT_EQ(engine->policy.load(), c.waits ? SCHED_IDLE : SCHED_OTHER);
     (*session).reset();
   }
+}
+
+// Holds every decoding until it is let go, as a thread of the idle policy
+// on a machine whose cores are all taken is held.
+class HeldEngine final : public StubEngine {
+ public:
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    std::unique_lock guard(lock_);
+    entered_ = true;
+    go_.wait(guard, [&] { return released_; });
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+  bool entered() {
+    std::lock_guard guard(lock_);
+    return entered_;
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    released_ = true;
+    go_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable go_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+// Closing captions while a decoding at the idle policy cannot get a core
+// returns at once; the decoding ends on its own later and its words go nowhere.
+TEST(WhisperRecognizerTest, ClosingTheSessionDoesNotWaitForAHeldIdleDecoding) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  FakeMediaClock clock;
+  DrawingTicks ticks;
+  auto engine = std::make_shared<HeldEngine>();
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.drawing = &ticks;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("en"));
+  ASSERT_TRUE(session);
+  const long owners = engine.use_count();  // the idle thread holds one more while it runs
+  ticks.began();
+  ticks.ended(1);
+  std::vector<float> sound;
+  say(sound, {20, 20, 20, 20}, 0);
+  std::vector<RecognitionResult> results;
+  ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+  ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
+  std::atomic<bool> closed{false};
+  std::thread closing([&] {
+    (*session).reset();
+    closed = true;
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return closed.load(); }));
+  engine->release();
+  closing.join();
+  EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));
 }
 
 }  // namespace

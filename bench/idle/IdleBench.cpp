@@ -27,18 +27,21 @@
 // Each set runs at each frame rate, interleaved round by round; each line
 // gives the ratio to the 2 % target and to the empty scene of the same round
 // and rate, and the editor's and the evening's also a fresh start's main
-// thread and memory with their scene, from the same round and rate.
+// thread and memory with their scene, from the same round and rate. With
+// --mappings each line is followed by the resident memory's largest holders
+// at the end, by mapping (a file by its name, anonymous memory, the heap),
+// and its threads by name.
 //
 //   idle_bench [--seconds N] [--settle N] [--studio PATH] [--xvfb]
 //              [--scenes empty,still,camera,first-start,editor,captioned,evening,desktop-still,desktop-built]
-//              [--fps 30,60] [--rounds N]
+//              [--fps 30,60] [--rounds N] [--mappings]
 //   idle_bench --write-scenes FILE     (only writes the still scene's file)
 //
 // The studio is build/bin/pellavo beside this program unless --studio names
 // another one (an older build, for a before/after pair). Pin the whole run
 // with taskset (the studio inherits the affinity): taskset -c 4,5 idle_bench
 
-#include "audio/devices/tests/PulseDaemon.h"
+#include "bench/BenchDesktop.h"
 #include "engine/frames/SourceIds.h"
 #include "engine/renderer/tools/FixtureSources.h"
 #include "engine/sceneedits/NewLayers.h"
@@ -68,62 +71,9 @@
 #include <vector>
 
 using namespace pellavo;
+using namespace pellavo::bench;
 
 namespace {
-
-// User plus system CPU seconds of a process (or, with `thread`, of one of its
-// threads: the process id names the main thread), from /proc.
-double cpuSeconds(qint64 pid, bool thread = false) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + (thread ? "/task/" + std::to_string(pid) : std::string()) +
-                     "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// CPU seconds of every thread of a process by thread id, with its name.
-struct ThreadTime {
-  std::string name;
-  double seconds = 0;
-};
-std::map<long, ThreadTime> threadSeconds(qint64 pid) {
-  std::map<long, ThreadTime> out;
-  const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
-  for (const QString& task : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    std::ifstream comm((folder + QLatin1Char('/') + task + QStringLiteral("/comm")).toStdString());
-    std::string name;
-    std::getline(comm, name);
-    std::ifstream stat((folder + QLatin1Char('/') + task + QStringLiteral("/stat")).toStdString());
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
-    }
-    out[task.toLong()] = ThreadTime{name, double(utime + stime) / double(sysconf(_SC_CLK_TCK))};
-  }
-  return out;
-}
-
-long statusKiB(qint64 pid, const char* key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
 
 // One still scene: a colour wash, panels, a title and a logo-like badge.
 StudioScene stillScene() {
@@ -147,38 +97,6 @@ StudioScene captionedScene() {
   return scene;
 }
 
-// The newcomer's scenes: the three a first start makes and one built of a
-// test pattern, a playing clip and a name tag; the first of the file is on air.
-std::vector<StudioScene> desktopScenes(const QString& clip, bool builtOnAir) {
-  std::vector<StudioScene> firstStart = defaultScenes();
-  StudioScene built = fixtureScene("built", {});
-  Layer pattern = newlayers::testPattern();
-  pattern.frame = NRect{0.05, 0.08, 0.42, 0.42};
-  built.layers.push_back(pattern);
-  Layer video = newlayers::picture(QStringLiteral("clip"), clip, QSize(1280, 720), 0.08);
-  video.frame = NRect{0.53, 0.08, 0.42, 0.42};
-  built.layers.push_back(video);
-  // Stacked as the editor's name tag, at sizes fitted beforehand (fitting needs fonts, a GUI application).
-  LayerKind::Text name, title;
-  name.text = QStringLiteral("Deniz Yılmaz");
-  name.style.size = 44;
-  title.text = QStringLiteral("Yayıncı");
-  title.style.size = 28;
-  const newlayers::NameTag tag =
-      newlayers::stackNameTag(Layer::make(QStringLiteral("name"), name, NRect{0.061, 0, 0.2, 0.05}),
-                              Layer::make(QStringLiteral("title"), title, NRect{0.061, 0, 0.12, 0.04}));
-  built.layers.insert(built.layers.end(), tag.layers.begin(), tag.layers.end());
-  built.groups.push_back(tag.group);
-  // The first-start order is camera, frame, guest; the still run puts the frame first.
-  std::vector<StudioScene> scenes;
-  if (builtOnAir) scenes.push_back(built);
-  scenes.push_back(firstStart[1]);
-  scenes.push_back(firstStart[0]);
-  scenes.push_back(firstStart[2]);
-  if (!builtOnAir) scenes.push_back(built);
-  return scenes;
-}
-
 StudioScene emptyScene() { return fixtureScene("empty", {}); }
 
 StudioScene cameraScene() {
@@ -189,22 +107,6 @@ StudioScene cameraScene() {
 }
 
 constexpr double kTargetPercent = 2;
-
-// The evening's talk: sentences of a show, with a tip and a story a find can take for a short.
-constexpr const char* kTalk =
-    "Welcome back everyone to the evening show. Tonight we are talking about the best way to cook rice at home. "
-    "The secret is simple: rinse the rice three times, then use a little less water than you think. This is the "
-    "most important tip of the whole show, so remember it. Now let me tell you a funny story about the first time I "
-    "burned the rice. The smoke alarm went off and my neighbour came running with a bucket of water. We laughed for "
-    "an hour. That is why you should never leave the kitchen while the pot is on the stove. Thank you for watching "
-    "and see you next week.";
-
-double loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double one = -1;
-  in >> one;
-  return one;
-}
 
 struct Run {
   QString scenes;
@@ -223,17 +125,14 @@ struct Measured {
   long editorOpenKiB = -1;
   // The busy threads' shares (% of one core), busiest first: the desktop sets'.
   std::vector<std::pair<std::string, double>> threads_;
+  // The resident memory's largest holders at the end (KiB), with --mappings.
+  std::vector<std::pair<std::string, long>> holders;
+  std::map<std::string, int> threadNames;  // how many threads of each name at the end, with --mappings
 };
 
-// Makes a file with ffmpeg; false when it could not.
-bool runFfmpeg(const QStringList& arguments) {
-  QProcess ffmpeg;
-  ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
-
 // One studio from start to end; the figures, or an exit code when it failed.
-std::variant<Measured, int> measure(const QString& studio, const Run& run, double seconds, double settle, bool xvfb) {
+std::variant<Measured, int> measure(const QString& studio, const Run& run, double seconds, double settle, bool xvfb,
+                                    bool mappings) {
   QTemporaryDir home;
   if (!home.isValid()) {
     std::fprintf(stderr, "idle_bench: no private folder\n");
@@ -242,54 +141,27 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const QString bench = home.filePath(QStringLiteral("bench"));
   QDir().mkpath(bench);
   const bool desktop = run.scenes.startsWith(QLatin1String("desktop-"));
-  std::unique_ptr<PulseDaemon> sound;
-  QProcess microphone;  // speech into the private server's "mic" sink, whose monitor is the default source
+  std::unique_ptr<DesktopMicrophone> microphone;
   if (desktop) {
     const QString clip = home.filePath(QStringLiteral("clip.mp4"));
     const QString speech = home.filePath(QStringLiteral("talk.wav"));
-    QProcess speak;
-    speak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en"), QStringLiteral("-s"),
-                                             QStringLiteral("150"), QStringLiteral("-w"), speech, QLatin1String(kTalk)});
-    if (!speak.waitForFinished(60000) || speak.exitCode() != 0 ||
-        !runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                    QStringLiteral("testsrc2=size=1280x720:rate=30"), QStringLiteral("-t"), QStringLiteral("20"),
-                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                    QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), clip})) {
+    if (!makeTalkAndClip(speech, clip)) {
       std::fprintf(stderr, "idle_bench: the desktop's speech or clip could not be made (espeak-ng, ffmpeg)\n");
       return 2;
     }
-    if (!saveScenes(desktopScenes(clip, run.scenes == QLatin1String("desktop-built")),
+    if (!saveScenes(desktopScenes(builtScene(clip), run.scenes == QLatin1String("desktop-built")),
                     bench + QStringLiteral("/scenes.json"))) {
       std::fprintf(stderr, "idle_bench: the scene file could not be written\n");
       return 2;
     }
     QString why;
-    sound = PulseDaemon::start(&why);
-    if (!sound || sound->loadModule(QStringLiteral("module-null-sink"),
-                                    QStringLiteral("sink_name=mic rate=48000 channels=1")) < 0 ||
-        !sound->run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic.monitor")})) {
-      std::fprintf(stderr, "idle_bench: no private sound server: %s\n", qPrintable(why));
-      return 2;
-    }
-    microphone.setProcessEnvironment(sound->clientEnvironment());
-    microphone.setStandardOutputFile(QProcess::nullDevice());
-    microphone.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-stream_loop"),
-                      QStringLiteral("-1"), QStringLiteral("-i"), speech, QStringLiteral("-f"), QStringLiteral("pulse"),
-                      QStringLiteral("-device"), QStringLiteral("mic"), QStringLiteral("speech")});
-    if (!microphone.waitForStarted(10000)) {
-      std::fprintf(stderr, "idle_bench: the microphone's speech did not start\n");
+    microphone = DesktopMicrophone::start(speech, &why);
+    if (!microphone) {
+      std::fprintf(stderr, "idle_bench: no private sound server with a microphone: %s\n", qPrintable(why));
       return 2;
     }
   }
-  auto endSound = [&] {
-    if (microphone.state() != QProcess::NotRunning) {
-      microphone.terminate();
-      if (!microphone.waitForFinished(5000)) microphone.kill();
-      microphone.waitForFinished(2000);
-    }
-    sound.reset();
-  };
+  auto endSound = [&] { microphone.reset(); };
   if (desktop) {
     // The scene file is written above, beside the sound server's start.
   } else if (run.scenes != QLatin1String("first-start")) {
@@ -442,19 +314,16 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
   const double screen0 = xvfb ? cpuSeconds(screen.processId()) : 0;
   const std::map<long, ThreadTime> threads0 = desktop ? threadSeconds(pid) : std::map<long, ThreadTime>{};
   QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-  if (desktop) {
-    for (const auto& [tid, now] : threadSeconds(pid)) {
-      const auto before = threads0.find(tid);
-      const double share = 100 * (now.seconds - (before == threads0.end() ? 0 : before->second.seconds)) / seconds;
-      if (share >= 0.3) m.threads_.emplace_back(now.name, share);
-    }
-    std::sort(m.threads_.begin(), m.threads_.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  }
+  if (desktop) m.threads_ = threadShares(threads0, threadSeconds(pid), seconds);
   m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / seconds;
   m.mainPercent = 100 * (cpuSeconds(pid, true) - main0) / seconds;
   m.screenPercent = xvfb ? 100 * (cpuSeconds(screen.processId()) - screen0) / seconds : 0;
   m.rssKiB = statusKiB(pid, "VmRSS:");
   m.threads = statusKiB(pid, "Threads:");
+  if (mappings) {
+    m.holders = residentByMapping(pid);
+    for (const auto& [tid, t] : threadSeconds(pid)) m.threadNames[t.name] += 1;
+  }
   proc.terminate();
   if (!proc.waitForFinished(10000)) proc.kill();
   endScreen();
@@ -469,7 +338,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   double seconds = 30, settle = 15;
   int rounds = 1;
-  bool xvfb = false;
+  bool xvfb = false, mappings = false;
   const QStringList known{QStringLiteral("empty"), QStringLiteral("still"), QStringLiteral("camera"),
                           QStringLiteral("first-start"), QStringLiteral("editor"), QStringLiteral("captioned"),
                           QStringLiteral("evening"), QStringLiteral("desktop-still"), QStringLiteral("desktop-built")};
@@ -488,6 +357,7 @@ int main(int argc, char** argv) {
       for (const QString& r : listArgument(argv[++i])) rates.push_back(r.toInt() == 60 ? 60 : 30);
     }
     if (a == "--xvfb") xvfb = true;
+    if (a == "--mappings") mappings = true;
     if (a == "--write-scenes" && i + 1 < argc) return saveScenes({stillScene()}, QString::fromLocal8Bit(argv[++i])) ? 0 : 1;
   }
   for (const QString& set : sets) {
@@ -509,7 +379,7 @@ int main(int argc, char** argv) {
     std::map<int, Measured> still, captioned;  // and its still and captioned scenes: a fresh start's
     for (const QString& set : sets) {
       for (int fps : rates) {
-        const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb);
+        const auto result = measure(studio, Run{set, fps}, seconds, settle, xvfb, mappings);
         if (const int* code = std::get_if<int>(&result)) {
           failed = *code;
           continue;
@@ -542,6 +412,14 @@ int main(int argc, char** argv) {
           for (const auto& [name, share] : m.threads_) std::printf(" %s %.1f %%", name.c_str(), share);
         }
         std::printf(" · load %.2f\n", loadAverage());
+        if (!m.holders.empty()) {
+          std::printf("  resident by mapping:");
+          for (size_t i = 0; i < m.holders.size() && i < 8; ++i)
+            std::printf(" %s %.0f MB", m.holders[i].first.c_str(), m.holders[i].second / 1024.0);
+          std::printf("\n  threads by name:");
+          for (const auto& [name, count] : m.threadNames) std::printf(" %s×%d", name.c_str(), count);
+          std::printf("\n");
+        }
         std::fflush(stdout);
       }
     }

@@ -10,6 +10,7 @@
 #include "speech/engine/SpeechRecognizer.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
+#include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -132,6 +133,8 @@ struct CaptionsRun {
     auto endText = std::make_shared<std::optional<QString>>();
     // The recogniser repeats its partial guess every chunk; only a changed one is a volatile result.
     auto lastGuess = std::make_shared<QString>();
+    // The recording bench reads how long after its last word was spoken each text came.
+    static const bool logDelays = uiSnapshotOptions().contains(u"captiondelays"_s);
     c.ring_.empty();
     c.sound_->restart(token);
     c.feederToken_ = token;
@@ -144,6 +147,8 @@ struct CaptionsRun {
               if (!r.language.isEmpty()) self->setHeardLanguage(r.language);
               if (!r.final && r.text == *lastGuess) continue;
               *lastGuess = r.final ? QString() : r.text;
+              if (logDelays && !r.words.empty())
+                logLine(u"[ölçüm] altyazı gecikmesi "_s + QString::number(d.fedSeconds - r.words.back().end, 'f', 3));
               const double from = r.words.empty() ? 0 : r.words.front().start;
               const double to = r.words.empty() ? d.fedSeconds : r.words.back().end;
               CaptionWordTimes times{token, {}};

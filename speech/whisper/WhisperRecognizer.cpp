@@ -1,11 +1,14 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
+#include "platform/DrawingTicks.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/EditDistance.h"
 #include "support/LogLine.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <ctime>
 #include <condition_variable>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -34,6 +38,46 @@ constexpr int kDetectFrom = 3 * kRate;  // voiced samples the language is told f
 // Decoding yields to the drawing and the sound: a niceness well below theirs.
 constexpr int kNiceness = 10;
 
+void lowerDecodingThread() {
+  pthread_setname_np(pthread_self(), "whisper-live");
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+}
+
+// While the drawing misses frame slots, a decoding runs on a thread of the
+// idle policy, which a thread of the drawing, the encoders or the sound
+// that wakes takes the core from at once; a niced thread keeps it to the end
+// of its slice, and on a machine short of cores the frame slot passes
+// meanwhile. A thread of its own, since a thread cannot leave the idle
+// policy again; where the policy is refused, it stays niced. On a machine
+// whose cores are all taken it may not run for long, so the session waiting
+// for it gives up when it is closed: the thread owns what it decodes, ends
+// on its own and drops its result.
+struct IdleDecoding {
+  std::mutex lock;
+  std::condition_variable done;
+  std::optional<Result<std::vector<WhisperWord>>> words;
+  bool abandoned = false;
+};
+
+std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> engine,
+                                                 std::shared_ptr<WhisperLoaded> model, std::vector<float> sound,
+                                                 WhisperOptions options) {
+  auto decoding = std::make_shared<IdleDecoding>();
+  std::thread([decoding, engine = std::move(engine), model = std::move(model), sound = std::move(sound),
+               options = std::move(options)] {
+    pthread_setname_np(pthread_self(), "whisper-idle");
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+    sched_param none{};
+    none.sched_priority = 0;
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    auto words = engine->transcribe(*model, sound, options, {});
+    std::lock_guard guard(decoding->lock);
+    decoding->words.emplace(std::move(words));
+    decoding->done.notify_all();
+  }).detach();
+  return decoding;
+}
+
 class WhisperSession final : public SpeechRecognizer::Session {
  public:
   WhisperSession(const WhisperRecognizer& recognizer, QString locale, QString folder)
@@ -42,11 +86,18 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   ~WhisperSession() override {
+    std::shared_ptr<IdleDecoding> idle;
     {
       std::lock_guard guard(lock_);
       stop_ = true;
+      idle = idle_;
     }
     wake_.notify_all();
+    if (idle) {
+      std::lock_guard guard(idle->lock);
+      idle->abandoned = true;
+      idle->done.notify_all();
+    }
     if (worker_.joinable()) worker_.join();
   }
 
@@ -103,7 +154,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   }
 
   void run() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
+    lowerDecodingThread();
     auto model = recognizer_.loaded(folder_);
     if (!model) {
       std::lock_guard guard(lock_);
@@ -285,6 +336,27 @@ class WhisperSession final : public SpeechRecognizer::Session {
     return {};
   }
 
+  // The decoding on a thread of the idle policy, waited for until it ends
+  // or the session is closed.
+  Result<std::vector<WhisperWord>> decodeIdle(const std::vector<float>& sound, const WhisperOptions& options) {
+    std::shared_ptr<IdleDecoding> decoding = decodeOnIdleThread(recognizer_.config().engine, model_, sound, options);
+    bool stopping = false;
+    {
+      std::lock_guard guard(lock_);
+      idle_ = decoding;
+      stopping = stop_;
+    }
+    std::unique_lock wait(decoding->lock);
+    if (stopping) decoding->abandoned = true;
+    decoding->done.wait(wait, [&] { return decoding->words.has_value() || decoding->abandoned; });
+    Result<std::vector<WhisperWord>> words = decoding->words ? std::move(*decoding->words)
+                                                             : Result<std::vector<WhisperWord>>(std::vector<WhisperWord>{});
+    wait.unlock();
+    std::lock_guard guard(lock_);
+    idle_.reset();
+    return words;
+  }
+
   Result<RecognitionResult> decode(size_t count, bool final) {
     RecognitionResult r;
     r.final = final;
@@ -305,7 +377,14 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
     const QString locale = detected_.isEmpty() ? locale_ : detected_;
     const WhisperOptions options = WhisperRecognizer::windowOptions(locale, seconds, recognizer_.config().threads);
-    auto words = recognizer_.config().engine->transcribe(*model_, sound, options, {});
+    // While the drawing misses frame slots, a decoding that comes up during
+    // its tick waits for the tick's end, and gives way to it throughout.
+    // Decoding on the feed measures what the decoding itself costs, and
+    // waits for nothing.
+    DrawingTicks& drawing = recognizer_.config().drawing ? *recognizer_.config().drawing : DrawingTicks::shared();
+    const bool yielding = !recognizer_.config().decodeOnFeed && drawing.armed();
+    if (yielding) drawing.yield();
+    auto words = yielding ? decodeIdle(sound, options) : recognizer_.config().engine->transcribe(*model_, sound, options, {});
     if (!words) return words.failure();
     r.language = detected_;
     const double offset = double(windowStart_) / kRate;
@@ -462,6 +541,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
   std::vector<RecognitionResult> results_;
   std::optional<QString> failed_;
   bool stop_ = false;
+  std::shared_ptr<IdleDecoding> idle_;  // the decoding under way on a thread of the idle policy
   bool finishing_ = false;
   bool finished_ = false;
   size_t fed_ = 0;         // samples the caller fed

@@ -1,7 +1,9 @@
 #pragma once
 // Whisper as a live recogniser: a session keeps the sound of the utterance
 // being spoken, re-decodes it about once a second on a thread of its own (at
-// a lower priority than the drawing, with a short encoder context that fits
+// a lower priority than the drawing, and while the drawing misses frame
+// slots at the idle policy after waiting for its tick, so that on air the
+// captions come later rather than frames never; with a short encoder context that fits
 // the few seconds it holds) and reports the text as a volatile result. Words
 // two decodings agree on, once enough sound followed them, settle before the
 // utterance ends, but their sound stays in the window: the words after them
@@ -21,6 +23,7 @@
 
 namespace pellavo {
 
+class DrawingTicks;
 struct WhisperLiveMeasure;
 
 class WhisperRecognizer final : public SpeechRecognizer {
@@ -43,6 +46,9 @@ class WhisperRecognizer final : public SpeechRecognizer {
     // sound cuts, whatever the decoding costs here, as a measurement of
     // the live path needs them.
     bool decodeOnFeed = false;
+    // The drawing a session's decoding gives way to while it misses frame
+    // slots; the studio's when none is given.
+    DrawingTicks* drawing = nullptr;
   };
 
   explicit WhisperRecognizer(Config config);

@@ -1,15 +1,23 @@
 // The live recogniser's windows: every word of the sound comes out in a
 // final result once and in order, however the decodings before a pause fall.
 
+#include "platform/DrawingTicks.h"
+#include "platform/MediaClock.h"
 #include "speech/whisper/WhisperHub.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
 #include "support/Localized.h"
 #include "speech/whisper/testing/TestModel.h"
+#include "test/support/WaitUntil.h"
 
 #include <QTemporaryDir>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -268,6 +276,156 @@ TEST(WhisperRecognizerTest, PiecesWrittenWithoutABlankStayInTheirWord) {
     ASSERT_TRUE((*session)->finish(results));
     EXPECT_EQ(finalWords(results), c.words) << finalWords(results).join(u' ').toStdString();
   }
+}
+
+// Counts its decodings and notes, for the last one, whether the drawing's
+// tick was still open and the scheduling policy of the thread it ran on.
+class WatchedEngine final : public StubEngine {
+ public:
+  explicit WatchedEngine(const std::atomic<bool>& tickOpen) : tickOpen_(tickOpen) {}
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    duringTick = tickOpen_.load();
+    policy = sched_getscheduler(0);
+    decodings += 1;
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+  std::atomic<bool> duringTick{false};
+  std::atomic<int> policy{-1};
+  std::atomic<int> decodings{0};
+
+ private:
+  const std::atomic<bool>& tickOpen_;
+};
+
+// On air the drawing comes first: while it missed a frame slot in the last
+// five seconds, a decoding that comes up during a tick waits for the tick's
+// end and runs under the idle policy, which a woken thread of the drawing or
+// the encoders takes the core from at once; otherwise it goes ahead at once,
+// niced only. The clock stands still, so a decoding that waited can only
+// have gone on once the tick ended.
+TEST(WhisperRecognizerTest, DecodingWaitsForTheTickWhileTheDrawingMissesSlots) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, int64_t>> history;  // (seconds before the speech, missed slots) of ended ticks
+    bool waits;
+  } cases[] = {
+      {"never missed", {}, false},
+      {"kept every slot", {{2, 0}, {0.1, 0}}, false},
+      {"missed just now", {{0.05, 1}}, true},
+      {"missed 6 s ago, kept since", {{6, 2}, {0.1, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMediaClock clock;
+    DrawingTicks ticks;
+    std::atomic<bool> tickOpen{false};
+    auto engine = std::make_shared<WatchedEngine>(tickOpen);
+    WhisperRecognizer::Config config;
+    config.engine = engine;
+    config.folder = [&]() -> std::optional<QString> { return model; };
+    config.drawing = &ticks;
+    const WhisperRecognizer recognizer(config);
+    auto session = recognizer.open(QStringLiteral("en"));
+    ASSERT_TRUE(session);
+    const double speechAt = clock.now() + 10;
+    for (const auto& [before, missed] : c.history) {
+      clock.set(speechAt - before);
+      ticks.began();
+      ticks.ended(missed);
+    }
+    clock.set(speechAt);
+    tickOpen = true;
+    ticks.began();
+    // More speech than one step: a decoding is due at once.
+    std::vector<float> sound;
+    say(sound, {20, 20, 20, 20}, 0);
+    std::vector<RecognitionResult> results;
+    ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+    if (c.waits) {
+      ASSERT_TRUE(test::waitUntil([&] { return ticks.yields().waitingNow == 1; }));
+      EXPECT_EQ(engine->decodings.load(), 0);
+      tickOpen = false;
+      ticks.ended(0);
+      ASSERT_TRUE(test::waitUntil([&] { return engine->decodings.load() > 0; }));
+      EXPECT_FALSE(engine->duringTick.load());
+      EXPECT_EQ(ticks.yields().jobs, 1);
+    } else {
+      ASSERT_TRUE(test::waitUntil([&] { return engine->decodings.load() > 0; }));
+      EXPECT_TRUE(engine->duringTick.load());
+      EXPECT_EQ(ticks.yields().jobs, 0);
+      tickOpen = false;
+      ticks.ended(0);
+    }
+    EXPECT_EQ(engine->policy.load(), c.waits ? SCHED_IDLE : SCHED_OTHER);
+    (*session).reset();
+  }
+}
+
+// Holds every decoding until it is let go, as a thread of the idle policy
+// on a machine whose cores are all taken is held.
+class HeldEngine final : public StubEngine {
+ public:
+  Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>&, const WhisperOptions&,
+                                              const std::function<void(double, const QString&)>&) override {
+    std::unique_lock guard(lock_);
+    entered_ = true;
+    go_.wait(guard, [&] { return released_; });
+    return std::vector<WhisperWord>{};
+  }
+  void setLog(std::function<void(const QString&)>) override {}
+  bool entered() {
+    std::lock_guard guard(lock_);
+    return entered_;
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    released_ = true;
+    go_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable go_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+// Closing captions while a decoding at the idle policy cannot get a core
+// returns at once; the decoding ends on its own later and its words go nowhere.
+TEST(WhisperRecognizerTest, ClosingTheSessionDoesNotWaitForAHeldIdleDecoding) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  FakeMediaClock clock;
+  DrawingTicks ticks;
+  auto engine = std::make_shared<HeldEngine>();
+  WhisperRecognizer::Config config;
+  config.engine = engine;
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.drawing = &ticks;
+  const WhisperRecognizer recognizer(config);
+  auto session = recognizer.open(QStringLiteral("en"));
+  ASSERT_TRUE(session);
+  const long owners = engine.use_count();  // the idle thread holds one more while it runs
+  ticks.began();
+  ticks.ended(1);
+  std::vector<float> sound;
+  say(sound, {20, 20, 20, 20}, 0);
+  std::vector<RecognitionResult> results;
+  ASSERT_TRUE((*session)->feed(sound.data(), sound.size(), results));
+  ASSERT_TRUE(test::waitUntil([&] { return engine->entered(); }));
+  std::atomic<bool> closed{false};
+  std::thread closing([&] {
+    (*session).reset();
+    closed = true;
+  });
+  EXPECT_TRUE(test::waitUntil([&] { return closed.load(); }));
+  engine->release();
+  closing.join();
+  EXPECT_TRUE(test::waitUntil([&] { return engine.use_count() == owners; }));
 }
 
 }  // namespace

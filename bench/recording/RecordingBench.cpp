@@ -1,0 +1,336 @@
+// What a recording holds on the newcomer's desktop: starts the studio in a
+// private home (offscreen) under a private sound server whose default source
+// plays speech as a live microphone does, with the first-start scenes and a
+// built scene on air (a test pattern, a playing clip, a name tag and, with
+// captions, a caption layer whose live captions run Whisper), records the
+// program at 1080p30 to MP4 for the given span, and prints the frames in the
+// file divided by its duration (read by ffprobe), the captions' p50 latency
+// (from the end of the last word a text holds to the moment the recogniser
+// handed it over), the studio's CPU and its busiest threads over the take,
+// and the load average.
+//
+//   recording_bench [--seconds N] [--settle N] [--rounds N] [--captions on,off]
+//                   [--model OWNER/NAME] [--model-folder PATH] [--studio PATH]
+//                   [--keep-log FILE]   (the studio's log of the last run, copied)
+//                   [--cores 6,7]       (every thread of the studio kept on these cores)
+//
+// The model is the test cache's (scripts/fetch-test-model.sh), openai/whisper-base
+// unless --model names another. --cores keeps the studio on the cores given
+// (two cores: --cores 6,7), also where its affinity is widened again behind
+// taskset's back.
+
+#include "bench/BenchDesktop.h"
+#include "bench/BenchFigures.h"
+#include "speech/captions/testing/CaptionSpeech.h"
+#include "support/Defaults.h"
+#include "support/SettingKey.h"
+#include "support/SettingsKeys.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+using namespace pellavo;
+using namespace pellavo::bench;
+
+namespace {
+
+struct Measured {
+  int64_t frames = -1;
+  double duration = -1;  // of the file's video stream, seconds
+  std::vector<double> delays;  // seconds, one per caption text
+  double cpuPercent = -1;
+  std::vector<std::pair<std::string, double>> threads;
+  QString perf;  // the engine's last timing report
+  double loadAtEnd = -1;
+};
+
+struct Setup {
+  QString studio;
+  QString model;
+  QString modelFolder;
+  double seconds = 60;
+  double settle = 15;
+  QString keepLog;  // where the studio's log is copied at the end, if anywhere
+  std::vector<int> cores;  // the cores the studio is kept on; none: wherever it may run
+};
+
+// Keeps every thread of `pid` on `cores`. Something on a shared machine may
+// widen a process's affinity again (taskset alone then holds for a few
+// seconds); looked at every 100 ms, the studio strays for no longer.
+void keepOn(qint64 pid, const std::vector<int>& cores) {
+  if (cores.empty()) return;
+  cpu_set_t want;
+  CPU_ZERO(&want);
+  for (int c : cores) CPU_SET(c, &want);
+  const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& task : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    cpu_set_t now;
+    const pid_t tid = static_cast<pid_t>(task.toInt());
+    if (sched_getaffinity(tid, sizeof now, &now) == 0 && CPU_EQUAL(&now, &want)) continue;
+    (void)sched_setaffinity(tid, sizeof want, &want);
+  }
+}
+
+// Frames and duration of the first video stream of `path`.
+std::optional<std::pair<int64_t, double>> probe(const QString& path) {
+  QProcess ffprobe;
+  ffprobe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                 QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=nb_read_packets,duration:format=duration"), QStringLiteral("-of"),
+                 QStringLiteral("default=noprint_wrappers=1"), path});
+  if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0) return std::nullopt;
+  int64_t frames = -1;
+  double stream = -1, format = -1;
+  for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+    bool ok = false;
+    if (line.startsWith("nb_read_packets=")) frames = line.mid(16).toLongLong(&ok);
+    // The stream's own duration, the format's when a fragmented file leaves it out.
+    if (line.startsWith("duration=")) {
+      const double d = line.mid(9).toDouble(&ok);
+      if (ok) (stream < 0 ? stream : format) = d;
+    }
+  }
+  const double duration = stream > 0 ? stream : format;
+  if (frames < 0 || duration <= 0) return std::nullopt;
+  return std::pair{frames, duration};
+}
+
+std::variant<Measured, int> measure(const Setup& setup, bool captions) {
+  QTemporaryDir home;
+  if (!home.isValid()) {
+    std::fprintf(stderr, "recording_bench: no private folder\n");
+    return 2;
+  }
+  const QString benchFolder = home.filePath(QStringLiteral("bench"));
+  QDir().mkpath(benchFolder);
+  const QString clip = home.filePath(QStringLiteral("clip.mp4"));
+  const QString talk = home.filePath(QStringLiteral("talk.wav"));
+  if (!makeTalkAndClip(talk, clip)) {
+    std::fprintf(stderr, "recording_bench: the speech or the clip could not be made (espeak-ng, ffmpeg)\n");
+    return 2;
+  }
+  StudioScene built = builtScene(clip);
+  if (captions)
+    built.layers.push_back(Layer::make(QStringLiteral("Altyazı"), LayerKind::Caption{}, {0.12, 0.74, 0.76, 0.22}));
+  if (!saveScenes(desktopScenes(built, true), benchFolder + QStringLiteral("/scenes.json"))) {
+    std::fprintf(stderr, "recording_bench: the scene file could not be written\n");
+    return 2;
+  }
+  {
+    // The captions hear English with the model of the test cache, ready as if downloaded here.
+    Defaults defaults(home.filePath(QStringLiteral("config/Pellavo/defaults.json")), {});
+    (void)writeSetting(defaults, keys::captions,
+                       QJsonObject{{QStringLiteral("enabled"), captions}, {QStringLiteral("language"), QStringLiteral("en_US")}});
+    test::markWhisperReady(setup.modelFolder, defaults, home.filePath(QStringLiteral("data/Pellavo/Whisper")),
+                           setup.model);
+  }
+  QString why;
+  const std::unique_ptr<DesktopMicrophone> microphone = DesktopMicrophone::start(talk, &why);
+  if (!microphone) {
+    std::fprintf(stderr, "recording_bench: no private sound server with a microphone: %s\n", qPrintable(why));
+    return 2;
+  }
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  env.insert(QStringLiteral("PELLAVO_BENCH"), benchFolder);
+  env.insert(QStringLiteral("PELLAVO_FPS"), QStringLiteral("30"));
+  env.insert(QStringLiteral("PELLAVO_PERF"), QStringLiteral("1"));
+  env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QString options = QStringLiteral("record=%1-%2").arg(setup.settle).arg(setup.settle + setup.seconds);
+  if (captions) options += QStringLiteral(";captions;captiondelays");
+  env.insert(QStringLiteral("PELLAVO_UIDO"), options);
+
+  QProcess proc;
+  proc.setProcessEnvironment(env);
+  const QString log = home.filePath(QStringLiteral("studio.log"));
+  proc.setStandardErrorFile(log);
+  proc.setStandardOutputFile(home.filePath(QStringLiteral("studio.out")));
+  proc.start(setup.studio, {});
+  if (!proc.waitForStarted(10000)) {
+    std::fprintf(stderr, "recording_bench: the studio did not start\n");
+    return 2;
+  }
+  const qint64 pid = proc.processId();
+  QFile out(log);
+  QByteArray said;
+  // Every thread's CPU as last seen: the take's own threads end with it,
+  // before the reading after it.
+  std::map<long, ThreadTime> seen;
+  const auto look = [&] {
+    for (auto& [tid, t] : threadSeconds(pid)) seen[tid] = t;
+  };
+  // Reads the log on until `line` is in it, or `seconds` pass, looking at the threads every second.
+  const auto waitFor = [&](const QByteArray& line, int seconds) {
+    for (int waited = 0; waited < 10 * seconds && proc.state() == QProcess::Running; ++waited) {
+      if (out.isOpen() || out.open(QIODevice::ReadOnly)) said.append(out.readAll());
+      if (said.contains(line)) return true;
+      keepOn(pid, setup.cores);
+      if (waited % 10 == 9) look();
+      proc.waitForFinished(100);
+    }
+    return false;
+  };
+  Measured m;
+  int failed = 0;
+  std::map<long, ThreadTime> before;
+  double cpu0 = 0;
+  if (!waitFor("[ölçüm] kayıt başladı", int(setup.settle) + 60)) {
+    std::fprintf(stderr, "recording_bench: the take did not start\n");
+    failed = 1;
+  } else {
+    before = threadSeconds(pid);
+    seen = before;
+    cpu0 = cpuSeconds(pid);
+    const qsizetype startedAt = said.indexOf("[ölçüm] kayıt başladı");
+    if (!waitFor("[ölçüm] kayıt durdu", int(setup.seconds) + 30)) {
+      std::fprintf(stderr, "recording_bench: the take did not stop\n");
+      failed = 1;
+    } else {
+      look();
+      m.cpuPercent = 100 * (cpuSeconds(pid) - cpu0) / setup.seconds;
+      // By name: the take's encoders and writers are several threads of one name each.
+      std::map<std::string, double> byName;
+      double counted = 0;
+      for (const auto& [name, share] : threadShares(before, seen, setup.seconds, 0)) {
+        byName[name] += share;
+        counted += share;
+      }
+      for (const auto& [name, share] : byName)
+        if (share >= 0.3) m.threads.emplace_back(name, share);
+      // Threads that began and ended between two looks (a decoding's own thread) leave only the total.
+      if (m.cpuPercent - counted >= 0.3) m.threads.emplace_back("(ended unseen)", m.cpuPercent - counted);
+      std::sort(m.threads.begin(), m.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+      m.loadAtEnd = loadAverage();
+      const qsizetype stoppedAt = said.indexOf("[ölçüm] kayıt durdu");
+      const QString take = QString::fromUtf8(said.mid(startedAt, stoppedAt - startedAt));
+      static const QRegularExpression delay(QStringLiteral("\\[ölçüm\\] altyazı gecikmesi (-?[0-9.]+)"));
+      for (auto it = delay.globalMatch(take); it.hasNext();) m.delays.push_back(it.next().captured(1).toDouble());
+      static const QRegularExpression perf(QStringLiteral("\\[perf\\][^\\n]*"));
+      for (auto it = perf.globalMatch(take); it.hasNext();) m.perf = it.next().captured(0);
+      if (!waitFor("[kayıt] kaydedildi: ", 60)) {
+        std::fprintf(stderr, "recording_bench: the take was not saved\n");
+        failed = 1;
+      }
+    }
+  }
+  if (!failed) {
+    static const QRegularExpression saved(QStringLiteral("\\[kayıt\\] kaydedildi: ([^\\n]+)"));
+    const QString name = saved.match(QString::fromUtf8(said)).captured(1).trimmed();
+    QString path;
+    for (QDirIterator it(home.path(), {name}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) path = it.next();
+    const auto figures = path.isEmpty() ? std::nullopt : probe(path);
+    if (!figures) {
+      std::fprintf(stderr, "recording_bench: the take %s could not be read by ffprobe\n", qPrintable(name));
+      failed = 1;
+    } else {
+      m.frames = figures->first;
+      m.duration = figures->second;
+    }
+  }
+  proc.terminate();
+  if (!proc.waitForFinished(20000)) {
+    proc.kill();
+    proc.waitForFinished(5000);
+  }
+  if (!setup.keepLog.isEmpty()) {
+    QFile::remove(setup.keepLog);
+    QFile::copy(log, setup.keepLog);
+  }
+  if (failed) {
+    out.seek(0);
+    std::fprintf(stderr, "recording_bench: the studio's log ends with:\n%s\n", out.readAll().right(3000).constData());
+    return failed;
+  }
+  return m;
+}
+
+QStringList listArgument(const char* text) { return QString::fromLocal8Bit(text).split(QLatin1Char(','), Qt::SkipEmptyParts); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Setup setup;
+  setup.studio = QCoreApplication::applicationDirPath() + QStringLiteral("/pellavo");
+  setup.model = QStringLiteral("openai/whisper-base");
+  int rounds = 1;
+  QStringList captionRuns{QStringLiteral("on")};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) setup.seconds = std::max(5.0, std::atof(argv[++i]));
+    if (a == "--settle" && i + 1 < argc) setup.settle = std::max(2.0, std::atof(argv[++i]));
+    if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    if (a == "--captions" && i + 1 < argc) captionRuns = listArgument(argv[++i]);
+    if (a == "--model" && i + 1 < argc) setup.model = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--model-folder" && i + 1 < argc) setup.modelFolder = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--studio" && i + 1 < argc) setup.studio = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--keep-log" && i + 1 < argc) setup.keepLog = QString::fromLocal8Bit(argv[++i]);
+    if (a == "--cores" && i + 1 < argc)
+      for (const QString& c : listArgument(argv[++i])) setup.cores.push_back(c.toInt());
+  }
+  if (setup.modelFolder.isEmpty()) {
+    const QByteArray cache = qgetenv("PELLAVO_TEST_MODELS");
+    setup.modelFolder = (cache.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache/pellavo/test-models")
+                                         : QString::fromLocal8Bit(cache)) +
+                        QLatin1Char('/') + setup.model;
+  }
+  if (!QFile::exists(setup.studio)) {
+    std::fprintf(stderr, "recording_bench: no studio at %s\n", qPrintable(setup.studio));
+    return 2;
+  }
+  if (captionRuns.contains(QStringLiteral("on")) && !QFile::exists(setup.modelFolder + QStringLiteral("/config.json"))) {
+    std::fprintf(stderr, "recording_bench: no model at %s (scripts/fetch-test-model.sh %s)\n",
+                 qPrintable(setup.modelFolder), qPrintable(setup.model));
+    return 2;
+  }
+  std::printf("recording_bench: %s, 1080p30 to MP4 for %.0f s after %.0f s settling, model %s, %d round(s), load "
+              "average %.2f\n",
+              qPrintable(setup.studio), setup.seconds, setup.settle, qPrintable(setup.model), rounds, loadAverage());
+  std::fflush(stdout);
+  int failed = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    for (const QString& run : captionRuns) {
+      const bool captions = run == QLatin1String("on");
+      const auto result = measure(setup, captions);
+      if (const int* code = std::get_if<int>(&result)) {
+        failed = *code;
+        continue;
+      }
+      const Measured& m = std::get<Measured>(result);
+      std::printf("round %d · captions %-3s: %lld frames in %.2f s = %.2f fps (target 29.5)", round,
+                  captions ? "on" : "off", static_cast<long long>(m.frames), m.duration, double(m.frames) / m.duration);
+      if (captions)
+        std::printf(" · caption latency p50 %.2f s, p90 %.2f s over %zu texts (target p50 2 s)", percentile(m.delays, 0.5),
+                    percentile(m.delays, 0.9), m.delays.size());
+      std::printf(" · studio CPU %.0f %% of one core · threads", m.cpuPercent);
+      for (const auto& [name, share] : m.threads) std::printf(" %s %.1f %%", name.c_str(), share);
+      std::printf(" · load %.2f\n", m.loadAtEnd);
+      if (!m.perf.isEmpty()) std::printf("  last engine report: %s\n", qPrintable(m.perf));
+      std::fflush(stdout);
+    }
+  }
+  return failed;
+}

@@ -129,7 +129,7 @@ QString ItemSettingsCard::limitedText(const KitSetting& setting, const QString& 
   return out;
 }
 
-QString ItemSettingsCard::numberText(double value) { return kitNumberText(std::round(value * 100) / 100); }
+QString ItemSettingsCard::numberText(double value) { return localizedNumber(value, 2); }
 
 ItemSettingsCard::ItemSettingsCard(ItemSettings& store, QString itemID, std::vector<KitSetting> settings,
                                    Options options, std::function<void()> changed, QWidget* parent)

@@ -527,7 +527,11 @@ TEST(ItemSettingsCard, StoredFormsAndShownValues) {
   EXPECT_EQ(ItemSettingsCard::shownChoice(choice, QJsonValue(-3)), 0);
   EXPECT_FALSE(ItemSettingsCard::shownToggle(toggle, QJsonValue(0.4)));
   EXPECT_EQ(ItemSettingsCard::shownColor(color, QJsonValue(QStringLiteral("kirmizi"))), QColor(255, 255, 255));
-  EXPECT_EQ(ItemSettingsCard::numberText(0.125), QStringLiteral("0.13"));
+  // A kit's figure is written as the interface writes figures, not as the kit's file does.
+  const QString running = runningLanguage();
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  EXPECT_EQ(ItemSettingsCard::numberText(0.125), QStringLiteral("0,13"));
+  forTesting::setRunningLanguage(running);
 }
 
 TEST(ItemSettingsCard, WritesTheStoreAndResets) {

@@ -242,6 +242,8 @@ QWidget* ItemSettingsCard::makeControl(const KitSetting& s, QWidget* parent) {
       return edit;
     }
     auto* field = new QLineEdit(current, parent);
+    // A text longer than the field shows its start, where it is read from, not its end.
+    field->setCursorPosition(0);
     field->setMinimumWidth(120);
     field->setMaximumWidth(176);
     setSettingsControlSize(field, ControlSize::small);

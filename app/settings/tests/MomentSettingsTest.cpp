@@ -534,6 +534,21 @@ TEST(ItemSettingsCard, StoredFormsAndShownValues) {
   forTesting::setRunningLanguage(running);
 }
 
+TEST(ItemSettingsCard, ALongTextShowsItsStart) {
+  TextLookupPause turkish;
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath("defaults.json"), {});
+  ItemSettings store(defaults, false);
+  KitSetting question = cardSetting("soru", KitSetting::Text{80});
+  question.string = QStringLiteral("Bu akşam hangi oyunu birlikte oynayalım, sohbette oy ver?");
+  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), {question}, {}, {});
+  card.show();
+  auto* field = qobject_cast<QLineEdit*>(card.controlFor(QStringLiteral("soru")));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), question.string);
+  EXPECT_EQ(field->cursorPosition(), 0);
+}
+
 TEST(ItemSettingsCard, WritesTheStoreAndResets) {
   TextLookupPause turkish;
   QTemporaryDir dir;

@@ -373,7 +373,7 @@ void ItemSettingsCard::build() {
       auto* bar = new SettingsSmallSlider(0, 1, 170, control);
       const double level = store_.level(itemID_);
       bar->setValue(level);
-      auto* percent = new ToneLabel(localized("%lld%", qlonglong(std::round(level * 100))), 12,
+      auto* percent = new ToneLabel(localized("%%%lld", qlonglong(std::round(level * 100))), 12,
                                     ToneLabel::Tone::secondary, control);
       percent->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
       percent->setFixedWidth(44);
@@ -382,7 +382,7 @@ void ItemSettingsCard::build() {
       line->addWidget(percent);
       connect(bar, &SettingsSmallSlider::valueEdited, this, [this, bar, percent](double v) {
         bar->setValue(v);
-        percent->setText(localized("%lld%", qlonglong(std::round(v * 100))));
+        percent->setText(localized("%%%lld", qlonglong(std::round(v * 100))));
         write(QString::fromLatin1(ItemSettings::kLevelKey), storedLevel(v), false);
       });
       auto* row = new SettingsRow(localized("Ses düzeyi"), std::nullopt, control);

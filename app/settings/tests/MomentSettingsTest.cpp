@@ -124,9 +124,10 @@ TEST(MomentTable, DragArithmetic) {
     for (int g = 0; g < 5; ++g) EXPECT_DOUBLE_EQ(rowOffset(drag, g, 5), c.offsets[size_t(g)]) << c.from << " " << g;
   }
   EXPECT_EQ(dragTarget(std::nullopt, 5), std::nullopt);
-  EXPECT_EQ(volumePercent(0.335), QStringLiteral("34%"));
-  EXPECT_EQ(volumePercent(0.8), QStringLiteral("80%"));
-  EXPECT_EQ(volumePercent(0.125), QStringLiteral("13%"));
+  // Turkish writes the percent sign first.
+  EXPECT_EQ(volumePercent(0.335), QStringLiteral("%34"));
+  EXPECT_EQ(volumePercent(0.8), QStringLiteral("%80"));
+  EXPECT_EQ(volumePercent(0.125), QStringLiteral("%13"));
 }
 
 TEST(MomentTable, DraggingTheHandleReordersAndADropInPlaceWritesNothing) {
@@ -351,7 +352,7 @@ TEST(MomentsSettings, ControlsWriteTheCentre) {
   page.resize(660, 800);
   page.show();
   f.mc().setVolume(0.335);
-  EXPECT_EQ(page.volumeText(), QStringLiteral("34%"));
+  EXPECT_EQ(page.volumeText(), QStringLiteral("%34"));
   page.voiceToggle()->toggle()->click();
   EXPECT_TRUE(f.mc().voice());
   emit page.volumeSlider()->valueEdited(0.5);

@@ -22,6 +22,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -213,6 +215,17 @@ const QLocale& appLocale() {
   // numbers and dates in the language it shows.
   static const QLocale turkish(QStringLiteral("tr_TR")), english(QStringLiteral("en_US"));
   return runningLanguage() == kTurkish ? turkish : english;
+}
+
+QString localizedNumber(double value, int decimals) {
+  if (!std::isfinite(value)) return QStringLiteral("—");
+  const double scale = std::pow(10.0, std::clamp(decimals, 0, 6));
+  const double rounded = std::round(value * scale) / scale;
+  int shown = 0;
+  while (shown < decimals && std::fabs(rounded * std::pow(10.0, shown) - std::round(rounded * std::pow(10.0, shown))) > 1e-9)
+    ++shown;
+  // No "-0" for a value that rounds to nothing.
+  return appLocale().toString(rounded == 0 ? 0.0 : rounded, 'f', shown);
 }
 
 void applyAppLanguage() {

@@ -50,6 +50,10 @@ void applyAppLanguage();
 QString runningLanguage();
 // "tr_TR" or "en_US", for upper-casing and date formats.
 const QLocale& appLocale();
+// A figure as the interface writes it: at most `decimals` decimals, the
+// trailing zeros dropped, with the running language's decimal sign ("5,5"
+// in Turkish, "5.5" in English).
+QString localizedNumber(double value, int decimals = 2);
 // The name of the language a code ("de", "pt_BR", "es-419") names, in the
 // running language and with a capital first letter ("Almanca" or "German");
 // the code as it is when no language has that code.

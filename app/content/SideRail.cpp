@@ -88,6 +88,8 @@ void RailCell::refresh() {
   setAccessibleDescription(l.selected ? QStringLiteral("selected") : QString());
   if (section_ == AppSection::cameras && l.cameraBadge)
     setToolTip(sectionSubtitle(section_));
+  // The warning mark is too small for words: they come with the pointer.
+  if (section_ == AppSection::settings) setToolTip(l.attention.value_or(QString()));
   update();
 }
 

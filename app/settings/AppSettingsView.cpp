@@ -49,6 +49,9 @@ class MissingSettings : public QWidget {
   }
 };
 
+// The cards' inset inside the page's column.
+constexpr int kBodyInset = 22;
+
 // The pane's page: title and note above the pane's view, in a column of at
 // most 704 with 22 around it, scrolling when taller than the window.
 QWidget* pageFor(SettingsPane pane, QWidget* view, QWidget* parent) {
@@ -75,13 +78,15 @@ QWidget* pageFor(SettingsPane pane, QWidget* view, QWidget* parent) {
   auto* note = new ToneLabel(pellavo::note(pane), 13, ToneLabel::Tone::secondary, column);
   note->setObjectName(QStringLiteral("paneNote"));
   note->setWordWrap(true);
+  // The title and its note stand on the cards' left edge, not 22 points before it.
+  for (QWidget* w : {static_cast<QWidget*>(heading), static_cast<QWidget*>(note)}) w->setContentsMargins(kBodyInset, 0, kBodyInset, 0);
   stack->addWidget(heading);
   stack->addSpacing(4);
   stack->addWidget(note);
   stack->addSpacing(22);
   auto* body = new QWidget(column);
   auto* bodyColumn = new QVBoxLayout(body);
-  bodyColumn->setContentsMargins(22, 0, 22, 0);
+  bodyColumn->setContentsMargins(kBodyInset, 0, kBodyInset, 0);
   bodyColumn->setSpacing(14);
   view->setParent(body);
   bodyColumn->addWidget(view);

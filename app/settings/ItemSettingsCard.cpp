@@ -129,7 +129,7 @@ QString ItemSettingsCard::limitedText(const KitSetting& setting, const QString& 
   return out;
 }
 
-QString ItemSettingsCard::numberText(double value) { return kitNumberText(std::round(value * 100) / 100); }
+QString ItemSettingsCard::numberText(double value) { return localizedNumber(value, 2); }
 
 ItemSettingsCard::ItemSettingsCard(ItemSettings& store, QString itemID, std::vector<KitSetting> settings,
                                    Options options, std::function<void()> changed, QWidget* parent)
@@ -242,6 +242,8 @@ QWidget* ItemSettingsCard::makeControl(const KitSetting& s, QWidget* parent) {
       return edit;
     }
     auto* field = new QLineEdit(current, parent);
+    // A text longer than the field shows its start, where it is read from, not its end.
+    field->setCursorPosition(0);
     field->setMinimumWidth(120);
     field->setMaximumWidth(176);
     setSettingsControlSize(field, ControlSize::small);
@@ -371,7 +373,7 @@ void ItemSettingsCard::build() {
       auto* bar = new SettingsSmallSlider(0, 1, 170, control);
       const double level = store_.level(itemID_);
       bar->setValue(level);
-      auto* percent = new ToneLabel(localized("%lld%", qlonglong(std::round(level * 100))), 12,
+      auto* percent = new ToneLabel(localized("%%%lld", qlonglong(std::round(level * 100))), 12,
                                     ToneLabel::Tone::secondary, control);
       percent->setFont(gfx::uiFont(12, gfx::UiWeight::medium));
       percent->setFixedWidth(44);
@@ -380,7 +382,7 @@ void ItemSettingsCard::build() {
       line->addWidget(percent);
       connect(bar, &SettingsSmallSlider::valueEdited, this, [this, bar, percent](double v) {
         bar->setValue(v);
-        percent->setText(localized("%lld%", qlonglong(std::round(v * 100))));
+        percent->setText(localized("%%%lld", qlonglong(std::round(v * 100))));
         write(QString::fromLatin1(ItemSettings::kLevelKey), storedLevel(v), false);
       });
       auto* row = new SettingsRow(localized("Ses düzeyi"), std::nullopt, control);

@@ -28,7 +28,7 @@ const std::vector<MomentCenter::StampPlace>& stampPlaces() {
 
 // The design's key signs as this platform's menus show them.
 QString momentKeysForLinux(QString text) {
-  return text.replace(QStringLiteral("⌃1–⌃9"), linuxShortcutText(QStringLiteral("⌃1")) + QStringLiteral("–") +
+  return text.replace(QStringLiteral("⌃1–⌃9"), linuxShortcutText(QStringLiteral("⌃1")) + QStringLiteral(" – ") +
                                                     linuxShortcutText(QStringLiteral("⌃9")));
 }
 

@@ -235,7 +235,7 @@ void StudioMenus::fillStudio(QMenu* m) {
   }, guests != nullptr);
   // A greyed item with no word why is a dead end.
   if (!guests) {
-    invite->setToolTip(localized("Konuk çağırmak için Pellavo hesap hizmeti gerekir; bu kurulumda ayarlanmadı."));
+    invite->setToolTip(localized("Konuk davet etmek için Pellavo hesap hizmeti gerekir; bu kurulumda ayarlanmadı."));
     m->setToolTipsVisible(true);
   }
   add(m, localized("Konukları Yayından Al"), QStringLiteral("⌃⌘G"), [guests] { guests->sendAllBackstage(); },

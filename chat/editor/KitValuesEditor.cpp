@@ -7,6 +7,7 @@
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioSlider.h"
 #include "studio/widgets/SwitchRow.h"
+#include "support/Localized.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,10 +32,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-QString numberText(double v) {
-  const double rounded = std::round(v * 100) / 100;
-  return rounded == std::floor(rounded) ? QString::number(int64_t(rounded)) : QString::number(rounded, 'g', 6);
-}
+QString numberText(double v) { return localizedNumber(v, 2); }
 
 }  // namespace
 

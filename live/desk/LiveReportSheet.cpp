@@ -72,7 +72,8 @@ LiveReportSheet::LiveReportSheet(LiveReport report, bool fresh, std::function<vo
   stack->addSpacing(20);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  done_ = new SolidButton(localized("Bitti"), ControlSize::large, this);
+  // "Bitti" is each destination's state in the rows above: the button says what it does.
+  done_ = new SolidButton(localized("Kapat"), ControlSize::large, this);
   connect(done_, &QAbstractButton::clicked, this, [this] {
     if (onDone_) onDone_();
   });

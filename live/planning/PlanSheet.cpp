@@ -311,7 +311,7 @@ PlanSheet::PlanSheet(std::optional<StreamPlan> editing, StreamPlans& plans, Live
   fields->addWidget(guests);
 
   if (!form_.editing) {
-    auto* note = new TintLabel(localized("Kapak, etiketler, dil ve kategoriler şu an Ayrıntılar'da yazdıklarındır."),
+    auto* note = new TintLabel(localized("Kapak, etiketler, dil ve kategoriler Ayrıntılar'daki hâlleriyle plana geçer."),
                                11.5, TintLabel::secondary(), formBox);
     note->setWordWrap(true);
     fields->addWidget(note);

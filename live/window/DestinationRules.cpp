@@ -21,10 +21,13 @@ QList<PlatformAccount*> shownAccounts(const LiveCenter& lc) {
 
 QString stripCountText(const LiveCenter& lc) {
   if (lc.broadcast().phase().isLive()) return localized("Kapatırsan yayın yalnız orada biter");
+  // No destination yet: the empty card below says what to do, a "0/0" would only count nothing.
+  const qsizetype shown = shownAccounts(lc).size();
+  if (shown == 0) return {};
   int enabled = 0;
   for (const PlatformAccount* a : lc.destinations().accounts())
     if (a->enabled()) ++enabled;
-  return localized("%lld/%lld açık", enabled, shownAccounts(lc).size());
+  return localized("%lld/%lld açık", enabled, shown);
 }
 
 QString cardName(Platform platform) {

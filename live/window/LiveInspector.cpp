@@ -84,8 +84,8 @@ void LiveInspector::showPane() {
     pane_ = new QWidget(this);
     auto* column = new QVBoxLayout(pane_);
     column->setContentsMargins(16, 18, 16, 16);
-    auto* why = new TintLabel(localized("Konuk çağırmak için Pellavo hesap hizmeti gerekir; bu kurulumda hizmet "
-                                        "ayarlanmadı. Konuk Davet Et bu yüzden kapalı."),
+    auto* why = new TintLabel(localized("Konuk davet etmek için Pellavo hesap hizmeti gerekir; bu kurulumda hizmet "
+                                        "ayarlanmadığından şimdilik konuk davet edilemez."),
                               12, TintLabel::secondary(), pane_);
     why->setObjectName(QStringLiteral("guestsUnavailable"));
     why->setWordWrap(true);

@@ -287,7 +287,11 @@ void LiveStage::refresh() {
   numbers_->setVisible(!counting && corner.has_value());
   cover_->setVisible(counting);
   frame_->setVisible(live);
-  tall_->setOffline(programOffline());
+  // The wide monitor's note, said by the tall one too; the way to the cameras is the studio window's.
+  if (const std::optional<QString> notice = programNotice())
+    tall_->setOffline(VerticalMonitor::Offline{*notice, {}, {}});
+  else
+    tall_->setOffline(std::nullopt);
   place();
   update();
 }

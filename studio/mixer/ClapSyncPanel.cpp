@@ -231,9 +231,14 @@ ClapSyncPanel::Message ClapSyncPanel::messageFor(const AVSyncCenter::Phase& phas
       return {localized("Ses ile görüntü eşit"),
               localized("Ölçülen fark %lld ms; ayar değişmedi (%lld ms).", wholeAway(r.ms), (long long)std::trunc(r.after)),
               gfx::symbol("checkmark.circle.fill")};
-    return {localized("Ses %lld ms geciktirildi", (long long)std::trunc(r.after)),
-            localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", wholeAway(r.ms),
-                      (long long)std::trunc(r.before)),
+    // The delay moves in 10 ms steps: the measurement is said to the same step,
+    // so the two figures of the message agree ("~130 ms" under "130 ms").
+    const long long stepped = wholeAway(std::fabs(r.ms) / 10) * 10;
+    const long long before = (long long)std::trunc(r.before);
+    const long long after = (long long)std::trunc(r.after);
+    return {after == 0 ? localized("Ses gecikmesi kaldırıldı") : localized("Ses %lld ms geciktirildi", after),
+            r.ms < 0 ? localized("Ses görüntüden ~%lld ms geç geliyordu. Önceki ayar: %lld ms.", stepped, before)
+                     : localized("Görüntü sesten ~%lld ms geç geliyordu. Önceki ayar: %lld ms.", stepped, before),
             gfx::symbol("checkmark.circle.fill")};
   }
   return {{}, localized("Kameraya bakıp, ellerin görünecek şekilde 3 kez el çırp. Ses ile görüntü arasındaki fark ölçülür ve bu mikrofonun gecikmesi kendiliğinden ayarlanır."), {}};

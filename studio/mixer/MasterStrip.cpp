@@ -157,7 +157,8 @@ MasterStrip::MasterStrip(AudioCenter& ac, SwitcherTimers& timers, QWidget* paren
   listenRow->setSpacing(4);
   headphoneKnob_ = new Knob(mixer::headphoneKnob(ac.monitorGainDb()), std::nullopt, mixer::kHeadphoneReset, 40,
                             [&ac](double v) { ac.setMonitorGainDb(mixer::headphoneDb(v)); });
-  headphones_ = new KnobCell(localized("Kulaklık"), QString(),
+  // The knob is the level of what "Kendini dinle" sends to the headphones beside it: one name for that thing.
+  headphones_ = new KnobCell(localized("Düzey"), QString(),
                              localized("Kulaklığındaki ses düzeyi. Çift tıkla: normale dön."), std::nullopt,
                              headphoneKnob_, listen);
   headphones_->setFixedWidth(66);

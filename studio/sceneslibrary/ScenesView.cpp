@@ -420,7 +420,7 @@ void ScenesView::buildGroups(const std::vector<StudioScene>& strip, const std::v
   const bool stripShown = !(strip.empty() && searching);
   if (stripShown) {
     Group group{localized("ÖNİZLEME'DE"), int(strip.size()), {}, false, {}, {}};
-    if (!searching && !strip.empty()) group.hint = localized("Şeritteki sıra · 1 … 9 kısayolları");
+    if (!searching && !strip.empty()) group.hint = localized("Şeritteki sıra · 1 – 9 kısayolları");
     column->addWidget(new GroupHeader(group.title, gfx::symbol("pin.fill"), group.count, group.hint, host));
     if (strip.empty()) {
       group.emptyText = localized("Önizleme'de sahne yok. Bir sahnenin üstündeki iğneye basınca burada ve "

@@ -150,8 +150,19 @@ bool StageView::verticalOffline() const { return vertical_->offline(); }
 
 void StageView::followProgram() {
   // Without a camera picture for the program there is nothing to frame tall.
+  // The notice and its way out are the landscape monitor's, for a portrait-only preview.
   const std::optional<QUuid> program = sw_.program().programSceneID();
-  vertical_->setOffline(sw_.cameraMessage(program).has_value() || sw_.sceneDarkWithCamerasOff(program));
+  if (const std::optional<QString> message = sw_.cameraMessage(program))
+    vertical_->setOffline(VerticalMonitor::Offline{*message, localized("Kameralara Git"), [this] {
+                                                     Navigation& nav = Navigation::of(sw_);
+                                                     if (nav.isEditing()) nav.setIsEditing(false);
+                                                     nav.setSection(AppSection::cameras);
+                                                   }});
+  else if (sw_.sceneDarkWithCamerasOff(program))
+    vertical_->setOffline(VerticalMonitor::Offline{localized("Kameralar kapalı"), localized("Kameraları Aç"),
+                                                   [this] { sw_.cameraList().setCamerasOff(false); }});
+  else
+    vertical_->setOffline(std::nullopt);
   arrange();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/gfx/UiFont.h"
 #include "engine/frames/SourceIds.h"
 #include "studio/widgets/Appearance.h"
+#include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/widgets/StudioMotion.h"
@@ -13,11 +14,16 @@
 #include "engine/vertical/VerticalOutput.h"
 #include "support/Localized.h"
 
+#include <QFontMetricsF>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pellavo {
 namespace {
 constexpr double kRadius = 14;
+constexpr double kTitlePx = 13, kTextPx = 11;
 // Shorter than the vertical output's 1.2 s lease, so a shown monitor never
 // lets the tall picture lapse.
 constexpr int kKeepAliveMs = 400;
@@ -49,13 +55,31 @@ void VerticalMonitor::showEvent(QShowEvent*) {
 
 void VerticalMonitor::hideEvent(QHideEvent*) { keepAlive_->stop(); }
 
-void VerticalMonitor::setOffline(bool offline) {
-  if (offline == offline_) return;
-  offline_ = offline;
+void VerticalMonitor::setOffline(std::optional<Offline> offline) {
+  const bool same = offline.has_value() == offline_.has_value() &&
+                    (!offline || (offline->title == offline_->title && offline->action == offline_->action));
+  if (offline_ && offline) offline_->act = std::move(offline->act);  // the newest way out, also when nothing shows new
+  if (same) return;
+  offline_ = std::move(offline);
+  // Its own click may be what changed the notice: the old button goes once that returns.
+  if (button_) {
+    button_->hide();
+    button_->deleteLater();
+  }
+  button_ = nullptr;
+  if (offline_ && !offline_->action.isEmpty()) {
+    button_ = new HeaderButton(offline_->action, gfx::symbol("video.fill"), true, this);
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+      if (offline_ && offline_->act) offline_->act();
+    });
+    button_->show();
+  }
   // The notice replaces the picture: the hidden view lets its buffer go.
   view_->setVisible(!offline_);
-  notice_->setVisible(offline_);
+  notice_->setVisible(offline_.has_value());
+  notice_->update();
   frame_->raise();
+  placeButton();
 }
 
 void VerticalMonitor::followPhase() {
@@ -71,6 +95,27 @@ void VerticalMonitor::resizeEvent(QResizeEvent*) {
   for (QWidget* w : {static_cast<QWidget*>(view_), notice_, frame_}) w->setGeometry(all);
   view_->setMask(roundedMask(all.size(), kRadius));
   frame_->raise();
+  placeButton();
+}
+
+// The notice's block: icon, title and explanation, wrapped to the monitor.
+double VerticalMonitor::noticeBottom() const {
+  const double textWidth = std::max(40.0, width() - 32.0);
+  const double top = height() / 2.0 - 64 + 48 + 12;
+  const QString title = noticeTitle();
+  const QRectF t = QFontMetricsF(gfx::uiFont(kTitlePx, gfx::UiWeight::semibold))
+                       .boundingRect(QRectF(0, 0, textWidth, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title);
+  const QRectF d = QFontMetricsF(gfx::uiFont(kTextPx))
+                       .boundingRect(QRectF(0, 0, textWidth, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                                     localized("Kamera açılınca dikey yayın burada belirir."));
+  return top + t.height() + 4 + d.height();
+}
+
+void VerticalMonitor::placeButton() {
+  if (!button_) return;
+  const QSize size = button_->sizeHint().boundedTo(QSize(std::max(0, width() - 24), button_->sizeHint().height()));
+  button_->setGeometry((width() - size.width()) / 2, int(std::ceil(noticeBottom() + 16)), size.width(), size.height());
+  button_->raise();
 }
 
 void VerticalMonitor::paintNotice(QPainter& p, const QRectF& box) {
@@ -86,12 +131,12 @@ void VerticalMonitor::paintNotice(QPainter& p, const QRectF& box) {
   const double side = gfx::symbolBoxForText(18);
   gfx::drawSymbol(p, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
                   gfx::symbol("video.slash.fill"), Palette::primary(a, 0.6), gfx::UiWeight::medium);
-  p.setFont(gfx::uiFont(13, gfx::UiWeight::semibold));
+  p.setFont(gfx::uiFont(kTitlePx, gfx::UiWeight::semibold));
   p.setPen(Palette::primary(a));
   const QRectF title(box.center().x() - textWidth / 2, circle.bottom() + 12, textWidth, 40);
   QRectF used;
-  p.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, localized("Dikey görüntü yok"), &used);
-  p.setFont(gfx::uiFont(11));
+  p.drawText(title, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noticeTitle(), &used);
+  p.setFont(gfx::uiFont(kTextPx));
   p.setPen(Palette::secondary(a));
   p.drawText(QRectF(title.left(), used.bottom() + 4, textWidth, 60), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
              localized("Kamera açılınca dikey yayın burada belirir."));

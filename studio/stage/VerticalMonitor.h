@@ -2,9 +2,14 @@
 // The 9:16 monitor of the vertical output: the newest "__vertical__" picture
 // in a rounded frame whose border takes the live colour while the broadcast
 // is live. While offline (the program scene cannot show a camera) a notice
-// takes the place of the picture.
+// takes the place of the picture: the landscape monitor's title and its way
+// out, so a portrait-only preview has the same "Go to Cameras".
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -12,6 +17,7 @@ namespace pellavo {
 
 class FrameStore;
 class FrameView;
+class HeaderButton;
 class LiveLink;
 class VerticalOutput;
 
@@ -21,8 +27,15 @@ class VerticalMonitor : public QWidget {
   // `output` renders the tall picture while the monitor is shown.
   VerticalMonitor(LiveLink& live, VerticalOutput& output, QWidget* parent = nullptr, FrameStore* store = nullptr);
 
-  void setOffline(bool offline);
-  bool offline() const { return offline_; }
+  struct Offline {
+    QString title;   // what the landscape monitor says, "Kameralar kapalı" …
+    QString action;  // its button
+    std::function<void()> act;
+  };
+  void setOffline(std::optional<Offline> offline);
+  bool offline() const { return offline_.has_value(); }
+  QString noticeTitle() const { return offline_ ? offline_->title : QString(); }
+  HeaderButton* noticeButton() const { return button_; }
   FrameView* pictureView() const { return view_; }
   // The border as drawn now: 0 idle … 1 live (it eases between them).
   double liveAmount() const { return liveAmount_; }
@@ -36,6 +49,8 @@ class VerticalMonitor : public QWidget {
   void followPhase();
   void paintNotice(QPainter& p, const QRectF& box);
   void paintFrame(QPainter& p, const QRectF& box);
+  void placeButton();
+  double noticeBottom() const;
 
   LiveLink& live_;
   VerticalOutput& output_;
@@ -43,7 +58,8 @@ class VerticalMonitor : public QWidget {
   QWidget* notice_ = nullptr;
   QWidget* frame_ = nullptr;
   QTimer* keepAlive_ = nullptr;
-  bool offline_ = false;
+  HeaderButton* button_ = nullptr;
+  std::optional<Offline> offline_;
   double liveAmount_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,5 +288,27 @@ TEST_F(LocalizedTest, QtsOwnTextsFollowTheRunningLanguage) {
     // Keys keep the names printed on them.
     EXPECT_EQ(QCoreApplication::translate("QShortcut", "Esc"), "Esc") << code;
     EXPECT_EQ(QCoreApplication::translate("QShortcut", "Return"), "Return") << code;
+  }
+}
+
+TEST_F(LocalizedTest, FiguresTakeTheLanguagesDecimalSignAndNoTrailingZeros) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* turkish;
+    const char* english;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {5.5, 2, "5,5", "5.5"},       {64, 2, "64", "64"},           {0.125, 2, "0,13", "0.13"},
+      {2.999, 2, "3", "3"},         {-0.001, 2, "0", "0"},         {-1.25, 1, "-1,3", "-1.3"},
+      {12345.5, 1, "12.345,5", "12,345.5"}, {nan, 2, "—", "—"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    forTesting::setRunningLanguage("tr");
+    EXPECT_EQ(localizedNumber(c.value, c.decimals), QString::fromUtf8(c.turkish));
+    forTesting::setRunningLanguage("en");
+    EXPECT_EQ(localizedNumber(c.value, c.decimals), QString::fromUtf8(c.english));
   }
 }

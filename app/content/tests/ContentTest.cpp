@@ -175,6 +175,21 @@ TEST_F(ContentTest, SelectionLeavesEditingAndAppliesTheAttentionRule) {
   EXPECT_EQ(sources.sets, 1);
 }
 
+TEST_F(ContentTest, TheSettingsWarningMarkSaysWhatWaits) {
+  Switcher& sw = start();
+  SettingsSources sources;
+  RailCell cell(AppSection::settings, sw, sources);
+  EXPECT_EQ(cell.toolTip(), QString());
+  const QString waits = QStringLiteral("Pellavo Kamera bir adım bekliyor");
+  sources.want = RailSources::Attention{QStringLiteral("output"), waits};
+  cell.refresh();
+  EXPECT_EQ(cell.look().attention, waits);
+  EXPECT_EQ(cell.toolTip(), waits);
+  sources.want.reset();
+  cell.refresh();
+  EXPECT_EQ(cell.toolTip(), QString()) << "no stale warning once nothing waits";
+}
+
 TEST_F(ContentTest, PagesFollowEditingAndSection) {
   Switcher& sw = start();
   RailSources sources;

@@ -124,9 +124,10 @@ TEST(MomentTable, DragArithmetic) {
     for (int g = 0; g < 5; ++g) EXPECT_DOUBLE_EQ(rowOffset(drag, g, 5), c.offsets[size_t(g)]) << c.from << " " << g;
   }
   EXPECT_EQ(dragTarget(std::nullopt, 5), std::nullopt);
-  EXPECT_EQ(volumePercent(0.335), QStringLiteral("34%"));
-  EXPECT_EQ(volumePercent(0.8), QStringLiteral("80%"));
-  EXPECT_EQ(volumePercent(0.125), QStringLiteral("13%"));
+  // Turkish writes the percent sign first.
+  EXPECT_EQ(volumePercent(0.335), QStringLiteral("%34"));
+  EXPECT_EQ(volumePercent(0.8), QStringLiteral("%80"));
+  EXPECT_EQ(volumePercent(0.125), QStringLiteral("%13"));
 }
 
 TEST(MomentTable, DraggingTheHandleReordersAndADropInPlaceWritesNothing) {
@@ -351,7 +352,7 @@ TEST(MomentsSettings, ControlsWriteTheCentre) {
   page.resize(660, 800);
   page.show();
   f.mc().setVolume(0.335);
-  EXPECT_EQ(page.volumeText(), QStringLiteral("34%"));
+  EXPECT_EQ(page.volumeText(), QStringLiteral("%34"));
   page.voiceToggle()->toggle()->click();
   EXPECT_TRUE(f.mc().voice());
   emit page.volumeSlider()->valueEdited(0.5);
@@ -527,7 +528,26 @@ TEST(ItemSettingsCard, StoredFormsAndShownValues) {
   EXPECT_EQ(ItemSettingsCard::shownChoice(choice, QJsonValue(-3)), 0);
   EXPECT_FALSE(ItemSettingsCard::shownToggle(toggle, QJsonValue(0.4)));
   EXPECT_EQ(ItemSettingsCard::shownColor(color, QJsonValue(QStringLiteral("kirmizi"))), QColor(255, 255, 255));
-  EXPECT_EQ(ItemSettingsCard::numberText(0.125), QStringLiteral("0.13"));
+  // A kit's figure is written as the interface writes figures, not as the kit's file does.
+  const QString running = runningLanguage();
+  forTesting::setRunningLanguage(QStringLiteral("tr"));
+  EXPECT_EQ(ItemSettingsCard::numberText(0.125), QStringLiteral("0,13"));
+  forTesting::setRunningLanguage(running);
+}
+
+TEST(ItemSettingsCard, ALongTextShowsItsStart) {
+  TextLookupPause turkish;
+  QTemporaryDir dir;
+  Defaults defaults(dir.filePath("defaults.json"), {});
+  ItemSettings store(defaults, false);
+  KitSetting question = cardSetting("soru", KitSetting::Text{80});
+  question.string = QStringLiteral("Bu akşam hangi oyunu birlikte oynayalım, sohbette oy ver?");
+  ItemSettingsCard card(store, QStringLiteral("kit:a/b"), {question}, {}, {});
+  card.show();
+  auto* field = qobject_cast<QLineEdit*>(card.controlFor(QStringLiteral("soru")));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), question.string);
+  EXPECT_EQ(field->cursorPosition(), 0);
 }
 
 TEST(ItemSettingsCard, WritesTheStoreAndResets) {

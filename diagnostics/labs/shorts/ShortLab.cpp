@@ -20,6 +20,7 @@
 #include "engine/model/SceneJson.h"
 #include "output/takes/TakeReader.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsPanel.h"
@@ -27,6 +28,7 @@
 #include "shorts/preview/ShortPreviewModel.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
+#include "studio/widgets/StudioStyle.h"
 #include "support/Defaults.h"
 #include "support/InputFile.h"
 #include "support/SettingsKeys.h"
@@ -357,6 +359,10 @@ std::optional<int> shortLabFlags(const CommandLine& line, const EditorLibraries&
   const QStringList words = line.valuesAfter(QStringLiteral("--shortlab"));
   if (!line.has(QStringLiteral("--shortlab")) || words.isEmpty()) return std::nullopt;
   prepareHeadlessLab();
+  // The modes run before the studio's look applies; the panels drawn here
+  // are the studio's, scroll bars and all.
+  if (!qobject_cast<StudioStyle*>(QApplication::style())) QApplication::setStyle(new StudioStyle);
+  QApplication::setFont(gfx::uiFont(13));
   const QString folder = QFileInfo(words[0]).absoluteFilePath();
   if (!QDir().mkpath(folder)) {
     printLine(QStringLiteral("✗ klasör: kurulamadı: ") + folder);

@@ -108,7 +108,9 @@ TEST(ReportSheetTest, RecordingRowOnlyForAFileThatIsThere) {
 
 TEST(ReportSheetTest, ReturnRunsDone) {
   int done = 0;
-  LiveReportSheet sheet(lasting(30), true, [&] { ++done; });
+  LiveReportSheet sheet(lasting(30, {kDone}), true, [&] { ++done; });
+  // A destination's state and the button never read the same word.
+  EXPECT_FALSE(sheet.rowTexts().contains(sheet.doneButton()->text()));
   QTest::keyClick(&sheet, Qt::Key_Return);
   EXPECT_EQ(done, 1);
   sheet.doneButton()->click();

@@ -142,7 +142,7 @@ TEST(DestinationCards, StripListsReadyOrOpenDestinationsAndTheAddTile) {
   WindowFixture f;
   DestinationStrip strip(*f.lc, f.links, {});
   EXPECT_TRUE(strip.showsEmptyCard());
-  EXPECT_EQ(strip.countText(), QStringLiteral("0/0 açık"));
+  EXPECT_EQ(strip.countText(), QString()) << "nothing to count beside the empty card";
   f.ready(Platform::youtube);
   f.ready(Platform::x, true, false);
   EXPECT_FALSE(strip.showsEmptyCard());

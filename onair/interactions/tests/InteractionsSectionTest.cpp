@@ -77,12 +77,13 @@ TEST_F(InteractionsSectionFixture, AnIdleCellStartsALiveRunAndARunningCellEndsIt
   InteractionRun* run = t.center.runs().first();
   EXPECT_FALSE(run->simulated);
   EXPECT_FALSE(run->allowChat());  // never switched on for this item
-  EXPECT_EQ(section.cells().first()->caption(), localized("Açık"));
+  // The lit cell keeps the name the user pressed.
+  EXPECT_EQ(section.cells().first()->caption(), QStringLiteral("Oyun 0"));
   section.cells().first()->press();
   EXPECT_TRUE(t.center.runs().isEmpty());
 
   t.center.start(lib.library->items().front(), std::nullopt, true);
-  EXPECT_EQ(section.cells().first()->caption(), localized("Deneme"));
+  EXPECT_EQ(section.cells().first()->caption(), QStringLiteral("Oyun 0"));
 }
 
 TEST_F(InteractionsSectionFixture, RowsOfferTheActionsThenRestartAndEnd) {

@@ -69,11 +69,8 @@ InteractionCell::InteractionCell(InteractionItem item, InteractionCenter& ic, QW
 
 InteractionRun* InteractionCell::run() const { return runningRunOf(ic_, item_.id); }
 
-QString InteractionCell::caption() const {
-  const InteractionRun* r = run();
-  if (!r) return item_.title;
-  return r->simulated ? localized("Deneme") : localized("Açık");
-}
+// A running cell keeps its name: the lit cell and the run's row below say that it runs, and how.
+QString InteractionCell::caption() const { return item_.title; }
 
 void InteractionCell::press() {
   if (InteractionRun* r = run()) {
@@ -84,8 +81,11 @@ void InteractionCell::press() {
 }
 
 void InteractionCell::paintEvent(QPaintEvent* event) {
-  const bool on = run() != nullptr;
-  setToolTip(on ? localized("%@ yayında. Bitirmek için tıkla.", item_.title) : item_.note);
+  const InteractionRun* r = run();
+  const bool on = r != nullptr;
+  setToolTip(!r             ? item_.note
+             : r->simulated ? localized("%@ sahte sohbetle deneniyor. Bitirmek için tıkla.", item_.title)
+                            : localized("%@ yayında. Bitirmek için tıkla.", item_.title));
   {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -60,7 +60,7 @@ QString columnTitle(const char* title) {
 
 // The design's key signs as this platform's menus show them.
 QString tableKeysForLinux(QString text) {
-  return text.replace(QStringLiteral("⌃1–⌃9"), linuxShortcutText(QStringLiteral("⌃1")) + QStringLiteral("–") +
+  return text.replace(QStringLiteral("⌃1–⌃9"), linuxShortcutText(QStringLiteral("⌃1")) + QStringLiteral(" – ") +
                                                     linuxShortcutText(QStringLiteral("⌃9")));
 }
 
@@ -97,7 +97,7 @@ double rowOffset(const std::optional<MomentDrag>& drag, int row, int count) {
 }
 
 QString volumePercent(double volume) {
-  return localized("%lld%", qlonglong(std::round(volume * 100)));
+  return localized("%%%lld", qlonglong(std::round(volume * 100)));
 }
 
 std::optional<std::pair<int, double>>& MomentTable::presetDrag() {

@@ -288,14 +288,16 @@ TEST(AVSyncViews, PanelTextsAndButtons) {
   } cases[] = {
       {AVSyncCenter::Listening{0}, localized("Dinliyorum… şimdi el çırp."), {}, false},
       {AVSyncCenter::Listening{2}, localized("%lld / 3 alkış duyuldu", 2LL), {}, false},
+      // The measurement is said to the delay's 10 ms step, so both figures agree.
       {AVSyncCenter::Done{R{126, 0, 130}}, localized("Ses %lld ms geciktirildi", 130LL),
-       localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", 126LL, 0LL), true},
+       localized("Görüntü sesten ~%lld ms geç geliyordu. Önceki ayar: %lld ms.", 130LL, 0LL), true},
       {AVSyncCenter::Done{R{45, 40, 50}}, localized("Ses %lld ms geciktirildi", 50LL),
-       localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", 45LL, 40LL), true},
+       localized("Görüntü sesten ~%lld ms geç geliyordu. Önceki ayar: %lld ms.", 50LL, 40LL), true},
       {AVSyncCenter::Done{R{8, 0, 9.5}}, localized("Ses ile görüntü eşit"),
        localized("Ölçülen fark %lld ms; ayar değişmedi (%lld ms).", 8LL, 9LL), false},
-      {AVSyncCenter::Done{R{-25, 30, 0}}, localized("Ses %lld ms geciktirildi", 0LL),
-       localized("Görüntü sesten %lld ms geç geliyordu. Önceki ayar: %lld ms.", -25LL, 30LL), true},
+      // Sound a little late: no delay can help, the old one goes, and no figure is negative.
+      {AVSyncCenter::Done{R{-25, 30, 0}}, localized("Ses gecikmesi kaldırıldı"),
+       localized("Ses görüntüden ~%lld ms geç geliyordu. Önceki ayar: %lld ms.", 30LL, 30LL), true},
       {AVSyncCenter::Done{R{-70.5, 0, 0}}, localized("Ses görüntüden %lld ms geç geliyor", 71LL),
        localized("Sesi geciktirmek bunu düzeltmez. Mikrofonun kablosuzsa (Bluetooth) kabloyla bağlamayı dene."), false},
   };

@@ -45,7 +45,7 @@ TEST_F(LibraryTest, SubtitleGroupsHintsAndHairline) {
   auto groups = view.groups();
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].count, 3);
-  EXPECT_EQ(groups[0].hint, "Şeritteki sıra · 1 … 9 kısayolları");
+  EXPECT_EQ(groups[0].hint, "Şeritteki sıra · 1 – 9 kısayolları");
   EXPECT_EQ(cardNames(groups[0], sw), (QStringList{"A", "C", "E"}));
   EXPECT_EQ(groups[1].title, "DİĞER SAHNELER");
   EXPECT_EQ(groups[1].count, 2);

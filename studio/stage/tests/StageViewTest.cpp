@@ -14,7 +14,9 @@
 #include "studio/stage/StageView.h"
 #include "engine/vertical/VerticalOutput.h"
 #include "studio/stage/VerticalMonitor.h"
+#include "studio/widgets/HeaderButton.h"
 #include "studio/widgets/PressButton.h"
+#include "studio/navigation/Navigation.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
 #include "test/support/WaitUntil.h"
 
@@ -110,18 +112,27 @@ TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
   Switcher& s = start();
   link.setFormat(OutputFormat::both);
   StageView& v = show();
+  // A portrait-only preview has no landscape monitor: the tall one says the same and offers its way out.
+  const auto cameraTitle = [&] { return s.cameraMessage(s.program().programSceneID()).value_or(QString()); };
   struct Case {
     const char* name;
     std::function<void()> act;
     bool offline;
+    std::function<QString()> title;
+    QString action;
   };
+  const auto none = [] { return QString(); };
   const Case cases[] = {
-      {"plain scene", [&] { s.program().goToScene(plain.id); }, false},
-      {"the camera's own scene, camera off", [&] { s.program().goToScene(stableUUID("av:a")); }, true},
-      {"plain scene again", [&] { s.program().goToScene(plain.id); }, false},
+      {"plain scene", [&] { s.program().goToScene(plain.id); }, false, none, {}},
+      {"the camera's own scene, camera off", [&] { s.program().goToScene(stableUUID("av:a")); }, true, cameraTitle,
+       localized("Kameralara Git")},
+      {"plain scene again", [&] { s.program().goToScene(plain.id); }, false, none, {}},
       // No camera message here: the cameras-off rule alone makes it offline.
-      {"cameras switched off, camera scene", [&] { s.cameraList().setCamerasOff(true), s.program().goToScene(onCamera.id); }, true},
-      {"cameras on again", [&] { s.cameraList().setCamerasOff(false); }, true},  // Alfa still sends nothing
+      {"cameras switched off, camera scene", [&] { s.cameraList().setCamerasOff(true), s.program().goToScene(onCamera.id); },
+       true, [] { return localized("Kameralar kapalı"); }, localized("Kameraları Aç")},
+      // The tall notice's own button turns them on; Alfa still sends nothing.
+      {"cameras on from the tall notice", [&] { QTest::mouseClick(v.verticalMonitor()->noticeButton(), Qt::LeftButton); },
+       true, cameraTitle, localized("Kameralara Git")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +140,14 @@ TEST_F(StageViewTest, VerticalMonitorIsOfflineWithoutACameraPicture) {
     EXPECT_EQ(v.verticalOffline(), c.offline);
     // The notice replaces the picture, whose view then lets its buffer go.
     EXPECT_EQ(v.verticalMonitor()->pictureView()->isVisible(), !c.offline);
+    EXPECT_EQ(v.verticalMonitor()->noticeTitle(), c.title());
+    HeaderButton* button = v.verticalMonitor()->noticeButton();
+    EXPECT_EQ(button ? button->title() : QString(), c.action);
+    if (button) EXPECT_TRUE(button->isVisible());
   }
+  EXPECT_FALSE(s.cameraList().camerasOff());
+  QTest::mouseClick(v.verticalMonitor()->noticeButton(), Qt::LeftButton);
+  EXPECT_EQ(Navigation::of(s).section(), AppSection::cameras);
 }
 
 TEST_F(StageViewTest, BordersFollowTheBroadcastPhase) {

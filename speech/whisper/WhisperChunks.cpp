@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -56,6 +57,32 @@ std::vector<size_t> whisperChunkStarts(const std::vector<std::pair<size_t, size_
   return starts;
 }
 
+std::vector<std::pair<size_t, size_t>> whisperSplitLongStretches(const std::vector<std::pair<size_t, size_t>>& stretches,
+                                                                 const std::vector<float>& levels, double seconds) {
+  constexpr size_t kFrame = 320;        // 20 ms
+  constexpr size_t kQuietFrames = 15;   // 0.3 s
+  const size_t target = size_t(std::max(1.0, seconds) * kVoiceRate);
+  std::vector<std::pair<size_t, size_t>> out;
+  for (const auto& [a, b] : stretches) {
+    size_t from = a;
+    while (b - from > target * 5 / 4) {
+      const size_t low = (from + target * 3 / 4) / kFrame, high = std::min((from + target * 5 / 4) / kFrame, levels.size());
+      size_t cut = from + target;
+      double quietest = std::numeric_limits<double>::infinity();
+      for (size_t f = low; f + kQuietFrames <= high; ++f) {
+        double sum = 0;
+        for (size_t i = f; i < f + kQuietFrames; ++i) sum += double(levels[i]);
+        if (sum < quietest) quietest = sum, cut = (f + kQuietFrames / 2) * kFrame;
+      }
+      if (cut <= from || cut >= b) break;
+      out.emplace_back(from, cut);
+      from = cut;
+    }
+    out.emplace_back(from, b);
+  }
+  return out;
+}
+
 size_t whisperStateBytes(const WhisperDims& d) {
   const size_t layers = size_t(d.textLayers), state = size_t(d.textState), audio = size_t(d.audioCtx);
   // The self and cross caches in floats, the cross ones again in halves.
@@ -83,7 +110,10 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   auto found = whisperFindVoice(sound, options);
   if (!found) return found.failure();
   const WhisperVoice voice = std::move(*found);
-  const std::vector<size_t> starts = whisperChunkStarts(voice.stretches, chunkSeconds);
+  // The chunks' stretches: continuous speech cut where it is quietest.
+  const std::vector<std::pair<size_t, size_t>> cutAt =
+      whisperSplitLongStretches(voice.stretches, voice.levels, chunkSeconds);
+  const std::vector<size_t> starts = whisperChunkStarts(cutAt, chunkSeconds);
   // A language to be told is told once, from the recording's first window.
   const WhisperTokens& tok = pack.tokens();
   const bool tellsLanguage =
@@ -121,7 +151,6 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
     std::deque<Piece> pieces;
     bool ended = false;          // every sample of it was read, or the reading stopped
     size_t decoded = 0;          // voice samples its windows got past, for the progress
-    size_t own = 0;              // how many of the stretches are its own
     size_t end = 0;              // the recording sample its words end before
     std::optional<Result<std::vector<WhisperWord>>> words;
   };
@@ -129,18 +158,25 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   std::vector<Chunk> list(chunks);
   for (size_t c = 0; c < chunks; ++c) {
     Chunk& chunk = list[c];
-    const size_t to = c + 1 < chunks ? starts[c + 1] : voice.stretches.size();
+    const size_t to = c + 1 < chunks ? starts[c + 1] : cutAt.size();
     chunk.voice.samples = voice.samples;
-    chunk.voice.stretches.assign(voice.stretches.begin() + ptrdiff_t(starts[c]), voice.stretches.begin() + ptrdiff_t(to));
-    chunk.own = chunk.voice.stretches.size();
+    // Pieces of one stretch join again, so that a word on a seam keeps its times.
+    const auto add = [&](size_t from, size_t until) {
+      auto& list = chunk.voice.stretches;
+      if (!list.empty() && list.back().second == from) list.back().second = until;
+      else list.emplace_back(from, until);
+    };
     chunk.voice.windowsBefore = 0;
-    for (const auto& s : chunk.voice.stretches) chunk.voice.windowsBefore += lengthOf(s);
-    chunk.end = to < voice.stretches.size() ? voice.stretches[to].first : voice.samples;
+    for (size_t k = starts[c]; k < to; ++k) {
+      add(cutAt[k].first, cutAt[k].second);
+      chunk.voice.windowsBefore += lengthOf(cutAt[k]);
+    }
+    chunk.end = to < cutAt.size() ? cutAt[to].first : voice.samples;
     size_t reach = 0;
-    for (size_t k = to; k < voice.stretches.size() && reach < kReach; ++k) {
-      const auto [from, until] = voice.stretches[k];
+    for (size_t k = to; k < cutAt.size() && reach < kReach; ++k) {
+      const auto [from, until] = cutAt[k];
       const size_t take = std::min(until - from, kReach - reach);
-      chunk.voice.stretches.emplace_back(from, from + take);
+      add(from, from + take);
       reach += take;
     }
   }
@@ -188,10 +224,9 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
         // The recording's sample the windows got past, as voice of this chunk.
         const double at = fraction * double(voice.samples);
         size_t done = 0;
-        for (size_t k = 0; k < chunk.own; ++k) {
-          const auto [from, to] = chunk.voice.stretches[k];
+        for (const auto& [from, to] : chunk.voice.stretches)
           if (at > double(from)) done += std::min(to - from, size_t(at - double(from)));
-        }
+        done = std::min(done, chunk.voice.windowsBefore);
         std::lock_guard<std::mutex> hold(lock);
         chunk.decoded = std::max(chunk.decoded, done);
         heard = text;

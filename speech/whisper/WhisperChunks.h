@@ -1,9 +1,10 @@
 #pragma once
 // A long recording's words decoded as chunks of its voice side by side. The
-// chunks are cut only between stretches of voice, at pauses the windows
-// leave out anyway, so that no window crosses a cut; inside a chunk the
-// windows are the ones a decoding of the whole recording places. Each worker
-// holds an engine state of its own, and the words are merged in order.
+// chunks are cut between stretches of voice, at pauses the windows leave out
+// anyway (continuous speech, which has none, where it is quietest), so that
+// no window starts across a cut; inside a chunk the windows are the ones a
+// decoding of the recording from the chunk's start places. Each worker holds
+// an engine state of its own, and the words are merged in order.
 
 #include "speech/whisper/WhisperDecode.h"
 
@@ -23,6 +24,14 @@ inline constexpr double kWhisperChunkSeconds = 150;
 // at the end under half of that stays with the chunk before. It depends on
 // the sound alone, never on how many decode it, so that neither do the words.
 std::vector<size_t> whisperChunkStarts(const std::vector<std::pair<size_t, size_t>>& stretches, double seconds);
+
+// `stretches` with each one longer than five quarters of `seconds` of voice
+// cut into pieces of about `seconds`, each cut in the quietest 0.3 s within
+// a quarter of that of the even cut, by `levels` (20 ms frames): continuous
+// speech has no pause of two seconds to cut at, and its chunks must not
+// grow with the recording.
+std::vector<std::pair<size_t, size_t>> whisperSplitLongStretches(const std::vector<std::pair<size_t, size_t>>& stretches,
+                                                                 const std::vector<float>& levels, double seconds);
 
 // How many chunks are decoded at once, and the matrix products' threads of
 // each: together they take the `cores`, and the engine states they hold

@@ -798,6 +798,7 @@ Result<WhisperVoice> whisperFindVoice(const WhisperSound& sound, const WhisperOp
   voice.samples = levels.count;
   if (options.chunkByVoice) voice.stretches = voiceStretches(levels.level, levels.count);
   else if (levels.count > 0) voice.stretches.emplace_back(0, levels.count);
+  voice.levels = std::move(levels.level);
   return voice;
 }
 

@@ -65,6 +65,8 @@ struct WhisperVoice {
   // Windows start only before this many samples of the stretches' voice;
   // the voice after it is there for the windows that reach into it.
   size_t windowsBefore = std::numeric_limits<size_t>::max();
+  // The sound's level (root mean square) in frames of 20 ms, as found.
+  std::vector<float> levels;
 };
 // Reads `sound` once in blocks for its stretches of voice; with
 // `chunkByVoice` off, the whole recording is one stretch.

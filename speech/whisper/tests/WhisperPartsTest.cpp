@@ -159,6 +159,44 @@ TEST(WhisperChunks, CutOnlyBetweenStretchesInTheLongestPauseNearAnEvenShare) {
   }
 }
 
+// Continuous speech longer than a chunk is cut where it is quietest near
+// each even share; what is shorter stays whole.
+TEST(WhisperChunks, LongStretchesAreCutAtTheirQuietestNearAnEvenShare) {
+  constexpr size_t kFrame = 320, kSecond = 16000;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, size_t>> stretches;  // seconds
+    std::vector<double> quietAt;                        // seconds of 0.3 s dips in the level
+    std::vector<std::pair<double, double>> pieces;      // seconds, to a frame
+  };
+  const Case cases[] = {
+      {"shorter than five quarters", {{10, 70}}, {40}, {{10, 70}}},
+      {"a dip within reach of each share", {{0, 200}}, {52, 100, 150}, {{0, 52}, {52, 100}, {100, 150}, {150, 200}}},
+      {"two dips: the quieter", {{0, 100}}, {55, 62}, {{0, 62}, {62, 100}}},
+      {"each stretch apart", {{0, 90}, {100, 120}}, {45}, {{0, 45}, {45, 90}, {100, 120}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<size_t, size_t>> stretches;
+    size_t end = 0;
+    for (const auto& [a, b] : c.stretches) {
+      stretches.emplace_back(a * kSecond, b * kSecond);
+      end = std::max(end, b * kSecond);
+    }
+    std::vector<float> levels(end / kFrame, 0.1f);
+    for (double at : c.quietAt) {
+      const size_t first = size_t(at * kSecond) / kFrame - 7;
+      // The second of two dips is quieter.
+      for (size_t f = first; f < first + 15; ++f) levels[f] = at == 62 ? 0.001f : 0.01f;
+    }
+    const auto got = whisperSplitLongStretches(stretches, levels, 50);
+    ASSERT_EQ(got.size(), c.pieces.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(double(got[i].first) / kSecond, c.pieces[i].first, 0.021) << c.name << " piece " << i;
+      EXPECT_NEAR(double(got[i].second) / kSecond, c.pieces[i].second, 0.021) << c.name << " piece " << i;
+    }
+  }
+}
+
 // The workers share the cores among them, each product thread on a core of
 // its own, and no more of them than chunks or the memory of their states allows.
 TEST(WhisperChunks, WorkersShareTheCoresWithinTheMemory) {

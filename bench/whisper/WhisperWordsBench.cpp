@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     wall.start();
     const double cpu0 = cpuSeconds();
     if (use == u"file") {
-      auto words = engine->transcribe(*model, *samples, WhisperOptions::forCutting(language), {});
+      // As a file's transcription runs: its voice in chunks side by side when it is long.
+      auto words = engine->transcribeSound(*model, WhisperSound::of(*samples), WhisperOptions::forCutting(language), {});
       if (!words) return fail(file + u": "_s + words.failure().userText());
       for (const WhisperWord& w : *words) list.append(word(w.text, double(w.start), double(w.end)));
     } else {

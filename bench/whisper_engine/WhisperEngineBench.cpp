@@ -1,10 +1,14 @@
 // The studio's Whisper engine on one recording: the words it hears and the
 // CPU time it takes (this process's, all threads) on a given thread count.
-// usage: whisper_engine_bench MODEL-FOLDER AUDIO [LANGUAGE] [THREADS] [ROUNDS]
+// usage: whisper_engine_bench MODEL-FOLDER AUDIO [LANGUAGE] [THREADS] [ROUNDS] [WORKERS]
+// WORKERS decodes the recording's chunks side by side, as a file's
+// transcription does, that many at once; without it the whole recording is
+// decoded in one run.
 // The model folder holds the hub's files (scripts/fetch-test-model.sh
 // fetches them); its pack is made on the first run and not timed.
 
 #include "speech/silencecut/SilenceCut.h"
+#include "speech/whisper/WhisperChunks.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperPack.h"
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
   const QString language = args.value(3, QStringLiteral("en"));
   const int threads = args.value(4, QStringLiteral("2")).toInt();
   const int rounds = std::max(1, args.value(5, QStringLiteral("1")).toInt());
+  const int workers = args.value(6, QStringLiteral("0")).toInt();
   OnnxWhisperEngine engine{HubAccess::fromEnvironment()};
   auto model = engine.load(args[1], {});
   if (!model) {
@@ -55,25 +60,27 @@ int main(int argc, char** argv) {
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    auto words = engine.transcribe(**model, *samples, options, {});
+    auto pack = WhisperPack::open(args[1]);
+    if (!pack) return 1;
+    auto words = workers > 0 ? whisperTranscribeChunks(**pack, WhisperSound::of(*samples), options, {}, workers)
+                             : engine.transcribe(**model, *samples, options, {});
     const double cpu = cpuSeconds() - cpu0;
     if (!words) {
       std::fprintf(stderr, "transcribe: %s\n", qPrintable(words.failure().message));
       return 1;
     }
-    if (r == 0) {
+    if (r == 0 && workers == 0) {
       // The decoding attempts of each window, once, untimed.
-      auto pack = WhisperPack::open(args[1]);
-      if (pack)
-        (void)whisperTranscribe(**pack, *samples, options, {}, [](const WhisperAttempt& a) {
-          std::printf("attempt: temperature %.1f, %zu tokens, log-probability %.2f (first %.2f), no speech %.2f, "
-                      "compression %.2f\n",
-                      a.temperature, a.tokens.size(), a.avgLogProb, a.firstLogProb, a.noSpeechProb, a.compressionRatio);
-        });
-      for (const WhisperWord& w : *words) std::printf("%7.2f %7.2f %s\n", w.start, w.end, qPrintable(w.text));
+      (void)whisperTranscribe(**pack, *samples, options, {}, [](const WhisperAttempt& a) {
+        std::printf("attempt: temperature %.1f, %zu tokens, log-probability %.2f (first %.2f), no speech %.2f, "
+                    "compression %.2f\n",
+                    a.temperature, a.tokens.size(), a.avgLogProb, a.firstLogProb, a.noSpeechProb, a.compressionRatio);
+      });
     }
-    std::printf("audio %.1f s, %d threads: CPU %.2f s, wall %.2f s, %zu words\n", seconds, threads, cpu,
-                double(wall.elapsed()) / 1000, words->size());
+    if (r == 0)
+      for (const WhisperWord& w : *words) std::printf("%7.2f %7.2f %s\n", w.start, w.end, qPrintable(w.text));
+    std::printf("audio %.1f s, %d threads, %d workers: CPU %.2f s, wall %.2f s, %zu words\n", seconds, threads,
+                workers, cpu, double(wall.elapsed()) / 1000, words->size());
   }
   return 0;
 }

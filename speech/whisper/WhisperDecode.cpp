@@ -166,6 +166,7 @@ class Transcriber {
 
   std::vector<WhisperWord> words;
   const QString& heard() const { return heard_; }
+  size_t seekSample() const { return size_t(seek_) * kHop; }
   // The first joined sample a window still to come may read.
   size_t keptFrom() const { return size_t(seek_) * kHop - std::min<size_t>(size_t(seek_) * kHop, 2 * kHop); }
 
@@ -789,30 +790,34 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
   return whisperTranscribe(pack, WhisperSound::of(samples), options, progress, attempts);
 }
 
-Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
-                                                   const WhisperOptions& options,
-                                                   const std::function<void(double, const QString&)>& progress,
-                                                   const WhisperAttemptLog& attempts) {
-  if (auto failure = unknownLanguage(pack, options)) return *failure;
-  // Once for the levels that tell voice from pauses, once for the words.
+Result<WhisperVoice> whisperFindVoice(const WhisperSound& sound, const WhisperOptions& options) {
   VoiceLevels levels;
   if (auto read = sound.read([&](const float* s, size_t n) { levels.push(s, n); }); !read) return read.failure();
   levels.finish();
-  std::vector<std::pair<size_t, size_t>> stretches;
-  if (options.chunkByVoice) stretches = voiceStretches(levels.level, levels.count);
-  else if (levels.count > 0) stretches.emplace_back(0, levels.count);
-  const size_t count = levels.count;
-  levels = {};
+  WhisperVoice voice;
+  voice.samples = levels.count;
+  if (options.chunkByVoice) voice.stretches = voiceStretches(levels.level, levels.count);
+  else if (levels.count > 0) voice.stretches.emplace_back(0, levels.count);
+  voice.levels = std::move(levels.level);
+  return voice;
+}
+
+Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack, const WhisperPlacedSound& sound,
+                                                        const WhisperVoice& voice, const WhisperOptions& options,
+                                                        const std::function<void(double, const QString&)>& progress,
+                                                        const WhisperAttemptLog& attempts) {
+  if (auto failure = unknownLanguage(pack, options)) return *failure;
+  const std::vector<std::pair<size_t, size_t>>& stretches = voice.stretches;
+  const size_t count = voice.samples;
   JoinedSound joined(stretches, count);
   Transcriber transcriber(pack, options, attempts);
   auto decodeReady = [&](bool ended) {
-    while (transcriber.step(joined, ended, progress)) joined.dropBefore(transcriber.keptFrom());
+    while (transcriber.seekSample() < voice.windowsBefore && transcriber.step(joined, ended, progress))
+      joined.dropBefore(transcriber.keptFrom());
   };
   if (!stretches.empty()) {
-    size_t at = 0;
-    auto read = sound.read([&](const float* s, size_t n) {
+    auto read = sound([&](const float* s, size_t n, size_t at) {
       joined.push(s, n, at);
-      at += n;
       decodeReady(false);
     });
     if (!read) return read.failure();
@@ -827,6 +832,24 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
     w.end = float(double(to) / kRate);
   }
   return std::move(transcriber.words);
+}
+
+Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
+                                                   const WhisperOptions& options,
+                                                   const std::function<void(double, const QString&)>& progress,
+                                                   const WhisperAttemptLog& attempts) {
+  if (auto failure = unknownLanguage(pack, options)) return *failure;
+  // Once for the levels that tell voice from pauses, once for the words.
+  auto voice = whisperFindVoice(sound, options);
+  if (!voice) return voice.failure();
+  const WhisperPlacedSound placed = [&](const WhisperPlacedBlock& block) {
+    size_t at = 0;
+    return sound.read([&](const float* s, size_t n) {
+      block(s, n, at);
+      at += n;
+    });
+  };
+  return whisperTranscribeVoice(pack, placed, *voice, options, progress, attempts);
 }
 
 }  // namespace pellavo

@@ -9,6 +9,7 @@
 #include "speech/whisper/WhisperPack.h"
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace pellavo {
@@ -55,6 +56,33 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
                                                    const WhisperAttemptLog& attempts = {});
+
+// Where a recording's voice is: its stretches as the windows take them (see
+// whisperVoiceChunks), and its length in samples.
+struct WhisperVoice {
+  std::vector<std::pair<size_t, size_t>> stretches;
+  size_t samples = 0;
+  // Windows start only before this many samples of the stretches' voice;
+  // the voice after it is there for the windows that reach into it.
+  size_t windowsBefore = std::numeric_limits<size_t>::max();
+  // The sound's level (root mean square) in frames of 20 ms, as found.
+  std::vector<float> levels;
+};
+// Reads `sound` once in blocks for its stretches of voice; with
+// `chunkByVoice` off, the whole recording is one stretch.
+Result<WhisperVoice> whisperFindVoice(const WhisperSound& sound, const WhisperOptions& options);
+
+// Samples of a recording handed over in order, each block with the recording
+// sample it begins at; blocks may leave out what lies outside the stretches.
+using WhisperPlacedBlock = std::function<void(const float* samples, size_t count, size_t at)>;
+using WhisperPlacedSound = std::function<Result<void>(const WhisperPlacedBlock& block)>;
+// The words of `voice`'s stretches, decoded in windows as whisperTranscribe
+// decodes a whole recording's, timed in the recording. A few of a
+// recording's stretches give the words a decoding of them alone gives.
+Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack, const WhisperPlacedSound& sound,
+                                                        const WhisperVoice& voice, const WhisperOptions& options,
+                                                        const std::function<void(double, const QString&)>& progress,
+                                                        const WhisperAttemptLog& attempts = {});
 
 // The language the speech of `samples` is in, as its two-letter code: the
 // decoder's choice over the first window of voice. Fails when there is no

@@ -1,5 +1,6 @@
 // The studio engine's loading and transcription over the packed model.
 
+#include "speech/whisper/WhisperChunks.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperPack.h"
@@ -81,7 +82,8 @@ Result<std::vector<WhisperWord>> OnnxWhisperEngine::transcribeSound(
     const std::function<void(double, const QString&)>& progress) {
   auto* loaded = dynamic_cast<PackLoaded*>(&model);
   if (!loaded || !loaded->pack) return makeFailure(localized("Konuşma modeli yüklenmedi"), QStringLiteral("whisper"));
-  return whisperTranscribe(*loaded->pack, sound, options, progress);
+  // A recording read from a file is the long work: its chunks side by side.
+  return whisperTranscribeChunks(*loaded->pack, sound, options, progress);
 }
 
 Result<QString> OnnxWhisperEngine::detectLanguage(WhisperLoaded& model, const std::vector<float>& samples,

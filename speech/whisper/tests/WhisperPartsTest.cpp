@@ -1,8 +1,10 @@
 // The Whisper engine's parts that need no decoding: the loop rule, the voice
-// chunks, the thread count, the mel filters and the half-precision kernels.
+// chunks and where a long recording is cut for its workers, the thread
+// count, the mel filters and the half-precision kernels.
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/FloatWave.h"
+#include "speech/whisper/WhisperChunks.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperKernels.h"
@@ -115,6 +117,106 @@ TEST(WhisperThreads, FileWorkTakesEveryCoreTheProcessMayUse) {
     WhisperOptions given;
     given.threads = 1;
     EXPECT_EQ(whisperThreads(given), 1) << n << " cores";
+  }
+}
+
+// A long recording's chunks are cut only between stretches of voice, in the
+// longest pause near an even share, the nearest of equal ones; a stretch
+// longer than a chunk is never cut, and a short tail stays with the chunk before.
+TEST(WhisperChunks, CutOnlyBetweenStretchesInTheLongestPauseNearAnEvenShare) {
+  struct Stretch {
+    double pauseBefore, voice;  // seconds
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stretch> stretches;
+    std::vector<size_t> starts;
+  };
+  const auto many = [](int count, double voice, double pause) { return std::vector<Stretch>(size_t(count), {pause, voice}); };
+  std::vector<Stretch> longerPause = many(12, 10, 3);
+  longerPause[6].pauseBefore = 8;
+  std::vector<Stretch> longStretch = many(4, 10, 3);
+  longStretch.push_back({3, 100});
+  for (const Stretch& s : many(6, 10, 3)) longStretch.push_back(s);
+  const Case cases[] = {
+      {"no voice", {}, {}},
+      {"under two chunks", many(11, 10, 3), {0}},
+      {"the longest pause in reach", longerPause, {0, 6}},
+      {"equal pauses: the nearest the even share", many(14, 10, 3), {0, 6}},
+      {"three chunks", many(17, 10, 3), {0, 6, 12}},
+      {"a stretch longer than the reach", longStretch, {0, 5}},
+      {"a short tail stays", {{0, 100}, {3, 25}}, {0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<size_t, size_t>> stretches;
+    double at = 0;
+    for (const Stretch& s : c.stretches) {
+      at += s.pauseBefore;
+      stretches.emplace_back(size_t(at * 16000), size_t((at + s.voice) * 16000));
+      at += s.voice;
+    }
+    EXPECT_EQ(whisperChunkStarts(stretches, 60), c.starts) << c.name;
+  }
+}
+
+// Continuous speech longer than a chunk is cut where it is quietest near
+// each even share; what is shorter stays whole.
+TEST(WhisperChunks, LongStretchesAreCutAtTheirQuietestNearAnEvenShare) {
+  constexpr size_t kFrame = 320, kSecond = 16000;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<size_t, size_t>> stretches;  // seconds
+    std::vector<double> quietAt;                        // seconds of 0.3 s dips in the level
+    std::vector<std::pair<double, double>> pieces;      // seconds, to a frame
+  };
+  const Case cases[] = {
+      {"shorter than five quarters", {{10, 70}}, {40}, {{10, 70}}},
+      {"a dip within reach of each share", {{0, 200}}, {52, 100, 150}, {{0, 52}, {52, 100}, {100, 150}, {150, 200}}},
+      {"two dips: the quieter", {{0, 100}}, {55, 62}, {{0, 62}, {62, 100}}},
+      {"each stretch apart", {{0, 90}, {100, 120}}, {45}, {{0, 45}, {45, 90}, {100, 120}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<size_t, size_t>> stretches;
+    size_t end = 0;
+    for (const auto& [a, b] : c.stretches) {
+      stretches.emplace_back(a * kSecond, b * kSecond);
+      end = std::max(end, b * kSecond);
+    }
+    std::vector<float> levels(end / kFrame, 0.1f);
+    for (double at : c.quietAt) {
+      const size_t first = size_t(at * kSecond) / kFrame - 7;
+      // The second of two dips is quieter.
+      for (size_t f = first; f < first + 15; ++f) levels[f] = at == 62 ? 0.001f : 0.01f;
+    }
+    const auto got = whisperSplitLongStretches(stretches, levels, 50);
+    ASSERT_EQ(got.size(), c.pieces.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(double(got[i].first) / kSecond, c.pieces[i].first, 0.021) << c.name << " piece " << i;
+      EXPECT_NEAR(double(got[i].second) / kSecond, c.pieces[i].second, 0.021) << c.name << " piece " << i;
+    }
+  }
+}
+
+// The workers share the cores among them, each product thread on a core of
+// its own, and no more of them than chunks or the memory of their states allows.
+TEST(WhisperChunks, WorkersShareTheCoresWithinTheMemory) {
+  struct Case {
+    int cores;
+    size_t chunks, state, budget;
+    std::vector<int> threads;
+  };
+  const Case cases[] = {
+      {6, 10, 10, 1000, {1, 1, 1, 1, 1, 1}},
+      {6, 2, 10, 1000, {3, 3}},
+      {13, 20, 124, 384, {5, 4, 4}},
+      {4, 1, 10, 1000, {4}},
+      {8, 10, 500, 384, {8}},  // not even one state within the budget: one worker still
+      {0, 5, 10, 1000, {1}},
+  };
+  for (const Case& c : cases) {
+    const WhisperWorkers got = whisperWorkers(c.cores, c.chunks, c.state, c.budget);
+    EXPECT_EQ(got.workers, int(c.threads.size())) << c.cores << " cores, " << c.chunks << " chunks";
+    EXPECT_EQ(got.threads, c.threads) << c.cores << " cores, " << c.chunks << " chunks";
   }
 }
 

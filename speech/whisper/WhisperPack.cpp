@@ -23,8 +23,8 @@ namespace pellavo {
 
 namespace {
 
-// 03: the 8-bit copies of the linear layers joined the pack.
-constexpr char kMagic[9] = "PLVWPK03";
+// 04: the 8-bit copies of the linear layers joined the pack.
+constexpr char kMagic[9] = "PLVWPK04";
 constexpr int64_t kAlign = 64;
 constexpr int64_t kMaxHeader = int64_t(64) << 20;
 constexpr int64_t kMaxConfigFile = int64_t(64) << 20;
@@ -156,10 +156,10 @@ std::vector<std::string> int8Copied(const WhisperDims& d) {
 // The three parts of a tensor's 8-bit copy, each placed as a tensor of its own.
 std::vector<TensorSpec> int8Parts(const TensorSpec& spec) {
   const int rows = int(spec.shape[0]), cols = int(spec.count() / spec.shape[0]);
-  const int64_t padded = quant::int8PaddedRows(rows);
+  const int64_t blocks = int64_t(quant::int8SumCount(rows, cols));
   return {{spec.name + kWhisperInt8Suffix, {int64_t(quant::int8ValueBytes(rows, cols))}, 1},
-          {spec.name + kWhisperInt8Suffix + ".scales", {padded}, 4},
-          {spec.name + kWhisperInt8Suffix + ".sums", {padded}, 4}};
+          {spec.name + kWhisperInt8Suffix + ".scales", {blocks}, 4},
+          {spec.name + kWhisperInt8Suffix + ".sums", {blocks}, 4}};
 }
 
 int dtypeSize(const QString& dtype) {

@@ -54,6 +54,7 @@ const Shape kShapes[] = {
     {"oneRowManyOutputs", 1, 100, 259, Fill::uniform},
     {"manyBlocks", 203, 45, 38, Fill::uniform},
     {"outliers", 6, 33, 96, Fill::outliers},
+    {"outliersPartialBlock", 9, 18, 77, Fill::outliers},
     {"extremesSaturate", 5, 19, 4099, Fill::extremes},
     {"zeroRows", 7, 35, 41, Fill::zeroRows},
 };
@@ -97,16 +98,20 @@ TEST_P(Int8ProductTest, MatchesTheFloatProductWithinTheQuantisationAndThePlainPa
     const int ldy = s.n + 5;
     for (int r = 0; r < s.m; ++r) {
       const float* xr = x.data() + size_t(r) * size_t(ldx);
-      float largest = 0;
-      for (int i = 0; i < s.k; ++i) largest = std::max(largest, std::fabs(xr[i]));
-      const double xs = largest / 127.0;
+      // The activations' step, block by block of 32 columns.
+      std::vector<double> xs(size_t(s.k));
+      for (int at = 0; at < s.k; at += 32) {
+        float largest = 0;
+        for (int i = at; i < std::min(s.k, at + 32); ++i) largest = std::max(largest, std::fabs(xr[i]));
+        for (int i = at; i < std::min(s.k, at + 32); ++i) xs[size_t(i)] = largest / 127.0;
+      }
       for (int o = 0; o < s.n; ++o) {
         double exact = 0, bound = 0, magnitude = 0;
         for (int i = 0; i < s.k; ++i) {
           const double wi = wf[size_t(o) * size_t(s.k) + size_t(i)];
           exact += double(xr[i]) * wi;
           // Each factor is off by at most half its step.
-          bound += std::fabs(xr[i]) * w.scales[size_t(o)] / 2 + std::fabs(w.view().at(o, i)) * xs / 2;
+          bound += std::fabs(xr[i]) * w.view().scaleAt(o, i) / 2 + std::fabs(w.view().at(o, i)) * xs[size_t(i)] / 2;
           magnitude += std::fabs(xr[i] * wi);
         }
         const size_t at = size_t(r) * size_t(ldy) + size_t(o);
@@ -138,29 +143,33 @@ TEST(Int8QuantizeTest, RoundTripStaysWithinHalfAStepAndKeepsTheLargestValue) {
     const std::vector<float> w = filled(c.rows, c.cols, c.fill, seed++, true);
     const Int8Weights q = Int8Weights::of(w.data(), c.rows, c.cols);
     const Int8Matrix m = q.view();
+    const size_t paddedRows = size_t(int8PaddedRows(c.rows));
     for (int r = 0; r < c.rows; ++r) {
-      float largest = 0;
-      int32_t sum = 0;
-      for (int i = 0; i < c.cols; ++i) largest = std::max(largest, std::fabs(w[size_t(r) * size_t(c.cols) + size_t(i)]));
+      std::vector<int32_t> sums(size_t(int8Blocks(c.cols)), 0);
+      std::vector<float> largest(sums.size(), 0.0f);
+      for (int i = 0; i < c.cols; ++i)
+        largest[size_t(i / 32)] = std::max(largest[size_t(i / 32)], std::fabs(w[size_t(r) * size_t(c.cols) + size_t(i)]));
       for (int i = 0; i < c.cols; ++i) {
         const float v = w[size_t(r) * size_t(c.cols) + size_t(i)];
-        const float back = m.at(r, i);
+        const float back = m.at(r, i), scale = m.scaleAt(r, i);
         ASSERT_TRUE(std::isfinite(back)) << "row " << r;
-        EXPECT_LE(std::fabs(back - v), m.scales[r] / 2 * (1 + 1e-6f)) << "row " << r << " col " << i;
-        if (m.scales[r] > 0) {
-          const float whole = back / m.scales[r];
-          EXPECT_LE(std::fabs(whole), 127.0f);
-          sum += int32_t(std::lrint(whole));
-          if (std::fabs(v) == largest) EXPECT_FLOAT_EQ(back, v);
+        EXPECT_LE(std::fabs(back - v), scale / 2 * (1 + 1e-6f)) << "row " << r << " col " << i;
+        if (scale > 0) {
+          const long whole = std::lrint(back / scale);
+          EXPECT_LE(std::labs(whole), 127);
+          sums[size_t(i / 32)] += int32_t(whole);
+          if (std::fabs(v) == largest[size_t(i / 32)]) EXPECT_FLOAT_EQ(back, v);
         }
+        if (largest[size_t(i / 32)] == 0) EXPECT_EQ(scale, 0.0f) << "row " << r << " col " << i;
       }
-      if (largest == 0) EXPECT_EQ(m.scales[r], 0.0f) << "row " << r;
-      EXPECT_EQ(m.sums[r], sum) << "row " << r;
+      for (size_t b = 0; b < sums.size(); ++b) EXPECT_EQ(m.sums[b * paddedRows + size_t(r)], sums[b]) << "row " << r;
     }
     // The padding rows give nothing.
-    for (int r = c.rows; r < int8PaddedRows(c.rows); ++r) {
-      EXPECT_EQ(q.scales[size_t(r)], 0.0f);
-      EXPECT_EQ(q.sums[size_t(r)], 0);
+    for (size_t r = size_t(c.rows); r < paddedRows; ++r) {
+      for (int b = 0; b < int8Blocks(c.cols); ++b) {
+        EXPECT_EQ(q.scales[size_t(b) * paddedRows + r], 0.0f);
+        EXPECT_EQ(q.sums[size_t(b) * paddedRows + r], 0);
+      }
     }
   }
 }

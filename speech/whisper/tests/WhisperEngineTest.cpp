@@ -742,7 +742,7 @@ TEST_F(WhisperEngineTest, EightBitProductsHearTheFloatWordsInRealSpeech) {
     ASSERT_NE(q.values, nullptr) << name;
     const float* w = (*pack)->tensor(name);
     for (int col = 0; col < q.cols; col += 37)
-      EXPECT_NEAR(q.at(1, col), w[size_t(q.cols) + size_t(col)], q.scales[1] / 2 * 1.0001f) << name;
+      EXPECT_NEAR(q.at(1, col), w[size_t(q.cols) + size_t(col)], q.scaleAt(1, col) / 2 * 1.0001f) << name;
   }
   // English: whisper-tiny's Turkish is too far from what was said for its
   // two forms' words to tell anything.

@@ -25,15 +25,20 @@ QComboBox* modelPicker(QWidget* parent) {
   return picker;
 }
 
-// "Automatic", then the ready models and the one chosen even when it is not ready.
+// "Automatic", then the ready models and the one chosen even when it is not
+// ready; for recordings each model's 8-bit form after it.
 void fillModelPicker(QComboBox* picker, const WhisperModel& model, WhisperUse use) {
   const QSignalBlocker quiet(picker);
   const WhisperChoice choice = WhisperModel::choice(model.defaults(), model.supportFolder(), use);
   picker->clear();
   picker->addItem(localized("Otomatik"), QString());
-  for (const QString& name : WhisperModel::candidates())
-    if (WhisperModel::ready(model.supportFolder(), name) || (choice.userChosen && choice.variant == name))
-      picker->addItem(WhisperModel::shortName(name), name);
+  for (const QString& name : WhisperModel::candidates()) {
+    QStringList forms{name};
+    if (use == WhisperUse::file) forms << WhisperModel::eightBitForm(name);
+    for (const QString& form : forms)
+      if (WhisperModel::ready(model.supportFolder(), form) || (choice.userChosen && choice.variant == form))
+        picker->addItem(WhisperModel::shortName(form), form);
+  }
   if (choice.userChosen && picker->findData(choice.variant) < 0)
     picker->addItem(WhisperModel::shortName(choice.variant), choice.variant);
   picker->setCurrentIndex(choice.userChosen ? picker->findData(choice.variant) : 0);

@@ -2,7 +2,7 @@
 // once, and prints each file's words with their times and the CPU seconds
 // its transcription took, as one JSON object:
 //
-//   whisper_words_bench [--use file|live|paced] MODEL_FOLDER LANGUAGE AUDIO.wav...
+//   whisper_words_bench [--use file|live|paced] [--eight-bit] MODEL_FOLDER LANGUAGE AUDIO.wav...
 //
 // {"recordings":[{"file":"…","words":[{"word":" Hello","start":0.42,"end":0.8},…],
 //                 "cpu":12.3,"wall":4.1},…],"loadCpu":0.9}
@@ -70,8 +70,11 @@ int main(int argc, char** argv) {
     use = args[1];
     args = args.mid(2);
   }
+  // The linear layers through the model's 8-bit weights (file use).
+  const bool eightBit = !args.isEmpty() && args[0] == u"--eight-bit";
+  if (eightBit) args = args.mid(1);
   if (args.size() < 3 || (use != u"file" && use != u"live" && use != u"paced")) {
-    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] MODEL_FOLDER LANGUAGE AUDIO.wav...\n");
+    std::fprintf(stderr, "usage: whisper_words_bench [--use file|live|paced] [--eight-bit] MODEL_FOLDER LANGUAGE AUDIO.wav...\n");
     return 2;
   }
   const QString folder = args[0];
@@ -102,7 +105,9 @@ int main(int argc, char** argv) {
     const double cpu0 = cpuSeconds();
     if (use == u"file") {
       // As a file's transcription runs: its voice in chunks side by side when it is long.
-      auto words = engine->transcribeSound(*model, WhisperSound::of(*samples), WhisperOptions::forCutting(language), {});
+      WhisperOptions options = WhisperOptions::forCutting(language);
+      options.eightBit = eightBit;
+      auto words = engine->transcribeSound(*model, WhisperSound::of(*samples), options, {});
       if (!words) return fail(file + u": "_s + words.failure().userText());
       for (const WhisperWord& w : *words) list.append(word(w.text, double(w.start), double(w.end)));
     } else {

@@ -198,6 +198,8 @@ def main():
                             continue  # the references have no live path; their whole-take run stands for both
                         if side == "ours":
                             cmd = [a.ours, "--use", use, os.path.join(a.models, "openai_whisper-" + model), language] + files
+                        elif side == "ours-8bit":
+                            cmd = [a.ours, "--use", use, "--eight-bit", os.path.join(a.models, "openai_whisper-" + model), language] + files
                         elif side == "transformers" or side.startswith("faster-whisper-"):
                             cmd = [python, os.path.join(HERE, "reference.py"), side, "openai/whisper-" + model, language, str(a.cores)] + files
                         else:

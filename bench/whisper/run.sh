@@ -20,6 +20,7 @@
 #     thread, as on air: the windows this machine cuts under its load (real time)
 #   CPUS=4,5 picks the two cores (never 0 and 1, kept for timing runs)
 #   SIDES=ours,transformers,onnxruntime adds onnxruntime (whisper-base only)
+#   SIDES=ours,ours-8bit,... adds ours with the linear layers' weights in 8 bits
 #   SIDES=...,faster-whisper-int8,faster-whisper-float32 adds CTranslate2's engine
 #     (installed into the venv from PyPI, the hub's weights converted by its converter)
 #   SAVE=DIR keeps every run's words and seconds in DIR

@@ -157,11 +157,14 @@ int whisperTest(const QString& audio, const QString& given, bool all) {
   const Defaults& defaults = Defaults::shared();
   const QString support = WhisperModel::defaultSupportFolder();
   if (prepareAsked() && !QFileInfo::exists(WhisperModel::markerURL(defaults, support))) prepareModel();
-  labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3")
+  // The model the words come from: the recordings' choice, its 8-bit form too
+  // ("-transcribe.whisper.fileModel openai/whisper-small+8bit").
+  labPrint(QStringLiteral("hazır: %1 · seçili: %2 · klasör: %3 · model: %4")
                .arg(QFileInfo::exists(WhisperModel::markerURL(defaults, support)) ? QStringLiteral("true")
                                                                                   : QStringLiteral("false"),
                     WhisperModel::usable() ? QStringLiteral("true") : QStringLiteral("false"),
-                    WhisperModel::modelFolder(defaults, support)));
+                    WhisperModel::modelFolder(defaults, support),
+                    WhisperModel::shortName(WhisperModel::variantFor(defaults, support, WhisperUse::file))));
   auto fail = [](const QString& why) {
     labPrint(QStringLiteral("hata: ") + why);
     return 1;

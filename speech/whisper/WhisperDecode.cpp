@@ -121,7 +121,7 @@ class Transcriber {
         tok_(pack.tokens()),
         options_(options),
         attempts_(attempts),
-        net_(pack, whisperThreads(options)),
+        net_(pack, whisperThreads(options), options.eightBit),
         rng_(0x5eed) {}
 
   // Decodes the next window of `sound` when enough of it is there: all of

@@ -88,7 +88,24 @@ const QStringList& WhisperModel::candidates() {
   return list;
 }
 
-QString WhisperModel::shortName(const QString& variant) { return variant.section(QLatin1Char('/'), -1); }
+QString WhisperModel::shortName(const QString& variant) {
+  const QString name = repositoryOf(variant).section(QLatin1Char('/'), -1);
+  return isEightBit(variant) ? localized("%@ · 8-bit", name) : name;
+}
+
+namespace {
+const QLatin1String kEightBitSuffix("+8bit");
+}  // namespace
+
+QString WhisperModel::eightBitForm(const QString& variant) { return repositoryOf(variant) + kEightBitSuffix; }
+
+bool WhisperModel::isEightBit(const QString& variant) { return variant.endsWith(kEightBitSuffix); }
+
+QString WhisperModel::repositoryOf(const QString& variant) {
+  return isEightBit(variant) ? variant.chopped(kEightBitSuffix.size()) : variant;
+}
+
+bool WhisperModel::knownForm(const QString& variant) { return hubRepoName(repositoryOf(variant)); }
 
 namespace {
 
@@ -110,8 +127,8 @@ WhisperChoice WhisperModel::choice(const Defaults& defaults, const QString& supp
   WhisperChoice c;
   const QString own = readSetting(defaults, useKey(use)).trimmed();
   const QString shared = readSetting(defaults, keys::transcribeWhisperModel).trimmed();
-  if (hubRepoName(own) || hubRepoName(shared)) {
-    c.variant = hubRepoName(own) ? own : shared;
+  if (knownForm(own) || hubRepoName(shared)) {
+    c.variant = knownForm(own) ? own : shared;
     c.userChosen = true;
     c.ready = ready(support, c.variant);
     c.reason = localized("%@ · senin seçimin", shortName(c.variant));
@@ -152,7 +169,7 @@ QString WhisperModel::variantFor(const Defaults& defaults, const QString& suppor
 }
 
 void WhisperModel::choose(Defaults& defaults, WhisperUse use, const QString& chosen) {
-  (void)writeSetting(defaults, useKey(use), hubRepoName(chosen) ? chosen : QString());
+  (void)writeSetting(defaults, useKey(use), knownForm(chosen) ? chosen : QString());
 }
 
 WhisperChoice WhisperModel::liveChoiceFrom(const WhisperLiveMeasure& measure) {
@@ -731,7 +748,8 @@ QString WhisperModel::markerURL(const Defaults& defaults, const QString& support
 }
 
 QString WhisperModel::markerURL(const QString& supportFolder, const QString& variant) {
-  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + QString(variant).replace(QLatin1Char('/'), QLatin1Char('_')));
+  // The 8-bit form is prepared with its model: one marker for both.
+  return QDir(supportFolder).filePath(QStringLiteral("hazir-") + repositoryOf(variant).replace(QLatin1Char('/'), QLatin1Char('_')));
 }
 
 bool WhisperModel::ready(const QString& supportFolder, const QString& variant) {
@@ -845,7 +863,7 @@ bool WhisperModel::usable(const Defaults& defaults, const QString& supportFolder
 bool WhisperModel::usable() { return usable(Defaults::shared(), defaultSupportFolder()); }
 
 std::optional<QString> WhisperModel::modelFolder(const Defaults& defaults, const QString& supportFolder, WhisperUse use) {
-  const QString name = variantFor(defaults, supportFolder, use);
+  const QString name = repositoryOf(variantFor(defaults, supportFolder, use));
   const auto marker = readMarker(supportFolder, name);
   if (!marker) return std::nullopt;
   if (!marker->folder.isEmpty() && QFileInfo::exists(marker->folder)) return marker->folder;

@@ -66,8 +66,17 @@ class WhisperModel : public QObject {
   static const QString defaultVariant;
   // The models the studio offers, smallest first.
   static const QStringList& candidates();
-  // "whisper-small" of "openai/whisper-small".
+  // "whisper-small" of "openai/whisper-small", "whisper-small · 8-bit" of its 8-bit form.
   static QString shortName(const QString& variant);
+  // A model's 8-bit form ("openai/whisper-small+8bit"): the same download,
+  // its linear layers' weights quantised to 8 bits when it is prepared and
+  // kept beside the float ones; ready when the model is.
+  static QString eightBitForm(const QString& variant);
+  static bool isEightBit(const QString& variant);
+  // The hub repository a variant is downloaded from (the 8-bit form's own).
+  static QString repositoryOf(const QString& variant);
+  // Whether `variant` names a hub repository or the 8-bit form of one.
+  static bool knownForm(const QString& variant);
   // The model `use` runs on and why: the user's choice for the use (or the
   // one setting of both, which older versions wrote), else for files the
   // largest ready model up to whisper-small, for live work the one measured

@@ -5,8 +5,10 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace pellavo {
 
@@ -38,6 +40,26 @@ void product(const float* x, const float* v, int ldv, float* y, int ldy, int row
   cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
 }
 
+
+// Runs work(i, worker) for i in [0, count) on up to `threads` workers, the
+// calling thread among them; `worker` tells a worker's scratch apart.
+template <class F>
+void onThreads(int count, int threads, const F& work) {
+  const int workers = std::max(1, std::min(threads, count));
+  if (workers == 1) {
+    for (int i = 0; i < count; ++i) work(i, 0);
+    return;
+  }
+  std::atomic<int> next{0};
+  auto drain = [&](int worker) {
+    for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i, worker);
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(size_t(workers - 1));
+  for (int w = 1; w < workers; ++w) pool.emplace_back(drain, w);
+  drain(0);
+  for (std::thread& t : pool) t.join();
+}
 
 void addBias(float* y, const float* b, int rows, int n) {
   for (int r = 0; r < rows; ++r) {
@@ -101,11 +123,11 @@ std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, 
   return mel;
 }
 
-WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
-    : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)) {
+WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)
+    : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)), eightBit_(eightBit) {
   // Process-wide, and set before the front end's first product: helpers woken
   // by a product wait busily for the next one for a while.
-  openblas_set_num_threads(threads_);
+  openblas_set_num_threads(blasThreads(threads_));
   for (int l = 0; l < d_.textLayers; ++l) {
     const std::string p = "model.decoder.layers." + std::to_string(l);
     DecoderLayer layer;
@@ -125,6 +147,8 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
     }
     layer.fc1h = pack.halfTensor(p + ".fc1.weight");
     layer.fc2h = pack.halfTensor(p + ".fc2.weight");
+    layer.fc1q = int8(p + ".fc1.weight");
+    layer.fc2q = int8(p + ".fc2.weight");
     layers_.push_back(layer);
   }
   const size_t state = size_t(d_.textState);
@@ -142,16 +166,42 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads)
 const float* WhisperNet::t(const std::string& name) const { return pack_.tensor(name); }
 
 WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string& norm) const {
-  return {t(p + ".q_proj.weight"),   t(p + ".q_proj.bias"),   t(p + ".k_proj.weight"),
+  Layer a{t(p + ".q_proj.weight"),   t(p + ".q_proj.bias"),   t(p + ".k_proj.weight"),
           t(p + ".v_proj.weight"),   t(p + ".v_proj.bias"),   t(p + ".out_proj.weight"),
           t(p + ".out_proj.bias"),   t(norm + ".weight"),     t(norm + ".bias")};
+  a.q8 = int8(p + ".q_proj.weight");
+  a.k8 = int8(p + ".k_proj.weight");
+  a.v8 = int8(p + ".v_proj.weight");
+  a.o8 = int8(p + ".out_proj.weight");
+  return a;
+}
+
+int WhisperNet::blasThreads(int wanted) const { return eightBit_ ? 1 : wanted; }
+
+void WhisperNet::sharedT(const float* x, const float* w, float* y, int rows, int n, int k) const {
+  if (!eightBit_) return matmulT(x, w, y, rows, n, k);
+  constexpr int stretch = 128;
+  onThreads((rows + stretch - 1) / stretch, threads_, [&](int item, int) {
+    const int r0 = item * stretch;
+    matmulT(x + size_t(r0) * size_t(k), w, y + size_t(r0) * size_t(n), std::min(stretch, rows - r0), n, k);
+  });
+}
+
+quant::Int8Matrix WhisperNet::int8(const std::string& name) const {
+  return eightBit_ ? pack_.int8Tensor(name) : quant::Int8Matrix{};
+}
+
+void WhisperNet::linear(const float* x, const float* w, const quant::Int8Matrix& q, float* y, int rows, int n, int k,
+                        int threads) const {
+  if (q.values) quant::int8ProductT(x, k, q, y, n, rows, threads);
+  else matmulT(x, w, y, rows, n, k);
 }
 
 void WhisperNet::encode(const float* mel, int context) {
   ctx_ = context > 0 ? std::min(context, d_.audioCtx) : d_.audioCtx;
   const int mels = d_.mels, A = d_.audioState, T2 = ctx_, T1 = std::min(kWhisperWindowFrames, 2 * T2);
   const int heads = d_.audioHeads, hd = A / heads;
-  openblas_set_num_threads(threads_);
+  openblas_set_num_threads(blasThreads(threads_));
   // The two convolutions as products of their unfolded inputs.
   std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
   for (int t = 0; t < T1; ++t)
@@ -163,7 +213,7 @@ void WhisperNet::encode(const float* mel, int context) {
       for (int c = 0; c < mels; ++c) out[size_t(c) * 3] = in[c];
     }
   std::vector<float> h1(size_t(T1) * size_t(A));
-  matmulT(cols.data(), t("model.encoder.conv1.weight"), h1.data(), T1, A, mels * 3);
+  sharedT(cols.data(), t("model.encoder.conv1.weight"), h1.data(), T1, A, mels * 3);
   addBias(h1.data(), t("model.encoder.conv1.bias"), T1, A);
   gelu(h1.data(), h1.size());
   cols.assign(size_t(T2) * size_t(A) * 3, 0.0f);
@@ -176,7 +226,7 @@ void WhisperNet::encode(const float* mel, int context) {
       for (int c = 0; c < A; ++c) out[size_t(c) * 3] = in[c];
     }
   std::vector<float> x(size_t(T2) * size_t(A));
-  matmulT(cols.data(), t("model.encoder.conv2.weight"), x.data(), T2, A, A * 3);
+  sharedT(cols.data(), t("model.encoder.conv2.weight"), x.data(), T2, A, A * 3);
   addBias(x.data(), t("model.encoder.conv2.bias"), T2, A);
   gelu(x.data(), x.size());
   const float* positions = t("model.encoder.embed_positions.weight");
@@ -186,41 +236,59 @@ void WhisperNet::encode(const float* mel, int context) {
 
   const size_t plane = size_t(T2) * size_t(A);
   std::vector<float> h(plane), q(plane), k(plane), v(plane), o(plane), y(plane);
-  std::vector<float> scores(size_t(T2) * size_t(T2));
+  std::vector<float> scores(eightBit_ ? 0 : size_t(T2) * size_t(T2));
   std::vector<float> f(size_t(T2) * size_t(d_.ffn));
   const float scale = 1.0f / std::sqrt(float(hd));
   for (int l = 0; l < d_.audioLayers; ++l) {
     const std::string p = "model.encoder.layers." + std::to_string(l);
     const Layer a = attention(p + ".self_attn", p + ".self_attn_layer_norm");
     layerNorm(x.data(), h.data(), a.lnw, a.lnb, T2, A);
-    matmulT(h.data(), a.qw, q.data(), T2, A, A);
+    linear(h.data(), a.qw, a.q8, q.data(), T2, A, A, threads_);
     addBias(q.data(), a.qb, T2, A);
-    matmulT(h.data(), a.kw, k.data(), T2, A, A);
-    matmulT(h.data(), a.vw, v.data(), T2, A, A);
+    linear(h.data(), a.kw, a.k8, k.data(), T2, A, A, threads_);
+    linear(h.data(), a.vw, a.v8, v.data(), T2, A, A, threads_);
     addBias(v.data(), a.vb, T2, A);
-    for (int head = 0; head < heads; ++head) {
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, T2, T2, hd, scale, q.data() + head * hd, A,
-                  k.data() + head * hd, A, 0.0f, scores.data(), T2);
-      for (int r = 0; r < T2; ++r) softmax(scores.data() + size_t(r) * size_t(T2), T2);
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, T2, hd, T2, 1.0f, scores.data(), T2,
-                  v.data() + head * hd, A, 0.0f, o.data() + head * hd, A);
+    if (eightBit_) {
+      // Each head's queries a stretch of rows at a time, on the net's own
+      // threads: a stretch's scores stay in the cache between their two products.
+      constexpr int stretch = 128;
+      const int stretches = (T2 + stretch - 1) / stretch;
+      std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
+      onThreads(heads * stretches, threads_, [&](int item, int worker) {
+        const int head = item / stretches, r0 = item % stretches * stretch, rows = std::min(stretch, T2 - r0);
+        std::vector<float>& s = scratch[size_t(worker)];
+        s.resize(size_t(stretch) * size_t(T2));
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, T2, hd, scale,
+                    q.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, 0.0f, s.data(), T2);
+        for (int r = 0; r < rows; ++r) softmax(s.data() + size_t(r) * size_t(T2), T2);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, hd, T2, 1.0f, s.data(), T2, v.data() + head * hd,
+                    A, 0.0f, o.data() + size_t(r0) * size_t(A) + size_t(head * hd), A);
+      });
+    } else {
+      for (int head = 0; head < heads; ++head) {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, T2, T2, hd, scale, q.data() + head * hd, A,
+                    k.data() + head * hd, A, 0.0f, scores.data(), T2);
+        for (int r = 0; r < T2; ++r) softmax(scores.data() + size_t(r) * size_t(T2), T2);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, T2, hd, T2, 1.0f, scores.data(), T2,
+                    v.data() + head * hd, A, 0.0f, o.data() + head * hd, A);
+      }
     }
-    matmulT(o.data(), a.ow, y.data(), T2, A, A);
+    linear(o.data(), a.ow, a.o8, y.data(), T2, A, A, threads_);
     addBias(y.data(), a.ob, T2, A);
     for (size_t i = 0; i < plane; ++i) x[i] += y[i];
     layerNorm(x.data(), h.data(), t(p + ".final_layer_norm.weight"), t(p + ".final_layer_norm.bias"), T2, A);
-    matmulT(h.data(), t(p + ".fc1.weight"), f.data(), T2, d_.ffn, A);
+    linear(h.data(), t(p + ".fc1.weight"), int8(p + ".fc1.weight"), f.data(), T2, d_.ffn, A, threads_);
     addBias(f.data(), t(p + ".fc1.bias"), T2, d_.ffn);
     gelu(f.data(), f.size());
-    matmulT(f.data(), t(p + ".fc2.weight"), y.data(), T2, A, d_.ffn);
+    linear(f.data(), t(p + ".fc2.weight"), int8(p + ".fc2.weight"), y.data(), T2, A, d_.ffn, threads_);
     addBias(y.data(), t(p + ".fc2.bias"), T2, A);
     for (size_t i = 0; i < plane; ++i) x[i] += y[i];
   }
   layerNorm(x.data(), h.data(), t("model.encoder.layer_norm.weight"), t("model.encoder.layer_norm.bias"), T2, A);
   for (int l = 0; l < d_.textLayers; ++l) {
     const Layer& c = layers_[size_t(l)].cross;
-    matmulT(h.data(), c.kw, crossK_[size_t(l)].data(), T2, d_.textState, A);
-    matmulT(h.data(), c.vw, crossV_[size_t(l)].data(), T2, d_.textState, A);
+    linear(h.data(), c.kw, c.k8, crossK_[size_t(l)].data(), T2, d_.textState, A, threads_);
+    linear(h.data(), c.vw, c.v8, crossV_[size_t(l)].data(), T2, d_.textState, A, threads_);
     addBias(crossV_[size_t(l)].data(), c.vb, T2, d_.textState);
     const int D = d_.textState, hd = D / d_.textHeads;
     for (auto [from, to] : {std::pair{&crossK_[size_t(l)], &crossKh_[size_t(l)]},
@@ -252,7 +320,7 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   // A prompt's few rows take less than waking the helpers costs, who then
   // wait busily through the single-token steps that follow.
   constexpr int manyRows = 16;
-  openblas_set_num_threads(n >= manyRows ? threads_ : 1);
+  openblas_set_num_threads(blasThreads(n >= manyRows ? threads_ : 1));
   const size_t rows = size_t(n), width = size_t(D);
   x_.resize(rows * width);
   h_.resize(rows * width);
@@ -269,15 +337,19 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   const size_t alignmentHeads = pack_.tokens().alignmentHeads.size();
   const size_t keptFrom = alignment_.size();
   if (keepAlignment_) alignment_.resize(keptFrom + rows * alignmentHeads * size_t(T2));
-  // out (n × outputs) = in (n × k) · wᵀ; a single row through the weights'
-  // half copy, which holds half the bytes to read.
-  auto linear = [&](const float* in, const float* w, const uint16_t* half, float* out, int outputs, int k) {
-    if (n == 1 && half) whisper::halfMatvec(half, in, out, outputs, k);
+  // out (n × outputs) = in (n × k) · wᵀ; through the 8-bit copy when the
+  // products take it, else a single row through the weights' half copy,
+  // which holds half the bytes to read.
+  auto project = [&](const float* in, const float* w, const uint16_t* half, const quant::Int8Matrix& q, float* out,
+                     int outputs, int k) {
+    if (q.values) quant::int8ProductT(in, k, q, out, outputs, n, n >= manyRows ? threads_ : 1);
+    else if (n == 1 && half) whisper::halfMatvec(half, in, out, outputs, k);
     else matmulT(in, w, out, n, outputs, k);
   };
   // x += in · wᵀ + b, row by row.
-  auto residual = [&](const float* w, const uint16_t* half, const float* b, const float* in, int k) {
-    linear(in, w, half, h_.data(), D, k);
+  auto residual = [&](const float* w, const uint16_t* half, const quant::Int8Matrix& q, const float* b,
+                      const float* in, int k) {
+    project(in, w, half, q, h_.data(), D, k);
     for (size_t r = 0; r < rows; ++r)
       for (size_t i = 0; i < width; ++i) x_[r * width + i] += h_[r * width + i] + b[i];
   };
@@ -287,10 +359,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
     float* V = selfV_[size_t(l)].data() + size_t(position_) * width;
     // Self-attention over the tokens so far, each row seeing itself and those before it.
     layerNorm(x_.data(), h_.data(), layer.self.lnw, layer.self.lnb, n, D);
-    linear(h_.data(), layer.self.qw, layer.self.qh, q_.data(), D, D);
+    project(h_.data(), layer.self.qw, layer.self.qh, layer.self.q8, q_.data(), D, D);
     addBias(q_.data(), layer.self.qb, n, D);
-    linear(h_.data(), layer.self.kw, layer.self.kh, K, D, D);
-    linear(h_.data(), layer.self.vw, layer.self.vh, V, D, D);
+    project(h_.data(), layer.self.kw, layer.self.kh, layer.self.k8, K, D, D);
+    project(h_.data(), layer.self.vw, layer.self.vh, layer.self.v8, V, D, D);
     addBias(V, layer.self.vb, n, D);
     const float* keys = selfK_[size_t(l)].data();
     const float* values = selfV_[size_t(l)].data();
@@ -314,11 +386,11 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
         }
       }
     }
-    residual(layer.self.ow, layer.self.oh, layer.self.ob, o_.data(), D);
+    residual(layer.self.ow, layer.self.oh, layer.self.o8, layer.self.ob, o_.data(), D);
 
     // Cross-attention over the window's encoding.
     layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
-    linear(h_.data(), layer.cross.qw, layer.cross.qh, q_.data(), D, D);
+    project(h_.data(), layer.cross.qw, layer.cross.qh, layer.cross.q8, q_.data(), D, D);
     addBias(q_.data(), layer.cross.qb, n, D);
     const float* CK = crossK_[size_t(l)].data();
     const float* CV = crossV_[size_t(l)].data();
@@ -341,13 +413,13 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
       if (n == 1) whisper::halfRowSum(s, crossVh_[size_t(l)].data() + headAt, o_.data() + head * hd, T2, hd);
       else product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
     }
-    residual(layer.cross.ow, layer.cross.oh, layer.cross.ob, o_.data(), D);
+    residual(layer.cross.ow, layer.cross.oh, layer.cross.o8, layer.cross.ob, o_.data(), D);
 
     layerNorm(x_.data(), h_.data(), layer.ln3w, layer.ln3b, n, D);
-    linear(h_.data(), layer.fc1w, layer.fc1h, f_.data(), d_.textFfn, D);
+    project(h_.data(), layer.fc1w, layer.fc1h, layer.fc1q, f_.data(), d_.textFfn, D);
     addBias(f_.data(), layer.fc1b, n, d_.textFfn);
     gelu(f_.data(), rows * size_t(d_.textFfn));
-    residual(layer.fc2w, layer.fc2h, layer.fc2b, f_.data(), d_.textFfn);
+    residual(layer.fc2w, layer.fc2h, layer.fc2q, layer.fc2b, f_.data(), d_.textFfn);
   }
   position_ += n;
   if (!logits) return;

@@ -1,7 +1,8 @@
 #pragma once
 // The Whisper network over a mapped pack: the log-mel front end, the encoder
 // of one 30-second window and the decoder, one token at a time, with its
-// key-value caches. Matrix products go through BLAS; the small loops
+// key-value caches. Matrix products go through BLAS, or the linear layers'
+// through 8-bit weights when asked; the small loops
 // (normalisation, softmax, activation, the decoder's attention) are ours.
 
 #include "speech/whisper/WhisperPack.h"
@@ -24,7 +25,9 @@ class WhisperNet {
   // `threads` for the matrix products of many rows; a few rows' products
   // run on the calling thread alone, as waking helpers costs more than
   // they give there.
-  WhisperNet(const WhisperPack& pack, int threads);
+  // With `eightBit`, the linear layers' products take the pack's 8-bit
+  // weights, each row of their inputs quantised as it comes.
+  WhisperNet(const WhisperPack& pack, int threads, bool eightBit = false);
   const WhisperPack& pack() const { return pack_; }
 
   // Encodes a window's log-mel (its frames × mels) and derives every decoder
@@ -57,14 +60,30 @@ class WhisperNet {
     const float *qw, *qb, *kw, *vw, *vb, *ow, *ob, *lnw, *lnb;
     // The half copies of the weights (the decoder's; null in the encoder).
     const uint16_t *qh = nullptr, *kh = nullptr, *vh = nullptr, *oh = nullptr;
+    // The 8-bit copies, when the products take them.
+    quant::Int8Matrix q8{}, k8{}, v8{}, o8{};
   };
   struct DecoderLayer {
     Layer self, cross;
     const float *ln3w, *ln3b, *fc1w, *fc1b, *fc2w, *fc2b;
     const uint16_t *fc1h, *fc2h;
+    quant::Int8Matrix fc1q{}, fc2q{};
   };
   const float* t(const std::string& name) const;
   Layer attention(const std::string& prefix, const std::string& norm) const;
+  // The 8-bit copy of a weight when the products take them; none else.
+  quant::Int8Matrix int8(const std::string& name) const;
+  // OpenBLAS's threads for a product that wants `wanted`: on the 8-bit path
+  // the net shares every product out itself and BLAS runs on the calling
+  // thread, as its helpers, waiting busily between products, would take the
+  // cores the net's own threads need.
+  int blasThreads(int wanted) const;
+  // y (rows × n) = x (rows × k) · wᵀ in float, on the 8-bit path a stretch
+  // of rows per thread.
+  void sharedT(const float* x, const float* w, float* y, int rows, int n, int k) const;
+  // y (rows × n) = x (rows × k) · wᵀ through the 8-bit copy when there is one.
+  void linear(const float* x, const float* w, const quant::Int8Matrix& q, float* y, int rows, int n, int k,
+              int threads) const;
 
   const WhisperPack& pack_;
   const WhisperDims& d_;
@@ -76,6 +95,7 @@ class WhisperNet {
   std::vector<std::vector<uint16_t>> crossKh_, crossVh_;
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
   int threads_ = 1;
+  bool eightBit_ = false;
   int position_ = 0;
   int ctx_ = 0;
   bool keepAlignment_ = false;

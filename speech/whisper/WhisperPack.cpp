@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperPack.h"
 
+#include "platform/quant/Int8Product.h"
 #include "support/Localized.h"
 
 #include <QDir>
@@ -22,7 +23,8 @@ namespace pellavo {
 
 namespace {
 
-constexpr char kMagic[9] = "PLVWPK02";
+// 04: the 8-bit copies of the linear layers joined the pack.
+constexpr char kMagic[9] = "PLVWPK04";
 constexpr int64_t kAlign = 64;
 constexpr int64_t kMaxHeader = int64_t(64) << 20;
 constexpr int64_t kMaxConfigFile = int64_t(64) << 20;
@@ -129,6 +131,35 @@ std::vector<std::string> halfCopied(const WhisperDims& d) {
       out.push_back(p + part + ".weight");
   }
   return out;
+}
+
+// The tensors kept in 8 bits too (whisperInt8Tensor): the weights of every
+// linear layer, encoder and decoder, whose products take most of the time.
+std::vector<std::string> int8Copied(const WhisperDims& d) {
+  std::vector<std::string> out;
+  for (int l = 0; l < d.audioLayers; ++l) {
+    const std::string p = "model.encoder.layers." + std::to_string(l);
+    for (const char* part : {".self_attn.q_proj", ".self_attn.k_proj", ".self_attn.v_proj", ".self_attn.out_proj",
+                             ".fc1", ".fc2"})
+      out.push_back(p + part + ".weight");
+  }
+  for (int l = 0; l < d.textLayers; ++l) {
+    const std::string p = "model.decoder.layers." + std::to_string(l);
+    for (const char* part : {".self_attn.q_proj", ".self_attn.k_proj", ".self_attn.v_proj", ".self_attn.out_proj",
+                             ".encoder_attn.q_proj", ".encoder_attn.k_proj", ".encoder_attn.v_proj",
+                             ".encoder_attn.out_proj", ".fc1", ".fc2"})
+      out.push_back(p + part + ".weight");
+  }
+  return out;
+}
+
+// The three parts of a tensor's 8-bit copy, each placed as a tensor of its own.
+std::vector<TensorSpec> int8Parts(const TensorSpec& spec) {
+  const int rows = int(spec.shape[0]), cols = int(spec.count() / spec.shape[0]);
+  const int64_t blocks = int64_t(quant::int8SumCount(rows, cols));
+  return {{spec.name + kWhisperInt8Suffix, {int64_t(quant::int8ValueBytes(rows, cols))}, 1},
+          {spec.name + kWhisperInt8Suffix + ".scales", {blocks}, 4},
+          {spec.name + kWhisperInt8Suffix + ".sums", {blocks}, 4}};
 }
 
 int dtypeSize(const QString& dtype) {
@@ -469,6 +500,19 @@ const uint16_t* WhisperPack::halfTensor(const std::string& name) const {
   return reinterpret_cast<const uint16_t*>(static_cast<const uchar*>(map_) + it->second.first);
 }
 
+quant::Int8Matrix WhisperPack::int8Tensor(const std::string& name) const {
+  const auto values = tensors_.find(name + kWhisperInt8Suffix);
+  const auto scales = tensors_.find(name + kWhisperInt8Suffix + ".scales");
+  const auto sums = tensors_.find(name + kWhisperInt8Suffix + ".sums");
+  const auto shape = shapes_.find(name);
+  if (values == tensors_.end() || scales == tensors_.end() || sums == tensors_.end() || shape == shapes_.end())
+    return {};
+  const auto* base = static_cast<const uchar*>(map_);
+  return {reinterpret_cast<const int8_t*>(base + values->second.first),
+          reinterpret_cast<const float*>(base + scales->second.first),
+          reinterpret_cast<const int32_t*>(base + sums->second.first), shape->second.first, shape->second.second};
+}
+
 namespace {
 
 struct PackContents {
@@ -514,6 +558,12 @@ Result<std::unique_ptr<WhisperPack>> WhisperPack::open(const QString& folder) {
   for (const TensorSpec& spec : expectedTensors(pack->dims_))
     if (std::find(halves.begin(), halves.end(), spec.name) != halves.end())
       wanted.push_back({spec.name + kWhisperHalfSuffix, spec.shape, 2});
+  const std::vector<std::string> int8s = int8Copied(pack->dims_);
+  for (const TensorSpec& spec : expectedTensors(pack->dims_))
+    if (std::find(int8s.begin(), int8s.end(), spec.name) != int8s.end()) {
+      for (TensorSpec& part : int8Parts(spec)) wanted.push_back(std::move(part));
+      pack->shapes_[spec.name] = {int(spec.shape[0]), int(spec.count() / spec.shape[0])};
+    }
   for (const TensorSpec& spec : wanted) {
     const QJsonArray at = tensors.value(QString::fromStdString(spec.name)).toArray();
     const double offset = at.at(0).toDouble(-1);
@@ -605,6 +655,17 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
       halfOf[spec.name].first = at;
       at = aligned(at + spec.count() * 2);
     }
+  // Then the 8-bit copies, quantised as their float tensors are read.
+  const std::vector<std::string> int8s = int8Copied(contents->dims);
+  std::map<std::string, std::pair<int64_t, quant::Int8Weights>> int8Of;  // name → offset of the values, copy
+  for (const TensorSpec& spec : specs)
+    if (std::find(int8s.begin(), int8s.end(), spec.name) != int8s.end()) {
+      int8Of[spec.name].first = at;
+      for (const TensorSpec& part : int8Parts(spec)) {
+        placed.insert(QString::fromStdString(part.name), QJsonArray{double(at), double(part.count())});
+        at = aligned(at + part.count() * part.bytes);
+      }
+    }
 
   QJsonObject metaObject{{QStringLiteral("sources"), stamps}, {QStringLiteral("files"), files},
                          {QStringLiteral("tensors"), placed}};
@@ -641,6 +702,9 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
       half->second.second.resize(buffer.size());
       std::transform(buffer.begin(), buffer.end(), half->second.second.begin(), whisperHalf);
     }
+    if (const auto q = int8Of.find(specs[i].name); q != int8Of.end())
+      q->second.second = quant::Int8Weights::of(buffer.data(), int(specs[i].shape[0]),
+                                                int(specs[i].count() / specs[i].shape[0]));
     if (!padTo(offsets[i]) ||
         out.write(reinterpret_cast<const char*>(buffer.data()), qint64(count * 4)) != qint64(count * 4))
       return writeFailed();
@@ -656,6 +720,18 @@ Result<void> prepareWhisperPack(const QString& folder, const std::function<void(
   for (const auto& [offset, values] : halfOrder) {
     const qint64 bytes = qint64(values->size() * 2);
     if (!padTo(offset) || out.write(reinterpret_cast<const char*>(values->data()), bytes) != bytes) return writeFailed();
+  }
+  std::vector<std::pair<int64_t, const quant::Int8Weights*>> int8Order;
+  for (const auto& [name, q] : int8Of) int8Order.emplace_back(q.first, &q.second);
+  std::sort(int8Order.begin(), int8Order.end());
+  for (const auto& [offset, q] : int8Order) {
+    int64_t partAt = offset;
+    for (const auto& [data, bytes] : {std::pair{static_cast<const void*>(q->values.data()), qint64(q->values.size())},
+                                      std::pair{static_cast<const void*>(q->scales.data()), qint64(q->scales.size() * 4)},
+                                      std::pair{static_cast<const void*>(q->sums.data()), qint64(q->sums.size() * 4)}}) {
+      if (!padTo(partAt) || out.write(static_cast<const char*>(data), bytes) != bytes) return writeFailed();
+      partAt = aligned(partAt + bytes);
+    }
   }
   if (!out.commit())
     return makeFailure(localized("Model klasörü oluşturulamadı"), QStringLiteral("whisper"), out.errorString());

@@ -6,6 +6,7 @@
 // memory. The conversion checks every shape against the configuration, so a
 // mapped pack is safe to run.
 
+#include "platform/quant/Int8Product.h"
 #include "speech/whisper/WhisperEngine.h"
 #include "support/Result.h"
 
@@ -98,6 +99,10 @@ class WhisperPack {
   // suffix; kept of the token embedding and the decoder's weights, which
   // every decoded token reads whole. Null when the pack keeps none.
   const uint16_t* halfTensor(const std::string& name) const;
+  // The 8-bit copy of a linear layer's weights (per-row scales), named
+  // without the suffix; kept of every linear layer of the encoder and the
+  // decoder. Its values are null when the pack keeps none.
+  quant::Int8Matrix int8Tensor(const std::string& name) const;
   const std::vector<QByteArray>& vocab() const { return vocab_; }
   const float* melFilters() const { return tensor("mel_filters"); }
 
@@ -111,11 +116,13 @@ class WhisperPack {
   WhisperDims dims_;
   WhisperTokens tokens_;
   std::map<std::string, std::pair<int64_t, int64_t>> tensors_;  // offset, float count
+  std::map<std::string, std::pair<int, int>> shapes_;  // rows, columns of each tensor with an 8-bit copy
   std::vector<QByteArray> vocab_;
 };
 
 inline constexpr const char* kWhisperPackName = "whisper.pack";
 inline constexpr const char* kWhisperHalfSuffix = ".f16";
+inline constexpr const char* kWhisperInt8Suffix = ".q8";
 
 // IEEE binary16 to float and back (rounded to the nearest, ties to even).
 float whisperFloat(uint16_t half);

@@ -100,7 +100,9 @@ Result<QString> WhisperModel::fileLanguage(WhisperEngine& engine, const Defaults
   auto voice = voiceSample(path);
   if (!voice) return voice.failure();
   if (voice->empty()) return QString();  // under a second of voice: nothing to tell from
-  return engine.detectLanguage(**loaded, *voice, WhisperOptions::forCutting(QString()));
+  WhisperOptions options = WhisperOptions::forCutting(QString());
+  options.eightBit = isEightBit(name);
+  return engine.detectLanguage(**loaded, *voice, options);
 }
 
 Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& engine, const Defaults& defaults,
@@ -147,7 +149,9 @@ Result<std::vector<SilenceCut::Span>> WhisperModel::transcribe(WhisperEngine& en
     p.heard = words.join(QLatin1Char(' '));
     progress(p);
   };
-  auto words = engine.transcribeSound(**loaded, sound, WhisperOptions::forCutting(locale), onProgress);
+  WhisperOptions options = WhisperOptions::forCutting(locale);
+  options.eightBit = isEightBit(name);
+  auto words = engine.transcribeSound(**loaded, sound, options, onProgress);
   if (!words) {
     // A file that cannot be read has no words to give; an empty list would pass for silence.
     Failure f = words.failure();

@@ -131,10 +131,15 @@ TEST(SpeechModelCard, ShowsEachUsesModelAndOffersTheLargerOne) {
   }
   EXPECT_EQ(f.model->runVariant(), QStringLiteral("openai/whisper-small"));
   f.model->cancel();
-  // The pickers: "Automatic" and the one ready model.
-  ASSERT_EQ(card.filePicker()->count(), 2);
+  // The pickers: "Automatic", the one ready model and, for recordings, its 8-bit form.
+  ASSERT_EQ(card.filePicker()->count(), 3);
   EXPECT_EQ(card.filePicker()->currentIndex(), 0);
   EXPECT_EQ(card.filePicker()->itemData(1).toString(), QStringLiteral("openai/whisper-base"));
+  EXPECT_EQ(card.filePicker()->itemData(2).toString(), QStringLiteral("openai/whisper-base+8bit"));
+  card.filePicker()->activated(2);
+  EXPECT_EQ(f.defaults.string(QStringLiteral("transcribe.whisper.fileModel")), QStringLiteral("openai/whisper-base+8bit"));
+  EXPECT_EQ(card.fileRow()->noteText(), localized("%@ · senin seçimin", localized("%@ · 8-bit", "whisper-base")));
+  EXPECT_EQ(card.filePicker()->currentIndex(), 2);
   // A model the user chose for recordings is theirs: it stays, and nothing larger is pressed on them.
   card.filePicker()->activated(1);
   EXPECT_EQ(f.defaults.string(QStringLiteral("transcribe.whisper.fileModel")), QStringLiteral("openai/whisper-base"));
@@ -174,8 +179,13 @@ TEST(SpeechModelCard, OffersTheNextStepAboveWhatIsReady) {
     EXPECT_EQ(*offer, QString::fromLatin1(c.offered));
     EXPECT_EQ(card.largerButton()->text(),
               localized("%@ indir (%@)", WhisperModel::shortName(*offer), QString::fromLatin1(c.size)));
-    // Every ready model can be chosen for recordings, beside "Automatic".
-    EXPECT_EQ(card.filePicker()->count(), int(c.ready.size()) + 1) << c.ready.back();
+    // Every ready model and its 8-bit form can be chosen for recordings, beside "Automatic".
+    EXPECT_EQ(card.filePicker()->count(), 2 * int(c.ready.size()) + 1) << c.ready.back();
+    const QString eightBit = WhisperModel::eightBitForm(QString::fromLatin1(c.ready.back()));
+    const int at = card.filePicker()->findData(eightBit);
+    ASSERT_GE(at, 0) << c.ready.back();
+    EXPECT_EQ(card.filePicker()->itemText(at), WhisperModel::shortName(eightBit));
+    EXPECT_EQ(card.livePicker()->findData(eightBit), -1) << "the live captions run on float weights";
   }
 }
 

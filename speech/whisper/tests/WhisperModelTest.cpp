@@ -254,6 +254,12 @@ TEST(WhisperModel, EachUseGetsItsModelAndTheReasonForIt) {
        {tiny, localized("%@ · senin seçimin", "whisper-tiny"), true, true}, {base, localized("%@ · senin seçimin", "whisper-base"), true, true}},
       {"the one setting of older versions names both", {base}, smallFits, small, {}, {},
        {small, localized("%@ · senin seçimin", "whisper-small"), true, false}, {small, localized("%@ · senin seçimin", "whisper-small"), true, false}},
+      {"a ready model's 8-bit form is ready with it", {base, small}, {}, {}, small + "+8bit", {},
+       {small + "+8bit", localized("%@ · senin seçimin", localized("%@ · 8-bit", "whisper-small")), true, true},
+       {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
+      {"the 8-bit form of a model not downloaded", {base}, {}, {}, tiny + "+8bit", {},
+       {tiny + "+8bit", localized("%@ · senin seçimin", localized("%@ · 8-bit", "whisper-tiny")), true, false},
+       {base, localized("%@ · henüz ölçülmedi", "whisper-base"), false, true}},
   };
   for (const Case& c : cases) {
     QTemporaryDir dir;
@@ -297,6 +303,15 @@ TEST(WhisperModel, TheTextKeyNamesTheFileModelItsWeightsAndTheLanguage) {
   ASSERT_TRUE(smallKey);
   EXPECT_TRUE(smallKey->startsWith(QStringLiteral("whisper:openai/whisper-small@s7t"))) << smallKey->toStdString();
   EXPECT_EQ(WhisperModel::modelFolder(defaults, support, WhisperUse::file), weights);
+  // Its 8-bit form reads the same folder; its words have a key of their own
+  // that still tells their language.
+  WhisperModel::choose(defaults, WhisperUse::file, QStringLiteral("openai/whisper-small+8bit"));
+  const auto eightBitKey = WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR"));
+  ASSERT_TRUE(eightBitKey);
+  EXPECT_NE(*eightBitKey, *smallKey);
+  EXPECT_EQ(whisperTextKeyLanguage(*eightBitKey), QStringLiteral("tr"));
+  EXPECT_EQ(WhisperModel::modelFolder(defaults, support, WhisperUse::file), weights);
+  WhisperModel::choose(defaults, WhisperUse::file, QString());
   // Turned off by the user: no key, so nothing counts as Whisper's words.
   (void)defaults.set(QStringLiteral("transcribe.whisper"), false);
   EXPECT_EQ(WhisperModel::textKey(defaults, support, QStringLiteral("tr_TR")), std::nullopt);

@@ -38,11 +38,6 @@ void logSoftmax(const std::vector<float>& in, std::vector<float>& out) {
   whisper::logSoftmax(in.data(), out.data(), int(in.size()));
 }
 
-struct Segment {
-  double start = 0, end = 0;
-  std::vector<int> tokens;  // text only
-};
-
 // The stretches of voice of a recording one after another, each long pause
 // between them left out, as the windows see them: a window holds as many
 // stretches as fit, never one stretch padded to a window. Only the samples
@@ -155,8 +150,11 @@ class Transcriber {
     const double offset = double(start) / kRate;
     int advance = windowFrames;
     if (!attempt.looped && !whisperSilent(attempt, options_)) {
-      std::vector<Segment> segments;
-      advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, segments);
+      std::vector<WhisperSegment> segments;
+      // A short context's window is the live captions' few seconds, decoded
+      // again a moment later anyway.
+      const std::vector<bool> voiced = context > 0 ? std::vector<bool>() : voicedSteps(sound.at(start), windowFrames);
+      advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, voiced, segments);
       emitWords(segments, windowFrames, offset);
     }
     seek_ += advance;
@@ -167,6 +165,8 @@ class Transcriber {
   std::vector<WhisperWord> words;
   const QString& heard() const { return heard_; }
   size_t seekSample() const { return size_t(seek_) * kHop; }
+  // The recording's level below which a 20 ms step counts as quiet.
+  void setQuiet(float quiet) { quiet_ = quiet; }
   // The first joined sample a window still to come may read.
   size_t keptFrom() const { return size_t(seek_) * kHop - std::min<size_t>(size_t(seek_) * kHop, 2 * kHop); }
 
@@ -336,56 +336,32 @@ class Transcriber {
     return out;
   }
 
+  // Which 20 ms steps of the window's `frames` mel frames from `samples` hold voice.
+  std::vector<bool> voicedSteps(const float* samples, int frames) const {
+    std::vector<bool> out(size_t(frames) / 2);
+    for (size_t step = 0; step < out.size(); ++step) {
+      double energy = 0;
+      const float* s = samples + step * 2 * kHop;
+      for (int i = 0; i < 2 * kHop; ++i) energy += double(s[i]) * double(s[i]);
+      out[step] = std::sqrt(energy / (2 * kHop)) >= double(quiet_);
+    }
+    return out;
+  }
+
   // The window's segments between timestamp pairs; returns how far the next
-  // window starts, in frames. `more`: audio follows the window.
-  int splitSegments(const std::vector<int>& tokens, int windowFrames, bool more, std::vector<Segment>& segments) const {
-    const int tsBegin = tok_.timestampBegin();
-    auto isTs = [&](size_t i) { return tokens[i] >= tsBegin; };
-    // A timestamp past the audio of a short window points into its padding.
-    auto seconds = [&](int token) { return std::min(double(token - tsBegin) * kTimestampStep, windowFrames * 0.01); };
-    auto textOf = [&](size_t a, size_t b) {
-      std::vector<int> t;
-      for (size_t i = a; i < b; ++i)
-        if (tokens[i] < tok_.eot) t.push_back(tokens[i]);
-      return t;
-    };
-    const size_t n = tokens.size();
-    const bool singleEnding = n >= 2 && !isTs(n - 2) && isTs(n - 1);
-    std::vector<size_t> cuts;
-    for (size_t i = 1; i < n; ++i)
-      if (isTs(i) && isTs(i - 1)) cuts.push_back(i);
-    // Speech said to end this close to the edge of a window that the audio
-    // goes on past may only have been cut there: the next window starts
-    // where it ended, not at the edge, so that a word begun in the clipped
-    // time is heard whole.
-    auto endOfSpeech = [&](double end) {
-      const double clip = std::max(options_.windowClipTime, 0.0);
-      const int frames = int(std::lround(end * 100));
-      return more && end >= windowFrames * 0.01 - clip && frames > 0 ? frames : windowFrames;
-    };
-    if (!options_.timestamps || cuts.empty()) {
-      double end = windowFrames * 0.01;
-      bool timed = false;
-      for (size_t i = n; i-- > 0;)
-        if (isTs(i)) {
-          if (tokens[i] != tsBegin) end = seconds(tokens[i]), timed = true;
-          break;
-        }
-      Segment s{0, end, textOf(0, n)};
-      if (!s.tokens.empty()) segments.push_back(std::move(s));
-      return timed && options_.timestamps ? endOfSpeech(end) : windowFrames;
-    }
-    if (singleEnding) cuts.push_back(n);
-    size_t last = 0;
-    for (size_t cut : cuts) {
-      Segment s{seconds(tokens[last]), seconds(tokens[cut - 1]), textOf(last, cut)};
-      if (!s.tokens.empty()) segments.push_back(std::move(s));
-      last = cut;
-    }
-    if (singleEnding) return endOfSpeech(seconds(tokens[n - 1]));
-    // The text after the last complete segment starts the next window.
-    const int frames = int(std::lround(seconds(tokens[last - 1]) * 100));
-    return frames > 0 ? frames : windowFrames;
+  // window starts, in frames. `more`: audio follows the window; `voiced`:
+  // the window's 20 ms steps that hold voice, empty when not known.
+  int splitSegments(const std::vector<int>& tokens, int windowFrames, bool more, const std::vector<bool>& voiced,
+                    std::vector<WhisperSegment>& segments) const {
+    WhisperWindowEnd end;
+    end.timestampBegin = tok_.timestampBegin();
+    end.eot = tok_.eot;
+    end.windowFrames = windowFrames;
+    end.more = more;
+    end.voiced = &voiced;
+    end.timestamps = options_.timestamps;
+    end.clipTime = options_.windowClipTime;
+    return whisperSplitWindow(tokens, end, segments);
   }
 
   // Groups of tokens whose bytes end on a whole character.
@@ -435,9 +411,9 @@ class Transcriber {
     return out;
   }
 
-  void emitWords(const std::vector<Segment>& segments, int windowFrames, double offset) {
+  void emitWords(const std::vector<WhisperSegment>& segments, int windowFrames, double offset) {
     std::vector<int> text;
-    for (const Segment& s : segments) {
+    for (const WhisperSegment& s : segments) {
       heard_ += QString::fromUtf8(textBytes(s.tokens));
       text.insert(text.end(), s.tokens.begin(), s.tokens.end());
       if (!options_.wordTimestamps)
@@ -451,7 +427,7 @@ class Transcriber {
     // its words, so that a word beside a pause does not reach across it.
     std::vector<WhisperWord> window;
     size_t at = 0;
-    for (const Segment& s : segments) {
+    for (const WhisperSegment& s : segments) {
       std::vector<int> withEnd = s.tokens;
       withEnd.push_back(tok_.eot);
       const std::vector<WordTokens> pieces = splitWords(withEnd);
@@ -579,6 +555,7 @@ class Transcriber {
   std::mt19937 rng_;
   std::optional<int> language_;
   QString heard_;
+  float quiet_ = 3e-4f;
   int latestTimestamp_ = -1;  // in timestamp steps; -1: the whole window's
   int seek_ = 0;              // the frame of the joined sound the next window starts at
 };
@@ -691,9 +668,17 @@ struct VoiceLevels {
   }
 };
 
+// A frame is quiet 30 dB below the loud end of the recording's own levels,
+// so that a noise floor counts as quiet too.
+float quietLevel(const std::vector<float>& level) {
+  if (level.empty()) return 3e-4f;
+  std::vector<float> sorted = level;
+  const auto loudAt = sorted.begin() + ptrdiff_t(sorted.size() * 95 / 100);
+  std::nth_element(sorted.begin(), loudAt, sorted.end());
+  return std::max(3e-4f, *loudAt * 0.0316f);
+}
+
 std::vector<std::pair<size_t, size_t>> voiceStretches(const std::vector<float>& level, size_t count) {
-  // A frame is quiet 30 dB below the loud end of the recording's own
-  // levels, so that a noise floor counts as quiet too.
   constexpr size_t longPause = 2 * kRate;    // frames quiet this long are left out
   // Kept on either side of speech for soft onsets and tails; between two
   // stretches in one window it keeps a pause of over a second, which the
@@ -702,10 +687,7 @@ std::vector<std::pair<size_t, size_t>> voiceStretches(const std::vector<float>& 
   constexpr size_t margin = 6 * kRate / 10;
   std::vector<std::pair<size_t, size_t>> out;
   if (level.empty()) return out;
-  std::vector<float> sorted = level;
-  const auto loudAt = sorted.begin() + ptrdiff_t(sorted.size() * 95 / 100);
-  std::nth_element(sorted.begin(), loudAt, sorted.end());
-  const float quiet = std::max(3e-4f, *loudAt * 0.0316f);
+  const float quiet = quietLevel(level);
   size_t voiceFrom = 0, voiceTo = 0;  // the stretch being gathered, in samples; empty when equal
   for (size_t f = 0; f < level.size(); ++f) {
     if (level[f] < quiet) continue;
@@ -809,8 +791,10 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
   if (auto failure = unknownLanguage(pack, options)) return *failure;
   const std::vector<std::pair<size_t, size_t>>& stretches = voice.stretches;
   const size_t count = voice.samples;
+  const float quiet = quietLevel(voice.levels);
   JoinedSound joined(stretches, count);
   Transcriber transcriber(pack, options, attempts);
+  transcriber.setQuiet(quiet);
   auto decodeReady = [&](bool ended) {
     while (transcriber.seekSample() < voice.windowsBefore && transcriber.step(joined, ended, progress))
       joined.dropBefore(transcriber.keptFrom());

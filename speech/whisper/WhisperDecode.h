@@ -26,6 +26,28 @@ struct WhisperAttempt {
   bool looped = false;  // every attempt of the window looped: it gives no words
 };
 
+// A window's text between two timestamps, in seconds into the window.
+struct WhisperSegment {
+  double start = 0, end = 0;
+  std::vector<int> tokens;  // text only
+};
+
+// What decides where the window after one starts.
+struct WhisperWindowEnd {
+  int timestampBegin = 0;
+  int eot = 0;
+  int windowFrames = 0;  // the window's sound, in 10 ms mel frames
+  bool more = false;     // sound follows the window
+  // The window's 20 ms steps that hold voice; null when not known.
+  const std::vector<bool>* voiced = nullptr;
+  bool timestamps = true;
+  double clipTime = 1.0;
+};
+
+// The segments of a window's sampled tokens, added to `segments`; returns
+// the frames the next window starts after this one's start.
+int whisperSplitWindow(const std::vector<int>& tokens, const WhisperWindowEnd& end, std::vector<WhisperSegment>& segments);
+
 // Whether an attempt is not good enough and the next temperature is tried.
 bool whisperNeedsFallback(const WhisperAttempt& attempt, const WhisperOptions& options);
 // Whether an attempt's text repeats itself more than speech does: its

@@ -1,6 +1,6 @@
 // The Whisper engine's parts that need no decoding: the loop rule, the voice
-// chunks and where a long recording is cut for its workers, the thread
-// count, the mel filters and the half-precision kernels.
+// chunks and where a long recording is cut for its workers, where a window's
+// successor starts, the thread count, the mel filters and the half-precision kernels.
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/FloatWave.h"
@@ -93,6 +93,69 @@ TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
   }
   EXPECT_TRUE(whisperVoiceChunks(std::vector<float>(16000)).empty());
   EXPECT_TRUE(whisperVoiceChunks({}).empty());
+}
+
+// Where the window after one starts, and which of its segments give words:
+// a decoder that stops writing while the window's sound goes on speaking is
+// heard again from where it stopped (whisper-medium lost twenty seconds of a
+// take there), a window that ends in quiet is done, and a segment over no
+// voice at all (large-v3-turbo's last sentence written again over the quiet
+// after it) gives no words.
+TEST(WhisperWindowSplit, TheNextWindowStartsWhereTheSpeechWasLeft) {
+  constexpr int kTs = 50365, kEot = 50257;
+  auto ts = [](double seconds) { return kTs + int(std::lround(seconds / 0.02)); };
+  // Text tokens stand for words; 20 ms steps of voice from 0 to `until` seconds.
+  auto voiceUntil = [](double until, int windowFrames) {
+    std::vector<bool> v(size_t(windowFrames / 2));
+    for (size_t i = 0; i < v.size(); ++i) v[i] = double(i) * 0.02 < until;
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> tokens;
+    int windowFrames;
+    bool more;
+    double voiceTo;  // negative: voice not known (the live captions' short windows)
+    int advance;
+    std::vector<std::pair<double, double>> segments;
+  };
+  const Case cases[] = {
+      {"ended early, voice goes on to the last window's end", {ts(0), 100, 101, ts(5)}, 2424, false, 24.2, 500, {{0, 5}}},
+      {"ended early, voice goes on, more sound follows", {ts(0), 100, 101, ts(5)}, 3000, true, 30, 500, {{0, 5}}},
+      {"ended early, voice goes on, segments closed before it",
+       {ts(0), 100, ts(2), ts(2), 101, ts(5)}, 2424, false, 24.2, 500, {{0, 2}, {2, 5}}},
+      {"ended where the voice ends", {ts(0), 100, 101, ts(5)}, 2424, false, 5.3, 2424, {{0, 5}}},
+      {"ended early, voice not known", {ts(0), 100, 101, ts(5)}, 2424, false, -1, 2424, {{0, 5}}},
+      {"an end at the start says nothing of time", {ts(0), 100, ts(0)}, 2424, false, 24.2, 2424, {{0, 24.24}}},
+      {"ended by the edge, more sound follows", {ts(0), 100, ts(29.5)}, 3000, true, 30, 2950, {{0, 29.5}}},
+      {"a closed pair, then nothing", {ts(0), 100, ts(5), ts(5)}, 2424, false, 24.2, 500, {{0, 5}}},
+      {"unfinished text after the last pair starts the next window",
+       {ts(0), 100, ts(10), ts(10), 101, 102}, 3000, true, 30, 1000, {{0, 10}}},
+      {"a sentence again over the quiet after the voice",
+       {ts(0), 100, 101, 102, 103, 104, 105, 106, ts(26.58), ts(26.58), 100, 101, 102, 103, 104, 105, 106, ts(27.26)},
+       2726, false, 26.66, 2726, {{0, 26.58}}},
+      {"the same, voice not known",
+       {ts(0), 100, 101, 102, 103, 104, 105, 106, ts(26.58), ts(26.58), 100, 101, 102, 103, 104, 105, 106, ts(27.26)},
+       2726, false, -1, 2726, {{0, 26.58}, {26.58, 27.26}}},
+      {"a short word over voice stays", {ts(0), 100, ts(20), ts(23.5), 101, ts(23.8)}, 2424, false, 24.2, 2424,
+       {{0, 20}, {23.5, 23.8}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<bool> voiced = c.voiceTo >= 0 ? voiceUntil(c.voiceTo, c.windowFrames) : std::vector<bool>();
+    WhisperWindowEnd end;
+    end.timestampBegin = kTs;
+    end.eot = kEot;
+    end.windowFrames = c.windowFrames;
+    end.more = c.more;
+    end.voiced = c.voiceTo >= 0 ? &voiced : nullptr;
+    std::vector<WhisperSegment> segments;
+    EXPECT_EQ(whisperSplitWindow(c.tokens, end, segments), c.advance) << c.what;
+    ASSERT_EQ(segments.size(), c.segments.size()) << c.what;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      EXPECT_NEAR(segments[i].start, c.segments[i].first, 1e-9) << c.what << " " << i;
+      EXPECT_NEAR(segments[i].end, c.segments[i].second, 1e-9) << c.what << " " << i;
+    }
+  }
 }
 
 // File work runs its products on every core the process may use, counted

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -25,19 +26,27 @@ namespace pellavo {
 namespace {
 
 // The threads of this process whose names an editor's queues give them (the
-// kernel keeps 15 characters of a name).
-std::string editorThreads() {
+// kernel keeps 15 characters of a name), by thread id.
+QMap<QString, QString> editorThreads() {
   static const QStringList prefixes{"editor-", "editor.", "silence-analysi", "media-skim"};
-  QStringList out;
+  QMap<QString, QString> out;
   for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm("/proc/self/task/" + task + "/comm");
     if (!comm.open(QIODevice::ReadOnly)) continue;  // ended while listed
     const QString name = QString::fromUtf8(comm.readAll()).trimmed();
     for (const QString& prefix : prefixes)
-      if (name.startsWith(prefix)) out << name;
+      if (name.startsWith(prefix)) out.insert(task, name);
   }
-  out.sort();
-  return out.join(' ').toStdString();
+  return out;
+}
+
+// The editor threads of `now` that `before` did not have, by name.
+std::string added(const QMap<QString, QString>& before, const QMap<QString, QString>& now) {
+  QStringList names;
+  for (auto it = now.begin(); it != now.end(); ++it)
+    if (!before.contains(it.key())) names << it.value();
+  names.sort();
+  return names.join(' ').toStdString();
 }
 
 struct Windows {
@@ -66,7 +75,9 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
                  "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-shortest", clip}));
   const auto folder = EditorDocument::createProject("Ömür", {clip}, windows.dir.path());
   ASSERT_TRUE(folder);
-  ASSERT_EQ(editorThreads(), "") << "no editor has opened yet";
+  // Threads of the process's own that an earlier editor started and named
+  // (a script engine's helper, say) are not this window's.
+  const QMap<QString, QString> before = editorThreads();
 
   // What the window is doing when it closes.
   struct Case {
@@ -93,7 +104,7 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
       QPointer<SilenceCutter> silence = &w->silence();
       bool closed = false;
       QObject::connect(w, &QObject::destroyed, [&closed] { closed = true; });
-      EXPECT_NE(editorThreads(), "") << "an open editor runs its queues";
+      EXPECT_NE(added(before, editorThreads()), "") << "an open editor runs its queues";
       // An edit the save has not written yet when the window closes.
       doc->setPlayhead(0.5 + 0.25 * splits);
       doc->operations().splitAtPlayhead();
@@ -106,7 +117,7 @@ TEST(EditorLifetime, AClosedWindowLeavesNoThreadAndNoObjectBehind) {
       EXPECT_FALSE(player);
       EXPECT_FALSE(silence);
       EXPECT_EQ(VideoEditorWindows::window(*folder), nullptr);
-      EXPECT_EQ(editorThreads(), "");
+      EXPECT_EQ(added(before, editorThreads()), "");
       const auto saved = EditorDocument::open(*folder, EditorLibraries::none());
       ASSERT_NE(saved, nullptr);
       EXPECT_EQ(saved->timeline().clips.size(), clips) << "the last split was saved on close";

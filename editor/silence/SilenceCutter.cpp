@@ -53,7 +53,9 @@ SilenceCutter::SilenceCutter(EditorDocument& document, Options options, QObject*
   fillers_ = readSetting(*options_.defaults, keys::editorSilenceFillers);
 }
 
-SilenceCutter::~SilenceCutter() = default;
+SilenceCutter::~SilenceCutter() { cancel(); }
+
+void SilenceCutter::cancel() { stop_->store(true); }
 
 SilenceCut::Preset SilenceCutter::presetSetting(const Defaults& defaults) {
   const QString raw = readSetting(defaults, keys::editorSilencePreset);
@@ -119,7 +121,7 @@ void SilenceCutter::analyze() {
   if (!doc || state_.kind == State::Kind::analyzing) return;
   // A revert during a run sets idle while the run goes on; a second run
   // beside it would analyse the same material twice.
-  if (running_) return;
+  if (running_ || stop_->load()) return;
   const auto lane = speechLane();
   const auto media = mediaItems(*doc);
   if (!lane && media.empty()) return;
@@ -141,6 +143,7 @@ void SilenceCutter::analyze() {
   run->language = options_.language ? options_.language() : QStringLiteral("en_US");
   run->folder = doc->folder();
   run->tools = options_.tools ? options_.tools() : Tools::standard();
+  run->tools.stop = stop_;
   setState(State::analyzing());
   startRun(std::move(run));
 }
@@ -176,7 +179,7 @@ QCoro::Task<> SilenceCutter::runTask(QPointer<SilenceCutter> self, std::shared_p
   if (run->laneNeeded && run->lane) {
     QFuture<std::optional<SilenceCut::Analysis>> future = self->laneFuture(*run);
     std::optional<SilenceCut::Analysis> analysis = co_await future;
-    if (!self) co_return;
+    if (!self || self->stop_->load()) co_return;
     if (analysis) {
       self->analysis_ = std::move(analysis);
       self->analysedLane_ = run->lane;
@@ -186,7 +189,7 @@ QCoro::Task<> SilenceCutter::runTask(QPointer<SilenceCutter> self, std::shared_p
   for (size_t i = 0; i < run->missing.size(); ++i) {
     QFuture<std::optional<SilenceCut::Analysis>> future = self->mediaFuture(*run, i);
     std::optional<SilenceCut::Analysis> analysis = co_await future;
-    if (!self) co_return;
+    if (!self || self->stop_->load()) co_return;
     if (analysis) {
       const bool used = analysis->usedTranscript || self->usedTranscript_;
       self->mediaAnalyses_[run->missing[i].id] = std::move(*analysis);

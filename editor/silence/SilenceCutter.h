@@ -18,6 +18,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,10 @@ class SilenceCutter final : public QObject, public EditorSilence {
     // letters); none when it cannot tell. Asked where the language is not
     // known ("auto"), so that the file is transcribed in one language.
     std::function<std::optional<QString>(const QString& wav)> whisperLanguage;
+    // Set when the analysis is no longer wanted: it ends at the next step
+    // (before the sound is extracted, analysed or transcribed) with no result.
+    std::shared_ptr<const std::atomic<bool>> stop;
+    bool stopped() const { return stop && stop->load(); }
     bool whisperUsable(const QString& locale = {}) const { return whisperKey && whisperKey(locale).has_value(); }
     // The language imported media are analysed in: not the captions', since
     // nobody spoke them at this studio's microphone, but the one Whisper
@@ -115,6 +120,10 @@ class SilenceCutter final : public QObject, public EditorSilence {
   void choosePreset(SilenceCut::Preset preset);
   void chooseFillers(bool on);
   void revert();
+  // The analysis under way ends at its next step with no result and no other
+  // starts; a closing window does this first, so that its teardown waits for
+  // one step at most. The state is left as it was.
+  void cancel();
 
   // ---- Applying
   void apply();
@@ -171,7 +180,8 @@ class SilenceCutter final : public QObject, public EditorSilence {
   Scope scope_;
   bool running_ = false;
   Options options_;
-  std::unique_ptr<SerialQueue> queue_;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<SerialQueue> queue_;  // last: joined before the fields above go
 };
 
 }  // namespace pellavo

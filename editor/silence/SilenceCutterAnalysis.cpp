@@ -89,6 +89,7 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
       a = SilenceCut::upgrade(*read, audio, progress);
     }
   }
+  if (tools.stopped()) return std::nullopt;
   if (!a) {
     auto fresh = SilenceCut::analyze(audio, standInLocale(locale, key), progress);
     // The stored analysis stays the answer when the sound cannot be analysed again.
@@ -96,6 +97,7 @@ std::optional<Analysis> SilenceCutter::analyzeLane(const QString& folder, const 
     if (!fresh) return std::nullopt;
     a = std::move(*fresh);
   }
+  if (tools.stopped()) return std::nullopt;
   if (key && a->textBy != *key) {
     addWords(*a, audio, *locale, *key, progress, tools);
   } else if (cached) {
@@ -133,11 +135,16 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     if (!current) current.emplace(std::move(*read), file);
   }
 
+  if (tools.stopped()) return std::nullopt;
   const QString wav = temporaryWave(item, folder);
   if (progress) progress({SilenceCut::Progress::Stage::extract, 0.0, {}, {}, {}});
   if (!SilenceCut::extractAudio(item.path, wav, progress)) {
     removeFile(wav);
     if (current) return current->first;
+    return std::nullopt;
+  }
+  if (tools.stopped()) {
+    removeFile(wav);
     return std::nullopt;
   }
   std::optional<Analysis> base;
@@ -159,6 +166,10 @@ std::optional<Analysis> SilenceCutter::analyzeMedia(const EditorEdit::MediaItem&
     }
     base = std::move(*fresh);
     target = own;
+  }
+  if (tools.stopped()) {
+    removeFile(wav);
+    return std::nullopt;
   }
   if (key && base->textBy != *key) addWords(*base, wav, locale, *key, progress, tools);
   saveAnalysis(*base, target);

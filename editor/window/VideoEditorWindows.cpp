@@ -93,6 +93,8 @@ EditorWindow::EditorWindow(std::unique_ptr<EditorDocument> doc, std::optional<Au
 
 EditorWindow::~EditorWindow() {
   VideoEditorWindows::windowWillClose(folder_);
+  // An analysis under way stops at its next step while the rest goes.
+  silence_->cancel();
   delete view_;  // its panels read the player and the document
   player_->close();
   doc_->operations().setSilence(nullptr);
@@ -104,6 +106,7 @@ EditorWindow::~EditorWindow() {
 
 void EditorWindow::closeEvent(QCloseEvent* event) {
   VideoEditorWindows::windowWillClose(folder_);
+  silence_->cancel();
   player_->close();
   QWidget::closeEvent(event);
   deleteLater();

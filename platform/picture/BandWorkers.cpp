@@ -1,5 +1,6 @@
 #include "platform/picture/BandWorkers.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -46,7 +47,14 @@ BandWorkers& BandWorkers::forThreads(int threads) {
 
 BandWorkers::BandWorkers(int threads) : threads_(std::max(1, threads)) {
   workers_.reserve(static_cast<size_t>(threads_ - 1));
-  for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { workerLoop(); });
+  // The pools live for the process but start on the first thread that asks;
+  // a name of their own keeps them from passing for that thread's (an
+  // editor's render queue, say) after it ended.
+  for (int i = 1; i < threads_; ++i)
+    workers_.emplace_back([this] {
+      pthread_setname_np(pthread_self(), "band-workers");
+      workerLoop();
+    });
 }
 
 BandWorkers::~BandWorkers() {

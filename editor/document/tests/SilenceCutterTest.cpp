@@ -582,6 +582,49 @@ TEST(SilenceCutter, ALaneTheRecogniserCannotHearGetsWhispersWordsOverItsSpeech) 
   EXPECT_EQ(locales.size(), 1u);
 }
 
+// A stop (the editor closing) ends an analysis at its next step: stopped
+// before it starts nothing is read or written, stopped while the pauses are
+// found Whisper never runs; neither leaves an analysis in the cache.
+TEST(SilenceCutter, AStoppedAnalysisEndsAtItsNextStepWithNothingStored) {
+  SilenceRecording rec;
+  ASSERT_TRUE(rec.made);
+  const EditorAudioLane lane{"mic", "Mikrofon", "mic", "audio/mic.wav", 100.0};
+  const QString cache = SilenceCutter::laneCacheURL(rec.dir.path(), lane);
+  const QString key = whisperTextKey(QStringLiteral("openai/whisper-tiny"), QStringLiteral("ab12"), QStringLiteral("en"));
+  struct Case {
+    const char* name;
+    bool stopFirst;
+  };
+  for (const Case& c : {Case{"stopped before it starts", true}, Case{"stopped while the pauses are found", false}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(cache);
+    auto stop = std::make_shared<std::atomic<bool>>(c.stopFirst);
+    int whispered = 0, progressed = 0;
+    SilenceCutter::Tools tools;
+    tools.stop = stop;
+    tools.whisperKey = [key](const QString&) { return std::optional(key); };
+    tools.whisperTranscribe = [&](const QString&, const QString&, const SilenceCut::ProgressFn&) {
+      ++whispered;
+      return Result<std::vector<Span>>(std::vector<Span>{{0.5, 1.0, QStringLiteral(" Hello"), {}, {}}});
+    };
+    const auto progress = [&](const SilenceCut::Progress&) {
+      ++progressed;
+      stop->store(true);
+    };
+    EXPECT_FALSE(SilenceCutter::analyzeLane(rec.dir.path(), lane, QStringLiteral("en_US"), progress, tools));
+    EXPECT_EQ(whispered, 0);
+    EXPECT_EQ(progressed > 0, !c.stopFirst) << "the pauses were looked for only when not stopped first";
+    EXPECT_FALSE(QFile::exists(cache));
+  }
+  // A stopped cutter starts no analysis.
+  SilenceSettings s;
+  SilenceCutter cutter(*rec.doc, silenceOptions(s));
+  cutter.cancel();
+  cutter.analyze();
+  EXPECT_FALSE(cutter.running());
+  EXPECT_EQ(cutter.state().kind, StateKind::idle);
+}
+
 // With a Whisper model ready only Whisper hears the lane: the stand-in
 // recogniser does not run first. Without one it is the stand-in that hears,
 // and an analysis whose words came only from a model no longer there is

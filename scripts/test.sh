@@ -70,7 +70,12 @@ configure_tree() {
   shift
   [ ! -f "$dir/build.ninja" ] || return 0
   mkdir -p "$dir"
-  cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > "$dir/configure.log" 2>&1 &
+  rm -f "$dir/configure.rc"
+  # The status goes to a file: on a busy machine the configure's process number
+  # can be taken by another process before the stage waits, and the shell then
+  # no longer knows it as its child.
+  ( cmake -S "$root" -B "$dir" -G Ninja -DPELLAVO_BENCH=OFF $PELLAVO_CI_ARGS "$@" > "$dir/configure.log" 2>&1
+    echo $? > "$dir/configure.rc" ) &
   configuring[$dir]=$!
 }
 if [ "${PELLAVO_SANITIZE_STAGE:-1}" != 0 ] && [ "$PELLAVO_FUZZ_STAGE" = 0 ]; then
@@ -135,7 +140,8 @@ sanitizer_stage() {
   # A tree not configured in the background yet is configured now.
   [ -n "${configuring[$dir]:-}" ] || configure_tree "$dir" "$@"
   if [ -n "${configuring[$dir]:-}" ]; then
-    wait "${configuring[$dir]}" || { cat "$dir/configure.log"; fail "$label configure"; return 0; }
+    wait "${configuring[$dir]}" 2>/dev/null || true
+    [ "$(cat "$dir/configure.rc" 2>/dev/null)" = 0 ] || { cat "$dir/configure.log"; fail "$label configure"; return 0; }
     unset "configuring[$dir]"
     grep -A8 '^CMake Warning' "$dir/configure.log" || true
   fi

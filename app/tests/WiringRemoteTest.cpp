@@ -490,6 +490,77 @@ TEST_F(StudioRemoteTest, ThePhoneMayGoLiveOnceEveryEnabledDestinationIsReady) {
   custom.setServer(QString());
 }
 
+// The phone's start reaches the go-live engine: a typed destination whose
+// address is no address fails where the engine fails it, and the studio is
+// idle again. The phone's stop ends a broadcast on the air.
+TEST_F(StudioRemoteTest, ThePhoneStartsAndStopsTheBroadcast) {
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  RemoteServices& remote = *phoneServer().services();
+  PlatformAccount& custom = wiredModels().live->destinations().account(Platform::custom);
+  custom.setServer(QStringLiteral("adres değil"));
+  custom.setKey(QStringLiteral("anahtar"));
+  custom.setEnabled(true);
+  std::vector<LivePhase::Kind> phases;
+  const auto watch = QObject::connect(&broadcast, &LiveBroadcast::phaseChanged,
+                                      [&] { phases.push_back(broadcast.phase().kind); });
+
+  remote.goLive();
+  EXPECT_TRUE(waitUntil([&] { return !phases.empty() && broadcast.phase().isIdle(); }));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), LivePhase::Kind::starting);
+  const auto line = broadcast.status().find(Platform::custom);
+  ASSERT_NE(line, broadcast.status().end());
+  EXPECT_TRUE(line->second.failed);
+  EXPECT_TRUE(broadcast.lastError());
+
+  broadcast.setPhase(LivePhase::live());
+  phases.clear();
+  remote.stopLive();
+  EXPECT_TRUE(waitUntil([&] { return broadcast.phase().isIdle(); }));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), LivePhase::Kind::ending);
+
+  QObject::disconnect(watch);
+  custom.setEnabled(false);
+  custom.setKey(QString());
+  custom.setServer(QString());
+  broadcast.setStatus({});
+  broadcast.setLastError(std::nullopt);
+}
+
+// The studio's chat readers connect where the settings point. The phone's
+// "connect the account chats" reaches them (here Kick's, which needs its
+// channel's name only), and its stop ends the reader.
+TEST_F(StudioRemoteTest, ThePhoneConnectsAndStopsTheAccountChats) {
+  ChatHub& hub = wiredModels().chat;
+  const ChatHub::ReaderSetup studio = hub.readerSetup();
+  const ChatHub::ReaderSetup settings = ChatHub::ReaderSetup::fromSettings();
+  EXPECT_EQ(studio.kickWebAPI, settings.kickWebAPI);
+  EXPECT_EQ(studio.kickOrigin, settings.kickOrigin);
+  EXPECT_EQ(studio.feeds.twitchHelix, settings.feeds.twitchHelix);
+  EXPECT_FALSE(studio.kickWebAPI.isEmpty());
+
+  // Nothing answers here: the reader only has to be made.
+  ChatHub::ReaderSetup quiet = studio;
+  quiet.kickWebAPI = QUrl(QStringLiteral("http://127.0.0.1:9/api"));
+  quiet.kickOrigin = QUrl(QStringLiteral("http://127.0.0.1:9"));
+  hub.setReaderSetup(quiet);
+  PlatformAccount& kick = wiredModels().live->destinations().account(Platform::kick);
+  const QString slug = kick.channelSlug();
+  kick.setChannelSlug(QStringLiteral("kanal"));
+  kick.setEnabled(true);
+  RemoteServices& remote = *phoneServer().services();
+  remote.connectAccountChats();
+  EXPECT_TRUE(hub.hasKickReader());
+  EXPECT_EQ(hub.kickSlug(), std::optional(QStringLiteral("kanal")));
+  remote.stopPlatformChat(QStringLiteral("kick"));
+  EXPECT_FALSE(hub.hasKickReader());
+
+  kick.setEnabled(false);
+  kick.setChannelSlug(slug);
+  hub.setReaderSetup(studio);
+}
+
 // The start task's control server listens when it is started.
 TEST_F(StudioRemoteTest, TheStartsControlServerListens) {
   controlServer().stop();

@@ -14,6 +14,8 @@
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "engine/livedata/DataSources.h"
 #include "live/golive/LiveBroadcast.h"
 #include "live/golive/LiveCenter.h"
@@ -120,6 +122,62 @@ TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
   }
   // No camera is being separated here: there is no quality to show.
   EXPECT_FALSE(matte.status(QStringLiteral("av:plaka-yok")));
+}
+
+// The editor's learn button learns the camera's plate, and its row shows each
+// step: the countdown's seconds, the capture's share, then the plate's date.
+TEST_F(StudioAdaptersTest, TheEditorsMatteLearnsACamerasPlateStepByStep) {
+  EditorMatte& matte = *EditorServices::shared().matte;
+  matte::MattePlate& plates = *matte::MattePlate::shared();
+  using Kind = EditorMatte::Plate::Kind;
+  const QString source = QStringLiteral("av:plaka-ogren");
+  const PixelBufferRef picture = PixelBuffer::make(16, 16, PixelFormat::bgra);
+  ASSERT_TRUE(picture);
+  matte.learn(source);
+  plates.drain();
+  std::vector<int> countdown;
+  for (int i = 0; i < 3; ++i) {
+    const EditorMatte::Plate p = matte.plate(source);
+    if (p.kind == Kind::countdown) countdown.push_back(p.seconds);
+    clock.advance(1);
+    plates.drain();
+  }
+  EXPECT_EQ(countdown, (std::vector<int>{3, 2, 1}));
+  // A new picture every 25 ms of the camera's clock, as long as the capture lasts.
+  double share = 0;
+  for (int i = 0; i < 400 && matte.plate(source).kind != Kind::ready; ++i) {
+    FrameStore::shared().put(picture, source);
+    clock.advance(0.025);
+    plates.drain();
+    const EditorMatte::Plate p = matte.plate(source);
+    if (p.kind == Kind::capturing) share = std::max(share, p.share);
+  }
+  const EditorMatte::Plate learned = matte.plate(source);
+  EXPECT_EQ(learned.kind, Kind::ready);
+  EXPECT_TRUE(learned.date.isValid());
+  EXPECT_GT(share, 0.0);
+  EXPECT_LE(share, 1.0);
+  matte.forget(source);
+  FrameStore::shared().remove(source);
+  EXPECT_EQ(matte.plate(source), EditorMatte::Plate{});
+}
+
+// The switcher's start has the sync check look for drift on the studio's
+// timer, knowing whether the studio is on the air from the broadcast.
+TEST_F(StudioAdaptersTest, TheSwitchersStartHasTheSyncCheckFollowTheBroadcast) {
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  ASSERT_NE(setup.switcher.services, nullptr);
+  setup.switcher.services->startAVSyncSuggestions();
+  AVSyncCenter& sync = wiredModels().sync;
+  ASSERT_NE(sync.suggestionTimer(), nullptr);
+  EXPECT_TRUE(sync.suggestionTimer()->isActive());
+  ASSERT_TRUE(sync.isLive);
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    broadcast.setPhase(live ? LivePhase::live() : LivePhase::idle());
+    EXPECT_EQ(sync.isLive(), live);
+  }
 }
 
 // The shell's page model opens an installed page kit on the page centre,

@@ -49,6 +49,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -57,6 +58,9 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace pellavo::test {
 namespace {
@@ -94,6 +98,48 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   ASSERT_NE(found, choices.end());
   EXPECT_EQ(found->package.title, QStringLiteral("Galeri"));
   EXPECT_EQ(found->item.cameras, std::optional(1));
+}
+
+// A layouts kit got from the store is offered once however often the
+// gallery opens, under its manifest's id and its titles in every language it
+// names, and one of its layouts, picked, makes a scene in the studio.
+TEST_F(StudioViewsTest, TheNewSceneGalleryOffersAStoreKitsLayoutsOnceAndAddsThem) {
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/store/magaza-duzenler");
+  std::filesystem::remove_all(folder.toStdString());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::filesystem::copy(shipped.front().second.toStdString(), folder.toStdString(),
+                        std::filesystem::copy_options::recursive);
+  KitManifest manifest = shipped.front().first;
+  manifest.id = QStringLiteral("store.magaza-duzenler");
+  manifest.origin = {QStringLiteral("store"), QStringLiteral("magaza-duzenler"), std::nullopt};
+  ASSERT_TRUE(manifest.locales && !manifest.locales->empty());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+
+  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  source.reload();
+  source.reload();
+  std::vector<TemplatePackage> offered;
+  for (TemplatePackage& p : source.storeInstalled())
+    if (p.id == manifest.id) offered.push_back(std::move(p));
+  ASSERT_EQ(offered.size(), 1u);
+  const TemplatePackage& package = offered.front();
+  for (const auto& [language, texts] : *manifest.locales) {
+    SCOPED_TRACE(language.toStdString());
+    EXPECT_EQ(package.localeTitles.value(language), texts.title.value_or(QString()));
+  }
+
+  Switcher& sw = start();
+  ASSERT_FALSE(package.items.empty());
+  const TemplateAdded added = source.add(package.items.front(), package, sw);
+  EXPECT_EQ(added.error, std::nullopt);
+  ASSERT_TRUE(added.added);
+  const auto& scenes = sw.sceneList().scenes();
+  EXPECT_TRUE(std::any_of(scenes.begin(), scenes.end(), [&](const auto& scene) { return scene.id == *added.added; }));
+
+  std::filesystem::remove_all(folder.toStdString());
+  source.reload();
 }
 
 // With no store to reach, New Scene offers the studio's own layouts in the

@@ -9,6 +9,7 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "agent/core/AgentProcess.h"
 #include "app/wiring/AgentWiring.h"
+#include "app/wiring/KitLibraryWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/engine/StudioEngine.h"
@@ -29,6 +30,10 @@
 #include "kits/transition/TransitionLibrary.h"
 #include "engine/switcher/Transitions.h"
 #include "kits/library/KitLibraryServices.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "output/takes/Take.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
@@ -178,6 +183,58 @@ TEST_F(StudioAdaptersTest, TheSwitchersStartHasTheSyncCheckFollowTheBroadcast) {
     broadcast.setPhase(live ? LivePhase::live() : LivePhase::idle());
     EXPECT_EQ(sync.isLive(), live);
   }
+}
+
+// A moment fired while the studio records goes into the take's decision
+// list, and one fired after the take ended into no take.
+TEST_F(StudioAdaptersTest, AMomentFiredWhileRecordingIsWrittenIntoTheTake) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.kayit-ani");
+  Moment moment;
+  moment.title = QStringLiteral("Kayıt anı");
+  MomentLibrary::shared().installLoaded(entry, moment, false);
+  MomentModel& shell = *wiredParts().neighbours.moments;
+  shell.start();
+  QTemporaryDir folder;
+  const std::shared_ptr<Take> take =
+      Take::init(folder.filePath(QStringLiteral("kayit")), QStringLiteral("Deneme"), false, {1280, 720}, false);
+  ASSERT_TRUE(take);
+  const auto attach = wiredModels().record.attachTake();
+  ASSERT_TRUE(attach);
+  const std::function<void()> detach = attach(take);
+  const auto momentLines = [&] {
+    take->flushLog();
+    QFile log(take->folder() + QStringLiteral("/log.jsonl"));
+    int count = 0;
+    if (!log.open(QIODevice::ReadOnly)) return count;
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (line.contains(R"("k":"moment")") && line.contains(entry.id.toUtf8())) ++count;
+    return count;
+  };
+  shell.fire(entry.id);
+  EXPECT_TRUE(waitUntil([&] { return momentLines() == 1; }));
+  wiredModels().momentEngine.stop(entry.id);
+  if (detach) detach();
+  wiredModels().moments.fire(entry.id);
+  EXPECT_TRUE(waitUntil([&] { return wiredModels().moments.lastFired() == entry.id; }));
+  wiredModels().momentEngine.stop(entry.id);
+  EXPECT_EQ(momentLines(), 1);
+  take->stop(0, [](const Result<QString>&) {});
+}
+
+// The kit library reads which kits the scenes came from in the studio it is
+// attached to, and in none before.
+TEST_F(StudioAdaptersTest, TheKitLibraryReadsTheOriginsOfTheAttachedStudiosScenes) {
+  StudioScene fromKit = makeScene(QStringLiteral("Kitten"));
+  fromKit.origin = SceneOrigin{QStringLiteral("store.duzen"), QStringLiteral("1.0.0"), QStringLiteral("scenes/a.json"),
+                               QStringLiteral("r1")};
+  writeScenes({makeScene(QStringLiteral("Kendi")), fromKit});
+  Switcher& sw = start();
+  EXPECT_EQ(KitLibraryServices::shared().sceneOrigins(), std::nullopt);
+  attachKitLibrary(wiredModels().kits, sw);
+  const auto origins = KitLibraryServices::shared().sceneOrigins();
+  ASSERT_TRUE(origins);
+  EXPECT_EQ(*origins, std::vector<SceneOrigin>{*fromKit.origin});
 }
 
 // The shell's page model opens an installed page kit on the page centre,

@@ -13,6 +13,9 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/window/VideoEditorWindows.h"
+#include "shorts/engine/ShortsCenter.h"
+#include "speech/captions/Captions.h"
 #include "kits/library/ItemSettings.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorEffects.h"
@@ -361,6 +364,40 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
   const QColor shown = centre();
   EXPECT_GT(shown.red(), 200) << shown.name().toStdString();
   EXPECT_LT(shown.blue(), 60) << "one panel of the sheet, not the whole sheet: " << shown.name().toStdString();
+}
+
+// An edit's shorts search in the captions' language; with "Detect" the
+// short's captions take the interface's own until Whisper tells the spoken one.
+TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
+  QTemporaryDir take;
+  editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
+  auto doc = EditorDocument::open(take.path(), wiredModels().editorLibraries);
+  ASSERT_TRUE(doc);
+  const VideoEditorWindows::Services& editor = VideoEditorWindows::services();
+  ASSERT_TRUE(editor.canFindShorts);
+  (void)editor.canFindShorts(*doc);
+  shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup);
+  ASSERT_TRUE(center.speechSide.language);
+  ASSERT_TRUE(center.captionLanguage);
+  Captions& captions = wiredModels().captions;
+  const QString was = captions.language();
+  const QString detect = Captions::detectLanguage();
+  const struct {
+    QString spoken, search, caption;
+  } cases[] = {
+      {QStringLiteral("en"), QStringLiteral("en"), QStringLiteral("en")},
+      {QStringLiteral("tr"), QStringLiteral("tr"), QStringLiteral("tr")},
+      {detect, detect, Captions::defaultLanguage(appLanguage())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spoken.toStdString());
+    captions.setLanguage(c.spoken);
+    ASSERT_EQ(captions.language(), c.spoken);
+    EXPECT_EQ(center.speechSide.language(), c.search);
+    EXPECT_EQ(center.captionLanguage(), c.caption);
+  }
+  EXPECT_NE(Captions::defaultLanguage(appLanguage()), detect);
+  captions.setLanguage(was);
 }
 
 // A take that recorded no moment configuration plays its moments in the

@@ -10,6 +10,7 @@
 #include "agent/core/AgentProcess.h"
 #include "app/wiring/AgentWiring.h"
 #include "app/wiring/KitLibraryWiring.h"
+#include "app/wiring/LiveWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/engine/StudioEngine.h"
@@ -34,6 +35,7 @@
 #include "onair/moments/engine/MomentEngine.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "output/takes/Take.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
@@ -235,6 +237,20 @@ TEST_F(StudioAdaptersTest, TheKitLibraryReadsTheOriginsOfTheAttachedStudiosScene
   const auto origins = KitLibraryServices::shared().sceneOrigins();
   ASSERT_TRUE(origins);
   EXPECT_EQ(*origins, std::vector<SceneOrigin>{*fromKit.origin});
+}
+
+// The sample plans the plans window shows when asked for them are the
+// studio's own plans, held in memory only.
+TEST_F(StudioAdaptersTest, TheSamplePlansAreTheStudiosOwnAndStayInMemory) {
+  StreamPlans& plans = wiredModels().streamPlans;
+  ASSERT_TRUE(plans.plans().isEmpty()) << "a plan made before the test";
+  QSignalSpy changed(&plans, &StreamPlans::plansChanged);
+  StudioPlans(wiredModels()).loadDemo();
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(plans.plans().size(), 3);
+  EXPECT_TRUE(plans.transient());
+  EXPECT_FALSE(QFileInfo::exists(plans.filePath()));
+  plans.clearInMemory();
 }
 
 // The shell's page model opens an installed page kit on the page centre,

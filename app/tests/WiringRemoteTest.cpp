@@ -615,7 +615,8 @@ TEST_F(StudioRemoteTest, AFiredMomentIsPlayingUntilItStops) {
 
 // The phone offers moderation on a viewer's line where the chat's moderation
 // is ready (here X, signed in and on the air), never on the owner's own
-// lines, nor on a platform whose moderation is not ready.
+// lines, nor on a platform whose moderation is not ready; and it offers to
+// write where the chat's sender can.
 TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) {
   LiveCenter& live = *wiredModels().live;
   PlatformAccount& x = live.destinations().account(Platform::x);
@@ -654,6 +655,16 @@ TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) 
     EXPECT_EQ(read[i].id, QLatin1String(lines[i].id));
     EXPECT_EQ(read[i].can, lines[i].can);
   }
+  // The phone may write into X's chat too, within X's length, once X is a destination.
+  ChatSender& sender = *live.services().sender;
+  const bool wasEnabled = x.enabled();
+  x.setEnabled(true);
+  ASSERT_EQ(sender.canWrite(Platform::x), ChatModeration::Ability::ready);
+  const RemoteServices::Moderation moderation = phoneServer().services()->moderation();
+  EXPECT_EQ(moderation.say, QStringList{displayName(Platform::x)});
+  EXPECT_EQ(moderation.sayMax, sender.limit());
+  EXPECT_NE(moderation.sayMax, RemoteServices::Moderation{}.sayMax);
+  x.setEnabled(wasEnabled);
   live.broadcast().setXBroadcast(std::nullopt);
   x.setToken(std::nullopt);
   x.setUseAccount(usedAccount);

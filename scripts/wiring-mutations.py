@@ -372,8 +372,14 @@ def main():
 
 
 if __name__ == '__main__':
+    # A stop ends the running children and keeps the queued deletions from
+    # starting at once: the pool's end waits for every deletion it was given,
+    # so a stop seen only after it would wait for the whole run.
     def interrupted(*_):
+        stopping.set()
+        end_children()
         raise KeyboardInterrupt
 
     signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGINT, interrupted)
     sys.exit(main())

@@ -16,6 +16,7 @@
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/renderer/RendererServices.h"
 #include "platform/picture/PixelBuffer.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "engine/livedata/DataSources.h"
@@ -410,6 +411,38 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   EXPECT_FALSE(editor.apply(picture, QStringLiteral("kit:kutu/yok")));
   EXPECT_FALSE(editor.apply(QImage(), entry.id));
   (void)LookLibrary::shared()->removePackage(entry.id);
+}
+
+// The program's layers wear the kit looks the studio installed, and no look
+// nothing installs.
+TEST_F(StudioAdaptersTest, TheProgramsLayersKnowTheInstalledKitLooks) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/sicak");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Sıcak");
+  look.grade = [](LookRGB c) { return LookRGB{c[0], c[1] * 0.9f, c[2] * 0.7f}; };
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  LayerLooks& looks = *RendererServices::shared().looks;
+  EXPECT_TRUE(looks.hasLook(entry.id));
+  EXPECT_FALSE(looks.hasLook(QStringLiteral("kit:kutu/yok")));
+  (void)LookLibrary::shared()->removePackage(entry.id);
+  EXPECT_FALSE(looks.hasLook(entry.id));
+}
+
+// The shell's switcher, as the studio makes it, hands the floating live
+// window its studio: the shell hears the window open and close.
+TEST_F(StudioAdaptersTest, TheShellsSwitcherHandsTheLiveWindowItsStudio) {
+  std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  LiveWidgetModel& model = *wiredParts().neighbours.liveWidget;
+  QSignalSpy told(&model, &Neighbour::changed);
+  model.open();
+  EXPECT_TRUE(model.isOpen());
+  EXPECT_EQ(told.count(), 1);
+  model.close();
+  EXPECT_FALSE(model.isOpen());
+  EXPECT_EQ(told.count(), 2);
 }
 
 // The settings hear of the recording's changes; the shell's guests model

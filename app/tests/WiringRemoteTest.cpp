@@ -24,6 +24,8 @@
 #include "speech/captions/Captions.h"
 #include "chat/hub/ChatHub.h"
 #include "control/remote/RemoteMessage.h"
+#include "net/api/tests/LocalHttpServer.h"
+#include "support/Defaults.h"
 #include "live/golive/LiveCenter.h"
 #include "platforms/chatmessage/ChatMessage.h"
 
@@ -668,6 +670,65 @@ TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) 
   live.broadcast().setXBroadcast(std::nullopt);
   x.setToken(std::nullopt);
   x.setUseAccount(usedAccount);
+}
+
+// With Twitch signed in and its moderation scopes granted, as Twitch (here a
+// stand-in on this machine) reads them, the phone offers moderation and
+// pinning on a viewer's Twitch line, and reads the line it pinned.
+TEST_F(StudioRemoteTest, ThePhoneModeratesAndPinsATwitchLineOnceItsScopesAreRead) {
+  const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
+  testing::LocalHttpServer twitch;
+  twitch.route("/oauth2/validate",
+               {200,
+                R"({"client_id":"istemci","login":"kanal","user_id":"42","expires_in":3600,"scopes":[
+                    "moderator:manage:chat_messages","moderator:manage:banned_users","channel:manage:moderators",
+                    "user:write:chat"]})",
+                json, true});
+  twitch.route("/helix/chat/pins?broadcaster_id=42&moderator_id=42&message_id=m1", {200, R"({"data":[]})", json, true});
+  Defaults& defaults = Defaults::shared();
+  const struct {
+    const char* key;
+    QString value;
+  } settings[] = {{"live.endpoint.twitchOAuth", twitch.url(QString()).toString()},
+                  {"live.endpoint.twitchHelix", twitch.url(QStringLiteral("/helix")).toString()},
+                  {"live.twitch.clientID", QStringLiteral("istemci")}};
+  for (const auto& setting : settings) ASSERT_TRUE(defaults.set(QLatin1String(setting.key), setting.value).ok());
+
+  LiveCenter& live = *wiredModels().live;
+  PlatformAccount& account = live.destinations().account(Platform::twitch);
+  const bool usedAccount = account.useAccount();
+  const std::optional<QString> savedID = account.savedID();
+  account.setUseAccount(true);
+  account.setToken(OAuthToken{QStringLiteral("erişim"), std::nullopt, QDateTime::currentDateTimeUtc().addSecs(3600)});
+  account.setSavedID(QStringLiteral("42"));
+  ChatModeration& moderation = *live.services().moderation;
+  (void)moderation.loadScopes();
+  EXPECT_TRUE(waitUntil([&] { return moderation.running() == 0; }));
+  ASSERT_EQ(moderation.ability(Platform::twitch), ChatModeration::Ability::ready);
+
+  ChatMessage viewer;
+  viewer.id = QStringLiteral("tw-m1");
+  viewer.platform = Platform::twitch;
+  viewer.author = QStringLiteral("Ece");
+  viewer.text = QStringLiteral("Merhaba");
+  viewer.time = QDateTime::currentDateTimeUtc();
+  viewer.sender = QStringLiteral("u-ece");
+  wiredModels().chat.post(viewer, true);
+  RemoteServices& remote = *phoneServer().services();
+  const std::vector<RemoteChat> read = remote.recentChat(1);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read.front().can, std::optional(QStringLiteral("mp")));
+  remote.setPinned(viewer.id, true);
+  EXPECT_TRUE(waitUntil([&] { return remote.moderation().pinned == std::optional(viewer.id); }));
+  remote.setPinned(viewer.id, false);
+  EXPECT_TRUE(waitUntil([&] { return !remote.moderation().pinned; }));
+
+  account.setToken(std::nullopt);
+  account.setSavedID(savedID);
+  account.setUseAccount(usedAccount);
+  (void)moderation.loadScopes();
+  EXPECT_TRUE(waitUntil([&] { return moderation.running() == 0; }));
+  for (const auto& setting : settings) defaults.remove(QLatin1String(setting.key));
 }
 
 }  // namespace

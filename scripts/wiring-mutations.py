@@ -321,6 +321,9 @@ def main():
             for binary in binaries:
                 os.remove(binary)
             shutil.rmtree(os.path.join(u.dir, tag, 'run'), ignore_errors=True)
+        # A test ended by a stop did not fail on the deletion.
+        if stopping.is_set():
+            raise KeyboardInterrupt
         where = f'{os.path.relpath(row["file"], ROOT)}:{row["first"]}'
         if row['last'] != row['first']:
             where += f'-{row["last"]}'

@@ -6,6 +6,9 @@
 
 #include "app/engine/StudioModels.h"
 #include "app/shell/Neighbours.h"
+#include "store/client/StoreCenter.h"
+#include "app/content/StudioContent.h"
+#include "app/content/LaunchOptions.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "agent/core/AgentProcess.h"
 #include "app/wiring/AgentWiring.h"
@@ -57,6 +60,9 @@
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "studio/sceneeditor/EditorViews.h"
 #include "test/support/ChildRun.h"
+#include "test/support/FinishTask.h"
+#include "kits/library/KitLibrary.h"
+#include "editor/panels/EditorEffects.h"
 #include "test/support/WaitUntil.h"
 #include "vision/matte/MattePlate.h"
 
@@ -74,6 +80,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -445,6 +452,39 @@ TEST_F(StudioAdaptersTest, TheShellsSwitcherHandsTheLiveWindowItsStudio) {
   EXPECT_EQ(told.count(), 2);
 }
 
+// A store kit installed on this computer: the editor's effects library,
+// loaded, names a store item's tile by the package the item installed, and
+// says the store's lists could not be had (nothing answers here).
+TEST_F(StudioAdaptersTest, TheEditorsEffectsNameAStoreItemByThePackageItInstalled) {
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/store/efekt-kiti");
+  std::filesystem::remove_all(folder.toStdString());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::filesystem::copy(shipped.front().second.toStdString(), folder.toStdString(),
+                        std::filesystem::copy_options::recursive);
+  KitManifest manifest = shipped.front().first;
+  manifest.id = QStringLiteral("store.efekt-kiti");
+  manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-efekt"), std::nullopt};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+
+  EditorEffects& effects = wiredModels().editorEffects;
+  ASSERT_TRUE(effects.hasStore());
+  // Later than any earlier load's age allows: the lists are asked for again.
+  const auto now = effects.now;
+  effects.now = [] { return QDateTime::currentDateTimeUtc().addDays(1); };
+  finish(effects.load());
+  EXPECT_TRUE(effects.offline());
+  EditorEffects::Tile tile;
+  tile.id = QStringLiteral("kit:eski/sohbet");
+  tile.storeItem = QStringLiteral("liste-efekt");
+  EXPECT_EQ(effects.resolved(tile).id, QStringLiteral("kit:store.efekt-kiti/sohbet"));
+  tile.storeItem = QStringLiteral("liste-yok");
+  EXPECT_EQ(effects.resolved(tile).id, tile.id);
+  effects.now = now;
+  std::filesystem::remove_all(folder.toStdString());
+}
+
 // The settings hear of the recording's changes; the shell's guests model
 // shows the door's invitation.
 TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
@@ -599,6 +639,35 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
 
   (void)library.remove(plain);
   (void)library.remove(tuned);
+}
+
+// Handed the studio's switcher, the launch's store attaches to it and syncs
+// once; handed it again, it does not sync again. In a child process: the
+// store's background passes, once started, last as long as the store.
+TEST(StudioLaunchStore, HandedTheSwitcherTheStoreAttachesAndSyncsOnce) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_STORE_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioLaunchStore.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_STORE_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  StoreCenter& store = wiredModels().store;
+  ASSERT_FALSE(store.attached());
+  ASSERT_TRUE(launchStore());
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
+  QSignalSpy synced(&store, &StoreCenter::refreshEnded);
+  launchStore()->attach(sw);
+  EXPECT_TRUE(store.attached());
+  EXPECT_TRUE(waitUntil([&] { return synced.count() == 1 && !store.refreshing(); }));
+  launchStore()->attach(sw);
+  // A step queued after the attach's own: once it ran, a sync would have begun.
+  bool after = false;
+  QTimer::singleShot(0, &sw, [&after] { after = true; });
+  EXPECT_TRUE(waitUntil([&] { return after; }));
+  EXPECT_FALSE(store.refreshing());
+  EXPECT_EQ(synced.count(), 1);
 }
 
 // Closing the studio's last window is a quit, which asks first while a

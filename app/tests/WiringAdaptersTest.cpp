@@ -485,6 +485,35 @@ TEST_F(StudioAdaptersTest, TheEditorsEffectsNameAStoreItemByThePackageItInstalle
   std::filesystem::remove_all(folder.toStdString());
 }
 
+// The transitions' settings name a store kit's creator as its package on
+// this computer records it, read from disk even before the store read its
+// packages; a kit of this computer's own has no creator to name.
+TEST_F(StudioAdaptersTest, TheTransitionsSettingsNameAStoreKitsCreatorFromItsPackage) {
+  StoreCenter& store = wiredModels().store;
+  store.rebuildPackages();
+  ASSERT_TRUE(store.installed().empty()) << "a store kit installed before the test";
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/store/yapimci-kiti");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::filesystem::copy(shipped.front().second.toStdString(), folder.toStdString(),
+                        std::filesystem::copy_options::recursive);
+  KitManifest manifest = shipped.front().first;
+  manifest.id = QStringLiteral("store.yapimci-kiti");
+  manifest.author.name = QStringLiteral("Atölye Ada");
+  manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-yapimci"), std::nullopt};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+
+  TransitionKitServices& kits = *settingsServices().transitionKits;
+  const std::optional<StoreCreator> creator = kits.creator(QStringLiteral("store.liste-yapimci"));
+  ASSERT_TRUE(creator);
+  EXPECT_EQ(creator->displayName, QStringLiteral("Atölye Ada"));
+  EXPECT_FALSE(creator->official);
+  EXPECT_FALSE(kits.creator(QStringLiteral("local.kendi")));
+  std::filesystem::remove_all(folder.toStdString());
+  store.rebuildPackages();
+}
+
 // The settings hear of the recording's changes; the shell's guests model
 // shows the door's invitation.
 TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {

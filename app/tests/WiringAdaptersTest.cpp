@@ -44,6 +44,7 @@
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "store/review/ReviewCenter.h"
+#include "store/views/media/StoreLive.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "support/Defaults.h"
@@ -512,6 +513,31 @@ TEST_F(StudioAdaptersTest, TheTransitionsSettingsNameAStoreKitsCreatorFromItsPac
   EXPECT_FALSE(kits.creator(QStringLiteral("local.kendi")));
   std::filesystem::remove_all(folder.toStdString());
   store.rebuildPackages();
+}
+
+// Store previews hold still while the studio streams or records: each change
+// of the broadcast's phase and of the recording has them look again.
+TEST_F(StudioAdaptersTest, TheStorePreviewsLookAgainWhenTheStudioStreamsOrRecords) {
+  StoreLive& previews = StoreLive::shared();
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  RecordCenter& record = wiredModels().record;
+  ASSERT_TRUE(waitUntil([&] { return !previews.pending(); }));
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool busy;
+  } changes[] = {
+      {"on the air", [&] { broadcast.setPhase(LivePhase::live()); }, true},
+      {"off the air", [&] { broadcast.setPhase(LivePhase::idle()); }, false},
+      {"the recording changed", [&] { emit record.changed(); }, false},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    EXPECT_TRUE(previews.pending());
+    EXPECT_EQ(StoreLive::studioBusy()(), c.busy);
+    EXPECT_TRUE(waitUntil([&] { return !previews.pending(); }));
+  }
 }
 
 // The settings hear of the recording's changes; the shell's guests model

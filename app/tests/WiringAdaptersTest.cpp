@@ -61,6 +61,7 @@
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "studio/sceneeditor/EditorViews.h"
 #include "test/support/ChildRun.h"
+#include "test/support/LogCapture.h"
 #include "test/support/FinishTask.h"
 #include "kits/library/KitLibrary.h"
 #include "editor/panels/EditorEffects.h"
@@ -538,6 +539,39 @@ TEST_F(StudioAdaptersTest, TheStorePreviewsLookAgainWhenTheStudioStreamsOrRecord
     EXPECT_EQ(StoreLive::studioBusy()(), c.busy);
     EXPECT_TRUE(waitUntil([&] { return !previews.pending(); }));
   }
+}
+
+// The launch's store trial, which runs only against a trial service (here one
+// nothing answers): it reads the kit drafts anew, tries to publish each and
+// says how it went, and adds the first layout of the drafts to the studio.
+TEST_F(StudioAdaptersTest, TheStoreTrialPublishesTheDraftsAndAddsTheirFirstLayout) {
+  auto made = KitLibrary::createDraft({QStringLiteral("Alfa Deneme"), QString(), QStringLiteral("Ada"), {},
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+  ASSERT_TRUE(made.ok());
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString scene = QStringLiteral("scenes/sohbet.json");
+  ASSERT_TRUE(QFile::copy(shipped.front().second + QLatin1Char('/') + scene, made->second + QLatin1Char('/') + scene));
+  KitManifest manifest = made->first;
+  KitManifest::Item item;
+  item.type = QStringLiteral("scene");
+  item.path = scene;
+  item.title = QStringLiteral("Alfa Sahnesi");
+  manifest.contents = {item};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
+
+  Switcher& sw = start();
+  const size_t scenes = sw.sceneList().scenes().size();
+  ASSERT_TRUE(launchStore());
+  ASSERT_TRUE(launchStore()->testable());
+  test::LogCapture log;
+  launchStore()->runTest(sw, true, true, true);
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[mağaza] deneme eklemesi: ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] deneme yayımı: Alfa Deneme → ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] deneme eklemesi: Alfa Sahnesi → eklendi")));
+  EXPECT_EQ(sw.sceneList().scenes().size(), scenes + 1);
+  std::filesystem::remove_all(made->second.toStdString());
+  wiredModels().kits.reload();
 }
 
 // The settings hear of the recording's changes; the shell's guests model

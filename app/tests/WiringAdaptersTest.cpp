@@ -30,6 +30,7 @@
 #include "control/remote/RemoteServer.h"
 #include "engine/recording/RecordCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "app/settings/ItemSettingsCard.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
@@ -440,17 +441,21 @@ TEST_F(StudioAdaptersTest, TheProgramsLayersKnowTheInstalledKitLooks) {
 }
 
 // The shell's switcher, as the studio makes it, hands the floating live
-// window its studio: the shell hears the window open and close.
+// window its studio: the shell hears the window open and close, and the
+// guests' door knows whether it is open.
 TEST_F(StudioAdaptersTest, TheShellsSwitcherHandsTheLiveWindowItsStudio) {
   std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
   ASSERT_TRUE(made);
   LiveWidgetModel& model = *wiredParts().neighbours.liveWidget;
+  ASSERT_TRUE(wiredModels().guestDoor->liveWindowOpen);
   QSignalSpy told(&model, &Neighbour::changed);
-  model.open();
-  EXPECT_TRUE(model.isOpen());
-  EXPECT_EQ(told.count(), 1);
-  model.close();
-  EXPECT_FALSE(model.isOpen());
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    if (open) model.open();
+    else model.close();
+    EXPECT_EQ(model.isOpen(), open);
+    EXPECT_EQ(wiredModels().guestDoor->liveWindowOpen(), open);
+  }
   EXPECT_EQ(told.count(), 2);
 }
 

@@ -9,6 +9,9 @@
 #include "audio/engine/AudioCenter.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
+#include "guests/model/GuestCenter.h"
+#include "guests/model/GuestDoor.h"
+#include "guests/model/Guest.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/looks/LookLibrary.h"
@@ -729,6 +732,57 @@ TEST_F(StudioRemoteTest, ThePhoneModeratesAndPinsATwitchLineOnceItsScopesAreRead
   (void)moderation.loadScopes();
   EXPECT_TRUE(waitUntil([&] { return moderation.running() == 0; }));
   for (const auto& setting : settings) defaults.remove(QLatin1String(setting.key));
+}
+
+// A guest let in, as the phone, the control API and the shell reach them: the
+// control lists the guest's seat; the phone's seat button brings the guest
+// on stage and back, mutes them, and "all" sends everyone backstage; the
+// shell hears the guests change and sends everyone backstage too.
+TEST_F(StudioRemoteTest, ThePhoneTheControlAndTheShellReachAGuestLetIn) {
+  ASSERT_TRUE(wiredModels().guestsOn());
+  GuestCenter& center = *wiredModels().guests;
+  GuestModel& shell = *wiredParts().neighbours.guests;
+  QSignalSpy told(&shell, &Neighbour::changed);
+  ASSERT_TRUE(center.door().admit(QStringLiteral("konuk-a"), QStringLiteral("oda"), QStringLiteral("Ayşe"),
+                                  QStringLiteral("ayse"), {}, {}));
+  Guest& guest = *center.guest(QStringLiteral("konuk-a"));
+  EXPECT_GE(told.count(), 1);
+  EXPECT_EQ(controlServer().services()->guestSeats(), QList<int>{guest.slot});
+
+  RemoteServices& remote = *phoneServer().services();
+  const QString seat = QString::number(guest.slot);
+  const auto onStage = [&] { return guest.stage().kind != GuestStage::Kind::backstage; };
+  const struct {
+    const char* press;
+    QString target;
+    std::optional<QString> value;
+    bool onStage;
+  } presses[] = {
+      {"the seat", seat, std::nullopt, true},
+      {"the seat again", seat, std::nullopt, false},
+      {"the seat's live", seat, QStringLiteral("live"), true},
+      {"all backstage", QStringLiteral("all"), std::nullopt, false},
+      {"the seat's live again", seat, QStringLiteral("live"), true},
+      {"the seat's off", seat, QStringLiteral("off"), false},
+      {"a seat that is no number", QStringLiteral("bir"), QStringLiteral("live"), false},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.press);
+    remote.guestAction(p.target, p.value);
+    EXPECT_EQ(onStage(), p.onStage);
+  }
+  const bool muted = guest.muted();
+  remote.guestAction(seat, QStringLiteral("mute"));
+  EXPECT_EQ(guest.muted(), !muted);
+
+  remote.guestAction(seat, QStringLiteral("live"));
+  ASSERT_TRUE(onStage());
+  EXPECT_EQ(shell.liveGuestCount(), 1);
+  shell.sendAllBackstage();
+  EXPECT_FALSE(onStage());
+  EXPECT_EQ(shell.liveGuestCount(), 0);
+  center.removeGuest(&guest, false);
+  EXPECT_TRUE(controlServer().services()->guestSeats().isEmpty());
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include "app/engine/StudioModels.h"
 #include "app/shell/Neighbours.h"
+#include "app/updater/UpdateButton.h"
+#include "app/updater/UpdatePanel.h"
+#include "platforms/account/views/AccountButton.h"
+#include "app/content/SectionHeader.h"
 #include "store/client/StoreCenter.h"
 #include "app/content/StudioContent.h"
 #include "app/content/LaunchOptions.h"
@@ -30,6 +34,7 @@
 #include "control/remote/RemoteServer.h"
 #include "engine/recording/RecordCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/model/GuestRooms.h"
 #include "guests/views/GuestDoorPanel.h"
 #include "app/settings/ItemSettingsCard.h"
 #include "kits/lens/LensLibrary.h"
@@ -76,6 +81,8 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QMessageBox>
+#include <QTest>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLayout>
@@ -579,6 +586,76 @@ TEST_F(StudioAdaptersTest, TheStoreTrialPublishesTheDraftsAndAddsTheirFirstLayou
   wiredModels().kits.reload();
 }
 
+// A review link opens its submission only once asked: the question's open
+// button and the Enter key say yes, its cancel button and Escape say no.
+TEST_F(StudioAdaptersTest, AReviewLinkAsksBeforeItOpensTheSubmission) {
+  const auto& confirm = wiredModels().review.services().confirmLink;
+  ASSERT_TRUE(confirm);
+  const struct {
+    const char* answer;
+    std::function<void(QMessageBox&)> give;
+    bool opens;
+  } answers[] = {
+      {"the open button", [](QMessageBox& box) { box.buttons().front()->click(); }, true},
+      {"the cancel button", [](QMessageBox& box) { box.buttons().back()->click(); }, false},
+      {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, true},
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    // Answered from the question's own event loop, once it shows.
+    QStringList buttons;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      answering.stop();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      a.give(*box);
+    });
+    answering.start(1);
+    EXPECT_EQ(confirm(QStringLiteral("1a2b3c")), a.opens);
+    EXPECT_FALSE(answering.isActive()) << "no question came up";
+    EXPECT_EQ(buttons.size(), 2) << buttons.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
+// Every section page's header ends with the account button, which carries
+// the update offer.
+TEST_F(StudioAdaptersTest, ASectionsHeaderEndsWithTheAccountButton) {
+  SectionHeader header(QStringLiteral("Sahneler"), QString());
+  auto* account = header.findChild<AccountButton*>();
+  ASSERT_NE(account, nullptr);
+  EXPECT_NE(account->findChild<updater::UpdateButton*>(), nullptr);
+}
+
+// A store kit's item removed from its library lets the item's installed
+// copy go once nothing else uses it: no other entry, no scene of the studio.
+TEST_F(StudioAdaptersTest, ARemovedStoreKitItemLetsItsUnusedCopyGo) {
+  Switcher& sw = start();
+  attachKitLibrary(wiredModels().kits, sw);
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/installed/store.supurge/0123456789ab");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QFile file(folder + QStringLiteral("/looks/gece.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"title":"Gece"})");
+  }
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:supurge/gece");
+  entry.folder = folder;
+  entry.origin.package = QStringLiteral("store.supurge");
+  entry.origin.item = QStringLiteral("looks/gece.json");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Gece");
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("look")].remove(entry.id));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  std::filesystem::remove_all((KitLibrary::rootURL() + QStringLiteral("/installed/store.supurge")).toStdString());
+}
+
 // The settings hear of the recording's changes; the shell's guests model
 // shows the door's invitation.
 TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
@@ -591,10 +668,17 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
 
   if (wiredAsDefaultInstall()) return;
   GuestModel& guests = *wiredParts().neighbours.guests;
+  // The invitation's link needs a room: the guest service is asked for one
+  // (nothing answers here, so the asking ends without one).
+  GuestRooms& rooms = models.guests->rooms();
+  ASSERT_FALSE(rooms.busy());
+  QSignalSpy asked(&rooms, &GuestRooms::busyChanged);
   guests.setShowInvite(true);
   EXPECT_TRUE(models.guests->door().showInvite());
+  EXPECT_TRUE(waitUntil([&] { return asked.count() == 2 && !rooms.busy(); }));
   guests.setShowInvite(false);
   EXPECT_FALSE(models.guests->door().showInvite());
+  EXPECT_EQ(asked.count(), 2);
 }
 
 // The settings' guard pane and the shell's blur-all follow the guard when it

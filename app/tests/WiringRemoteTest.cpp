@@ -6,6 +6,11 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/RemoteWiring.h"
+#include "live/desk/LiveWidget.h"
+#include "engine/frames/FrameStore.h"
+#include "app/content/StudioContent.h"
+#include "app/wiring/ShellWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
@@ -29,11 +34,15 @@
 #include "control/remote/RemoteMessage.h"
 #include "net/api/tests/LocalHttpServer.h"
 #include "support/Defaults.h"
+#include "test/support/ChildRun.h"
 #include "live/golive/LiveCenter.h"
 #include "platforms/chatmessage/ChatMessage.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -783,6 +792,65 @@ TEST_F(StudioRemoteTest, ThePhoneTheControlAndTheShellReachAGuestLetIn) {
   EXPECT_EQ(shell.liveGuestCount(), 0);
   center.removeGuest(&guest, false);
   EXPECT_TRUE(controlServer().services()->guestSeats().isEmpty());
+}
+
+// Without the maker's service (the default install) there are no guests: the
+// control API lists no seats, and the phone's guest buttons press nothing. A
+// process of its own, wired as the default install.
+TEST(StudioWithoutGuests, TheControlListsNoSeatsAndThePhonesGuestButtonsPressNothing) {
+  if (!wiredAsDefaultInstall()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_WIRING_DEFAULT_INSTALL"), QStringLiteral("1"));
+    const ChildRun run = runTestsInChild("StudioWithoutGuests.*", env, QStringLiteral("PELLAVO_NO_GUESTS_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  ASSERT_FALSE(wiredModels().guestsOn());
+  EXPECT_TRUE(controlServer().services()->guestSeats().isEmpty());
+  RemoteServices& remote = *phoneServer().services();
+  for (const char* target : {"all", "1"}) {
+    SCOPED_TRACE(target);
+    remote.guestAction(QLatin1String(target), std::nullopt);
+    remote.guestAction(QLatin1String(target), QStringLiteral("mute"));
+  }
+}
+
+// When the application quits, the studio ends what it runs while the parts
+// these feed still exist: a simulated camera's test pattern stops, the
+// running interactions end, the screens' captures go, and the live window's
+// panel, a widget, goes while the widgets still exist. A process of its own,
+// since it quits.
+TEST(StudioAtQuit, TheStudioEndsWhatItRunsWhenTheApplicationQuits) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_AT_QUIT_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioAtQuit.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_AT_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  ASSERT_NE(setup.switcher.services, nullptr);
+  const QString pattern = QStringLiteral("av:cikis-deseni");
+  setup.switcher.services->startTestPattern(pattern, QStringLiteral("Deneme"), QStringLiteral("Kamera"), 0.3);
+  ASSERT_TRUE(waitUntil([&] { return FrameStore::shared().latest(pattern).has_value(); }));
+  TestInteraction installed;
+  ASSERT_TRUE(installed.added);
+  RemoteServices& remote = *wiredModels().remote->services();
+  remote.pressInteraction(installed.id, std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
+  ASSERT_NE(studioScreenStreams(), nullptr);
+  LiveWidget& live = *wiredModels().liveWidget;
+  wiredParts().neighbours.liveWidget->open();
+  ASSERT_NE(live.panel(), nullptr);
+
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QApplication::exec();
+  EXPECT_TRUE(wiredModels().interactions.runs().isEmpty());
+  EXPECT_EQ(studioScreenStreams(), nullptr);
+  EXPECT_EQ(live.panel(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(pattern).has_value(); }));
 }
 
 }  // namespace

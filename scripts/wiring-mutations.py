@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""Deletes the statements of the studio's wiring one at a time and runs the wiring test on each.
+"""Deletes the statements of the studio's wiring one at a time and runs the wiring tests on each.
 
 Usage: wiring-mutations.py [N | FILE[:LINE]...]   (see scripts/wiring-mutations.sh)
 
-The built tree ($PELLAVO_BUILD_DIR, default build/) is only read: its
-app_wiring_tests must be up to date. Everything this makes goes to the
-mutation folder ($PELLAVO_MUTATION_DIR, default build-mutations/), and the
-checkout is never written: each deleted statement is written into a copy of
-its file there. The copy is compiled alone with the tree's own flags; the
-combined file (unity build) that held it is compiled once without it; the
-wiring test is linked from the tree's objects with these two in place of the
-combined one, and run as CTest runs it.
+The wiring tests are app_wiring_tests (the studio wired whole) and
+editor_wiring_tests (the editors' seams wired alone, where the studio's
+other parts, such as its screens, are absent). The built tree
+($PELLAVO_BUILD_DIR, default build/) is only read: both must be up to date.
+Everything this makes goes to the mutation folder ($PELLAVO_MUTATION_DIR,
+default build-mutations/), and the checkout is never written: each deleted
+statement is written into a copy of its file there. The copy is compiled
+alone with the tree's own flags; the combined file (unity build) that held it
+is compiled once without it; each wiring test is linked from the tree's
+objects with these two in place of the combined one, and run as CTest runs it.
 
-A deletion that does not compile or link is counted apart; one whose test
-fails (or does not end in $PELLAVO_MUTATION_TIMEOUT seconds, 180: a hang) is caught;
-one that passes survived: the check failed to see it. Exits 1 when one survived
+A deletion that does not compile or link is counted apart; one that a wiring
+test fails on (or that does not end in $PELLAVO_MUTATION_TIMEOUT seconds, 180:
+a hang) is caught; one that passes both survived: the check failed to see it. Exits 1 when one survived
 that scripts/wiring-survivors.txt does not list, or, over every statement, when
 a listed one no longer survives.
 """
@@ -36,7 +38,7 @@ BUILD = os.path.abspath(os.environ.get('PELLAVO_BUILD_DIR', os.path.join(ROOT, '
 WORK = os.path.abspath(os.environ.get('PELLAVO_MUTATION_DIR', os.path.join(ROOT, 'build-mutations')))
 JOBS = int(os.environ.get('PELLAVO_MUTATION_JOBS', '1'))
 TIMEOUT = int(os.environ.get('PELLAVO_MUTATION_TIMEOUT', '180'))
-TEST = 'app_wiring_tests'
+TESTS = ('app_wiring_tests', 'editor_wiring_tests')
 LIBRARY = 'app/libpellavo_studio_wiring.a'
 WIRING = os.path.join(ROOT, 'app', 'wiring')
 
@@ -129,19 +131,22 @@ class Tree:
     def __init__(self):
         if not os.path.isfile(os.path.join(BUILD, 'build.ninja')):
             fail(f'{BUILD} is not a built tree (scripts/build.sh makes one)')
-        dry = subprocess.run(['ninja', '-C', BUILD, '-n', TEST], capture_output=True, text=True)
+        dry = subprocess.run(['ninja', '-C', BUILD, '-n', *TESTS], capture_output=True, text=True)
         # A tree with globs always lists its glob check and a configure in a dry run.
         steps = [line for line in dry.stdout.splitlines()
                  if line.startswith('[') and not re.search(r'Re-checking globbed|Re-running CMake', line)]
         if dry.returncode != 0 or steps:
-            fail(f'{TEST} in {BUILD} is not up to date: build it first (cmake --build {BUILD} --target {TEST})')
+            fail(f'{" and ".join(TESTS)} in {BUILD} are not up to date: build them first '
+                 f'(cmake --build {BUILD} --target {" ".join(TESTS)})')
         with open(os.path.join(BUILD, 'compile_commands.json')) as f:
             self.compiles = json.load(f)
-        link = subprocess.run(['ninja', '-C', BUILD, '-t', 'commands', TEST], capture_output=True, text=True,
-                              check=True).stdout.strip().splitlines()[-1]
-        if f' {LIBRARY} ' not in link:
-            fail(f'the link of {TEST} does not name {LIBRARY}')
-        self.link = link
+        self.links = {}
+        for test in TESTS:
+            link = subprocess.run(['ninja', '-C', BUILD, '-t', 'commands', test], capture_output=True, text=True,
+                                  check=True).stdout.strip().splitlines()[-1]
+            if f' {LIBRARY} ' not in link:
+                fail(f'the link of {test} does not name {LIBRARY}')
+            self.links[test] = link
 
     def unit_of(self, source):
         """The compile entry that builds `source`, and the combined file's lines when it is one."""
@@ -221,7 +226,7 @@ class Unit:
         self.archive = archive
 
     def build(self, tag, text):
-        """Compiles `text` as this file and links the test; the binary, or None when either fails."""
+        """Compiles `text` as this file and links the tests; their binaries, or None when one fails."""
         here = os.path.join(self.dir, tag)
         os.makedirs(here, exist_ok=True)
         source = os.path.join(here, os.path.basename(self.path))
@@ -233,25 +238,34 @@ class Unit:
         cmd = cmd.replace(' -c ', f' -iquote {shlex.quote(os.path.dirname(self.path))} -c ', 1)
         if run(cmd, cwd, os.path.join(here, 'compile.log')) != 0:
             return None
-        binary = os.path.join(here, TEST)
-        link = re.sub(r' -o \S+ ', f' -o {shlex.quote(binary)} ', self.tree.link, count=1)
-        link = link.replace(f' {LIBRARY} ', f' {shlex.quote(obj)} {shlex.quote(self.archive)} ', 1)
-        link = link.replace(f' {LIBRARY} ', f' {shlex.quote(self.archive)} ')
-        if run(link, BUILD, os.path.join(here, 'link.log')) != 0:
-            return None
+        binaries = []
+        for test in TESTS:
+            binary = os.path.join(here, test)
+            link = re.sub(r' -o \S+ ', f' -o {shlex.quote(binary)} ', self.tree.links[test], count=1)
+            link = link.replace(f' {LIBRARY} ', f' {shlex.quote(obj)} {shlex.quote(self.archive)} ', 1)
+            link = link.replace(f' {LIBRARY} ', f' {shlex.quote(self.archive)} ')
+            if run(link, BUILD, os.path.join(here, f'link-{test}.log')) != 0:
+                for made in binaries:
+                    os.remove(made)
+                return None
+            binaries.append(binary)
         os.remove(obj)
-        return binary
+        return binaries
 
-    def test(self, tag, binary):
-        """Runs the test as CTest does; True when it passes."""
-        here = os.path.join(self.dir, tag, 'run')
-        shutil.rmtree(here, ignore_errors=True)
-        os.makedirs(here)
+    def test(self, tag, binaries):
+        """Runs the tests as CTest does, each in a folder of its own; True when all pass."""
         env = dict(os.environ, QT_QPA_PLATFORM='offscreen',
                    PELLAVO_RESOURCES=os.path.join(BUILD, 'share', 'pellavo'))
-        status = run(f'{shlex.quote(binary)} --gtest_brief=1', here, os.path.join(self.dir, tag, 'test.log'),
-                     timeout=TIMEOUT, env=env)
-        return status == 0
+        for binary in binaries:
+            name = os.path.basename(binary)
+            here = os.path.join(self.dir, tag, 'run', name)
+            shutil.rmtree(here, ignore_errors=True)
+            os.makedirs(here)
+            status = run(f'{shlex.quote(binary)} --gtest_brief=1', here,
+                         os.path.join(self.dir, tag, f'test-{name}.log'), timeout=TIMEOUT, env=env)
+            if status != 0:
+                return False
+        return True
 
 
 def main():
@@ -287,25 +301,29 @@ def main():
 
     # The unchanged wiring, built the same way, must pass: otherwise every deletion looks caught.
     first = unit(chosen[0]['file'])
-    binary = first.build('unchanged', first.text)
-    if not binary:
+    binaries = first.build('unchanged', first.text)
+    if not binaries:
         fail(f'the unchanged {first.name} does not build this way: {first.dir}/unchanged')
-    if not first.test('unchanged', binary):
-        fail(f'the wiring test fails without any deletion: {first.dir}/unchanged/test.log')
+    if not first.test('unchanged', binaries):
+        fail(f'a wiring test fails without any deletion: {first.dir}/unchanged/test-*.log')
     shutil.rmtree(os.path.join(first.dir, 'unchanged'))
 
     def mutate(index, row):
         u = unit(row['file'])
         tag = f'{row["first"]}-{row["start"]}'
         text = u.text[:row['start']] + '\n' * u.text.count('\n', row['start'], row['end']) + u.text[row['end']:]
-        binary = u.build(tag, text)
-        if not binary:
+        binaries = u.build(tag, text)
+        if not binaries:
             outcome = 'did not compile'
         else:
-            outcome = 'survived' if u.test(tag, binary) else 'caught'
-            # A survivor keeps its source and the test's log, not the binary (tens of megabytes).
-            os.remove(binary)
+            outcome = 'survived' if u.test(tag, binaries) else 'caught'
+            # A survivor keeps its source and the tests' logs, not the binaries (tens of megabytes).
+            for binary in binaries:
+                os.remove(binary)
             shutil.rmtree(os.path.join(u.dir, tag, 'run'), ignore_errors=True)
+        # A test ended by a stop did not fail on the deletion.
+        if stopping.is_set():
+            raise KeyboardInterrupt
         where = f'{os.path.relpath(row["file"], ROOT)}:{row["first"]}'
         if row['last'] != row['first']:
             where += f'-{row["last"]}'
@@ -338,7 +356,7 @@ def main():
         else:
             fresh.append(i)
     if fresh:
-        print("\nDeletions the wiring test did not see (each one's source and test log are kept under "
+        print("\nDeletions the wiring tests did not see (each one's source and test log are kept under "
               f'{WORK}/):')
         for i in fresh:
             print(f'  {results[i][1]}  {results[i][2]}')
@@ -357,8 +375,14 @@ def main():
 
 
 if __name__ == '__main__':
+    # A stop ends the running children and keeps the queued deletions from
+    # starting at once: the pool's end waits for every deletion it was given,
+    # so a stop seen only after it would wait for the whole run.
     def interrupted(*_):
+        stopping.set()
+        end_children()
         raise KeyboardInterrupt
 
     signal.signal(signal.SIGTERM, interrupted)
+    signal.signal(signal.SIGINT, interrupted)
     sys.exit(main())

@@ -6,14 +6,26 @@
 
 #include "app/engine/StudioModels.h"
 #include "app/shell/Neighbours.h"
+#include "app/updater/UpdateButton.h"
+#include "app/updater/UpdatePanel.h"
+#include "platforms/account/views/AccountButton.h"
+#include "app/content/SectionHeader.h"
+#include "store/client/StoreCenter.h"
+#include "app/content/StudioContent.h"
+#include "app/content/LaunchOptions.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "agent/core/AgentProcess.h"
 #include "app/wiring/AgentWiring.h"
+#include "app/wiring/KitLibraryWiring.h"
+#include "app/wiring/LiveWiring.h"
 #include "app/wiring/QuitWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/engine/StudioEngine.h"
 #include "engine/compositor/Compositor.h"
 #include "engine/frames/FrameStore.h"
+#include "engine/renderer/RendererServices.h"
+#include "platform/picture/PixelBuffer.h"
+#include "studio/mixer/AVSyncCenter.h"
 #include "engine/livedata/DataSources.h"
 #include "live/golive/LiveBroadcast.h"
 #include "live/golive/LiveCenter.h"
@@ -22,15 +34,23 @@
 #include "control/remote/RemoteServer.h"
 #include "engine/recording/RecordCenter.h"
 #include "guests/model/GuestCenter.h"
+#include "guests/model/GuestRooms.h"
+#include "guests/views/GuestDoorPanel.h"
 #include "app/settings/ItemSettingsCard.h"
 #include "kits/lens/LensLibrary.h"
 #include "kits/transition/TransitionLibrary.h"
 #include "engine/switcher/Transitions.h"
 #include "kits/library/KitLibraryServices.h"
+#include "onair/moments/center/MomentCenter.h"
+#include "onair/moments/engine/MomentEngine.h"
+#include "onair/moments/engine/MomentLibrary.h"
+#include "output/takes/Take.h"
+#include "platforms/feeds/StreamPlans.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
 #include "store/review/ReviewCenter.h"
+#include "store/views/media/StoreLive.h"
 #include "studio/sceneslibrary/SceneTemplates.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "support/Defaults.h"
@@ -47,6 +67,10 @@
 #include "sources/screen/picker/ScreenPickerView.h"
 #include "studio/sceneeditor/EditorViews.h"
 #include "test/support/ChildRun.h"
+#include "test/support/LogCapture.h"
+#include "test/support/FinishTask.h"
+#include "kits/library/KitLibrary.h"
+#include "editor/panels/EditorEffects.h"
 #include "test/support/WaitUntil.h"
 #include "vision/matte/MattePlate.h"
 
@@ -57,6 +81,8 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QMessageBox>
+#include <QTest>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLayout>
@@ -64,6 +90,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +147,128 @@ TEST_F(StudioAdaptersTest, TheEditorsMatteShowsEachCamerasPlate) {
   }
   // No camera is being separated here: there is no quality to show.
   EXPECT_FALSE(matte.status(QStringLiteral("av:plaka-yok")));
+}
+
+// The editor's learn button learns the camera's plate, and its row shows each
+// step: the countdown's seconds, the capture's share, then the plate's date.
+TEST_F(StudioAdaptersTest, TheEditorsMatteLearnsACamerasPlateStepByStep) {
+  EditorMatte& matte = *EditorServices::shared().matte;
+  matte::MattePlate& plates = *matte::MattePlate::shared();
+  using Kind = EditorMatte::Plate::Kind;
+  const QString source = QStringLiteral("av:plaka-ogren");
+  const PixelBufferRef picture = PixelBuffer::make(16, 16, PixelFormat::bgra);
+  ASSERT_TRUE(picture);
+  matte.learn(source);
+  plates.drain();
+  std::vector<int> countdown;
+  for (int i = 0; i < 3; ++i) {
+    const EditorMatte::Plate p = matte.plate(source);
+    if (p.kind == Kind::countdown) countdown.push_back(p.seconds);
+    clock.advance(1);
+    plates.drain();
+  }
+  EXPECT_EQ(countdown, (std::vector<int>{3, 2, 1}));
+  // A new picture every 25 ms of the camera's clock, as long as the capture lasts.
+  double share = 0;
+  for (int i = 0; i < 400 && matte.plate(source).kind != Kind::ready; ++i) {
+    FrameStore::shared().put(picture, source);
+    clock.advance(0.025);
+    plates.drain();
+    const EditorMatte::Plate p = matte.plate(source);
+    if (p.kind == Kind::capturing) share = std::max(share, p.share);
+  }
+  const EditorMatte::Plate learned = matte.plate(source);
+  EXPECT_EQ(learned.kind, Kind::ready);
+  EXPECT_TRUE(learned.date.isValid());
+  EXPECT_GT(share, 0.0);
+  EXPECT_LE(share, 1.0);
+  matte.forget(source);
+  FrameStore::shared().remove(source);
+  EXPECT_EQ(matte.plate(source), EditorMatte::Plate{});
+}
+
+// The switcher's start has the sync check look for drift on the studio's
+// timer, knowing whether the studio is on the air from the broadcast.
+TEST_F(StudioAdaptersTest, TheSwitchersStartHasTheSyncCheckFollowTheBroadcast) {
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  ASSERT_NE(setup.switcher.services, nullptr);
+  setup.switcher.services->startAVSyncSuggestions();
+  AVSyncCenter& sync = wiredModels().sync;
+  ASSERT_NE(sync.suggestionTimer(), nullptr);
+  EXPECT_TRUE(sync.suggestionTimer()->isActive());
+  ASSERT_TRUE(sync.isLive);
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    broadcast.setPhase(live ? LivePhase::live() : LivePhase::idle());
+    EXPECT_EQ(sync.isLive(), live);
+  }
+}
+
+// A moment fired while the studio records goes into the take's decision
+// list, and one fired after the take ended into no take.
+TEST_F(StudioAdaptersTest, AMomentFiredWhileRecordingIsWrittenIntoTheTake) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("lab.kayit-ani");
+  Moment moment;
+  moment.title = QStringLiteral("Kayıt anı");
+  MomentLibrary::shared().installLoaded(entry, moment, false);
+  MomentModel& shell = *wiredParts().neighbours.moments;
+  shell.start();
+  QTemporaryDir folder;
+  const std::shared_ptr<Take> take =
+      Take::init(folder.filePath(QStringLiteral("kayit")), QStringLiteral("Deneme"), false, {1280, 720}, false);
+  ASSERT_TRUE(take);
+  const auto attach = wiredModels().record.attachTake();
+  ASSERT_TRUE(attach);
+  const std::function<void()> detach = attach(take);
+  const auto momentLines = [&] {
+    take->flushLog();
+    QFile log(take->folder() + QStringLiteral("/log.jsonl"));
+    int count = 0;
+    if (!log.open(QIODevice::ReadOnly)) return count;
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (line.contains(R"("k":"moment")") && line.contains(entry.id.toUtf8())) ++count;
+    return count;
+  };
+  shell.fire(entry.id);
+  EXPECT_TRUE(waitUntil([&] { return momentLines() == 1; }));
+  wiredModels().momentEngine.stop(entry.id);
+  if (detach) detach();
+  wiredModels().moments.fire(entry.id);
+  EXPECT_TRUE(waitUntil([&] { return wiredModels().moments.lastFired() == entry.id; }));
+  wiredModels().momentEngine.stop(entry.id);
+  EXPECT_EQ(momentLines(), 1);
+  take->stop(0, [](const Result<QString>&) {});
+}
+
+// The kit library reads which kits the scenes came from in the studio it is
+// attached to, and in none before.
+TEST_F(StudioAdaptersTest, TheKitLibraryReadsTheOriginsOfTheAttachedStudiosScenes) {
+  StudioScene fromKit = makeScene(QStringLiteral("Kitten"));
+  fromKit.origin = SceneOrigin{QStringLiteral("store.duzen"), QStringLiteral("1.0.0"), QStringLiteral("scenes/a.json"),
+                               QStringLiteral("r1")};
+  writeScenes({makeScene(QStringLiteral("Kendi")), fromKit});
+  Switcher& sw = start();
+  EXPECT_EQ(KitLibraryServices::shared().sceneOrigins(), std::nullopt);
+  attachKitLibrary(wiredModels().kits, sw);
+  const auto origins = KitLibraryServices::shared().sceneOrigins();
+  ASSERT_TRUE(origins);
+  EXPECT_EQ(*origins, std::vector<SceneOrigin>{*fromKit.origin});
+}
+
+// The sample plans the plans window shows when asked for them are the
+// studio's own plans, held in memory only.
+TEST_F(StudioAdaptersTest, TheSamplePlansAreTheStudiosOwnAndStayInMemory) {
+  StreamPlans& plans = wiredModels().streamPlans;
+  ASSERT_TRUE(plans.plans().isEmpty()) << "a plan made before the test";
+  QSignalSpy changed(&plans, &StreamPlans::plansChanged);
+  StudioPlans(wiredModels()).loadDemo();
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(plans.plans().size(), 3);
+  EXPECT_TRUE(plans.transient());
+  EXPECT_FALSE(QFileInfo::exists(plans.filePath()));
+  plans.clearInMemory();
 }
 
 // The shell's page model opens an installed page kit on the page centre,
@@ -281,6 +430,232 @@ TEST_F(StudioAdaptersTest, TheEditorsLookPickerListsTheKitLooks) {
   (void)LookLibrary::shared()->removePackage(entry.id);
 }
 
+// The program's layers wear the kit looks the studio installed, and no look
+// nothing installs.
+TEST_F(StudioAdaptersTest, TheProgramsLayersKnowTheInstalledKitLooks) {
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:kutu/sicak");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Sıcak");
+  look.grade = [](LookRGB c) { return LookRGB{c[0], c[1] * 0.9f, c[2] * 0.7f}; };
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  LayerLooks& looks = *RendererServices::shared().looks;
+  EXPECT_TRUE(looks.hasLook(entry.id));
+  EXPECT_FALSE(looks.hasLook(QStringLiteral("kit:kutu/yok")));
+  (void)LookLibrary::shared()->removePackage(entry.id);
+  EXPECT_FALSE(looks.hasLook(entry.id));
+}
+
+// The shell's switcher, as the studio makes it, hands the floating live
+// window its studio: the shell hears the window open and close, and the
+// guests' door knows whether it is open.
+TEST_F(StudioAdaptersTest, TheShellsSwitcherHandsTheLiveWindowItsStudio) {
+  std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  LiveWidgetModel& model = *wiredParts().neighbours.liveWidget;
+  ASSERT_TRUE(wiredModels().guestDoor->liveWindowOpen);
+  QSignalSpy told(&model, &Neighbour::changed);
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open);
+    if (open) model.open();
+    else model.close();
+    EXPECT_EQ(model.isOpen(), open);
+    EXPECT_EQ(wiredModels().guestDoor->liveWindowOpen(), open);
+  }
+  EXPECT_EQ(told.count(), 2);
+}
+
+// A store kit installed on this computer: the editor's effects library,
+// loaded, names a store item's tile by the package the item installed, and
+// says the store's lists could not be had (nothing answers here).
+TEST_F(StudioAdaptersTest, TheEditorsEffectsNameAStoreItemByThePackageItInstalled) {
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/store/efekt-kiti");
+  std::filesystem::remove_all(folder.toStdString());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::filesystem::copy(shipped.front().second.toStdString(), folder.toStdString(),
+                        std::filesystem::copy_options::recursive);
+  KitManifest manifest = shipped.front().first;
+  manifest.id = QStringLiteral("store.efekt-kiti");
+  manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-efekt"), std::nullopt};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+
+  EditorEffects& effects = wiredModels().editorEffects;
+  ASSERT_TRUE(effects.hasStore());
+  // Later than any earlier load's age allows: the lists are asked for again.
+  const auto now = effects.now;
+  effects.now = [] { return QDateTime::currentDateTimeUtc().addDays(1); };
+  finish(effects.load());
+  EXPECT_TRUE(effects.offline());
+  EditorEffects::Tile tile;
+  tile.id = QStringLiteral("kit:eski/sohbet");
+  tile.storeItem = QStringLiteral("liste-efekt");
+  EXPECT_EQ(effects.resolved(tile).id, QStringLiteral("kit:store.efekt-kiti/sohbet"));
+  tile.storeItem = QStringLiteral("liste-yok");
+  EXPECT_EQ(effects.resolved(tile).id, tile.id);
+  effects.now = now;
+  std::filesystem::remove_all(folder.toStdString());
+}
+
+// The transitions' settings name a store kit's creator as its package on
+// this computer records it, read from disk even before the store read its
+// packages; a kit of this computer's own has no creator to name.
+TEST_F(StudioAdaptersTest, TheTransitionsSettingsNameAStoreKitsCreatorFromItsPackage) {
+  StoreCenter& store = wiredModels().store;
+  store.rebuildPackages();
+  ASSERT_TRUE(store.installed().empty()) << "a store kit installed before the test";
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/store/yapimci-kiti");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::filesystem::copy(shipped.front().second.toStdString(), folder.toStdString(),
+                        std::filesystem::copy_options::recursive);
+  KitManifest manifest = shipped.front().first;
+  manifest.id = QStringLiteral("store.yapimci-kiti");
+  manifest.author.name = QStringLiteral("Atölye Ada");
+  manifest.origin = {QStringLiteral("store"), QStringLiteral("liste-yapimci"), std::nullopt};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+
+  TransitionKitServices& kits = *settingsServices().transitionKits;
+  const std::optional<StoreCreator> creator = kits.creator(QStringLiteral("store.liste-yapimci"));
+  ASSERT_TRUE(creator);
+  EXPECT_EQ(creator->displayName, QStringLiteral("Atölye Ada"));
+  EXPECT_FALSE(creator->official);
+  EXPECT_FALSE(kits.creator(QStringLiteral("local.kendi")));
+  std::filesystem::remove_all(folder.toStdString());
+  store.rebuildPackages();
+}
+
+// Store previews hold still while the studio streams or records: each change
+// of the broadcast's phase and of the recording has them look again.
+TEST_F(StudioAdaptersTest, TheStorePreviewsLookAgainWhenTheStudioStreamsOrRecords) {
+  StoreLive& previews = StoreLive::shared();
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  RecordCenter& record = wiredModels().record;
+  ASSERT_TRUE(waitUntil([&] { return !previews.pending(); }));
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool busy;
+  } changes[] = {
+      {"on the air", [&] { broadcast.setPhase(LivePhase::live()); }, true},
+      {"off the air", [&] { broadcast.setPhase(LivePhase::idle()); }, false},
+      {"the recording changed", [&] { emit record.changed(); }, false},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    EXPECT_TRUE(previews.pending());
+    EXPECT_EQ(StoreLive::studioBusy()(), c.busy);
+    EXPECT_TRUE(waitUntil([&] { return !previews.pending(); }));
+  }
+}
+
+// The launch's store trial, which runs only against a trial service (here one
+// nothing answers): it reads the kit drafts anew, tries to publish each and
+// says how it went, and adds the first layout of the drafts to the studio.
+TEST_F(StudioAdaptersTest, TheStoreTrialPublishesTheDraftsAndAddsTheirFirstLayout) {
+  auto made = KitLibrary::createDraft({QStringLiteral("Alfa Deneme"), QString(), QStringLiteral("Ada"), {},
+                                       QStringLiteral("tr"), std::nullopt, std::nullopt});
+  ASSERT_TRUE(made.ok());
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString scene = QStringLiteral("scenes/sohbet.json");
+  ASSERT_TRUE(QFile::copy(shipped.front().second + QLatin1Char('/') + scene, made->second + QLatin1Char('/') + scene));
+  KitManifest manifest = made->first;
+  KitManifest::Item item;
+  item.type = QStringLiteral("scene");
+  item.path = scene;
+  item.title = QStringLiteral("Alfa Sahnesi");
+  manifest.contents = {item};
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, made->second).ok());
+
+  Switcher& sw = start();
+  const size_t scenes = sw.sceneList().scenes().size();
+  ASSERT_TRUE(launchStore());
+  ASSERT_TRUE(launchStore()->testable());
+  test::LogCapture log;
+  launchStore()->runTest(sw, true, true, true);
+  EXPECT_TRUE(log.waitFor(QStringLiteral("[mağaza] deneme eklemesi: ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] deneme yayımı: Alfa Deneme → ")));
+  EXPECT_TRUE(log.contains(QStringLiteral("[mağaza] deneme eklemesi: Alfa Sahnesi → eklendi")));
+  EXPECT_EQ(sw.sceneList().scenes().size(), scenes + 1);
+  std::filesystem::remove_all(made->second.toStdString());
+  wiredModels().kits.reload();
+}
+
+// A review link opens its submission only once asked: the question's open
+// button and the Enter key say yes, its cancel button and Escape say no.
+TEST_F(StudioAdaptersTest, AReviewLinkAsksBeforeItOpensTheSubmission) {
+  const auto& confirm = wiredModels().review.services().confirmLink;
+  ASSERT_TRUE(confirm);
+  const struct {
+    const char* answer;
+    std::function<void(QMessageBox&)> give;
+    bool opens;
+  } answers[] = {
+      {"the open button", [](QMessageBox& box) { box.buttons().front()->click(); }, true},
+      {"the cancel button", [](QMessageBox& box) { box.buttons().back()->click(); }, false},
+      {"Enter", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, true},
+      {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    // Answered from the question's own event loop, once it shows.
+    QStringList buttons;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      answering.stop();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      a.give(*box);
+    });
+    answering.start(1);
+    EXPECT_EQ(confirm(QStringLiteral("1a2b3c")), a.opens);
+    EXPECT_FALSE(answering.isActive()) << "no question came up";
+    EXPECT_EQ(buttons.size(), 2) << buttons.join(QStringLiteral(", ")).toStdString();
+  }
+}
+
+// Every section page's header ends with the account button, which carries
+// the update offer.
+TEST_F(StudioAdaptersTest, ASectionsHeaderEndsWithTheAccountButton) {
+  SectionHeader header(QStringLiteral("Sahneler"), QString());
+  auto* account = header.findChild<AccountButton*>();
+  ASSERT_NE(account, nullptr);
+  EXPECT_NE(account->findChild<updater::UpdateButton*>(), nullptr);
+}
+
+// A store kit's item removed from its library lets the item's installed
+// copy go once nothing else uses it: no other entry, no scene of the studio.
+TEST_F(StudioAdaptersTest, ARemovedStoreKitItemLetsItsUnusedCopyGo) {
+  Switcher& sw = start();
+  attachKitLibrary(wiredModels().kits, sw);
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/installed/store.supurge/0123456789ab");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    QFile file(folder + QStringLiteral("/looks/gece.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"title":"Gece"})");
+  }
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:supurge/gece");
+  entry.folder = folder;
+  entry.origin.package = QStringLiteral("store.supurge");
+  entry.origin.item = QStringLiteral("looks/gece.json");
+  Look look;
+  look.id = entry.id;
+  look.title = QStringLiteral("Gece");
+  ASSERT_TRUE(LookLibrary::shared()->installItem(entry, look, false));
+  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("look")].remove(entry.id));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  std::filesystem::remove_all((KitLibrary::rootURL() + QStringLiteral("/installed/store.supurge")).toStdString());
+}
+
 // The settings hear of the recording's changes; the shell's guests model
 // shows the door's invitation.
 TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitation) {
@@ -293,10 +668,17 @@ TEST_F(StudioAdaptersTest, TheSettingsHearTheRecordingAndTheShellShowsTheInvitat
 
   if (wiredAsDefaultInstall()) return;
   GuestModel& guests = *wiredParts().neighbours.guests;
+  // The invitation's link needs a room: the guest service is asked for one
+  // (nothing answers here, so the asking ends without one).
+  GuestRooms& rooms = models.guests->rooms();
+  ASSERT_FALSE(rooms.busy());
+  QSignalSpy asked(&rooms, &GuestRooms::busyChanged);
   guests.setShowInvite(true);
   EXPECT_TRUE(models.guests->door().showInvite());
+  EXPECT_TRUE(waitUntil([&] { return asked.count() == 2 && !rooms.busy(); }));
   guests.setShowInvite(false);
   EXPECT_FALSE(models.guests->door().showInvite());
+  EXPECT_EQ(asked.count(), 2);
 }
 
 // The settings' guard pane and the shell's blur-all follow the guard when it
@@ -435,6 +817,35 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
 
   (void)library.remove(plain);
   (void)library.remove(tuned);
+}
+
+// Handed the studio's switcher, the launch's store attaches to it and syncs
+// once; handed it again, it does not sync again. In a child process: the
+// store's background passes, once started, last as long as the store.
+TEST(StudioLaunchStore, HandedTheSwitcherTheStoreAttachesAndSyncsOnce) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_STORE_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioLaunchStore.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_STORE_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  StoreCenter& store = wiredModels().store;
+  ASSERT_FALSE(store.attached());
+  ASSERT_TRUE(launchStore());
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  Switcher& sw = static_cast<SwitcherAdapter&>(*made).switcher();
+  QSignalSpy synced(&store, &StoreCenter::refreshEnded);
+  launchStore()->attach(sw);
+  EXPECT_TRUE(store.attached());
+  EXPECT_TRUE(waitUntil([&] { return synced.count() == 1 && !store.refreshing(); }));
+  launchStore()->attach(sw);
+  // A step queued after the attach's own: once it ran, a sync would have begun.
+  bool after = false;
+  QTimer::singleShot(0, &sw, [&after] { after = true; });
+  EXPECT_TRUE(waitUntil([&] { return after; }));
+  EXPECT_FALSE(store.refreshing());
+  EXPECT_EQ(synced.count(), 1);
 }
 
 // Closing the studio's last window is a quit, which asks first while a

@@ -6,9 +6,17 @@
 #include "app/tests/StudioWiringOnce.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/RemoteWiring.h"
+#include "live/desk/LiveWidget.h"
+#include "engine/frames/FrameStore.h"
+#include "app/content/StudioContent.h"
+#include "app/wiring/ShellWiring.h"
+#include "app/wiring/ScreensWiring.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/moderation/ChatModeration.h"
 #include "chat/moderation/ChatSender.h"
+#include "guests/model/GuestCenter.h"
+#include "guests/model/GuestDoor.h"
+#include "guests/model/Guest.h"
 #include "kits/interactions/InteractionLibrary.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/looks/LookLibrary.h"
@@ -24,11 +32,17 @@
 #include "speech/captions/Captions.h"
 #include "chat/hub/ChatHub.h"
 #include "control/remote/RemoteMessage.h"
+#include "net/api/tests/LocalHttpServer.h"
+#include "support/Defaults.h"
+#include "test/support/ChildRun.h"
 #include "live/golive/LiveCenter.h"
 #include "platforms/chatmessage/ChatMessage.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -490,6 +504,77 @@ TEST_F(StudioRemoteTest, ThePhoneMayGoLiveOnceEveryEnabledDestinationIsReady) {
   custom.setServer(QString());
 }
 
+// The phone's start reaches the go-live engine: a typed destination whose
+// address is no address fails where the engine fails it, and the studio is
+// idle again. The phone's stop ends a broadcast on the air.
+TEST_F(StudioRemoteTest, ThePhoneStartsAndStopsTheBroadcast) {
+  LiveBroadcast& broadcast = wiredModels().live->broadcast();
+  RemoteServices& remote = *phoneServer().services();
+  PlatformAccount& custom = wiredModels().live->destinations().account(Platform::custom);
+  custom.setServer(QStringLiteral("adres değil"));
+  custom.setKey(QStringLiteral("anahtar"));
+  custom.setEnabled(true);
+  std::vector<LivePhase::Kind> phases;
+  const auto watch = QObject::connect(&broadcast, &LiveBroadcast::phaseChanged,
+                                      [&] { phases.push_back(broadcast.phase().kind); });
+
+  remote.goLive();
+  EXPECT_TRUE(waitUntil([&] { return !phases.empty() && broadcast.phase().isIdle(); }));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), LivePhase::Kind::starting);
+  const auto line = broadcast.status().find(Platform::custom);
+  ASSERT_NE(line, broadcast.status().end());
+  EXPECT_TRUE(line->second.failed);
+  EXPECT_TRUE(broadcast.lastError());
+
+  broadcast.setPhase(LivePhase::live());
+  phases.clear();
+  remote.stopLive();
+  EXPECT_TRUE(waitUntil([&] { return broadcast.phase().isIdle(); }));
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.front(), LivePhase::Kind::ending);
+
+  QObject::disconnect(watch);
+  custom.setEnabled(false);
+  custom.setKey(QString());
+  custom.setServer(QString());
+  broadcast.setStatus({});
+  broadcast.setLastError(std::nullopt);
+}
+
+// The studio's chat readers connect where the settings point. The phone's
+// "connect the account chats" reaches them (here Kick's, which needs its
+// channel's name only), and its stop ends the reader.
+TEST_F(StudioRemoteTest, ThePhoneConnectsAndStopsTheAccountChats) {
+  ChatHub& hub = wiredModels().chat;
+  const ChatHub::ReaderSetup studio = hub.readerSetup();
+  const ChatHub::ReaderSetup settings = ChatHub::ReaderSetup::fromSettings();
+  EXPECT_EQ(studio.kickWebAPI, settings.kickWebAPI);
+  EXPECT_EQ(studio.kickOrigin, settings.kickOrigin);
+  EXPECT_EQ(studio.feeds.twitchHelix, settings.feeds.twitchHelix);
+  EXPECT_FALSE(studio.kickWebAPI.isEmpty());
+
+  // Nothing answers here: the reader only has to be made.
+  ChatHub::ReaderSetup quiet = studio;
+  quiet.kickWebAPI = QUrl(QStringLiteral("http://127.0.0.1:9/api"));
+  quiet.kickOrigin = QUrl(QStringLiteral("http://127.0.0.1:9"));
+  hub.setReaderSetup(quiet);
+  PlatformAccount& kick = wiredModels().live->destinations().account(Platform::kick);
+  const QString slug = kick.channelSlug();
+  kick.setChannelSlug(QStringLiteral("kanal"));
+  kick.setEnabled(true);
+  RemoteServices& remote = *phoneServer().services();
+  remote.connectAccountChats();
+  EXPECT_TRUE(hub.hasKickReader());
+  EXPECT_EQ(hub.kickSlug(), std::optional(QStringLiteral("kanal")));
+  remote.stopPlatformChat(QStringLiteral("kick"));
+  EXPECT_FALSE(hub.hasKickReader());
+
+  kick.setEnabled(false);
+  kick.setChannelSlug(slug);
+  hub.setReaderSetup(studio);
+}
+
 // The start task's control server listens when it is started.
 TEST_F(StudioRemoteTest, TheStartsControlServerListens) {
   controlServer().stop();
@@ -544,7 +629,8 @@ TEST_F(StudioRemoteTest, AFiredMomentIsPlayingUntilItStops) {
 
 // The phone offers moderation on a viewer's line where the chat's moderation
 // is ready (here X, signed in and on the air), never on the owner's own
-// lines, nor on a platform whose moderation is not ready.
+// lines, nor on a platform whose moderation is not ready; and it offers to
+// write where the chat's sender can.
 TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) {
   LiveCenter& live = *wiredModels().live;
   PlatformAccount& x = live.destinations().account(Platform::x);
@@ -583,9 +669,188 @@ TEST_F(StudioRemoteTest, ThePhoneMayModerateAViewersLineWhereModerationIsReady) 
     EXPECT_EQ(read[i].id, QLatin1String(lines[i].id));
     EXPECT_EQ(read[i].can, lines[i].can);
   }
+  // The phone may write into X's chat too, within X's length, once X is a destination.
+  ChatSender& sender = *live.services().sender;
+  const bool wasEnabled = x.enabled();
+  x.setEnabled(true);
+  ASSERT_EQ(sender.canWrite(Platform::x), ChatModeration::Ability::ready);
+  const RemoteServices::Moderation moderation = phoneServer().services()->moderation();
+  EXPECT_EQ(moderation.say, QStringList{displayName(Platform::x)});
+  EXPECT_EQ(moderation.sayMax, sender.limit());
+  EXPECT_NE(moderation.sayMax, RemoteServices::Moderation{}.sayMax);
+  x.setEnabled(wasEnabled);
   live.broadcast().setXBroadcast(std::nullopt);
   x.setToken(std::nullopt);
   x.setUseAccount(usedAccount);
+}
+
+// With Twitch signed in and its moderation scopes granted, as Twitch (here a
+// stand-in on this machine) reads them, the phone offers moderation and
+// pinning on a viewer's Twitch line, and reads the line it pinned.
+TEST_F(StudioRemoteTest, ThePhoneModeratesAndPinsATwitchLineOnceItsScopesAreRead) {
+  const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
+  testing::LocalHttpServer twitch;
+  twitch.route("/oauth2/validate",
+               {200,
+                R"({"client_id":"istemci","login":"kanal","user_id":"42","expires_in":3600,"scopes":[
+                    "moderator:manage:chat_messages","moderator:manage:banned_users","channel:manage:moderators",
+                    "user:write:chat"]})",
+                json, true});
+  twitch.route("/helix/chat/pins?broadcaster_id=42&moderator_id=42&message_id=m1", {200, R"({"data":[]})", json, true});
+  Defaults& defaults = Defaults::shared();
+  const struct {
+    const char* key;
+    QString value;
+  } settings[] = {{"live.endpoint.twitchOAuth", twitch.url(QString()).toString()},
+                  {"live.endpoint.twitchHelix", twitch.url(QStringLiteral("/helix")).toString()},
+                  {"live.twitch.clientID", QStringLiteral("istemci")}};
+  for (const auto& setting : settings) ASSERT_TRUE(defaults.set(QLatin1String(setting.key), setting.value).ok());
+
+  LiveCenter& live = *wiredModels().live;
+  PlatformAccount& account = live.destinations().account(Platform::twitch);
+  const bool usedAccount = account.useAccount();
+  const std::optional<QString> savedID = account.savedID();
+  account.setUseAccount(true);
+  account.setToken(OAuthToken{QStringLiteral("erişim"), std::nullopt, QDateTime::currentDateTimeUtc().addSecs(3600)});
+  account.setSavedID(QStringLiteral("42"));
+  ChatModeration& moderation = *live.services().moderation;
+  (void)moderation.loadScopes();
+  EXPECT_TRUE(waitUntil([&] { return moderation.running() == 0; }));
+  ASSERT_EQ(moderation.ability(Platform::twitch), ChatModeration::Ability::ready);
+
+  ChatMessage viewer;
+  viewer.id = QStringLiteral("tw-m1");
+  viewer.platform = Platform::twitch;
+  viewer.author = QStringLiteral("Ece");
+  viewer.text = QStringLiteral("Merhaba");
+  viewer.time = QDateTime::currentDateTimeUtc();
+  viewer.sender = QStringLiteral("u-ece");
+  wiredModels().chat.post(viewer, true);
+  RemoteServices& remote = *phoneServer().services();
+  const std::vector<RemoteChat> read = remote.recentChat(1);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read.front().can, std::optional(QStringLiteral("mp")));
+  remote.setPinned(viewer.id, true);
+  EXPECT_TRUE(waitUntil([&] { return remote.moderation().pinned == std::optional(viewer.id); }));
+  remote.setPinned(viewer.id, false);
+  EXPECT_TRUE(waitUntil([&] { return !remote.moderation().pinned; }));
+
+  account.setToken(std::nullopt);
+  account.setSavedID(savedID);
+  account.setUseAccount(usedAccount);
+  (void)moderation.loadScopes();
+  EXPECT_TRUE(waitUntil([&] { return moderation.running() == 0; }));
+  for (const auto& setting : settings) defaults.remove(QLatin1String(setting.key));
+}
+
+// A guest let in, as the phone, the control API and the shell reach them: the
+// control lists the guest's seat; the phone's seat button brings the guest
+// on stage and back, mutes them, and "all" sends everyone backstage; the
+// shell hears the guests change and sends everyone backstage too.
+TEST_F(StudioRemoteTest, ThePhoneTheControlAndTheShellReachAGuestLetIn) {
+  ASSERT_TRUE(wiredModels().guestsOn());
+  GuestCenter& center = *wiredModels().guests;
+  GuestModel& shell = *wiredParts().neighbours.guests;
+  QSignalSpy told(&shell, &Neighbour::changed);
+  ASSERT_TRUE(center.door().admit(QStringLiteral("konuk-a"), QStringLiteral("oda"), QStringLiteral("Ayşe"),
+                                  QStringLiteral("ayse"), {}, {}));
+  Guest& guest = *center.guest(QStringLiteral("konuk-a"));
+  EXPECT_GE(told.count(), 1);
+  EXPECT_EQ(controlServer().services()->guestSeats(), QList<int>{guest.slot});
+
+  RemoteServices& remote = *phoneServer().services();
+  const QString seat = QString::number(guest.slot);
+  const auto onStage = [&] { return guest.stage().kind != GuestStage::Kind::backstage; };
+  const struct {
+    const char* press;
+    QString target;
+    std::optional<QString> value;
+    bool onStage;
+  } presses[] = {
+      {"the seat", seat, std::nullopt, true},
+      {"the seat again", seat, std::nullopt, false},
+      {"the seat's live", seat, QStringLiteral("live"), true},
+      {"all backstage", QStringLiteral("all"), std::nullopt, false},
+      {"the seat's live again", seat, QStringLiteral("live"), true},
+      {"the seat's off", seat, QStringLiteral("off"), false},
+      {"a seat that is no number", QStringLiteral("bir"), QStringLiteral("live"), false},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.press);
+    remote.guestAction(p.target, p.value);
+    EXPECT_EQ(onStage(), p.onStage);
+  }
+  const bool muted = guest.muted();
+  remote.guestAction(seat, QStringLiteral("mute"));
+  EXPECT_EQ(guest.muted(), !muted);
+
+  remote.guestAction(seat, QStringLiteral("live"));
+  ASSERT_TRUE(onStage());
+  EXPECT_EQ(shell.liveGuestCount(), 1);
+  shell.sendAllBackstage();
+  EXPECT_FALSE(onStage());
+  EXPECT_EQ(shell.liveGuestCount(), 0);
+  center.removeGuest(&guest, false);
+  EXPECT_TRUE(controlServer().services()->guestSeats().isEmpty());
+}
+
+// Without the maker's service (the default install) there are no guests: the
+// control API lists no seats, and the phone's guest buttons press nothing. A
+// process of its own, wired as the default install.
+TEST(StudioWithoutGuests, TheControlListsNoSeatsAndThePhonesGuestButtonsPressNothing) {
+  if (!wiredAsDefaultInstall()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLAVO_WIRING_DEFAULT_INSTALL"), QStringLiteral("1"));
+    const ChildRun run = runTestsInChild("StudioWithoutGuests.*", env, QStringLiteral("PELLAVO_NO_GUESTS_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  ASSERT_FALSE(wiredModels().guestsOn());
+  EXPECT_TRUE(controlServer().services()->guestSeats().isEmpty());
+  RemoteServices& remote = *phoneServer().services();
+  for (const char* target : {"all", "1"}) {
+    SCOPED_TRACE(target);
+    remote.guestAction(QLatin1String(target), std::nullopt);
+    remote.guestAction(QLatin1String(target), QStringLiteral("mute"));
+  }
+}
+
+// When the application quits, the studio ends what it runs while the parts
+// these feed still exist: a simulated camera's test pattern stops, the
+// running interactions end, the screens' captures go, and the live window's
+// panel, a widget, goes while the widgets still exist. A process of its own,
+// since it quits.
+TEST(StudioAtQuit, TheStudioEndsWhatItRunsWhenTheApplicationQuits) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_AT_QUIT_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioAtQuit.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_AT_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  const StudioSwitcherSetup setup = studioSwitcherSetup(wiredModels());
+  ASSERT_NE(setup.switcher.services, nullptr);
+  const QString pattern = QStringLiteral("av:cikis-deseni");
+  setup.switcher.services->startTestPattern(pattern, QStringLiteral("Deneme"), QStringLiteral("Kamera"), 0.3);
+  ASSERT_TRUE(waitUntil([&] { return FrameStore::shared().latest(pattern).has_value(); }));
+  TestInteraction installed;
+  ASSERT_TRUE(installed.added);
+  RemoteServices& remote = *wiredModels().remote->services();
+  remote.pressInteraction(installed.id, std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return remote.runningInteractions().contains(installed.id); }));
+  ASSERT_NE(studioScreenStreams(), nullptr);
+  LiveWidget& live = *wiredModels().liveWidget;
+  wiredParts().neighbours.liveWidget->open();
+  ASSERT_NE(live.panel(), nullptr);
+
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QApplication::exec();
+  EXPECT_TRUE(wiredModels().interactions.runs().isEmpty());
+  EXPECT_EQ(studioScreenStreams(), nullptr);
+  EXPECT_EQ(live.panel(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !FrameStore::shared().latest(pattern).has_value(); }));
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorSnapshot.h"
 #include "editor/document/testing/TakeFixture.h"
+#include "editor/window/VideoEditorWindows.h"
+#include "shorts/engine/ShortsCenter.h"
+#include "speech/captions/Captions.h"
 #include "kits/library/ItemSettings.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "editor/panels/EditorEffects.h"
@@ -49,6 +52,7 @@
 #include "engine/switcher/tests/SwitcherFixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -57,6 +61,9 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace pellavo::test {
 namespace {
@@ -94,6 +101,48 @@ TEST_F(StudioViewsTest, TheNewSceneGalleryListsTheKitDraftsScenes) {
   ASSERT_NE(found, choices.end());
   EXPECT_EQ(found->package.title, QStringLiteral("Galeri"));
   EXPECT_EQ(found->item.cameras, std::optional(1));
+}
+
+// A layouts kit got from the store is offered once however often the
+// gallery opens, under its manifest's id and its titles in every language it
+// names, and one of its layouts, picked, makes a scene in the studio.
+TEST_F(StudioViewsTest, TheNewSceneGalleryOffersAStoreKitsLayoutsOnceAndAddsThem) {
+  const std::vector<KitLibrary::Listed> shipped = KitLibrary::scanBuiltIn();
+  ASSERT_FALSE(shipped.empty());
+  const QString folder = KitLibrary::rootURL() + QStringLiteral("/store/magaza-duzenler");
+  std::filesystem::remove_all(folder.toStdString());
+  ASSERT_TRUE(QDir().mkpath(folder));
+  std::filesystem::copy(shipped.front().second.toStdString(), folder.toStdString(),
+                        std::filesystem::copy_options::recursive);
+  KitManifest manifest = shipped.front().first;
+  manifest.id = QStringLiteral("store.magaza-duzenler");
+  manifest.origin = {QStringLiteral("store"), QStringLiteral("magaza-duzenler"), std::nullopt};
+  ASSERT_TRUE(manifest.locales && !manifest.locales->empty());
+  ASSERT_TRUE(KitManifest::writeIntegrity(manifest, folder).ok());
+
+  SceneTemplateSource& source = *SceneTemplateServices::shared().source;
+  source.reload();
+  source.reload();
+  std::vector<TemplatePackage> offered;
+  for (TemplatePackage& p : source.storeInstalled())
+    if (p.id == manifest.id) offered.push_back(std::move(p));
+  ASSERT_EQ(offered.size(), 1u);
+  const TemplatePackage& package = offered.front();
+  for (const auto& [language, texts] : *manifest.locales) {
+    SCOPED_TRACE(language.toStdString());
+    EXPECT_EQ(package.localeTitles.value(language), texts.title.value_or(QString()));
+  }
+
+  Switcher& sw = start();
+  ASSERT_FALSE(package.items.empty());
+  const TemplateAdded added = source.add(package.items.front(), package, sw);
+  EXPECT_EQ(added.error, std::nullopt);
+  ASSERT_TRUE(added.added);
+  const auto& scenes = sw.sceneList().scenes();
+  EXPECT_TRUE(std::any_of(scenes.begin(), scenes.end(), [&](const auto& scene) { return scene.id == *added.added; }));
+
+  std::filesystem::remove_all(folder.toStdString());
+  source.reload();
 }
 
 // With no store to reach, New Scene offers the studio's own layouts in the
@@ -315,6 +364,40 @@ TEST_F(StudioViewsTest, AStoreEffectsTileShowsTheStoresPicture) {
   const QColor shown = centre();
   EXPECT_GT(shown.red(), 200) << shown.name().toStdString();
   EXPECT_LT(shown.blue(), 60) << "one panel of the sheet, not the whole sheet: " << shown.name().toStdString();
+}
+
+// An edit's shorts search in the captions' language; with "Detect" the
+// short's captions take the interface's own until Whisper tells the spoken one.
+TEST_F(StudioViewsTest, AnEditsShortsSearchAndCaptionInTheCaptionsLanguage) {
+  QTemporaryDir take;
+  editortest::writeTake(take.path(), {editortest::stateLine(0, QUuid::createUuid())}, {{100, 0}, {104, 0}});
+  auto doc = EditorDocument::open(take.path(), wiredModels().editorLibraries);
+  ASSERT_TRUE(doc);
+  const VideoEditorWindows::Services& editor = VideoEditorWindows::services();
+  ASSERT_TRUE(editor.canFindShorts);
+  (void)editor.canFindShorts(*doc);
+  shorts::ShortsCenter& center = shorts::shortsCenter(*doc, wiredModels().agentSetup);
+  ASSERT_TRUE(center.speechSide.language);
+  ASSERT_TRUE(center.captionLanguage);
+  Captions& captions = wiredModels().captions;
+  const QString was = captions.language();
+  const QString detect = Captions::detectLanguage();
+  const struct {
+    QString spoken, search, caption;
+  } cases[] = {
+      {QStringLiteral("en"), QStringLiteral("en"), QStringLiteral("en")},
+      {QStringLiteral("tr"), QStringLiteral("tr"), QStringLiteral("tr")},
+      {detect, detect, Captions::defaultLanguage(appLanguage())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spoken.toStdString());
+    captions.setLanguage(c.spoken);
+    ASSERT_EQ(captions.language(), c.spoken);
+    EXPECT_EQ(center.speechSide.language(), c.search);
+    EXPECT_EQ(center.captionLanguage(), c.caption);
+  }
+  EXPECT_NE(Captions::defaultLanguage(appLanguage()), detect);
+  captions.setLanguage(was);
 }
 
 // A take that recorded no moment configuration plays its moments in the

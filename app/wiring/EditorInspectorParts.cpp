@@ -129,8 +129,7 @@ class InstalledLenses final : public EditorLenses {
   }
   std::optional<EditorLens> resolve(const QString& reference) const override {
     const auto item = library_.resolve(reference);
-    if (!item) return std::nullopt;
-    return editorLens(*item);
+    return item ? std::optional(editorLens(*item)) : std::nullopt;
   }
   std::optional<QString> legacyTitle(const QString& reference) const override {
     return LensLibrary::legacyLensTitle(reference);

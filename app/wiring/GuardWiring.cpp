@@ -1,4 +1,5 @@
 #include "app/wiring/GuardWiring.h"
+#include "app/wiring/UnderLock.h"
 
 #include "app/settings/SettingsServices.h"
 #include "app/shell/PellavoApp.h"
@@ -55,18 +56,15 @@ class StudioGuardLink final : public SecretGuardServices {
   bool available() const override { return true; }
   bool on() const override {
     SecretGuard& g = guard();
-    std::lock_guard hold(g.lock);
-    return g.on;
+    return underLock(g.lock, [&g] { return g.on; });
   }
   bool hard() const override {
     SecretGuard& g = guard();
-    std::lock_guard hold(g.lock);
-    return g.hard;
+    return underLock(g.lock, [&g] { return g.hard; });
   }
   QStringList words() const override {
     SecretGuard& g = guard();
-    std::lock_guard hold(g.lock);
-    return g.list;
+    return underLock(g.lock, [&g] { return g.list; });
   }
   void setEnabled(bool value) override { guard().setEnabled(value); }
   void setStrict(bool value) override { guard().setStrict(value); }

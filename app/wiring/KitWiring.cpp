@@ -51,8 +51,8 @@ class StudioTransitionKitLink final : public TransitionKitServices {
   // A store kit's creator, as its package on this computer records it.
   std::optional<StoreCreator> creator(const QString& origin) const override {
     const auto creator = storeCreatorOf(store_, origin);
-    if (!creator) return std::nullopt;
-    return StoreCreator{creator->displayName(), creator->official.value_or(false)};
+    return creator ? std::optional(StoreCreator{creator->displayName(), creator->official.value_or(false)})
+                   : std::nullopt;
   }
 
  private:

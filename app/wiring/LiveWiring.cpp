@@ -1,4 +1,5 @@
 #include "app/wiring/LiveWiring.h"
+#include "app/wiring/UnderLock.h"
 
 #include "app/CommandLineModes.h"
 #include "app/engine/StudioModels.h"
@@ -67,8 +68,7 @@ class ProgramKeeper {
     }
   }
   std::optional<ProgramPicture> newest() const {
-    std::lock_guard lock(mutex_);
-    return newest_;
+    return underLock(mutex_, [this] { return newest_; });
   }
 
  private:

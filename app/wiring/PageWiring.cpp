@@ -1,6 +1,7 @@
 #include "app/wiring/PageWiring.h"
 
 #include "app/wiring/RecordingTake.h"
+#include "app/wiring/UnderLock.h"
 #include "app/settings/AppSettingsView.h"
 #include "app/settings/PageSettings.h"
 #include "app/settings/SettingsPane.h"
@@ -53,8 +54,7 @@ class StudioPageModel : public PageModel {
   bool closeUp() const override { return center().closeUp(); }
   void setSceneCloseUp(bool on) override {
     PageScene& scene = PageScene::shared();
-    std::lock_guard guard(scene.lock);
-    scene.closeUp = on;
+    underLock(scene.lock, [&scene, on] { scene.closeUp = on; });
   }
   std::optional<QString> chosenPage() const override {
     const auto page = center().currentPage();
@@ -94,20 +94,20 @@ std::map<QString, std::shared_ptr<PageReplay>>& replays() {
   return *map;
 }
 
-std::optional<Picture> editorPage(const PageLibrary& pages, const Picture& program, const EditorEdit::TitleItem& item,
-                                  double ds, double de, double time, double width, double height) {
-  if (!item.page) return std::nullopt;
-  const QString key = *item.page + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
+// The segment of the title item `item` that shows the page `id`.
+std::optional<Picture> editorPage(const PageLibrary& pages, const Picture& program, const QString& id,
+                                  const EditorEdit::TitleItem& item, double ds, double de, double time, double width,
+                                  double height) {
+  const QString key = id + QLatin1Char('@') + QString::number(ds, 'g', 12) + QLatin1Char('-') +
                       QString::number(de, 'g', 12) + QLatin1Char('/') + QString::number(item.acts ? item.acts->size() : 0);
-  std::shared_ptr<PageReplay> replay;
-  {
-    std::lock_guard guard(replayLock);
-    if (auto it = replays().find(key); it != replays().end()) replay = it->second;
-  }
+  std::shared_ptr<PageReplay> replay = underLock(replayLock, [&key]() -> std::shared_ptr<PageReplay> {
+    const auto it = replays().find(key);
+    return it != replays().end() ? it->second : nullptr;
+  });
   if (!replay) {
     std::optional<PageItem> page;
     for (const auto& p : pages.items())
-      if (p->id == *item.page) page = *p;
+      if (p->id == id) page = *p;
     if (!page) return std::nullopt;
     // What the page shows now stands in for what it showed then.
     PageScene& live = PageScene::shared();
@@ -137,7 +137,7 @@ PageModel* studioPageModel(PageCenter& pages) {
 decltype(EditorRendererServices::page) editorPageDrawer(const PageLibrary& pages) {
   return [&pages](const Picture& program, const EditorEdit::TitleItem& item, double ds, double de, double time,
                   double width, double height, double) {
-    return editorPage(pages, program, item, ds, de, time, width, height);
+    return item.page ? editorPage(pages, program, *item.page, item, ds, de, time, width, height) : std::nullopt;
   };
 }
 

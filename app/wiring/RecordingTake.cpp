@@ -1,4 +1,5 @@
 #include "app/wiring/RecordingTake.h"
+#include "app/wiring/UnderLock.h"
 
 #include "engine/recording/RecordCenter.h"
 
@@ -22,8 +23,7 @@ void RecordingTake::watch(RecordCenter& record) {
 }
 
 std::shared_ptr<Take> RecordingTake::current() const {
-  std::lock_guard guard(state_->lock);
-  return state_->take.lock();
+  return underLock(state_->lock, [this] { return state_->take.lock(); });
 }
 
 }  // namespace pellavo

@@ -4,6 +4,7 @@
 #include "app/content/StudioContent.h"
 #include "app/engine/StudioModels.h"
 #include "app/wiring/GuestWiring.h"
+#include "app/wiring/UnderLock.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "audio/engine/AudioCenter.h"
@@ -58,9 +59,11 @@ class StudioRemoteServices final : public RemoteServices {
  public:
   StudioRemoteServices(RemoteServer& remote, AudioCenter& audio, LiveCenter& live, GuestCenter* guests, ChatHub& chat,
                        LiveOverlay& overlay, PageCenter& pages, MomentCenter& moments,
-                       interaction::InteractionCenter& interactions, Captions& captions, const LensLibrary& lenses)
+                       interaction::InteractionCenter& interactions, Captions& captions, const LensLibrary& lenses,
+                       ChatModeration& moderation, ChatSender& sender)
       : remote_(remote), audio_(audio), live_(live), guests_(guests), chat_(chat), overlay_(overlay), pages_(pages),
-        moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses) {}
+        moments_(moments), interactions_(interactions), captions_(captions), lenses_(lenses), moderation_(moderation),
+        sender_(sender) {}
   QStringList unset() const override { return unsetMethods<StudioRemoteServices>(); }
   // The studio the start task handed over; nothing before it.
   Switcher* switcher() override { return remote_.sw.data(); }
@@ -221,7 +224,7 @@ class StudioRemoteServices final : public RemoteServices {
     });
   }
   void undoSanction(const QUuid& id) override {
-    if (ChatModeration* m = chatModeration()) m->undo(id);
+    moderation_.undo(id);
   }
   void setModerator(const QString& id, bool on) override {
     withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.setModerator(msg, on); });
@@ -229,32 +232,25 @@ class StudioRemoteServices final : public RemoteServices {
   void setPinned(const QString& id, bool on) override {
     withMessage(id, [on](ChatModeration& m, const ChatMessage& msg) { m.pin(msg, on); });
   }
-  QStringList presets() override { return chatSender() ? chatSender()->presets() : QStringList(); }
-  void send(const QString& text) override {
-    if (ChatSender* s = chatSender()) s->send(text);
-  }
+  QStringList presets() override { return sender_.presets(); }
+  void send(const QString& text) override { sender_.send(text); }
   Moderation moderation() override {
     Moderation out;
-    // The four chat platforms are always named; without moderation none can be used.
-    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
-      out.readiness[toString(p)] = localized("Sohbet yönetimi hazır değil");
-    ChatModeration* m = chatModeration();
-    if (!m) return out;
-    if (const auto& n = m->notice()) {
+    const ChatModeration& m = moderation_;
+    if (const auto& n = m.notice()) {
       out.notice = n->text;
       out.failed = n->failed;
       if (n->undo) out.undo = n->undo->toString(QUuid::WithoutBraces).toUpper();
     }
-    out.pinned = m->pinned();
+    out.pinned = m.pinned();
+    // The four chat platforms are always named.
     for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
-      out.readiness[toString(p)] = m->readiness(p).value_or(QString());
-    if (ChatSender* s = chatSender()) {
-      for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
-        if (s->canWrite(p) == ChatModeration::Ability::ready && !s->muted().contains(p))
-          out.say.append(displayName(p));
-      out.sayBlocked = s->sendProblem();
-      out.sayMax = s->limit();
-    }
+      out.readiness[toString(p)] = m.readiness(p).value_or(QString());
+    for (const Platform p : {Platform::youtube, Platform::twitch, Platform::kick, Platform::x})
+      if (sender_.canWrite(p) == ChatModeration::Ability::ready && !sender_.muted().contains(p))
+        out.say.append(displayName(p));
+    out.sayBlocked = sender_.sendProblem();
+    out.sayMax = sender_.limit();
     return out;
   }
   std::vector<Moment> installedMoments() override {
@@ -309,8 +305,38 @@ class StudioRemoteServices final : public RemoteServices {
     return out;
   }
   void pressInteraction(const QString& id, const std::optional<QString>& action) override {
-    const auto item = interaction::InteractionLibrary::shared().item(id);
-    if (!item) return;
+    // An id nothing installs presses nothing.
+    if (const auto item = interaction::InteractionLibrary::shared().item(id)) press(id, *item, action);
+  }
+
+  bool blurAll() override {
+    SecretGuard& g = SecretGuard::shared();
+    return underLock(g.lock, [&g] { return g.all; });
+  }
+  void setBlurAll(bool on) override { SecretGuard::shared().setBlurAll(on); }
+  bool guardOn() override {
+    SecretGuard& g = SecretGuard::shared();
+    return underLock(g.lock, [&g] { return g.on; });
+  }
+  void setGuardOn(bool on) override { SecretGuard::shared().setEnabled(on); }
+  int maskCount() override {
+    SecretGuard& g = SecretGuard::shared();
+    return underLock(g.lock, [&g] { return g.status().first; });
+  }
+  bool captionsOn() override { return captions_.enabled(); }
+  void setCaptionsOn(bool on) override { captions_.setEnabled(on); }
+
+  std::vector<RemoteChat> recentChat(int count) override {
+    const QList<ChatMessage>& messages = chat_.messages();
+    std::vector<RemoteChat> out;
+    for (qsizetype i = std::max<qsizetype>(0, messages.size() - count); i < messages.size(); ++i)
+      out.push_back(remoteChat(messages[i], moderation_));
+    return out;
+  }
+
+ private:
+  // A press on a running interaction sends its action or ends it; on one not running, starts it.
+  void press(const QString& id, const interaction::InteractionItem& item, const std::optional<QString>& action) {
     interaction::InteractionCenter& ic = interactions_;
     interaction::InteractionRun* run = nullptr;
     for (interaction::InteractionRun* r : ic.runs())
@@ -325,40 +351,11 @@ class StudioRemoteServices final : public RemoteServices {
     } else if (run) {
       ic.end(run);
     } else if (!action) {
-      ic.start(*item, std::nullopt, false, interaction::interactionChatAllowed(id), true);
+      ic.start(item, std::nullopt, false, interaction::interactionChatAllowed(id), true);
     }
   }
 
-  bool blurAll() override {
-    SecretGuard& g = SecretGuard::shared();
-    std::lock_guard hold(g.lock);
-    return g.all;
-  }
-  void setBlurAll(bool on) override { SecretGuard::shared().setBlurAll(on); }
-  bool guardOn() override {
-    SecretGuard& g = SecretGuard::shared();
-    std::lock_guard hold(g.lock);
-    return g.on;
-  }
-  void setGuardOn(bool on) override { SecretGuard::shared().setEnabled(on); }
-  int maskCount() override {
-    SecretGuard& g = SecretGuard::shared();
-    std::lock_guard hold(g.lock);
-    return g.status().first;
-  }
-  bool captionsOn() override { return captions_.enabled(); }
-  void setCaptionsOn(bool on) override { captions_.setEnabled(on); }
-
-  std::vector<RemoteChat> recentChat(int count) override {
-    const QList<ChatMessage>& messages = chat_.messages();
-    std::vector<RemoteChat> out;
-    for (qsizetype i = std::max<qsizetype>(0, messages.size() - count); i < messages.size(); ++i)
-      out.push_back(remoteChat(messages[i], chatModeration()));
-    return out;
-  }
-
- private:
-  static RemoteChat remoteChat(const ChatMessage& m, ChatModeration* mod) {
+  static RemoteChat remoteChat(const ChatMessage& m, const ChatModeration& mod) {
     RemoteChat c;
     c.id = m.id;
     c.platform = toString(m.platform);
@@ -370,11 +367,9 @@ class StudioRemoteServices final : public RemoteServices {
     c.user = m.sender.has_value() && !m.owner;
     if (m.mod) c.mod = true;
     QString can;
-    if (mod) {
-      if (canModerate(*mod, m)) can += QLatin1Char('m');
-      if (m.platform == Platform::twitch && !m.isEvent() && mod->ability(Platform::twitch) == ChatModeration::Ability::ready)
-        can += QLatin1Char('p');
-    }
+    if (canModerate(mod, m)) can += QLatin1Char('m');
+    if (m.platform == Platform::twitch && !m.isEvent() && mod.ability(Platform::twitch) == ChatModeration::Ability::ready)
+      can += QLatin1Char('p');
     if (!can.isEmpty()) c.can = can;
     return c;
   }
@@ -405,14 +400,9 @@ class StudioRemoteServices final : public RemoteServices {
   }
   template <typename F>
   void withMessage(const QString& id, F f) {
-    ChatModeration* m = chatModeration();
-    const auto message = messageWithID(chat_, id);
-    if (m && message) f(*m, *message);
+    if (const auto message = messageWithID(chat_, id)) f(moderation_, *message);
   }
   void startTask(QCoro::Task<> task) { QCoro::connect(std::move(task), &live_, [] {}); }
-  // The chat's moderation and sender, once made over the centre's accounts.
-  ChatModeration* chatModeration() const { return live_.services().moderation; }
-  ChatSender* chatSender() const { return live_.services().sender; }
 
   RemoteServer& remote_;
   AudioCenter& audio_;
@@ -425,6 +415,9 @@ class StudioRemoteServices final : public RemoteServices {
   interaction::InteractionCenter& interactions_;
   Captions& captions_;
   const LensLibrary& lenses_;
+  // The chat's moderation and sender over the go-live centre's accounts.
+  ChatModeration& moderation_;
+  ChatSender& sender_;
 };
 
 // The settings' remote pane over the server, with the pairing sheet as its pairing block.
@@ -465,9 +458,11 @@ void wireRemote(StudioModels& models) {
   GuestCenter* guests = models.guestsOn() ? models.guests.get() : nullptr;
   models.remote = std::make_unique<RemoteServer>();
   RemoteServer& remote = *models.remote;
+  // The moderation and the sender are the go-live centre's, installed by wireLiveLinks before this.
   static StudioRemoteServices services(remote, models.audio, *models.live, guests, models.chat, models.overlay,
                                        *models.pages, models.moments, models.interactions, models.captions,
-                                       models.lenses);
+                                       models.lenses, *models.live->services().moderation,
+                                       *models.live->services().sender);
   remote.setServices(&services);
   settingsServices().remote = std::make_shared<StudioRemoteLink>(remote);
   SideRail::setDeckCellMaker([&remote](QWidget* parent) -> QWidget* { return new DeckRailCell(remote, parent); });

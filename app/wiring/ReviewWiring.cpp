@@ -31,9 +31,9 @@ bool confirmReviewLink(const QString& shortId) {
       localized("Bir bağlantı inceleme için bir gönderimi açmak istiyor (%1…). Paket hesabınla indirilir ve inceleme "
                 "alanında açılır. Bağlantıyı yönetim panelinden sen açmadıysan Vazgeç'i seç.")
           .arg(shortId));
+  // The accept-role button is the box's default (Enter) by itself, the reject-role one its Escape.
   QPushButton* open = box.addButton(localized("İndir ve Aç"), QMessageBox::AcceptRole);
   box.addButton(localized("Vazgeç"), QMessageBox::RejectRole);
-  box.setDefaultButton(open);
   box.exec();
   return box.clickedButton() == open;
 }

@@ -1,4 +1,5 @@
 #include "app/wiring/ScreensWiring.h"
+#include "app/wiring/UnderLock.h"
 
 #include "app/settings/SettingsServices.h"
 #include "sources/screen/cards/ScreenCards.h"
@@ -43,8 +44,7 @@ Screens& screens() {
 
 bool guardOn() {
   SecretGuard& guard = SecretGuard::shared();
-  std::lock_guard hold(guard.lock);
-  return guard.on;
+  return underLock(guard.lock, [&guard] { return guard.on; });
 }
 
 // The editor hands back what the picker picked; a source it made itself (a

@@ -31,6 +31,7 @@
 #include "app/wiring/ReviewWiring.h"
 #include "app/wiring/ScreensWiring.h"
 #include "app/wiring/ThreeWiring.h"
+#include "app/wiring/UnderLock.h"
 #include "audio/devices/AudioDevice.h"
 #include "audio/engine/AudioCenter.h"
 #include "chat/hub/ChatDemo.h"
@@ -153,8 +154,9 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // Action cameras: their drivers report to the switcher that `reportsTo` names.
   // Drivers restored while the switcher is made report once it is there.
   void reportsTo(Switcher& sw) {
-    std::lock_guard guard(sinksLock_);
-    for (const QString& kind : CameraList::addableCameras()) sinks_[kind] = sw.cameraList().reportSink(kind);
+    underLock(sinksLock_, [this, &sw] {
+      for (const QString& kind : CameraList::addableCameras()) sinks_[kind] = sw.cameraList().reportSink(kind);
+    });
     // A driver's thread ends while the application and its network stack still
     // exist, and a test pattern's (it draws with the application's fonts into
     // the frame store that the engine's taps read) before either goes.

@@ -52,17 +52,7 @@ class StudioStoreSource final : public EditorStoreSource {
     const QString name = EditorEffects::toString(kind);
     auto items = effects_.publicOnly ? co_await store_.listPublicKind(name, kEffectsListLimit)
                                      : co_await store_.listKind(name, kEffectsListLimit);
-    if (!items) co_return std::nullopt;
-    std::vector<EditorEffects::StoreItem> out;
-    for (const StoreCenter::Item& item : *items) {
-      EditorEffects::StoreItem e;
-      e.id = item.id;
-      e.cover = item.cover;
-      for (const StoreCenter::Content& c : item.contents)
-        e.contents.push_back({c.type, c.path, c.title, c.preview, c.previewVideo});
-      out.push_back(std::move(e));
-    }
-    co_return out;
+    co_return items ? std::optional(effectItems(*items)) : std::nullopt;
   }
   void rebuildInstalled() override { store_.rebuildInstalled(); }
   QHash<QString, QString> installed() const override {
@@ -80,14 +70,26 @@ class StudioStoreSource final : public EditorStoreSource {
   std::optional<QString> problem(const QString& storeItem) const override {
     const auto& problems = store_.problems();
     const auto it = problems.constFind(storeItem);
-    if (it == problems.constEnd()) return std::nullopt;
-    return *it;
+    return it == problems.constEnd() ? std::nullopt : std::optional(*it);
   }
   QCoro::Task<std::optional<QImage>> picture(QString address, bool sheet, int largest) override {
     return StoreThumbs::shared().image(std::move(address), sheet, false, largest);
   }
 
  private:
+  static std::vector<EditorEffects::StoreItem> effectItems(const std::vector<StoreCenter::Item>& items) {
+    std::vector<EditorEffects::StoreItem> out;
+    for (const StoreCenter::Item& item : items) {
+      EditorEffects::StoreItem e;
+      e.id = item.id;
+      e.cover = item.cover;
+      for (const StoreCenter::Content& c : item.contents)
+        e.contents.push_back({c.type, c.path, c.title, c.preview, c.previewVideo});
+      out.push_back(std::move(e));
+    }
+    return out;
+  }
+
   StoreCenter& store_;
   const EditorEffects& effects_;  // the catalogue the lists are for, which may ask for the public's
   AccountCenter& account_;

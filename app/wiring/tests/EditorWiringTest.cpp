@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <tuple>
 
@@ -132,6 +133,17 @@ TEST_P(EditorWiring, ItsSeamsAreFilled) {
   EXPECT_EQ(EditorServices::shared().unset(), QStringList{});
   EXPECT_EQ(EditorViews::shared().unset(), QStringList{});
   EXPECT_EQ(EditorCanvas::ContentServices::shared().unset(), QStringList{"chat"}) << "the chat's hook is the chat's";
+}
+
+// Without the studio's screens, the editor's screen seams hold none, wired
+// as with their quiet defaults: a screen the editor adds is not kept, and a
+// screen layer has no cards.
+TEST_P(EditorWiring, WithoutTheStudiosScreensTheEditorHasNone) {
+  ScreenSources& screens = *EditorServices::shared().screens;
+  screens.add(ScreenSource{QStringLiteral("screen:deneme"), QStringLiteral("Ekran"), std::nullopt, std::nullopt});
+  EXPECT_TRUE(screens.sources().empty());
+  QWidget parent;
+  EXPECT_EQ(EditorViews::shared().screens->cards(QStringLiteral("screen:deneme"), &parent), nullptr);
 }
 
 // "Bulanık" and "Kaldır" offer their quality levels whenever the bundled

@@ -112,8 +112,8 @@ check includes "include check" python3 "$root/scripts/check-includes.py" "$build
 # Every library is linked into the studio or named in the README's "not yet" list.
 check linked "link check" python3 "$root/scripts/check-linked.py" "$build"
 # Five statements of the studio's wiring, chosen at random, each deleted in
-# turn: the wiring test must fail on every one that still compiles. Its own
-# folder; the main tree is only read.
+# turn: the wiring tests (the studio's and the editor's) must fail on every
+# one that still compiles. Its own folder; the main tree is only read.
 check wiringmutations "wiring deletions the wiring test passes" env PELLAVO_BUILD_DIR="$build" \
   PELLAVO_MUTATION_DIR="${PELLAVO_MUTATION_DIR:-$root/build-mutations}" "$root/scripts/wiring-mutations.sh" 5
 # Every view of the snapshot list and the labs' views, in both languages and

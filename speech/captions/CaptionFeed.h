@@ -23,7 +23,7 @@ class CaptionFeed {
   CaptionSnapshot s;
 
   // Trims the text and applies one recognition (or demo) result: shown at
-  // MediaClock::now(), its words settling on the sound clock (hear). `times`
+  // MediaClock::now(), its words settling on the sound clock (advance). `times`
   // are the times of the text's last words, when known, so that each chunk
   // keeps where it was spoken.
   void update(const QString& text, bool final, bool demo, const CaptionWordTimes& times = {});

@@ -213,12 +213,18 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
       << captions.state().describe().toStdString();
 
   test::playIntoRing(captions, speech);
-  auto translated = [&] {
-    const CaptionSnapshot s = feed.snapshot();
-    return s.live.isEmpty() && !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();
-  };
   ASSERT_TRUE(test::heardToTheEnd(captions));
-  ASSERT_TRUE(waitUntil(translated, 30)) << feed.snapshot().chunks.join(u" | "_s).toStdString();
+  // All of it heard, no chunk comes after these; each is translated, or
+  // dropped, in turn: one decoding each, however many chunks there are.
+  auto waiting = [&] {
+    const CaptionSnapshot s = feed.snapshot();
+    return s.chunks.size() - s.trChunks.size();
+  };
+  ASSERT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
+  ASSERT_FALSE(feed.snapshot().chunks.isEmpty());
+  for (qsizetype left = waiting(); left > 0; left = waiting())
+    ASSERT_TRUE(waitUntil([&] { return waiting() < left; }, 30))
+        << left << " of " << feed.snapshot().chunks.join(u" | "_s).toStdString();
   const CaptionSnapshot s = feed.snapshot();
   const QString lines = s.trChunks.join(u" | "_s);
   // The tiny model translates a synthetic voice loosely, but into English:

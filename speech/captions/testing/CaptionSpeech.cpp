@@ -77,9 +77,16 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech) {
 }
 
 bool heardToTheEnd(Captions& captions, double seconds) {
-  // All of it read from the ring, then a feed after that read whose results
-  // hold everything read before it.
-  if (!waitUntil([&] { return captions.ring().count() == 0; }, seconds)) return false;
+  // All of it read from the ring, read after read: a recogniser that decodes
+  // as it reads takes each read in before the next one, and a loaded machine
+  // may take long over each, so `seconds` bounds one read and not the whole
+  // backlog. Then a feed after the last read whose results hold everything
+  // read before it.
+  while (captions.ring().count() > 0) {
+    const int64_t reads = captions.ringReads();
+    if (!waitUntil([&] { return captions.ring().count() == 0 || captions.ringReads() > reads; }, seconds))
+      return false;
+  }
   const int64_t read = captions.ringReads();
   if (!waitUntil([&] { return captions.heardThrough() >= read; }, seconds)) return false;
   // Its results were handed to the main thread before it said so.

@@ -26,9 +26,10 @@ std::vector<float> spokenSentences(const QStringList& sentences, const QString& 
 // 50 ms at a time, three seconds ahead of the recogniser, which takes it at
 // the sound's own pace. Returns once all of it is written.
 void playIntoRing(Captions& captions, const std::vector<float>& speech);
-// Waits until the recogniser has taken in all the sound played into the ring
-// and its results for it are in the caption feed: false when `seconds` (for
-// each of the two steps) run out first.
+// Waits until the recogniser, decoding as it reads, has taken in all the
+// sound played into the ring and its results for it are in the caption feed:
+// false when `seconds` run out first for one read of the ring or for the
+// results of the last one.
 bool heardToTheEnd(Captions& captions, double seconds = 15);
 
 // The Whisper model of `modelFolder` counts as downloaded, prepared and

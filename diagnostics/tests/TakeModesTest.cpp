@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -106,11 +107,21 @@ void checkScan(const Recorded& r) {
 
   const QString cut = r.dir->filePath("kesik");
   copyFolder(r.take(), cut);
-  // The manifest counts the program file's pictures, and the log may hold a
-  // few more that were still in the encoder at the end: a log that lost its
-  // last ten lines holds fewer than the file.
+  // The manifest counts the program file's pictures, and the log may hold
+  // more that were still in the encoder at the end, the more the busier the
+  // machine: the log loses lines from its end until it holds fewer frames
+  // than the file.
+  const qint64 pictures =
+      QJsonDocument::fromJson(readAll(QDir(cut).filePath("take.json"))).object().value("frames").toInteger();
+  ASSERT_GT(pictures, 0);
   QByteArray log = readAll(QDir(cut).filePath("log.jsonl"));
-  for (int i = 0; i < 10; ++i) {
+  auto frameLines = [&] {
+    qint64 n = 0;
+    for (const QByteArray& l : log.split('\n'))
+      if (QJsonDocument::fromJson(l).object().value("k").toString() == QLatin1String("frame")) ++n;
+    return n;
+  };
+  for (qint64 frames = frameLines(); frames >= pictures; frames = frameLines()) {
     log.chop(1);
     log.truncate(log.lastIndexOf('\n') + 1);
   }

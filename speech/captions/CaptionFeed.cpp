@@ -88,9 +88,9 @@ void CaptionFeed::update(const QString& raw, bool final, bool demo, const Captio
     s.live = text;
     if (s.translating) {
       const QStringList words = captionWords(text);
-      followLive(words, now);
+      followLive(words);
       liveTimes_ = timesOf(words, times);
-      cutChunks(now);
+      cutChunks();
     }
   } else {
     if (!text.isEmpty()) {
@@ -98,7 +98,7 @@ void CaptionFeed::update(const QString& raw, bool final, bool demo, const Captio
       s.segWords += captionWords(text).size();
       if (s.translating) {
         const QStringList words = captionWords(text);
-        cutFinal(words, timesOf(words, times), now);
+        cutFinal(words, timesOf(words, times));
       }
     }
     resetLive();
@@ -134,11 +134,21 @@ void CaptionFeed::resetLive() {
   committedLetters_ = 0;
 }
 
-void CaptionFeed::followLive(const QStringList& words, double now) {
+void CaptionFeed::advance(double seconds) {
+  std::lock_guard guard(lock);
+  heard_ += std::max(0.0, seconds);
+}
+
+void CaptionFeed::settle() {
+  std::lock_guard guard(lock);
+  cutChunks();
+}
+
+void CaptionFeed::followLive(const QStringList& words) {
   qsizetype p = 0;
   while (p < words.size() && p < liveWords_.size() && words[p] == liveWords_[p]) ++p;
   stableSince_.resize(static_cast<size_t>(p));
-  stableSince_.resize(static_cast<size_t>(words.size()), now);
+  stableSince_.resize(static_cast<size_t>(words.size()), heard_);
   if (p < liveCommitted_) liveCommitted_ = reanchor(words, liveCommitted_, committedLetters_);
   liveWords_ = words;
 }
@@ -151,7 +161,8 @@ bool CaptionFeed::endsBadly(const QString& word) const {
   return list.contains(locale.toLower(word));
 }
 
-void CaptionFeed::cutChunks(double now) {
+void CaptionFeed::cutChunks() {
+  const double now = heard_;
   const int64_t total = liveWords_.size();
   if (!s.translating || liveCommitted_ >= total) return;
   int64_t n = liveCommitted_;
@@ -167,18 +178,18 @@ void CaptionFeed::cutChunks(double now) {
       --n;
     }
   }
-  addChunk(liveWords_, liveCommitted_, n, liveTimes_, now);
+  addChunk(liveWords_, liveCommitted_, n, liveTimes_);
   committedLetters_ += letters(liveWords_, liveCommitted_, n);
   liveCommitted_ = n;
 }
 
-void CaptionFeed::cutFinal(const QStringList& words, const std::vector<CaptionSpan>& times, double now) {
+void CaptionFeed::cutFinal(const QStringList& words, const std::vector<CaptionSpan>& times) {
   const int64_t u = liveCommitted_ == 0 ? 0 : reanchor(words, liveCommitted_, committedLetters_);
-  if (u < words.size()) addChunk(words, u, words.size(), times, now);
+  if (u < words.size()) addChunk(words, u, words.size(), times);
 }
 
 void CaptionFeed::addChunk(const QStringList& words, qsizetype from, qsizetype to,
-                           const std::vector<CaptionSpan>& times, double now) {
+                           const std::vector<CaptionSpan>& times) {
   s.chunks << QStringList(words.mid(from, to - from)).join(QLatin1Char(' '));
   // From the first word whose time is known to the last one, within one pass.
   CaptionSpan span;
@@ -191,7 +202,7 @@ void CaptionFeed::addChunk(const QStringList& words, qsizetype from, qsizetype t
   // Whoever emptied s.chunks directly left no spans to keep.
   chunkSpans_.resize(size_t(s.chunks.size() - 1));
   chunkSpans_.push_back(span);
-  lastChunkAt_ = now;
+  lastChunkAt_ = heard_;
 }
 
 CaptionSpan CaptionFeed::chunkSpan(qsizetype i) const {

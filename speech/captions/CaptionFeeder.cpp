@@ -89,7 +89,9 @@ void CaptionFeeder::run() {
       d.fedSeconds = fed;
       const bool failed = d.error.has_value();
       const bool caughtUp = session_->caughtUp();
-      if (!d.results.empty() || failed) deliver_(std::move(d));
+      // Every feed is handed over, with results or without: the sound it
+      // heard moves the captions' clock.
+      deliver_(std::move(d));
       if (failed) return;
       // This feed's results hold all of the reads before this one.
       if (caughtUp) heardThrough_ = read - 1;

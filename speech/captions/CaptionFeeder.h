@@ -1,9 +1,9 @@
 #pragma once
 // The recogniser's feeder: a thread that every 100 ms takes 4,800 samples
 // from the ring (silence where the ring runs short), resamples them to
-// 16 kHz and feeds them into the recognition session. Results and a failing
-// session are handed to `deliver` on the feeder thread, and the resampled
-// sound, as the session gets it, to `heard`.
+// 16 kHz and feeds them into the recognition session. Each feed, with its
+// results or a failing session's error, is handed to `deliver` on the feeder
+// thread, and the resampled sound, as the session gets it, to `heard`.
 
 #include "speech/engine/SpeechRecognizer.h"
 

@@ -135,14 +135,20 @@ struct CaptionsRun {
     auto lastGuess = std::make_shared<QString>();
     // The recording bench reads how long after its last word was spoken each text came.
     static const bool logDelays = uiSnapshotOptions().contains(u"captiondelays"_s);
+    // The pass's sound already counted on the feed's clock.
+    auto counted = std::make_shared<double>(0);
     c.ring_.empty();
     c.sound_->restart(token);
     c.feederToken_ = token;
     c.feeder_ = std::make_unique<CaptionFeeder>(
         c.ring_, std::move(session).value(),
-        [self, ended, endText, lastGuess, token](CaptionFeeder::Delivery d) {
-          onMain([self, ended, endText, lastGuess, token, d = std::move(d)] {
+        [self, ended, endText, lastGuess, counted, token](CaptionFeeder::Delivery d) {
+          onMain([self, ended, endText, lastGuess, counted, token, d = std::move(d)] {
             if (!self || ended->fired()) return;
+            // The clock moves by the sound these results were made of; what
+            // settled in it is cut once they are in.
+            self->feed_.advance(d.fedSeconds - *counted);
+            *counted = d.fedSeconds;
             for (const RecognitionResult& r : d.results) {
               if (!r.language.isEmpty()) self->setHeardLanguage(r.language);
               if (!r.final && r.text == *lastGuess) continue;
@@ -155,6 +161,7 @@ struct CaptionsRun {
               for (const RecognizedWord& w : r.words) times.words.emplace_back(w.start, w.end);
               self->takeResult(r.text, r.final, from, to, times);
             }
+            self->feed_.settle();
             if (d.error) {
               *endText = *d.error;
               ended->fire();

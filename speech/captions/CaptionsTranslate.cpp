@@ -2,7 +2,6 @@
 // feed's settled chunks one at a time and in order, and the scan of which
 // target languages this system can translate into.
 
-#include "platform/MediaClock.h"
 #include "speech/captions/ApertiumTranslator.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/Captions.h"
@@ -90,7 +89,6 @@ struct CaptionsTranslateRun {
       std::optional<std::tuple<int64_t, int64_t, QString, CaptionSpan>> next;
       {
         std::lock_guard guard(feed.lock);
-        feed.cutChunks(MediaClock::now());
         const CaptionSnapshot& s = feed.s;
         if (s.trChunks.size() < s.chunks.size())
           next = {s.block, s.chunkHead + s.trChunks.size(), s.chunks[s.trChunks.size()],

@@ -1,5 +1,6 @@
 #include "audio/devices/tests/PulseDaemon.h"
 
+#include "audio/devices/PulseServer.h"
 #include "test/support/WaitUntil.h"
 
 #include <QDeadlineTimer>
@@ -109,6 +110,10 @@ PulseDaemon::~PulseDaemon() {
       ::kill(static_cast<pid_t>(p), SIGKILL);
       process_.waitForFinished(3000);
     }
+    // The process's one connection has heard that this daemon is gone
+    // before a later daemon's test asks it for devices: until then it
+    // answers with this daemon's list, and streams opened on it go nowhere.
+    (void)test::waitUntil([] { return !PulseServer::shared().connected(); });
   }
   unsetenv("PULSE_SERVER");
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pellavo {
 namespace {
 
@@ -43,6 +46,21 @@ std::vector<float> heard(AudioInput& monitor) {
   return std::vector<float>(got.begin() + 2 * (onset + 2400), got.begin() + 2 * (onset + 2400 + 24000));
 }
 
+// Waits for 100 ms of quiet on the monitor: what played before has drained
+// out of the server's buffers, however late a loaded machine plays them.
+bool drained(AudioInput& monitor) {
+  std::vector<float> block(2 * 4800);
+  return test::waitUntil(
+      [&] {
+        while (monitor.ring.available() >= 4800) {
+          monitor.ring.read(block.data(), 4800, 0);
+          if (std::all_of(block.begin(), block.end(), [](float x) { return std::fabs(x) < 0.01f; })) return true;
+        }
+        return false;
+      },
+      10);
+}
+
 TEST(LocalListening, EffectsAndBedsPlayOnTheDefaultOutput) {
   QString why;
   auto daemon = PulseDaemon::start(&why);
@@ -64,10 +82,13 @@ TEST(LocalListening, EffectsAndBedsPlayOnTheDefaultOutput) {
   EXPECT_NEAR(steadyTone(effect.data(), 24000, 1500), 0.5, 0.05);
   EXPECT_LT(steadyTone(effect.data(), 24000, 500), 0.01) << "an effect played before is not played locally";
 
+  // The bed is measured from its own start, not from the stopped effect's
+  // last buffered sound.
   sfx.stop();
+  sfx.syncLocal();
+  ASSERT_TRUE(drained(monitor)) << "the stopped effect still plays";
   sfx.bed("music", {toneClip("loop", 800, 0.5)}, true, 0.01, 0.01, true);
   sfx.syncLocal();
-  monitor.ring.clear();
   const auto bed = heard(monitor);
   EXPECT_NEAR(steadyTone(bed.data(), 24000, 800), 0.5, 0.05);
   sfx.bed("music", {}, false, 0.01, 0.01);

@@ -88,7 +88,6 @@ void cannedTranslations(const QStringList& texts) {
     QString chunk;
     {
       std::lock_guard guard(feed.lock);
-      feed.cutChunks(MediaClock::now());
       if (feed.s.trChunks.size() >= feed.s.chunks.size()) return;
       block = feed.s.block;
       number = feed.s.chunkHead + feed.s.trChunks.size();

@@ -42,20 +42,33 @@ std::vector<float> spokenSentences(const QStringList& sentences, const QString& 
 }
 
 void playIntoRing(Captions& captions, const std::vector<float>& speech) {
-  constexpr int64_t kAhead = 48000;
+  // Three seconds ahead of the recogniser, which reads at the sound's own
+  // pace: it never finds the ring short in the middle of the speech (and
+  // hears quiet there) when this thread is late on a busy machine, nor
+  // loses the oldest sound to a full ring when it falls behind itself.
+  constexpr int64_t kAhead = 3 * 48000;
+  constexpr size_t kBlock = 800;  // 50 ms
+  static_assert(kAhead + 3 * kBlock <= CaptionRing::kCapacity);
+  // The speech begins after three reads of quiet, once the recogniser has
+  // its model and reads: however long its start took, its window holds the
+  // same quiet before the first word.
+  const int64_t before = captions.ringReads();
+  waitUntil([&] { return captions.ringReads() >= before + 3; }, 120);
   std::atomic<bool> played{false};
   std::thread mic([&] {
     std::vector<float> block;
-    for (size_t at = 0; at < speech.size(); at += 800) {
+    // The first second goes in with one write: the recogniser's read that
+    // finds the speech finds its first 100 ms whole, wherever its reads
+    // fall, instead of a part of them and quiet after it.
+    const size_t first = std::min<size_t>(16000, speech.size());
+    for (size_t at = 0; at < speech.size();) {
+      const size_t to = std::min(at + (at == 0 ? first : kBlock), speech.size());
       block.clear();
-      for (size_t i = at; i < std::min(at + 800, speech.size()); ++i)
+      for (size_t i = at; i < to; ++i)
         for (int k = 0; k < 3; ++k) block.insert(block.end(), {speech[i], speech[i]});
-      // A second ahead of the recogniser, which reads at the sound's own
-      // pace: it never finds the ring short in the middle of the speech (and
-      // hears quiet there) when this thread is late on a busy machine, nor
-      // loses the oldest sound to a full ring when it falls behind itself.
       while (captions.ring().count() >= kAhead) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       captions.ring().write(block.data(), int64_t(block.size() / 2));
+      at = to;
     }
     played = true;
   });
@@ -64,9 +77,16 @@ void playIntoRing(Captions& captions, const std::vector<float>& speech) {
 }
 
 bool heardToTheEnd(Captions& captions, double seconds) {
-  // All of it read from the ring, then a feed after that read whose results
-  // hold everything read before it.
-  if (!waitUntil([&] { return captions.ring().count() == 0; }, seconds)) return false;
+  // All of it read from the ring, read after read: a recogniser that decodes
+  // as it reads takes each read in before the next one, and a loaded machine
+  // may take long over each, so `seconds` bounds one read and not the whole
+  // backlog. Then a feed after the last read whose results hold everything
+  // read before it.
+  while (captions.ring().count() > 0) {
+    const int64_t reads = captions.ringReads();
+    if (!waitUntil([&] { return captions.ring().count() == 0 || captions.ringReads() > reads; }, seconds))
+      return false;
+  }
   const int64_t read = captions.ringReads();
   if (!waitUntil([&] { return captions.heardThrough() >= read; }, seconds)) return false;
   // Its results were handed to the main thread before it said so.

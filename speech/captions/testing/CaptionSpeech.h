@@ -21,13 +21,15 @@ namespace pellavo::test {
 // with a second of quiet after each; empty when espeak-ng gave no sound.
 std::vector<float> spokenSentences(const QStringList& sentences, const QString& voice, const QString& folder);
 
-// Plays 16 kHz sound into the controller's ring as 48 kHz stereo, 50 ms at a
-// time and a second ahead of the recogniser, which takes it at the sound's
-// own pace. Returns once all of it is written.
+// Plays 16 kHz sound into the controller's ring as 48 kHz stereo, after the
+// recogniser has read three times from it, its first second at once and then
+// 50 ms at a time, three seconds ahead of the recogniser, which takes it at
+// the sound's own pace. Returns once all of it is written.
 void playIntoRing(Captions& captions, const std::vector<float>& speech);
-// Waits until the recogniser has taken in all the sound played into the ring
-// and its results for it are in the caption feed: false when `seconds` (for
-// each of the two steps) run out first.
+// Waits until the recogniser, decoding as it reads, has taken in all the
+// sound played into the ring and its results for it are in the caption feed:
+// false when `seconds` run out first for one read of the ring or for the
+// results of the last one.
 bool heardToTheEnd(Captions& captions, double seconds = 15);
 
 // The Whisper model of `modelFolder` counts as downloaded, prepared and

@@ -122,21 +122,22 @@ TEST_F(CaptionFeedTest, ChunkThresholdsAndEndingWords) {
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
     CaptionFeed f;
-    clock.set(1000);
+    // Moments on the sound clock, in seconds heard.
+    const auto at = [&f](double t) { f.advance(t - f.heardSeconds()); };
     f.setTranslating(true, c.source);
     if (c.lastChunkAgo < 10) {
       // A chunk cut `lastChunkAgo` seconds before the test's moment.
-      clock.set(1000 - c.lastChunkAgo - 2);
+      at(1000 - c.lastChunkAgo - 2);
       f.update(u"önce"_s, false, false);
-      clock.set(1000 - c.lastChunkAgo);
+      at(1000 - c.lastChunkAgo);
       f.update(u"önce"_s, true, false);
       ASSERT_EQ(f.s.chunks.size(), 1);
       f.s.chunks.clear();
     }
-    clock.set(1000);
+    at(1000);
     f.update(c.stable.join(u' '), false, false);
     QStringList all = c.stable + plain(c.newer).replaceInStrings(u"k"_s, u"y"_s);
-    clock.set(1001.5);
+    at(1001.5);
     f.update(all.join(u' '), false, false);
     if (c.chunk.isEmpty()) EXPECT_TRUE(f.s.chunks.isEmpty()) << f.s.chunks.join(u'|').toStdString();
     else EXPECT_EQ(f.s.chunks, QStringList{c.chunk.join(u' ')});
@@ -146,8 +147,9 @@ TEST_F(CaptionFeedTest, ChunkThresholdsAndEndingWords) {
 TEST_F(CaptionFeedTest, FinalTextClosesTheUtteranceAfterCommittedWords) {
   feed.setTranslating(true, u"tr"_s);
   feed.update(u"bir iki üç"_s, false, false);
-  clock.advance(1.5);
-  feed.update(u"bir iki üç"_s, false, false);
+  // A second and a half more sound, without new words.
+  feed.advance(1.5);
+  feed.settle();
   ASSERT_EQ(feed.s.chunks, QStringList{u"bir iki üç"_s});
   feed.update(u"bir iki üç dört beş"_s, true, false);
   EXPECT_EQ(feed.s.chunks, (QStringList{u"bir iki üç"_s, u"dört beş"_s}));
@@ -161,7 +163,7 @@ TEST_F(CaptionFeedTest, ChunksKeepWhereTheyWereSpoken) {
   feed.setTranslating(true, u"tr"_s);
   const CaptionWordTimes live{7, {{1.0, 1.4}, {1.4, 1.9}, {1.9, 2.3}}};
   feed.update(u"bir iki üç"_s, false, false, live);
-  clock.advance(1.5);
+  feed.advance(1.5);
   feed.update(u"bir iki üç"_s, false, false, live);
   ASSERT_EQ(feed.s.chunks, QStringList{u"bir iki üç"_s});
   EXPECT_EQ(feed.chunkSpan(0), (CaptionSpan{7, 1.0, 2.3}));

@@ -114,6 +114,71 @@ TEST_F(CaptionRecognitionTest, NoFeederOutlivesItsPassOrItsController) {
   EXPECT_EQ(*recognizer.live, 0);
 }
 
+// A recogniser that hears a word in each 100 ms of sound, twelve in all, and
+// closes the utterance after three seconds: its results follow the sound
+// alone, whatever the time of day.
+class WordPerTenthRecognizer final : public SpeechRecognizer {
+ public:
+  static constexpr int kWords = 12;
+  bool hasModel(const QString&) const override { return true; }
+  Result<std::unique_ptr<Session>> open(const QString&) const override {
+    struct Words final : Session {
+      size_t fed = 0;
+      Result<void> feed(const float*, size_t count, std::vector<RecognitionResult>& out) override {
+        const size_t before = fed / 1600;
+        fed += count;
+        for (size_t k = before + 1; k <= fed / 1600; ++k) {
+          if (k > size_t(kWords) && k != 30) continue;
+          RecognitionResult r;
+          r.final = k == 30;
+          QStringList words;
+          for (size_t i = 1; i <= std::min(k, size_t(kWords)); ++i) {
+            words << u"söz%1"_s.arg(i);
+            r.words.push_back({words.last(), 0.1 * double(i - 1), 0.1 * double(i)});
+          }
+          r.text = words.join(u' ');
+          out.push_back(std::move(r));
+        }
+        return {};
+      }
+      Result<void> finish(std::vector<RecognitionResult>&) override { return {}; }
+    };
+    return std::unique_ptr<Session>(std::make_unique<Words>());
+  }
+};
+
+// The chunks to translate are cut where the words settled in the sound: a
+// main thread too busy to take the results as they come (a loaded machine)
+// gets them late and all at once, and cuts the same chunks as one that kept up.
+TEST(CaptionChunkTest, TheSameSoundCutsTheSameChunksHoweverLateItsResultsArrive) {
+  WordPerTenthRecognizer recognizer;
+  std::vector<QStringList> cut;
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "busy" : "keeping up");
+    CaptionFeed feed;
+    Captions::Services links;
+    links.recognizer = &recognizer;
+    Captions c(feed, WhisperModel::shared(), std::move(links));
+    c.labInput = true;
+    c.setLanguage(u"tr_TR"_s);
+    feed.setTranslating(true, u"tr"_s);
+    c.setHasLayers(true);
+    ASSERT_TRUE(c.state().is<Captions::State::Listening>()) << c.state().describe().toStdString();
+    if (busy) {
+      ASSERT_TRUE(test::waitUntil([&] { return !feed.snapshot().live.isEmpty(); }));
+      // Busy elsewhere while the words come and settle in the sound.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !feed.snapshot().segments.isEmpty(); }, 30));
+    c.setHasLayers(false);
+    cut.push_back(feed.snapshot().chunks);
+    // Words settled while more were said: cut before the utterance closed.
+    EXPECT_GE(cut.back().size(), 2) << cut.back().join(u" | "_s).toStdString();
+    EXPECT_EQ(cut.back().join(u' ').split(u' ').size(), WordPerTenthRecognizer::kWords);
+  }
+  EXPECT_EQ(cut[0], cut[1]);
+}
+
 TEST(CaptionFeederTest, ALateWakeRestartsTheSchedule) {
   struct Row {
     double previous, now, next;

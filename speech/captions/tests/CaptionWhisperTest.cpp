@@ -198,6 +198,8 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
   Captions::Services links;
   Captions captions(feed, *model, std::move(links));
   captions.labInput = true;
+  // Windows and chunks both follow the sound: the same lines on any load.
+  captions.decodeAsRead = true;
   captions.setLanguage(u"tr_TR"_s);
   captions.setTranslateTo(u"en"_s);
   test::finish(captions.refreshTargetStatus());
@@ -211,18 +213,24 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
       << captions.state().describe().toStdString();
 
   test::playIntoRing(captions, speech);
-  auto translated = [&] {
+  ASSERT_TRUE(test::heardToTheEnd(captions));
+  // All of it heard, no chunk comes after these; each is translated, or
+  // dropped, in turn: one decoding each, however many chunks there are.
+  auto waiting = [&] {
     const CaptionSnapshot s = feed.snapshot();
-    return s.live.isEmpty() && !s.chunks.isEmpty() && s.trChunks.size() == s.chunks.size();
+    return s.chunks.size() - s.trChunks.size();
   };
-  ASSERT_TRUE(waitUntil(translated, 30)) << feed.snapshot().chunks.join(u" | "_s).toStdString();
+  ASSERT_TRUE(feed.snapshot().live.isEmpty()) << feed.snapshot().live.toStdString();
+  ASSERT_FALSE(feed.snapshot().chunks.isEmpty());
+  for (qsizetype left = waiting(); left > 0; left = waiting())
+    ASSERT_TRUE(waitUntil([&] { return waiting() < left; }, 30))
+        << left << " of " << feed.snapshot().chunks.join(u" | "_s).toStdString();
   const CaptionSnapshot s = feed.snapshot();
   const QString lines = s.trChunks.join(u" | "_s);
   // The tiny model translates a synthetic voice loosely, but into English:
   // a third of the lines or more hold one of English's commonest words, and
-  // few a letter of Turkish's own (on a loaded machine the windows fall
-  // elsewhere, and tiny turns a short chunk into a stammer or spells its
-  // names back). A chunk that got the recognised Turkish back, or nothing,
+  // few a letter of Turkish's own (tiny turns a short chunk into a stammer
+  // or spells its names back). A chunk that got the recognised Turkish back, or nothing,
   // was not translated from its sound; a line that does not fit its chunk
   // is passed over (empty), but most are shown. Words are compared as
   // plainWords splits them: "let's" is "let" and "s".

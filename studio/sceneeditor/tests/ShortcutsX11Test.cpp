@@ -140,7 +140,11 @@ TEST_F(ShortcutsX11Test, ShiftDigitsFireOnRealKeysOfEveryLayout) {
     return;
   }
   QProcess server;
-  server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+  // Without -noreset the server starts over, with its own us keymap, each
+  // time its last client leaves: setxkbmap's layout would be gone before
+  // the keys are pressed.
+  server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                         QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                          QStringLiteral("640x480x24")});
   ASSERT_TRUE(server.waitForStarted(5000));
@@ -153,22 +157,14 @@ TEST_F(ShortcutsX11Test, ShiftDigitsFireOnRealKeysOfEveryLayout) {
     setLayout.start(QStringLiteral("setxkbmap"), {QStringLiteral("-display"), display, layout});
     ASSERT_TRUE(setLayout.waitForFinished(10000));
     ASSERT_EQ(setLayout.exitCode(), 0) << setLayout.readAllStandardError().toStdString();
-    // setxkbmap succeeds even where the server keeps its keymap (seen with
-    // Debian 12's Xvfb 21.1.7-3+deb12u13 on a machine where every layout
-    // request compiled and was then dropped): the keys below would test the
-    // us layout under the other layout's name. The us layout is the server's
-    // own and always runs; another layout the server refuses is skipped, loudly.
+    // setxkbmap succeeds whether or not the server keeps the keymap: the
+    // keys below would test the us layout under the other layout's name.
     QProcess keymap;
     keymap.start(QStringLiteral("xkbcomp"), {QStringLiteral("-xkb"), display, QStringLiteral("-")});
     ASSERT_TRUE(keymap.waitForFinished(10000));
     const QString symbols = QString::fromLatin1(keymap.readAllStandardOutput());
-    if (!symbols.contains(QRegularExpression(QStringLiteral("xkb_symbols \"[^\"]*\\+%1[+(\"]").arg(layout)))) {
-      ASSERT_NE(layout, QStringLiteral("us")) << symbols.section(QLatin1Char('\n'), 0, 20).toStdString();
-      server.terminate();
-      if (!server.waitForFinished(5000)) server.kill();
-      GTEST_SKIP() << "the X server on " << display.toStdString() << " did not take the " << layout.toStdString()
-                   << " layout that setxkbmap asked for; its keys cannot be pressed here";
-    }
+    ASSERT_TRUE(symbols.contains(QRegularExpression(QStringLiteral("xkb_symbols \"[^\"]*\\+%1[+(\"]").arg(layout))))
+        << layout.toStdString() << "\n" << symbols.section(QLatin1Char('\n'), 0, 20).toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);

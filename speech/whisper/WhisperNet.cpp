@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -125,9 +126,12 @@ std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, 
 
 WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)
     : pack_(pack), d_(pack.dims()), threads_(std::max(threads, 1)), eightBit_(eightBit) {
-  // Process-wide, and set before the front end's first product: helpers woken
-  // by a product wait busily for the next one for a while.
-  openblas_set_num_threads(blasThreads(threads_));
+  // OpenBLAS's thread count is the process's, not a net's: nets decoding side
+  // by side would overwrite each other's, and its helpers wait busily between
+  // products, taking the cores other work needs. It runs on the calling
+  // thread only, and every net shares its products out on its own threads.
+  static std::once_flag oneBlasThread;
+  std::call_once(oneBlasThread, [] { openblas_set_num_threads(1); });
   for (int l = 0; l < d_.textLayers; ++l) {
     const std::string p = "model.decoder.layers." + std::to_string(l);
     DecoderLayer layer;
@@ -176,12 +180,9 @@ WhisperNet::Layer WhisperNet::attention(const std::string& p, const std::string&
   return a;
 }
 
-int WhisperNet::blasThreads(int wanted) const { return eightBit_ ? 1 : wanted; }
-
-void WhisperNet::sharedT(const float* x, const float* w, float* y, int rows, int n, int k) const {
-  if (!eightBit_) return matmulT(x, w, y, rows, n, k);
+void WhisperNet::sharedT(const float* x, const float* w, float* y, int rows, int n, int k, int threads) const {
   constexpr int stretch = 128;
-  onThreads((rows + stretch - 1) / stretch, threads_, [&](int item, int) {
+  onThreads((rows + stretch - 1) / stretch, threads, [&](int item, int) {
     const int r0 = item * stretch;
     matmulT(x + size_t(r0) * size_t(k), w, y + size_t(r0) * size_t(n), std::min(stretch, rows - r0), n, k);
   });
@@ -194,14 +195,13 @@ quant::Int8Matrix WhisperNet::int8(const std::string& name) const {
 void WhisperNet::linear(const float* x, const float* w, const quant::Int8Matrix& q, float* y, int rows, int n, int k,
                         int threads) const {
   if (q.values) quant::int8ProductT(x, k, q, y, n, rows, threads);
-  else matmulT(x, w, y, rows, n, k);
+  else sharedT(x, w, y, rows, n, k, threads);
 }
 
 void WhisperNet::encode(const float* mel, int context) {
   ctx_ = context > 0 ? std::min(context, d_.audioCtx) : d_.audioCtx;
   const int mels = d_.mels, A = d_.audioState, T2 = ctx_, T1 = std::min(kWhisperWindowFrames, 2 * T2);
   const int heads = d_.audioHeads, hd = A / heads;
-  openblas_set_num_threads(blasThreads(threads_));
   // The two convolutions as products of their unfolded inputs.
   std::vector<float> cols(size_t(T1) * size_t(mels) * 3, 0.0f);
   for (int t = 0; t < T1; ++t)
@@ -213,7 +213,7 @@ void WhisperNet::encode(const float* mel, int context) {
       for (int c = 0; c < mels; ++c) out[size_t(c) * 3] = in[c];
     }
   std::vector<float> h1(size_t(T1) * size_t(A));
-  sharedT(cols.data(), t("model.encoder.conv1.weight"), h1.data(), T1, A, mels * 3);
+  sharedT(cols.data(), t("model.encoder.conv1.weight"), h1.data(), T1, A, mels * 3, threads_);
   addBias(h1.data(), t("model.encoder.conv1.bias"), T1, A);
   gelu(h1.data(), h1.size());
   cols.assign(size_t(T2) * size_t(A) * 3, 0.0f);
@@ -226,7 +226,7 @@ void WhisperNet::encode(const float* mel, int context) {
       for (int c = 0; c < A; ++c) out[size_t(c) * 3] = in[c];
     }
   std::vector<float> x(size_t(T2) * size_t(A));
-  sharedT(cols.data(), t("model.encoder.conv2.weight"), x.data(), T2, A, A * 3);
+  sharedT(cols.data(), t("model.encoder.conv2.weight"), x.data(), T2, A, A * 3, threads_);
   addBias(x.data(), t("model.encoder.conv2.bias"), T2, A);
   gelu(x.data(), x.size());
   const float* positions = t("model.encoder.embed_positions.weight");
@@ -236,7 +236,6 @@ void WhisperNet::encode(const float* mel, int context) {
 
   const size_t plane = size_t(T2) * size_t(A);
   std::vector<float> h(plane), q(plane), k(plane), v(plane), o(plane), y(plane);
-  std::vector<float> scores(eightBit_ ? 0 : size_t(T2) * size_t(T2));
   std::vector<float> f(size_t(T2) * size_t(d_.ffn));
   const float scale = 1.0f / std::sqrt(float(hd));
   for (int l = 0; l < d_.audioLayers; ++l) {
@@ -248,31 +247,21 @@ void WhisperNet::encode(const float* mel, int context) {
     linear(h.data(), a.kw, a.k8, k.data(), T2, A, A, threads_);
     linear(h.data(), a.vw, a.v8, v.data(), T2, A, A, threads_);
     addBias(v.data(), a.vb, T2, A);
-    if (eightBit_) {
-      // Each head's queries a stretch of rows at a time, on the net's own
-      // threads: a stretch's scores stay in the cache between their two products.
-      constexpr int stretch = 128;
-      const int stretches = (T2 + stretch - 1) / stretch;
-      std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
-      onThreads(heads * stretches, threads_, [&](int item, int worker) {
-        const int head = item / stretches, r0 = item % stretches * stretch, rows = std::min(stretch, T2 - r0);
-        std::vector<float>& s = scratch[size_t(worker)];
-        s.resize(size_t(stretch) * size_t(T2));
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, T2, hd, scale,
-                    q.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, 0.0f, s.data(), T2);
-        for (int r = 0; r < rows; ++r) softmax(s.data() + size_t(r) * size_t(T2), T2);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, hd, T2, 1.0f, s.data(), T2, v.data() + head * hd,
-                    A, 0.0f, o.data() + size_t(r0) * size_t(A) + size_t(head * hd), A);
-      });
-    } else {
-      for (int head = 0; head < heads; ++head) {
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, T2, T2, hd, scale, q.data() + head * hd, A,
-                    k.data() + head * hd, A, 0.0f, scores.data(), T2);
-        for (int r = 0; r < T2; ++r) softmax(scores.data() + size_t(r) * size_t(T2), T2);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, T2, hd, T2, 1.0f, scores.data(), T2,
-                    v.data() + head * hd, A, 0.0f, o.data() + head * hd, A);
-      }
-    }
+    // Each head's queries a stretch of rows at a time, on the net's own
+    // threads: a stretch's scores stay in the cache between their two products.
+    constexpr int stretch = 128;
+    const int stretches = (T2 + stretch - 1) / stretch;
+    std::vector<std::vector<float>> scratch(static_cast<size_t>(threads_));
+    onThreads(heads * stretches, threads_, [&](int item, int worker) {
+      const int head = item / stretches, r0 = item % stretches * stretch, rows = std::min(stretch, T2 - r0);
+      std::vector<float>& s = scratch[size_t(worker)];
+      s.resize(size_t(stretch) * size_t(T2));
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, T2, hd, scale,
+                  q.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, 0.0f, s.data(), T2);
+      for (int r = 0; r < rows; ++r) softmax(s.data() + size_t(r) * size_t(T2), T2);
+      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, hd, T2, 1.0f, s.data(), T2, v.data() + head * hd,
+                  A, 0.0f, o.data() + size_t(r0) * size_t(A) + size_t(head * hd), A);
+    });
     linear(o.data(), a.ow, a.o8, y.data(), T2, A, A, threads_);
     addBias(y.data(), a.ob, T2, A);
     for (size_t i = 0; i < plane; ++i) x[i] += y[i];
@@ -317,10 +306,8 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
          tokens[size_t(n)] < d_.vocab)
     ++n;
   if (n == 0) return;
-  // A prompt's few rows take less than waking the helpers costs, who then
-  // wait busily through the single-token steps that follow.
+  // A prompt's few rows take less than starting threads for them costs.
   constexpr int manyRows = 16;
-  openblas_set_num_threads(blasThreads(n >= manyRows ? threads_ : 1));
   const size_t rows = size_t(n), width = size_t(D);
   x_.resize(rows * width);
   h_.resize(rows * width);
@@ -344,7 +331,7 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
                      int outputs, int k) {
     if (q.values) quant::int8ProductT(in, k, q, out, outputs, n, n >= manyRows ? threads_ : 1);
     else if (n == 1 && half) whisper::halfMatvec(half, in, out, outputs, k);
-    else matmulT(in, w, out, n, outputs, k);
+    else sharedT(in, w, out, n, outputs, k, n >= manyRows ? threads_ : 1);
   };
   // x += in · wᵀ + b, row by row.
   auto residual = [&](const float* w, const uint16_t* half, const quant::Int8Matrix& q, const float* b,

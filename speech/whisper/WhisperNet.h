@@ -73,14 +73,9 @@ class WhisperNet {
   Layer attention(const std::string& prefix, const std::string& norm) const;
   // The 8-bit copy of a weight when the products take them; none else.
   quant::Int8Matrix int8(const std::string& name) const;
-  // OpenBLAS's threads for a product that wants `wanted`: on the 8-bit path
-  // the net shares every product out itself and BLAS runs on the calling
-  // thread, as its helpers, waiting busily between products, would take the
-  // cores the net's own threads need.
-  int blasThreads(int wanted) const;
-  // y (rows × n) = x (rows × k) · wᵀ in float, on the 8-bit path a stretch
-  // of rows per thread.
-  void sharedT(const float* x, const float* w, float* y, int rows, int n, int k) const;
+  // y (rows × n) = x (rows × k) · wᵀ in float, a stretch of rows per thread
+  // on up to `threads`; each stretch is the same product whatever the count.
+  void sharedT(const float* x, const float* w, float* y, int rows, int n, int k, int threads) const;
   // y (rows × n) = x (rows × k) · wᵀ through the 8-bit copy when there is one.
   void linear(const float* x, const float* w, const quant::Int8Matrix& q, float* y, int rows, int n, int k,
               int threads) const;

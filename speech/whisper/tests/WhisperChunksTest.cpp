@@ -3,6 +3,7 @@
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperChunks.h"
+#include "speech/whisper/WhisperNet.h"
 #include "speech/whisper/WhisperPack.h"
 #include "speech/whisper/WhisperWords.h"
 #include "speech/whisper/testing/TestModel.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cblas.h>
+
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace pellavo {
@@ -146,6 +150,58 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
         << "the clip at " << placed[i].from << " s: " << heard[i].join(' ').toStdString();
   }
   EXPECT_LE(lost, size_t(2));
+}
+
+// Nets decoding side by side, each with its own thread count, float and
+// 8-bit: each gives exactly what a one-thread net gives alone, through the
+// encoder, a prompt of many rows and single tokens, and none hands its
+// products to OpenBLAS's own helpers, which wait busily between products.
+TEST(WhisperNetThreads, NetsSideBySideEachGiveWhatOneThreadGivesAlone) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const QString model = linkedModel(cache, dir);
+  ASSERT_TRUE(prepareWhisperPack(model, {}, {}));
+  auto pack = WhisperPack::open(model);
+  ASSERT_TRUE(pack) << pack.failure().detail.toStdString();
+  // A rising tone with a beat, 20 s: any sound will do, it is the sums that count.
+  std::vector<float> sound(20 * 16000);
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const double t = double(i) / 16000;
+    sound[i] = float(0.3 * std::sin(2 * M_PI * (200 + 40 * t) * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
+  }
+  const std::vector<float> mel = whisperLogMel(**pack, sound.data(), sound.size());
+  std::vector<int> prompt;
+  for (int i = 0; i < 20; ++i) prompt.push_back(100 + 37 * i);
+  // The logits after the prompt, then after each of a few single tokens.
+  const auto decode = [&](int threads, bool eightBit) {
+    WhisperNet net(**pack, threads, eightBit);
+    net.encode(mel.data(), 1000);
+    std::vector<float> logits, all;
+    net.step(prompt, &logits);
+    all = logits;
+    for (int token : {220, 1000, 5000}) {
+      net.step(token, &logits);
+      all.insert(all.end(), logits.begin(), logits.end());
+    }
+    return all;
+  };
+  for (const bool eightBit : {false, true}) {
+    const std::vector<float> alone = decode(1, eightBit);
+    const std::vector<int> counts = {1, 2, 3};
+    std::vector<std::vector<float>> got(counts.size());
+    {
+      std::vector<std::jthread> side;
+      for (size_t i = 0; i < counts.size(); ++i)
+        side.emplace_back([&, i] { got[i] = decode(counts[i], eightBit); });
+    }
+    for (size_t i = 0; i < counts.size(); ++i) {
+      ASSERT_EQ(got[i].size(), alone.size()) << eightBit << " " << counts[i];
+      size_t differing = 0;
+      for (size_t j = 0; j < alone.size(); ++j) differing += got[i][j] != alone[j];
+      EXPECT_EQ(differing, 0u) << "8-bit " << eightBit << ", " << counts[i] << " threads";
+    }
+    EXPECT_EQ(openblas_get_num_threads(), 1) << eightBit;
+  }
 }
 
 }  // namespace

@@ -245,11 +245,7 @@ TEST(CaptionRoadTest, AnotherFileModelTranscribesATakeAgain) {
 // English's accordingly.
 TEST(CaptionRoadTest, ARecordingOfNoKnownLanguageIsToldAndTranscribedInIt) {
   NEED_TINY_MODEL(tiny);
-  const QString samples = hubtest::speechSamples(&why);
-  if (samples.isEmpty()) {
-    if (qEnvironmentVariable("CI") == u"true"_s && !why.endsWith(u"not in this tree"_s)) FAIL() << why.toStdString();
-    GTEST_SKIP() << "no human recordings: " << why.toStdString();
-  }
+  NEED_SPEECH_SAMPLES(samples);
   QTemporaryDir support;
   Defaults defaults(QDir(support.path()).filePath(u"defaults.json"_s), {});
   markWhisperReady(tiny, defaults, support.path());

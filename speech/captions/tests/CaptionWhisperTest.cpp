@@ -256,11 +256,7 @@ TEST(CaptionWhisperTest, TurkishSpeechComesOutAsEnglishLinesInOrder) {
 // speaker, the menu's entry says what it heard, and the words come in it.
 TEST(CaptionWhisperTest, DetectTellsTheSpeakersLanguageAndSaysSo) {
   NEED_TINY_MODEL(cache);
-  const QString samples = hubtest::speechSamples(&why);
-  if (samples.isEmpty()) {
-    if (qEnvironmentVariable("CI") == u"true"_s && !why.endsWith(u"not in this tree"_s)) FAIL() << why.toStdString();
-    GTEST_SKIP() << "no human recordings: " << why.toStdString();
-  }
+  NEED_SPEECH_SAMPLES(samples);
   QTemporaryDir dir;
   Defaults defaults(dir.filePath(u"defaults.json"_s), {});
   const std::unique_ptr<WhisperModel> model = test::readyWhisperModel(cache, defaults, dir.filePath(u"support"_s));

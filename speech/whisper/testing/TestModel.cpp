@@ -76,4 +76,13 @@ bool holdsLoop(const QString& text) {
   return whisperLongestRepeat(text) >= 4 || inWord.match(plain).hasMatch();
 }
 
+QString linkedModel(const QString& cache, const QString& parent) {
+  const QString folder = QDir(parent).filePath(QStringLiteral("model"));
+  QDir().mkpath(folder);
+  for (const QString& name : QDir(cache).entryList(QDir::Files))
+    if (name != QLatin1String(kWhisperPackName))
+      QFile::link(QDir(cache).filePath(name), QDir(folder).filePath(name));
+  return folder;
+}
+
 }  // namespace pellavo::hubtest

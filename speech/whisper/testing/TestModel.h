@@ -32,6 +32,10 @@ bool holdsLoop(const QString& text);
 // Makes `path` a folder holding the named model files, tiny ones, and returns it.
 QString modelFolderWith(const QString& path, const std::vector<QString>& files);
 
+// The cached model's files linked into a "model" folder below `parent`, so that
+// its pack is written there and not in the shared cache; returns that folder.
+QString linkedModel(const QString& cache, const QString& parent);
+
 }  // namespace pellavo::hubtest
 
 #define NEED_TINY_MODEL(folder)                                                                \
@@ -40,4 +44,16 @@ QString modelFolderWith(const QString& path, const std::vector<QString>& files);
   if (folder.isEmpty()) {                                                                      \
     if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why.toStdString();      \
     GTEST_SKIP() << "whisper-tiny could not be fetched: " << why.toStdString();                \
+  }
+
+// The human recordings' folder into `folder` (and the reason into `why`, which
+// NEED_TINY_MODEL declares); skips outside CI, and in CI fails unless this tree
+// has no fetch script.
+#define NEED_SPEECH_SAMPLES(folder)                                                            \
+  const QString folder = ::pellavo::hubtest::speechSamples(&why);                              \
+  if (folder.isEmpty()) {                                                                      \
+    if (qEnvironmentVariable("CI") == QLatin1String("true") &&                                 \
+        !why.endsWith(QLatin1String("not in this tree")))                                      \
+      FAIL() << why.toStdString();                                                             \
+    GTEST_SKIP() << "no human recordings: " << why.toStdString();                              \
   }

@@ -23,15 +23,6 @@
 namespace pellavo {
 namespace {
 
-// The cached model's files linked into `dir`, so that the pack is written there.
-QString linkedModel(const QString& cache, const QTemporaryDir& dir) {
-  const QString folder = dir.filePath(QStringLiteral("model"));
-  QDir().mkpath(folder);
-  for (const QString& name : QDir(cache).entryList(QDir::Files))
-    if (name != QLatin1String(kWhisperPackName)) QFile::link(QDir(cache).filePath(name), QDir(folder).filePath(name));
-  return folder;
-}
-
 struct ChunkedRun {
   std::vector<WhisperWord> words;
   std::vector<double> progress;
@@ -44,12 +35,7 @@ struct ChunkedRun {
 // comes on the caller's thread.
 TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace) {
   NEED_TINY_MODEL(cache);
-  const QString samples = hubtest::speechSamples(&why);
-  if (samples.isEmpty()) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true") && !why.endsWith(QLatin1String("not in this tree")))
-      FAIL() << why.toStdString();
-    GTEST_SKIP() << "no human recordings: " << why.toStdString();
-  }
+  NEED_SPEECH_SAMPLES(samples);
   // Nine sentences of different people, twice over in another order.
   struct Clip {
     std::vector<float> sound;
@@ -88,7 +74,7 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
   ASSERT_GE(starts.size(), size_t(3));
 
   QTemporaryDir dir;
-  const QString model = linkedModel(cache, dir);
+  const QString model = hubtest::linkedModel(cache, dir.path());
   ASSERT_TRUE(prepareWhisperPack(model, {}, {}));
   auto pack = WhisperPack::open(model);
   ASSERT_TRUE(pack) << pack.failure().detail.toStdString();
@@ -159,7 +145,7 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
 TEST(WhisperNetThreads, NetsSideBySideEachGiveWhatOneThreadGivesAlone) {
   NEED_TINY_MODEL(cache);
   QTemporaryDir dir;
-  const QString model = linkedModel(cache, dir);
+  const QString model = hubtest::linkedModel(cache, dir.path());
   ASSERT_TRUE(prepareWhisperPack(model, {}, {}));
   auto pack = WhisperPack::open(model);
   ASSERT_TRUE(pack) << pack.failure().detail.toStdString();

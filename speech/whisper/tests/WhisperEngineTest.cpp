@@ -44,17 +44,6 @@
 namespace pellavo {
 namespace {
 
-// The cached model's files linked into a folder of the test's own, so that
-// its pack is written there and not in the shared cache.
-QString modelCopy(const QString& cache, const QTemporaryDir& dir) {
-  const QString folder = dir.filePath(QStringLiteral("model"));
-  QDir().mkpath(folder);
-  for (const QString& name : QDir(cache).entryList(QDir::Files))
-    if (name != QLatin1String(kWhisperPackName))
-      QFile::link(QDir(cache).filePath(name), QDir(folder).filePath(name));
-  return folder;
-}
-
 // The words of `text` spoken by espeak-ng in `voice`, at 16 kHz.
 std::vector<float> spoken(const QTemporaryDir& dir, const char* voice, const QString& text) {
   const QString wav = dir.filePath(QStringLiteral("say-%1.wav").arg(QString::fromLatin1(voice)));
@@ -118,7 +107,7 @@ class WhisperEngineTest : public ::testing::Test {
 TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   auto model = engine.load(folder, {});
   ASSERT_TRUE(model) << model.failure().detail.toStdString();
   struct Case {
@@ -167,7 +156,7 @@ TEST_F(WhisperEngineTest, HearsEnglishAndTurkishInOrder) {
 TEST_F(WhisperEngineTest, AWordAfterAPauseStartsAfterIt) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  auto model = engine.load(modelCopy(cache, dir), {});
+  auto model = engine.load(hubtest::linkedModel(cache, dir.path()), {});
   ASSERT_TRUE(model) << model.failure().detail.toStdString();
   const std::vector<float> first = silence(0.5) + spoken(dir, "en", QStringLiteral("Good morning. My name is John."));
   const double pauseEnd = double(first.size()) / 16000 + 2.0;
@@ -197,7 +186,7 @@ TEST_F(WhisperEngineTest, AWordAfterAPauseStartsAfterIt) {
 TEST_F(WhisperEngineTest, ALongTakeKeepsEveryWordAndItsPlaceAcrossWindows) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  auto model = engine.load(modelCopy(cache, dir), {});
+  auto model = engine.load(hubtest::linkedModel(cache, dir.path()), {});
   ASSERT_TRUE(model) << model.failure().detail.toStdString();
   QStringList sentences = {
       QStringLiteral("Good morning and welcome to the workshop."),
@@ -262,7 +251,7 @@ TEST_F(WhisperEngineTest, ALongTakeKeepsEveryWordAndItsPlaceAcrossWindows) {
 TEST_F(WhisperEngineTest, RepetitionAndNoiseFallBackToWarmerDecoding) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   ASSERT_TRUE(engine.load(folder, {}));
   auto pack = WhisperPack::open(folder);
   ASSERT_TRUE(pack);
@@ -312,7 +301,7 @@ TEST_F(WhisperEngineTest, RepetitionAndNoiseFallBackToWarmerDecoding) {
 TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   ASSERT_TRUE(engine.load(folder, {}));
   auto pack = WhisperPack::open(folder);
   ASSERT_TRUE(pack);
@@ -359,13 +348,8 @@ TEST_F(WhisperEngineTest, ALoopingWindowIsDecodedWarmerAndDroppedIfItStillLoops)
 // it, and no window starts inside the sentence without what came before.
 TEST_F(WhisperEngineTest, LiveCaptionsOfARealSentenceSettleTheRecordingsWords) {
   NEED_TINY_MODEL(cache);
-  const QString samples = hubtest::speechSamples(&why);
-  if (samples.isEmpty()) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true") && !why.endsWith(QLatin1String("not in this tree")))
-      FAIL() << why.toStdString();
-    GTEST_SKIP() << "no human recordings: " << why.toStdString();
-  }
-  const QString folder = modelCopy(cache, dir);
+  NEED_SPEECH_SAMPLES(samples);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   auto sound = SilenceCut::readMono16k(QDir(samples).filePath(QStringLiteral("english.wav")));
   ASSERT_TRUE(sound);
   sound->resize(sound->size() + 16000, 0.0f);  // the pause after the sentence
@@ -428,7 +412,7 @@ TEST_F(WhisperEngineTest, ADamagedModelFailsItsLoadWithASentence) {
   };
   for (const Case& c : cases) {
     QTemporaryDir caseDir;
-    const QString folder = modelCopy(cache, caseDir);
+    const QString folder = hubtest::linkedModel(cache, caseDir.path());
     const QString weights = QDir(folder).filePath(QStringLiteral("model.safetensors"));
     QFile::remove(weights);
     QFile out(weights);
@@ -441,7 +425,7 @@ TEST_F(WhisperEngineTest, ADamagedModelFailsItsLoadWithASentence) {
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(kWhisperPackName)))) << c.name;
   }
   // A configuration that names sizes the weights do not have fails alike.
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   const QString config = QDir(folder).filePath(QStringLiteral("config.json"));
   QFile in(config);
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -462,7 +446,7 @@ TEST_F(WhisperEngineTest, ADamagedModelFailsItsLoadWithASentence) {
 // on disk is made again.
 TEST_F(WhisperEngineTest, ThePackIsMadeOnceAndRemadeWhenDamaged) {
   NEED_TINY_MODEL(cache);
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   const QString packPath = QDir(folder).filePath(QString::fromLatin1(kWhisperPackName));
   std::vector<double> fractions;
   ASSERT_TRUE(prepareWhisperPack(folder, [&](double f) { fractions.push_back(f); }, {}));
@@ -494,7 +478,7 @@ TEST_F(WhisperEngineTest, ThePackIsMadeOnceAndRemadeWhenDamaged) {
 // transcribes without a failure and without words.
 TEST_F(WhisperEngineTest, TheSelfTestPassesOnTheRealModel) {
   NEED_TINY_MODEL(cache);
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   EXPECT_TRUE(WhisperModel::loadModel(engine, folder, false));
   auto passed = WhisperModel::selfTest(engine, false, folder);
   EXPECT_TRUE(passed) << passed.failure().detail.toStdString();
@@ -512,7 +496,7 @@ TEST_F(WhisperEngineTest, TheSelfTestPassesOnTheRealModel) {
 TEST_F(WhisperEngineTest, StretchesBetweenLongPausesShareAWindow) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   ASSERT_TRUE(engine.load(folder, {}));
   auto pack = WhisperPack::open(folder);
   ASSERT_TRUE(pack);
@@ -630,7 +614,7 @@ TEST(WhisperMemory, ChildAnalysis) {
 // its own, so that its peak is its own.
 TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
   NEED_TINY_MODEL(cache);
-  const QString model = modelCopy(cache, dir);
+  const QString model = hubtest::linkedModel(cache, dir.path());
   ASSERT_TRUE(engine.load(model, {}));  // the pack is made here, not in the children
   const QString shortFile = dir.filePath(QStringLiteral("five-minutes.wav"));
   const QString longFile = dir.filePath(QStringLiteral("an-hour.wav"));
@@ -676,7 +660,7 @@ TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
 TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
   NEED_TINY_MODEL(cache);
   if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()) GTEST_SKIP() << "no espeak-ng";
-  const QString folder = modelCopy(cache, dir);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   const QString weights = QDir(folder).filePath(QStringLiteral("model.safetensors"));
   QFile in(QDir(cache).filePath(QStringLiteral("model.safetensors")));
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -725,13 +709,8 @@ TEST_F(WhisperEngineTest, HalfPrecisionWeightsLoadAndHear) {
 
 TEST_F(WhisperEngineTest, EightBitProductsHearTheFloatWordsInRealSpeech) {
   NEED_TINY_MODEL(cache);
-  const QString samples = hubtest::speechSamples(&why);
-  if (samples.isEmpty()) {
-    if (qEnvironmentVariable("CI") == QLatin1String("true") && !why.endsWith(QLatin1String("not in this tree")))
-      FAIL() << why.toStdString();
-    GTEST_SKIP() << "no human recordings: " << why.toStdString();
-  }
-  const QString folder = modelCopy(cache, dir);
+  NEED_SPEECH_SAMPLES(samples);
+  const QString folder = hubtest::linkedModel(cache, dir.path());
   auto model = engine.load(folder, {});
   ASSERT_TRUE(model) << model.failure().detail.toStdString();
   // The preparation wrote the 8-bit copies beside the float weights.

@@ -11,6 +11,7 @@ extern "C" {
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -19,6 +20,12 @@ extern "C" {
 namespace pellavo {
 
 using media::failure;
+
+namespace {
+std::atomic<int> opens{0};
+}  // namespace
+
+int Demuxer::openedSoFar() { return opens.load(); }
 
 struct Demuxer::Impl {
   AVFormatContext* context = nullptr;
@@ -42,6 +49,7 @@ Result<std::unique_ptr<Demuxer>> Demuxer::open(const QString& path) {
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   int status = avformat_open_input(&demuxer->impl_->context, url.constData(), nullptr, &options);
   av_dict_free(&options);
+  opens.fetch_add(1);
   if (status < 0) return failure(openFailed, status);
   AVFormatContext* c = demuxer->impl_->context;
   status = avformat_find_stream_info(c, nullptr);
@@ -137,6 +145,18 @@ Result<void> Demuxer::seek(double seconds, int stream) {
   const int status = av_seek_frame(impl_->context, stream, target, AVSEEK_FLAG_BACKWARD);
   if (status < 0) return failure(localized("Ortam dosyası okunamadı."), status);
   return success();
+}
+
+Result<void> Demuxer::seekToSample(int64_t dts, int stream) {
+  if (stream < 0 || stream >= static_cast<int>(impl_->context->nb_streams)) return seek(0);
+  const int status = av_seek_frame(impl_->context, stream, dts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+  if (status < 0) return failure(localized("Ortam dosyası okunamadı."), status);
+  return success();
+}
+
+bool Demuxer::indexesEverySample() const {
+  const AVFormatContext* c = impl_->context;
+  return c->iformat && std::strstr(c->iformat->name, "mp4") != nullptr;
 }
 
 std::optional<double> Demuxer::keyframeAtOrBefore(double seconds, int stream) const {

@@ -34,6 +34,14 @@ class Demuxer {
   Result<std::optional<DemuxedPacket>> read();
   // To the keyframe at or before `seconds` of the given stream (or the file).
   Result<void> seek(double seconds, int stream = -1);
+  // To the stream's sample at or before `dts` (stream ticks), keyframe or
+  // not: where a reader that shares the demuxer left off.
+  Result<void> seekToSample(int64_t dts, int stream);
+  // Whether the container indexes every sample (the MP4 family), so that
+  // `seekToSample` lands on the very sample.
+  bool indexesEverySample() const;
+  // Files opened so far by this process, for tests that bound the opens.
+  static int openedSoFar();
   // Seconds of the stream's last keyframe at or before `seconds` as far as
   // the container's index knows; none without an index entry.
   std::optional<double> keyframeAtOrBefore(double seconds, int stream) const;

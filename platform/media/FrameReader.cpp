@@ -10,6 +10,8 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 namespace pellavo {
 
@@ -48,31 +50,141 @@ Result<std::unique_ptr<Decoder>> pictureDecoder(const Demuxer& demuxer, int inde
 
 }  // namespace
 
+struct FrameReader::File {
+  explicit File(const QString& p) : path(p) {}
+  const QString path;
+  std::mutex lock;
+  bool tried = false;                // opened once, shared or not
+  std::unique_ptr<Demuxer> demuxer;  // held while it may be shared
+  std::optional<Failure> failed;
+  uint64_t last = 0;                 // the reader that read from it last
+  uint64_t readers = 0;
+};
+
+std::shared_ptr<FrameReader::File> FrameReader::share(const QString& path) { return std::make_shared<File>(path); }
+
 struct FrameReader::Open {
-  std::unique_ptr<Demuxer> demuxer;
+  std::shared_ptr<File> file;       // set while the demuxer is the file's, shared
+  std::unique_ptr<Demuxer> own;
+  Demuxer* demuxer = nullptr;
+  uint64_t id = 0;
+  std::optional<double> seekTo;     // a seek not yet made on the shared demuxer
+  double seekedTo = 0;              // the last seek made
+  std::optional<int64_t> lastDts;   // this reader's last packet of its stream
+  // Packets read ahead on a shared demuxer: a few at each turn, so that
+  // readers far apart do not move it back and forth for every packet.
+  std::deque<std::optional<DemuxedPacket>> ahead;
   std::unique_ptr<Decoder> decoder;
   int index = -1;
+  bool read = false;        // packets were read since the opening
   bool positioned = false;  // decoding from a seek on: `fed`, `waiting` and `current` hold
   bool ended = false;       // drained at the end of the file
   double asked = 0;         // the time of the last picture asked for
   double fed = 0;           // the latest time of a picture given to the decoder
   std::deque<VideoFrame> waiting;  // frames out of the decoder not yet looked at
   VideoFrame current;              // the last frame handed out
+
+  std::unique_lock<std::mutex> hold() const {
+    return file ? std::unique_lock<std::mutex>(file->lock) : std::unique_lock<std::mutex>();
+  }
+
+  std::optional<double> keyframeAtOrBefore(double seconds) const {
+    auto held = hold();
+    return demuxer->keyframeAtOrBefore(seconds, index);
+  }
+
+  void seek(double seconds) {
+    if (file) {
+      seekTo = seconds;  // made when this reader reads next, whoever reads before
+      lastDts.reset();
+      ahead.clear();
+    } else if (seconds > 0 || read) {
+      (void)demuxer->seek(seconds, index);
+    }
+  }
+
+  // The next packet of this reader's stream. On a shared demuxer another
+  // reader may have moved it: back to the sample after this reader's last.
+  Result<std::optional<DemuxedPacket>> next() {
+    if (!ahead.empty()) {
+      std::optional<DemuxedPacket> packet = std::move(ahead.front());
+      ahead.pop_front();
+      return packet;
+    }
+    auto held = hold();
+    read = true;
+    bool skipping = false;
+    if (file) {
+      if (seekTo) {
+        seekedTo = *seekTo;
+        seekTo.reset();
+        (void)demuxer->seek(seekedTo, index);
+      } else if (file->last != id) {
+        if (lastDts) {
+          if (auto r = demuxer->seekToSample(*lastDts, index); !r) return r.failure();
+          skipping = true;
+        } else {
+          (void)demuxer->seek(seekedTo, index);
+        }
+      }
+      file->last = id;
+    }
+    constexpr size_t kTurn = 16;
+    while (ahead.size() < (file ? kTurn : 1)) {
+      auto packet = demuxer->read();
+      if (!packet) {
+        if (ahead.empty()) return packet;
+        break;  // the packets before it first; the failure comes again on the next read
+      }
+      if (!packet->has_value()) {
+        ahead.push_back(std::nullopt);
+        break;
+      }
+      if ((*packet)->stream != index) continue;
+      if (skipping && lastDts && (*packet)->packet.dts <= *lastDts) continue;
+      lastDts = (*packet)->packet.dts;
+      ahead.push_back(std::move(*packet));
+    }
+    std::optional<DemuxedPacket> packet = std::move(ahead.front());
+    ahead.pop_front();
+    return packet;
+  }
 };
 
 FrameReader::FrameReader(const QString& path, int decodeThreads) : path_(path), decodeThreads_(decodeThreads) {}
+FrameReader::FrameReader(std::shared_ptr<File> file, int decodeThreads)
+    : path_(file ? file->path : QString()), file_(std::move(file)), decodeThreads_(decodeThreads) {}
 FrameReader::~FrameReader() = default;
 
 Result<PixelBufferRef> FrameReader::at(double seconds, int maxSide) {
   if (!open_) {
     auto open = std::make_unique<Open>();
-    auto demuxer = Demuxer::open(path_);
-    if (!demuxer) return demuxer.failure();
-    open->index = (*demuxer)->bestStream(MediaKind::video);
+    if (file_) {
+      std::lock_guard held(file_->lock);
+      if (!file_->tried) {
+        file_->tried = true;
+        auto demuxer = Demuxer::open(path_);
+        if (!demuxer) file_->failed = demuxer.failure();
+        else if ((*demuxer)->indexesEverySample()) file_->demuxer = std::move(*demuxer);
+        else open->own = std::move(*demuxer);  // the first reader keeps it; the others open their own
+      }
+      if (file_->failed) return *file_->failed;
+      open->id = ++file_->readers;
+      if (file_->demuxer) {
+        open->file = file_;
+        open->demuxer = file_->demuxer.get();
+      }
+    }
+    if (!open->demuxer && !open->own) {
+      auto demuxer = Demuxer::open(path_);
+      if (!demuxer) return demuxer.failure();
+      open->own = std::move(*demuxer);
+    }
+    if (!open->demuxer) open->demuxer = open->own.get();
+    open->index = open->demuxer->bestStream(MediaKind::video);
     if (open->index < 0) return media::failure(localized("Dosyada görüntü yok."), QStringLiteral("no video stream"));
-    auto decoder = pictureDecoder(**demuxer, open->index, decodeThreads_);
+    auto decoder = pictureDecoder(*open->demuxer, open->index, decodeThreads_);
     if (!decoder) return decoder.failure();
-    open->demuxer = std::move(*demuxer);
     open->decoder = std::move(*decoder);
     open_ = std::move(open);
   }
@@ -82,7 +194,7 @@ Result<PixelBufferRef> FrameReader::at(double seconds, int maxSide) {
   // seek would land on is not past the frames decoded already.
   bool onward = o.positioned && seconds >= o.asked;
   if (onward && !o.ended) {
-    const std::optional<double> key = o.demuxer->keyframeAtOrBefore(seconds, o.index);
+    const std::optional<double> key = o.keyframeAtOrBefore(seconds);
     onward = key && *key <= o.fed;
   }
   if (!onward) {
@@ -91,7 +203,7 @@ Result<PixelBufferRef> FrameReader::at(double seconds, int maxSide) {
     o.current = {};
     o.ended = false;
     o.fed = -std::numeric_limits<double>::infinity();
-    if (seconds > 0) (void)o.demuxer->seek(seconds, o.index);
+    o.seek(seconds);
     o.positioned = true;
   }
   o.asked = seconds;
@@ -105,13 +217,12 @@ Result<PixelBufferRef> FrameReader::at(double seconds, int maxSide) {
     }
     // Past the last frame: that frame, as `read` gives it.
     if (o.ended) return converted(o.current.pending, maxSide);
-    auto next = o.demuxer->read();
+    auto next = o.next();
     if (!next) {
       o.positioned = false;
       return next.failure();
     }
     const bool end = !next->has_value();
-    if (!end && (*next)->stream != o.index) continue;
     if (!end) o.fed = std::max(o.fed, (*next)->packet.seconds());
     out.clear();
     if (auto r = o.decoder->decode(end ? nullptr : &(*next)->packet, out); !r) {

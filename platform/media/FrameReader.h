@@ -23,6 +23,15 @@ class FrameReader {
   // decodes the same frames again; this decodes on from the picture before
   // unless the container knows a keyframe past it.
   explicit FrameReader(const QString& path, int decodeThreads = 0);
+
+  // One file's container index held once for all readers made on it, each
+  // with its own decoder and place in the file; readers on several threads
+  // take turns at it. An MP4's index grows with the file (some 11 MB an
+  // hour), so readers of a long file side by side share it. A container that
+  // does not index every sample gives each reader its own opening instead.
+  struct File;
+  static std::shared_ptr<File> share(const QString& path);
+  explicit FrameReader(std::shared_ptr<File> file, int decodeThreads = 0);
   ~FrameReader();
   FrameReader(const FrameReader&) = delete;
   FrameReader& operator=(const FrameReader&) = delete;
@@ -31,6 +40,7 @@ class FrameReader {
  private:
   struct Open;
   QString path_;
+  std::shared_ptr<File> file_;
   int decodeThreads_;
   std::unique_ptr<Open> open_;
 };

@@ -139,9 +139,10 @@ std::vector<VisualTrack::Box> salientObjects(const cv::Mat& grey) {
 
 // One analysing thread's detectors and reader: the networks keep state, so
 // no two threads share them; its moments come in rising order, so the reader
-// decodes on instead of seeking back for each.
+// decodes on instead of seeking back for each. The readers of one scan share
+// the file's index, which on a long file outweighs the networks.
 struct Analysers {
-  explicit Analysers(const QString& path) : frames(path, 1) {}
+  explicit Analysers(const std::shared_ptr<FrameReader::File>& file) : frames(file, 1) {}
   FrameReader frames;
   BlazeFaceDetector faces;
   HandLandmarks hands;
@@ -241,8 +242,9 @@ Moment analyseMomentOrThrow(double t, Analysers& an) {
 // order with `take`, which waits for a moment still being analysed.
 class MomentQueue {
  public:
-  MomentQueue(const QString& path, const Stretch& s, int count, int threads, const std::atomic<bool>* cancelled)
-      : path_(path), stretch_(s), moments_(static_cast<size_t>(count)), ready_(static_cast<size_t>(count), false),
+  MomentQueue(const std::shared_ptr<FrameReader::File>& file, const Stretch& s, int count, int threads,
+              const std::atomic<bool>* cancelled)
+      : file_(file), stretch_(s), moments_(static_cast<size_t>(count)), ready_(static_cast<size_t>(count), false),
         cancelled_(cancelled) {
     for (int k = 0; k < std::min(threads, count); ++k) threads_.emplace_back([this] { work(); });
   }
@@ -269,7 +271,7 @@ class MomentQueue {
     // caller still gets each one, so nobody waits for a moment never analysed.
     std::optional<Analysers> an;
     try {
-      an.emplace(path_);
+      an.emplace(file_);
     } catch (const std::exception& e) {
       logLine(QStringLiteral("[görsel iz] çözümleyiciler kurulamadı: ") + QString::fromUtf8(e.what()).simplified());
     }
@@ -286,7 +288,7 @@ class MomentQueue {
     changed_.notify_all();
   }
 
-  const QString path_;
+  const std::shared_ptr<FrameReader::File> file_;
   const Stretch stretch_;
   std::vector<Moment> moments_;
   std::vector<bool> ready_;
@@ -299,7 +301,7 @@ class MomentQueue {
   std::vector<std::thread> threads_;
 };
 
-std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, int threads, ScanCounter& counter,
+std::optional<VisualTrack> scanStretch(const std::shared_ptr<FrameReader::File>& file, const Stretch& s, int threads, ScanCounter& counter,
                                        const std::function<void(double)>& progress,
                                        const std::atomic<bool>* cancelled) {
   VisualTrack track;
@@ -309,9 +311,9 @@ std::optional<VisualTrack> scanStretch(const QString& path, const Stretch& s, in
   // The moments' own findings come from the analysing threads; the change
   // between moments, the cuts and the text readings depend on the moments
   // before and are made here, in order, as one thread would.
-  MomentQueue moments(path, s, count, std::max(1, threads), cancelled);
+  MomentQueue moments(file, s, count, std::max(1, threads), cancelled);
   TextReader text;
-  FrameReader pages(path, 1);
+  FrameReader pages(file, 1);
   std::optional<std::vector<float>> previous;
   double lastText = -std::numeric_limits<double>::infinity();
   QStringList lastLines;
@@ -381,6 +383,7 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
   counter.total = std::max(1, static_cast<int>(duration / every));
   const double length = every * std::ceil(duration / workers / every);
 
+  const std::shared_ptr<FrameReader::File> file = FrameReader::share(path);
   std::vector<std::unique_ptr<SerialQueue>> queues;
   std::vector<std::future<std::optional<VisualTrack>>> answers;
   for (int k = 0; k < workers; ++k) {
@@ -389,8 +392,8 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
     auto queue = std::make_unique<SerialQueue>("visualtrack-" + std::to_string(k));
     auto promise = std::make_shared<std::promise<std::optional<VisualTrack>>>();
     answers.push_back(promise->get_future());
-    queue->async([promise, path, s, perStretch, &counter, progress, cancelled] {
-      promise->set_value(scanStretch(path, s, perStretch, counter, progress, cancelled));
+    queue->async([promise, file, s, perStretch, &counter, progress, cancelled] {
+      promise->set_value(scanStretch(file, s, perStretch, counter, progress, cancelled));
     });
     queues.push_back(std::move(queue));
   }

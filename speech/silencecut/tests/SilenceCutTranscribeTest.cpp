@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace pellavo {
 namespace {
@@ -441,3 +444,65 @@ TEST_F(Transcribe, PocketSphinxStartedAgainHearsTheNextChunkAsANewSession) {
 
 }  // namespace
 }  // namespace pellavo
+
+namespace {
+
+// The words and their frames heard in one session fed the whole clip.
+QStringList heardIn(SpeechRecognizer::Session& session, const std::vector<float>& sound) {
+  std::vector<RecognitionResult> results;
+  QStringList heard;
+  for (size_t at = 0; at < sound.size(); at += 4000) {
+    if (!session.feed(sound.data() + at, std::min<size_t>(4000, sound.size() - at), results)) return {"feed failed"};
+  }
+  if (!session.finish(results)) return {"finish failed"};
+  for (const RecognitionResult& r : results)
+    if (r.final)
+      for (const RecognizedWord& w : r.words)
+        heard << QStringLiteral("%1@%2-%3").arg(w.text).arg(w.start, 0, 'f', 2).arg(w.end, 0, 'f', 2);
+  return heard;
+}
+
+}  // namespace
+
+// Sessions alive together, each on its own thread, hear in real recordings of
+// different people the very words and times a session alone hears.
+TEST_F(Transcribe, PocketSphinxSessionsSideBySideHearWhatOneAloneHears) {
+  const SpeechRecognizer& recognizer = SpeechRecognizer::system();
+  if (!recognizer.hasModel(QStringLiteral("en-US"))) GTEST_SKIP() << "no pocketsphinx model";
+  QProcess fetch;
+  fetch.start(QStringLiteral("bash"), {QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../scripts/fetch-speech-samples.sh")});
+  ASSERT_TRUE(fetch.waitForFinished(-1));
+  if (fetch.exitCode() == 2) GTEST_SKIP() << "the speech samples cannot be reached";
+  ASSERT_EQ(fetch.exitCode(), 0) << fetch.readAllStandardError().constData();
+  const QDir folder(QString::fromUtf8(fetch.readAllStandardOutput()).trimmed() + QStringLiteral("/clips/en"));
+  const QStringList names = folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name).mid(0, 4);
+  ASSERT_EQ(names.size(), 4);
+
+  std::vector<std::vector<float>> sounds;
+  std::vector<QStringList> alone;
+  for (const QString& name : names) {
+    auto sound = SilenceCut::readMono16k(folder.filePath(name));
+    ASSERT_TRUE(sound) << name.toStdString();
+    auto session = recognizer.open(QStringLiteral("en-US"));
+    ASSERT_TRUE(session);
+    alone.push_back(heardIn(**session, *sound));
+    EXPECT_GE(alone.back().size(), 3) << name.toStdString();
+    sounds.push_back(std::move(*sound));
+  }
+  std::vector<std::unique_ptr<SpeechRecognizer::Session>> sessions;
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    auto session = recognizer.open(QStringLiteral("en-US"));
+    ASSERT_TRUE(session);
+    sessions.push_back(std::move(*session));
+  }
+  std::vector<QStringList> together(sounds.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < sounds.size(); ++i)
+    threads.emplace_back([&, i] {
+      together[i] = heardIn(*sessions[i], sounds[i]);
+      sessions[i].reset();  // freed beside the others still hearing
+    });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < sounds.size(); ++i)
+    EXPECT_EQ(together[i].join(' ').toStdString(), alone[i].join(' ').toStdString()) << names[int(i)].toStdString();
+}

@@ -15,6 +15,7 @@
 #include "support/SettingsKeys.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@
 #include <QScrollArea>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pellavo {
 namespace {
@@ -77,7 +80,7 @@ ChatMessage LiveSettingsPanel::sampleChat() {
 LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const LiveWindowServices& links,
                                      Defaults& settings, Looks looks, RecordCenter* records, QWidget* parent)
     : QWidget(parent), lc_(lc), chat_(chat), links_(links), settings_(settings), looks_(std::move(looks)) {
-  setFixedSize(400, 460);
+  setFixedWidth(400);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -85,7 +88,7 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(scroll);
-  auto* content = new QWidget;
+  auto* content = content_ = new QWidget;
   scroll->setWidget(content);
   scroll->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
@@ -144,6 +147,28 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
   connect(&chat_, &WindowChat::highlightedChanged, this, &LiveSettingsPanel::refresh);
   connect(&chat_, &WindowChat::autoAlertsChanged, this, &LiveSettingsPanel::refresh);
   refresh();
+  // Rows that show or hide (the folder, the last recording, the quality lines) change the height.
+  content->installEventFilter(this);
+  fitHeight();
+}
+
+int LiveSettingsPanel::fittedHeight() const {
+  // The words wrap at the panel's width, so their height is asked for at that width.
+  const QLayout* rows = content_->layout();
+  return std::min(460, rows->hasHeightForWidth() ? rows->totalHeightForWidth(400) : rows->sizeHint().height());
+}
+
+void LiveSettingsPanel::fitHeight() {
+  const int h = fittedHeight();
+  if (h == height() && minimumHeight() == h) return;
+  setFixedHeight(h);
+  // The popover holding the panel places itself again on the panel's layout request.
+  layout()->invalidate();
+}
+
+bool LiveSettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) fitHeight();
+  return QWidget::eventFilter(watched, event);
 }
 
 void LiveSettingsPanel::setRecord(bool on) {

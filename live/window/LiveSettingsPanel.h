@@ -57,10 +57,16 @@ class LiveSettingsPanel : public QWidget {
   static ChatMessage sampleFollow();
   static ChatMessage sampleChat();
 
-  QSize sizeHint() const override { return {400, 460}; }
+  // As tall as its rows, up to 460 points; past that it scrolls.
+  QSize sizeHint() const override { return {400, fittedHeight()}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
+  int fittedHeight() const;
+  void fitHeight();
 
   LiveCenter& lc_;
   WindowChat& chat_;
@@ -75,6 +81,7 @@ class LiveSettingsPanel : public QWidget {
   QComboBox* look_;
   QPushButton* message_;
   QualitySection* quality_;
+  QWidget* content_ = nullptr;
 };
 
 }  // namespace pellavo

@@ -11,13 +11,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pellavo::shorts {
 
 namespace {
 
 bool working(const ShortsCenter& c) { return c.state.kind == ShortsState::Kind::working; }
+
+// The topic's line, its prompt drawn a little after the caret: Qt puts both
+// at the text's start, and the caret then stands on the prompt's first letter.
+class TopicEdit final : public QLineEdit {
+ public:
+  TopicEdit(QString prompt, QWidget* parent) : QLineEdit(parent), prompt_(std::move(prompt)) {
+    setAccessibleDescription(prompt_);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty()) return;
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    const int left = cursorRect().center().x() + 3;
+    p.drawText(QRect(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(prompt_, Qt::ElideRight, width() - left));
+  }
+
+ private:
+  QString prompt_;
+};
 
 // The faint field with the magnifying glass in front of the topic.
 class TopicField final : public QWidget {
@@ -30,11 +57,10 @@ class TopicField final : public QWidget {
     row->setSpacing(6);
     auto* glass = new SymbolLabel(gfx::symbol("magnifyingglass"), QString(), 11.5, dimColor(p), this);
     row->addWidget(glass);
-    edit = new QLineEdit(this);
+    edit = new TopicEdit(localized("Konu ara (isteğe bağlı)"), this);
     edit->setObjectName(QStringLiteral("topic"));
     edit->setFrame(false);
     edit->setFont(gfx::uiFont(12.5));
-    edit->setPlaceholderText(localized("Konu ara (isteğe bağlı)"));
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, inkColor(p));

@@ -59,6 +59,8 @@ QColor adaptiveGreen(bool dark) { return Palette::mixerGreen.in(dark ? Appearanc
 
 QColor standardOrange(bool dark) { return dark ? QColor(0xFF, 0x9F, 0x0A) : QColor(0xFF, 0x95, 0x00); }
 
+QColor warningTextOrange(bool dark) { return dark ? standardOrange(true) : QColor(0xB0, 0x4E, 0x00); }
+
 QColor whisperStateColor(const WhisperModel::State& state, bool dark) {
   switch (state.phase) {
     // Deeper on the light panel, where the dark look's tones read faintly.

@@ -45,6 +45,9 @@ QColor whisperStateColor(const WhisperModel::State& state, bool dark);
 // The green that reads on both schemes, and the platform's orange.
 QColor adaptiveGreen(bool dark);
 QColor standardOrange(bool dark);
+// The orange of a warning's words: the marks' orange reads at 2:1 on the light
+// panel, this one at 4.5:1 on both.
+QColor warningTextOrange(bool dark);
 
 void sortSpansByStart(std::vector<SilenceCut::Span>& spans);
 void sortCandidatesByScore(std::vector<ShortFinder::Candidate>& candidates);

@@ -57,7 +57,7 @@ CandidateList::CandidateList(ShortsCenter& center, const EditorPalette& palette,
   count->setObjectName(QStringLiteral("candidateCount"));
   row->addWidget(count);
   col->addWidget(head);
-  auto* note = new SymbolLabel(gfx::symbol("info.circle"), QString(), 11, standardOrange(p_.dark), this, true);
+  auto* note = new SymbolLabel(gfx::symbol("info.circle"), QString(), 11, warningTextOrange(p_.dark), this, true);
   note->setObjectName(QStringLiteral("note"));
   note->setContentsMargins(16, 10, 16, 10);
   col->addWidget(note);

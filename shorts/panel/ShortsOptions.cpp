@@ -50,7 +50,6 @@ void ShortsHeader::buildOptions() {
     a->setCheckable(true);
     connect(a, &QAction::triggered, this, s.set);
   }
-  optionsMenu_->addSeparator();
 
   optionsMenu_->addSection(localized("Konuşmayı yazıya dökme"));
   auto* engines = new QActionGroup(optionsMenu_);

@@ -288,7 +288,7 @@ void ShortsPanel::rebuildContent() {
       auto* col = new QVBoxLayout(box);
       col->setContentsMargins(24, 24, 24, 24);
       auto* message = new SymbolLabel(gfx::symbol("exclamationmark.triangle.fill"), center_.state.text, 12.5,
-                                      standardOrange(p_.dark), box, true);
+                                      warningTextOrange(p_.dark), box, true);
       message->setObjectName(QStringLiteral("failure"));
       col->addWidget(message);
       if (center_.state.needsSpeechModel) {
@@ -307,6 +307,14 @@ void ShortsPanel::rebuildContent() {
         });
         col->addSpacing(10);
         col->addWidget(get, 0, Qt::AlignLeft);
+      } else {
+        // Any other failure offers the run again, as the speech model's failed set-up does.
+        auto* again = new ShortsButton(ShortsButton::Look::bordered, gfx::symbol("arrow.clockwise"),
+                                       localized("Yeniden Dene"), p_, box);
+        again->setObjectName(QStringLiteral("tryAgain"));
+        connect(again, &QAbstractButton::clicked, this, &ShortsPanel::find);
+        col->addSpacing(10);
+        col->addWidget(again, 0, Qt::AlignLeft);
       }
       col->addStretch(1);
       inner = box;
@@ -322,7 +330,7 @@ void ShortsPanel::rebuildContent() {
       col->addWidget(text);
       // Why the device chose: the agent's failure must not hide behind an empty list.
       if (center_.note) {
-        auto* why = new SymbolLabel(gfx::symbol("info.circle"), *center_.note, 11, standardOrange(p_.dark), box, true);
+        auto* why = new SymbolLabel(gfx::symbol("info.circle"), *center_.note, 11, warningTextOrange(p_.dark), box, true);
         why->setObjectName(QStringLiteral("note"));
         col->addSpacing(8);
         col->addWidget(why);

@@ -256,12 +256,12 @@ QWidget* makeWhisperSetup(ShortsPanel& panel, QWidget* parent) {
     auto* notes = new QVBoxLayout();
     notes->setSpacing(6);
     for (const QString& note : shownNotes)
-      notes->addWidget(new SymbolLabel(gfx::symbol("arrow.triangle.2.circlepath"), note, 12, standardOrange(p.dark), body,
+      notes->addWidget(new SymbolLabel(gfx::symbol("arrow.triangle.2.circlepath"), note, 12, warningTextOrange(p.dark), body,
                                        true));
     col->addLayout(notes);
   }
   if (state.phase == Phase::failed) {
-    auto* failure = makeLabel(state.text, 12.5, gfx::UiWeight::regular, standardOrange(p.dark), body, true);
+    auto* failure = makeLabel(state.text, 12.5, gfx::UiWeight::regular, warningTextOrange(p.dark), body, true);
     failure->setObjectName(QStringLiteral("whisperFailure"));
     col->addWidget(failure);
   }

@@ -16,10 +16,12 @@ namespace pellavo::shorts {
 
 // White at `a` on a dark palette, black at `b` on a light one, times `k`.
 QColor shade(const EditorPalette& p, double a, double b, double k = 1);
-inline QColor inkColor(const EditorPalette& p) { return shade(p, 0.96, 0.9); }
-inline QColor secondaryColor(const EditorPalette& p) { return shade(p, 0.66, 0.62); }
-// Headings, counts, times and the placeholder are texts to read: 4.5:1 on the panel.
-inline QColor dimColor(const EditorPalette& p) { return shade(p, 0.56, 0.58); }
+// The panel's texts take the editor's own text roles. Headings, counts, times
+// and the placeholder are texts to read too, in the same dim role as every
+// secondary text of the editor.
+inline QColor inkColor(const EditorPalette& p) { return p.text(); }
+inline QColor secondaryColor(const EditorPalette& p) { return p.dim(); }
+inline QColor dimColor(const EditorPalette& p) { return p.dim(); }
 inline QColor faintColor(const EditorPalette& p) { return shade(p, 0.1, 0.11); }
 
 QLabel* makeLabel(const QString& text, double px, gfx::UiWeight weight, const QColor& color, QWidget* parent,

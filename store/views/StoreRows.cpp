@@ -9,6 +9,7 @@
 #include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -290,6 +291,42 @@ void StoreCompactRow::paintEvent(QPaintEvent*) {
 
 // --- Compact grid
 
+namespace {
+
+// A round raised button with a chevron, laid over the edge of a strip that scrolls sideways.
+class StripArrow final : public QAbstractButton {
+ public:
+  StripArrow(const QString& symbol, const QString& name, QWidget* parent) : QAbstractButton(parent), symbol_(symbol) {
+    setFixedSize(30, 30);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name);
+    setToolTip(name);
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(r.translated(0, 1));
+    p.setBrush(underMouse() ? Palette::elevatedActive.in(a) : Palette::raised.in(a));
+    p.setPen(QPen(Palette::hairline.in(a), 1));
+    p.drawEllipse(r);
+    const double s = 12;
+    gfx::drawSymbol(p, QRectF((width() - s) / 2, (height() - s) / 2, s, s), symbol_, Palette::primary(a),
+                    gfx::UiWeight::semibold);
+  }
+
+ private:
+  QString symbol_;
+};
+
+}  // namespace
+
 double StoreCompactGrid::columnWidth(double visible, size_t columns) {
   return columns < 3 ? (visible - kColumnGap) * 0.5 : (visible - kColumnGap - 56) * 0.5;
 }
@@ -322,11 +359,41 @@ StoreCompactGrid::StoreCompactGrid(const std::vector<StoreCenter::Item>& items, 
   }
   scroll_->setWidget(strip_);
   strip_->setAutoFillBackground(false);
+  // A column cut at the edge says there is more; the arrows say so plainly and move there
+  // with any mouse, not only with a sideways wheel.
+  back_ = new StripArrow(gfx::symbol("chevron.left"), localized("Önceki"), this);
+  next_ = new StripArrow(gfx::symbol("chevron.right"), localized("Sonraki"), this);
+  back_->setObjectName(QStringLiteral("stripBack"));
+  next_->setObjectName(QStringLiteral("stripNext"));
+  connect(back_, &QAbstractButton::clicked, this, [this] { step(-1); });
+  connect(next_, &QAbstractButton::clicked, this, [this] { step(1); });
+  connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeArrows(); });
+  connect(scroll_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeArrows(); });
+  placeArrows();
 }
 
 void StoreCompactGrid::resizeEvent(QResizeEvent*) {
   scroll_->setGeometry(rect());
   place();
+  placeArrows();
+}
+
+void StoreCompactGrid::step(int by) {
+  const double step = columnWidth(width() - 2 * kColumnGap, columns_.size()) + kColumnGap;
+  QScrollBar* bar = scroll_->horizontalScrollBar();
+  const int column = std::max(0, int(std::round(bar->value() / step)) + by);
+  bar->setValue(int(std::round(column * step)));
+}
+
+void StoreCompactGrid::placeArrows() {
+  const QScrollBar* bar = scroll_->horizontalScrollBar();
+  const int y = (height() - next_->height()) / 2;
+  back_->move(4, y);
+  next_->move(width() - next_->width() - 4, y);
+  back_->setVisible(scrolls() && bar->value() > bar->minimum());
+  next_->setVisible(scrolls() && bar->value() < bar->maximum());
+  back_->raise();
+  next_->raise();
 }
 
 void StoreCompactGrid::place() {
@@ -349,10 +416,7 @@ bool StoreCompactGrid::eventFilter(QObject* watched, QEvent* event) {
     const QPoint delta = wheel->angleDelta();
     const int d = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : 0;
     if (d == 0) return false;
-    const double step = columnWidth(width() - 2 * kColumnGap, columns_.size()) + kColumnGap;
-    QScrollBar* bar = scroll_->horizontalScrollBar();
-    const int column = int(std::round(bar->value() / step)) + (d < 0 ? 1 : -1);
-    bar->setValue(int(std::round(std::max(0, column) * step)));
+    step(d < 0 ? 1 : -1);
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -16,6 +16,8 @@
 
 class QScrollArea;
 
+class QAbstractButton;
+
 namespace pellavo {
 
 class StoreGetButton;
@@ -150,6 +152,9 @@ class StoreCompactGrid : public QWidget {
   size_t columnCount() const { return columns_.size(); }
   bool scrolls() const { return columns_.size() >= 3; }
   const std::vector<StoreCompactRow*>& rows() const { return rows_; }
+  // The round arrows over the edges that show, and move to, the columns past them.
+  QAbstractButton* backArrow() const { return back_; }
+  QAbstractButton* nextArrow() const { return next_; }
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -157,7 +162,11 @@ class StoreCompactGrid : public QWidget {
 
  private:
   void place();
+  void step(int by);
+  void placeArrows();
   QScrollArea* scroll_ = nullptr;
+  QAbstractButton* back_ = nullptr;
+  QAbstractButton* next_ = nullptr;
   QWidget* strip_ = nullptr;
   std::vector<QWidget*> columns_;
   std::vector<StoreCompactRow*> rows_;

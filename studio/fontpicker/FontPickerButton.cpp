@@ -2,6 +2,7 @@
 
 #include "studio/fontpicker/FontPickerPanel.h"
 #include "engine/text/SymbolImages.h"
+#include "platform/gfx/UiFont.h"
 #include "support/DiagnosticOptions.h"
 #include "support/Localized.h"
 
@@ -80,7 +81,9 @@ void FontPickerButton::paintEvent(QPaintEvent*) {
   QColor secondary = palette().color(QPalette::WindowText);
   secondary.setAlphaF(0.6f);
   const QRect inner = rect().adjusted(10, 0, -10, 0);
-  p.setFont(FontLibrary::systemFont(15.3, TextStyle::Weight::medium));
+  // The row's words at the size of the inspector's other rows; the family's name, in its own
+  // face, a step larger to show it.
+  p.setFont(gfx::uiFont(12, gfx::UiWeight::medium));
   p.setPen(secondary);
   const QString label = localized("Yazı Tipi");
   p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, label);
@@ -90,7 +93,7 @@ void FontPickerButton::paintEvent(QPaintEvent*) {
   if (auto image = symbolBitmap(QStringLiteral("chevron.up.chevron.down"), chevron * 2, secondary)) {
     p.drawImage(QRect(inner.right() - chevron, inner.center().y() - chevron / 2, chevron, chevron), *image);
   }
-  p.setFont(pickerFont(family_, 17.3));
+  p.setFont(pickerFont(family_, 13.5));
   p.setPen(palette().color(QPalette::WindowText));
   const QRect nameRect(inner.left() + labelWidth + 8, 0, inner.width() - labelWidth - 8 - chevron - 8, height());
   const QString name = family_.value_or(FontLibrary::systemFamily());

@@ -88,7 +88,11 @@ void LampRow::paintEvent(QPaintEvent*) {
   look::fillRounded(p, box, 6, Palette::primary(a, backgroundOpacity() / 0.85));
   const double cy = box.center().y();
   double x = 9;
-  look::fillRounded(p, QRectF(x, cy - 3.5, 7, 7), 3.5, on_ ? Palette::on() : Palette::primary(a, 0.16 / 0.85));
+  // A row that reports whether sound passes says it in its own lamp, full while it passes and faint
+  // while it holds back, so its title keeps the room a second lamp took.
+  const QColor lamp = !on_ ? Palette::primary(a, 0.16 / 0.85) : live_ && !*live_ ? withOpacity(Palette::on(), 0.4)
+                                                                                 : Palette::on();
+  look::fillRounded(p, QRectF(x, cy - 3.5, 7, 7), 3.5, lamp);
   x += 7 + 7;
   double right = box.width() - (on_ ? 24 : 4);
   // Trailing marks first, so the title gets what is left.
@@ -99,11 +103,6 @@ void LampRow::paintEvent(QPaintEvent*) {
     const double w = gfx::digitTextWidth(f, *detail_);
     gfx::drawDigitText(p, QRectF(right - w, 0, w, box.height()), Qt::AlignRight | Qt::AlignVCenter, *detail_);
     right -= w + 7;
-  }
-  if (live_) {
-    look::fillRounded(p, QRectF(right - 5, cy - 2.5, 5, 5), 2.5,
-                      *live_ ? Palette::on() : Palette::primary(a, 0.16 / 0.85));
-    right -= 5 + 7;
   }
   QFont f = gfx::uiFont(11, gfx::UiWeight::medium);
   const double room = std::max(0.0, right - x);

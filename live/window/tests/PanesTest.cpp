@@ -366,10 +366,19 @@ TEST(Settings, RecordSwitchLastRecordingLookAndSamples) {
                                                              {QStringLiteral("kit:neon"), QStringLiteral("Neon")}}; },
                                  [&] { ++looksChanged; }};
   LiveSettingsPanel panel(*f.lc, f.chat, f.links, f.defaults, looks, nullptr);
+  panel.show();
+  const auto laidOut = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+  laidOut();
   EXPECT_FALSE(panel.showsFolderRow());
+  // The panel is as tall as its rows: no blank below the last one, and room for a row that appears.
+  const int without = panel.height();
+  EXPECT_LT(without, 460);
   panel.setRecord(true);
   EXPECT_TRUE(f.lc->record());
   EXPECT_TRUE(panel.showsFolderRow());
+  laidOut();
+  EXPECT_GT(panel.height(), without) << "the folder row adds its height";
+  EXPECT_LE(panel.height(), 460);
   f.lc->broadcast().setPhase(LivePhase::live());
   EXPECT_FALSE(panel.recordSwitchEnabled());
   panel.setRecord(false);

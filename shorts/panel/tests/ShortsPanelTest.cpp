@@ -286,6 +286,11 @@ TEST_F(ShortsPanelTest, StartAndResultsLayouts) {
   EXPECT_EQ(failure->text(), "Ses dosyası açılamadı.");
   EXPECT_TRUE(p.header()->findButton()->isEnabled()) << "a failed run can be tried again";
   EXPECT_FALSE(p.contentWidget()->findChild<QAbstractButton*>("getSpeechModel"));
+  auto* again = p.contentWidget()->findChild<QAbstractButton*>("tryAgain");
+  ASSERT_TRUE(again) << "a failure offers the run again beside its reason";
+  calls.clear();
+  again->click();
+  EXPECT_TRUE(calls.contains("run")) << calls.join(", ").toStdString();
   // A language the stand-in recogniser cannot hear: the model is offered,
   // and taking it turns Whisper on, fetches the model and finds again.
   c.state = ShortsCenter::noWordsState("tr_TR", false, "Konuşma bulunamadı.");

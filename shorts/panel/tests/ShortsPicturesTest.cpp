@@ -11,6 +11,7 @@
 #include "editor/player/EditorPlayer.h"
 #include "editor/window/EditorView.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/StudioMotion.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QMenu>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -32,13 +35,16 @@ class ShortsPictures : public ::testing::Test {
   void SetUp() override {
     dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
     if (dir.isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS names no folder";
-    // Drawn in the style the studio runs: its menus, scroll bars and buttons are the studio's.
+    // Drawn in the style and typeface the studio runs: its menus, scroll bars and buttons are the studio's.
     QApplication::setStyle(new StudioStyle);
+    appFont = QApplication::font();
+    QApplication::setFont(gfx::uiFont(13));
     StudioMotion::setInstant(true);
     StudioMotion::setFrozenClock(0.35);
     forTesting::setRunningLanguage(QStringLiteral("en"));
   }
   void TearDown() override {
+    if (appFont) QApplication::setFont(*appFont);
     forTesting::setRunningLanguage(QStringLiteral("tr"));
     StudioMotion::setFrozenClock(std::nullopt);
     StudioMotion::setInstant(false);
@@ -65,6 +71,7 @@ class ShortsPictures : public ::testing::Test {
     }
   }
 
+  std::optional<QFont> appFont;  // the font before, once set
   QString dir;
   Fixture f;
 };

@@ -8,6 +8,7 @@
 #include "shorts/panel/ShortsResults.h"
 #include "shorts/panel/tests/ShortsFixture.h"
 
+#include "platform/gfx/UiFont.h"
 #include "platform/gfx/WindowPng.h"
 #include "platform/media/tests/MediaTestFiles.h"
 #include "studio/widgets/Appearance.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +36,10 @@ class ShortsResultsPictures : public ::testing::Test {
   void SetUp() override {
     dir = qEnvironmentVariable("PELLAVO_SNAPSHOTS");
     if (dir.isEmpty()) GTEST_SKIP() << "PELLAVO_SNAPSHOTS names no folder";
-    // Drawn in the style the studio runs: its menus, scroll bars and buttons are the studio's.
+    // Drawn in the style and typeface the studio runs: its menus, scroll bars and buttons are the studio's.
     QApplication::setStyle(new StudioStyle);
+    appFont = QApplication::font();
+    QApplication::setFont(gfx::uiFont(13));
     StudioMotion::setInstant(true);
     StudioMotion::setFrozenClock(0.35);
     forTesting::setRunningLanguage(QStringLiteral("en"));
@@ -87,6 +91,7 @@ class ShortsResultsPictures : public ::testing::Test {
     haveVideo = mediatest::makeTestVideo(video, 6, 1280, 720, 30);
   }
   void TearDown() override {
+    if (appFont) QApplication::setFont(*appFont);
     forTesting::setRunningLanguage(QStringLiteral("tr"));
     StudioMotion::setFrozenClock(std::nullopt);
     StudioMotion::setInstant(false);
@@ -163,6 +168,7 @@ class ShortsResultsPictures : public ::testing::Test {
     }
   }
 
+  std::optional<QFont> appFont;  // the font before, once set
   QString dir, video;
   bool haveVideo = false;
   Fixture f;

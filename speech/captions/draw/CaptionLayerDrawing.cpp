@@ -153,10 +153,12 @@ std::optional<Picture> CaptionLayerDrawing::drawShowing(const QUuid& id, const C
   }
   if (under) {
     // While the speech rows glide up to make room for a grown translation,
-    // the translation's new lines show only below them, uncovered as they rise.
+    // the translation's new lines show only below them, uncovered as they rise,
+    // and kept the resting gap away from the lowest speech line.
     Picture translation = under->picture;
-    if (over && over->y + 0.5 < y0 && over->y > under->rect.minY())
-      translation = translation.cropped(RectF(rect.minX(), under->rect.minY(), rect.width(), over->y - under->rect.minY()));
+    const double cut = over ? over->y - 0.08 * box.size * scale : 0;
+    if (over && over->y + 0.5 < y0 && cut > under->rect.minY())
+      translation = translation.cropped(RectF(rect.minX(), under->rect.minY(), rect.width(), cut - under->rect.minY()));
     picture = translation;
   }
   if (over) picture = over->picture.compositedOver(picture);

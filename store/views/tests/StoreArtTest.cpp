@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
 
 namespace pellavo::test {
@@ -196,6 +197,35 @@ TEST(StoreDiscoverTest, SectionsShowAndHideByWhatTheFrontPageHolds) {
   EXPECT_FALSE(grids[0]->scrolls());  // six items: two columns
   EXPECT_TRUE(grids[1]->scrolls());   // seven: a third column peeks in
   EXPECT_EQ(grids[2]->rows().size(), 0u);
+}
+
+// A strip whose third column peeks in carries arrows to the columns past its
+// edges, one column a step; a strip that fits carries none.
+TEST(StoreDiscoverTest, AStripThatScrollsOffersArrowsToItsHiddenColumns) {
+  StoreCenter shop(StoreCenter::Settings{});
+  const auto items = [](int n) {
+    std::vector<StoreCenter::Item> out;
+    for (int i = 0; i < n; ++i) out.push_back(item("look" + QString::number(i), "look"));
+    return out;
+  };
+  const auto shows = [](const QAbstractButton* b) { return !b->isHidden(); };
+  StoreCompactGrid fits(items(6), {}, shop);
+  fits.resize(900, fits.height());
+  fits.show();
+  EXPECT_FALSE(shows(fits.backArrow()));
+  EXPECT_FALSE(shows(fits.nextArrow()));
+
+  StoreCompactGrid strip(items(9), {}, shop);  // three columns: one past the edge
+  strip.resize(900, strip.height());
+  strip.show();
+  EXPECT_FALSE(shows(strip.backArrow())) << "at the first column";
+  ASSERT_TRUE(shows(strip.nextArrow()));
+  strip.nextArrow()->click();
+  EXPECT_TRUE(shows(strip.backArrow()));
+  EXPECT_FALSE(shows(strip.nextArrow())) << "the last column is in view";
+  strip.backArrow()->click();
+  EXPECT_FALSE(shows(strip.backArrow()));
+  EXPECT_TRUE(shows(strip.nextArrow()));
 }
 
 }  // namespace pellavo::test

@@ -276,6 +276,13 @@ TEST_F(CaptionLayerTest, AGrownTranslationShowsNothingUnderTheRisingSpeech) {
       }
     EXPECT_EQ(above, 0) << "translated letters under the speech, its edge at row " << edge;
     EXPECT_GT(below, 100) << "the translation";
+    // Between the speech's lowest line and the translation lies the gap the two keep at rest:
+    // no band of the translation touches the line above it.
+    const int gap = int(0.08 * box.size);
+    int banded = 0;
+    for (int y = edge + 1; y < edge + gap - 1 && y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) banded += qAlpha(img.pixel(x, y)) > 200;
+    EXPECT_EQ(banded, 0) << "the translation's band in the gap below row " << edge;
   }
   CaptionLayerDrawing::instantReveal = false;
 }

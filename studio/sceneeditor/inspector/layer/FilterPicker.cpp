@@ -294,16 +294,19 @@ void FilterPicker::build(QVBoxLayout* column, const Layer& layer) {
   intensity_ = nullptr;
   auto* body = new QWidget;
   auto* inner = plainColumn(body, 10);
-  auto* chipRow = new QHBoxLayout;
-  chipRow->setContentsMargins(0, 0, 0, 0);
-  chipRow->setSpacing(4);
-  for (Category c : categories()) {
-    auto* chip = new CategoryChip(categoryTitle(c));
-    connect(chip, &QAbstractButton::clicked, this, [this, c] { pickCategory(c); });
-    chips_.push_back(chip);
-    chipRow->addWidget(chip, 1);
+  // With no filter installed there is nothing to group: the groups' tabs wait for the first one.
+  if (!looks_.looks().empty()) {
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(4);
+    for (Category c : categories()) {
+      auto* chip = new CategoryChip(categoryTitle(c));
+      connect(chip, &QAbstractButton::clicked, this, [this, c] { pickCategory(c); });
+      chips_.push_back(chip);
+      chipRow->addWidget(chip, 1);
+    }
+    inner->addLayout(chipRow);
   }
-  inner->addLayout(chipRow);
   std::vector<QWidget*> grid;
   auto* none = new PictureTile(localized("Yok"), localized("Filtresiz, özgün görüntü"));
   connect(none, &QAbstractButton::clicked, this, [this] { clearLook(); });

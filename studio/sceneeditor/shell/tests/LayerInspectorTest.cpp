@@ -401,10 +401,12 @@ TEST_F(InspectorTest, FilterAndLensTiles) {
   switcher->sceneList().updateScene(now);
   EXPECT_TRUE(filter->isSelected(QStringLiteral("kit:pkg/bulanik-film")));
   EXPECT_FALSE(filter->isSelected(QStringLiteral("kit:pkg/sicak")));
-  // With no looks installed: "Yok" and the store hint.
+  EXPECT_FALSE(filter->chips().empty()) << "installed filters are grouped";
+  // With no looks installed: "Yok" and the store hint, and no groups to pick from.
   EditorServices::shared().looks = std::make_shared<EditorLooks>();
   FilterPicker bare({[this, &cam] { return stored(cam.id); }, [](const Layer&) {}}, EditorServices::shared().looks);
   EXPECT_EQ(bare.tiles().size(), 1u);
+  EXPECT_TRUE(bare.chips().empty());
   EXPECT_EQ(bare.emptyText(),
             QStringLiteral("Filtreler mağazada: Mağaza › Görünümler'den eklediklerin burada görünür."));
   // The thumbnails: a stale frame gives none; a fresh one a 192 x 108 picture per id.

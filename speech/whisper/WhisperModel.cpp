@@ -3,6 +3,7 @@
 #include "audio/events/AudioEvents.h"
 #include "platform/MainThread.h"
 #include "platform/MediaClock.h"
+#include "platform/StudioTasks.h"
 #include "speech/whisper/WhisperWords.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
@@ -275,7 +276,17 @@ QCoro::Task<Result<QString>> WhisperModel::race(double limit,
     });
   };
   race_ = box;
-  std::thread([box, operation = std::move(operation)] { box->finish(operation(box->worker)); }).detach();
+  // The step keeps the quit waiting and hears its cancel: left running past
+  // the exit, a preparation read tables the exit had already destroyed.
+  TaskTokenPtr lifetime = StudioTasks::shared().lifetime();
+  const uint64_t stop = lifetime->onCancel([worker = box->worker] { worker->store(true); });
+  std::thread([box, lifetime, stop, hold = StudioTasks::shared().hold(), operation = std::move(operation)]() mutable {
+    Result<QString> result = operation(box->worker);
+    operation = nullptr;
+    lifetime->forget(stop);
+    box->finish(std::move(result));
+    hold.reset();
+  }).detach();
 
   QPointer<WhisperModel> self(this);
   QTimer watchdog;

@@ -7,8 +7,10 @@
 
 
 #include "platform/MediaClock.h"
+#include "platform/StudioTasks.h"
 #include "support/Defaults.h"
 #include "support/Localized.h"
+#include "test/support/ChildRun.h"
 #include "test/support/FinishTask.h"
 #include "test/support/OversizedServer.h"
 #include "test/support/WaitUntil.h"
@@ -700,6 +702,34 @@ TEST(WhisperModel, RaceHasExactlyOneOutcome) {
   ASSERT_FALSE(out);
   EXPECT_EQ(out.failure().code, QLatin1String(WhisperModel::cancelledCode));
   EXPECT_TRUE(waitUntil([&] { return cancelledSeen.load(); }));
+}
+
+// A step still running when the studio quits is told to stop and the quit
+// waits for it: left running past the exit, a preparation read tables the
+// exit had already destroyed. In a child process, since the quit ends the
+// tasks of the whole process for good.
+TEST(WhisperModel, AStepRunningAtTheQuitIsStoppedAndWaitedFor) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_RACE_QUIT_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("WhisperModel.AStepRunningAtTheQuitIsStoppedAndWaitedFor",
+                                                     QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_RACE_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  Fixture f;
+  WhisperModel& m = f.make();
+  std::atomic<bool> started{false}, ended{false};
+  auto running = m.race(40, [&](const CancelFlag& c) -> Result<QString> {
+    started = true;
+    while (!c->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ended = true;
+    return QStringLiteral("stopped");
+  });
+  ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+  EXPECT_TRUE(StudioTasks::shared().quit(10));
+  EXPECT_TRUE(ended.load());
+  EXPECT_TRUE(test::finish(std::move(running)));
 }
 
 TEST(WhisperModel, ADownloadThatKeepsReportingIsNeverStalled) {

@@ -4,6 +4,7 @@
 // source.
 
 #include "platform/MainThread.h"
+#include "platform/StudioTasks.h"
 #include "speech/captions/CaptionFeed.h"
 #include "speech/captions/CaptionFeeder.h"
 #include "speech/captions/Captions.h"
@@ -92,7 +93,8 @@ struct CaptionsRun {
     cancel->watch(done);
     auto measured = std::make_shared<std::optional<WhisperLiveMeasure>>();
     // The process-wide engine outlives the thread; the measurement reads nothing of the controller.
-    std::thread([engine = &model.engine(), models, measured, done] {
+    // It holds the quit, bounded: the exit must not destroy what it decodes with.
+    std::thread([engine = &model.engine(), models, measured, done, hold = StudioTasks::shared().hold()] {
       WhisperLiveMeasure m = WhisperRecognizer::measure(*engine, models, WhisperRecognizer::Config{});
       onMain([m = std::move(m), measured, done] {
         *measured = m;

@@ -1,6 +1,7 @@
 #include "speech/whisper/WhisperRecognizer.h"
 
 #include "platform/DrawingTicks.h"
+#include "platform/StudioTasks.h"
 #include "speech/whisper/WhisperDecode.h"
 #include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperWords.h"
@@ -63,8 +64,10 @@ std::shared_ptr<IdleDecoding> decodeOnIdleThread(std::shared_ptr<WhisperEngine> 
                                                  std::shared_ptr<WhisperLoaded> model, std::vector<float> sound,
                                                  WhisperOptions options) {
   auto decoding = std::make_shared<IdleDecoding>();
+  // Holds the quit, bounded, like every detached engine step: the exit must not
+  // destroy what a decoding still reads.
   std::thread([decoding, engine = std::move(engine), model = std::move(model), sound = std::move(sound),
-               options = std::move(options)] {
+               options = std::move(options), hold = StudioTasks::shared().hold()] {
     pthread_setname_np(pthread_self(), "whisper-idle");
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kNiceness);
     sched_param none{};

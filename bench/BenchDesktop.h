@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -239,5 +240,18 @@ class DesktopMicrophone {
   std::unique_ptr<PulseDaemon> sound_;
   QProcess speech_;
 };
+
+// The studio's environment in a private home `home`, its bench files in `bench`:
+// nothing of the user's settings is read or changed.
+inline QProcessEnvironment studioEnvironment(const QString& home, const QString& bench) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home).filePath(QStringLiteral("cache")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+  env.insert(QStringLiteral("PELLAVO_BENCH"), bench);
+  return env;
+}
 
 }  // namespace pellavo::bench

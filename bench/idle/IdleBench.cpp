@@ -176,13 +176,7 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     }
   }
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-  env.insert(QStringLiteral("PELLAVO_BENCH"), bench);
+  QProcessEnvironment env = bench::studioEnvironment(home.path(), bench);
   env.insert(QStringLiteral("PELLAVO_FPS"), QString::number(run.fps));
   const bool evening = run.scenes == QLatin1String("evening");
   std::unique_ptr<testing::NginxRtmp> ingest;  // the stream's far end, in the evening

@@ -148,13 +148,7 @@ std::variant<Measured, int> measure(const Setup& setup, bool captions) {
     return 2;
   }
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-  env.insert(QStringLiteral("PELLAVO_BENCH"), benchFolder);
+  QProcessEnvironment env = bench::studioEnvironment(home.path(), benchFolder);
   env.insert(QStringLiteral("PELLAVO_FPS"), QStringLiteral("30"));
   env.insert(QStringLiteral("PELLAVO_PERF"), QStringLiteral("1"));
   env.insert(QStringLiteral("PELLAVO_KEYCHAIN"), QStringLiteral("off"));

@@ -170,6 +170,10 @@ snap() {
     echo 1 > "$work/$name.rc"
   fi
   find "$bench" -maxdepth 1 -name '*.png' -exec mv -t "$out" {} +
+  # A studio that crashed left its report in its home, which the run removes:
+  # the report's frames, named, go into the view's log.
+  local reports=("$home"/.local/state/Pellavo/crashes/*.ips)
+  [ ! -e "${reports[0]}" ] || python3 "$root/scripts/crash-frames.py" "${reports[@]}" >> "$work/$name.log" 2>&1 || true
   ends "$home"
 }
 pids=()

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #ifdef PELLAVO_TEST_GUI
 #include <QApplication>
@@ -20,8 +24,25 @@ using TestApp = QCoreApplication;
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/pellavo-test-XXXXXX"));
+  // A test binary that a test starts again (a death test's child, a child
+  // the test kills) makes its home inside its parent's, which goes with the
+  // parent's: a child that ends without unwinding cannot remove its own.
+  const QString parentHome = qEnvironmentVariable("PELLAVO_TEST_HOME");
+  const QString base = !parentHome.isEmpty() && QDir(parentHome).exists() ? parentHome : QDir::tempPath();
+  QTemporaryDir home(base + QStringLiteral("/pellavo-test-XXXXXX"));
   if (!home.isValid()) return 2;
+  setenv("PELLAVO_TEST_HOME", QFile::encodeName(home.path()).constData(), 1);
+  // Removed after the process-wide objects are destroyed, not before: their
+  // last writes (the settings' file) would make the folder again.
+  home.setAutoRemove(false);
+  // Only by this process: a fast death test's forked child exits through here too.
+  static const std::string homePath = QFile::encodeName(home.path()).toStdString();
+  static const pid_t owner = getpid();
+  std::atexit([] {
+    if (getpid() != owner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(homePath, ignored);
+  });
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
     const QString dir = home.path() + QLatin1Char('/') + QString::fromLatin1(name).toLower();
     QDir().mkpath(dir);

@@ -167,7 +167,7 @@ Result<void> fetch(QUrl url, const Fetch& how, const std::function<bool(const QB
     const bool transport = transportError != QNetworkReply::NoError;
     const QUrl location = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
     reply->deleteLater();
-    if (cancelled(how.cancel)) return hubFailure(QStringLiteral("cancelled"));
+    if (cancelled(how.cancel)) return hubFailure(QStringLiteral("cancelled"), {}, "cancelled");
     if (tooLarge) return hubFailure(localized("Sunucunun yanıtı beklenenden büyük"), url.toString());
     if (sinkRefused) return hubFailure(localized("Model klasörü oluşturulamadı"), url.toString());
     if (code >= 300 && code < 400 && code != 304) {
@@ -333,7 +333,7 @@ Result<QString> downloadFromHub(const HubAccess& access, const QString& repo, co
       if (progress) progress(done, total);
       continue;
     }
-    if (cancelled(cancel)) return hubFailure(QStringLiteral("cancelled"));
+    if (cancelled(cancel)) return hubFailure(QStringLiteral("cancelled"), {}, "cancelled");
     // A name of its own per attempt: an attempt given up on may still hold its file open.
     QFile out(path + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

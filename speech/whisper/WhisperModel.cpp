@@ -276,6 +276,11 @@ QCoro::Task<Result<QString>> WhisperModel::race(double limit,
     });
   };
   race_ = box;
+  // A step asked for after the quit began would run past its bounded wait.
+  if (StudioTasks::shared().quitting()) {
+    race_.reset();
+    co_return raceFailure(cancelledCode);
+  }
   // The step keeps the quit waiting and hears its cancel: left running past
   // the exit, a preparation read tables the exit had already destroyed.
   TaskTokenPtr lifetime = StudioTasks::shared().lifetime();
@@ -457,7 +462,9 @@ QCoro::Task<> WhisperModel::run(QPointer<WhisperModel> self, uint64_t id) {
       if (self && self->runId_ == id) self->runId_ = 0;
     }
   } release{self, id};
-  auto alive = [&] { return self && self->stillRunning(id); };
+  // Once the quit has begun nothing more starts: a retry or a next step would
+  // run past the exit, on tables the exit destroys.
+  auto alive = [&] { return self && self->stillRunning(id) && !StudioTasks::shared().quitting(); };
 
   std::optional<QString> folder;
   const auto engine = self->options_.engine;

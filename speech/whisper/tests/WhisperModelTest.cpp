@@ -732,6 +732,34 @@ TEST(WhisperModel, AStepRunningAtTheQuitIsStoppedAndWaitedFor) {
   EXPECT_TRUE(test::finish(std::move(running)));
 }
 
+// A download the quit stops ends the run: tried again, it started a new
+// download after the quit's wait and ran on past the exit.
+TEST(WhisperModel, ADownloadTheQuitStopsIsNotTriedAgain) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_DOWNLOAD_QUIT_CHILD")) {
+    const test::ChildRun run = test::runTestsInChild("WhisperModel.ADownloadTheQuitStopsIsNotTriedAgain",
+                                                     QProcessEnvironment::systemEnvironment(),
+                                                     QStringLiteral("PELLAVO_DOWNLOAD_QUIT_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  Fixture f;
+  std::atomic<bool> started{false};
+  // Stopped, the hub's fetch returns a failure of its own, not the race's cancel.
+  f.engine->downloads = {[&](const std::function<void(int64_t, int64_t)>&, const CancelFlag& c) -> Result<QString> {
+    started = true;
+    while (!c->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return engineError(QStringLiteral("stopped"));
+  }};
+  f.make();
+  f.model->prepare();
+  ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+  EXPECT_TRUE(StudioTasks::shared().quit(10));
+  ASSERT_TRUE(waitUntil([&] { return f.settled(); }));
+  EXPECT_EQ(f.engine->downloadCalls, 1);
+  EXPECT_TRUE(f.pauses.empty());
+  EXPECT_TRUE(f.model->detail().notes.isEmpty()) << f.model->detail().notes.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(WhisperModel, ADownloadThatKeepsReportingIsNeverStalled) {
   Fixture f;
   const QString folder = f.complete("m");

@@ -58,6 +58,7 @@ class PictureTextScope {
   friend void notePictureText(PictureText);
   friend size_t pictureTextsNoted();
   friend void movePictureTextsSince(size_t, const std::function<RectF(const RectF&)>&, double);
+  friend void clipPictureTextsSince(size_t, const RectF&);
 };
 
 // Notes a run into this thread's open scope, if any.
@@ -66,6 +67,15 @@ void notePictureText(PictureText text);
 size_t pictureTextsNoted();
 // The runs noted since `mark` moved (a layer's motion) and faded by `opacity`.
 void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>& move, double opacity);
+// The runs noted since `mark` cut to `clip`; a run wholly outside it goes.
+void clipPictureTextsSince(size_t mark, const RectF& clip);
+// Notes runs kept with a picture drawn before (a card drawn once, shown on
+// many frames), in that picture's pixels, where it is placed now.
+void notePictureTexts(const std::vector<PictureText>& runs, const std::function<RectF(const RectF&)>& move,
+                      double opacity);
+// Runs noted into a QImage's rows (y down) as the picture made of that image
+// has them (y up, its first row at the top).
+std::vector<PictureText> pictureTextsOfImage(std::vector<PictureText> runs, double imageHeight);
 
 // Whether the look check planted `what` (PELLAVO_LOOK_PLANT, comma-separated)
 // for a drawing place to play itself, in a look-check run only: "caption"

@@ -213,6 +213,11 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       else absent("meterlog");
     }
     // A caption layer added to the scene being edited, selected, so its inspector shows.
+    // The first page kit around the program, once the studio shows.
+    if (has("page"))
+      actions_.after(0.6, [&actions = actions_] {
+        if (!actions.openFirstPage()) actions.log(QStringLiteral("[deneme] page: bu sürümde yok"));
+      });
     if (has("addcaption") && Navigation::of(sw).isEditing()) sw.addCaptionLayer();
     if (has("addchat") && Navigation::of(sw).isEditing()) sw.addChatLayer();
     if (has("addticker") && Navigation::of(sw).isEditing())

@@ -19,6 +19,9 @@ constexpr size_t kKeptPictures = 256;
 std::mutex gKeptLock;
 std::deque<std::pair<uint64_t, PictureTextsRef>> gKept;
 
+std::mutex gByPictureLock;
+std::deque<std::pair<uint64_t, std::vector<PictureText>>> gByPicture;
+
 }  // namespace
 
 bool pictureTextsKept() {
@@ -108,6 +111,21 @@ PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over) 
   auto both = std::make_shared<std::vector<PictureText>>(*under);
   both->insert(both->end(), over->begin(), over->end());
   return both;
+}
+
+void keepTextsOfPicture(uint64_t pictureId, std::vector<PictureText> runs) {
+  if (!pictureTextsKept() || runs.empty()) return;
+  const std::lock_guard lock(gByPictureLock);
+  gByPicture.emplace_back(pictureId, std::move(runs));
+  while (gByPicture.size() > kKeptPictures) gByPicture.pop_front();
+}
+
+std::vector<PictureText> textsOfPicture(uint64_t pictureId) {
+  if (!pictureTextsKept()) return {};
+  const std::lock_guard lock(gByPictureLock);
+  for (auto it = gByPicture.rbegin(); it != gByPicture.rend(); ++it)
+    if (it->first == pictureId) return it->second;
+  return {};
 }
 
 void keepPictureTexts(uint64_t serial, PictureTextsRef texts) {

@@ -1,6 +1,7 @@
 #pragma once
 // The texts the studio draws into its own pictures (titles, name tags,
-// clocks, captions), kept for the look check of the views that show those
+// clocks, captions, tickers, lists, and what kit scripts draw: chat cards,
+// alerts, poll cards, pages), kept for the look check of the views that show those
 // pictures. Kept only in a look-check run (PELLAVO_LOOK_CHECK=1): otherwise
 // every call below returns at once, and a drawing place asks
 // pictureTextsKept() before it works anything out.
@@ -81,6 +82,12 @@ std::vector<PictureText> pictureTextsOfImage(std::vector<PictureText> runs, doub
 // for a drawing place to play itself, in a look-check run only: "caption"
 // draws a caption's words faintly on what they lie on.
 bool pictureFaultPlanted(const QString& what);
+
+// Runs kept with a picture drawn once and placed on many frames (the parts
+// of a page), by the picture's id, in its own pixels; the last few hundred
+// pictures are kept. In a look-check run only.
+void keepTextsOfPicture(uint64_t pictureId, std::vector<PictureText> runs);
+std::vector<PictureText> textsOfPicture(uint64_t pictureId);
 
 // The runs of `under` then those of `over`; either may be none.
 PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);

@@ -440,9 +440,10 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
       }
       if (alpha < 0.999) placed = placed.multipliedAlpha(alpha);
       picture = placed.compositedOver(picture);
-      if (pictureTextsKept())
+      // A card fading in or out is passing, not there to be read: the look check reads it once it stands.
+      if (pictureTextsKept() && alpha >= 0.999)
         if (auto it = cards.constFind(card.key); it != cards.constEnd())
-          notePictureTexts(it->texts, [&t](const RectF& b) { return t.mapRect(b); }, alpha);
+          notePictureTexts(it->texts, [&t](const RectF& b) { return t.mapRect(b); }, 1);
     }
     y += top ? -(h + gap) : h + gap;
   }

@@ -165,7 +165,8 @@ Picture LiveOverlay::drawChatCard(const Picture& picture, const Timed& card, dou
   const double x = (wide ? 56 : 36) * scale;
   const double y = (wide ? 120 : 270) * scale - 18 * scale * (1 - progress);
   const Picture placed = cardPicture->translated(x, y);
-  notePictureTexts(texts, [x, y](const RectF& b) { return b.offsetBy(x, y); }, progress);
+  // Read by the look check once it has come in, not on its way.
+  if (progress >= 0.999) notePictureTexts(texts, [x, y](const RectF& b) { return b.offsetBy(x, y); }, 1);
   Picture composed = glassCard(placed, picture, scale);
   if (progress < 0.999) composed = composed.multipliedAlpha(progress);
   return composed.compositedOver(picture);

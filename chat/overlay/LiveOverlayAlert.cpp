@@ -122,7 +122,8 @@ Picture LiveOverlay::drawAlert(const Picture& picture, const Timed& alert, doubl
     }
     const QRectF& B = free->box;
     const double bx = B.x() * s, by = height - (B.y() + B.height()) * s;
-    notePictureTexts(texts, [bx, by](const RectF& b) { return b.offsetBy(bx, by); }, 1 - q);
+    // Read by the look check until it begins to leave, not on its way out.
+    if (q <= 0.001) notePictureTexts(texts, [bx, by](const RectF& b) { return b.offsetBy(bx, by); }, 1);
     return placeWithGlass(*frame, picture, plan.glass, false, bx, by, s, 1 - q);
   }
 
@@ -134,9 +135,11 @@ Picture LiveOverlay::drawAlert(const Picture& picture, const Timed& alert, doubl
   const double y = dy * s + (ch - S * ch) / 2 + plan.y * s;
   const Picture scaled = card.image.transformed(AffineTransform::scale(S, S));
   const double by = height - y - S * ch;
-  notePictureTexts(card.texts, [S, x, by](const RectF& b) {
-    return AffineTransform::scale(S, S).then(AffineTransform::translation(x, by)).mapRect(b);
-  }, opacity);
+  // Read by the look check while it stands at full strength, not while it fades in or out.
+  if (opacity >= 0.999)
+    notePictureTexts(card.texts, [S, x, by](const RectF& b) {
+      return AffineTransform::scale(S, S).then(AffineTransform::translation(x, by)).mapRect(b);
+    }, 1);
   return placeWithGlass(scaled, picture, plan.glass, true, x, by, s, opacity);
 }
 

@@ -182,7 +182,8 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
     if (badgeCache && badgeCache->second && a > 0.01) {
       const size_t mark = pictureTextsNoted();
       program = fadedPicture(f.place(*badgeCache->second, P), std::min(a, 1.0)).compositedOver(program);
-      movePictureTextsSince(mark, nullptr, std::min(a, 1.0));
+      // The badge's words are read once it has faded in, not on its way.
+      if (a < 1) clipPictureTextsSince(mark, RectF());
     }
   }
 

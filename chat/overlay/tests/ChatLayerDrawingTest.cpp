@@ -215,40 +215,46 @@ TEST_F(LayerFixture, ACardEnteringFromTheLeftStartsOutsideAndTransparent) {
   EXPECT_TRUE(draw.settled);
 }
 
-// The words a card's drawing kept are noted where the card lands, as strong
-// as it is drawn, cut to the layer: measured against the card's red pixels.
+// The words a card's drawing kept are noted where the card lands, measured
+// against the card's red pixels; a card still fading in is passing and not read.
 TEST_F(LayerFixture, ACardsWordsAreNotedWhereTheCardIsPlaced) {
   ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
   struct Case {
     const char* name;
     bool alignRight;
     std::optional<ChatMotion::From> from;
+    bool fade;
     double now;
-    double alpha;
+    bool read;
   };
   const Case cases[] = {
-      {"settled on the left", false, std::nullopt, 20, 1},
-      {"settled on the right", true, std::nullopt, 20, 1},
-      // Half-way in, cubic ease: 1 − 0.5³ of the way and as strong.
-      {"entering from the left", false, ChatMotion::From::left, 10.2, 0.875},
+      {"settled on the left", false, std::nullopt, true, 20, true},
+      {"settled on the right", true, std::nullopt, true, 20, true},
+      // Half-way in, cubic ease: 1 − 0.5³ of the way.
+      {"sliding in from the left", false, ChatMotion::From::left, false, 10.2, true},
+      {"fading in from the left", false, ChatMotion::From::left, true, 10.2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChatLayerDrawing fresh{sources};
     box.alignRight = c.alignRight;
     script->motionValue.from = c.from.value_or(ChatMotion::From::below);
-    script->motionValue.enterFade = true;
+    script->motionValue.enterFade = c.fade;
     script->motionValue.enter = c.from ? 0.4 : 0.001;
     const QList<ChatLayerEntry> one = {{chatLine("a", "x", "Merhaba"), 10, false}};
     const PictureTextScope scope;
     const auto picture = fresh.render(box, false, one, item, rect, 1, c.now);
     ASSERT_TRUE(picture);
     const PictureTextsRef texts = scope.finish(700, 800);
+    if (!c.read) {
+      EXPECT_FALSE(texts);
+      continue;
+    }
     ASSERT_TRUE(texts);
     ASSERT_EQ(texts->size(), 1u);
     const PictureText& run = texts->front();
     EXPECT_EQ(run.text, QStringLiteral("Merhaba"));
-    EXPECT_NEAR(run.color.alphaF(), c.alpha, 0.01);
+    EXPECT_NEAR(run.color.alphaF(), 1, 0.01);
     // The card's left and bottom edge as drawn (plane pixels, y up).
     const QImage pixels = test::renderPixels(*picture, 700, 800);
     int left = 700, bottom = 800;

@@ -14,7 +14,8 @@
 # and both appearances (a lab in both languages) and measured as it is
 # written: each text run's contrast against the picture behind it (the words
 # the engine draws into the pictures of the monitors, the canvas and the scene
-# tiles too: titles, name tags, clocks, captions, where they show), texts cut
+# tiles too: titles, name tags, clocks, captions, tickers, lists, chat cards,
+# alerts, poll cards and pages, where they show), texts cut
 # by their box or shortened where the view did not choose to, stock controls
 # drawn by the platform style instead of the studio's, picture views drawn
 # black (platform/gfx/LookCheck.h), and in Turkish English words and wrong
@@ -64,6 +65,14 @@ cp "$root/kits/interactions/samples/anket.js" "$kits/pkg/assets/anket.js"
 } > "$kits/moments.json"
 printf '[{"id":"kit:local.ornek/anket","folder":"%s","origin":{"package":"local.ornek","version":"1.0.0","item":"interactions/anket.json","revision":"ornek"}}]\n' \
   "$kits/pkg" > "$kits/interactions.json"
+# Lines whose options hold "pagekit" run with a packages root of one sample
+# page, the page view's own test page.
+pagekits="$work/pagekits"
+mkdir -p "$pagekits/pkg/pages" "$pagekits/pkg/assets"
+cp "$root/live/pageview/tests/data/pagekit/pages/youtube.json" "$pagekits/pkg/pages/"
+cp "$root/live/pageview/tests/data/pagekit/assets/youtube.js" "$pagekits/pkg/assets/"
+printf '[{"id":"kit:local.ornek/youtube","folder":"%s","origin":{"package":"local.ornek","version":"1.0.0","item":"pages/youtube.json","revision":"ornek"}}]\n' \
+  "$pagekits/pkg" > "$pagekits/pages.json"
 status=0
 check=${PELLAVO_STRINGS_CHECK:-0}
 look=${PELLAVO_LOOK_CHECK:-0}
@@ -144,7 +153,7 @@ snap() {
   local home="$work/home-$name" pictures=$out bench="$work/bench-$name"
   mkdir -p "$home" "$bench" && chmod 700 "$home"
   local kitroot=() harness=(PELLAVO_UIDO="$options;snap=$name")
-  case ";$options;" in *";kits;"*) kitroot=(PELLAVO_KIT_ROOT="$kits") ;; esac
+  case ";$options;" in *";kits;"*) kitroot=(PELLAVO_KIT_ROOT="$kits") ;; *";pagekit;"*) kitroot=(PELLAVO_KIT_ROOT="$pagekits") ;; esac
   case ";$options;" in
     *";lab;"*)
       pictures="$out/$name"

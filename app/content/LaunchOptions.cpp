@@ -4,11 +4,13 @@
 #include "app/content/LaunchDemos.h"
 #include "audio/analysis/AudioAnalyzer.h"
 #include "audio/engine/AudioCenter.h"
+#include "guests/stage/StageScene.h"
 #include "onair/moments/center/MomentCenter.h"
 #include "onair/moments/engine/MomentLibrary.h"
 #include "kits/library/KitLibrary.h"
 #include "output/settings/OutputSettings.h"
 #include "engine/sceneedits/EditorServices.h"
+#include "engine/sceneedits/NewLayers.h"
 #include "studio/mixer/AVSyncCenter.h"
 #include "studio/navigation/Navigation.h"
 #include "studio/stage/LiveLink.h"
@@ -211,7 +213,19 @@ class LaunchRows : public std::enable_shared_from_this<LaunchRows> {
       else absent("meterlog");
     }
     // A caption layer added to the scene being edited, selected, so its inspector shows.
+    // The first page kit around the program, once the studio shows.
+    if (has("page"))
+      actions_.after(0.6, [&actions = actions_] {
+        if (!actions.openFirstPage()) actions.log(QStringLiteral("[deneme] page: bu sürümde yok"));
+      });
     if (has("addcaption") && Navigation::of(sw).isEditing()) sw.addCaptionLayer();
+    if (has("addchat") && Navigation::of(sw).isEditing()) sw.addChatLayer();
+    if (has("addticker") && Navigation::of(sw).isEditing())
+      sw.addTextLayer(static_cast<int>(newlayers::TextKind::ticker));
+    // A guest's name card as the stage scene lays it over a tile on the right half.
+    if (has("addnamecard") && Navigation::of(sw).isEditing())
+      sw.insertLayers(nameCardLayers(QStringLiteral("Deniz Yılmaz"), QStringLiteral("@denizyilmaz"), std::nullopt, 10,
+                                     QRectF(960, 0, 960, 960)));
     for (const char* key : {"textdemo", "circledemo", "groupdemo", "rotdemo"})
       if (has(key)) buildLaunchDemo(QLatin1String(key), sw);
     if (has("synctest")) actions_.after(6, [&actions = actions_] { runInputTiming(actions); });

@@ -49,6 +49,8 @@ class LaunchActions {
   virtual AVSyncCenter* sync() { return nullptr; }
   // The drafts the kit rows add from; null while this build has none.
   virtual KitLibrary* kits() { return nullptr; }
+  // Opens the first installed page kit around the program; false while none is installed.
+  virtual bool openFirstPage() { return false; }
 
   // The local recorder; null while this build has none.
   class Recorder {

@@ -7,6 +7,7 @@
 #include "app/engine/StudioModels.h"
 #include "guests/model/GuestCenter.h"
 #include "live/golive/LiveCenter.h"
+#include "live/pageview/PageCenter.h"
 #include "app/content/LaunchOptions.h"
 #include "app/settings/OutputPane.h"
 #include "app/settings/SettingsRoute.h"
@@ -220,6 +221,11 @@ class AppLaunchActions final : public LaunchActions {
   AudioCenter* audio() override { return &models_.audio; }
   AVSyncCenter* sync() override { return &models_.sync; }
   KitLibrary* kits() override { return &models_.kits; }
+  bool openFirstPage() override {
+    if (!models_.pages || models_.pages->pages().empty()) return false;
+    models_.pages->open(models_.pages->pages().front());
+    return true;
+  }
   Chat* chat() override { return &chat_; }
   Live* live() override { return &live_; }
   LiveLink* stageLink() override { return &models_.stageLink; }

@@ -24,7 +24,7 @@ QColor chatNameColor(const ChatMessage& message) {
   return QColor::fromRgbF(blend((value >> 16) & 0xFF), blend((value >> 8) & 0xFF), blend(value & 0xFF), 1);
 }
 
-std::optional<QImage> renderChatCard(const ChatMessage& message, double s) {
+std::optional<QImage> renderChatCard(const ChatMessage& message, double s, std::vector<PictureText>* texts) {
   if (!(s > 0) || !std::isfinite(s)) return std::nullopt;
   const OverlayText name{message.author, overlayFont(23 * s, QFont::DemiBold), chatNameColor(message), 1};
   std::optional<OverlayText> badge;
@@ -81,7 +81,10 @@ std::optional<QImage> renderChatCard(const ChatMessage& message, double s) {
   p.drawEllipse(glyph.adjusted(s / 2, s / 2, -s / 2, -s / 2));
 
   const double top = J <= 46 * s ? (H + J) / 2 : H - 24 * s;
-  drawOverlayText(p, name, down(86 * s, top - nameSize.height(), nameSize.width() + 2, nameSize.height()));
+  // The words only in a look-check run.
+  std::vector<PictureText> drawn;
+  std::vector<PictureText>* noted = texts && pictureTextsKept() ? &drawn : nullptr;
+  drawOverlayText(p, name, down(86 * s, top - nameSize.height(), nameSize.width() + 2, nameSize.height()), noted);
   if (badge) {
     const double pillW = badgeSize.width() + 20 * s, pillH = badgeSize.height() + 8 * s;
     const double pillX = 86 * s + nameSize.width() + 10 * s;
@@ -90,12 +93,15 @@ std::optional<QImage> renderChatCard(const ChatMessage& message, double s) {
     pill.addRoundedRect(down(pillX, pillBottom, pillW, pillH), pillH / 2, pillH / 2);
     p.setPen(Qt::NoPen);
     p.fillPath(pill, QColor::fromRgbF(1, 0.48, 0.17, 1));
-    drawOverlayText(p, *badge, down(pillX + 10 * s, pillBottom + 4 * s, badgeSize.width() + 2, badgeSize.height()));
+    drawOverlayText(p, *badge, down(pillX + 10 * s, pillBottom + 4 * s, badgeSize.width() + 2, badgeSize.height()),
+                    noted);
   }
   if (body)
     drawOverlayText(p, *body,
-                    down(86 * s, top - nameSize.height() - 7 * s - textSize.height(), 620 * s, textSize.height()));
+                    down(86 * s, top - nameSize.height() - 7 * s - textSize.height(), 620 * s, textSize.height()),
+                    noted);
   p.end();
+  if (noted) *texts = pictureTextsOfImage(std::move(drawn), H);
   return image;
 }
 

@@ -6,17 +6,21 @@
 // the scale.
 
 #include "platforms/chatmessage/ChatMessage.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <QColor>
 #include <QImage>
 
 #include <optional>
+#include <vector>
 
 namespace pellavo {
 
 // The card in pixels (premultiplied ARGB); none when it has no area or no
-// bitmap could be made.
-std::optional<QImage> renderChatCard(const ChatMessage& message, double scale);
+// bitmap could be made. With `texts`, the card's words as the picture made of
+// the image has them (y up), for the look check.
+std::optional<QImage> renderChatCard(const ChatMessage& message, double scale,
+                                     std::vector<PictureText>* texts = nullptr);
 
 // "#RRGGBB" blended 35 % towards white; anything else white at 78 %.
 QColor chatNameColor(const ChatMessage& message);

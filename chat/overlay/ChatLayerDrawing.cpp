@@ -37,6 +37,11 @@ uint64_t valuesHash(const std::optional<KitValues>& values) {
 
 double cubeOut(double p) { return 1 - std::pow(1 - p, 3); }
 
+std::vector<PictureText> shiftedTexts(std::vector<PictureText> texts, double dx, double dy) {
+  for (PictureText& text : texts) text.box.translate(dx, dy);
+  return texts;
+}
+
 }  // namespace
 
 ChatLayerDrawing::ChatLayerDrawing(ChatLayerSources sources) : sources_(std::move(sources)) {}
@@ -129,6 +134,7 @@ std::optional<ChatLayerDrawing::Card> ChatLayerDrawing::cardFor(const ChatMessag
   if (!row || row->image.isNull()) return std::nullopt;
   Card card;
   card.image = Picture::fromImage(row->image).translated(-row->pad * scale, -row->pad * scale);
+  card.texts = shiftedTexts(std::move(row->texts), -row->pad * scale, -row->pad * scale);
   card.size = row->size;
   card.key = key;
   card.used = now;
@@ -159,6 +165,8 @@ std::optional<Picture> ChatLayerDrawing::animatedCard(const QString& key, const 
       image = anim.draw(t, scale);
     }
     if (!image || image->isNull()) return std::nullopt;
+    if (pictureTextsKept() && anim.drawnTexts)
+      it->texts = shiftedTexts(anim.drawnTexts(), -anim.pad * scale, -anim.pad * scale);
     return Picture::fromImage(*image).translated(-anim.pad * scale, -anim.pad * scale);
   };
   if (anim.live || age < anim.duration) {
@@ -319,6 +327,7 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
   }
 
   // 12–13: the stack.
+  const size_t textsBefore = pictureTextsNoted();
   std::vector<ChatEffectCard> effectCards;
   const bool top = motion.stack == ChatMotion::Stack::top;
   double y = top ? rect.maxY() - pad / 2 + push : rect.minY() + pad / 2 - push;
@@ -431,6 +440,10 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
       }
       if (alpha < 0.999) placed = placed.multipliedAlpha(alpha);
       picture = placed.compositedOver(picture);
+      // A card fading in or out is passing, not there to be read: the look check reads it once it stands.
+      if (pictureTextsKept() && alpha >= 0.999)
+        if (auto it = cards.constFind(card.key); it != cards.constEnd())
+          notePictureTexts(it->texts, [&t](const RectF& b) { return t.mapRect(b); }, 1);
     }
     y += top ? -(h + gap) : h + gap;
   }
@@ -475,6 +488,8 @@ std::optional<Picture> ChatLayerDrawing::render(const ChatBox& box, bool placeho
                   .blendedWithAlphaMask(mask.cropped(band), Picture::empty())
                   .compositedOver(picture.cropped(rest));
   }
+
+  clipPictureTextsSince(textsBefore, out);
 
   // 17–19.
   if (cards.size() > kCardLimit) cards = pruneCards(cards, now);

@@ -48,6 +48,8 @@ class ChatLayerDrawing final : public ChatLayerDraw {
     std::optional<double> retry{};
     std::optional<ChatAnim> anim{};
     std::optional<std::pair<double, Picture>> frame{};  // the last animation picture and its age
+    // In a look-check run, the words of `image` (or of the animation's last picture), in its pixels.
+    std::vector<PictureText> texts{};
   };
 
   static constexpr double kPad = 14;          // points beside the cards

@@ -146,21 +146,27 @@ Picture LiveOverlay::drawChatCard(const Picture& picture, const Timed& card, dou
   if (progress <= 0.001 || !(scale > 0)) return picture;
   const QString key = QStringLiteral("chat|") + card.msg.id + QLatin1Char('|') + QString::number(int(100 * scale));
   std::optional<Picture> cardPicture;
+  std::vector<PictureText> texts;
   {
     std::lock_guard guard(lock_);
-    if (auto it = cache_.constFind(key); it != cache_.constEnd()) cardPicture = *it;
+    if (auto it = cache_.constFind(key); it != cache_.constEnd()) {
+      cardPicture = it->image;
+      texts = it->texts;
+    }
   }
   if (!cardPicture) {
-    const auto image = renderChatCard(card.msg, scale);
+    const auto image = renderChatCard(card.msg, scale, &texts);
     if (!image) return picture;
     cardPicture = Picture::fromImage(*image);
     std::lock_guard guard(lock_);
-    cache_.insert(key, *cardPicture);
+    cache_.insert(key, CachedCard{*cardPicture, texts});
   }
   const bool wide = width >= height;
   const double x = (wide ? 56 : 36) * scale;
   const double y = (wide ? 120 : 270) * scale - 18 * scale * (1 - progress);
   const Picture placed = cardPicture->translated(x, y);
+  // Read by the look check once it has come in, not on its way.
+  if (progress >= 0.999) notePictureTexts(texts, [x, y](const RectF& b) { return b.offsetBy(x, y); }, 1);
   Picture composed = glassCard(placed, picture, scale);
   if (progress < 0.999) composed = composed.multipliedAlpha(progress);
   return composed.compositedOver(picture);

@@ -17,6 +17,7 @@
 
 #include "platforms/chatmessage/ChatMessage.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <QHash>
 #include <QString>
@@ -98,7 +99,11 @@ class LiveOverlay {
   std::optional<Timed> leaving_;
   std::deque<ChatMessage> queue_;
   std::optional<Timed> alert_;
-  QHash<QString, Picture> cache_;
+  struct CachedCard {
+    Picture image;
+    std::vector<PictureText> texts;  // in a look-check run, the card's words
+  };
+  QHash<QString, CachedCard> cache_;
   struct PlanSlot {
     QString key;
     Resolved resolved;
@@ -107,6 +112,7 @@ class LiveOverlay {
   struct FreeFrame {
     double t = 0;
     Picture image;
+    std::vector<PictureText> texts;  // in a look-check run, the words of `image`
   };
   std::optional<FreeFrame> freeFrame_;
   std::shared_ptr<const AlertItem> alertItem_;

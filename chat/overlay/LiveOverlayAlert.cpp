@@ -96,9 +96,13 @@ Picture LiveOverlay::drawAlert(const Picture& picture, const Timed& alert, doubl
 
   if (const auto* free = std::get_if<AlertPlan::Free>(&plan.mode)) {
     std::optional<Picture> frame;
+    std::vector<PictureText> texts;
     {
       std::lock_guard guard(lock_);
-      if (freeFrame_ && std::fabs(freeFrame_->t - e) < 1.0 / 30) frame = freeFrame_->image;
+      if (freeFrame_ && std::fabs(freeFrame_->t - e) < 1.0 / 30) {
+        frame = freeFrame_->image;
+        texts = freeFrame_->texts;
+      }
     }
     if (!frame) {
       const double t = std::min(plan.duration + plan.exit, e);
@@ -109,14 +113,18 @@ Picture LiveOverlay::drawAlert(const Picture& picture, const Timed& alert, doubl
         // Drawn in frame points: the bitmap covers the box only.
         drawn = script.render(std::nullopt, false, free->box, s,
                               [&](CanvasScript&, double) { script.callDraw(free->draw->get(), t); });
+        texts = script.drawnTexts;
       }
       if (!drawn) return picture;
       frame = Picture::fromImage(std::get<QImage>(*drawn));
       std::lock_guard guard(lock_);
-      freeFrame_ = FreeFrame{e, *frame};
+      freeFrame_ = FreeFrame{e, *frame, texts};
     }
     const QRectF& B = free->box;
-    return placeWithGlass(*frame, picture, plan.glass, false, B.x() * s, height - (B.y() + B.height()) * s, s, 1 - q);
+    const double bx = B.x() * s, by = height - (B.y() + B.height()) * s;
+    // Read by the look check until it begins to leave, not on its way out.
+    if (q <= 0.001) notePictureTexts(texts, [bx, by](const RectF& b) { return b.offsetBy(bx, by); }, 1);
+    return placeWithGlass(*frame, picture, plan.glass, false, bx, by, s, 1 - q);
   }
 
   const auto& card = std::get<AlertPlan::Card>(plan.mode);
@@ -126,7 +134,13 @@ Picture LiveOverlay::drawAlert(const Picture& picture, const Timed& alert, doubl
   const double x = dx * s + (cw - S * cw) / 2 + (plan.x ? *plan.x * s : (width - cw) / 2);
   const double y = dy * s + (ch - S * ch) / 2 + plan.y * s;
   const Picture scaled = card.image.transformed(AffineTransform::scale(S, S));
-  return placeWithGlass(scaled, picture, plan.glass, true, x, height - y - S * ch, s, opacity);
+  const double by = height - y - S * ch;
+  // Read by the look check while it stands at full strength, not while it fades in or out.
+  if (opacity >= 0.999)
+    notePictureTexts(card.texts, [S, x, by](const RectF& b) {
+      return AffineTransform::scale(S, S).then(AffineTransform::translation(x, by)).mapRect(b);
+    }, 1);
+  return placeWithGlass(scaled, picture, plan.glass, true, x, by, s, opacity);
 }
 
 }  // namespace pellavo

@@ -62,7 +62,7 @@ QSizeF measureOverlayText(const OverlayText& text, int maxLines, double maxWidth
   return {std::ceil(std::min(maxWidth, laid.width)), std::ceil(std::min(maxLines * lineHeight + 2, laid.height))};
 }
 
-void drawOverlayText(QPainter& painter, const OverlayText& text, const QRectF& box) {
+void drawOverlayText(QPainter& painter, const OverlayText& text, const QRectF& box, std::vector<PictureText>* texts) {
   if (text.text.isEmpty() || box.width() <= 0) return;
   QTextLayout layout(text.text, text.font);
   layOut(layout, box.width(), text.lineHeightMultiple);
@@ -72,6 +72,17 @@ void drawOverlayText(QPainter& painter, const OverlayText& text, const QRectF& b
     const QTextLine line = layout.lineAt(i);
     if (line.y() + line.height() > box.height() + 0.5) break;
     line.draw(&painter, box.topLeft());
+    if (texts) {
+      PictureText run;
+      run.text = text.text.mid(line.textStart(), line.textLength());
+      run.box = painter.worldTransform().mapRect(
+          QRectF(box.x() + line.x(), box.y() + line.y(), line.naturalTextWidth(), line.height()));
+      run.color = text.color;
+      run.color.setAlphaF(float(run.color.alphaF() * painter.opacity()));
+      run.size = text.font.pixelSize();
+      run.bold = text.font.weight() >= QFont::DemiBold;
+      texts->push_back(std::move(run));
+    }
   }
   painter.restore();
 }

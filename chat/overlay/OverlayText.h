@@ -3,10 +3,14 @@
 // strangers, so they are never read as markup: QTextLayout takes the string
 // as it is ("<img src=…>" shows as those characters).
 
+#include "platform/picture/PictureTexts.h"
+
 #include <QColor>
 #include <QFont>
 #include <QSizeF>
 #include <QString>
+
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -26,8 +30,10 @@ struct OverlayText {
 QSizeF measureOverlayText(const OverlayText& text, int maxLines, double maxWidth);
 
 // Draws `text` word-wrapped at the box's width from its top; lines that do
-// not fit the box's height are left out (no ellipsis).
-void drawOverlayText(QPainter& painter, const OverlayText& text, const QRectF& box);
+// not fit the box's height are left out (no ellipsis). With `texts`, each
+// line drawn is added, in the painter's pixels, for the look check.
+void drawOverlayText(QPainter& painter, const OverlayText& text, const QRectF& box,
+                     std::vector<PictureText>* texts = nullptr);
 
 // A pixel-sized font of the studio's interface family.
 QFont overlayFont(double pixels, QFont::Weight weight);

@@ -3,6 +3,9 @@
 
 #include "engine/content/DrawnContent.h"
 
+#include "engine/text/TextImages.h"
+#include "platform/picture/PictureTexts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +27,18 @@ struct Sizes {
   double inset;
   double pictureGap;
 };
+
+// A row's words for the look check, where they are drawn.
+void noteRow(const QString& text, const TextStyle& style, const RectF& box, double scale) {
+  if (box.isEmpty()) return;
+  PictureText run;
+  run.text = style.uppercase ? upperCasedForApp(text) : text;
+  run.box = QRectF(box.minX(), box.minY(), box.width(), box.height());
+  run.color = QColor::fromRgbF(float(style.color.r), float(style.color.g), float(style.color.b), float(style.color.a));
+  run.size = style.size * scale;
+  run.bold = style.weight >= TextStyle::Weight::bold;
+  notePictureText(std::move(run));
+}
 
 Picture drawRow(SceneRenderer& r, const DataList& list, const Row& row, const RectF& cell, const Sizes& s,
                 double scale, double now) {
@@ -50,7 +65,10 @@ Picture drawRow(SceneRenderer& r, const DataList& list, const Row& row, const Re
     }
   }
   if (textRect.width() > 2) {
-    if (auto text = DrawnContent::textPart(r, row.text, list.style, textRect, scale, now)) out = text->compositedOver(out);
+    if (auto text = DrawnContent::textPart(r, row.text, list.style, textRect, scale, now)) {
+      out = text->compositedOver(out);
+      if (pictureTextsKept()) noteRow(row.text, list.style, text->extent().intersected(textRect), scale);
+    }
   }
   return out;
 }
@@ -79,6 +97,7 @@ std::optional<Picture> DrawnContent::listPart(SceneRenderer& r, const DataList& 
   const double z = list.style.size;
   const Sizes s{z * scale * 1.75, list.spacing * scale, z * scale * 0.5, z * scale * 0.4};
 
+  const size_t textsBefore = pictureTextsNoted();
   Picture canvas;
   switch (list.layout) {
     case DataList::Layout::horizontal: {
@@ -105,9 +124,14 @@ std::optional<Picture> DrawnContent::listPart(SceneRenderer& r, const DataList& 
       const double period = std::max(list.interval, 1.0);
       const int64_t current = int64_t(std::floor(now / period)) % n;
       const double phase = std::fmod(now, period);
+      const size_t shownMark = pictureTextsNoted();
       const Picture shown = drawRow(r, list, row(current), rect, s, scale, now);
       if (n >= 2 && phase < kDissolve) {
+        // Each row's words as strong as the cross-fade draws them.
+        movePictureTextsSince(shownMark, nullptr, phase / kDissolve);
+        const size_t previousMark = pictureTextsNoted();
         const Picture previous = drawRow(r, list, row((current - 1 + n) % n), rect, s, scale, now);
+        movePictureTextsSince(previousMark, nullptr, 1 - phase / kDissolve);
         canvas = previous.dissolved(shown, phase / kDissolve);
       } else {
         canvas = shown;
@@ -133,6 +157,7 @@ std::optional<Picture> DrawnContent::listPart(SceneRenderer& r, const DataList& 
       break;
     }
   }
+  clipPictureTextsSince(textsBefore, rect);
   return canvas.cropped(rect);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/model/SceneHash.h"
 #include "engine/text/TextImages.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <cmath>
 
@@ -72,7 +73,20 @@ std::optional<Picture> DrawnContent::tickerPart(SceneRenderer& r, const TickerCo
   const RGBA& b = ticker.background;
   Picture canvas = Picture::color({b.r, b.g, b.b, b.a}).cropped(rect);
   for (double x = rect.minX() - (offset < 0 ? offset + stripWidth : offset); x < rect.maxX(); x += stripWidth) {
-    canvas = strip->translated(x, rect.minY()).compositedOver(canvas);
+    const Picture placed = strip->translated(x, rect.minY());
+    canvas = placed.compositedOver(canvas);
+    // The look check reads each copy of the strip where it shows in the band.
+    if (pictureTextsKept())
+      if (const RectF shown = placed.extent().intersected(rect); !shown.isEmpty()) {
+        PictureText run;
+        run.text = ticker.style.uppercase ? upperCasedForApp(text) : text;
+        run.box = QRectF(shown.minX(), shown.minY(), shown.width(), shown.height());
+        const RGBA& c = ticker.style.color;
+        run.color = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+        run.size = ticker.style.size * scale;
+        run.bold = ticker.style.weight >= TextStyle::Weight::bold;
+        notePictureText(std::move(run));
+      }
   }
   return canvas.cropped(rect);
 }

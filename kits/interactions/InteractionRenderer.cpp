@@ -1,6 +1,7 @@
 #include "kits/interactions/InteractionRenderer.h"
 
 #include "kits/interactions/InteractionCaches.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,28 @@ void setColor(float* out, const std::optional<uint32_t>& c) {
   out[1] = float(v >> 16 & 0xFF) / 255.0f;
   out[2] = float(v >> 8 & 0xFF) / 255.0f;
   out[3] = float(v & 0xFF) / 255.0f;
+}
+
+// The text nodes' words for the look check, in the picture's pixels (y up).
+void noteTexts(const std::vector<InteractionNode>& list, const QRect& rect, double scale, double canvasHeight,
+               double clipWidth) {
+  const size_t mark = pictureTextsNoted();
+  for (const InteractionNode& n : list) {
+    if (n.kind != InteractionNode::Kind::text || n.text.trimmed().isEmpty() || n.opacity <= 0) continue;
+    const double W = n.w * scale, H = n.h * scale;
+    if (W < 0.5 || H < 0.5) continue;
+    const double x = rect.x() + n.x * scale, top = rect.y() + n.y * scale;
+    PictureText run;
+    run.text = n.text;
+    run.box = QRectF(x, canvasHeight - top - H, W, H);
+    const uint32_t c = n.color;
+    run.color = QColor(int(c >> 24 & 0xFF), int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF));
+    run.color.setAlphaF(float(run.color.alphaF() * std::min(n.opacity, 1.0)));
+    run.size = n.size * scale;
+    run.bold = n.weight >= 600;
+    notePictureText(std::move(run));
+  }
+  clipPictureTextsSince(mark, RectF(0, 0, clipWidth, canvasHeight));
 }
 
 void setRect(float* out, double x, double y, double w, double h) {
@@ -260,6 +283,9 @@ Picture InteractionRenderer::composite(const Picture& picture, const QRect& rect
   }
   const std::vector<InteractionNode> list = nodes(now);
   if (list.empty()) return picture;
+  const RectF extent = picture.extent();
+  const double clipWidth = extent.isInfinite() || extent.isEmpty() ? rect.right() + 1 + 4000.0 : extent.maxX();
+  if (pictureTextsKept()) noteTexts(list, rect, scale, canvasHeight, clipWidth);
   {
     // A view that stands still between frames (no change, no animation
     // running) is composed once; later frames place the same pixels again.
@@ -270,8 +296,6 @@ Picture InteractionRenderer::composite(const Picture& picture, const QRect& rect
         last_->canvasHeight == canvasHeight)
       return last_->picture.compositedOver(picture);
   }
-  const RectF extent = picture.extent();
-  const double clipWidth = extent.isInfinite() || extent.isEmpty() ? rect.right() + 1 + 4000.0 : extent.maxX();
   std::vector<Pending> items;
   for (const InteractionNode& n : list)
     if (auto p = pending(n, rect, scale)) items.push_back(std::move(*p));

@@ -6,6 +6,7 @@
 
 #include "kits/overlays/pagekit/PageKit.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +25,14 @@ struct PageScene::Frame {
   // What the still layers under the program were drawn from, for flattening them.
   mutable std::vector<double> stillParts;
 
-  // A picture drawn for page rectangle R (top row at R's top) placed in the output.
+  // A picture drawn for page rectangle R (top row at R's top) placed in the
+  // output; the words it holds are noted where they land.
   Picture place(const Picture& picture, const QRectF& R) const {
     const double e = picture.extent().height();
-    return picture.transformed(AffineTransform::scale(k, k))
-        .translated((R.x() - V.x()) * s, H - (R.y() - V.y()) * s - e * k);
+    const AffineTransform t =
+        AffineTransform::scale(k, k).then(AffineTransform::translation((R.x() - V.x()) * s, H - (R.y() - V.y()) * s - e * k));
+    if (pictureTextsKept()) notePictureTexts(textsOfPicture(picture.id()), [&t](const RectF& b) { return t.mapRect(b); }, 1);
+    return picture.transformed(t);
   }
 };
 
@@ -54,6 +58,13 @@ std::optional<Picture> pictureOf(const std::optional<CanvasImage>& drawn) {
   if (!drawn) return std::nullopt;
   if (const auto* p = std::get_if<Picture>(&*drawn)) return *p;
   return Picture::fromImage(std::get<QImage>(*drawn));
+}
+
+// The picture of the script's last drawing, its words kept with it. The
+// caller holds the script's lock.
+std::optional<Picture> keptWithWords(std::optional<Picture> picture, const PageScript& script) {
+  if (picture) keepTextsOfPicture(picture->id(), script.drawnTexts);
+  return picture;
 }
 
 bool inside(const std::optional<QPointF>& q, const QRectF& r) { return q && !r.isNull() && r.contains(*q); }
@@ -163,13 +174,17 @@ Picture PageScene::render(const Picture& image, double W, double H, double t) {
       ScriptTry held(*script, synchronous);
       if (held.owns()) {
         std::optional<Picture> drawnBadge;
-        if (auto img = script->overlay(data, l, f.scale)) drawnBadge = Picture::fromImage(*img);
+        if (auto img = script->overlay(data, l, f.scale)) drawnBadge = keptWithWords(Picture::fromImage(*img), *script);
         badgeCache = std::make_pair(badgeKey, drawnBadge);
       }
     }
     const double a = std::max(0.0, (p - 0.35) / 0.4);
-    if (badgeCache && badgeCache->second && a > 0.01)
+    if (badgeCache && badgeCache->second && a > 0.01) {
+      const size_t mark = pictureTextsNoted();
       program = fadedPicture(f.place(*badgeCache->second, P), std::min(a, 1.0)).compositedOver(program);
+      // The badge's words are read once it has faded in, not on its way.
+      if (a < 1) clipPictureTextsSince(mark, RectF());
+    }
   }
 
   const double r = l.playerRadius * f.s * std::min(4 * p, 1.0);
@@ -279,7 +294,7 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
       ScriptTry held(script, synchronous);
       if (held.owns()) {
         std::optional<Picture> drawn;
-        if (auto img = script.like(data, l, state, f.scale)) drawn = Picture::fromImage(*img);
+        if (auto img = script.like(data, l, state, f.scale)) drawn = keptWithWords(Picture::fromImage(*img), script);
         likeCache = WidgetCache<PageLikeState>{state, f.scale, drawn};
       }
     }
@@ -301,8 +316,9 @@ Picture PageScene::drawWidgets(Picture out, const Frame& f) {
         if (l.token && script.context()) {
           const JSValueRef d = script.toScriptValue(script.dataObject(data, 1));
           const script::ProtectedValue keep(script.context(), d);
-          drawn = pictureOf(script.render(std::nullopt, true, area, f.scale,
-                                          [&](CanvasScript&, double) { script.callSub(l.token->get(), state, d); }));
+          drawn = keptWithWords(pictureOf(script.render(std::nullopt, true, area, f.scale,
+                                                        [&](CanvasScript&, double) { script.callSub(l.token->get(), state, d); })),
+                                script);
         }
         subCache = WidgetCache<PageSubState>{state, f.scale, drawn};
       }
@@ -363,9 +379,10 @@ Picture PageScene::drawList(Picture out, const Frame& f) {
   const SlotRead list = slotGet<ListKey>(
       listSlot, key,
       [script, rows = key.rows, width = key.width, scale = f.scale]() -> std::pair<std::optional<Picture>, double> {
+        std::lock_guard guard(script->lock);
         const PageScript::ListPicture made = script->list(rows, width, scale);
         std::optional<Picture> picture;
-        if (made.picture) picture = Picture::fromImage(*made.picture);
+        if (made.picture) picture = keptWithWords(Picture::fromImage(*made.picture), *script);
         return {picture, made.height};
       },
       &drawn);
@@ -388,7 +405,10 @@ Picture PageScene::drawList(Picture out, const Frame& f) {
                    l.list.height() * f.s);
   f.stillParts.push_back(double(list.image->id()));
   f.stillParts.push_back(y);
-  return overPicture(f.place(*list.image, QRectF(l.list.x(), y, l.list.width(), listHeight)).cropped(crop), out);
+  const size_t mark = pictureTextsNoted();
+  const Picture placed = f.place(*list.image, QRectF(l.list.x(), y, l.list.width(), listHeight)).cropped(crop);
+  clipPictureTextsSince(mark, crop);
+  return overPicture(placed, out);
 }
 
 Picture PageScene::drawInput(Picture out, const Frame& f) {
@@ -408,8 +428,9 @@ Picture PageScene::drawInput(Picture out, const Frame& f) {
       if (l.token && script.context()) {
         const JSValueRef d = script.toScriptValue(script.dataObject(data, 1));
         const script::ProtectedValue keep(script.context(), d);
-        drawn = pictureOf(script.render(QStringLiteral("input"), true, l.inputBar, f.scale,
-                                        [&](CanvasScript&, double) { script.callInput(l.token->get(), state, d); }));
+        drawn = keptWithWords(pictureOf(script.render(QStringLiteral("input"), true, l.inputBar, f.scale,
+                                                      [&](CanvasScript&, double) { script.callInput(l.token->get(), state, d); })),
+                              script);
       }
       inputCache = WidgetCache<PageInputState>{state, f.scale, drawn};
     }

@@ -203,7 +203,9 @@ std::optional<Picture> PageScene::drawBase(const std::shared_ptr<PageScript>& sc
   const auto drawn = script->render(QStringLiteral("base"), true, QRectF(QPointF(0, 0), l.size), scale,
                                     [&](CanvasScript&, double) { script->callBase(object, l.token->get()); });
   if (!drawn) return std::nullopt;
-  return std::get<Picture>(*drawn);
+  const Picture picture = std::get<Picture>(*drawn);
+  keepTextsOfPicture(picture.id(), script->drawnTexts);
+  return picture;
 }
 
 QRectF PageScene::lerpRect(const QRectF& from, const QRectF& to, double k) {

@@ -19,6 +19,9 @@ constexpr size_t kKeptPictures = 256;
 std::mutex gKeptLock;
 std::deque<std::pair<uint64_t, PictureTextsRef>> gKept;
 
+std::mutex gByPictureLock;
+std::deque<std::pair<uint64_t, std::vector<PictureText>>> gByPicture;
+
 }  // namespace
 
 bool pictureTextsKept() {
@@ -74,12 +77,55 @@ void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>
   }
 }
 
+void clipPictureTextsSince(size_t mark, const RectF& clip) {
+  if (!tOpen || mark >= tOpen->runs_.size()) return;
+  const QRectF to(clip.minX(), clip.minY(), clip.width(), clip.height());
+  auto& runs = tOpen->runs_;
+  size_t kept = mark;
+  for (size_t i = mark; i < runs.size(); ++i) {
+    const QRectF box = runs[i].box & to;
+    if (box.width() <= 0 || box.height() <= 0) continue;
+    runs[i].box = box;
+    if (kept != i) runs[kept] = std::move(runs[i]);
+    ++kept;
+  }
+  runs.resize(kept);
+}
+
+void notePictureTexts(const std::vector<PictureText>& runs, const std::function<RectF(const RectF&)>& move,
+                      double opacity) {
+  if (!tOpen || runs.empty()) return;
+  const size_t mark = pictureTextsNoted();
+  for (const PictureText& run : runs) notePictureText(run);
+  movePictureTextsSince(mark, move, opacity);
+}
+
+std::vector<PictureText> pictureTextsOfImage(std::vector<PictureText> runs, double imageHeight) {
+  for (PictureText& run : runs) run.box.moveTop(imageHeight - run.box.y() - run.box.height());
+  return runs;
+}
+
 PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over) {
   if (!under) return over;
   if (!over) return under;
   auto both = std::make_shared<std::vector<PictureText>>(*under);
   both->insert(both->end(), over->begin(), over->end());
   return both;
+}
+
+void keepTextsOfPicture(uint64_t pictureId, std::vector<PictureText> runs) {
+  if (!pictureTextsKept() || runs.empty()) return;
+  const std::lock_guard lock(gByPictureLock);
+  gByPicture.emplace_back(pictureId, std::move(runs));
+  while (gByPicture.size() > kKeptPictures) gByPicture.pop_front();
+}
+
+std::vector<PictureText> textsOfPicture(uint64_t pictureId) {
+  if (!pictureTextsKept()) return {};
+  const std::lock_guard lock(gByPictureLock);
+  for (auto it = gByPicture.rbegin(); it != gByPicture.rend(); ++it)
+    if (it->first == pictureId) return it->second;
+  return {};
 }
 
 void keepPictureTexts(uint64_t serial, PictureTextsRef texts) {

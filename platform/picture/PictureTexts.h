@@ -1,6 +1,7 @@
 #pragma once
 // The texts the studio draws into its own pictures (titles, name tags,
-// clocks, captions), kept for the look check of the views that show those
+// clocks, captions, tickers, lists, and what kit scripts draw: chat cards,
+// alerts, poll cards, pages), kept for the look check of the views that show those
 // pictures. Kept only in a look-check run (PELLAVO_LOOK_CHECK=1): otherwise
 // every call below returns at once, and a drawing place asks
 // pictureTextsKept() before it works anything out.
@@ -58,6 +59,7 @@ class PictureTextScope {
   friend void notePictureText(PictureText);
   friend size_t pictureTextsNoted();
   friend void movePictureTextsSince(size_t, const std::function<RectF(const RectF&)>&, double);
+  friend void clipPictureTextsSince(size_t, const RectF&);
 };
 
 // Notes a run into this thread's open scope, if any.
@@ -66,11 +68,26 @@ void notePictureText(PictureText text);
 size_t pictureTextsNoted();
 // The runs noted since `mark` moved (a layer's motion) and faded by `opacity`.
 void movePictureTextsSince(size_t mark, const std::function<RectF(const RectF&)>& move, double opacity);
+// The runs noted since `mark` cut to `clip`; a run wholly outside it goes.
+void clipPictureTextsSince(size_t mark, const RectF& clip);
+// Notes runs kept with a picture drawn before (a card drawn once, shown on
+// many frames), in that picture's pixels, where it is placed now.
+void notePictureTexts(const std::vector<PictureText>& runs, const std::function<RectF(const RectF&)>& move,
+                      double opacity);
+// Runs noted into a QImage's rows (y down) as the picture made of that image
+// has them (y up, its first row at the top).
+std::vector<PictureText> pictureTextsOfImage(std::vector<PictureText> runs, double imageHeight);
 
 // Whether the look check planted `what` (PELLAVO_LOOK_PLANT, comma-separated)
 // for a drawing place to play itself, in a look-check run only: "caption"
 // draws a caption's words faintly on what they lie on.
 bool pictureFaultPlanted(const QString& what);
+
+// Runs kept with a picture drawn once and placed on many frames (the parts
+// of a page), by the picture's id, in its own pixels; the last few hundred
+// pictures are kept. In a look-check run only.
+void keepTextsOfPicture(uint64_t pictureId, std::vector<PictureText> runs);
+std::vector<PictureText> textsOfPicture(uint64_t pictureId);
 
 // The runs of `under` then those of `over`; either may be none.
 PictureTextsRef joinedPictureTexts(PictureTextsRef under, PictureTextsRef over);

@@ -11,6 +11,9 @@ namespace {
 
 using test::chatLine;
 
+// Words are noted for the look check only in its runs, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
+
 // A look whose cards are solid boxes of a known size, so the stack can be measured.
 class BoxLook final : public ChatLook {
  public:
@@ -33,6 +36,8 @@ class BoxLook final : public ChatLook {
     QImage image(int(w * scale), int(height * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(255, 0, 0));
     ChatRow row{image, QSizeF(w * scale, height * scale), 0, std::nullopt};
+    // The card's words, as a script's drawing keeps them: 4 × 6 points from the card's bottom left.
+    row.texts = {PictureText{m.text, QRectF(4 * scale, 6 * scale, 50 * scale, 20 * scale), Qt::white, 20 * scale, false, std::nullopt}};
     if (animFor) {
       ChatAnim anim;
       anim.duration = *animFor;
@@ -208,6 +213,64 @@ TEST_F(LayerFixture, ACardEnteringFromTheLeftStartsOutsideAndTransparent) {
   EXPECT_EQ(test::planePixel(inPlace, 100 + 14 + 50, 100 + 7 + 20), QColor(255, 0, 0));
   EXPECT_EQ(test::planePixel(inPlace, 100 + 10, 100 + 7 + 20).alpha(), 0);
   EXPECT_TRUE(draw.settled);
+}
+
+// The words a card's drawing kept are noted where the card lands, measured
+// against the card's red pixels; a card still fading in is passing and not read.
+TEST_F(LayerFixture, ACardsWordsAreNotedWhereTheCardIsPlaced) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  struct Case {
+    const char* name;
+    bool alignRight;
+    std::optional<ChatMotion::From> from;
+    bool fade;
+    double now;
+    bool read;
+  };
+  const Case cases[] = {
+      {"settled on the left", false, std::nullopt, true, 20, true},
+      {"settled on the right", true, std::nullopt, true, 20, true},
+      // Half-way in, cubic ease: 1 − 0.5³ of the way.
+      {"sliding in from the left", false, ChatMotion::From::left, false, 10.2, true},
+      {"fading in from the left", false, ChatMotion::From::left, true, 10.2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatLayerDrawing fresh{sources};
+    box.alignRight = c.alignRight;
+    script->motionValue.from = c.from.value_or(ChatMotion::From::below);
+    script->motionValue.enterFade = c.fade;
+    script->motionValue.enter = c.from ? 0.4 : 0.001;
+    const QList<ChatLayerEntry> one = {{chatLine("a", "x", "Merhaba"), 10, false}};
+    const PictureTextScope scope;
+    const auto picture = fresh.render(box, false, one, item, rect, 1, c.now);
+    ASSERT_TRUE(picture);
+    const PictureTextsRef texts = scope.finish(700, 800);
+    if (!c.read) {
+      EXPECT_FALSE(texts);
+      continue;
+    }
+    ASSERT_TRUE(texts);
+    ASSERT_EQ(texts->size(), 1u);
+    const PictureText& run = texts->front();
+    EXPECT_EQ(run.text, QStringLiteral("Merhaba"));
+    EXPECT_NEAR(run.color.alphaF(), 1, 0.01);
+    // The card's left and bottom edge as drawn (plane pixels, y up).
+    const QImage pixels = test::renderPixels(*picture, 700, 800);
+    int left = 700, bottom = 800;
+    for (int y = 0; y < 800; ++y)
+      for (int x = 0; x < 700; ++x)
+        if (test::planePixel(pixels, x, y).alpha() > 128) {
+          left = std::min(left, x);
+          bottom = std::min(bottom, y);
+        }
+    ASSERT_LT(left, 700);
+    // Kept: fractions of the 700 × 800 picture, y down.
+    EXPECT_NEAR(run.box.x() * 700, left + 4, 1.01);
+    EXPECT_NEAR((1 - run.box.y() - run.box.height()) * 800, bottom + 6, 1.01);
+    EXPECT_NEAR(run.box.width() * 700, 50, 1.01);
+    EXPECT_NEAR(run.box.height() * 800, 20, 1.01);
+  }
 }
 
 TEST_F(LayerFixture, EntranceFromBelowPushesTheOlderCardsSmoothly) {

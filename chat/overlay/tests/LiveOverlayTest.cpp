@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pellavo {
 namespace {
 
 using test::chatLine;
+
+// Words are noted for the look check only in its runs, decided on the first ask.
+const bool kCardLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
 
 struct Recorded {
   QString kind;
@@ -104,6 +108,42 @@ TEST_F(OverlayFixture, TheCardSitsAtItsCornerOnWideAndTallFrames) {
     const int s = c.width >= c.height ? c.height / 1080 : c.width / 1080;
     EXPECT_LT(test::planePixel(pixels, c.x + 30 * s, c.y + 4 * s).red(), 120) << c.width;
     EXPECT_GT(test::planePixel(pixels, c.x - 4 * s, c.y + 40 * s).red(), 200) << c.width;
+  }
+}
+
+// The featured card's author and words are noted where they show, when the
+// card is drawn and when it comes from the cache, as strong as drawn.
+TEST_F(OverlayFixture, TheCardsWordsAreNotedWhereTheyShow) {
+  ASSERT_TRUE(kCardLookCheckOn && pictureTextsKept());
+  const int W = 1920, H = 1080;
+  LiveOverlay local;
+  local.pushChat(chatLine("a", "ayse", "Merhaba, bugün yayın çok güzel"));
+  const Picture base = Picture::color({0, 0, 0, 1}).cropped(RectF(0, 0, W, H));
+  for (double now : {101.0, 101.5}) {  // drawn, then from the cache
+    const PictureTextScope scope;
+    const Picture frame = local.composite(base, W, H, now);
+    const PictureTextsRef texts = scope.finish(W, H);
+    ASSERT_TRUE(texts) << now;
+    QStringList words;
+    std::vector<QRectF> boxes;
+    for (const PictureText& t : *texts) {
+      words << t.text;
+      boxes.push_back(QRectF(t.box.x() * W - 1, t.box.y() * H - 1, t.box.width() * W + 2, t.box.height() * H + 2));
+      EXPECT_NEAR(t.color.alphaF(), t.text == QStringLiteral("ayse") ? 0.78 : 0.93, 0.01);
+    }
+    EXPECT_EQ(words.join(QLatin1Char('|')), QStringLiteral("ayse|Merhaba, bugün yayın çok güzel")) << now;
+    // The letters right of the platform's badge are the only light pixels there.
+    const QImage pixels = test::renderPixels(frame, W, H);
+    int lit = 0, outside = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 56 + 80; x < W; ++x) {
+        if (pixels.pixelColor(x, y).red() < 150) continue;
+        ++lit;
+        if (std::none_of(boxes.begin(), boxes.end(), [&](const QRectF& b) { return b.contains(QPointF(x + 0.5, y + 0.5)); }))
+          ++outside;
+      }
+    EXPECT_GT(lit, 100) << now;
+    EXPECT_EQ(outside, 0) << now;
   }
 }
 

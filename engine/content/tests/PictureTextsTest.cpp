@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pellavo {
 namespace {
 
@@ -80,6 +82,80 @@ TEST(PictureTexts, EachTextLayerIsNotedWhereItsLettersShow) {
     EXPECT_GT(lit, 100);
     EXPECT_EQ(outside, 0) << "box " << noted.box.x() << "," << noted.box.y() << " " << noted.box.width() << "×"
                           << noted.box.height();
+  }
+}
+
+// A ticker notes each copy of its strip that shows in the band, a list each
+// row; every lit pixel of the words lies in a noted box, none lies beyond
+// the layer's frame.
+TEST(PictureTexts, TickerStripsAndListRowsAreNotedWhereTheirWordsShow) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  TextStyle style;
+  style.size = 40;
+  style.shadow = false;
+  style.color = {1, 1, 1, 1};
+  TickerContent ticker;
+  ticker.items = {QStringLiteral("Canlı yayın"), QStringLiteral("Hoş geldiniz")};
+  ticker.separator = QStringLiteral("   ·   ");
+  ticker.speed = 120;
+  ticker.style = style;
+  ticker.background = {0, 0, 0, 0};
+  DataList rows;
+  rows.source = QStringLiteral("liste");
+  rows.templateText = QStringLiteral("{{name}}");
+  rows.limit = 3;
+  rows.spacing = 10;
+  rows.style = style;
+  rows.rowBackground = RGBA{0.2, 0.2, 0.3, 1};
+  struct Case {
+    const char* name;
+    LayerKind kind;
+    NRect frame;
+    double time;
+    size_t least;  // runs at the least
+  };
+  DataList grid = rows;
+  grid.layout = DataList::Layout::grid;
+  grid.limit = 4;
+  const Case cases[] = {
+      {"a ticker wider than its strip", LayerKind::Ticker{ticker}, {0, 0.85, 1, 0.1}, 0, 2},
+      {"a ticker moved on", LayerKind::Ticker{ticker}, {0.1, 0.1, 0.8, 0.1}, 2.5, 2},
+      {"a list of three rows", LayerKind::List{rows}, {0.05, 0.1, 0.5, 0.7}, 0, 3},
+      {"a grid of four", LayerKind::List{grid}, {0.3, 0.2, 0.65, 0.6}, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto data = std::make_shared<TableData>();
+    data->rows(QStringLiteral("liste"), 4);
+    SceneRenderer r(servicesWith(data));
+    const Layer layer = Layer::make(QStringLiteral("veri"), c.kind, c.frame);
+    const StudioScene scene = rendertest::sceneOf({layer}, rendertest::colorBackground({0, 0, 0, 1}));
+    const PictureTextScope scope;
+    const Picture frame = r.render(scene, false, kWidth, kHeight, c.time);
+    const PictureTextsRef texts = scope.finish(kWidth, kHeight);
+    ASSERT_TRUE(texts);
+    EXPECT_GE(texts->size(), c.least);
+    const QRectF frameBox(c.frame.x * kWidth, c.frame.y * kHeight, c.frame.w * kWidth, c.frame.h * kHeight);
+    std::vector<QRectF> boxes;
+    for (const PictureText& t : *texts) {
+      EXPECT_FALSE(t.text.trimmed().isEmpty());
+      EXPECT_NEAR(t.size, 40.0 / 1080, 1e-6);
+      const QRectF box(t.box.x() * kWidth, t.box.y() * kHeight, t.box.width() * kWidth, t.box.height() * kHeight);
+      EXPECT_TRUE(frameBox.adjusted(-1, -1, 1, 1).contains(box)) << t.text.toStdString();
+      boxes.push_back(box.adjusted(-1, -1, 1, 1));
+    }
+    // The letters are the only near-white pixels: the backdrop is black, a row's ground blue-grey.
+    const Pixels px(frame, kWidth, kHeight);
+    int lit = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (px.atTop(x, y)[0] < 0.6f) continue;
+        ++lit;
+        const QPointF at(x + 0.5, y + 0.5);
+        if (std::none_of(boxes.begin(), boxes.end(), [&](const QRectF& b) { return b.contains(at); })) ++outside;
+      }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(outside, 0);
   }
 }
 

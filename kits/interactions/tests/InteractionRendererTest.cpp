@@ -1,6 +1,7 @@
 #include "kits/interactions/InteractionCaches.h"
 #include "kits/interactions/InteractionRenderer.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,70 @@ TEST(InteractionRenderer, AStillViewIsReusedAndAChangeIsNot) {
   EXPECT_EQ(moved.pixelColor(140, 5), QColor(0, 0, 255));
   r.clear();
   EXPECT_EQ(draw(r, 6).pixelColor(40, 5), QColor(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace pellavo::interaction
+
+namespace pellavo::interaction {
+namespace {
+
+// Words are noted for the look check only in its runs, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
+
+// A text node's words are noted where they are drawn, as strong as the node,
+// on a view composed afresh and on one placed again unchanged.
+TEST(InteractionRenderer, TextNodesAreNotedWhereTheirWordsShow) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  struct Case {
+    const char* name;
+    QRect rect;
+    double scale;
+    double opacity;
+  };
+  const Case cases[] = {
+      {"at the origin", QRect(0, 0, 400, 200), 1, 1},
+      {"in a moved, enlarged box", QRect(100, 20, 300, 180), 2, 1},
+      {"half strong", QRect(0, 40, 400, 160), 1, 0.5},
+  };
+  static PictureRenderer renderer(WorkingSpace::srgb, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InteractionRenderer r;
+    InteractionNode text;
+    text.id = QStringLiteral("soru");
+    text.kind = InteractionNode::Kind::text;
+    text.text = QStringLiteral("Hangisi?");
+    text.x = 10;
+    text.y = 12;
+    text.w = 120;
+    text.h = 30;
+    text.size = 20;
+    text.opacity = c.opacity;
+    r.update({text}, 0);
+    for (double now : {1.0, 2.0}) {  // composed, then placed again
+      const PictureTextScope scope;
+      const QImage image = renderer.renderImage(r.composite(kBlack, c.rect, c.scale, 200, now), RectF(0, 0, 400, 200));
+      const PictureTextsRef texts = scope.finish(400, 200);
+      ASSERT_TRUE(texts) << now;
+      ASSERT_EQ(texts->size(), 1u);
+      const PictureText& run = texts->front();
+      EXPECT_EQ(run.text, QStringLiteral("Hangisi?"));
+      EXPECT_NEAR(run.color.alphaF(), c.opacity, 0.01);
+      EXPECT_NEAR(run.size * 200, 20 * c.scale, 0.01);
+      const QRectF box(run.box.x() * 400 - 1, run.box.y() * 200 - 1, run.box.width() * 400 + 2,
+                       run.box.height() * 200 + 2);
+      int lit = 0, outside = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixelColor(x, y).red() < 40) continue;
+          ++lit;
+          if (!box.contains(QPointF(x + 0.5, y + 0.5))) ++outside;
+        }
+      EXPECT_GT(lit, 30) << now;
+      EXPECT_EQ(outside, 0) << now;
+    }
+  }
 }
 
 }  // namespace

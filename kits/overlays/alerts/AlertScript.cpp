@@ -167,6 +167,8 @@ std::optional<AlertPlan> AlertScript::plan(const ChatMessage& message, const QVa
   drawn.bitmap = std::get<QImage>(*image);
   drawn.image = Picture::fromImage(drawn.bitmap).translated(-pad * scale, -pad * scale);
   drawn.size = QSizeF(width * scale, height * scale);
+  drawn.texts = drawnTexts;
+  for (PictureText& text : drawn.texts) text.box.translate(-pad * scale, -pad * scale);
   plan.mode = std::move(drawn);
 
   const JSValueRef at = property(ctx, result, "at");

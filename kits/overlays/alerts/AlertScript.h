@@ -40,6 +40,8 @@ struct AlertPlan {
     Picture image;
     QImage bitmap;  // the padded bitmap `image` was made of
     QSizeF size;
+    // In a look-check run, the card's words as `image` has them.
+    std::vector<PictureText> texts;
   };
   // A box in W × H units (top-left origin) that the script's draw(c, t) fills.
   struct Free {

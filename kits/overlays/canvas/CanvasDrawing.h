@@ -6,6 +6,8 @@
 // was added) and is not part of the saved state; stroking uses the transform
 // in force when it strokes.
 
+#include "platform/picture/PictureTexts.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -44,6 +46,10 @@ class CanvasDrawing {
   QPainterPath path;  // in pixels
   CanvasPaint paint;
   double scale;
+  // In a look-check run, the words drawn so far, in the image's pixels (y
+  // down); and whether the check planted them faint.
+  std::vector<PictureText> texts;
+  bool faintWords = false;
 
   static constexpr size_t kMaxSavedStates = 512;
   void save();

@@ -15,6 +15,7 @@ std::optional<CanvasImage> CanvasScript::render(const std::optional<QString>& dr
       !(rect.height() * scale <= 16384) || !std::isfinite(rect.x()) || !std::isfinite(rect.y()))
     return std::nullopt;
   asked.clear();
+  drawnTexts.clear();
   // Rounded up, forgiving the last bit of a product such as 4096 × 2.
   const int width = static_cast<int>(std::ceil(rect.width() * scale - 1e-9));
   const int height = static_cast<int>(std::ceil(rect.height() * scale - 1e-9));
@@ -27,6 +28,7 @@ std::optional<CanvasImage> CanvasScript::render(const std::optional<QString>& dr
       image.fill(Qt::transparent);
       {
         CanvasDrawing drawing(image, scale, rect);
+        drawing.faintWords = faintWords;
         cg = &drawing;
         depth = 0;
         drawScale = scale;
@@ -36,6 +38,7 @@ std::optional<CanvasImage> CanvasScript::render(const std::optional<QString>& dr
           --depth;
         }
         cg = nullptr;
+        drawnTexts = pictureTextsOfImage(std::move(drawing.texts), height);
       }
       picture = std::move(image);
     }

@@ -10,6 +10,7 @@
 
 #include "kits/overlays/pagekit/PageKit.h"
 #include "platform/picture/Picture.h"
+#include "platform/picture/PictureTexts.h"
 #include "platform/script/ScriptVM.h"
 
 #include <QHash>
@@ -101,6 +102,11 @@ class CanvasScript {
   QHash<int, PageIcon> iconsBySeq;
   double drawScale = 1;
   int depth = 0;
+  // In a look-check run, the words the last picture drawn holds, as the
+  // picture made of its image has them (y up); and whether the check
+  // planted the next pictures' words faint.
+  std::vector<PictureText> drawnTexts;
+  bool faintWords = false;
 
  protected:
   explicit CanvasScript(const Setup& setup);

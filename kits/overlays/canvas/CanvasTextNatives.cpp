@@ -108,9 +108,37 @@ double baselineOf(const PageKit::Style& style, double top) {
   return top + (style.line - (m.ascent() + m.descent())) / 2 + m.ascent();
 }
 
+// The line's words for the look check, where they land in the image, as
+// faint as the painter draws them.
+void noteLine(CanvasDrawing& d, const PageKit::Line& line, double x, double baseline) {
+  const QTransform& t = d.painter.worldTransform();
+  const double zoom = std::sqrt(std::abs(t.determinant()));
+  const double opacity = d.painter.opacity();
+  for (const PageKit::Line::Piece& piece : line.pieces()) {
+    const QRectF user(x + piece.left, baseline - line.ascent(), piece.right - piece.left,
+                      line.ascent() + line.descent());
+    PictureText run;
+    run.text = piece.run.text;
+    run.box = t.mapRect(user);
+    run.color = piece.run.color;
+    run.color.setAlphaF(float(run.color.alphaF() * opacity));
+    const QFont& font = piece.run.font;
+    run.size = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()) * zoom;
+    run.bold = font.weight() >= QFont::DemiBold;
+    d.texts.push_back(std::move(run));
+  }
+}
+
 void drawLineAt(CanvasDrawing& d, const PageKit::Line& line, double x, double baseline) {
   const QRectF bounds(x, baseline - line.ascent() * 1.5, line.width(), line.ascent() * 2.5);
+  // The look check's planted fault: the words a fifth as strong as drawn.
+  if (d.faintWords) {
+    d.painter.save();
+    d.painter.setOpacity(d.painter.opacity() * 0.2);
+  }
   d.draw([&](QPainter& painter) { line.draw(painter, x, baseline); }, bounds);
+  if (pictureTextsKept()) noteLine(d, line, x, baseline);
+  if (d.faintWords) d.painter.restore();
 }
 
 // The aspect (width / height) of a symbol's picture; cached by name.

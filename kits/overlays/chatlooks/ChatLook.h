@@ -11,6 +11,7 @@
 #include "kits/validation/KitReport.h"
 #include "platforms/chatmessage/ChatMessage.h"
 #include "engine/model/LiveBoxes.h"
+#include "platform/picture/PictureTexts.h"
 
 #include <QImage>
 #include <QJsonValue>
@@ -70,6 +71,8 @@ struct ChatLookStyle {
 // points around the card; it runs for `duration` seconds, or for ever when live.
 struct ChatAnim {
   std::function<std::optional<QImage>(double t, double scale)> draw;
+  // In a look-check run, the words of the picture `draw` gave last (y up).
+  std::function<std::vector<PictureText>()> drawnTexts;
   QRectF area;
   double pad = 0;
   double duration = 0;
@@ -83,6 +86,8 @@ struct ChatRow {
   QSizeF size;
   double pad = 0;
   std::optional<ChatAnim> anim{};
+  // In a look-check run, the card's words in the image's picture (y up).
+  std::vector<PictureText> texts{};
 };
 
 // What a look's effects see of one drawn card (points from the layer's top-left).

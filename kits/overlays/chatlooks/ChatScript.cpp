@@ -131,18 +131,24 @@ std::optional<ChatRow> ChatScript::row(const ChatMessage& message, const QVarian
   auto drawValue = std::make_shared<ProtectedValue>(ctx, draw);
   auto paint = [this, drawValue, area](double t, double s) -> std::optional<QImage> {
     std::lock_guard inner(lock);
+    // The look check's planted fault: a message's words drawn faint on their card.
+    faintWords = pictureFaultPlanted(QStringLiteral("chat"));
     auto image = render(std::nullopt, false, area, s, [&](CanvasScript&, double) { drawAnimated(drawValue->get(), t); });
     if (!image) return std::nullopt;
     return std::get<QImage>(std::move(*image));
   };
   auto first = paint(0, scale);
   if (!first) return std::nullopt;
-  ChatRow out{*first, QSizeF(w * scale, h * scale), pad, std::nullopt};
+  ChatRow out{*first, QSizeF(w * scale, h * scale), pad, std::nullopt, drawnTexts};
   if (live || animate > 0) {
     ChatAnim anim;
     // The animation keeps the script alive as long as the chat layer keeps the row.
     std::shared_ptr<ChatScript> self = shared_from_this();
     anim.draw = [self, paint](double t, double s) { return paint(t, s); };
+    anim.drawnTexts = [self] {
+      std::lock_guard inner(self->lock);
+      return self->drawnTexts;
+    };
     anim.area = area;
     anim.pad = pad;
     anim.live = live;

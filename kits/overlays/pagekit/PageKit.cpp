@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <tuple>
@@ -176,6 +177,25 @@ Line::Line(const AttributedText& text) : layout_(layoutOf(text)) {
 }
 
 QString Line::text() const { return layout_->text(); }
+
+std::vector<Line::Piece> Line::pieces() const {
+  std::vector<Piece> out;
+  if (layout_->lineCount() < 1) return out;
+  const QTextLine line = layout_->lineAt(0);
+  const QString all = layout_->text();
+  for (const QTextLayout::FormatRange& range : layout_->formats()) {
+    if (range.length <= 0) continue;
+    Piece piece;
+    piece.run = Run{all.mid(range.start, range.length), range.format.font(), range.format.foreground().color()};
+    const double a = line.cursorToX(range.start), b = line.cursorToX(range.start + range.length);
+    piece.left = std::min(a, b);
+    piece.right = std::max(a, b);
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+double Line::descent() const { return layout_->lineCount() > 0 ? layout_->lineAt(0).descent() : 0; }
 
 void Line::draw(QPainter& painter, double x, double baseline) const {
   layout_->draw(&painter, QPointF(x, baseline - ascent_));

@@ -79,6 +79,15 @@ class Line {
   double ascent() const { return ascent_; }
   void draw(QPainter& painter, double x, double baseline) const;
   QString text() const;
+  // Each run of the line as it lies: from `left` to `right` past the line's
+  // start, and how far the line reaches below its baseline.
+  struct Piece {
+    Run run;
+    double left = 0;
+    double right = 0;
+  };
+  std::vector<Piece> pieces() const;
+  double descent() const;
 
  private:
   std::shared_ptr<QTextLayout> layout_;

@@ -6,6 +6,7 @@
 #include "live/pageview/PageReplay.h"
 #include "live/pageview/tests/PageViewFixture.h"
 #include "platform/picture/PictureRenderer.h"
+#include "platform/picture/PictureTexts.h"
 #include "support/Localized.h"
 #include "test/support/WaitUntil.h"
 
@@ -429,6 +430,48 @@ double meanDifference(const QImage& a, const QImage& b) {
       sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
     }
   return sum / (3.0 * a.width() * a.height());
+}
+
+// Words are noted for the look check only in its runs, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
+
+// Every part of the open page notes its words where they show in the frame:
+// each box lies in the frame and holds letters of its colour, drawn afresh
+// and from the parts kept from the frame before.
+TEST(PageSceneRender, ThePagesWordsAreNotedWhereTheyShow) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  RenderedScene r;
+  r.scene.present(r.page, 100);
+  (void)r.scene.render(r.program, 960, 540, 100);
+  static PictureRenderer renderer;
+  for (double t : {101.2, 101.3}) {
+    const PictureTextScope scope;
+    const QImage image =
+        renderer.renderImage(r.scene.render(r.program, 960, 540, t), RectF(0, 0, 960, 540)).convertToFormat(QImage::Format_RGB32);
+    const PictureTextsRef texts = scope.finish(960, 540);
+    ASSERT_TRUE(texts) << t;
+    QStringList words;
+    for (const PictureText& run : *texts) {
+      words << run.text;
+      const QRect box = QRectF(run.box.x() * 960, run.box.y() * 540, run.box.width() * 960, run.box.height() * 540)
+                            .toAlignedRect();
+      EXPECT_TRUE(QRect(0, 0, 961, 541).contains(box)) << run.text.toStdString();
+      // The pixel nearest the letters' colour, painted over what lies beneath, is close to it.
+      int nearest = 1000;
+      const QColor ink = run.color;
+      for (int y = std::max(box.top(), 0); y <= std::min(box.bottom(), 539); ++y)
+        for (int x = std::max(box.left(), 0); x <= std::min(box.right(), 959); ++x) {
+          const QColor px = image.pixelColor(x, y);
+          nearest = std::min(nearest, std::abs(px.red() - ink.red()) + std::abs(px.green() - ink.green()) +
+                                          std::abs(px.blue() - ink.blue()));
+        }
+      EXPECT_LT(nearest, 90) << run.text.toStdString() << " at " << t;
+    }
+    // The page itself, the chat column, the subscribe button, the input bar and the player's badge.
+    for (const char* word : {"Pixel Forge", "Canlı sohbete hoş geldin!", "Abone ol", "Sohbet et...", "CANLI"})
+      EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word << " at " << t << ": "
+                                                            << words.join(QStringLiteral(" | ")).toStdString();
+  }
 }
 
 TEST(PageSceneRender, GoldenFramesOfOpeningOpenAndLike) {

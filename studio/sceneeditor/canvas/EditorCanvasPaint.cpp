@@ -59,11 +59,14 @@ void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
   const QFont noteFont = gfx::uiFont(10);
   const double symbol = gfx::symbolBoxForText(18);
   const double nameH = QFontMetricsF(nameFont).height();
-  const double noteH = QFontMetricsF(noteFont).height();
-  const double total = symbol + 5 + nameH + 5 + noteH;
   const QString name = QFontMetricsF(nameFont).elidedText(layer.name, Qt::ElideRight, inner.width());
   const QString note = placeholderNote(layer);
-  const double textW = std::max(QFontMetricsF(nameFont).horizontalAdvance(name), QFontMetricsF(noteFont).horizontalAdvance(note));
+  // A narrow layer breaks its note onto more lines instead of cutting it.
+  const QRectF noteBox = QFontMetricsF(noteFont).boundingRect(QRectF(0, 0, inner.width(), 1e4),
+                                                              Qt::AlignHCenter | Qt::TextWordWrap, note);
+  const double noteH = noteBox.height();
+  const double total = symbol + 5 + nameH + 5 + noteH;
+  const double textW = std::max(QFontMetricsF(nameFont).horizontalAdvance(name), noteBox.width());
   const double chipW = std::min(inner.width(), std::max(symbol, textW) + 28);
   const double chipH = std::min(inner.height(), total + 20);
   const QRectF chip(inner.center().x() - chipW / 2, inner.center().y() - chipH / 2, chipW, chipH);
@@ -80,7 +83,7 @@ void paintPlaceholder(QPainter& p, const QRectF& r, const Layer& layer) {
   y += nameH + 5;
   p.setFont(noteFont);
   p.setPen(QColor(255, 255, 255, int(0.55 * 255)));
-  p.drawText(QRectF(inner.left(), y, inner.width(), noteH), Qt::AlignHCenter | Qt::AlignVCenter, note);
+  p.drawText(QRectF(inner.left(), y, inner.width(), noteH), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, note);
   p.restore();
 }
 

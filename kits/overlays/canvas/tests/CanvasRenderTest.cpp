@@ -114,3 +114,71 @@ TEST(CanvasRender, DeepSavesStayBalanced) {
   EXPECT_FALSE(s->lastError) << s->lastError->toStdString();
   EXPECT_TRUE(near(std::get<QImage>(*out).pixelColor(2, 2), 0, 255, 0, 255)) << describe(std::get<QImage>(*out).pixelColor(2, 2));
 }
+
+namespace {
+
+// Words are kept for the look check only in its runs, decided on the first ask.
+const bool kLookCheckOn = [] { return qputenv("PELLAVO_LOOK_CHECK", "1"); }();
+
+}  // namespace
+
+// The words a script draws are kept where the picture made of its image has
+// them (y up): every lit pixel of the letters lies in the box, at the size
+// and strength the drawing gives them, whatever moves or fades them.
+TEST(CanvasRender, DrawnWordsAreKeptWhereTheirLettersLie) {
+  ASSERT_TRUE(kLookCheckOn && pictureTextsKept());
+  struct Case {
+    const char* name;
+    const char* before;  // drawing state set before the words
+    QRectF rect;
+    double scale;
+    double size;   // the letters' size in pixels
+    double alpha;
+  };
+  const Case cases[] = {
+      {"plain", "", QRectF(0, 0, 200, 80), 1, 20, 1},
+      {"at twice the scale", "", QRectF(0, 0, 200, 80), 2, 40, 1},
+      {"moved, half strong", "c.translateBy(30, 25); c.setAlpha(0.5);", QRectF(0, 0, 200, 80), 1, 20, 0.5},
+      {"a padded area, enlarged", "c.scaleBy(1.5, 1.5);", QRectF(-40, -40, 280, 160), 1.5, 45, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = makeScript(QStringLiteral("function frame(c, W, H) {\n"
+                                       "  c.setFillColor([0.1, 0.1, 0.1]); c.fill(rect(-40, -40, 400, 400));\n"
+                                       "  %1\n"
+                                       "  K.text(c, 'Merhaba dünya', {size: 20, weight: 700, color: [1, 1, 1]}, 8, 6);\n"
+                                       "}")
+                            .arg(QLatin1String(c.before)));
+    ASSERT_TRUE(s);
+    std::lock_guard guard(s->lock);
+    const auto out = s->renderFrame(std::nullopt, false, c.rect, c.scale, 200, 80, {}, 0);
+    ASSERT_TRUE(out);
+    const QImage image = std::get<QImage>(*out);
+    ASSERT_EQ(s->drawnTexts.size(), 1u);
+    const PictureText& run = s->drawnTexts.front();
+    EXPECT_EQ(run.text, QStringLiteral("Merhaba dünya"));
+    EXPECT_NEAR(run.size, c.size, 0.01);
+    EXPECT_TRUE(run.bold);
+    EXPECT_NEAR(run.color.alphaF(), c.alpha, 0.01);
+    // Back in the image's rows, a pixel of slack for the letters' soft edges.
+    const QRectF box(run.box.x() - 1, image.height() - run.box.y() - run.box.height() - 1, run.box.width() + 2,
+                     run.box.height() + 2);
+    int lit = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, y).red() < 60) continue;
+        ++lit;
+        if (!box.contains(QPointF(x + 0.5, y + 0.5))) ++outside;
+      }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(outside, 0);
+  }
+  // A drawing without words keeps none of the last one's.
+  auto s = makeScript(QStringLiteral("var n = 0; function frame(c) { n += 1; if (n == 1) K.text(c, 'bir', {}, 0, 0); }"));
+  ASSERT_TRUE(s);
+  std::lock_guard guard(s->lock);
+  ASSERT_TRUE(s->renderFrame(std::nullopt, false, QRectF(0, 0, 50, 20), 1, 50, 20, {}, 0));
+  EXPECT_EQ(s->drawnTexts.size(), 1u);
+  ASSERT_TRUE(s->renderFrame(std::nullopt, false, QRectF(0, 0, 50, 20), 1, 50, 20, {}, 0));
+  EXPECT_TRUE(s->drawnTexts.empty());
+}

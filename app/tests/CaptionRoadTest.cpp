@@ -21,6 +21,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/CaptionSound.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/silencecut/SilenceCut.h"
@@ -42,6 +43,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -158,11 +161,23 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   // sound gone from a loaded machine's ring, or a window dropped for looping),
   // and the state says so only until the next one translates.
   const auto failures = [&] { return log.text().count(u"[altyazı] çeviri hatası"_s); };
-  ASSERT_TRUE(waitUntil([&] {
-    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
-    return s.live.isEmpty() && !s.trChunks.isEmpty() && s.trChunks.size() == s.chunks.size();
-  }, 30)) << log.text().right(2000).toStdString();
+  ASSERT_TRUE(heardToTheEnd(captions));
+  // Then the chunks one at a time, as each is translated or passed over: the
+  // translator promises each chunk within the time its sound is kept, so a
+  // slow machine takes longer over them all, and one that never comes fails.
+  // Recognition's last results count as a step too.
+  const auto step = [](const CaptionSnapshot& s) {
+    return std::tuple{s.block, s.chunkHead, s.chunks.size(), s.trChunks.size(), s.live};
+  };
+  for (CaptionSnapshot s = CaptionFeed::shared().snapshot(); !s.live.isEmpty() || s.trChunks.size() < s.chunks.size();
+       s = CaptionFeed::shared().snapshot()) {
+    const auto at = step(s);
+    ASSERT_TRUE(waitUntil([&] { return step(CaptionFeed::shared().snapshot()) != at; }, CaptionSound::kKeptSeconds))
+        << "chunk " << s.chunkHead + s.trChunks.size() << " of " << s.chunkHead + s.chunks.size()
+        << " never translated\n" << log.text().right(2000).toStdString();
+  }
   const CaptionSnapshot translated = CaptionFeed::shared().snapshot();
+  ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
   const QString lines = translated.trChunks.join(u" | "_s);
   qsizetype shown = 0;
   for (const QString& line : translated.trChunks)

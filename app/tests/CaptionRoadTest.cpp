@@ -64,6 +64,18 @@ int changedInBand(const QImage& a, const QImage& b) {
   return n;
 }
 
+// Waits for `done` one step at a time, each change of `step` within `bound`
+// seconds: a slow machine takes longer over all of them, and a step that
+// never comes fails where it was awaited.
+template <class Done, class Step>
+bool stepByStep(Done done, Step step, double bound) {
+  while (!done()) {
+    const auto at = step();
+    if (!waitUntil([&] { return done() || step() != at; }, bound)) return false;
+  }
+  return true;
+}
+
 TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   NEED_TINY_MODEL(cache);
   {
@@ -141,7 +153,11 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     return pictures.renderImage(renderer.render(s, false, kW, kH, now + 0.5), RectF{0, 0, kW, kH});
   };
   playIntoRing(captions, speech);
-  ASSERT_TRUE(waitUntil([&] { return !CaptionFeed::shared().snapshot().segments.isEmpty(); }, 20));
+  // The first words said, read after read of the ring, each bounded as one
+  // decoding is.
+  ASSERT_TRUE(stepByStep([] { return !CaptionFeed::shared().snapshot().segments.isEmpty(); },
+                         [&] { return std::tuple{captions.ringReads(), CaptionFeed::shared().snapshot().live}; }, 15))
+      << "the recogniser stopped before its first words";
   const CaptionSnapshot heard = CaptionFeed::shared().snapshot();
   EXPECT_TRUE(heard.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
       << heard.segments.join(u" | "_s).toStdString();
@@ -163,19 +179,19 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   const auto failures = [&] { return log.text().count(u"[altyazı] çeviri hatası"_s); };
   ASSERT_TRUE(heardToTheEnd(captions));
   // Then the chunks one at a time, as each is translated or passed over: the
-  // translator promises each chunk within the time its sound is kept, so a
-  // slow machine takes longer over them all, and one that never comes fails.
+  // translator promises each chunk within the time its sound is kept.
   // Recognition's last results count as a step too.
-  const auto step = [](const CaptionSnapshot& s) {
+  const auto settled = [] {
+    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    return s.live.isEmpty() && s.trChunks.size() == s.chunks.size();
+  };
+  const auto chunkStep = [] {
+    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
     return std::tuple{s.block, s.chunkHead, s.chunks.size(), s.trChunks.size(), s.live};
   };
-  for (CaptionSnapshot s = CaptionFeed::shared().snapshot(); !s.live.isEmpty() || s.trChunks.size() < s.chunks.size();
-       s = CaptionFeed::shared().snapshot()) {
-    const auto at = step(s);
-    ASSERT_TRUE(waitUntil([&] { return step(CaptionFeed::shared().snapshot()) != at; }, CaptionSound::kKeptSeconds))
-        << "chunk " << s.chunkHead + s.trChunks.size() << " of " << s.chunkHead + s.chunks.size()
-        << " never translated\n" << log.text().right(2000).toStdString();
-  }
+  ASSERT_TRUE(stepByStep(settled, chunkStep, CaptionSound::kKeptSeconds))
+      << "a chunk was never translated: " << std::get<1>(chunkStep()) + std::get<3>(chunkStep()) << " of "
+      << std::get<1>(chunkStep()) + std::get<2>(chunkStep()) << " done\n" << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = CaptionFeed::shared().snapshot();
   ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
   const QString lines = translated.trChunks.join(u" | "_s);

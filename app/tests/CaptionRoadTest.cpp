@@ -21,6 +21,7 @@
 #include "platform/MediaClock.h"
 #include "platform/picture/PictureRenderer.h"
 #include "speech/captions/CaptionFeed.h"
+#include "speech/captions/CaptionSound.h"
 #include "speech/captions/Captions.h"
 #include "speech/captions/testing/CaptionSpeech.h"
 #include "speech/silencecut/SilenceCut.h"
@@ -43,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace pellavo::test {
@@ -59,6 +62,18 @@ int changedInBand(const QImage& a, const QImage& b) {
       if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60) ++n;
     }
   return n;
+}
+
+// Waits for `done` one step at a time, each change of `step` within `bound`
+// seconds: a slow machine takes longer over all of them, and a step that
+// never comes fails where it was awaited.
+template <class Done, class Step>
+bool stepByStep(Done done, Step step, double bound) {
+  while (!done()) {
+    const auto at = step();
+    if (!waitUntil([&] { return done() || step() != at; }, bound)) return false;
+  }
+  return true;
 }
 
 TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
@@ -138,7 +153,11 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
     return pictures.renderImage(renderer.render(s, false, kW, kH, now + 0.5), RectF{0, 0, kW, kH});
   };
   playIntoRing(captions, speech);
-  ASSERT_TRUE(waitUntil([&] { return !CaptionFeed::shared().snapshot().segments.isEmpty(); }, 20));
+  // The first words said, read after read of the ring, each bounded as one
+  // decoding is.
+  ASSERT_TRUE(stepByStep([] { return !CaptionFeed::shared().snapshot().segments.isEmpty(); },
+                         [&] { return std::tuple{captions.ringReads(), CaptionFeed::shared().snapshot().live}; }, 15))
+      << "the recogniser stopped before its first words";
   const CaptionSnapshot heard = CaptionFeed::shared().snapshot();
   EXPECT_TRUE(heard.segments.join(u' ').contains(QRegularExpression(u"[ğüşıöçİ]"_s)))
       << heard.segments.join(u" | "_s).toStdString();
@@ -158,11 +177,23 @@ TEST(CaptionRoadTest, TurkishWordsOnTheProgramThenEnglishLines) {
   // sound gone from a loaded machine's ring, or a window dropped for looping),
   // and the state says so only until the next one translates.
   const auto failures = [&] { return log.text().count(u"[altyazı] çeviri hatası"_s); };
-  ASSERT_TRUE(waitUntil([&] {
+  ASSERT_TRUE(heardToTheEnd(captions));
+  // Then the chunks one at a time, as each is translated or passed over: the
+  // translator promises each chunk within the time its sound is kept.
+  // Recognition's last results count as a step too.
+  const auto settled = [] {
     const CaptionSnapshot s = CaptionFeed::shared().snapshot();
-    return s.live.isEmpty() && !s.trChunks.isEmpty() && s.trChunks.size() == s.chunks.size();
-  }, 30)) << log.text().right(2000).toStdString();
+    return s.live.isEmpty() && s.trChunks.size() == s.chunks.size();
+  };
+  const auto chunkStep = [] {
+    const CaptionSnapshot s = CaptionFeed::shared().snapshot();
+    return std::tuple{s.block, s.chunkHead, s.chunks.size(), s.trChunks.size(), s.live};
+  };
+  ASSERT_TRUE(stepByStep(settled, chunkStep, CaptionSound::kKeptSeconds))
+      << "a chunk was never translated: " << std::get<1>(chunkStep()) + std::get<3>(chunkStep()) << " of "
+      << std::get<1>(chunkStep()) + std::get<2>(chunkStep()) << " done\n" << log.text().right(2000).toStdString();
   const CaptionSnapshot translated = CaptionFeed::shared().snapshot();
+  ASSERT_FALSE(translated.trChunks.isEmpty()) << "no chunk was translated";
   const QString lines = translated.trChunks.join(u" | "_s);
   qsizetype shown = 0;
   for (const QString& line : translated.trChunks)

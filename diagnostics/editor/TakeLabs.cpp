@@ -191,8 +191,8 @@ int scanCheck(const QString& take) {
                           (t1 - t0) * 1000, (t2 - t1) * 1000, mismatched, int((*reader)->states().size()),
                           int((*reader)->moments().size())));
   // The manifest counts the program file's pictures; a finished take whose
-  // log holds fewer lost part of its log (a few more were still in the
-  // encoder when it ended).
+  // log holds fewer lost part of its log (the log holds every frame the
+  // file does, and those a busy machine's encoder skipped besides).
   const auto& manifest = (*reader)->manifest();
   const bool counted = !manifest.finished || int64_t(lines.size()) >= manifest.frames;
   return mismatched == 0 && lines.size() == times.size() && lines.size() == states.size() && counted ? 0 : 1;

@@ -108,9 +108,8 @@ void checkScan(const Recorded& r) {
   const QString cut = r.dir->filePath("kesik");
   copyFolder(r.take(), cut);
   // The manifest counts the program file's pictures, and the log may hold
-  // more that were still in the encoder at the end, the more the busier the
-  // machine: the log loses lines from its end until it holds fewer frames
-  // than the file.
+  // more, the frames a busy machine's encoder skipped: the log loses lines
+  // from its end until it holds fewer frames than the file.
   const qint64 pictures =
       QJsonDocument::fromJson(readAll(QDir(cut).filePath("take.json"))).object().value("frames").toInteger();
   ASSERT_GT(pictures, 0);

@@ -33,6 +33,13 @@ std::map<QString, Compositor::Handler>& frameSubscribers() {
   static std::map<QString, Compositor::Handler> map;
   return map;
 }
+// Held across a frame's hand-over to the subscribers and the encoders, which
+// unsubscribe waits out; `delivering` lets a handler unsubscribe itself.
+std::mutex& deliveryLock() {
+  static std::mutex m;
+  return m;
+}
+thread_local bool delivering = false;
 
 ProgramEncoders liveOutputEncoders() {
   ProgramEncoders e;
@@ -258,11 +265,15 @@ void Compositor::subscribe(const QString& key, Handler handler) {
 
 void Compositor::unsubscribe(const QString& key) {
   Handler gone;  // released after the lock
-  std::lock_guard guard(subscriberLock());
+  std::unique_lock guard(subscriberLock());
   auto it = frameSubscribers().find(key);
   if (it == frameSubscribers().end()) return;
   gone = std::move(it->second);
   frameSubscribers().erase(it);
+  guard.unlock();
+  if (!delivering) {
+    std::lock_guard wait(deliveryLock());
+  }
 }
 
 // ---------------------------------------------------------------- the tick
@@ -489,15 +500,26 @@ void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBuffer
                          const CompositorState& state, const AudioBands& bands,
                          const QHash<QString, PixelBufferRef>& sources, const QHash<QString, double>& clips,
                          bool lowPower, const PixelBufferRef& encoded) {
-  if (!handlers.empty()) {
-    const ProgramFrame frame{buffer, time, state, bands, sources, lowPower, clips};
-    for (const Handler& h : handlers) h(frame);
+  {
+    std::lock_guard delivery(deliveryLock());
+    delivering = true;
+    // The subscribers of now: one removed since the tick began gets nothing.
+    std::vector<Handler> current;
+    if (!handlers.empty()) {
+      std::lock_guard guard(subscriberLock());
+      for (const auto& [key, h] : frameSubscribers()) current.push_back(h);
+    }
+    if (!current.empty()) {
+      const ProgramFrame frame{buffer, time, state, bands, sources, lowPower, clips};
+      for (const Handler& h : current) h(frame);
+    }
+    store_.put(buffer, sourceid::program);
+    const ProgramEncoders encoders = options_.encoders();
+    const PixelBufferRef& forEncoders = encoded ? encoded : buffer;
+    if (encoders.live) encoders.live(forEncoders, time);
+    if (encoders.recording) encoders.recording(forEncoders, time);
+    delivering = false;
   }
-  store_.put(buffer, sourceid::program);
-  const ProgramEncoders encoders = options_.encoders();
-  const PixelBufferRef& forEncoders = encoded ? encoded : buffer;
-  if (encoders.live) encoders.live(forEncoders, time);
-  if (encoders.recording) encoders.recording(forEncoders, time);
   const bool pageShown = options_.neighbours.pageShown && options_.neighbours.pageShown();
   if (!pageShown && options_.neighbours.programFace) options_.neighbours.programFace(buffer, time);
   if (options_.neighbours.programPicture) options_.neighbours.programPicture(buffer, time);

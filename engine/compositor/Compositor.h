@@ -90,6 +90,10 @@ class Compositor {
 
   // Process-wide program-frame subscribers; a key holds one handler.
   static void subscribe(const QString& key, Handler handler);
+  // Returns once no delivery is still under way, so the handler is not called
+  // again and every frame it was handed has reached the encoders too (a take
+  // stopping on it logs no frame its recording never receives). Called from
+  // inside a handler it only removes it.
   static void unsubscribe(const QString& key);
 
   // --- For tests and the engine's own loop.

@@ -267,8 +267,14 @@ void RecordCenter::stop() {
   if (!isRecording()) return;
   busy_ = true;
   double clockStart = 0;
-  // The order is fixed: stop, detach without finishing (the take finishes its
-  // own file), read the clock start, then close an encoder of our own.
+  // The order is fixed. The take is detached first: no frame is logged after
+  // that, and the detach returns once every frame it logged has been handed
+  // to the encoder. Then the encoder is stopped, which encodes what it was
+  // handed into the take's file, detached without finishing (the take
+  // finishes its own file), its clock start read, and an encoder of our own
+  // closed. Stopping the encoder first would leave the frames drawn while it
+  // drains logged but never recorded.
+  if (detach_) std::exchange(detach_, nullptr)();
   if (ownEncoder_) {
     LiveOutput::shared().setRecording(nullptr);
     ownEncoder_->stop();
@@ -280,7 +286,6 @@ void RecordCenter::stop() {
     live->setRecorder(nullptr, false);
     clockStart = live->clockStart();
   }
-  if (detach_) std::exchange(detach_, nullptr)();
   std::shared_ptr<Take> take = std::move(take_);
   take_.reset();
   ownEncoder_.reset();

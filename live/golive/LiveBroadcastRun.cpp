@@ -241,8 +241,10 @@ QCoro::Task<> LiveBroadcast::stop() {
   ++runState.attempt;
   runState.confirming.clear();
   setPhase(Phase::ending());
-  LiveOutput::shared().setEncoder(nullptr);
+  // A recording on the broadcast's encoder ends first, while the engine still
+  // feeds that encoder: every frame its take logged then reaches its file.
   if (runServices.stopSharedRecording) runServices.stopSharedRecording();
+  LiveOutput::shared().setEncoder(nullptr);
   if (encoder) {
     encoder->stop();
     encoder->teardown();

@@ -492,8 +492,9 @@ void Take::finish(double encoderClockStart, const std::vector<std::shared_ptr<Ta
   {
     std::lock_guard guard(lock_);
     manifest_.clockEnd = MediaClock::now();
-    // The frames the program file holds, not the log's lines: the last few
-    // frames logged may still have been in the encoder when the take ended.
+    // The frames the program file holds, not the log's lines: the log holds
+    // every frame the program showed, and an encoder that cannot keep up on
+    // a busy machine skips some of them.
     manifest_.frames = program_->videoFrames();
     manifest_.empty = manifest_.frames == 0;
     if (manifest_.empty)

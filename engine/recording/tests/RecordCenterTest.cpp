@@ -3,7 +3,9 @@
 
 #include "engine/recording/RecordCenter.h"
 
+#include "engine/compositor/Compositor.h"
 #include "output/encoder/LiveOutput.h"
+#include "output/rtmp/testing/Peers.h"
 #include "platform/MediaClock.h"
 #include "output/takes/TakeFormat.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -24,6 +26,10 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace pellavo {
 namespace {
@@ -271,6 +277,110 @@ TEST(RecordCenterValues, ProbeWritable) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   EXPECT_FALSE(probeWritable(file.fileName()));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"f"});
+}
+
+// The stop comes while a frame is on its way: the take has logged it and the
+// engine has not yet handed it to the encoder. Every frame of the log is in
+// the program file all the same, with the recording's own encoder and with a
+// broadcast's. The engine is ticked by hand, each frame once the one before
+// it is encoded, so that no frame is skipped for a busy machine.
+TEST(RecordCenterStop, EveryFrameTheTakeLoggedReachesItsFile) {
+  if (!testing::haveProgram("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "broadcast's encoder" : "own encoder");
+    QTemporaryDir dir;
+    Compositor engine;
+    CompositorState state;
+    StudioScene scene;
+    scene.id = QUuid::createUuid();
+    scene.name = QStringLiteral("durdurma");
+    scene.layers = {Layer::make(QStringLiteral("kutu"), LayerKind::Shape{ShapeStyle{RGBA{0.9, 0.3, 0.1, 1}, std::nullopt}},
+                                NRect{0.2, 0.2, 0.4, 0.4})};
+    state.program = scene;
+    state.renderPreview = false;
+    engine.setState(state);
+
+    // Sorted after the take's own key, so the take has logged the frame it holds.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool hold = false, holding = false, released = false;
+    Compositor::subscribe(QStringLiteral("~hold"), [&](const ProgramFrame&) {
+      std::unique_lock guard(lock);
+      if (!hold) return;
+      holding = true;
+      changed.notify_all();
+      changed.wait(guard, [&] { return released; });
+    });
+    // The take is let go where the stop detaches it: before the engine hands
+    // the held frame on, or after, as the stop's order has it.
+    RecordServices n;
+    n.defaultFolder = [&dir] { return dir.filePath("Pellavo"); };
+    n.attachTake = [&](const std::shared_ptr<Take>& take) {
+      auto detach = attachTakeToStudio(take);
+      return std::function<void()>([&, detach] {
+        {
+          std::lock_guard guard(lock);
+          released = true;
+        }
+        changed.notify_all();
+        detach();
+      });
+    };
+    std::shared_ptr<LiveEncoder> broadcast;
+    if (live) {
+      broadcast = LiveEncoder::create({{1280, 720, 30, 2500, 160}});
+      ASSERT_TRUE(broadcast->start({{}}, nullptr));
+      LiveOutput::shared().setEncoder(broadcast);
+      n.liveEncoder = [broadcast] { return broadcast; };
+    }
+    RecordCenter center(n);
+    center.setKeepSources(false);
+    center.startRecording();
+    ASSERT_TRUE(center.isRecording()) << center.notice().value_or("").toStdString();
+    const QString folder = *center.folder();
+    const std::shared_ptr<LiveEncoder> encoder = live ? broadcast : LiveOutput::shared().recording();
+    ASSERT_TRUE(encoder);
+
+    constexpr int kFrames = 12;
+    std::atomic<bool> encodedEach{true};
+    std::thread ticks([&] {
+      for (int i = 0; i < kFrames; ++i) {
+        engine.tickOnce();
+        if (!waitUntil([&] { return encoder->encodedFrames() > i; }, 30)) encodedEach = false;
+      }
+      {
+        std::lock_guard guard(lock);
+        hold = true;
+      }
+      engine.tickOnce();  // held until the stop lets the take go
+    });
+    {
+      std::unique_lock guard(lock);
+      changed.wait(guard, [&] { return holding; });
+    }
+    center.stop();
+    ticks.join();
+    Compositor::unsubscribe(QStringLiteral("~hold"));
+    ASSERT_TRUE(waitUntil([&] { return !center.busy(); }, 60));
+    LiveOutput::shared().setEncoder(nullptr);
+    if (broadcast) broadcast->close();
+    EXPECT_TRUE(encodedEach.load());
+
+    QFile log(folder + "/log.jsonl");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    int64_t logged = 0;
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (QJsonDocument::fromJson(line).object().value("k").toString() == QLatin1String("frame")) ++logged;
+    const auto counted = testing::runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                                       folder + "/program.mp4"});
+    ASSERT_EQ(counted.exitCode, 0) << counted.err.constData();
+    const auto manifest = TakeFormat::Manifest::fromJson(*readJsonFile(folder + "/take.json"));
+    ASSERT_TRUE(manifest.ok());
+    EXPECT_EQ(logged, kFrames + 1);
+    EXPECT_EQ(counted.out.trimmed().toLongLong(), logged);
+    EXPECT_EQ(manifest->frames, logged);
+  }
 }
 
 class RecordCenterSources : public test::SwitcherTest {};

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace pellavo {
 
 namespace {
@@ -46,6 +48,11 @@ QString fittedTranslation(const QString& source, const QString& translated) {
   if (from.size() >= kLongLine && 4 * to.size() < from.size()) return {};
   if (lettersOf(to) > kMostLettersPerLetter * lettersOf(from) + kMostExtraLetters) return {};
   if (whisperLongestRepeat(kept) >= kLoop) return {};
+  // The source said back word for word is no translation.
+  if (from.size() == to.size() && std::equal(from.begin(), from.end(), to.begin(), [](const QString& a, const QString& b) {
+        return normalizedWord(a) == normalizedWord(b);
+      }))
+    return {};
   return kept;
 }
 

@@ -2,7 +2,8 @@
 // What of a translated caption line may be shown: the line without the
 // phrases recognisers invent, and nothing when it does not fit the line it
 // came from (no words to translate, far more words or letters than those, far
-// fewer, or one word or phrase said again and again).
+// fewer, one word or phrase said again and again, or the source said
+// back word for word).
 
 #include <QString>
 

@@ -235,6 +235,7 @@ TEST(TranslationFit, ALineIsShownOnlyWhereItFitsItsSource) {
       {"evet", "Supercalifragilisticexpialidociously-extraordinary-wonderfully", ""},
       {"yiyin yiyin", "eat eat eat eat", ""},
       {"tamam tamam tamam", "okay okay okay", "okay okay okay"},
+      {"Bugün hava çok güzel.", "bugün hava, çok güzel", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " → " + c.translated);

@@ -541,7 +541,8 @@ QString DeckConnect::actionsContent() const {
   QStringList parts{key};
   if (key == QLatin1String("pair")) {
     parts << server_.code() << server_.error().value_or(QString()) << devices().join(QLatin1Char(','))
-          << QString::number(adding_) << QString::number(server_.listening());
+          << QString::number(adding_) << QString::number(server_.listening())
+          << QString::number(phase_.kind == DeckPhase::Kind::failed);  // the status line says so
   }
   const bool open = phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed;
   parts << QString::number(place_ == DeckPlace::settings && step_ == DeckFlowStep::pair && server_.enabled() && open);

@@ -135,8 +135,7 @@ class StripsRoom : public QWidget {
                           gfx::UiWeight::regular, [](Appearance a) { return Palette::secondary(a); }, this);
     hint_->setWrap(true);
     hint_->setAlignment(Qt::AlignHCenter);
-    hint_->setMaximumWidth(320);
-    column->addWidget(hint_, 0, Qt::AlignHCenter);
+    column->addWidget(hint_);
     column->addStretch(1);
   }
   // The title only while no input is listed; the hint wherever there is room for it.

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace pellavo {
 
 namespace {
@@ -122,7 +124,8 @@ class MutePill : public PressButton {
 class StripsRoom : public QWidget {
  public:
   explicit StripsRoom(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // What is left beside the strips, never more: the words never widen the row.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 24, 32, 24);
     column->setSpacing(6);
@@ -149,6 +152,9 @@ class StripsRoom : public QWidget {
 
  private:
   void follow() {
+    // The words keep a reading width in the middle of however wide a room.
+    const int side = std::max(32, (width() - 380) / 2);
+    layout()->setContentsMargins(side, 24, side, 24);
     const bool room = width() >= 240;
     hint_->setVisible(room);
     title_->setVisible(room && !inputs_);

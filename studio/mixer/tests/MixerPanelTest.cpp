@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
@@ -176,6 +177,7 @@ TEST_F(MixerPulse, TheRoomBesideTheStripsSaysWhereAMicrophoneOpens) {
   view.resize(view.master()->width() + 200, 800);
   EXPECT_EQ(shown(hint), 0);
   EXPECT_EQ(shown(title), 0);
+  EXPECT_LE(view.scrollArea()->widget()->width(), view.scrollArea()->viewport()->width()) << "the words widened the row";
   for (AudioChannel* ch : demo) delete ch;
 }
 

@@ -40,7 +40,7 @@ class PlainArea : public QAbstractButton {
 
 // A wrapped status in two lines at most, the second shortened with "…": the
 // card is two lines high, and a longer failure lost its end without a sign.
-// The whole text stays in the card's tool tip.
+// The whole text is the label's tool tip then.
 QString twoLines(const QString& text, const QFont& font, double width) {
   const QFontMetricsF fm(font);
   if (width <= 0 || fm.horizontalAdvance(text) <= width) return text;
@@ -252,6 +252,7 @@ void DestinationCard::fitStatus() {
   const QString shown = statusLabel_->wordWrap() ? twoLines(status_.text, statusLabel_->font(), statusLabel_->width())
                                                  : status_.text;
   if (statusLabel_->text() != shown) statusLabel_->setText(shown);
+  statusLabel_->setToolTip(shown == status_.text ? QString() : status_.text);
 }
 
 bool DestinationCard::eventFilter(QObject* watched, QEvent* event) {

@@ -143,6 +143,7 @@ TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
   ASSERT_TRUE(status);
   EXPECT_LE(status->text().count(QLatin1Char('\n')), 1) << status->text().toStdString();
   EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_EQ(status->toolTip(), text);
   for (const Appearance a : {Appearance::dark, Appearance::light}) {
     setWindowAppearance(&strip, a);
     (void)card->grab();

@@ -1,6 +1,7 @@
 #include "app/content/EngineLaunchLive.h"
 
 #include "live/golive/LiveCenter.h"
+#include "support/Localized.h"
 #include "support/LogLine.h"
 
 #include <QCoroTask>
@@ -29,7 +30,13 @@ constexpr int kLiveTestSeconds = 10;
 
 void EngineLaunchLive::setFormat(OutputFormat format) { center().setFormat(format); }
 
-void EngineLaunchLive::showFailed(Platform platform, const QString& text) { center().destinations().enableDestination(platform, text); }
+void EngineLaunchLive::showFailed(Platform platform, const QString& text) {
+  LiveCenter& c = center();
+  c.destinations().enableDestination(platform, text);
+  // A card shows its failure on the air, or after a go-live that ended on it:
+  // off the air, the state is the one a start leaves when its only destination failed.
+  if (!c.broadcast().phase().isLive()) c.broadcast().setLastError(localized("Hiçbir platform hazırlanamadı"));
+}
 
 void EngineLaunchLive::enable(Platform platform, bool vertical) {
   PlatformAccount& account = center().destinations().account(platform);

@@ -58,7 +58,8 @@ AccountRelease sampleRelease() {
   AccountRelease r;
   r.version = QStringLiteral("0.3.0");
   r.build = QStringLiteral("214");
-  r.notes = QStringLiteral(
+  // A release's notes read in the studio's language, as the gate's sample does.
+  r.notes = localized(
       "Dikey yayın için yeni yerleşim: telefon ekranı ve geniş ekran aynı anda.\n"
       "Konfeti daha hafif; zayıf bilgisayarlarda kare düşmüyor.\n"
       "Mağazada editörün seçimi ve puanlar.");

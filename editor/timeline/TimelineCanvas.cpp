@@ -497,7 +497,8 @@ void TimelineCanvas::paint(QPainter& p) {
     p.restore();
   }
   if (interaction_) interaction_->paintFeedback(p);
-  // The playhead: a 1.5-point line and its 11 × 14 head.
+  // The playhead: a 1.5-point line and its 11 × 12 head, low in the ruler
+  // among the ticks: higher, it hid the time written beside a tick it stood on.
   if (lastPlayheadX_ >= 0) {
     const double x = lastPlayheadX_ - minX;
     const double h = view_.viewport()->height();
@@ -506,7 +507,7 @@ void TimelineCanvas::paint(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(colors_.ink);
-    p.drawRoundedRect(QRectF(x - 5.5, 4, 11, 14), 3, 3);
+    p.drawRoundedRect(QRectF(x - 5.5, kRulerH - 12, 11, 12), 3, 3);
     p.restore();
   }
   drops_->paint(p, minX);

@@ -301,7 +301,14 @@ void TileDrawer::scenes(double y, double h) {
         name = doc.segments()[size_t(clip->segment)].name;
       }
       if (clip->rate != 1) name += QStringLiteral("  ") + speedText(clip->rate);
-      label(QRectF(box.left() + 8, box.top() + 4, box.width() - 15, 14), name, k.sceneFont, k.sceneColor);
+      // The name stands between the transitions at the clip's ends, whose
+      // marks are drawn over the clips and hid its first letters.
+      double left = box.left() + 8, right = box.right() - 7;
+      if (const auto in = live.transitionBox(*clip, box.top(), box.height())) left = std::max(left, in->right() + 6);
+      const size_t at = size_t(clip - clips.data());
+      if (at + 1 < clips.size())
+        if (const auto out = live.transitionBox(clips[at + 1], box.top(), box.height())) right = std::min(right, out->left() - 6);
+      if (right - left > 12) label(QRectF(left, box.top() + 4, right - left, 14), name, k.sceneFont, k.sceneColor);
       p.restore();
     }
     if (selected(EditorItem::clip(clip->id))) {

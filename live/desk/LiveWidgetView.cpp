@@ -108,11 +108,22 @@ LiveWidgetView::LiveWidgetView(QPointer<Switcher> sw, LiveCenter& lc, ChatHub& c
   auto* chatBox = new QWidget(this);
   chatStack_ = new QStackedLayout(chatBox);
   chatEmpty_ = new QWidget(chatBox);
+  // An icon alone says nothing: the empty chat says what it is and what will come.
   auto* emptyRow = new QVBoxLayout(chatEmpty_);
-  auto* bubbles = new SymbolView(QStringLiteral("bubble.left.and.bubble.right"), 26, primaryTone(0.18 / 0.85), {}, chatEmpty_);
+  emptyRow->setContentsMargins(20, 12, 20, 12);
+  emptyRow->setSpacing(6);
+  emptyRow->addStretch(1);
+  auto* bubbles = new SymbolView(QStringLiteral("bubble.left.and.bubble.right"), 22, secondaryTone(), {}, chatEmpty_);
   bubbles->setWeight(gfx::UiWeight::regular);
-  bubbles->setAccessibleName(localized("Henüz mesaj yok"));
-  emptyRow->addWidget(bubbles, 0, Qt::AlignCenter);
+  emptyRow->addWidget(bubbles, 0, Qt::AlignHCenter);
+  auto* emptyTitle = new DeskLabel(localized("Henüz mesaj yok"), 12.5, gfx::UiWeight::semibold, primaryTone(), chatEmpty_);
+  emptyRow->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+  auto* emptyHint = new DeskLabel(localized("İzleyicilerin yazdıkları burada akar."), 11.5, gfx::UiWeight::regular,
+                                  secondaryTone(), chatEmpty_);
+  emptyHint->setWordWrap(true);
+  emptyHint->setAlignment(Qt::AlignHCenter);
+  emptyRow->addWidget(emptyHint);
+  emptyRow->addStretch(1);
   chatStack_->addWidget(chatEmpty_);
   chatList_ = new WidgetChatList(chat_, chatBox);
   chatList_->ban = [this](const ChatMessage& m) { askBan(m); };

@@ -2,6 +2,7 @@
 
 #include "live/golive/LiveCenter.h"
 #include "live/golive/PlatformAccount.h"
+#include "studio/widgets/Contrast.h"
 #include "studio/widgets/InWindowSheet.h"
 #include "live/window/LiveWindowLinks.h"
 #include "live/window/MenuTexts.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +37,25 @@ class PlainArea : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override {}
 };
+
+// A wrapped status in two lines at most, the second shortened with "…": the
+// card is two lines high, and a longer failure lost its end without a sign.
+// The whole text is the label's tool tip then.
+QString twoLines(const QString& text, const QFont& font, double width) {
+  const QFontMetricsF fm(font);
+  if (width <= 0 || fm.horizontalAdvance(text) <= width) return text;
+  const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QString first;
+  qsizetype used = 0;
+  for (; used < words.size(); ++used) {
+    const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+    if (!first.isEmpty() && fm.horizontalAdvance(next) > width) break;
+    first = next;
+  }
+  const QString rest = words.mid(used).join(QLatin1Char(' '));
+  if (rest.isEmpty() || fm.horizontalAdvance(rest) <= width) return text;
+  return first + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width);
+}
 
 }  // namespace
 
@@ -66,10 +87,15 @@ DestinationCard::DestinationCard(PlatformAccount& a, LiveCenter& lc, const LiveW
   title_->setTextFormat(Qt::PlainText);
   title_->setFont(gfx::uiFont(12.5, gfx::UiWeight::semibold));
   statusLabel_ = new TintLabel(QString(), 11, [this](Appearance a) {
-    if (status_.tint == CardTint::live) return Palette::live();
+    // The failure is read, not only seen: the red, moved the least step that
+    // reads at 4.5:1 on the card (plain red on it was 2.7:1 light, 4.1:1 dark).
+    if (status_.tint == CardTint::live)
+      return readableOn(Palette::live(), paintedOver(Palette::primary(a, a_.enabled() ? 0.075 : 0.035),
+                                                     Palette::window.in(a)));
     if (status_.tint == CardTint::warning) return Palette::warning.in(a);
     return Palette::secondary(a);
   }, area);
+  statusLabel_->installEventFilter(this);
   texts->addWidget(title_);
   texts->addWidget(statusLabel_);
   areaRow->addLayout(texts, 1);
@@ -111,9 +137,9 @@ void DestinationCard::refresh() {
     }
   }
   title_->setText(cardTitle(a_));
-  statusLabel_->setText(status_.text);
   const bool failed = cardFailed(lc_, a_);
   statusLabel_->setWordWrap(failed || status_.tint == CardTint::warning);
+  fitStatus();
   statusLabel_->update();
   settingsButton_->setToolTip(failed ? status_.text : localized("%@ ayarları", destinationName(a_.platform())));
   retry_->setVisible(failed && lc_.broadcast().phase().isLive());
@@ -221,6 +247,18 @@ void DestinationCard::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QSize DestinationCard::sizeHint() const { return {260, 58}; }
+
+void DestinationCard::fitStatus() {
+  const QString shown = statusLabel_->wordWrap() ? twoLines(status_.text, statusLabel_->font(), statusLabel_->width())
+                                                 : status_.text;
+  if (statusLabel_->text() != shown) statusLabel_->setText(shown);
+  statusLabel_->setToolTip(shown == status_.text ? QString() : status_.text);
+}
+
+bool DestinationCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusLabel_ && event->type() == QEvent::Resize) fitStatus();
+  return QWidget::eventFilter(watched, event);
+}
 
 void DestinationCard::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -56,9 +56,11 @@ class DestinationCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
+  void fitStatus();
   void askRemoval();
   void fillMenu(QMenu& menu);
 

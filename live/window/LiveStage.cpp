@@ -9,9 +9,11 @@
 #include "live/window/WindowTexts.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
 #include "studio/monitor/FrameView.h"
+#include "studio/stage/FormatPicker.h"
 #include "studio/stage/VerticalMonitor.h"
 #include "engine/switcher/Switcher.h"
 #include "engine/switcher/SwitcherTimers.h"
@@ -38,7 +40,8 @@ class FormatButton : public QAbstractButton {
     setToolTip(explanation(format));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    const double w = QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::semibold)).horizontalAdvance(text()) + 18;
+    const double w = QFontMetricsF(gfx::uiFont(11, gfx::UiWeight::semibold)).horizontalAdvance(text()) + 2 * kPad +
+                     kMark + kMarkGap;
     setFixedSize(int(std::ceil(w)), 22);
   }
   OutputFormat format() const { return format_; }
@@ -51,10 +54,13 @@ class FormatButton : public QAbstractButton {
     p.setFont(gfx::uiFont(11, isChecked() ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
     p.setPen(isChecked() ? QColor(Qt::white) : QColor(255, 255, 255, 179));
     if (!isEnabled()) p.setOpacity(0.5);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    // The format's outline before its name, as the preview's picker shows it.
+    paintFormatMark(p, format_, QPointF(kPad + kMark / 2, height() / 2.0), kMark, p.pen().color());
+    p.drawText(QRectF(rect()).adjusted(kPad + kMark + kMarkGap, 0, -kPad, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
   }
 
  private:
+  static constexpr double kPad = 9, kMark = 11, kMarkGap = 5;
   OutputFormat format_;
 };
 
@@ -67,7 +73,12 @@ class Backed : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     look::fillRounded(p, QRectF(rect()), radius_, QColor(0, 0, 0, int(255 * opacity_)));
+    // The stage is dark in either look: the edge is the dark look's.
+    if (edged) look::strokeInside(p, QRectF(rect()), radius_, Palette::primary(Appearance::dark, 0.14), 1);
   }
+
+ public:
+  bool edged = false;
 
  private:
   double radius_, opacity_;
@@ -158,6 +169,7 @@ LiveStage::LiveStage(LiveCenter& lc, Switcher* sw, SwitcherTimers& timers, std::
   frame_ = new LiveFrame(this);
 
   auto* picker = new Backed(8, 0.72, this);
+  picker->edged = true;
   auto* pickerRow = new QHBoxLayout(picker);
   pickerRow->setContentsMargins(2, 2, 2, 2);
   pickerRow->setSpacing(2);

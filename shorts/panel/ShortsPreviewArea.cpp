@@ -10,6 +10,7 @@
 #include "shorts/panel/ShortsHelpers.h"
 #include "shorts/panel/ShortsWidgets.h"
 #include "shorts/preview/player/ShortPreviewPlayer.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/SpinRing.h"
 #include "studio/widgets/StudioMotion.h"
 #include "studio/widgets/StudioStyle.h"
@@ -128,6 +129,8 @@ PreviewArea::PreviewArea(ShortsCenter& center, ShortPreviewModel& preview, QWidg
   slider_->setObjectName(QStringLiteral("scrubber"));
   slider_->setRange(0, 1000);
   slider_->setFixedHeight(14);
+  // The controls stand on the player's dark ground in either look.
+  setGroundAppearance(slider_, Appearance::dark);
   connect(slider_, &QSlider::valueChanged, this, [this](int v) {
     if (!preview_ || !preview_->ready()) return;
     const double t = double(v) / 1000.0 * std::max(preview_->duration(), 0.1);

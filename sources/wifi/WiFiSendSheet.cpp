@@ -1,6 +1,11 @@
 #include "sources/wifi/WiFiSendSheet.h"
 
+#include "platform/gfx/Symbols.h"
+#include "platform/gfx/UiFont.h"
 #include "sources/wifi/WiFiNetworks.h"
+#include "studio/widgets/Appearance.h"
+#include "studio/widgets/LookPainting.h"
+#include "studio/widgets/Palette.h"
 #include "support/Localized.h"
 
 #include <QFrame>
@@ -8,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -83,6 +89,27 @@ QHBoxLayout* row(const QString& label, int labelWidth, QWidget* a, QWidget* b) {
   return h;
 }
 
+// The sheet's mark: the studio's own Wi-Fi symbol on a rounded tile. A theme
+// icon is missing on many desktops, and the word "Wi-Fi" stood in for it.
+class SymbolTile : public QWidget {
+ public:
+  explicit SymbolTile(QString symbol, QWidget* parent = nullptr) : QWidget(parent), symbol_(std::move(symbol)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    look::fillRounded(p, QRectF(rect()), 9, Palette::primary(a, 0.07));
+    const double side = 18;
+    gfx::drawSymbol(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), symbol_, Palette::primary(a),
+                    gfx::UiWeight::medium);
+  }
+
+ private:
+  QString symbol_;
+};
+
 }  // namespace
 
 WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
@@ -98,12 +125,8 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
 
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
-  auto* tile = new QLabel;
+  auto* tile = new SymbolTile(gfx::symbol("wifi"));
   tile->setFixedSize(36, 36);
-  tile->setAlignment(Qt::AlignCenter);
-  tile->setPixmap(QIcon::fromTheme(QStringLiteral("network-wireless")).pixmap(16, 16));
-  if (tile->pixmap().isNull()) tile->setText(QStringLiteral("Wi‑Fi"));
-  tile->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.12); border-radius: 9px; font-size: 8pt;"));
   header->addWidget(tile, 0, Qt::AlignTop);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);

@@ -48,6 +48,36 @@ class AddSourceButton : public QAbstractButton {
   }
 };
 
+// What the list holds before its first source: what a source is and what
+// it gives, where the rows will stand, so the page is not a title and a link.
+class NoSourcesCard : public QWidget {
+ public:
+  explicit NoSourcesCard(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("noSourcesCard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(4);
+    column->addWidget(viewLabel(localized("Henüz veri kaynağı yok"), 13, gfx::UiWeight::semibold, 0, this));
+    QLabel* hint = viewLabel(localized("Skor, hava durumu ya da bağış toplamı veren bir JSON adresi ekle. Değerleri "
+                                       "sahnedeki yazılara, sayaçlara ve listelere bağlanır; yayın boyunca kendiliğinden "
+                                       "yenilenir."),
+                             11.5, gfx::UiWeight::regular, 1, this);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    const StudioCardModifier card{10, true, std::nullopt};
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    card.paintFill(p, box, a);
+    card.paintBorder(p, box, a);
+  }
+};
+
 }  // namespace
 
 QString addressSummary(const QString& url) {
@@ -124,6 +154,8 @@ DataSourcesPanel::DataSourcesPanel(DataSources& ds, QWidget* parent) : QWidget(p
   rowsColumn_ = new QVBoxLayout;
   rowsColumn_->setSpacing(6);
   column->addLayout(rowsColumn_);
+  empty_ = new NoSourcesCard(this);
+  column->addWidget(empty_);
   column->addSpacing(6);
   add_ = new AddSourceButton(this);
   add_->setObjectName(QStringLiteral("addSourceButton"));
@@ -143,6 +175,7 @@ void DataSourcesPanel::rebuild() {
     rowsColumn_->addWidget(row);
     rows_.push_back(row);
   }
+  empty_->setVisible(rows_.empty());
 }
 
 void DataSourcesPanel::openAdd() {

@@ -46,6 +46,7 @@ class DataSourcesPanel : public QWidget {
   QVBoxLayout* rowsColumn_;
   std::vector<DataSourceRow*> rows_;
   QAbstractButton* add_;
+  QWidget* empty_;  // the card that stands in for the list while it is empty
   QPointer<InWindowSheet> sheet_;
   bool adding_ = false;
   std::optional<DataSource> browsing_;

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace pellavo {
 
 namespace {
@@ -114,6 +116,53 @@ class MutePill : public PressButton {
   AudioCenter& ac_;
   double muted_;  // 0 on air … 1 muted, between while it turns
   SymbolSwap symbol_;
+};
+
+// The room right of the strips: where a microphone or sound card opens its
+// strip once plugged in. A page with no input says so in words there, not
+// with a blank two thirds of the window.
+class StripsRoom : public QWidget {
+ public:
+  explicit StripsRoom(QWidget* parent) : QWidget(parent) {
+    // What is left beside the strips, never more: the words never widen the row.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->setSpacing(6);
+    column->addStretch(1);
+    title_ = new MixerText(localized("Mikrofon bağlı değil"), 13, gfx::UiWeight::semibold,
+                           [](Appearance a) { return Palette::primary(a); }, this);
+    title_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title_);
+    hint_ = new MixerText(localized("Bir mikrofon ya da ses kartı takınca burada kendi kanalıyla açılır."), 11.5,
+                          gfx::UiWeight::regular, [](Appearance a) { return Palette::secondary(a); }, this);
+    hint_->setWrap(true);
+    hint_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint_);
+    column->addStretch(1);
+  }
+  // The title only while no input is listed; the hint wherever there is room for it.
+  void setInputs(bool any) {
+    inputs_ = any;
+    follow();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { follow(); }
+
+ private:
+  void follow() {
+    // The words keep a reading width in the middle of however wide a room.
+    const int side = std::max(32, (width() - 380) / 2);
+    layout()->setContentsMargins(side, 24, side, 24);
+    const bool room = width() >= 240;
+    hint_->setVisible(room);
+    title_->setVisible(room && !inputs_);
+  }
+
+  bool inputs_ = false;
+  MixerText* title_;
+  MixerText* hint_;
 };
 
 AudioChannel* demoRow(const char* id, const QString& name, bool on, int inputs, float peak,
@@ -246,6 +295,10 @@ void AudioCenterView::rebuild() {
   while (QLayoutItem* item = stripsRow_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       auto* strip = qobject_cast<ChannelStrip*>(w);
+      if (w == room_) {
+        delete item;
+        continue;
+      }
       bool keep = false;
       if (strip)
         for (AudioChannel* ch : list) keep = keep || &strip->channel() == ch;
@@ -265,7 +318,11 @@ void AudioCenterView::rebuild() {
     watched_ << connect(ch, &AudioChannel::settingsChanged, this, &AudioCenterView::recount);
     watched_ << connect(ch, &AudioChannel::availableChanged, this, &AudioCenterView::recount);
   }
-  stripsRow_->addStretch(1);
+  bool inputs = false;
+  for (const AudioChannel* ch : list) inputs = inputs || !ch->isSystem;
+  if (!room_) room_ = new StripsRoom(stripsHost_);
+  static_cast<StripsRoom*>(room_)->setInputs(inputs);
+  stripsRow_->addWidget(room_, 1);
   for (const auto& left : kept)
     if (left && !strips_.values().contains(left)) left->deleteLater();
   recount();

@@ -78,6 +78,7 @@ class AudioCenterView : public QWidget {
   QHBoxLayout* stripsRow_;
   MasterStrip* master_;
   QHash<QString, QPointer<ChannelStrip>> strips_;
+  QWidget* room_ = nullptr;  // the room right of the strips, kept across rebuilds
   QList<QMetaObject::Connection> watched_;
   QPointer<QWidget> trailing_;
   QWidget* prompt_ = nullptr;

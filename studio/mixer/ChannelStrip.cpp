@@ -36,6 +36,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace pellavo {
 
 namespace {
@@ -500,6 +502,9 @@ void ChannelStrip::refresh() {
   status_->setVisible(!menu);
   if (menu) {
     input_->setText(mixer::inputModeLabel(s.inputMode));
+    // As wide as its words: the style keeps room for a menu arrow this button
+    // does not draw, and the words would stand centred in it, off the name's edge.
+    input_->setFixedWidth(int(std::ceil(QFontMetricsF(input_->font()).horizontalAdvance(input_->text()))) + 1);
     // Borderless, in the secondary colour of the window's appearance.
     input_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }"
                                          "QToolButton::menu-indicator { image: none; width: 0; }")

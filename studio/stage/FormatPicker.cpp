@@ -27,8 +27,9 @@ Metrics metricsFor(bool compact) {
   return compact ? Metrics{26, 11.5, 8, 10, 11} : Metrics{32, 13, 9, 14, 13};
 }
 
-// The outline of the picture a format sends: 16:9, 9:16 or both side by side.
-void paintMark(QPainter& p, OutputFormat format, const QPointF& centre, double size, const QColor& ink) {
+}  // namespace
+
+void paintFormatMark(QPainter& p, OutputFormat format, const QPointF& centre, double size, const QColor& ink) {
   const QSizeF wide(size, size * 9 / 16);
   const QSizeF tall(size * 9 / 16 * 0.9, size * 0.9);
   std::vector<QRectF> shapes;
@@ -48,6 +49,8 @@ void paintMark(QPainter& p, OutputFormat format, const QPointF& centre, double s
   for (const QRectF& r : shapes) p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 1.8, 1.8);
   p.restore();
 }
+
+namespace {
 
 class FormatButton : public PressButton {
  public:
@@ -70,7 +73,7 @@ class FormatButton : public PressButton {
   void paintLabel(QPainter& p, const QRectF& box) override {
     const Appearance a = appearanceOf(this);
     const QColor ink = selected_ ? Palette::primary(a) : Palette::secondary(a, hovered() ? 1.4 : 1.0);
-    paintMark(p, format_, QPointF(box.left() + metrics_.padding + metrics_.mark / 2, box.center().y()), metrics_.mark,
+    paintFormatMark(p, format_, QPointF(box.left() + metrics_.padding + metrics_.mark / 2, box.center().y()), metrics_.mark,
               ink);
     p.setFont(gfx::uiFont(metrics_.font, selected_ ? gfx::UiWeight::semibold : gfx::UiWeight::medium));
     p.setPen(ink);

@@ -10,10 +10,19 @@
 
 #include <vector>
 
+class QPainter;
+class QPointF;
+class QColor;
+
 namespace pellavo {
 
 class LiveLink;
 class PressButton;
+
+// The outline of the picture a format sends (16:9, 9:16 or both side by
+// side), `size` points wide around `centre`: the mark beside each format's name
+// wherever a format is chosen.
+void paintFormatMark(QPainter& p, OutputFormat format, const QPointF& centre, double size, const QColor& ink);
 
 class FormatPicker : public QWidget {
   Q_OBJECT

@@ -9,6 +9,7 @@ namespace pellavo {
 namespace {
 
 const char* const kWindowAppearance = "pellavoAppearance";
+const char* const kGroundAppearance = "pellavoGroundAppearance";
 // Set by the studio style on the windows whose QPalette it gives.
 const char* const kStyledWindow = "pellavoStyledWindow";
 const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
@@ -83,6 +84,10 @@ void applyApplicationPalette() {
 }
 
 Appearance appearanceOf(const QWidget* widget) {
+  if (widget) {
+    const QVariant ground = widget->property(kGroundAppearance);
+    if (ground.isValid()) return ground.toString() == QLatin1String("light") ? Appearance::light : Appearance::dark;
+  }
   const QWidget* window = widget ? widget->window() : nullptr;
   // A menu or a combo box's list is a window of its own with no look of its
   // own: it takes the look of the window it opened from.
@@ -94,6 +99,14 @@ Appearance appearanceOf(const QWidget* widget) {
     if (own.isValid()) return own.toString() == QLatin1String("light") ? Appearance::light : Appearance::dark;
   }
   return StudioAppearance::shared().appearance();
+}
+
+void setGroundAppearance(QWidget* widget, std::optional<Appearance> appearance) {
+  if (appearance)
+    widget->setProperty(kGroundAppearance, *appearance == Appearance::light ? "light" : "dark");
+  else
+    widget->setProperty(kGroundAppearance, QVariant());
+  widget->update();
 }
 
 void setWindowAppearance(QWidget* window, std::optional<Appearance> appearance) {

@@ -66,8 +66,12 @@ class StudioAppearance : public QObject {
   bool reduceMotion_ = false;
 };
 
-// The appearance a widget draws in: its top-level window's own, else the application's.
+// The appearance a widget draws in: its own ground's (below), else its
+// top-level window's own, else the application's.
 Appearance appearanceOf(const QWidget* widget);
+// A control that stands on a dark picture in any look (a player's scrubber
+// over its video) draws in the dark look; nothing gives it back to its window's.
+void setGroundAppearance(QWidget* widget, std::optional<Appearance> appearance);
 // Gives the application the QPalette of the desktop's look (followed on every
 // change): the palette of widgets outside the studio style's windows.
 void applyApplicationPalette();

@@ -541,7 +541,8 @@ QString DeckConnect::actionsContent() const {
   QStringList parts{key};
   if (key == QLatin1String("pair")) {
     parts << server_.code() << server_.error().value_or(QString()) << devices().join(QLatin1Char(','))
-          << QString::number(adding_) << QString::number(server_.listening());
+          << QString::number(adding_) << QString::number(server_.listening())
+          << QString::number(phase_.kind == DeckPhase::Kind::failed);  // the status line says so
   }
   const bool open = phase_.kind == DeckPhase::Kind::idle || phase_.kind == DeckPhase::Kind::failed;
   parts << QString::number(place_ == DeckPlace::settings && step_ == DeckFlowStep::pair && server_.enabled() && open);
@@ -664,6 +665,11 @@ QWidget* DeckConnect::makeStatusLine(QWidget* parent) {
   } else if (!names.isEmpty() && !adding_) {
     mark = new DeckDot(Palette::success.in(a), 7, line);
     text = localized("Bağlı: ") + names.join(QStringLiteral(", "));
+  } else if (phase_.kind == DeckPhase::Kind::failed && (server_.listening() || demo_)) {
+    // Under "could not connect" a green "waiting" reads as the opposite; the
+    // listener waits for the next scan, which is what the line says.
+    mark = new DeckDot(Palette::primary(a, 0.25 / 0.85), 7, line);
+    text = localized("QR kodu yeniden okutmanı bekliyor");
   } else if (server_.listening() || demo_) {
     mark = new PulsingDot(Palette::success, 6, !demo_, line);
     mark->setFixedSize(12, 12);

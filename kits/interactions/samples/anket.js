@@ -53,7 +53,6 @@ function tick(dt) { if (!done && S.time >= length) finish(); }
 
 function action(id) {
   if (id === "bitir") finish();
-  if (id === "sifirla") reset();
 }
 
 function view(box) {

@@ -19,6 +19,7 @@
 #include "live/window/RecordFolderRow.h"
 #include "live/window/SettingsSections.h"
 #include "live/window/tests/WindowFixture.h"
+#include "studio/widgets/Appearance.h"
 #include "studio/widgets/Contrast.h"
 #include "studio/widgets/Palette.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
@@ -118,6 +119,38 @@ TEST(DestinationCards, IdleSwitchesConnectOrStopChatsAndFailuresOfferARetry) {
   f.lc->broadcast().setChanging({Platform::youtube});
   EXPECT_TRUE(youtube->showsProgress());
   EXPECT_FALSE(youtube->switchEnabled());
+}
+
+// A failure longer than the card's two lines ends in "…" instead of losing
+// its end unseen, and its red reads on the card in both looks.
+TEST(DestinationCards, ALongFailureFitsTwoLinesAndReads) {
+  WindowFixture f;
+  f.ready(Platform::youtube);
+  f.a(Platform::youtube).setEnabled(true);
+  f.lc->broadcast().setPhase(LivePhase::live());
+  const QString text = QStringLiteral("Sunucu bağlantıyı kapattı; yayın anahtarı bu kanal için artık geçerli değil · 3 kez denendi");
+  f.status(Platform::youtube, test::EngineFixture::failed(text));
+  emit f.lc->changed();
+  DestinationStrip strip(*f.lc, f.links, {});
+  strip.resize(600, 80);
+  strip.show();
+  QApplication::processEvents();
+  DestinationCard* card = strip.card(Platform::youtube);
+  EXPECT_EQ(card->statusText(), text);
+  QLabel* status = nullptr;
+  for (QLabel* l : card->findChildren<QLabel*>())
+    if (l->text().startsWith(QStringLiteral("Sunucu"))) status = l;
+  ASSERT_TRUE(status);
+  EXPECT_LE(status->text().count(QLatin1Char('\n')), 1) << status->text().toStdString();
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_EQ(status->toolTip(), text);
+  for (const Appearance a : {Appearance::dark, Appearance::light}) {
+    setWindowAppearance(&strip, a);
+    (void)card->grab();
+    const QColor ground = paintedOver(Palette::primary(a, 0.075), Palette::window.in(a));
+    EXPECT_GE(contrastRatio(status->palette().color(QPalette::WindowText), ground), 4.5)
+        << (a == Appearance::dark ? "dark" : "light");
+  }
 }
 
 TEST(DestinationCards, StripKeepsItsOwnLinks) {

@@ -105,12 +105,17 @@ TEST_F(SourcesViewsTest, EditingTheStreamSourceCannotBeSaved) {
 TEST_F(SourcesViewsTest, PanelRowsFollowTheStore) {
   DataSourcesPanel panel(*ds);
   EXPECT_TRUE(panel.rows().empty());
+  // While there is no row a card says what a source is; the first row takes its place.
+  const QWidget* none = panel.findChild<QWidget*>(QStringLiteral("noSourcesCard"));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->isVisibleTo(&panel));
   ds->setStreamValues({{QStringLiteral("izleyici"), DataValue(3.0)}});
   serve(QStringLiteral("bad"), "{}", 500);
   const DataSource held{QUuid::createUuid(), QStringLiteral("yeni"), server.url("/held.json"), 5.7};
   server.reply("/held.json", {200, R"({"a": 1})", "application/json", true});
   ds->add(held);
   ASSERT_EQ(panel.rows().size(), 3u);
+  EXPECT_FALSE(none->isVisibleTo(&panel));
   const auto* stream = panel.rows()[0];
   EXPECT_EQ(stream->summary(), QStringLiteral("yayin"));
   EXPECT_EQ(stream->intervalText(), localized("%lld sn", 3600LL));

@@ -16,6 +16,7 @@
 #include "support/Localized.h"
 #include "studio/mixer/LEDMeter.h"
 #include "studio/mixer/MasterStrip.h"
+#include "studio/mixer/MixerText.h"
 #include "studio/mixer/PadButton.h"
 #include "studio/mixer/PowerButton.h"
 #include "studio/mixer/tests/MixerPulseFixture.h"
@@ -25,7 +26,9 @@
 #include "engine/frames/FrameStore.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
@@ -143,6 +146,39 @@ TEST_F(MixerPulse, RowsAndCountWithAndWithoutDemoRows) {
   EXPECT_TRUE(bare.rows().empty());
   EXPECT_EQ(bare.subtitle(), QStringLiteral("Açık kaynak yok"));
   EXPECT_TRUE(bare.master());
+}
+
+// The room right of the strips says where a microphone will open while there
+// is none, keeps its hint once there is one, and stays one room across rebuilds.
+TEST_F(MixerPulse, TheRoomBesideTheStripsSaysWhereAMicrophoneOpens) {
+  AudioCenter empty;
+  AVSyncCenter emptySync(empty);
+  AudioCenterView view(empty, emptySync, timers_, apps_);
+  view.resize(1300, 800);
+  view.show();
+  const auto shown = [&](const QString& text) {
+    QApplication::processEvents();
+    int n = 0;
+    for (const MixerText* t : view.findChildren<MixerText*>())
+      n += t->text() == text && t->isVisibleTo(&view);
+    return n;
+  };
+  const QString title = localized("Mikrofon bağlı değil");
+  const QString hint = localized("Bir mikrofon ya da ses kartı takınca burada kendi kanalıyla açılır.");
+  EXPECT_EQ(shown(title), 1);
+  EXPECT_EQ(shown(hint), 1);
+  const std::vector<AudioChannel*> demo = AudioCenterView::makeDemoRows();
+  view.setDemoRows(demo);
+  EXPECT_EQ(shown(title), 0) << "a microphone is listed";
+  EXPECT_EQ(shown(hint), 1);
+  view.setDemoRows({});
+  EXPECT_EQ(shown(title), 1);
+  // Too narrow a room for the words: none of them, rather than a cut line.
+  view.resize(view.master()->width() + 200, 800);
+  EXPECT_EQ(shown(hint), 0);
+  EXPECT_EQ(shown(title), 0);
+  EXPECT_LE(view.scrollArea()->widget()->width(), view.scrollArea()->viewport()->width()) << "the words widened the row";
+  for (AudioChannel* ch : demo) delete ch;
 }
 
 TEST_F(MixerPulse, PromptOnlyWhileTheVirtualMicIsMissingAndOneMuteForPillAndPad) {

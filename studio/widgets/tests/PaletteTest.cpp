@@ -82,6 +82,22 @@ TEST(Palette, WindowWithoutItsOwnFollowsTheApplication) {
   EXPECT_EQ(Palette::raised.of(&window).rgba(), 0xFFFFFFFFu);
 }
 
+// A scrubber over a player's video: dark in a light window, its neighbours
+// not, and back to the window's look once its ground is cleared.
+TEST(Appearance, AControlOnADarkGroundDrawsDarkInALightWindow) {
+  ResetAppearance reset;
+  QWidget window;
+  setWindowAppearance(&window, Appearance::light);
+  QWidget scrubber(&window), neighbour(&window);
+  setGroundAppearance(&scrubber, Appearance::dark);
+  EXPECT_EQ(appearanceOf(&scrubber), Appearance::dark);
+  EXPECT_EQ(Palette::ink.of(&scrubber).rgba(), Palette::ink.in(Appearance::dark).rgba());
+  EXPECT_EQ(appearanceOf(&neighbour), Appearance::light);
+  EXPECT_EQ(appearanceOf(&window), Appearance::light);
+  setGroundAppearance(&scrubber, std::nullopt);
+  EXPECT_EQ(appearanceOf(&scrubber), Appearance::light);
+}
+
 TEST(Appearance, FromThePortalAndItsChanges) {
   ResetAppearance reset;
   struct Case { std::optional<QVariant> answer; Appearance expected; };

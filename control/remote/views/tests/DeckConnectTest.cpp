@@ -34,8 +34,18 @@ TEST_F(DeckConnectTest, APopoverThatSwitchedTheServerOnShowsARefusalAndSwitchesI
   ASSERT_TRUE(waitUntil([&] { return sheet->phase().kind == Kind::failed; }));
   EXPECT_EQ(deckTextKey(sheet->view()), QStringLiteral("failed"));
   EXPECT_EQ(deckActionKey(sheet->view()), QStringLiteral("pair"));
+  // Under "could not connect" the status line waits for a new scan, not
+  // green for the phone as if nothing had happened.
+  const auto says = [&](const QString& text) {
+    for (const QLabel* label : sheet->findChildren<QLabel*>())
+      if (label->text() == text && label->isVisibleTo(sheet.get())) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil([&] { return says(localized("QR kodu yeniden okutmanı bekliyor")); }));
+  EXPECT_FALSE(says(localized("Telefon bekleniyor")));
   // The failure holds for 4.5 s and then the sheet waits again.
   ASSERT_TRUE(waitUntil([&] { return sheet->phase().kind == Kind::idle; }, 15));
+  ASSERT_TRUE(waitUntil([&] { return says(localized("Telefon bekleniyor")); }));
 
   sheet.reset();
   EXPECT_FALSE(server->enabled());

@@ -79,6 +79,7 @@ void waitForPredecessor() {
 
 int main(int argc, char** argv) {
   // Before any thread: every take frees pictures and buffers that must not stay resident.
+  boundArenas();
   keepBigBlocksApart();
   // The self-test of the output chain needs none of the studio's libraries, whose loading would cost it most of its memory.
   handOverLeanLiveTest(argv);

@@ -123,6 +123,7 @@ struct Measured {
   // editor and its shorts panel open (the last look before they close).
   long beforeEditorKiB = -1;
   long editorOpenKiB = -1;
+  bool roundEnded = true;  // false: the evening's editor was still open when measured
   // The busy threads' shares (% of one core), busiest first: the desktop sets'.
   std::vector<std::pair<std::string, double>> threads_;
   // The resident memory's largest holders at the end (KiB), with --mappings.
@@ -296,6 +297,7 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
       if (!ended && waited > 10) m.editorOpenKiB = statusKiB(pid, "VmRSS:");
     }
     if (!ended) std::fprintf(stderr, "idle_bench: the editor's round did not end within 300 s\n");
+    m.roundEnded = ended;
   }
   QThread::msleep(static_cast<unsigned long>(settle * 1000));
   if (proc.state() != QProcess::Running) {
@@ -383,7 +385,8 @@ int main(int argc, char** argv) {
                     "ratio %.2f · RSS %.0f MB · %ld threads",
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
-        if (m.beforeEditorKiB > 0 && m.editorOpenKiB > 0)
+        if (!m.roundEnded) std::printf(" · THE EDITOR'S ROUND DID NOT END: measured with the editor open");
+        if (m.beforeEditorKiB > 0 && m.editorOpenKiB > 0 && m.roundEnded)
           std::printf(" · RSS before the editor %.0f MB, with the editor and shorts open %.0f MB, after closing them "
                       "%.0f MB",
                       m.beforeEditorKiB / 1024.0, m.editorOpenKiB / 1024.0, m.rssKiB / 1024.0);
@@ -392,7 +395,7 @@ int main(int argc, char** argv) {
         // The editor's and the evening's beside a fresh start with their scene.
         const bool evening = set == QLatin1String("evening");
         std::map<int, Measured>& fresh = evening ? captioned : still;
-        if ((set == QLatin1String("editor") || evening) && fresh.count(fps) && fresh[fps].mainPercent > 0)
+        if ((set == QLatin1String("editor") || evening) && m.roundEnded && fresh.count(fps) && fresh[fps].mainPercent > 0)
           std::printf(" · fresh start with the %s scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f",
                       evening ? "captioned" : "still", fresh[fps].mainPercent, m.mainPercent / fresh[fps].mainPercent,
                       fresh[fps].rssKiB / 1024.0, double(m.rssKiB) / double(fresh[fps].rssKiB));

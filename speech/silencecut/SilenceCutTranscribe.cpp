@@ -225,8 +225,8 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
 Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path, const QString& locale,
                                                              const ProgressFn& progress,
                                                              const SpeechRecognizer& recognizer) {
-  // Chunks of at least a minute, about two per core so that none waits long
-  // for the slowest; a file under two minutes stays in one session.
+  // Chunks of a minute, several per core on a long file so that none waits
+  // long for the slowest; a file under two minutes stays in one session.
   const int cores = std::max(1, QThread::idealThreadCount());
   return transcribe(path, locale, progress, recognizer, cores, 60);
 }
@@ -234,7 +234,7 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
 Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path, const QString& locale,
                                                              const ProgressFn& progress,
                                                              const SpeechRecognizer& recognizer, int sessions,
-                                                             double shortestChunk) {
+                                                             double chunkSeconds) {
   if (!recognizer.hasModel(locale)) {
     // The model comes with the system's package; there is nothing to install.
     if (progress) progress(Progress{Progress::Stage::model, {}, {}, {}, {}});
@@ -251,11 +251,12 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   if (progress) progress(Progress{Progress::Stage::transcribe, 0.0, 0.0, duration, {}});
 
   sessions = std::max(1, sessions);
-  // Chunks of at most twice the shortest, so that what the sessions hold at
-  // once stays bounded whatever the file's length.
-  const double chunkSeconds =
-      std::max(shortestChunk, std::min(duration / (2.0 * sessions), 2 * std::max(shortestChunk, 1.0)));
-  const std::vector<size_t> starts = sessions > 1 ? chunkStarts(levels.energy, total, chunkSeconds) : std::vector<size_t>{0};
+  // Chunks as long as asked, whatever the file's length: speech that never
+  // pauses long enough to end an utterance (a quick talker, a voice over
+  // music) grows a session's search tables up to its chunk's end, and they
+  // keep that size; on two-minute chunks four sessions held some 450 MB.
+  const std::vector<size_t> starts =
+      sessions > 1 ? chunkStarts(levels.energy, total, std::max(chunkSeconds, 1.0)) : std::vector<size_t>{0};
   const size_t chunks = starts.size();
   const auto endOf = [&](size_t i) { return i + 1 < chunks ? starts[i + 1] : total; };
   // A chunk of digital silence (a silent track, a muted stretch) opens no

@@ -359,7 +359,7 @@ TEST_F(Transcribe, DigitalSilenceOpensNoSession) {
   // Bursts over a quiet floor for 20 s, then exact zeros to 90 s, as a muted stretch decodes.
   std::vector<float> spoken = bursts(20, loud);
   spoken.resize(90 * 16000, 0.0f);
-  const std::vector<size_t> cuts = SilenceCut::speechChunks(spoken, 90 / 8.0);
+  const std::vector<size_t> cuts = SilenceCut::speechChunks(spoken, 10);
   size_t withSound = 0;
   for (size_t i = 0; i < cuts.size(); ++i) withSound += cuts[i] < 20 * 16000;
   ASSERT_GE(cuts.size(), 5u);

@@ -300,6 +300,11 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
     m.roundEnded = ended;
   }
   QThread::msleep(static_cast<unsigned long>(settle * 1000));
+  // A round whose steps ran late ends on its own deadline with the short's
+  // editor still exporting; its player's threads say that an editor is open.
+  if (evening)
+    for (const auto& [tid, t] : threadSeconds(pid))
+      if (t.name == "editor-player") m.roundEnded = false;
   if (proc.state() != QProcess::Running) {
     std::fprintf(stderr, "idle_bench: the studio ended during the settling time (exit %d)\n", proc.exitCode());
     endScreen();
@@ -385,7 +390,7 @@ int main(int argc, char** argv) {
                     "ratio %.2f · RSS %.0f MB · %ld threads",
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
-        if (!m.roundEnded) std::printf(" · THE EDITOR'S ROUND DID NOT END: measured with the editor open");
+        if (!m.roundEnded) std::printf(" · THE EDITOR'S ROUND DID NOT END: measured with an editor open");
         if (m.beforeEditorKiB > 0 && m.editorOpenKiB > 0 && m.roundEnded)
           std::printf(" · RSS before the editor %.0f MB, with the editor and shorts open %.0f MB, after closing them "
                       "%.0f MB",

@@ -16,7 +16,9 @@
 // first short's preview plays and which makes that short, exported from an
 // editor of its own, before every editor closes; its reference is the
 // captioned scene; it also prints the resident memory before the editor
-// opens, with the editor and the shorts panel open, and after they closed),
+// opens, with the editor and the shorts panel open, and after they closed;
+// an evening measured while an editor was still open, its steps having run
+// late, says so and gives no after-closing figures),
 // and the newcomer's desktop: a private sound server whose default source
 // plays speech as a live microphone does, the three first-start scenes and a
 // built scene of a test pattern, a playing clip and a name tag, with the

@@ -312,8 +312,8 @@ std::optional<VisualTrack> scanStretch(const std::shared_ptr<FrameReader::File>&
   // between moments, the cuts and the text readings depend on the moments
   // before and are made here, in order, as one thread would.
   MomentQueue moments(file, s, count, std::max(1, threads), cancelled);
-  // Made at the stretch's first screen-like moment: its language tables are
-  // some 20 MB, and a stretch of a camera or a talk never reads a line.
+  // Made at the stretch's first screen-like moment: its two languages'
+  // tables are some 27 MB, and a stretch of a camera or a talk never reads a line.
   std::optional<TextReader> text;
   FrameReader pages(file, 1);
   std::optional<std::vector<float>> previous;

@@ -78,7 +78,9 @@ void waitForPredecessor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before any thread: every take frees pictures and buffers that must not stay resident.
+  // Before any thread: a thread's first allocation picks its arena, and every
+  // take frees pictures and buffers that must not stay resident.
+  boundArenas();
   keepBigBlocksApart();
   // The self-test of the output chain needs none of the studio's libraries, whose loading would cost it most of its memory.
   handOverLeanLiveTest(argv);

@@ -16,9 +16,25 @@ inline constexpr std::size_t kBlockApartBytes = 256 * 1024;
 // block goes back to the system when it is freed. Call once, first in main.
 void keepBigBlocksApart();
 
+// glibc makes up to eight arenas per core as threads come and keeps each for
+// the rest of the run, the free top of each under the trim point resident (a
+// trim does not reach a thread's arena's top): after an evening of takes,
+// finds and exports some ninety arenas held tens of MB. Bounded to one per
+// core the process may use, and no fewer than this, the threads that run at
+// once still rarely share one.
+inline constexpr int kFewestArenas = 8;
+int arenaBound();
+// Bounds the arenas to arenaBound(). Call first in main, before any thread.
+void boundArenas();
+
 // Gives the free pages inside every arena back to the system: what a
 // finished piece of work (a take and its scan) freed between blocks still in
 // use stays resident otherwise. Walks every arena; call it when such work ends.
 void returnFreedMemory();
+
+// The same on a thread of its own, for the interface thread when a window
+// closes: the walk takes every arena's lock in turn. Calls made before a
+// queued walk starts are answered by it.
+void returnFreedMemorySoon();
 
 }  // namespace pellavo

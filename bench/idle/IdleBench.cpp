@@ -16,7 +16,9 @@
 // first short's preview plays and which makes that short, exported from an
 // editor of its own, before every editor closes; its reference is the
 // captioned scene; it also prints the resident memory before the editor
-// opens, with the editor and the shorts panel open, and after they closed),
+// opens, with the editor and the shorts panel open, and after they closed;
+// an evening measured while an editor was still open, its steps having run
+// late, says so and gives no after-closing figures),
 // and the newcomer's desktop: a private sound server whose default source
 // plays speech as a live microphone does, the three first-start scenes and a
 // built scene of a test pattern, a playing clip and a name tag, with the
@@ -123,6 +125,7 @@ struct Measured {
   // editor and its shorts panel open (the last look before they close).
   long beforeEditorKiB = -1;
   long editorOpenKiB = -1;
+  bool roundEnded = true;  // false: the evening's editor was still open when measured
   // The busy threads' shares (% of one core), busiest first: the desktop sets'.
   std::vector<std::pair<std::string, double>> threads_;
   // The resident memory's largest holders at the end (KiB), with --mappings.
@@ -296,8 +299,14 @@ std::variant<Measured, int> measure(const QString& studio, const Run& run, doubl
       if (!ended && waited > 10) m.editorOpenKiB = statusKiB(pid, "VmRSS:");
     }
     if (!ended) std::fprintf(stderr, "idle_bench: the editor's round did not end within 300 s\n");
+    m.roundEnded = ended;
   }
   QThread::msleep(static_cast<unsigned long>(settle * 1000));
+  // A round whose steps ran late ends on its own deadline with the short's
+  // editor still exporting; its player's threads say that an editor is open.
+  if (evening)
+    for (const auto& [tid, t] : threadSeconds(pid))
+      if (t.name == "editor-player") m.roundEnded = false;
   if (proc.state() != QProcess::Running) {
     std::fprintf(stderr, "idle_bench: the studio ended during the settling time (exit %d)\n", proc.exitCode());
     endScreen();
@@ -383,7 +392,8 @@ int main(int argc, char** argv) {
                     "ratio %.2f · RSS %.0f MB · %ld threads",
                     round, qPrintable(set), fps, m.cpuPercent, m.mainPercent, kTargetPercent,
                     m.cpuPercent / kTargetPercent, m.rssKiB / 1024.0, m.threads);
-        if (m.beforeEditorKiB > 0 && m.editorOpenKiB > 0)
+        if (!m.roundEnded) std::printf(" · THE EDITOR'S ROUND DID NOT END: measured with an editor open");
+        if (m.beforeEditorKiB > 0 && m.editorOpenKiB > 0 && m.roundEnded)
           std::printf(" · RSS before the editor %.0f MB, with the editor and shorts open %.0f MB, after closing them "
                       "%.0f MB",
                       m.beforeEditorKiB / 1024.0, m.editorOpenKiB / 1024.0, m.rssKiB / 1024.0);
@@ -392,7 +402,7 @@ int main(int argc, char** argv) {
         // The editor's and the evening's beside a fresh start with their scene.
         const bool evening = set == QLatin1String("evening");
         std::map<int, Measured>& fresh = evening ? captioned : still;
-        if ((set == QLatin1String("editor") || evening) && fresh.count(fps) && fresh[fps].mainPercent > 0)
+        if ((set == QLatin1String("editor") || evening) && m.roundEnded && fresh.count(fps) && fresh[fps].mainPercent > 0)
           std::printf(" · fresh start with the %s scene: main thread %.1f %%, ratio %.2f, RSS %.0f MB, ratio %.2f",
                       evening ? "captioned" : "still", fresh[fps].mainPercent, m.mainPercent / fresh[fps].mainPercent,
                       fresh[fps].rssKiB / 1024.0, double(m.rssKiB) / double(fresh[fps].rssKiB));

@@ -8,6 +8,7 @@
 #include "editor/timeline/EditorTimelinePanel.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "platform/HeapPolicy.h"
 #include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Appearance.h"
@@ -17,10 +18,12 @@
 #include "platform/gfx/ShortcutText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -347,6 +350,8 @@ void EditorView::closeShorts() {
   if (QWidget* panel = shortsPanel_.data()) {
     shortsPanel_.clear();
     panel->hide();
+    // What its preview and results held goes back once the panel and its children are gone.
+    connect(panel, &QObject::destroyed, qApp, [] { QTimer::singleShot(0, qApp, [] { returnFreedMemorySoon(); }); });
     panel->deleteLater();
   }
 }

@@ -10,6 +10,7 @@
 #include "editor/window/EditorView.h"
 #include "editor/window/EditorViewerPanel.h"
 #include "output/takes/TakeReader.h"
+#include "platform/HeapPolicy.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -27,8 +28,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <malloc.h>
 
 namespace pellavo {
 
@@ -101,7 +100,7 @@ EditorWindow::~EditorWindow() {
   silence_.reset();
   // The document, its frames and its caches go with the members after this;
   // the allocator would keep the freed pages for the process otherwise.
-  QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
+  QTimer::singleShot(0, qApp, [] { returnFreedMemorySoon(); });
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

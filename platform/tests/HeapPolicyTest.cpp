@@ -6,9 +6,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <future>
+#include <latch>
+#include <thread>
 #include <vector>
 
 using namespace pellavo;
@@ -18,6 +24,20 @@ namespace {
 // Blocks the allocator holds in mappings of their own, each returned to the
 // system when it is freed.
 size_t mappedBlocks() { return mallinfo2().hblks; }
+
+// The arenas the allocator has made so far, as its own report lists them.
+int arenas() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return -1;
+  malloc_info(0, out);
+  std::fclose(out);
+  int n = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++n;
+  std::free(text);
+  return n;
+}
 
 void* touched(size_t bytes) {
   void* p = std::malloc(bytes);
@@ -86,4 +106,32 @@ TEST(HeapPolicy, FreedPagesBetweenLiveBlocksGoBackWhenAsked) {
   returnFreedMemory();
   EXPECT_FALSE(resident());
   std::free(pin);
+}
+
+// Threads that all allocate at once share the bounded arenas instead of each
+// getting one of its own that stays for the rest of the run.
+TEST(HeapPolicy, ThreadsAllocatingAtOnceMakeNoMoreArenasThanTheBound) {
+  if (!kGlibcAllocator) GTEST_SKIP() << "a sanitizer's allocator";
+  boundArenas();
+  EXPECT_GE(arenaBound(), kFewestArenas);
+  // Arenas made before the bound (by the tests before this one) stay.
+  const int before = arenas();
+  ASSERT_GT(before, 0);
+  const int threads = 3 * arenaBound();
+  std::latch holding(threads);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&holding, released] {
+      void* p = touched(1000);
+      holding.count_down();
+      released.wait();
+      std::free(p);
+    });
+  holding.wait();
+  const int during = arenas();
+  release.set_value();
+  for (std::thread& t : pool) t.join();
+  EXPECT_LE(during, std::max(before, arenaBound()));
 }

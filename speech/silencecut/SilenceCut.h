@@ -119,12 +119,12 @@ struct SilenceCut {
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
                                               const SpeechRecognizer& recognizer);
   // With at most `sessions` recogniser sessions at once, each on chunks of
-  // `shortestChunk` to twice that many seconds (about two chunks per session
-  // where that fits); the file is read in blocks and each chunk handed over
-  // as it is read, so memory follows the chunks, not the file. Progress then
-  // follows the sound fed, and only grows.
+  // about `chunkSeconds` (a file under two chunks long in one session); the
+  // file is read in blocks and each chunk handed over as it is read, so
+  // memory follows the chunks, not the file. Progress then follows the sound
+  // fed, and only grows.
   static Result<std::vector<Span>> transcribe(const QString& path, const QString& locale, const ProgressFn& progress,
-                                              const SpeechRecognizer& recognizer, int sessions, double shortestChunk);
+                                              const SpeechRecognizer& recognizer, int sessions, double chunkSeconds);
   // Where 16 kHz sound is cut into chunks of about `seconds`: the first
   // sample of each chunk, 0 first; each cut in the longest pause within a
   // quarter chunk of the even cut. One chunk for sound under two chunks long.

@@ -143,6 +143,16 @@ struct FrameEnergy {
 
 std::vector<size_t> chunkStarts(const std::vector<double>& energy, size_t sampleCount, double seconds);
 
+// Whether no 10 ms frame of samples [from, to) rises above 16-bit rounding
+// noise (some -90 dBFS).
+bool nothingToHear(const std::vector<double>& energy, size_t from, size_t to) {
+  constexpr double kHearable = 1e-9;  // mean square
+  const size_t last = std::min(energy.size(), (to + kChunkFrame - 1) / kChunkFrame);
+  for (size_t f = from / kChunkFrame; f < last; ++f)
+    if (energy[f] >= kHearable) return false;
+  return true;
+}
+
 }  // namespace
 
 std::vector<size_t> SilenceCut::speechChunks(const std::vector<float>& samples, double seconds) {
@@ -215,8 +225,8 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
 Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path, const QString& locale,
                                                              const ProgressFn& progress,
                                                              const SpeechRecognizer& recognizer) {
-  // Chunks of at least a minute, about two per core so that none waits long
-  // for the slowest; a file under two minutes stays in one session.
+  // Chunks of a minute, several per core on a long file so that none waits
+  // long for the slowest; a file under two minutes stays in one session.
   const int cores = std::max(1, QThread::idealThreadCount());
   return transcribe(path, locale, progress, recognizer, cores, 60);
 }
@@ -224,7 +234,7 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
 Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path, const QString& locale,
                                                              const ProgressFn& progress,
                                                              const SpeechRecognizer& recognizer, int sessions,
-                                                             double shortestChunk) {
+                                                             double chunkSeconds) {
   if (!recognizer.hasModel(locale)) {
     // The model comes with the system's package; there is nothing to install.
     if (progress) progress(Progress{Progress::Stage::model, {}, {}, {}, {}});
@@ -241,13 +251,24 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   if (progress) progress(Progress{Progress::Stage::transcribe, 0.0, 0.0, duration, {}});
 
   sessions = std::max(1, sessions);
-  // Chunks of at most twice the shortest, so that what the sessions hold at
-  // once stays bounded whatever the file's length.
-  const double chunkSeconds =
-      std::max(shortestChunk, std::min(duration / (2.0 * sessions), 2 * std::max(shortestChunk, 1.0)));
-  const std::vector<size_t> starts = sessions > 1 ? chunkStarts(levels.energy, total, chunkSeconds) : std::vector<size_t>{0};
+  // Chunks as long as asked, whatever the file's length: speech that never
+  // pauses long enough to end an utterance (a quick talker, a voice over
+  // music) grows a session's search tables up to its chunk's end, and they
+  // keep that size; on two-minute chunks four sessions held some 450 MB.
+  const std::vector<size_t> starts =
+      sessions > 1 ? chunkStarts(levels.energy, total, std::max(chunkSeconds, 1.0)) : std::vector<size_t>{0};
+  const size_t chunks = starts.size();
+  const auto endOf = [&](size_t i) { return i + 1 < chunks ? starts[i + 1] : total; };
+  // A chunk of digital silence (a silent track, a muted stretch) opens no
+  // session: there is nothing in it to hear, and a session loads its model.
+  std::vector<bool> silent(chunks);
+  for (size_t i = 0; i < chunks; ++i) silent[i] = nothingToHear(levels.energy, starts[i], endOf(i));
   levels = {};
-  if (starts.size() == 1) {
+  if (std::all_of(silent.begin(), silent.end(), [](bool s) { return s; })) {
+    if (progress) progress(Progress{Progress::Stage::transcribe, 1.0, duration, duration, {}});
+    return std::vector<Span>{};
+  }
+  if (chunks == 1) {
     // One session fed as the file is read: progress follows the last word heard.
     auto session = recognizer.open(locale);
     if (!session) return session.failure();
@@ -286,7 +307,6 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   // Parallel sessions on the chunks in their order, each given its lead-in
   // with it; the reader waits while a chunk read ahead waits for a session. This thread only reports, outside the lock, what the workers
   // fed so far, which only grows.
-  const size_t chunks = starts.size();
   struct Chunk {
     size_t index = 0;
     std::vector<float> samples;  // from `first` to the chunk's end
@@ -302,7 +322,6 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
   bool dirty = false;
   int running = 0;
   QString heard;
-  const auto endOf = [&](size_t i) { return i + 1 < chunks ? starts[i + 1] : total; };
   const auto work = [&] {
     std::unique_ptr<SpeechRecognizer::Session> session;  // one per worker, started again for each chunk
     for (;;) {
@@ -318,7 +337,9 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
       const size_t i = chunk.index;
       const size_t from = starts[i], to = endOf(i);
       size_t reported = 0;
-      if (chunk.samples.size() < to - chunk.first) {
+      if (silent[i] && !(task && task->cancelled())) {
+        found[i] = std::vector<Span>{};
+      } else if (chunk.samples.size() < to - chunk.first) {
         // The reader stopped short: the run was cancelled or the file ended early.
         found[i] = makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
       } else if (auto ready = readySession(recognizer, locale, session); !ready) {
@@ -375,7 +396,7 @@ Result<std::vector<SilenceCut::Span>> SilenceCut::transcribe(const QString& path
       while (next < chunks && (ended || keptFrom + kept.size() >= endOf(next))) {
         Chunk chunk{next, {}, firstOf(next)};
         const size_t a = std::min(chunk.first - keptFrom, kept.size()), b = std::min(endOf(next) - keptFrom, kept.size());
-        chunk.samples.assign(kept.begin() + std::ptrdiff_t(a), kept.begin() + std::ptrdiff_t(b));
+        if (!silent[next]) chunk.samples.assign(kept.begin() + std::ptrdiff_t(a), kept.begin() + std::ptrdiff_t(b));
         ++next;
         const size_t drop = next < chunks ? std::min(firstOf(next) - keptFrom, kept.size()) : kept.size();
         kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop));

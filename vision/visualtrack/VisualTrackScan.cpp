@@ -312,7 +312,9 @@ std::optional<VisualTrack> scanStretch(const std::shared_ptr<FrameReader::File>&
   // between moments, the cuts and the text readings depend on the moments
   // before and are made here, in order, as one thread would.
   MomentQueue moments(file, s, count, std::max(1, threads), cancelled);
-  TextReader text;
+  // Made at the stretch's first screen-like moment: its two languages'
+  // tables are some 27 MB, and a stretch of a camera or a talk never reads a line.
+  std::optional<TextReader> text;
   FrameReader pages(file, 1);
   std::optional<std::vector<float>> previous;
   double lastText = -std::numeric_limits<double>::infinity();
@@ -335,12 +337,14 @@ std::optional<VisualTrack> scanStretch(const std::shared_ptr<FrameReader::File>&
     track.frames.push_back(std::move(f));
     if (cut) track.cuts.push_back(t);
 
-    if (screenLike && (cut || t - lastText >= kTextEvery) && text.available()) {
+    const bool readText = screenLike && (cut || t - lastText >= kTextEvery);
+    if (readText && !text) text.emplace();
+    if (readText && text->available()) {
       if (cancelled && cancelled->load()) return std::nullopt;
       auto page = pages.at(t, 1600);
       if (page.ok() && page.value()) {
         lastText = t;
-        const QStringList lines = text.lines(*page.value());
+        const QStringList lines = text->lines(*page.value());
         if (!lines.isEmpty() && lines != lastLines) {
           track.texts.push_back({t, lines});
           lastLines = lines;

@@ -226,9 +226,11 @@ class BurstRecognizer final : public SpeechRecognizer {
   explicit BurstRecognizer(bool failing = false) : failing_(failing) {}
   bool hasModel(const QString&) const override { return true; }
   Result<std::unique_ptr<Session>> open(const QString&) const override {
+    ++opened;
     if (failing_) return Failure{QStringLiteral("kapalı"), {}, {}, 0, {}};
     return std::unique_ptr<Session>(std::make_unique<Bursts>());
   }
+  mutable std::atomic<int> opened{0};  // sessions opened: each loads a whole model
 
  private:
   class Bursts final : public Session {
@@ -349,6 +351,57 @@ TEST_F(Transcribe, ParallelSessionsGiveTheWordsOfOneInTimeOrder) {
   auto failed = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, failing, 4, 10);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.failure().message, QStringLiteral("kapalı"));
+}
+
+TEST_F(Transcribe, DigitalSilenceOpensNoSession) {
+  std::vector<std::pair<double, double>> loud;
+  for (int k = 0; k < 8; ++k) loud.push_back({1.0 + k * 2.2, 0.4});
+  // Bursts over a quiet floor for 20 s, then exact zeros to 90 s, as a muted stretch decodes.
+  std::vector<float> spoken = bursts(20, loud);
+  spoken.resize(90 * 16000, 0.0f);
+  const std::vector<size_t> cuts = SilenceCut::speechChunks(spoken, 10);
+  size_t withSound = 0;
+  for (size_t i = 0; i < cuts.size(); ++i) withSound += cuts[i] < 20 * 16000;
+  ASSERT_GE(cuts.size(), 5u);
+  ASSERT_LT(withSound, 4u);  // fewer than the sessions that could run side by side
+  struct Case {
+    const char* name;
+    std::vector<float> samples;
+    int sessions;
+    size_t words;
+    int mostOpened;
+  };
+  const std::vector<Case> cases{
+      {"silent, one session", std::vector<float>(30 * 16000, 0.0f), 1, 0, 0},
+      {"silent, chunks", std::vector<float>(90 * 16000, 0.0f), 4, 0, 0},
+      {"sound then silence, chunks", spoken, 4, loud.size(), int(withSound)},
+  };
+  for (const Case& c : cases) {
+    const QString file = dir.filePath(QStringLiteral("c.wav"));
+    writeWave(file, c.samples);
+    BurstRecognizer recognizer;
+    std::vector<SilenceCut::Progress> reports;
+    auto words = SilenceCut::transcribe(
+        file, QStringLiteral("en_US"), [&](const SilenceCut::Progress& p) { reports.push_back(p); }, recognizer,
+        c.sessions, 10);
+    ASSERT_TRUE(words.ok()) << c.name;
+    EXPECT_EQ(words->size(), c.words) << c.name;
+    EXPECT_LE(recognizer.opened.load(), c.mostOpened) << c.name;
+    ASSERT_FALSE(reports.empty()) << c.name;
+    EXPECT_DOUBLE_EQ(reports.back().fraction.value_or(0), 1.0) << c.name;
+  }
+  // The words of the chunks that were heard are those one session hears over the whole.
+  const QString file = dir.filePath(QStringLiteral("c.wav"));
+  BurstRecognizer one;
+  auto whole = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, one, 1, 10);
+  BurstRecognizer split;
+  auto chunked = SilenceCut::transcribe(file, QStringLiteral("en_US"), {}, split, 4, 10);
+  ASSERT_TRUE(whole.ok() && chunked.ok());
+  ASSERT_EQ(chunked->size(), whole->size());
+  for (size_t i = 0; i < whole->size(); ++i) {
+    EXPECT_EQ((*chunked)[i].text, (*whole)[i].text) << i;
+    EXPECT_NEAR((*chunked)[i].start, (*whole)[i].start, 1e-6) << i;
+  }
 }
 
 TEST_F(Transcribe, PocketSphinxSplitAtPausesHearsWhatOneSessionHears) {

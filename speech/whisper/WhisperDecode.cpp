@@ -155,7 +155,9 @@ class Transcriber {
       // again a moment later anyway.
       const std::vector<bool> voiced = context > 0 ? std::vector<bool>() : voicedSteps(sound.at(start), windowFrames);
       advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, voiced, segments);
+      const size_t before = words.size();
       emitWords(segments, windowFrames, offset);
+      if (words.size() > before) advance = whisperUnheardFrom(voiced, words.back().end - offset, advance);
     }
     seek_ += advance;
     if (progress) progress(sound.fractionAt(std::min(size_t(seek_) * kHop, sound.total())), heard_);

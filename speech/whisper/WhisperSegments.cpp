@@ -20,6 +20,15 @@ constexpr size_t kLeastSegmentSteps = 5;
 
 }  // namespace
 
+int whisperUnheardFrom(const std::vector<bool>& voiced, double lastWordEnd, int advance) {
+  const int frames = int(std::lround(lastWordEnd * 100));
+  if (voiced.empty() || frames <= 0 || frames >= advance) return advance;
+  size_t steps = 0;
+  for (size_t at = size_t(frames) / 2 + kEndTailSteps; at < std::min(voiced.size(), size_t(advance) / 2); ++at)
+    steps += voiced[at] ? 1 : 0;
+  return steps >= kUnheardSteps ? frames : advance;
+}
+
 int whisperSplitWindow(const std::vector<int>& tokens, const WhisperWindowEnd& w, std::vector<WhisperSegment>& segments) {
   const int tsBegin = w.timestampBegin;
   const int windowFrames = w.windowFrames;

@@ -158,6 +158,35 @@ TEST(WhisperWindowSplit, TheNextWindowStartsWhereTheSpeechWasLeft) {
   }
 }
 
+// A window whose last segment runs on over later speech: its words end
+// early, and the voice after them is heard again from the last word's end;
+// the fading of a word or a breath after it is no reason to.
+TEST(WhisperWindowSplit, SpeechAfterTheLastWordIsHeardAgain) {
+  // 20 ms steps of a 20 s window, voiced over the spans given (seconds).
+  auto voice = [](std::vector<std::pair<double, double>> spans) {
+    std::vector<bool> v(1000);
+    for (size_t i = 0; i < v.size(); ++i)
+      for (const auto& [from, to] : spans) v[i] = v[i] || (double(i) * 0.02 >= from && double(i) * 0.02 < to);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<bool> voiced;
+    double lastWordEnd;
+    int advance;
+    int expected;
+  };
+  const Case cases[] = {
+      {"two more sentences after the last word", voice({{0, 10}, {12, 15}, {17, 19.6}}), 10.1, 1968, 1010},
+      {"the voice ends with the last word", voice({{0, 10.2}}), 10.1, 1968, 1968},
+      {"a breath after the last word", voice({{0, 10.2}, {11, 11.3}}), 10.1, 1968, 1968},
+      {"the words reach the window's end", voice({{0, 19.6}}), 19.5, 1968, 1968},
+      {"voice after the window's advance is the next window's", voice({{0, 10}, {19.7, 20}}), 10.1, 1968, 1968},
+      {"voice not known", {}, 10.1, 1968, 1968},
+  };
+  for (const Case& c : cases) EXPECT_EQ(whisperUnheardFrom(c.voiced, c.lastWordEnd, c.advance), c.expected) << c.what;
+}
+
 // File work runs its products on every core the process may use, counted
 // from its affinity mask (taskset), not on half of them; a count given stays.
 TEST(WhisperThreads, FileWorkTakesEveryCoreTheProcessMayUse) {

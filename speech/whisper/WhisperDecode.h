@@ -53,9 +53,10 @@ int whisperSplitWindow(const std::vector<int>& tokens, const WhisperWindowEnd& e
 // take, which were lost): its words, laid on the sound, end long before the
 // segment does. Where the window's `voiced` 20 ms steps after `lastWordEnd`
 // (seconds into the window), past the word's fading, hold more voice than a
-// short word, the next window starts at that word's end; otherwise at
-// `advance`. In 10 ms frames from the window's start.
-int whisperUnheardFrom(const std::vector<bool>& voiced, double lastWordEnd, int advance);
+// short word, and its `tokens` of text are fewer than its voice takes, the
+// next window starts at that word's end; otherwise at `advance`. In 10 ms
+// frames from the window's start.
+int whisperUnheardFrom(const std::vector<bool>& voiced, double lastWordEnd, int advance, size_t tokens);
 
 // Whether an attempt is not good enough and the next temperature is tried.
 bool whisperNeedsFallback(const WhisperAttempt& attempt, const WhisperOptions& options);

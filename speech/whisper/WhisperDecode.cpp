@@ -155,7 +155,13 @@ class Transcriber {
       // again a moment later anyway.
       const std::vector<bool> voiced = context > 0 ? std::vector<bool>() : voicedSteps(sound.at(start), windowFrames);
       advance = splitSegments(attempt.tokens, windowFrames, seek_ + windowFrames < totalFrames, voiced, segments);
+      const size_t before = words.size();
       emitWords(segments, windowFrames, offset);
+      if (words.size() > before) {
+        size_t text = 0;
+        for (int t : attempt.tokens) text += t < tok_.eot ? 1 : 0;
+        advance = whisperUnheardFrom(voiced, words.back().end - offset, advance, text);
+      }
     }
     seek_ += advance;
     if (progress) progress(sound.fractionAt(std::min(size_t(seek_) * kHop, sound.total())), heard_);

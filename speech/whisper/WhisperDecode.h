@@ -48,6 +48,16 @@ struct WhisperWindowEnd {
 // the frames the next window starts after this one's start.
 int whisperSplitWindow(const std::vector<int>& tokens, const WhisperWindowEnd& end, std::vector<WhisperSegment>& segments);
 
+// A decoder may write a window's last sentence as one segment that spans the
+// speech after it too (whisper-small did, over the next twenty seconds of a
+// take, which were lost): its words, laid on the sound, end long before the
+// segment does. Where the window's `voiced` 20 ms steps after `lastWordEnd`
+// (seconds into the window), past the word's fading, hold more voice than a
+// short word, and its `tokens` of text are fewer than its voice takes, the
+// next window starts at that word's end; otherwise at `advance`. In 10 ms
+// frames from the window's start.
+int whisperUnheardFrom(const std::vector<bool>& voiced, double lastWordEnd, int advance, size_t tokens);
+
 // Whether an attempt is not good enough and the next temperature is tried.
 bool whisperNeedsFallback(const WhisperAttempt& attempt, const WhisperOptions& options);
 // Whether an attempt's text repeats itself more than speech does: its

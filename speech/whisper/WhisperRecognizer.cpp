@@ -31,6 +31,11 @@ namespace {
 constexpr int kRate = 16000;
 constexpr int kBlock = kRate / 10;        // the voice check's 100 ms
 constexpr int kLeadIn = kRate * 3 / 10;   // sound kept before speech begins
+// A new stretch of voice shorter than this many blocks and quieter than
+// kNoiseShare of the speech settled before it is a click or a breath: on its
+// own the model writes it up as "Thank you." or "abone ol".
+constexpr int kLeastVoiced = 3;
+constexpr double kNoiseShare = 0.1;
 // Encoder positions: a window's own length and a little room, at least 10 s,
 // since a context much shorter than that loses words.
 constexpr int kContextStep = 64;
@@ -209,12 +214,20 @@ class WhisperSession final : public SpeechRecognizer::Session {
       if (rms > std::max(0.004, 3 * floor_)) {
         speech_ = true;
         speechEnd_ = window_.size();
+        voicedBlocks_ += 1;
+        loudest_ = std::max(loudest_, rms);
         // The voiced blocks alone tell the language: quiet tells the model nothing.
         if (locale_ == QLatin1String("auto") && detected_.isEmpty() && voiced_.size() < size_t(kDetectFrom))
           voiced_.insert(voiced_.end(), window_.begin() + std::ptrdiff_t(from), window_.end());
       }
     }
     const auto seconds = [](size_t n) { return double(n) / kRate; };
+    if (speech_ && noiseOnly() && (finishing || seconds(window_.size() - speechEnd_) >= config.pause)) {
+      // A click or a breath: the quiet goes on.
+      speech_ = false;
+      voicedBlocks_ = 0;
+      loudest_ = 0;
+    }
     if (!speech_) {
       // Nothing said yet: only the lead-in before the first word is kept.
       if (window_.size() > size_t(kLeadIn) + kBlock) drop(window_.size() - kLeadIn - blockFill_);
@@ -224,6 +237,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     if (finishing || seconds(window_.size() - speechEnd_) >= config.pause) return settle(window_.size(), out);
     if (seconds(window_.size()) >= config.longest) return settleLong(out);
     const bool pausing = !heardAll() && seconds(window_.size() - speechEnd_) >= config.ahead;
+    if (noiseOnly()) return {};
     if (pausing || seconds(window_.size() - decodedAt_) >= config.step) {
       decodedAt_ = window_.size();
       auto r = decode(window_.size(), false);
@@ -326,6 +340,7 @@ class WhisperSession final : public SpeechRecognizer::Session {
     }
     rest.final = true;
     withoutRunsOfSettled(rest, true);
+    if ((!settled_.empty() || !rest.words.empty()) && voicedBlocks_ >= kLeastVoiced) speechLevel_ = loudest_;
     // A final without words still ends the volatile text shown before it.
     if (!rest.text.isEmpty() || shown_) out.push_back(std::move(rest));
     drop(cut);
@@ -335,9 +350,15 @@ class WhisperSession final : public SpeechRecognizer::Session {
     settled_.clear();
     unsettled_.reset();
     speech_ = speechEnd_ > 0;
+    // Speech already under way past the cut is no click.
+    voicedBlocks_ = speech_ ? kLeastVoiced : 0;
+    loudest_ = 0;
     decodedAt_ = 0;
     return {};
   }
+
+  // Whether the voice of the stretch under way is a click or a breath so far.
+  bool noiseOnly() const { return voicedBlocks_ < kLeastVoiced && loudest_ < speechLevel_ * kNoiseShare; }
 
   // The decoding on a thread of the idle policy, waited for until it ends
   // or the session is closed.
@@ -559,6 +580,9 @@ class WhisperSession final : public SpeechRecognizer::Session {
   int blockFill_ = 0;
   double floor_ = 1e-3;
   bool speech_ = false;
+  int voicedBlocks_ = 0;    // voiced blocks of the stretch under way
+  double loudest_ = 0;      // its loudest block
+  double speechLevel_ = 0;  // the loudest block of the last window that gave words
   bool shown_ = false;  // a volatile text of this window was reported
   QString shownText_;
   QStringList previous_;     // the last decoding's words, as compared

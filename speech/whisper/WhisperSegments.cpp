@@ -17,8 +17,30 @@ constexpr size_t kUnheardSteps = 25;
 // 0.1 s at least, is not in the sound: large-v3-turbo wrote a take's last
 // sentence again over the quiet after it.
 constexpr size_t kLeastSegmentSteps = 5;
+// Text tokens a second of voice takes at the least when a window's text is
+// all of its speech (whisper-small wrote 3 to 7 on read English and
+// Turkish). A decoder whose last timestamp comes early but whose text holds
+// that much wrote the speech after the timestamp too, and hearing it again
+// wrote a sentence twice; one with less stopped short of the speech.
+constexpr double kCoveringRate = 2.5;
+
+// Whether `tokens` of text are fewer than the window's voice takes.
+bool shortForVoice(size_t tokens, const std::vector<bool>& voiced) {
+  size_t steps = 0;
+  for (bool v : voiced) steps += v ? 1 : 0;
+  return double(tokens) < kCoveringRate * double(steps) * kTimestampStep;
+}
 
 }  // namespace
+
+int whisperUnheardFrom(const std::vector<bool>& voiced, double lastWordEnd, int advance, size_t tokens) {
+  const int frames = int(std::lround(lastWordEnd * 100));
+  if (voiced.empty() || frames <= 0 || frames >= advance || !shortForVoice(tokens, voiced)) return advance;
+  size_t steps = 0;
+  for (size_t at = size_t(frames) / 2 + kEndTailSteps; at < std::min(voiced.size(), size_t(advance) / 2); ++at)
+    steps += voiced[at] ? 1 : 0;
+  return steps >= kUnheardSteps ? frames : advance;
+}
 
 int whisperSplitWindow(const std::vector<int>& tokens, const WhisperWindowEnd& w, std::vector<WhisperSegment>& segments) {
   const int tsBegin = w.timestampBegin;
@@ -68,7 +90,7 @@ int whisperSplitWindow(const std::vector<int>& tokens, const WhisperWindowEnd& w
     const int frames = int(std::lround(end * 100));
     if (frames <= 0 || frames >= windowFrames) return windowFrames;
     if (w.more && end >= windowFrames * 0.01 - clip) return frames;
-    return voiceAfter(frames) ? frames : windowFrames;
+    return voiceAfter(frames) && shortForVoice(textOf(0, n).size(), *w.voiced) ? frames : windowFrames;
   };
   if (!w.timestamps || cuts.empty()) {
     double end = windowFrames * 0.01;

@@ -98,7 +98,9 @@ TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
 // Where the window after one starts, and which of its segments give words:
 // a decoder that stops writing while the window's sound goes on speaking is
 // heard again from where it stopped (whisper-medium lost twenty seconds of a
-// take there), a window that ends in quiet is done, and a segment over no
+// take there), unless its text holds as much as the window's voice takes
+// and only its last timestamp came early (heard again, whisper-small's
+// sentence came twice); a window that ends in quiet is done, and a segment over no
 // voice at all (large-v3-turbo's last sentence written again over the quiet
 // after it) gives no words.
 TEST(WhisperWindowSplit, TheNextWindowStartsWhereTheSpeechWasLeft) {
@@ -119,7 +121,12 @@ TEST(WhisperWindowSplit, TheNextWindowStartsWhereTheSpeechWasLeft) {
     int advance;
     std::vector<std::pair<double, double>> segments;
   };
+  // Seventy words' tokens, what 24 s of speech takes.
+  std::vector<int> speech{ts(0)};
+  speech.insert(speech.end(), 70, 100);
+  speech.push_back(ts(5));
   const Case cases[] = {
+      {"ended early by its timestamp, its text enough for the voice", speech, 2424, false, 24.2, 2424, {{0, 5}}},
       {"ended early, voice goes on to the last window's end", {ts(0), 100, 101, ts(5)}, 2424, false, 24.2, 500, {{0, 5}}},
       {"ended early, voice goes on, more sound follows", {ts(0), 100, 101, ts(5)}, 3000, true, 30, 500, {{0, 5}}},
       {"ended early, voice goes on, segments closed before it",
@@ -156,6 +163,39 @@ TEST(WhisperWindowSplit, TheNextWindowStartsWhereTheSpeechWasLeft) {
       EXPECT_NEAR(segments[i].end, c.segments[i].second, 1e-9) << c.what << " " << i;
     }
   }
+}
+
+// A window whose last segment runs on over later speech: its words end
+// early, and the voice after them is heard again from the last word's end;
+// the fading of a word or a breath after it is no reason to.
+TEST(WhisperWindowSplit, SpeechAfterTheLastWordIsHeardAgain) {
+  // 20 ms steps of a 20 s window, voiced over the spans given (seconds).
+  auto voice = [](std::vector<std::pair<double, double>> spans) {
+    std::vector<bool> v(1000);
+    for (size_t i = 0; i < v.size(); ++i)
+      for (const auto& [from, to] : spans) v[i] = v[i] || (double(i) * 0.02 >= from && double(i) * 0.02 < to);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<bool> voiced;
+    double lastWordEnd;
+    size_t tokens;
+    int advance;
+    int expected;
+  };
+  const Case cases[] = {
+      {"two more sentences after the last word", voice({{0, 10}, {12, 15}, {17, 19.6}}), 10.1, 20, 1968, 1010},
+      {"the same, but the text holds as much as all that voice takes", voice({{0, 10}, {12, 15}, {17, 19.6}}), 10.1, 60,
+       1968, 1968},
+      {"the voice ends with the last word", voice({{0, 10.2}}), 10.1, 20, 1968, 1968},
+      {"a breath after the last word", voice({{0, 10.2}, {11, 11.3}}), 10.1, 20, 1968, 1968},
+      {"the words reach the window's end", voice({{0, 19.6}}), 19.5, 20, 1968, 1968},
+      {"voice after the window's advance is the next window's", voice({{0, 10}, {19.7, 20}}), 10.1, 20, 1968, 1968},
+      {"voice not known", {}, 10.1, 20, 1968, 1968},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(whisperUnheardFrom(c.voiced, c.lastWordEnd, c.advance, c.tokens), c.expected) << c.what;
 }
 
 // File work runs its products on every core the process may use, counted

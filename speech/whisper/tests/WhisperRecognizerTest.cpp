@@ -44,10 +44,12 @@ class StubEngine : public WhisperEngine {
   }
 };
 
-// Hears each burst of a square wave as one word named by its amplitude in
-// hundredths ("w15" for 0.15), timed where the burst lies in the window.
+// Hears each burst of a square wave louder than `hears` as one word named by
+// its amplitude in hundredths ("w15" for 0.15), timed where the burst lies
+// in the window.
 class BurstEngine final : public StubEngine {
  public:
+  explicit BurstEngine(float hears = 0.02f) : hears_(hears) {}
   Result<std::vector<WhisperWord>> transcribe(WhisperLoaded&, const std::vector<float>& s, const WhisperOptions&,
                                               const std::function<void(double, const QString&)>&) override {
     std::vector<WhisperWord> words;
@@ -58,20 +60,23 @@ class BurstEngine final : public StubEngine {
       float peak = 0;
       for (size_t i = at; i < at + frame; ++i) peak = std::max(peak, std::abs(s[i]));
       const float t = float(at) / kRate;
-      if (peak > 0.02f && !inside) {
+      if (peak > hears_ && !inside) {
         words.push_back({t, t, {}});
         peaks.push_back(0);
       }
-      if (peak > 0.02f) {
+      if (peak > hears_) {
         words.back().end = t + float(frame) / kRate;
         peaks.back() = std::max(peaks.back(), peak);
       }
-      inside = peak > 0.02f;
+      inside = peak > hears_;
     }
     for (size_t i = 0; i < words.size(); ++i) words[i].text = QStringLiteral(" w%1").arg(std::lround(peaks[i] * 100));
     return words;
   }
   void setLog(std::function<void(const QString&)>) override {}
+
+ private:
+  float hears_;
 };
 
 // Bursts of 0.2 s with 0.1 s between them, of the amplitudes given, and
@@ -238,6 +243,42 @@ TEST(WhisperRecognizerTest, DecodingWithinEachFeedSettlesTheSameWords) {
     EXPECT_EQ(finals, c.words) << finals.join(u' ').toStdString();
     // The pause after the words settles them while the sound is fed, not at its end.
     EXPECT_EQ(settledBeforeFinish, size_t(c.words.size()));
+  }
+}
+
+// A click or a breath after a sentence, heard on its own, is what the model
+// writes up as "Thank you.": it never becomes a caption. Quiet speech that
+// goes on for a while is speech, however much softer than the sentence
+// before it.
+TEST(WhisperRecognizerTest, AClickAfterASentenceIsNoCaption) {
+  QTemporaryDir dir;
+  const QString model = hubtest::modelFolderWith(dir.path(), whisperModelFiles());
+  WhisperRecognizer::Config config;
+  config.engine = std::make_shared<BurstEngine>(0.005f);
+  config.folder = [&]() -> std::optional<QString> { return model; };
+  config.decodeOnFeed = true;
+  const WhisperRecognizer recognizer(config);
+  const QStringList sentence = {QStringLiteral("w20"), QStringLiteral("w25"), QStringLiteral("w30")};
+  struct Case {
+    const char* name;
+    std::initializer_list<int> after;
+    QStringList words;
+  } cases[] = {
+      {"a click of 0.2 s", {1}, sentence},
+      {"soft words", {1, 2, 1}, sentence + QStringList{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w1")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto session = recognizer.open(QStringLiteral("en"));
+    ASSERT_TRUE(session);
+    std::vector<float> sound;
+    say(sound, {20, 25, 30}, 1.0);
+    say(sound, c.after, 1.0);
+    std::vector<RecognitionResult> results;
+    for (size_t at = 0; at < sound.size(); at += kRate / 10)
+      ASSERT_TRUE((*session)->feed(sound.data() + at, std::min<size_t>(kRate / 10, sound.size() - at), results));
+    ASSERT_TRUE((*session)->finish(results));
+    EXPECT_EQ(finalWords(results), c.words) << finalWords(results).join(u' ').toStdString();
   }
 }
 

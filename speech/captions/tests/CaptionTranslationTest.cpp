@@ -464,7 +464,10 @@ TEST_F(ApertiumTest, DemoLinesGoByTheirWordsAndNeverWait) {
     })) << feed.snapshot().chunks.join(u'|').toStdString();
     const CaptionSnapshot s = feed.snapshot();
     demo.stop();
-    for (const QString& t : s.trChunks) EXPECT_EQ(!t.isEmpty(), r.byApertium) << s.trChunks.join(u'|').toStdString();
+    // The demo speaks the interface's English: Apertium gives some of it back
+    // unchanged, and a line said back is not shown, so one shown line is its mark.
+    const bool shown = std::any_of(s.trChunks.begin(), s.trChunks.end(), [](const QString& t) { return !t.isEmpty(); });
+    EXPECT_EQ(shown, r.byApertium) << s.trChunks.join(u'|').toStdString();
     EXPECT_TRUE(failureWaits().empty());
     EXPECT_EQ(log.count(u"[altyazı] çeviri hatası: "_s), 0);
     captions.reset();

@@ -1,0 +1,112 @@
+// Parts of the studio's wiring that act on the studio's own models: the
+// settings' camera row over the virtual camera, the page model's actions on
+// the page on the air, and a removed interaction's runs.
+
+#include "app/settings/SettingsServices.h"
+#include "app/shell/Neighbours.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "app/tests/TestInteraction.h"
+#include "app/vcam/VirtualCamera.h"
+#include "engine/switcher/tests/SwitcherFixture.h"
+#include "kits/library/KitLibraryServices.h"
+#include "kits/page/PageLibrary.h"
+#include "live/pageview/PageCenter.h"
+#include "live/pageview/PageViewScene.h"
+#include "test/support/WaitUntil.h"
+
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace pellavo::test {
+namespace {
+
+class StudioPartsTest : public SwitcherTest {
+ protected:
+  static void SetUpTestSuite() { wireStudioOnce(); }
+};
+
+// The output pane's install starts the studio's own camera, and the row hears
+// the camera's state change. No helper is installed beside the test, so none
+// is started.
+TEST_F(StudioPartsTest, TheCameraRowInstallsTheStudiosCameraAndFollowsItsState) {
+  VirtualCamera& camera = wiredModels().camera;
+  ASSERT_EQ(camera.state(), VirtualCamera::State::notInstalled);
+  VirtualCameraSetupServices& row = *settingsServices().camera;
+  EXPECT_EQ(row.state().step, VirtualCameraStep::notInstalled);
+  QSignalSpy told(&row, &VirtualCameraSetupServices::stateChanged);
+  row.install();
+  EXPECT_EQ(camera.state(), VirtualCamera::State::installing);
+  EXPECT_EQ(row.state().step, VirtualCameraStep::installing);
+  EXPECT_GE(told.count(), 1);
+}
+
+// The page model's actions play on the page on the air: a like is planned
+// into the page's scene at once, and written into a take.
+TEST_F(StudioPartsTest, ThePageModelsActionsPlayOnThePageOnTheAir) {
+  StudioModels& models = wiredModels();
+  PageModel& model = *wiredParts().neighbours.pages;
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:sayfa/begeni");
+  PageItem page;
+  page.id = entry.id;
+  page.title = QStringLiteral("Beğeni");
+  ASSERT_TRUE(models.pageKits.installItem(entry, page, false));
+  model.open(entry.id);
+  ASSERT_TRUE(model.isOpen());
+  PageScene& scene = PageScene::shared();
+  // The scene takes actions once it has shown and laid its page out, as its drawing does.
+  const auto laidOut = [&scene] {
+    std::lock_guard<std::recursive_mutex> hold(scene.lock);
+    return scene.shown && scene.pTo == 1 && scene.layout.has_value();
+  };
+  {
+    std::lock_guard<std::recursive_mutex> hold(scene.lock);
+    scene.shown = true;
+    scene.pTo = 1;
+    if (!scene.layout) scene.layout = PageLayout{};
+    scene.layout->like = QRectF(10, 10, 60, 24);
+    scene.likeAt.reset();
+  }
+  ASSERT_TRUE(laidOut());
+  model.playActions({PageAction::like});
+  {
+    std::lock_guard<std::recursive_mutex> hold(scene.lock);
+    EXPECT_TRUE(scene.likeAt.has_value());
+  }
+  model.close();
+  {
+    std::lock_guard<std::recursive_mutex> hold(scene.lock);
+    scene.reset();
+  }
+  (void)KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id);
+}
+
+// A removed interaction's runs end while its library still holds it: they
+// may still read their item as they end.
+TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
+  TestInteraction installed;
+  ASSERT_TRUE(installed.added);
+  interaction::InteractionCenter& center = wiredModels().interactions;
+  const auto item = interaction::InteractionLibrary::shared().item(installed.id);
+  ASSERT_TRUE(item);
+  ASSERT_NE(center.start(*item, std::nullopt, true), nullptr);
+  std::optional<bool> listedAtTheEnd;
+  QObject::connect(&center, &interaction::InteractionCenter::runsChanged, &center, [&] {
+    const bool running = std::any_of(center.runs().begin(), center.runs().end(),
+                                     [&](const auto* run) { return run->item.id == installed.id; });
+    if (!running && !listedAtTheEnd)
+      listedAtTheEnd = interaction::InteractionLibrary::shared().item(installed.id).has_value();
+  });
+  EXPECT_TRUE(KitLibraryServices::shared().ports[QStringLiteral("interaction")].remove(installed.id));
+  QObject::disconnect(&center, &interaction::InteractionCenter::runsChanged, &center, nullptr);
+  EXPECT_EQ(listedAtTheEnd, std::optional(true));
+  EXPECT_FALSE(interaction::InteractionLibrary::shared().item(installed.id));
+}
+
+}  // namespace
+}  // namespace pellavo::test

@@ -1,6 +1,6 @@
 // Parts of the studio's wiring that act on the studio's own models: the
 // settings' camera row over the virtual camera, the page model's actions on
-// the page on the air, and a removed interaction's runs.
+// the page on the air and its cursors, and a removed interaction's runs.
 
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
@@ -12,6 +12,7 @@
 #include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageViewScene.h"
+#include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 
 #include <QSignalSpy>
@@ -106,6 +107,21 @@ TEST_F(StudioPartsTest, ARemovedInteractionsRunsEndBeforeItsLibraryLetsItGo) {
   QObject::disconnect(&center, &interaction::InteractionCenter::runsChanged, &center, nullptr);
   EXPECT_EQ(listedAtTheEnd, std::optional(true));
   EXPECT_FALSE(interaction::InteractionLibrary::shared().item(installed.id));
+}
+
+// The start loads the page cursors' pictures before any page is drawn. A
+// process of its own: once loaded, the pictures stay for the process.
+TEST(StudioPageCursors, TheStartLoadsThePageCursorsAhead) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_CURSORS_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioPageCursors.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_CURSORS_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  ASSERT_FALSE(PageCursor::image(0)) << "loaded before the start";
+  wiredParts().neighbours.pages->loadCursorImages();
+  for (int kind : {0, 1, 2}) EXPECT_TRUE(PageCursor::image(kind)) << kind;
 }
 
 }  // namespace

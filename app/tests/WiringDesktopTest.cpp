@@ -1,0 +1,179 @@
+// The studio's wiring over a desktop's own servers, each in a process of its
+// own started on a private one: on an X server the screens are captured, the
+// guard reads the window manager's list and the studio's windows are raised;
+// on a sound server the virtual microphone is made and the video editor plays
+// where the studio's monitor plays.
+
+#include "app/settings/SettingsServices.h"
+#include "app/shell/Neighbours.h"
+#include "app/tests/StudioWiringOnce.h"
+#include "app/wiring/ScreensWiring.h"
+#include "audio/devices/AudioDevice.h"
+#include "audio/devices/PulseServer.h"
+#include "audio/devices/tests/PulseDaemon.h"
+#include "audio/engine/AudioCenter.h"
+#include "editor/window/VideoEditorWindows.h"
+#include "sources/screen/capture/ScreenSources.h"
+#include "sources/screen/capture/ScreenStreams.h"
+#include "sources/screen/capture/X11WindowList.h"
+#include "sources/screen/guard/SecretGuard.h"
+#include "sources/screen/picker/ScreenPickerView.h"
+#include "store/review/ReviewCenter.h"
+#include "studio/sceneeditor/EditorViews.h"
+#include "test/support/ChildRun.h"
+#include "test/support/WaitUntil.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <memory>
+
+namespace pellavo::test {
+namespace {
+
+// A private Xvfb, stopped by its PID (and killed with the test).
+class XServer {
+ public:
+  ~XServer() {
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+  // The display's name, or an empty one when the server did not start.
+  QByteArray start() {
+    server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("1280x720x24")});
+    if (!server_.waitForStarted(5000)) return {};
+    QByteArray number;
+    while (!number.contains('\n') && server_.waitForReadyRead(10000)) number += server_.readAllStandardOutput();
+    return number.contains('\n') ? ':' + number.trimmed() : QByteArray();
+  }
+
+ private:
+  QProcess server_;
+};
+
+// Shown, and drawn by the X server.
+bool showOnScreen(QWidget& w, const QRect& where) {
+  w.setGeometry(where);
+  w.show();
+  return waitUntil([&w] { return w.windowHandle() && w.windowHandle()->isExposed(); });
+}
+
+QWidget* topAt(const QPoint& p) { return QApplication::topLevelAt(p); }
+
+TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_X11_CHILD")) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb missing";
+    XServer x;
+    const QByteArray display = x.start();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const ChildRun run = runTestsInChild("StudioOnX11.*", env, QStringLiteral("PELLAVO_X11_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  wireStudioOnce();
+
+  // The guard looks for password managers in the window manager's list.
+  EXPECT_NE(dynamic_cast<screen::X11WindowList*>(SecretGuard::shared().services().windows.get()), nullptr);
+  // The screens' streams and the picker capture the X server's screen.
+  ASSERT_NE(studioScreenStreams(), nullptr);
+  EXPECT_NE(studioScreenStreams()->services().capture, nullptr);
+  EXPECT_NE(screenPickerServices().capture, nullptr);
+
+  // The scene editor's picker lists what it captured, and lists it again
+  // when the studio's own windows are let in or left out.
+  QWidget parent;
+  ASSERT_TRUE(showOnScreen(parent, QRect(0, 0, 640, 480)));
+  EditorViews::shared().screens->pick(&parent, {});
+  auto* picker = parent.findChild<screen::ScreenPickerView*>();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(waitUntil([picker] { return !picker->cards().empty(); }));
+  const std::vector<screen::ScreenPickCard*> listed = picker->cards();
+  ScreenShareServices& share = *settingsServices().screenShare;
+  const bool includeSelf = share.includeSelf();
+  share.setIncludeSelf(!includeSelf);
+  EXPECT_NE(picker->cards(), listed);
+  share.setIncludeSelf(includeSelf);
+  picker->close();
+  parent.hide();
+
+  // A review link brings the studio's main window up over the others, and
+  // to the front; with no main window shown, the active window comes up.
+  const auto raise = wiredModels().review.services().raiseMainWindow;
+  ASSERT_TRUE(raise);
+  const QPoint overlap(300, 300);
+  const struct {
+    const char* name;
+    bool named;
+  } cases[] = {{"the main window", true}, {"the active window", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget below;
+    if (c.named) below.setObjectName(QStringLiteral("main"));
+    QWidget above;
+    ASSERT_TRUE(showOnScreen(below, QRect(100, 100, 400, 400)));
+    ASSERT_TRUE(showOnScreen(above, QRect(200, 200, 400, 400)));
+    ASSERT_TRUE(waitUntil([&] { return topAt(overlap) == &above; }));
+    // Only the main window is made active by the raise; the other case starts active.
+    QWidget& active = c.named ? above : below;
+    active.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &active; }));
+    raise();
+    EXPECT_TRUE(waitUntil([&] { return topAt(overlap) == &below; }));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &below; }));
+  }
+}
+
+TEST(StudioOnPulse, TheVirtualMicrophoneIsMadeAndTheEditorPlaysOnTheMonitor) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_PULSE_CHILD")) {
+    QString why;
+    const std::unique_ptr<PulseDaemon> daemon = PulseDaemon::start(&why);
+    if (!daemon) GTEST_SKIP() << why.toStdString();
+    ASSERT_GE(daemon->loadModule(QStringLiteral("module-null-sink"),
+                                 QStringLiteral("sink_name=kulaklik rate=48000 channels=2")),
+              0);
+    // The daemon's start pointed this process's clients at it; the child is pointed the same way.
+    const ChildRun run = runTestsInChild("StudioOnPulse.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_PULSE_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  StudioModels& models = wiredModels();
+  wiredParts().neighbours.audio->startWhenReady();
+  ASSERT_TRUE(PulseServer::shared().waitForAnswer(10));
+
+  // The settings' microphone row makes the sound server's virtual microphone and hears it come.
+  VirtualMicServices& mic = *settingsServices().microphone;
+  ASSERT_FALSE(mic.ready());
+  bool told = false;
+  QObject::connect(&mic, &VirtualMicServices::readyChanged, &mic, [&told] { told = true; });
+  mic.install();
+  EXPECT_TRUE(waitUntil([&] { return told && mic.ready(); }));
+
+  // The video editor plays on the studio's monitor device, not the desktop's default one.
+  ASSERT_TRUE(waitUntil([] { return findAudioDevice(QStringLiteral("kulaklik")).has_value(); }));
+  ASSERT_NE(defaultOutputUID(), QStringLiteral("kulaklik"));
+  models.audio.setMonitorUID(QStringLiteral("kulaklik"));
+  const auto& sound = VideoEditorWindows::services().soundDevice;
+  ASSERT_TRUE(sound);
+  const std::optional<AudioDevice> device = sound();
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->uid, QStringLiteral("kulaklik"));
+}
+
+}  // namespace
+}  // namespace pellavo::test

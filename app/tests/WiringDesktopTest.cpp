@@ -1,8 +1,9 @@
 // The studio's wiring over a desktop's own servers, each in a process of its
 // own started on a private one: on an X server the screens are captured, the
 // guard reads the window manager's list and the studio's windows are raised;
-// on a sound server the virtual microphone is made and the video editor plays
-// where the studio's monitor plays.
+// under Wayland the screen picker asks the desktop's portal; on a sound
+// server the virtual microphone is made and the video editor plays where the
+// studio's monitor plays.
 
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
@@ -24,8 +25,11 @@
 #include "test/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,6 +73,40 @@ bool showOnScreen(QWidget& w, const QRect& where) {
 }
 
 QWidget* topAt(const QPoint& p) { return QApplication::topLevelAt(p); }
+
+// A private headless Weston in a folder of its own (its kiosk shell starts no
+// helper clients), stopped by its PID (and killed with the test).
+class WaylandServer {
+ public:
+  ~WaylandServer() {
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+  // The socket's path, or an empty one when the server did not start.
+  QString start() {
+    if (!folder_.isValid()) return {};
+    QFile config(folder_.filePath(QStringLiteral("weston.ini")));
+    if (!config.open(QIODevice::WriteOnly)) return {};
+    config.write("[core]\nshell=kiosk-shell.so\n[input-method]\npath=\n");
+    config.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
+    server_.setProcessEnvironment(env);
+    server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    server_.start(QStringLiteral("weston"), {QStringLiteral("--config=") + config.fileName(),
+                                             QStringLiteral("--backend=headless-backend.so"),
+                                             QStringLiteral("--socket=wayland-pellavo")});
+    if (!server_.waitForStarted(5000)) return {};
+    const QString socket = folder_.filePath(QStringLiteral("wayland-pellavo"));
+    // The server is listening once its socket is there.
+    if (!waitUntil([&] { return QFileInfo(socket).exists() || server_.state() == QProcess::NotRunning; })) return {};
+    return server_.state() == QProcess::Running ? socket : QString();
+  }
+
+ private:
+  QTemporaryDir folder_;
+  QProcess server_;
+};
 
 TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
   if (!qEnvironmentVariableIsSet("PELLAVO_X11_CHILD")) {
@@ -135,6 +173,29 @@ TEST(StudioOnX11, TheScreensAreCapturedAndTheWindowsRaised) {
     EXPECT_TRUE(waitUntil([&] { return topAt(overlap) == &below; }));
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &below; }));
   }
+}
+
+// Under Wayland the screen picker hands the choice to the desktop's own
+// chooser, through the portal.
+TEST(StudioOnWayland, ThePickerChoosesThroughTheDesktopsPortal) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_WAYLAND_CHILD")) {
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()) GTEST_SKIP() << "weston missing";
+    WaylandServer wayland;
+    const QString socket = wayland.start();
+    ASSERT_FALSE(socket.isEmpty()) << "weston did not start";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const ChildRun run = runTestsInChild("StudioOnWayland.*", env, QStringLiteral("PELLAVO_WAYLAND_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+  wireStudioOnce();
+  EXPECT_TRUE(screenPickerServices().choose);
+  // The portal captures what the desktop's chooser gave: the streams capture through it too.
+  ASSERT_NE(studioScreenStreams(), nullptr);
+  EXPECT_NE(studioScreenStreams()->services().capture, nullptr);
 }
 
 TEST(StudioOnPulse, TheVirtualMicrophoneIsMadeAndTheEditorPlaysOnTheMonitor) {

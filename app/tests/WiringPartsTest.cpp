@@ -1,21 +1,27 @@
 // Parts of the studio's wiring that act on the studio's own models: the
 // settings' camera row over the virtual camera, the page model's actions on
-// the page on the air and its cursors, and a removed interaction's runs.
+// the page on the air and its cursors, a removed interaction's runs, and the
+// 3D engines at the end of the studio's event loop.
 
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
 #include "app/tests/TestInteraction.h"
 #include "app/vcam/VirtualCamera.h"
+#include "engine/model/LiveBoxes.h"
 #include "engine/switcher/tests/SwitcherFixture.h"
+#include "kits/scripthost/three/ThreeLayer.h"
 #include "kits/library/KitLibraryServices.h"
 #include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
 #include "live/pageview/PageViewScene.h"
+#include "onair/three/ThreeHost.h"
 #include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -122,6 +128,31 @@ TEST(StudioPageCursors, TheStartLoadsThePageCursorsAhead) {
   ASSERT_FALSE(PageCursor::image(0)) << "loaded before the start";
   wiredParts().neighbours.pages->loadCursorImages();
   for (int kind : {0, 1, 2}) EXPECT_TRUE(PageCursor::image(kind)) << kind;
+}
+
+// The studio's event loop ends with the 3D items' engines stopped while the
+// application still exists. A process of its own: its loop ends once.
+TEST(StudioLoopEnd, TheThreeEnginesStopWhileTheApplicationStillExists) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_LOOP_END_CHILD")) {
+    const ChildRun run = runTestsInChild("StudioLoopEnd.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_LOOP_END_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  if (!three::loadThreeScripts()) GTEST_SKIP() << "the Three resources are not set up (scripts/setup-three.sh)";
+  wireStudioOnce();
+  three::ThreeHost& host = three::ThreeHost::shared();
+  interaction::InteractionItem item;
+  item.id = QStringLiteral("test:kup");
+  item.three = true;
+  host.registerDirect(item, QStringLiteral("S.scene.add(new THREE.Mesh(new THREE.BoxGeometry(1, 1, 1)));"));
+  ThreeBox spec;
+  spec.item = item.id;
+  (void)host.threeFrame(QStringLiteral("katman"), spec, nullptr, 320, 180, 1, true);
+  ASSERT_TRUE(host.hasSlot(QStringLiteral("katman")));
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_FALSE(host.hasSlots());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Parts of the studio's wiring that act on the studio's own models: the
 // settings' camera row over the virtual camera, the page model's actions on
-// the page on the air and its cursors, a removed interaction's runs, and the
+// the page on the air, its cursors and its channels read ahead, a removed interaction's runs, and the
 // 3D engines at the end of the studio's event loop.
 
 #include "app/settings/SettingsServices.h"
@@ -14,12 +14,18 @@
 #include "kits/library/KitLibraryServices.h"
 #include "kits/page/PageLibrary.h"
 #include "live/pageview/PageCenter.h"
+#include "live/golive/LiveCenter.h"
+#include "live/golive/LiveDestinations.h"
+#include "live/golive/PlatformAccount.h"
 #include "live/pageview/PageViewScene.h"
 #include "onair/three/ThreeHost.h"
+#include "platforms/webapi/testing/KickStandIn.h"
+#include "support/Defaults.h"
 #include "test/support/ChildRun.h"
 #include "test/support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -91,6 +97,39 @@ TEST_F(StudioPartsTest, ThePageModelsActionsPlayOnThePageOnTheAir) {
     scene.reset();
   }
   (void)KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id);
+}
+
+// The start's warm-up reads ahead the channels the installed pages show: a
+// Kick page's channel, of the Kick account's slug, comes from Kick's web
+// pages (here a local stand-in) a little after the start.
+TEST_F(StudioPartsTest, TheStartReadsAheadTheChannelsOfTheInstalledPages) {
+  testing::KickStandIn kick;
+  kick.pages.insert(QStringLiteral("kanal"), testing::KickStandIn::channelPage(7, QStringLiteral("kanal"), 8, 4321));
+  (void)Defaults::shared().set(QStringLiteral("platforms.endpoints"),
+                               QJsonObject{{QStringLiteral("kickWeb"), kick.base().toString()}});
+  StudioModels& models = wiredModels();
+  PlatformAccount& account = models.live->destinations().account(Platform::kick);
+  const QString slug = account.channelSlug();
+  account.setChannelSlug(QStringLiteral("kanal"));
+  KitLibraryEntry entry;
+  entry.id = QStringLiteral("kit:sayfa/kick");
+  PageItem page;
+  page.id = entry.id;
+  page.title = QStringLiteral("Kick");
+  page.source = QStringLiteral("kick");
+  ASSERT_TRUE(models.pageKits.installItem(entry, page, false));
+  PageCenter& center = *models.pages;
+  ASSERT_FALSE(center.kickPage);
+
+  (void)wiredParts().neighbours.pages->warmUp();
+  EXPECT_TRUE(waitUntil([&] { return center.kickPage.has_value(); }));
+  if (center.kickPage) EXPECT_EQ(center.kickPage->followers, std::optional<int64_t>(4321));
+
+  center.kickPage.reset();
+  center.fetchedAt.clear();
+  (void)KitLibraryServices::shared().ports[QStringLiteral("page")].remove(entry.id);
+  account.setChannelSlug(slug);
+  Defaults::shared().remove(QStringLiteral("platforms.endpoints"));
 }
 
 // A removed interaction's runs end while its library still holds it: they

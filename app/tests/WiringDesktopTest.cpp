@@ -3,8 +3,9 @@
 // guard reads the window manager's list and the studio's windows are raised;
 // under Wayland the screen picker asks the desktop's portal; on a sound
 // server the virtual microphone is made and the video editor plays where the
-// studio's monitor plays.
+// studio's monitor plays, and the guests' recordings end with the event loop.
 
+#include "app/content/StudioContent.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
@@ -13,7 +14,15 @@
 #include "audio/devices/PulseServer.h"
 #include "audio/devices/tests/PulseDaemon.h"
 #include "audio/engine/AudioCenter.h"
+#include "audio/engine/AudioChannel.h"
 #include "editor/window/VideoEditorWindows.h"
+#include "guests/model/Guest.h"
+#include "guests/model/GuestCenter.h"
+#include "guests/model/GuestDoor.h"
+#include "guests/model/GuestRecordings.h"
+#include "guests/model/GuestStaging.h"
+#include "live/golive/LiveBroadcast.h"
+#include "live/golive/LiveCenter.h"
 #include "sources/screen/capture/ScreenSources.h"
 #include "sources/screen/capture/ScreenStreams.h"
 #include "sources/screen/capture/X11WindowList.h"
@@ -25,10 +34,12 @@
 #include "test/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -36,6 +47,7 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -234,6 +246,50 @@ TEST(StudioOnPulse, TheVirtualMicrophoneIsMadeAndTheEditorPlaysOnTheMonitor) {
   const std::optional<AudioDevice> device = sound();
   ASSERT_TRUE(device);
   EXPECT_EQ(device->uid, QStringLiteral("kulaklik"));
+}
+
+// At the end of the studio's event loop the guests' connections end and their
+// separate recordings with them: here the host's voice, recorded from a
+// microphone of the sound server while a guest let in is live on the air
+// with separate recordings on. A process of its own: its loop ends once.
+TEST(StudioGuestsAtTheEnd, TheSeparateRecordingsEndWhenTheLoopEnds) {
+  if (!qEnvironmentVariableIsSet("PELLAVO_GUESTS_END_CHILD")) {
+    QString why;
+    const std::unique_ptr<PulseDaemon> daemon = PulseDaemon::start(&why);
+    if (!daemon) GTEST_SKIP() << why.toStdString();
+    ASSERT_GE(daemon->loadModule(QStringLiteral("module-null-source"),
+                                 QStringLiteral("source_name=mikrofon rate=48000 channels=2")),
+              0);
+    ASSERT_TRUE(daemon->run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mikrofon")}));
+    const ChildRun run = runTestsInChild("StudioGuestsAtTheEnd.*", QProcessEnvironment::systemEnvironment(),
+                                         QStringLiteral("PELLAVO_GUESTS_END_CHILD"));
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    return;
+  }
+  wireStudioOnce();
+  StudioModels& models = wiredModels();
+  ASSERT_TRUE(models.guestsOn());
+  wiredParts().neighbours.audio->startWhenReady();
+  ASSERT_TRUE(PulseServer::shared().waitForAnswer(10));
+  // The host's microphone runs as one of the mixer's channels.
+  ASSERT_TRUE(waitUntil([&] {
+    const QList<AudioChannel*>& channels = models.audio.channels();
+    return std::any_of(channels.begin(), channels.end(),
+                       [](const AudioChannel* ch) { return !ch->guest && !ch->isSystem && ch->running() && ch->input; });
+  }));
+  // The guests attach to the studio's switcher as it is made.
+  const std::unique_ptr<SwitcherModel> made = wiredParts().makeSwitcher();
+  ASSERT_TRUE(made);
+  GuestCenter& guests = *models.guests;
+  ASSERT_TRUE(guests.door().admit(QStringLiteral("konuk-a"), QStringLiteral("oda"), QStringLiteral("Ayşe"),
+                                  QStringLiteral("ayse"), {}, {}));
+  models.live->broadcast().setPhase(LivePhase::live());
+  guests.staging().bringOnStage(*guests.guest(QStringLiteral("konuk-a")), true);
+  guests.setIsolate(true);
+  ASSERT_TRUE(guests.recordings().hostRecorder());
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+  EXPECT_FALSE(guests.recordings().hostRecorder());
 }
 
 }  // namespace

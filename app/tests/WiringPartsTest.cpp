@@ -44,8 +44,8 @@ class StudioPartsTest : public SwitcherTest {
 };
 
 // The output pane's install starts the studio's own camera, and the row hears
-// the camera's state change. No helper is installed beside the test, so none
-// is started.
+// the camera's state change. A helper installed beside the test would run in
+// the test's private runtime folder and end with it; this tree has none.
 TEST_F(StudioPartsTest, TheCameraRowInstallsTheStudiosCameraAndFollowsItsState) {
   VirtualCamera& camera = wiredModels().camera;
   ASSERT_EQ(camera.state(), VirtualCamera::State::notInstalled);

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -43,9 +44,11 @@ class StudioPartsTest : public SwitcherTest {
   static void SetUpTestSuite() { wireStudioOnce(); }
 };
 
-// The output pane's install starts the studio's own camera, and the row hears
-// the camera's state change. A helper installed beside the test would run in
-// the test's private runtime folder and end with it; this tree has none.
+// The output pane's install starts the studio's own camera, and the row shows
+// the camera's state and hears it change. The helper beside the test, when
+// the tree has built one, runs in the test's private runtime folder and ends
+// with it; it may answer at once (with no camera output here, the state is
+// then "failed") or not yet.
 TEST_F(StudioPartsTest, TheCameraRowInstallsTheStudiosCameraAndFollowsItsState) {
   VirtualCamera& camera = wiredModels().camera;
   ASSERT_EQ(camera.state(), VirtualCamera::State::notInstalled);
@@ -53,8 +56,13 @@ TEST_F(StudioPartsTest, TheCameraRowInstallsTheStudiosCameraAndFollowsItsState) 
   EXPECT_EQ(row.state().step, VirtualCameraStep::notInstalled);
   QSignalSpy told(&row, &VirtualCameraSetupServices::stateChanged);
   row.install();
-  EXPECT_EQ(camera.state(), VirtualCamera::State::installing);
-  EXPECT_EQ(row.state().step, VirtualCameraStep::installing);
+  using S = VirtualCamera::State;
+  using V = VirtualCameraStep;
+  const std::map<S, V> shown = {{S::installing, V::installing}, {S::sending, V::sending}, {S::failed, V::failed}};
+  const auto step = shown.find(camera.state());
+  ASSERT_NE(step, shown.end()) << VirtualCamera::toString(camera.state()).toStdString();
+  EXPECT_EQ(row.state().step, step->second);
+  EXPECT_EQ(row.state().failure, camera.failureText());
   EXPECT_GE(told.count(), 1);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The studio's wiring, made once per test process by the calls the studio's
 // main makes, with the maker's account service on a loopback address that
-// nothing answers (so that its branch is wired too) and the control API on a
-// free loopback port. With PELLAVO_WIRING_DEFAULT_INSTALL set, it is wired as
+// nothing answers (so that its branch is wired too), or the one that
+// PELLAVO_WIRING_SERVICE names, and the control API on a free loopback port.
+// With PELLAVO_WIRING_DEFAULT_INSTALL set, it is wired as
 // the default install is: without the maker's service.
 
 #include "app/AccountLink.h"
@@ -43,7 +44,9 @@ inline void wireStudioOnce() {
   StudioModels* models = &wiredModels();
   Defaults& defaults = Defaults::shared();
   if (wiredAsDefaultInstall()) (void)defaults.remove(QStringLiteral("account.service"));
-  else (void)defaults.set(QStringLiteral("account.service"), QStringLiteral("http://127.0.0.1:9"));
+  else
+    (void)defaults.set(QStringLiteral("account.service"),
+                       qEnvironmentVariable("PELLAVO_WIRING_SERVICE", QStringLiteral("http://127.0.0.1:9")));
   QTcpServer probe;
   probe.listen(QHostAddress(QHostAddress::LocalHost));
   (void)defaults.set(QStringLiteral("control.port"), int(probe.serverPort()));

@@ -46,6 +46,9 @@
 #include "onair/moments/engine/MomentLibrary.h"
 #include "output/takes/Take.h"
 #include "platforms/feeds/StreamPlans.h"
+#include "kits/library/ItemSettings.h"
+#include "store/marketplace/views/MarketplaceView.h"
+#include "studio/navigation/Navigation.h"
 #include "kits/library/KitSetting.h"
 #include "kits/validation/KitReport.h"
 #include "sources/screen/guard/SecretGuard.h"
@@ -100,6 +103,11 @@
 
 namespace pellavo::test {
 namespace {
+
+// How many connections a signal of an object has (a protected count of QObject's).
+struct Receivers : QObject {
+  static int of(const QObject* object, const char* signal) { return (object->*(&Receivers::receivers))(signal); }
+};
 
 class StudioAdaptersTest : public SwitcherTest {
  protected:
@@ -814,6 +822,12 @@ TEST_F(StudioAdaptersTest, TheEditorsLensesAndTheirSettingsCardsAreTheInstalledO
   EXPECT_EQ(demo->layout()->indexOf(shown), 0);
   EXPECT_EQ(shown->geometry().topLeft(), QPoint(0, 0));
   EXPECT_EQ(shown->width(), 360);
+  // Outside the snapshot harness nothing changes the demo's values behind it.
+  const QJsonObject values = ItemSettings::shared().values(QStringLiteral("lab.lens"));
+  bool queued = false;
+  QTimer::singleShot(0, demo, [&queued] { queued = true; });
+  EXPECT_TRUE(waitUntil([&] { return queued; }));
+  EXPECT_EQ(ItemSettings::shared().values(QStringLiteral("lab.lens")), values);
 
   (void)library.remove(plain);
   (void)library.remove(tuned);
@@ -846,6 +860,9 @@ TEST(StudioLaunchStore, HandedTheSwitcherTheStoreAttachesAndSyncsOnce) {
   EXPECT_TRUE(waitUntil([&] { return after; }));
   EXPECT_FALSE(store.refreshing());
   EXPECT_EQ(synced.count(), 1);
+  // The store's links (a moment row's, an alert row's) open the market over that switcher.
+  MarketplaceView::showMarket();
+  EXPECT_EQ(Navigation::of(sw).section(), AppSection::market);
 }
 
 // Closing the studio's last window is a quit, which asks first while a
@@ -864,7 +881,13 @@ TEST(StudioQuit, ClosingTheLastWindowWhileLiveAsksBeforeQuitting) {
   }
   wireStudioOnce();
   QWidget mainWindow;
+  const auto sessionListeners = [] {
+    return Receivers::of(qApp, SIGNAL(commitDataRequest(QSessionManager&)));
+  };
+  ASSERT_EQ(sessionListeners(), 0);
   wireQuit(wiredModels(), mainWindow);
+  // The desktop session's end is a quit too (a request of the system's, which asks nothing).
+  EXPECT_EQ(sessionListeners(), 1);
   LiveBroadcast& broadcast = wiredModels().live->broadcast();
   QuitSequence& quit = QuitSequence::shared();
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -4,6 +4,7 @@
 #include "app/settings/SettingsServices.h"
 #include "app/shell/Neighbours.h"
 #include "app/tests/StudioWiringOnce.h"
+#include "app/tests/TestInteraction.h"
 #include "app/wiring/ControlWiring.h"
 #include "app/wiring/RemoteWiring.h"
 #include "live/desk/LiveWidget.h"
@@ -346,42 +347,6 @@ TEST_F(StudioRemoteTest, ThePhoneHighlightsAChatLineAndReadsTheModeration) {
   EXPECT_EQ(read.sayMax, sender.limit());
   moderation.closeNotice();
 }
-
-// An installed interaction, as the kit library holds it: a script with one action.
-class TestInteraction {
- public:
-  TestInteraction() {
-    const QString package = folder.filePath(QStringLiteral("kutu"));
-    write(package + QStringLiteral("/assets/a.js"),
-          "function start(s) {}\nfunction view(box) { return {nodes: []}; }\nfunction action(id) {}\n");
-    write(package + QStringLiteral("/interactions/oyun.json"),
-          R"({"kit": 1, "type": "interaction", "name": "Oyun", "symbol": "gamecontroller.fill",
-              "script": {"asset": "a.js"},
-              "actions": [{"id": "sifirla", "name": "Sıfırla", "symbol": "arrow.counterclockwise"}]})");
-    KitLibraryEntry entry;
-    entry.id = id;
-    entry.folder = package;
-    entry.origin.package = QStringLiteral("kutu");
-    entry.origin.item = QStringLiteral("interactions/oyun.json");
-    added = interaction::InteractionLibrary::shared().add(entry, false) != nullptr;
-  }
-  ~TestInteraction() {
-    wiredModels().interactions.endAll();
-    (void)interaction::InteractionLibrary::shared().remove(id);
-  }
-
-  const QString id = interaction::InteractionLibrary::kitID(QStringLiteral("kutu"), QStringLiteral("interactions/oyun.json"));
-  bool added = false;
-
- private:
-  static void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
-  QTemporaryDir folder;
-};
 
 // The phone and the control API list the studio's interactions with their
 // actions; a press starts one, a second press ends it, a press on an id

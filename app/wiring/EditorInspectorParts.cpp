@@ -24,11 +24,12 @@ namespace {
 
 EditorLook::Category categoryOf(LookCategory c) {
   switch (c) {
-    case LookCategory::cinema: return EditorLook::Category::cinema;
+    case LookCategory::cinema: break;
     case LookCategory::stock: return EditorLook::Category::stock;
     case LookCategory::social: return EditorLook::Category::social;
     case LookCategory::retro: return EditorLook::Category::retro;
   }
+  // Cinema's case: the switch returns every other value.
   return EditorLook::Category::cinema;
 }
 

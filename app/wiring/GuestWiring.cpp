@@ -106,9 +106,9 @@ void studioGuestAction(GuestCenter* center, const QString& target, const std::op
   }
   bool whole = false;
   const int seat = target.toInt(&whole);
-  if (!whole) return;
+  // A target that is no number names no seat.
   for (Guest* g : guests.guests()) {
-    if (g->slot != seat) continue;
+    if (!whole || g->slot != seat) continue;
     const bool onStage = g->stage().kind != GuestStage::Kind::backstage;
     if (value == QLatin1String("mute")) guests.controls().setMuted(*g, !g->muted());
     else if (value == QLatin1String("live") || (!value && !onStage)) guests.staging().bringOnStage(*g, false);

@@ -43,6 +43,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace pellavo {
 
@@ -53,18 +54,20 @@ namespace {
 class ProgramKeeper {
  public:
   void follow(const LiveCenter& center) {
-    const bool want = center.broadcast().phase().kind != LivePhase::Kind::idle;
-    if (want == following_) return;
-    following_ = want;
-    if (want) {
-      Compositor::subscribe(QStringLiteral("live.cover"), [this](const ProgramFrame& frame) {
+    // Only a change of following subscribes or lets go: the steps between a
+    // broadcast's phases keep the one subscription.
+    if (const bool want = center.broadcast().phase().kind != LivePhase::Kind::idle;
+        want != std::exchange(following_, want)) {
+      if (want) {
+        Compositor::subscribe(QStringLiteral("live.cover"), [this](const ProgramFrame& frame) {
+          std::lock_guard lock(mutex_);
+          newest_ = ProgramPicture{frame.buffer, frame.time};
+        });
+      } else {
+        Compositor::unsubscribe(QStringLiteral("live.cover"));
         std::lock_guard lock(mutex_);
-        newest_ = ProgramPicture{frame.buffer, frame.time};
-      });
-    } else {
-      Compositor::unsubscribe(QStringLiteral("live.cover"));
-      std::lock_guard lock(mutex_);
-      newest_.reset();
+        newest_.reset();
+      }
     }
   }
   std::optional<ProgramPicture> newest() const {

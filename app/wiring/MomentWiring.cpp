@@ -90,7 +90,7 @@ MomentModel* studioMomentModel(MomentCenter& center) {
 void wireMoments(StudioModels& models) {
   MomentCenter& moments = models.moments;
   // Loads moments.json now, on the main thread, not on the first program frame.
-  MomentLibrary::shared();
+  MomentLibrary& library = MomentLibrary::shared();
   // Stream events bound to a moment fire it in the studio's centre.
   models.momentTriggers.services().fire = [&moments](const QString& id) { moments.fire(id); };
   // With automatic alerts on, a bound event's alert card goes on air.
@@ -128,11 +128,11 @@ void wireMoments(StudioModels& models) {
         options.compact = true;
         return new ItemSettingsCard(ItemSettings::shared(), id, settings, options, std::move(changed));
       });
-  registerSettingsPage(SettingsPane::moments, [&moments, &data = models.data](Switcher& sw, SettingsServices&,
+  registerSettingsPage(SettingsPane::moments, [&moments, &library, &data = models.data](Switcher& sw, SettingsServices&,
                                                                              QWidget* parent) -> QWidget* {
     // The snapshot harness's "momentdrag" shows the first row dragged down 1.6 rows.
     if (uiSnapshotOptions().contains(QStringLiteral("momentdrag"))) MomentTable::presetDrag() = std::pair<int, double>{0, 1.6};
-    auto* page = new MomentsSettings(moments, MomentLibrary::shared(), data, [&sw] { openStore(sw); }, parent);
+    auto* page = new MomentsSettings(moments, library, data, [&sw] { openStore(sw); }, parent);
     MomentTable::presetDrag().reset();
     // "momentpopover=data" or "=settings": the first row's popover (for settings, the first row
     // with settings) opens once the page is on screen.
@@ -156,7 +156,7 @@ void wireMoments(StudioModels& models) {
     }
     return page;
   });
-  registerSettingsPage(SettingsPane::live, [&moments, &triggers = models.momentTriggers, &window = *models.liveWidget,
+  registerSettingsPage(SettingsPane::live, [&moments, &library, &triggers = models.momentTriggers, &window = *models.liveWidget,
                                              &hub = models.chat, &overlay = models.overlay](Switcher& sw, SettingsServices&, QWidget* parent) -> QWidget* {
     // The alert rows open the store on its alerts.
     LiveSettingsServices links = liveSettingsLinks(
@@ -166,7 +166,7 @@ void wireMoments(StudioModels& models) {
           MarketplaceView::showMarket(StoreRoute::category(QStringLiteral("uyarilar")));
         },
         parent);
-    return new LiveSettings(triggers, moments, MomentLibrary::shared(), Defaults::shared(),
+    return new LiveSettings(triggers, moments, library, Defaults::shared(),
                             std::move(links), parent);
   });
   // Every recognition result, for the voice phrases.

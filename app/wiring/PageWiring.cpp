@@ -38,10 +38,11 @@ RecordingTake& pageTake() {
 
 PageSceneAction sceneAction(PageAction action) {
   switch (action) {
-    case PageAction::like: return PageSceneAction::like;
+    case PageAction::like: break;
     case PageAction::subscribe: return PageSceneAction::subscribe;
     case PageAction::comment: return PageSceneAction::comment;
   }
+  // The like's case: the switch returns every other value.
   return PageSceneAction::like;
 }
 

@@ -57,7 +57,7 @@ class VirtualCameraRow final : public VirtualCameraSetupServices {
     using S = VirtualCamera::State;
     using V = VirtualCameraStep;
     switch (state) {
-      case S::notInstalled: return V::notInstalled;
+      case S::notInstalled: break;
       case S::installing: return V::installing;
       case S::needsApproval: return V::needsApproval;
       case S::ready: return V::ready;
@@ -69,6 +69,7 @@ class VirtualCameraRow final : public VirtualCameraSetupServices {
       case S::repairing: return V::repairing;
       case S::failed: return V::failed;
     }
+    // notInstalled's case: the switch returns every other value.
     return V::notInstalled;
   }
 

@@ -132,10 +132,11 @@ class StudioSwitcherServices final : public KitTransitionServices {
   // Simulated cameras draw a moving test pattern under their own identifier.
   void startTestPattern(const QString& id, const QString& title, const QString& subtitle, double hue) override {
     // A driver's last report may still arrive while the studio quits.
-    if (quitting_) return;
-    auto& source = patterns_[id];
-    source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, FrameStore::shared());
-    source->start();
+    if (!quitting_) {
+      auto& source = patterns_[id];
+      source = std::make_unique<TestPatternSource>(id, title, subtitle, hue, FrameStore::shared());
+      source->start();
+    }
   }
   void setTestPatternPeriod(const QString& id, double seconds) override {
     if (auto it = patterns_.find(id); it != patterns_.end()) it->second->setPeriod(seconds);

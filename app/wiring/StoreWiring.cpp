@@ -63,9 +63,11 @@ class StudioStoreSource final : public EditorStoreSource {
   bool signedIn() const override { return account_.token().has_value(); }
   QCoro::Task<void> acquire(EditorEffects::StoreItem item) override {
     // Only the id is read; the store's own copy is the fuller one when it has it.
-    StoreCenter::Item wanted = store_.item(item.id).value_or(StoreCenter::Item{});
-    wanted.id = item.id;
-    co_await store_.acquireItem(std::move(wanted));
+    co_await store_.acquireItem(store_.item(item.id).value_or([&item] {
+      StoreCenter::Item only;
+      only.id = item.id;
+      return only;
+    }()));
   }
   std::optional<QString> problem(const QString& storeItem) const override {
     const auto& problems = store_.problems();
@@ -164,10 +166,10 @@ class StudioLaunchStore final : public LaunchActions::Store {
 }  // namespace
 
 std::optional<store::Creator> storeCreatorOf(StoreCenter& store, const QString& origin) {
-  if (!origin.startsWith(QLatin1String("store."))) return std::nullopt;
+  const bool fromStore = origin.startsWith(QLatin1String("store."));
   // A list may be drawn before the store's first refresh has read its packages.
-  if (store.installed().empty()) store.rebuildPackages();
-  return store.creatorForSource(origin);
+  if (fromStore && store.installed().empty()) store.rebuildPackages();
+  return fromStore ? store.creatorForSource(origin) : std::nullopt;
 }
 
 // Store kits leaving this computer: what the store's removals reach beyond

@@ -18,15 +18,7 @@ namespace {
 std::optional<Picture> noted(std::optional<Picture> picture, const QString& text, const TextStyle& style,
                              const RectF& rect, double scale) {
   if (!picture || !pictureTextsKept()) return picture;
-  const RectF box = picture->extent().intersected(rect);
-  if (box.isEmpty()) return picture;
-  PictureText run;
-  run.text = style.uppercase ? upperCasedForApp(text) : text;
-  run.box = QRectF(box.minX(), box.minY(), box.width(), box.height());
-  run.color = QColor::fromRgbF(float(style.color.r), float(style.color.g), float(style.color.b), float(style.color.a));
-  run.size = style.size * scale;
-  run.bold = style.weight >= TextStyle::Weight::bold;
-  notePictureText(std::move(run));
+  DrawnContent::noteText(text, style, picture->extent().intersected(rect), scale);
   return picture;
 }
 
@@ -62,6 +54,17 @@ constexpr size_t kindIndex() {
 }
 
 }  // namespace
+
+void DrawnContent::noteText(const QString& text, const TextStyle& style, const RectF& box, double scale) {
+  if (box.isEmpty()) return;
+  PictureText run;
+  run.text = style.uppercase ? upperCasedForApp(text) : text;
+  run.box = QRectF(box.minX(), box.minY(), box.width(), box.height());
+  run.color = QColor::fromRgbF(float(style.color.r), float(style.color.g), float(style.color.b), float(style.color.a));
+  run.size = style.size * scale;
+  run.bold = style.weight >= TextStyle::Weight::bold;
+  notePictureText(std::move(run));
+}
 
 void installRendererContent(RendererServices& services, std::shared_ptr<KitShaders> shaders,
                             std::shared_ptr<KitBackgroundItems> backgrounds) {

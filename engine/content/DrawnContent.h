@@ -34,6 +34,9 @@ struct DrawnContent {
 
   // The separator of list rows in the ticker layout.
   static QString listTickerSeparator();
+
+  // Notes `text` drawn in `style` over `box` (output pixels) for the look check.
+  static void noteText(const QString& text, const TextStyle& style, const RectF& box, double scale);
 };
 
 class KitShaders;

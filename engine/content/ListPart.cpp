@@ -28,18 +28,6 @@ struct Sizes {
   double pictureGap;
 };
 
-// A row's words for the look check, where they are drawn.
-void noteRow(const QString& text, const TextStyle& style, const RectF& box, double scale) {
-  if (box.isEmpty()) return;
-  PictureText run;
-  run.text = style.uppercase ? upperCasedForApp(text) : text;
-  run.box = QRectF(box.minX(), box.minY(), box.width(), box.height());
-  run.color = QColor::fromRgbF(float(style.color.r), float(style.color.g), float(style.color.b), float(style.color.a));
-  run.size = style.size * scale;
-  run.bold = style.weight >= TextStyle::Weight::bold;
-  notePictureText(std::move(run));
-}
-
 Picture drawRow(SceneRenderer& r, const DataList& list, const Row& row, const RectF& cell, const Sizes& s,
                 double scale, double now) {
   Picture out;
@@ -67,7 +55,7 @@ Picture drawRow(SceneRenderer& r, const DataList& list, const Row& row, const Re
   if (textRect.width() > 2) {
     if (auto text = DrawnContent::textPart(r, row.text, list.style, textRect, scale, now)) {
       out = text->compositedOver(out);
-      if (pictureTextsKept()) noteRow(row.text, list.style, text->extent().intersected(textRect), scale);
+      if (pictureTextsKept()) DrawnContent::noteText(row.text, list.style, text->extent().intersected(textRect), scale);
     }
   }
   return out;

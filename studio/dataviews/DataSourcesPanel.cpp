@@ -24,6 +24,14 @@ namespace pellavo {
 
 namespace {
 
+// The card a source row and the empty list's note stand on.
+void paintSourceCard(QPainter& p, const QWidget& w) {
+  const StudioCardModifier card{10, true, std::nullopt};
+  const QRectF box = QRectF(w.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  card.paintFill(p, box, appearanceOf(&w));
+  card.paintBorder(p, box, appearanceOf(&w));
+}
+
 // The plain add button: the symbol and the title in ink.
 class AddSourceButton : public QAbstractButton {
  public:
@@ -70,11 +78,7 @@ class NoSourcesCard : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = appearanceOf(this);
-    const StudioCardModifier card{10, true, std::nullopt};
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    card.paintFill(p, box, a);
-    card.paintBorder(p, box, a);
+    paintSourceCard(p, *this);
   }
 };
 
@@ -108,10 +112,7 @@ void DataSourceRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Appearance a = appearanceOf(this);
-  const StudioCardModifier card{10, true, std::nullopt};
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  card.paintFill(p, box, a);
-  card.paintBorder(p, box, a);
+  paintSourceCard(p, *this);
   double x = 10;
   p.setPen(Qt::NoPen);
   p.setBrush(dot_);

@@ -72,17 +72,12 @@ void drawOverlayText(QPainter& painter, const OverlayText& text, const QRectF& b
     const QTextLine line = layout.lineAt(i);
     if (line.y() + line.height() > box.height() + 0.5) break;
     line.draw(&painter, box.topLeft());
-    if (texts) {
-      PictureText run;
-      run.text = text.text.mid(line.textStart(), line.textLength());
-      run.box = painter.worldTransform().mapRect(
-          QRectF(box.x() + line.x(), box.y() + line.y(), line.naturalTextWidth(), line.height()));
-      run.color = text.color;
-      run.color.setAlphaF(float(run.color.alphaF() * painter.opacity()));
-      run.size = text.font.pixelSize();
-      run.bold = text.font.weight() >= QFont::DemiBold;
-      texts->push_back(std::move(run));
-    }
+    if (texts)
+      texts->push_back(pictureTextRun(
+          text.text.mid(line.textStart(), line.textLength()),
+          painter.worldTransform().mapRect(
+              QRectF(box.x() + line.x(), box.y() + line.y(), line.naturalTextWidth(), line.height())),
+          text.color, painter.opacity(), text.font));
   }
   painter.restore();
 }

@@ -76,17 +76,7 @@ std::optional<Picture> DrawnContent::tickerPart(SceneRenderer& r, const TickerCo
     const Picture placed = strip->translated(x, rect.minY());
     canvas = placed.compositedOver(canvas);
     // The look check reads each copy of the strip where it shows in the band.
-    if (pictureTextsKept())
-      if (const RectF shown = placed.extent().intersected(rect); !shown.isEmpty()) {
-        PictureText run;
-        run.text = ticker.style.uppercase ? upperCasedForApp(text) : text;
-        run.box = QRectF(shown.minX(), shown.minY(), shown.width(), shown.height());
-        const RGBA& c = ticker.style.color;
-        run.color = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-        run.size = ticker.style.size * scale;
-        run.bold = ticker.style.weight >= TextStyle::Weight::bold;
-        notePictureText(std::move(run));
-      }
+    if (pictureTextsKept()) noteText(text, ticker.style, placed.extent().intersected(rect), scale);
   }
   return canvas.cropped(rect);
 }

@@ -24,6 +24,18 @@ std::deque<std::pair<uint64_t, std::vector<PictureText>>> gByPicture;
 
 }  // namespace
 
+PictureText pictureTextRun(const QString& text, const QRectF& box, QColor color, double opacity, const QFont& font,
+                           double zoom) {
+  PictureText run;
+  run.text = text;
+  run.box = box;
+  color.setAlphaF(float(color.alphaF() * opacity));
+  run.color = color;
+  run.size = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()) * zoom;
+  run.bold = font.weight() >= QFont::DemiBold;
+  return run;
+}
+
 bool pictureTextsKept() {
   static const bool kept = qEnvironmentVariable("PELLAVO_LOOK_CHECK") == QLatin1String("1");
   return kept;

@@ -15,6 +15,7 @@
 #include "platform/picture/Geometry.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -40,6 +41,11 @@ struct PictureText {
 using PictureTextsRef = std::shared_ptr<const std::vector<PictureText>>;
 
 bool pictureTextsKept();
+
+// A run of `text` laid out in `box` in `font` (its pixel size, else its
+// point size, times `zoom`), in `color` drawn at `opacity`.
+PictureText pictureTextRun(const QString& text, const QRectF& box, QColor color, double opacity, const QFont& font,
+                           double zoom = 1);
 
 // Collects the runs noted on this thread while it lives; scopes nest, the
 // innermost collects.

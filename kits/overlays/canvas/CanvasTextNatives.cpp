@@ -117,15 +117,7 @@ void noteLine(CanvasDrawing& d, const PageKit::Line& line, double x, double base
   for (const PageKit::Line::Piece& piece : line.pieces()) {
     const QRectF user(x + piece.left, baseline - line.ascent(), piece.right - piece.left,
                       line.ascent() + line.descent());
-    PictureText run;
-    run.text = piece.run.text;
-    run.box = t.mapRect(user);
-    run.color = piece.run.color;
-    run.color.setAlphaF(float(run.color.alphaF() * opacity));
-    const QFont& font = piece.run.font;
-    run.size = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF()) * zoom;
-    run.bold = font.weight() >= QFont::DemiBold;
-    d.texts.push_back(std::move(run));
+    d.texts.push_back(pictureTextRun(piece.run.text, t.mapRect(user), piece.run.color, opacity, piece.run.font, zoom));
   }
 }
 

@@ -300,14 +300,15 @@ void Compositor::tick(double /*wokeAt*/) {
   }
   const CompositorState& state = *held;
   tick_ += 1;
-  std::vector<Handler> handlers;
+  // Whom the frame goes to is read again as it is handed over (deliver).
+  bool subscribed = false;
   {
     std::lock_guard guard(subscriberLock());
-    for (const auto& [key, h] : frameSubscribers()) handlers.push_back(h);
+    subscribed = !frameSubscribers().empty();
   }
   const ProgramEncoders encoders = options_.encoders();
-  const bool quiet = demand.idle && handlers.empty() && !encoders.portrait;
-  const bool busy = !handlers.empty() || encoders.any();
+  const bool quiet = demand.idle && !subscribed && !encoders.portrait;
+  const bool busy = subscribed || encoders.any();
   updateActivity(quiet, busy);
 
   const int step = fps_ / 30;
@@ -336,7 +337,7 @@ void Compositor::tick(double /*wokeAt*/) {
   persistentFailure(kProgramPool, !program, now, QStringLiteral("program için boş tampon yok"));
   if (program) {
     CompositorRenderer::Setup s = setup(true);
-    s.trackSources = !handlers.empty();
+    s.trackSources = subscribed;
     if (!pass_) pass_ = std::make_unique<ProgramPass>(*options_.renderer, pictures_, options_.programPass);
     // What the on-air layers draw over the scene (moments' captions); the scene's own texts come with it.
     const PictureTextScope airedTexts;
@@ -430,7 +431,7 @@ void Compositor::tick(double /*wokeAt*/) {
         encodePool_.reset();
         if (isLast) lastProgram_->encoded.reset();
       }
-      deliver(handlers, program, now, state, bands_, sources, r.clips, effectiveLowPower_, encoded);
+      deliver(program, now, state, bands_, sources, r.clips, effectiveLowPower_, encoded);
       feedAmbient(*program, step);
       if (reused) perf_.reused += 1;
       std::lock_guard guard(countersLock_);
@@ -496,7 +497,7 @@ void Compositor::updateActivity(bool quiet, bool busy) {
     options_.activity->begin(wanted, busy ? QStringLiteral("Yayın ya da kayıt") : QStringLiteral("Görüntü kullanılıyor"));
 }
 
-void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
+void Compositor::deliver(const PixelBufferRef& buffer, double time,
                          const CompositorState& state, const AudioBands& bands,
                          const QHash<QString, PixelBufferRef>& sources, const QHash<QString, double>& clips,
                          bool lowPower, const PixelBufferRef& encoded) {
@@ -505,7 +506,7 @@ void Compositor::deliver(const std::vector<Handler>& handlers, const PixelBuffer
     delivering = true;
     // The subscribers of now: one removed since the tick began gets nothing.
     std::vector<Handler> current;
-    if (!handlers.empty()) {
+    {
       std::lock_guard guard(subscriberLock());
       for (const auto& [key, h] : frameSubscribers()) current.push_back(h);
     }

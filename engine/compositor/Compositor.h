@@ -139,7 +139,7 @@ class Compositor {
   void afterTick();
   void updateActivity(bool quiet, bool busy);
   void adaptQuality(double start);
-  void deliver(const std::vector<Handler>& handlers, const PixelBufferRef& buffer, double time,
+  void deliver(const PixelBufferRef& buffer, double time,
                const CompositorState& state, const AudioBands& bands, const QHash<QString, PixelBufferRef>& sources,
                const QHash<QString, double>& clips, bool lowPower, const PixelBufferRef& encoded);
   // Writes a rendered picture into `buffer` over (0, 0, width, height) and

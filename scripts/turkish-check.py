@@ -27,8 +27,9 @@ FLAG = re.compile(r"(^|\s)--?[A-Za-z]")
 # An address, a path or a package name: no prose either.
 MACHINE_TOKEN = re.compile(r"://|[/@]|[A-Za-z0-9]\.[A-Za-z]")
 WORD = re.compile(r"[A-Za-zÇĞİÖŞÜçğıöşüÂâÎîÛû]+")
-# The studio's name and the suffix written after its apostrophe.
-NAME_SUFFIX = re.compile(r"\bPellavo['’]([A-Za-zçğıöşüÇĞİÖŞÜ]+)")
+# The studio's name and the suffix written after its apostrophe, or after the
+# closing quote when the name is quoted.
+NAME_SUFFIX = re.compile(r"\bPellavo(?:['’]|[\"”]['’]?)([A-Za-zçğıöşüÇĞİÖŞÜ]+)")
 FRONT_OR_UNROUNDED = set("ıiüeöIİÜEÖ")
 VOWELS = set("aeıioöuüAEIİOÖUÜ")
 

@@ -26,13 +26,16 @@ class SuffixTest(unittest.TestCase):
             ("Pellavo'nın", False), ("Pellavo'nin", False), ("Pellavo'yı", False), ("Pellavo'yi", False),
             ("Pellavo'ye", False), ("Pellavo'de", False), ("Pellavo'ta", False), ("Pellavo'tan", False),
             ("Pellavo'nün", False), ("Pellavo's", False),
+            # A quoted name takes its suffix after the closing quote.
+            ('"Pellavo"yu', True), ("“Pellavo”nun", True), ('"Pellavo"yı', False), ("“Pellavo”’nın", False),
         ]
         for word, right in cases:
             with self.subTest(word=word):
                 lines = found(f"{word} ayarları")
                 self.assertEqual(lines == [], right, lines)
                 if not right:
-                    self.assertTrue(lines[0].startswith(f"turkish · suffix «{word}»"), lines)
+                    named = word.lstrip('"“')
+                    self.assertTrue(lines[0].startswith(f"turkish · suffix «{named}»"), lines)
 
 
 class EnglishTest(unittest.TestCase):

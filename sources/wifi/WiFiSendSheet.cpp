@@ -6,8 +6,10 @@
 #include "studio/widgets/Appearance.h"
 #include "studio/widgets/LookPainting.h"
 #include "studio/widgets/Palette.h"
+#include "studio/widgets/TintLabel.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,12 +44,13 @@ QWidget* padded(QLayout* content, int horizontal, int vertical) {
 }
 
 QLabel* text(const QString& s, double points, bool secondary = false, QFont::Weight weight = QFont::Normal) {
-  auto* label = new QLabel(s);
+  // The style's placeholder grey is meant for a field's hint, not for sentences:
+  // it fell under a readable contrast on the light sheet.
+  QLabel* label = secondary ? new TintLabel(s, 12, TintLabel::secondary()) : new QLabel(s);
   QFont f = label->font();
   f.setPointSizeF(points);
   f.setWeight(weight);
   label->setFont(f);
-  if (secondary) label->setStyleSheet(QStringLiteral("color: palette(placeholder-text);"));
   return label;
 }
 
@@ -88,6 +90,34 @@ QHBoxLayout* row(const QString& label, int labelWidth, QWidget* a, QWidget* b) {
   h->addLayout(content, 1);
   return h;
 }
+
+// Shows or hides the password: the studio's eye symbol, crossed out while the
+// password is shown. An emoji drew in another style on every desktop.
+class EyeButton : public QAbstractButton {
+ public:
+  EyeButton() {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+  }
+  void setRevealed(bool revealed) {
+    revealed_ = revealed;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = appearanceOf(this);
+    if (underMouse()) look::fillRounded(p, QRectF(rect()), 6, Palette::primary(a, 0.08));
+    const double side = 16;
+    gfx::drawSymbol(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                    gfx::symbol(revealed_ ? "eye.slash" : "eye"), Palette::secondary(a), gfx::UiWeight::medium);
+  }
+
+ private:
+  bool revealed_ = false;
+};
 
 // The sheet's mark: the studio's own Wi-Fi symbol on a rounded tile. A theme
 // icon is missing on many desktops, and the word "Wi-Fi" stood in for it.
@@ -151,11 +181,11 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
 
   password_ = field(localized("Wi-Fi şifresi"));
   password_->setEchoMode(QLineEdit::Password);
-  eye_ = new QToolButton;
+  auto* eye = new EyeButton;
+  eye_ = eye;
   eye_->setFixedSize(26, 26);
-  eye_->setAutoRaise(true);
-  eye_->setText(QStringLiteral("👁"));
   eye_->setToolTip(localized("Şifreyi göster"));
+  eye_->setAccessibleName(eye_->toolTip());
   stack->addWidget(padded(row(localized("Şifre"), labelWidth, password_, eye_), 18, 10));
   stack->addWidget(divider());
 
@@ -170,8 +200,8 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
 
   auto* bar = new QHBoxLayout;
   bar->setSpacing(10);
-  note_ = text(QString(), 11);
-  note_->setStyleSheet(QStringLiteral("color: #d08a00;"));
+  // The studio's warning ink: a fixed orange was 2.6:1 on the light sheet.
+  note_ = new TintLabel(QString(), 14, TintLabel::warning());
   note_->setWordWrap(true);
   note_->setFixedWidth(kNoteWidth);
   note_->hide();
@@ -189,10 +219,12 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
   connect(send_, &QPushButton::clicked, this, &WiFiSendSheet::sendNow);
   connect(find_, &QPushButton::clicked, this, &WiFiSendSheet::findNetworkName);
-  connect(eye_, &QToolButton::clicked, this, [this] {
+  connect(eye_, &QAbstractButton::clicked, this, [this, eye] {
     const bool reveal = password_->echoMode() == QLineEdit::Password;
     password_->setEchoMode(reveal ? QLineEdit::Normal : QLineEdit::Password);
+    eye->setRevealed(reveal);
     eye_->setToolTip(reveal ? localized("Şifreyi gizle") : localized("Şifreyi göster"));
+    eye_->setAccessibleName(eye_->toolTip());
   });
 
   prefill(preset);

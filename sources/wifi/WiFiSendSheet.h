@@ -12,7 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
+class QAbstractButton;
 
 namespace pellavo {
 
@@ -30,7 +30,7 @@ class WiFiSendSheet : public QDialog {
   QLineEdit* ssidField() const { return ssid_; }
   QLineEdit* passwordField() const { return password_; }
   QPushButton* findButton() const { return find_; }
-  QToolButton* eyeButton() const { return eye_; }
+  QAbstractButton* eyeButton() const { return eye_; }
   QPushButton* sendButton() const { return send_; }
   QLabel* note() const { return note_; }
   // The field that has, or is to get, the keyboard focus.
@@ -52,7 +52,7 @@ class WiFiSendSheet : public QDialog {
   QLineEdit* ssid_ = nullptr;
   QLineEdit* password_ = nullptr;
   QPushButton* find_ = nullptr;
-  QToolButton* eye_ = nullptr;
+  QAbstractButton* eye_ = nullptr;
   QPushButton* send_ = nullptr;
   QLabel* note_ = nullptr;
   QWidget* focusTarget_ = nullptr;

@@ -45,7 +45,7 @@ class MicPrompt : public QWidget {
                                  [](Appearance a) { return Palette::secondary(a); }, this));
     auto* install = new SolidButton(localized("Kur"), ControlSize::small, this);
     install->setToolTip(
-        localized("Zoom, Meet ve OBS'te mikrofon olarak \"Pellavo\"yı seçmek için bir kez kurulur."));
+        localized("Zoom, Meet ve OBS'te mikrofon olarak \"Pellavo\"yu seçmek için bir kez kurulur."));
     connect(install, &QAbstractButton::clicked, this, [&ac] { ac.createVirtualMic(); });
     row->addWidget(install);
   }

@@ -4,6 +4,7 @@
 #include "support/Defaults.h"
 #include "support/Localized.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 

@@ -78,7 +78,9 @@ TEST(StoreCarousel, PlaysStripsFromTheCachesItIsHanded) {
   items[2].video = address;
   StoreIconCarousel carousel(items, nullptr, {videos, frames});
   carousel.play();
-  ASSERT_TRUE(carousel.loading());
+  // The strips are made on a worker; on a loaded machine it may finish before
+  // play() returns, so only this holds at once: nothing is built without them.
+  EXPECT_FALSE(carousel.built());
   ASSERT_TRUE(waitUntil([&] { return !carousel.loading(); }));
   EXPECT_EQ(carousel.strips(), 2);  // the item without a video shows its cover
   carousel.play();

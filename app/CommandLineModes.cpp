@@ -171,7 +171,7 @@ constexpr ModeFlag kModeFlags[] = {
     {"kitModeFlags", "--mcp", "", 0, ""},
     {"matteLabFlags", "--mattelab", "MODE INPUT FOLDER", 3, ""},
     {"formatLabFlags", "--formatlab", "", 0, ""},
-    {"chatLabFlags", "--chatui", "PICTURE.png", 1, "p"},
+    {"chatLabFlags", "--chatui", "PICTURE.png", 1, ""},
     {"chatLabFlags", "--twitchparse", "FILE.json", 1, "j"},
     {"chatLabFlags", "--twitchws", "", 0, ""},
     {"chatLabFlags", "--xparse", "FILE USER [BROADCAST]", 2, "f"},

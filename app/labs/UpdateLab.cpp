@@ -208,7 +208,7 @@ int updateLab(const QString& folder) {
       {"iniyor", phase::Downloading{20'400'000, kSampleBytes}, false, false, {}, HandInstall::showArchive},
       {"hazir-yayinda", phase::Ready{}, false, true, {}, HandInstall::showArchive},
       {"zorunlu-yayinda", phase::Idle{}, true, true, {}, HandInstall::showArchive},
-      {"hata", phase::Failed{localized("İndirilen dosya doğrulanamadı (özet tutmuyor). Yeniden dene.")}, false, false, {},
+      {"hata", phase::Failed{localized("İndirilen dosya doğrulanamadı: eksik ya da bozuk inmiş. Yeniden dene.")}, false, false, {},
        HandInstall::showArchive},
   };
   // The steps from a finished download to the restart, as this updater has

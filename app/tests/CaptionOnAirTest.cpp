@@ -156,7 +156,7 @@ TEST_F(CaptionOnAir, CaptionsAndTheNameTagStayApartOnTheProgramAndTheStream) {
 
     // The templates the scene editor adds, with their own texts, or the
     // Guest scene a first start makes, in the language the studio runs in.
-    const newlayers::NameTag tag = newlayers::nameTag(localized("Adınız Soyadınız"), localized("Unvan veya Konu"));
+    const newlayers::NameTag tag = newlayers::nameTag(localized("Adın Soyadın"), localized("Unvan veya Konu"));
     StudioScene scene;
     if (c.guestScene) {
       scene = defaultScenes().at(2);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +35,20 @@ std::optional<int> third(const CommandLine& line) {
 const ModeEntry kTable[] = {{"first", first}, {"absent", nullptr}, {"second", second}, {"third", third}};
 
 }  // namespace
+
+// A mode that writes its picture is not refused because the picture is not
+// there yet: only the words a mode reads are checked.
+TEST(CommandLineModes, APictureAModeWritesIsNotReadFirst) {
+  QTemporaryDir dir;
+  const QString picture = QDir(dir.path()).filePath("yeni.png");
+  for (const char* flag : {"--chatui", "--crashprompt"}) {
+    SCOPED_TRACE(flag);
+    const auto flags = modeFlags();
+    const auto it = std::find_if(flags.begin(), flags.end(), [&](const ModeFlag& f) { return std::strcmp(f.flag, flag) == 0; });
+    ASSERT_NE(it, flags.end());
+    EXPECT_FALSE(refusedInput(CommandLine({QString::fromLatin1(flag), picture}), *it).has_value());
+  }
+}
 
 TEST(CommandLineModes, FirstEntryInTableOrderWins) {
   struct Case {

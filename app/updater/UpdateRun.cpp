@@ -111,7 +111,7 @@ void UpdateCenter::digested(Release release, uint64_t generation, Result<std::pa
     return fail(makeFailure(localized("İndirilen dosya eksik geldi. Yeniden dene."), QStringLiteral("size"),
                             QStringLiteral("%1 bytes, announced %2").arg(count).arg(*release.bytes)));
   if (!release.sha256 || release.sha256->toLower() != sha256)
-    return fail(makeFailure(localized("İndirilen dosya doğrulanamadı (özet tutmuyor). Yeniden dene."), QStringLiteral("digest"),
+    return fail(makeFailure(localized("İndirilen dosya doğrulanamadı: eksik ya da bozuk inmiş. Yeniden dene."), QStringLiteral("digest"),
                             QStringLiteral("computed ") + sha256));
   const auto plan = installPlan(env_.executable);
   if (!plan) {

@@ -230,7 +230,7 @@ void ChatLayerEditor::refresh() {
   const bool hasSettings = look && !look->settings.empty();
   settingsSection_->setVisible(hasSettings);
   if (hasSettings) {
-    settingsTitle_->setText(localized("%@ ayarlar", look->title));
+    settingsTitle_->setText(localized("%@ ayarları", look->title));
     if (!values_ || valuesLook_ != look->id) {
       delete values_;
       delete reset_;

@@ -42,7 +42,7 @@ void Switcher::addTextLayer(int kind) {
   switch (newlayers::textKind(kind)) {
     case newlayers::TextKind::text: insertLayers({newlayers::title()}); break;
     case newlayers::TextKind::lowerThird:
-      addNameTag(localized("Adınız Soyadınız"), localized("Unvan veya Konu"));
+      addNameTag(localized("Adın Soyadın"), localized("Unvan veya Konu"));
       break;
     case newlayers::TextKind::ticker: insertLayers({newlayers::ticker()}); break;
     case newlayers::TextKind::clock: insertLayers({newlayers::clock()}); break;

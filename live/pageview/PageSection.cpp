@@ -94,8 +94,8 @@ void PagePlatformCell::paintEvent(QPaintEvent*) {
   } else {
     gfx::drawSymbol(p, icon.adjusted(2.5, 2.5, -2.5, -2.5), page_.symbol, face, gfx::UiWeight::medium);
   }
-  drawPageLine(p, QRectF(4, top + 26, width() - 8, 14), on ? localized("Açık") : page_.title, 11,
-               gfx::UiWeight::medium, face);
+  // An open page keeps its name, as a running interaction's tile does: the inverted face says it is on.
+  drawPageLine(p, QRectF(4, top + 26, width() - 8, 14), page_.title, 11, gfx::UiWeight::medium, face);
 }
 
 void PagePlatformCell::enterEvent(QEnterEvent* event) {

@@ -42,6 +42,17 @@ QLabel* secondLine(const QString& text, QWidget* parent) {
   return label;
 }
 
+// A switch and the line under it that explains it, as close together as the
+// editable recording's pair (RecordSourcesToggle), not a row's gap apart.
+QVBoxLayout* described(QWidget* row, QLabel* line) {
+  auto* pair = new QVBoxLayout;
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->setSpacing(2);
+  pair->addWidget(row);
+  pair->addWidget(line);
+  return pair;
+}
+
 QWidget* labelled(const QString& title, QWidget* control, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
@@ -99,8 +110,7 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
   column->addWidget(heading(localized("Kayıt"), content));
   record_ = new SwitchRow(localized("Yayını bilgisayara da kaydet"), content);
   connect(record_, &QAbstractButton::clicked, this, [this](bool on) { setRecord(on); });
-  column->addWidget(record_);
-  column->addWidget(secondLine(localized("MP4 olarak, yayındaki kaliteyle; ikinci kez kodlanmaz."), content));
+  column->addLayout(described(record_, secondLine(localized("MP4 olarak, yayındaki kaliteyle; ikinci kez kodlanmaz."), content)));
   if (records) column->addWidget(new RecordSourcesToggle(*records, std::nullopt, content));
   folder_ = new RecordFolderRow(lc_, links_, {}, content);
   column->addWidget(folder_);
@@ -117,9 +127,9 @@ LiveSettingsPanel::LiveSettingsPanel(LiveCenter& lc, WindowChat& chat, const Liv
   column->addWidget(heading(localized("Ekran uyarıları"), content));
   alerts_ = new SwitchRow(localized("Olaylar ekranda görünsün"), content);
   connect(alerts_, &QAbstractButton::clicked, this, [this](bool on) { chat_.setAutoAlerts(on); });
-  column->addWidget(alerts_);
-  column->addWidget(secondLine(localized("Takip, abonelik, Süper Sohbet ve hediyeler üstte kısa bir uyarı olarak çıkar."),
-                               content));
+  column->addLayout(described(
+      alerts_, secondLine(localized("Takip, abonelik, Süper Sohbet ve hediyeler üstte kısa bir uyarı olarak çıkar."),
+                          content)));
   auto* lookBox = new QWidget;
   auto* lookRow = new QHBoxLayout(lookBox);
   lookRow->setContentsMargins(0, 0, 0, 0);

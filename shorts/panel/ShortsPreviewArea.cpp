@@ -291,7 +291,7 @@ void PreviewArea::paintEvent(QPaintEvent*) {
 
 SpokenLines::SpokenLines(ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent)
     : QWidget(parent), preview_(&preview), p_(palette), bar_(new QScrollBar(Qt::Vertical, this)) {
-  setFixedHeight(140);
+  setFixedHeight(kMostHeight);
   // The studio's thin capsule in the window's look, whatever style the application runs.
   bar_->setStyle(&studioStyle());
   connect(bar_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
@@ -327,9 +327,13 @@ void SpokenLines::relayoutLines() {
     lines_.push_back(box.isNull() ? QRectF(x, y, 0, m.height()) : box);
   }
   const double bottom = shown_.empty() ? 0 : y + m.height();
-  const int range = int(std::ceil(std::max(0.0, bottom - height())));
+  // As tall as its words, up to kMostHeight; past that the lines scroll. A
+  // short talk leaves no empty band above the share text.
+  const int tall = std::clamp(int(std::ceil(bottom)), int(std::ceil(m.height())), kMostHeight);
+  if (tall != height()) setFixedHeight(tall);
+  const int range = int(std::ceil(std::max(0.0, bottom - tall)));
   bar_->setRange(0, range);
-  bar_->setPageStep(height());
+  bar_->setPageStep(tall);
   const bool show = range > 0;
   if (bar_->isHidden() == show) {
     bar_->setVisible(show);
@@ -337,7 +341,7 @@ void SpokenLines::relayoutLines() {
     return;
   }
   bar_->setVisible(show);
-  bar_->setGeometry(width() - bar_->sizeHint().width(), 0, bar_->sizeHint().width(), height());
+  bar_->setGeometry(width() - bar_->sizeHint().width(), 0, bar_->sizeHint().width(), tall);
 }
 
 QRectF SpokenLines::lineRect(int index) const {

@@ -159,8 +159,10 @@ class CandidateCard final : public QWidget {
 class SpokenLines final : public QWidget {
   Q_OBJECT
  public:
+  // The most height the lines take; past it they scroll.
+  static constexpr int kMostHeight = 140;
   SpokenLines(ShortPreviewModel& preview, const EditorPalette& palette, QWidget* parent);
-  QSize sizeHint() const override { return {280, 140}; }
+  QSize sizeHint() const override { return {280, height()}; }
   QRectF lineRect(int index) const;  // in content coordinates
   QScrollBar* scrollBar() const { return bar_; }
   // The preview moved to line `index`; nothing for a line that is gone.

@@ -41,19 +41,19 @@ void setTextColour(QLabel* label, const QColor& colour) {
 
 std::vector<const char*> CameraSetupInlineGuide::stepKeys(const QString& id) {
   if (id == QLatin1String("sony"))
-    return {"Kablo ile: Kamerayı USB-C ile bilgisayara takın, anında çalışır.",
-            "Kablosuz: Creators' App içinde aşağıdaki adresi bir kez kaydedin; sonra kamerada C3 tuşuna basın."};
+    return {"Kablo ile: Kamerayı USB-C ile bilgisayara tak, anında çalışır.",
+            "Kablosuz: Creators' App içinde aşağıdaki adresi bir kez kaydet; sonra kamerada C3 tuşuna bas."};
   if (id == QLatin1String("pocket"))
-    return {"Kamerayı açmanız yeterlidir (~10 saniyede kablosuz bağlanır).",
+    return {"Kamerayı açman yeterli (~10 saniyede kablosuz bağlanır).",
             "4K en net görüntü için USB-C kabloyla takıp ekranda 'Webcam' seçebilirsin."};
   if (id == QLatin1String("insta"))
-    return {"Kamerayı açın; Pellavo Bluetooth ile kamerayı uyandırır ve Insta360 uygulamasında kayıtlı Wi-Fi ağına "
+    return {"Kamerayı aç; Pellavo Bluetooth ile kamerayı uyandırır ve Insta360 uygulamasında kayıtlı Wi-Fi ağına "
             "bağlar. Bilgisayar da aynı ağda olmalı.",
-            "Başka bir yerdeyseniz (kayıtlı ağ yoksa): USB-C ile takıp kamerada USB webcam modunu seçin."};
+            "Başka bir yerdeysen (kayıtlı ağ yoksa): USB-C ile takıp kamerada USB webcam modunu seç."};
   if (id == QLatin1String("gopro"))
-    return {"GoPro'yu USB-C kabloyla bilgisayara takın; kamera webcam moduna geçer ve görüntü birkaç saniyede gelir.",
+    return {"GoPro'yu USB-C kabloyla bilgisayara tak; kamera webcam moduna geçer ve görüntü birkaç saniyede gelir.",
             "Kamera açık ve şarjda kalır; kablo çıkarılınca kart Kapalı'ya döner."};
-  return {"USB-C kablo ile takın veya kamerayı açın; ev Wi-Fi ağı üzerinden otomatik bağlanır."};
+  return {"USB-C kabloyla tak ya da kamerayı aç; ev Wi-Fi ağı üzerinden otomatik bağlanır."};
 }
 
 std::optional<QString> CameraSetupInlineGuide::address(const QString& id, const QString& ip, const StreamKey& streamKey) {

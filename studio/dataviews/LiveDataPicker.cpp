@@ -293,7 +293,7 @@ LiveDataPicker::LiveDataPicker(Mode mode, PickHandler onPick, PickHandler pickHa
   emptyColumn->setContentsMargins(0, 0, 0, 0);
   emptyColumn->setSpacing(10);
   // clang-format off
-  QLabel* note = viewLabel(localized("Henüz veri kaynağı yok. Bir JSON adresi ekleyin (ör. döviz, abone sayısı, bağış toplamı); alanlar burada canlı listelenir."),
+  QLabel* note = viewLabel(localized("Henüz veri kaynağı yok. Bir JSON adresi ekle (ör. döviz, abone sayısı, bağış toplamı); alanlar burada canlı listelenir."),
                            12, gfx::UiWeight::regular, 1, empty_);
   // clang-format on
   note->setWordWrap(true);

@@ -157,7 +157,7 @@ class ClearVoiceCard : public PressButton {
     gfx::drawSymbol(p, checkBox, on ? gfx::symbol("checkmark.circle.fill") : gfx::symbol("circle"),
                     on ? Palette::ink.in(a) : Palette::secondary(a));
     paintTitleAndNote(p, QRectF(circle.right() + 10, box.top(), checkBox.left() - 10 - circle.right() - 10, box.height()),
-                      localized("Net Konuşma Sesi"), localized("Uğultuyu keser ve sesinizi dengeler"), a);
+                      localized("Net Konuşma Sesi"), localized("Uğultuyu keser ve sesini dengeler"), a);
     card.paintBorder(p, box, a);
   }
 

@@ -120,7 +120,7 @@ TEST(UpdateRun, FailuresEndWithTheirSentence) {
        },
        kConnection},
       {"no answer", [](RunRig& r) { r.server.route("/r/Pellavo.tar.gz", Answer{200, {}, Answer::Way::hang}); r.rig.transferTimeoutMs = 300; }, kConnection},
-      {"another digest", [](RunRig& r) { r.r.sha256 = QString(64, QLatin1Char('0')); }, QStringLiteral("İndirilen dosya doğrulanamadı (özet tutmuyor). Yeniden dene.")},
+      {"another digest", [](RunRig& r) { r.r.sha256 = QString(64, QLatin1Char('0')); }, QStringLiteral("İndirilen dosya doğrulanamadı: eksik ya da bozuk inmiş. Yeniden dene.")},
       {"signed by another key", [&stranger](RunRig& r) { r.sign(stranger); }, kSignature},
       {"no signature", [](RunRig& r) { r.server.route("/r/Pellavo.tar.gz.sig", Answer{404, {}}); }, kSignature},
       {"a signature that is not one", [](RunRig& r) { r.server.route("/r/Pellavo.tar.gz.sig", Answer{200, "bm90IGEgc2lnbmF0dXJl"}); }, kSignature},

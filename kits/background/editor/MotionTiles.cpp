@@ -260,7 +260,7 @@ void AudioReactionMeter::paintEvent(QPaintEvent*) {
     p.setFont(small);
     p.setPen(Palette::warning.in(a));
     p.drawText(QRectF(0, top + kTrackH + 3 + kBarLabelH + 7, w, height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               localized("Ses gelmiyor. Ses menüsünden mikrofon ya da bilgisayar sesini açın."));
+               localized("Ses gelmiyor. Ses menüsünden mikrofonu ya da bilgisayarın sesini aç."));
   }
 }
 

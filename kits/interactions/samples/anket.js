@@ -55,6 +55,12 @@ function action(id) {
   if (id === "bitir") finish();
 }
 
+// Turkish writes the sign before the figure ("%71"), English after it ("71%").
+function percent(share) {
+  var n = Math.round(share * 100);
+  return S.t("%" + n, n + "%");
+}
+
 function view(box) {
   var total = 0;
   choices.forEach(function (c) { total += votes[c]; });
@@ -75,7 +81,7 @@ function view(box) {
     nodes.push({id: "label-" + c, type: "text", x: 28, y: y, w: full - 120, h: 30, text: c.toUpperCase(), size: 22,
                 weight: 700, color: c === lead && total > 0 ? "#FFC93C" : "#E8ECF4"});
     nodes.push({id: "count-" + c, type: "text", x: w - 148, y: y, w: 120, h: 30, align: "right",
-                text: Math.round(share * 100) + "% · " + votes[c], size: 20, weight: 600, color: "#AEB6C6"});
+                text: percent(share) + " · " + votes[c], size: 20, weight: 600, color: "#AEB6C6"});
     nodes.push({id: "track-" + c, type: "rect", x: 28, y: y + 36, w: full, h: 22, r: 11, fill: "#FFFFFF14"});
     nodes.push({id: "bar-" + c, type: "rect", x: 28, y: y + 36, w: Math.max(22, full * share), h: 22, r: 11,
                 fill: i % 2 ? "#5E5CE6" : "#0A84FF", fill2: i % 2 ? "#BF5AF2" : "#30B0C7", dir: "h", ease: 0.6});

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QThreadPool>
+#include <QVBoxLayout>
 #include <QSemaphore>
 
 #include <cmath>
@@ -580,6 +581,42 @@ TEST_F(ShortsResultsTest, SpokenLinesScrollBarKeepsTheWindowsLook) {
     const QPoint bare = QPointF(QPointF(bar->geometry().center().x(), bar->geometry().bottom() - 3) * ratio).toPoint();
     const int behind = palette.sidePanel().lightness(), shown = QColor(shot.pixel(bare)).lightness();
     EXPECT_LE(std::abs(shown - behind), 12) << shown << " over " << behind;
+  }
+}
+
+// The spoken lines are as tall as their words: a short talk leaves no empty
+// band under it, a long one stops at the most height and scrolls.
+TEST_F(ShortsResultsTest, SpokenLinesAreAsTallAsTheirWords) {
+  const QString movie = QDir(f.home.path()).filePath("talk.mp4");
+  ASSERT_TRUE(mediatest::makeTestVideo(movie, 30, 320, 180, 30));
+  struct Case { const char* name; int words; bool scrolls; };
+  for (const Case& k : {Case{"a few words", 4, false}, Case{"a long talk", 60, true}}) {
+    SCOPED_TRACE(k.name);
+    ShortPreviewModel::LoadArgs args;
+    args.pieces = {ShortPreviewModel::Segment{movie, 0, 30, 0, 1}};
+    for (int i = 0; i < k.words; ++i)
+      args.words.push_back({i * 0.5, i * 0.5 + 0.4, QStringLiteral("kelime%1").arg(i), {}, {}});
+    args.wordsSource = movie;
+    preview.load(args);
+    ASSERT_FALSE(preview.transcript().empty());
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* lines = new SpokenLines(preview, EditorPalette{true}, &host);
+    column->addWidget(lines);
+    column->addStretch(1);
+    host.resize(300, 400);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(lines->scrollBar()->isVisible(), k.scrolls);
+    if (k.scrolls) {
+      EXPECT_EQ(lines->height(), SpokenLines::kMostHeight);
+    } else {
+      // The last row of words ends at the widget's bottom edge.
+      double bottom = 0;
+      for (int i = 0; i < int(preview.transcript().size()); ++i) bottom = std::max(bottom, lines->lineRect(i).bottom());
+      EXPECT_GT(bottom, 0);
+      EXPECT_EQ(lines->height(), int(std::ceil(bottom)));
+    }
   }
 }
 

@@ -316,7 +316,7 @@ QWidget* makeSections(const ReviewCenter::Submission& s, const std::optional<Kit
       line->setContentsMargins(0, 4, 0, 0);
       rows->addWidget(line);
     }
-    stack->addWidget(section(localized("Öğeler · dene"), content, column));
+    stack->addWidget(section(localized("Öğeleri dene"), content, column));
   }
   stack->addStretch(1);
   return column;

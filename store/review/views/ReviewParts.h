@@ -70,7 +70,7 @@ QFont monoFont(double px);
 QString sectionTitle(const QString& title);
 // The meta line's parts: kind, developer (with the trust badge), size, queue place.
 QWidget* makeHeader(const ReviewCenter::Submission& submission, QWidget* parent);
-// "Gönderim", "Otomatik denetimler" and "Öğeler · dene"; `tryItem` behind each try button.
+// "Gönderim", "Otomatik denetimler" and "Öğeleri dene"; `tryItem` behind each try button.
 QWidget* makeSections(const ReviewCenter::Submission& submission, const std::optional<KitLibrary::Package>& package,
                       const std::optional<QString>& problem, bool live,
                       std::function<void(const KitLibrary::Scene&)> tryItem);

@@ -222,7 +222,7 @@ TEST_F(TemplatesTest, TheNameTagStacksItsTextsInABoxEndingLowOnTheCanvas) {
   const Layer& box = scene.layers[1];
   const Layer& name = scene.layers[2];
   const Layer& title = scene.layers[3];
-  EXPECT_EQ(name.kind.as<LayerKind::Text>()->text, localized("Adınız Soyadınız"));
+  EXPECT_EQ(name.kind.as<LayerKind::Text>()->text, localized("Adın Soyadın"));
   EXPECT_EQ(title.kind.as<LayerKind::Text>()->text, localized("Unvan veya Konu"));
   for (const Layer* l : {&box, &name, &title}) EXPECT_EQ(l->group, scene.groups[0].id);
   EXPECT_NEAR(box.frame.y + box.frame.h, 0.93, 1e-12);

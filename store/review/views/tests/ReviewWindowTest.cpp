@@ -129,7 +129,7 @@ TEST_F(ReviewWindowTest, SubmissionSectionsAndTryButtonsPerKind) {
   // Upper-cased in the Turkish locale: the dotted capital İ.
   const QStringList titles = w.sectionTitles();
   EXPECT_TRUE(titles.contains("OTOMATİK DENETİMLER")) << titles.join("|").toStdString();
-  EXPECT_TRUE(titles.contains("ÖĞELER · DENE"));
+  EXPECT_TRUE(titles.contains("ÖĞELERİ DENE"));
   EXPECT_TRUE(w.metaText().contains("Ayla")) << w.metaText().toStdString();
 
   auto pills = w.tryButtons();

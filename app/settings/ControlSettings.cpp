@@ -61,7 +61,8 @@ bool pluginOutdated(const StreamDeckState& s) {
 
 QString streamDeckDetail(const StreamDeckState& s) {
   using Kind = StreamDeckLink::Phase::Kind;
-  if (!s.appInstalled) return localized("Elgato'nun Stream Deck uygulaması (7.1 ya da sonrası) gerekir.");
+  if (!s.appInstalled)
+    return localized("Stream Deck bağlantılarını açan bir uygulama bu bilgisayarda yok. Elgato'nun kendi uygulaması Linux için yayımlanmıyor.");
   if (s.phase.kind == Kind::installing) return localized("Stream Deck'te kurulumu onayla.");
   if (s.phase.kind == Kind::connecting) return localized("Bağlanıyor…");
   if (s.phase.kind == Kind::failed) return s.phase.reason;
@@ -73,7 +74,7 @@ QString streamDeckDetail(const StreamDeckState& s) {
 
 QString streamDeckButton(const StreamDeckState& s) {
   using Kind = StreamDeckLink::Phase::Kind;
-  if (!s.appInstalled) return QStringLiteral("download");
+  if (!s.appInstalled) return s.downloadable ? QStringLiteral("download") : QStringLiteral("none");
   if (s.phase.kind == Kind::installing || s.phase.kind == Kind::connecting) return QStringLiteral("progress");
   if (pluginOutdated(s)) return QStringLiteral("update");
   if (s.installedPlugin && s.linked) return QStringLiteral("none");
@@ -95,7 +96,8 @@ ControlSettings::ControlSettings(ControlServer& server, StreamDeckLink& deck, QW
 
 StreamDeckState ControlSettings::deckState() const {
   return {deck_.appInstalled(), deck_.phase(), deck_.installedPluginVersion(),
-          server_.clients().contains(QString::fromLatin1(StreamDeckLink::kClientName))};
+          server_.clients().contains(QString::fromLatin1(StreamDeckLink::kClientName)),
+          StreamDeckLink::downloadPage().has_value()};
 }
 
 void ControlSettings::copy(const QString& key) {
@@ -130,8 +132,7 @@ void ControlSettings::rebuild() {
   if (button == QLatin1String("download")) {
     auto* get = new QPushButton(localized("Stream Deck'i İndir"));
     connect(get, &QPushButton::clicked, this, [] {
-      const QUrl page = StreamDeckLink::downloadPage();
-      if (page.scheme() == QLatin1String("https") && !page.host().isEmpty()) QDesktopServices::openUrl(page);
+      if (const std::optional<QUrl> page = StreamDeckLink::downloadPage()) QDesktopServices::openUrl(*page);
     });
     action = get;
   } else if (button == QLatin1String("progress")) {

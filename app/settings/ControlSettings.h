@@ -33,6 +33,7 @@ struct StreamDeckState {
   StreamDeckLink::Phase phase;
   std::optional<QString> installedPlugin;
   bool linked = false;  // a client named "Stream Deck" is connected
+  bool downloadable = false;  // a download page is configured for this system
 };
 bool pluginOutdated(const StreamDeckState& s);
 QString streamDeckDetail(const StreamDeckState& s);

@@ -49,10 +49,10 @@ StreamDeckLink::StreamDeckLink(ControlServer& server, Defaults* defaults, QObjec
   packagePath = [] { return std::optional<QString>(); };  // the package is not shipped on this system
 }
 
-QUrl StreamDeckLink::downloadPage() {
+std::optional<QUrl> StreamDeckLink::downloadPage() {
   const QUrl configured(readSetting(Defaults::shared(), keys::streamDeckDownloadPage));
   if (configured.scheme() == QLatin1String("https") && !configured.host().isEmpty()) return configured;
-  return QUrl(QStringLiteral("https://www.elgato.com/downloads"));
+  return std::nullopt;
 }
 
 void StreamDeckLink::setPhase(const Phase& p) {

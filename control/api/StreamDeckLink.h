@@ -49,8 +49,10 @@ class StreamDeckLink : public QObject {
   QString manifestPath() const;
   QString pluginId() const;
   static bool isOlder(const QString& a, const QString& b);
-  // The vendor's download page ("streamdeck.downloadPage" overrides it; only https is taken).
-  static QUrl downloadPage();
+  // Where to get a Stream Deck application for this system: "streamdeck.downloadPage"
+  // when a packager sets it (https only). None by default: the vendor's own
+  // application is not published for Linux, and its page offers nothing here.
+  static std::optional<QUrl> downloadPage();
 
   void install();
   void reconnect();

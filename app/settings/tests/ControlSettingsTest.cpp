@@ -56,13 +56,16 @@ TEST(ControlSettingsRules, StreamDeckDetailAndButton) {
   const StreamDeckLink::Phase idle, installing{Kind::installing, {}}, connecting{Kind::connecting, {}};
   const StreamDeckLink::Phase failed{Kind::failed, QStringLiteral("Stream Deck'te kurulum onaylanmadı.")};
   const auto v = [](const char* text) { return std::optional<QString>(QString::fromLatin1(text)); };
+  const char* kNoApp = "Stream Deck bağlantılarını açan bir uygulama bu bilgisayarda yok. Elgato'nun kendi uygulaması Linux için yayımlanmıyor.";
   const struct {
     StreamDeckState state;
     const char* detail;
     const char* button;
   } cases[] = {
-      {{false, idle, std::nullopt, false}, "Elgato'nun Stream Deck uygulaması (7.1 ya da sonrası) gerekir.", "download"},
-      {{false, failed, v("0.1.1.0"), true}, "Elgato'nun Stream Deck uygulaması (7.1 ya da sonrası) gerekir.", "download"},
+      // No application opens Stream Deck links: a download only where a page for this system is set.
+      {{false, idle, std::nullopt, false}, kNoApp, "none"},
+      {{false, idle, std::nullopt, false, true}, kNoApp, "download"},
+      {{false, failed, v("0.1.1.0"), true}, kNoApp, "none"},
       {{true, installing, std::nullopt, false}, "Stream Deck'te kurulumu onayla.", "progress"},
       {{true, connecting, v("0.1.1.0"), false}, "Bağlanıyor…", "progress"},
       {{true, failed, v("0.1.1.0"), true}, "Stream Deck'te kurulum onaylanmadı.", "none"},

@@ -200,7 +200,7 @@ WiFiSendSheet::WiFiSendSheet(const QString& cameraName, Send onSend,
 
   auto* bar = new QHBoxLayout;
   bar->setSpacing(10);
-  // The studio's warning ink: a fixed orange was 2.6:1 on the light sheet.
+  // The studio's warning ink: a fixed orange was 2.9:1 on the light sheet.
   note_ = new TintLabel(QString(), 14, TintLabel::warning());
   note_->setWordWrap(true);
   note_->setFixedWidth(kNoteWidth);

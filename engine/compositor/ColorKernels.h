@@ -19,9 +19,14 @@ namespace colorkernels {
 bool toNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
 // The same from a source of any size, each luma sample taken bilinearly.
 bool historyNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+// Which loop a kernel with a vector copy runs: the fastest this machine has,
+// or the portable one that defines the bytes (which every copy must match).
+enum class Loop { fastest, portable };
+
 // BT.709 video range into an 'nv12Video' buffer of the same even size; chroma
 // is a [1 2 1] average across columns (H.264's default siting).
-bool programNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
+bool programNV12(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers,
+                 Loop loop = Loop::fastest);
 // Block average of every channel into a smaller BGRA buffer.
 bool ambientAverage(const PixelBuffer& source, PixelBuffer& destination, BandWorkers& workers);
 // Rows of the ambient texture for a source: height × 48 / width, rounded, at least 1.

@@ -3,6 +3,8 @@
 #include "platform/SerialQueue.h"
 #include "platform/media/Encoder.h"
 #include "platform/media/Muxer.h"
+#include "platform/picture/BandWorkers.h"
+#include "platform/picture/PixelConversion.h"
 #include "support/Localized.h"
 #include "support/LogLine.h"
 
@@ -78,6 +80,10 @@ int64_t takeSourceBitRate(int width, int height) {
 
 struct TakeSourceRecorder::Writer {
   std::unique_ptr<VideoEncoder> encoder;
+  // BGRA pictures become the encoder's 4:2:0 here, in the studio's own
+  // vector loop, as the program's do (the encoder's fallback is the scaling
+  // library's, six times the cost); the matrix and range are the file's.
+  std::shared_ptr<PixelBufferPool> converted;
   std::unique_ptr<Muxer> muxer;
   int track = -1;
   int64_t start = 0;
@@ -181,7 +187,14 @@ void TakeSourceRecorder::write(const PixelBufferRef& picture, int64_t segment, i
   // seconds; time decides as well.
   const bool forceKeyframe = t - w.lastKeyframe >= 2 * kTicks;
   if (forceKeyframe) w.lastKeyframe = t;
-  if (auto s = w.encoder->encode(picture, t, forceKeyframe, packets); !s) {
+  PixelBufferRef input = picture;
+  if (picture->format() == PixelFormat::bgra && w.converted) {
+    // On this queue's own thread: bands on the shared workers would take
+    // turns with the drawing's.
+    PixelBufferRef nv12 = w.converted->make();
+    if (nv12 && convertBgraToNv12(*picture, *nv12, BandWorkers::forThreads(1))) input = std::move(nv12);
+  }
+  if (auto s = w.encoder->encode(input, t, forceKeyframe, packets); !s) {
     fail(localized("Kaynak kaydı yazılamadı."));
     closeSegment();
     return;
@@ -269,6 +282,8 @@ void TakeSourceRecorder::openSegment(const PixelBufferRef& picture, int64_t segm
     fail(localized("Kaynak dosyası açılamadı."));
     return;
   }
+  writer->converted =
+      PixelBufferPool::create(w, h, PixelFormat::nv12Video, config.colors, PixelBufferPool::kMinimumBuffers);
   writer->encoder = std::move(*encoder);
   writer->muxer = std::move(*muxer);
   writer_ = std::move(writer);

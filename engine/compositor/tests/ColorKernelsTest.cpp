@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace pellavo {
 namespace {
 
@@ -99,6 +102,38 @@ TEST(ColorKernels, VideoChromaIsSitedWithTheLeftColumn) {
   const auto [gotCb, gotCr] = chromaAt(*video, 0, 0);
   EXPECT_NEAR(gotCb, cb, 1);
   EXPECT_NEAR(gotCr, cr, 1);
+}
+
+TEST(ColorKernels, ProgramVectorLoopMakesThePortableBytes) {
+  BandWorkers& workers = BandWorkers::forThreads(2);
+  std::mt19937 random(11);
+  // Widths around the vector steps (8 luma, 16 for chroma) and the program's sizes.
+  struct Case {
+    int w, h;
+  };
+  for (const Case& c : {Case{1920, 1080}, Case{1280, 720}, Case{2, 2}, Case{8, 2}, Case{14, 4}, Case{16, 2},
+                        Case{18, 6}, Case{30, 2}, Case{34, 4}, Case{1080, 1920}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "×" << c.h);
+    auto src = PixelBuffer::make(c.w, c.h, PixelFormat::bgra);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < 4 * c.w; ++x) src->row(y)[x] = static_cast<uint8_t>(random());
+    // Flat runs as well as noise: the extremes clip, the greys meet the rounding.
+    for (int x = 0; x < std::min(c.w, 40); ++x)
+      for (int ch = 0; ch < 4; ++ch) src->row(0)[4 * x + ch] = x % 3 == 0 ? 255 : x % 3 == 1 ? 0 : 128;
+    auto fast = PixelBuffer::make(c.w, c.h, PixelFormat::nv12Video);
+    auto portable = PixelBuffer::make(c.w, c.h, PixelFormat::nv12Video);
+    ASSERT_TRUE(colorkernels::programNV12(*src, *fast, workers));
+    ASSERT_TRUE(colorkernels::programNV12(*src, *portable, workers, colorkernels::Loop::portable));
+    for (int plane = 0; plane < 2; ++plane)
+      for (int y = 0; y < fast->planeHeight(plane); ++y) {
+        const uint8_t* a = fast->plane(plane) + y * fast->bytesPerRow(plane);
+        const uint8_t* b = portable->plane(plane) + y * portable->bytesPerRow(plane);
+        const int bytes = fast->planeRowBytes(plane);
+        const int first = int(std::mismatch(a, a + bytes, b).first - a);
+        ASSERT_EQ(first, bytes) << "plane " << plane << " row " << y << ": " << int(a[first]) << " against "
+                                << int(b[first]);
+      }
+  }
 }
 
 TEST(ColorKernels, AmbientAverageAndScale) {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -264,4 +265,66 @@ TEST(TakeSourceRecorder, FileThatCannotBeCreatedFailsOnce) {
   ASSERT_EQ(recorder.segments().size(), 1u);
   EXPECT_EQ(recorder.segments()[0].frames, 0);
   EXPECT_EQ(problems, 1);
+}
+
+TEST(TakeSourceRecorder, FilesShowTheSourcesColours) {
+  // Bars of plain colours, straight BGRA as a test pattern or a screen
+  // delivers them; read back, each bar's middle shows its colour again
+  // whatever matrix the picture was tagged with.
+  struct Bar {
+    uint8_t b, g, r;
+  };
+  const std::vector<Bar> bars{{0, 0, 255},   {0, 255, 0},  {255, 0, 0},     {255, 255, 255},
+                              {16, 16, 16},  {128, 128, 128}, {40, 180, 220}, {200, 90, 30}};
+  constexpr int kBar = 40, kWidth = 320, kHeight = 180;
+  auto bars8 = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Bar& c = bars[size_t(x / kBar)];
+      uint8_t* p = bars8->row(y) + 4 * x;
+      p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 255;
+    }
+  bars8->setOpaque(true);
+  struct Case {
+    const char* name;
+    ColorTags tags;
+  };
+  const std::vector<Case> cases{
+      {"untagged", ColorTags{}},
+      {"BT.709", ColorTags{ColorMatrix::bt709, ColorPrimaries::bt709, ColorTransfer::bt709}},
+      {"BT.601", ColorTags{ColorMatrix::bt601, ColorPrimaries::unspecified, ColorTransfer::unspecified}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    TakeSourceRecorder recorder("screen:1", "Ekran", "screen", 1, dir.path(), 0.0);
+    constexpr int kFrames = 6;
+    for (int n = 0; n < kFrames; ++n) {
+      auto p = PixelBuffer::make(kWidth, kHeight, PixelFormat::bgra, c.tags);
+      for (int y = 0; y < kHeight; ++y) std::memcpy(p->row(y), bars8->row(y), size_t(4 * kWidth));
+      p->setOpaque(true);
+      ASSERT_TRUE(recorder.append(p, n / 30.0));
+      ASSERT_TRUE(test::waitUntil([&] {
+        const auto s = recorder.segments();
+        return !s.empty() && s.back().frames + s.back().dropped >= n + 1;
+      }, 20));
+    }
+    finish(recorder);
+    const auto segment = recorder.segments().front();
+    ASSERT_EQ(segment.frames, kFrames);
+    auto stream = SeekableSource::open(dir.filePath("1.mov"), segment.colors, segment.start);
+    ASSERT_TRUE(stream.ok());
+    const auto shown = (*stream)->frame(segment.start + 3 * 3000);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width(), kWidth);
+    for (size_t i = 0; i < bars.size(); ++i) {
+      double sum[3] = {0, 0, 0};
+      int count = 0;
+      for (int y = 20; y < kHeight - 20; ++y)
+        for (int x = int(i) * kBar + 10; x < int(i + 1) * kBar - 10; ++x, ++count)
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += shown->row(y)[4 * x + ch];
+      const uint8_t want[3] = {bars[i].b, bars[i].g, bars[i].r};
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(sum[ch] / count, want[ch], 3.0) << "bar " << i << " channel " << ch;
+    }
+  }
 }

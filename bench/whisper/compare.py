@@ -27,6 +27,8 @@ import subprocess
 import sys
 import unicodedata
 
+import spoken_numbers
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 16000
 GAP = 1.0  # seconds of quiet between the recordings of a take
@@ -49,7 +51,8 @@ def normal_words(text, language):
     """The words of `text` as they are compared: lower case by the
     language's own rules (Turkish I is ı and İ is i), without punctuation,
     the apostrophe of a suffix dropped (Türkiye'de and Türkiyede are the
-    same word), a circumflex taken off in Turkish (hâlâ, hala)."""
+    same word), a circumflex taken off in Turkish (hâlâ, hala), numbers in
+    digits ("on yedi" is 17, "40.000" is 40000: see spoken_numbers)."""
     text = unicodedata.normalize("NFC", text)
     if language == "tr":
         text = text.replace("I", "ı").replace("İ", "i")
@@ -58,10 +61,11 @@ def normal_words(text, language):
     text = text.lower()
     if language == "tr":
         text = unicodedata.normalize("NFC", "".join(c for c in unicodedata.normalize("NFD", text) if c != "\u0302"))
+    text = spoken_numbers.before_splitting(text, language)
     for a in APOSTROPHES:
         text = text.replace(a, "")
     text = "".join(c if c.isalnum() else " " for c in text)
-    return text.split()
+    return spoken_numbers.as_digits(text.split(), language)
 
 
 def word_errors(ref, hyp):
@@ -152,13 +156,32 @@ def latency_of(result):
     return statistics.median(waits) if waits else None
 
 
+def rescore(folder, takes):
+    """The word errors of runs kept with --save, counted again (after a change
+    of how words are compared), without running anything."""
+    import re
+
+    for name in sorted(os.listdir(folder)):
+        m = re.match(r"^(.+)-([a-z]{2})-(file|live|paced)-(.+)-(\d+)\.json$", name)
+        if not m or m.group(2) not in takes:
+            continue
+        with open(os.path.join(folder, name)) as f:
+            r = json.load(f)
+        if "error" in r:
+            print("%-48s failed: %s" % (name, r["error"]))
+            continue
+        e, n = errors_of(r, takes[m.group(2)], m.group(2))
+        print("%-48s %5.1f %% word errors (%d of %d words)" % (name, 100.0 * e / max(n, 1), e, n))
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--ours", required=True, help="the whisper_words_bench tool")
-    p.add_argument("--models", required=True, help="folder with one folder per model (openai_whisper-tiny …)")
+    p.add_argument("--ours", help="the whisper_words_bench tool")
+    p.add_argument("--models", help="folder with one folder per model (openai_whisper-tiny …)")
     p.add_argument("--corpus", required=True, help="folder of LANGUAGE/NAME.wav with NAME.txt")
     p.add_argument("--work", required=True, help="folder for the takes")
-    p.add_argument("--model", action="append", required=True, help="tiny, base, small …")
+    p.add_argument("--model", action="append", help="tiny, base, small …")
+    p.add_argument("--rescore", metavar="FOLDER", help="count the word errors of the runs kept in FOLDER (--save) again")
     p.add_argument("--uses", default="file,live")
     p.add_argument("--languages", default="", help="comma-separated; empty: every language folder")
     p.add_argument("--take-seconds", type=float, default=60.0)
@@ -175,6 +198,11 @@ def main():
     python = sys.executable
 
     takes = build_takes(a.corpus, a.work, a.take_seconds, languages)
+    if a.rescore:
+        rescore(a.rescore, takes)
+        return
+    if not (a.ours and a.models and a.model):
+        p.error("--ours, --models and --model are needed to run")
     print("corpus %s" % a.corpus)
     for language, list_ in takes.items():
         words = sum(len(normal_words(t, language)) for _, t, _, _ in list_)

@@ -29,6 +29,48 @@ class NormalWords(unittest.TestCase):
                 self.assertEqual(compare.normal_words(text, language), words)
 
 
+class Numbers(unittest.TestCase):
+    def test_cases(self):
+        # A number reads the same spelled out or in digits, suffix and all;
+        # a word that only starts like a number is read alike on both sides.
+        cases = [
+            ("tr", "on yedi kişinin", "17 kişinin"),
+            ("tr", "bin dokuz yüz seksen dörtte", "1984'te"),
+            ("tr", "iki bin on dokuzda", "2019'da"),
+            ("tr", "yirmi beşinci yıl", "25inci yıl"),
+            ("tr", "kırk bin kişi", "40.000 kişi"),
+            ("tr", "yüzde kırk", "%40"),
+            ("tr", "iki yüz bin", "200 bin"),
+            ("tr", "üç milyon", "3 milyon"),
+            ("tr", "biraz sonra", "biraz sonra"),
+            ("en", "seventeen people", "17 people"),
+            ("en", "one hundred and five", "105"),
+            ("en", "two thousand and nineteen", "2019"),
+            ("en", "the twenty first", "the 21st"),
+            ("en", "forty thousand", "40,000"),
+            ("en", "forty percent", "40%"),
+            ("en", "five dollars", "$5"),
+        ]
+        for language, spoken, written in cases:
+            with self.subTest(spoken=spoken):
+                self.assertEqual(compare.normal_words(spoken, language), compare.normal_words(written, language))
+
+    def test_what_stays_apart(self):
+        # Numbers said one after another are not one number, and a decimal
+        # point is not a thousands mark.
+        cases = [
+            ("tr", "bir iki üç", ["1", "2", "3"]),
+            ("tr", "on yüz", ["10", "100"]),
+            ("en", "three point five", ["3", "point", "5"]),
+            ("en", "3.5", ["3", "5"]),
+            ("en", "twenty ten", ["20", "10"]),
+            ("tr", "3,5", ["3", "5"]),
+        ]
+        for language, text, words in cases:
+            with self.subTest(text=text):
+                self.assertEqual(compare.normal_words(text, language), words)
+
+
 class ModelSizes(unittest.TestCase):
     def test_cases(self):
         # A target that applies from small on applies to the larger models

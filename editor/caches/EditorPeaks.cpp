@@ -138,7 +138,11 @@ std::vector<float> load(const QString& media, const QString& projectFolder, doub
   }
   peaks = compute(media, perSecond);
   if (peaks.empty()) return peaks;
-  (void)QDir().mkpath(folder);
+  // Only into a project folder that is still there: a job that outlives a
+  // closed or deleted project must not make its folder again.
+  const QDir project(projectFolder);
+  if (!project.exists() || !(project.exists(QStringLiteral(".editor")) || project.mkdir(QStringLiteral(".editor"))))
+    return peaks;
   QSaveFile out(path);
   if (out.open(QIODevice::WriteOnly)) {
     out.write(encode(want.size, want.modified, want.perSecond, peaks));

@@ -130,6 +130,7 @@ class PeaksTest : public ::testing::Test {
   QString peaksFile(const QString& media) const {
     return QDir(project()).filePath(".editor/" + EditorPeaks::fileName(media));
   }
+  void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkdir("proje")); }
   QString project() const { return dir.filePath("proje"); }
   QTemporaryDir dir;
 };
@@ -169,6 +170,11 @@ TEST_F(PeaksTest, ComputesCachesAndRecomputesWhenTheFileOrRateChanges) {
   const struct timeval times[2] = {{st.st_atim.tv_sec, 0}, {st.st_mtim.tv_sec + 5, 0}};
   ASSERT_EQ(::utimes(QFile::encodeName(media).constData(), times), 0);
   EXPECT_EQ(EditorPeaks::load(media, project(), 20).size(), 40u);
+  // A project folder that is gone (closed and deleted while the peaks were
+  // read) still gets its peaks, and is not made again to hold their cache.
+  const QString gone = dir.filePath("silinen-proje");
+  EXPECT_EQ(EditorPeaks::load(media, gone, 20).size(), 40u);
+  EXPECT_FALSE(QFileInfo::exists(gone));
   // A missing file gives nothing, even with a peaks file of its name.
   ASSERT_TRUE(QFile::remove(media));
   EXPECT_TRUE(EditorPeaks::load(media, project(), 20).empty());

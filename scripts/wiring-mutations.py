@@ -260,9 +260,14 @@ class Unit:
             name = os.path.basename(binary)
             here = os.path.join(self.dir, tag, 'run', name)
             shutil.rmtree(here, ignore_errors=True)
-            os.makedirs(here)
+            # A mutant that crashes or is killed never cleans its temporary
+            # folders: they go under its own folder, which goes with it.
+            scratch = os.path.join(here, 'tmp')
+            os.makedirs(scratch)
             status = run(f'{shlex.quote(binary)} --gtest_brief=1', here,
-                         os.path.join(self.dir, tag, f'test-{name}.log'), timeout=TIMEOUT, env=env)
+                         os.path.join(self.dir, tag, f'test-{name}.log'), timeout=TIMEOUT,
+                         env=dict(env, TMPDIR=scratch))
+            shutil.rmtree(scratch, ignore_errors=True)
             if status != 0:
                 return False
         return True

@@ -10,6 +10,7 @@
 //
 //   shorts_engine_bench [--runs N] [--steps-only] [--speech-cached] [--minutes M]
 //                       [--keep-speech FILE] [--speech FILE] [--media DIR] [--whisper FOLDER]
+//                       [--file-model VARIANT]
 //
 // --speech-cached stores the speech analysis (the words above) before the
 // whole runs, so that they time everything but the recogniser. --keep-speech
@@ -20,7 +21,9 @@
 // keeps the take's made media in DIR and uses them again in later rounds.
 // --whisper FOLDER lets the find runs' speech analysis take Whisper words
 // too, from the model whose hub files FOLDER holds (the on-device model as
-// it is once ready), and prints the time that transcription took.
+// it is once ready), and prints the time that transcription took;
+// --file-model names that model as the recordings' model setting does
+// ("openai/whisper-small+8bit" for its 8-bit form).
 
 #include "editor/document/EditorDocument.h"
 #include "editor/document/EditorLibraries.h"
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they come, also into a file
   int runs = 3;
   bool stepsOnly = false, speechCached = false;
-  QString keepSpeech, keptSpeech, media, whisper;
+  QString keepSpeech, keptSpeech, media, whisper, fileModel;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--speech-cached") == 0) speechCached = true;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[i + 1]));
@@ -209,6 +212,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--speech") == 0 && i + 1 < argc) keptSpeech = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--media") == 0 && i + 1 < argc) media = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--whisper") == 0 && i + 1 < argc) whisper = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--file-model") == 0 && i + 1 < argc) fileModel = QString::fromLocal8Bit(argv[i + 1]);
   }
   QTemporaryDir dir;
   writeLog(dir.path());
@@ -281,7 +285,9 @@ int main(int argc, char** argv) {
   }
   if (!whisper.isEmpty()) {
     (void)defaults.set(QStringLiteral("transcribe.whisper.folder"), QDir(whisper).absolutePath());
-    std::printf("speech analysis with Whisper words from %s\n", whisper.toUtf8().constData());
+    if (!fileModel.isEmpty()) (void)defaults.set(QStringLiteral("transcribe.whisper.fileModel"), fileModel);
+    std::printf("speech analysis with Whisper words from %s (%s)\n", whisper.toUtf8().constData(),
+                WhisperModel::shortName(WhisperModel::variantFor(defaults, dir.path(), WhisperUse::file)).toUtf8().constData());
   }
   const SilenceCutter::Tools tools = speechTools(whisper.isEmpty() ? nullptr : &defaults, dir.path());
   for (const char* pass : {"empty caches", "caches of the run before"}) {

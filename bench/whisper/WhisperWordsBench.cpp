@@ -19,9 +19,17 @@
 // its own thread, as on air: the windows this machine cuts, under its load.
 // The live uses' words carry "settled": when the word came out as final, in
 // seconds of the recording (see collect below).
+//
+//   whisper_words_bench --choose MODEL_FOLDER...
+//
+// prints the models the studio would choose on this machine (its cores as
+// the bench pins them): for live work by the studio's own measurement of
+// the folders' models, largest first, for files the largest up to
+// whisper-small, as {"live":{"variant","reason","runs":[…]},"file":{…}}.
 
 #include "speech/silencecut/SilenceCut.h"
 #include "speech/whisper/WhisperEngine.h"
+#include "speech/whisper/WhisperModel.h"
 #include "speech/whisper/WhisperRecognizer.h"
 
 #include <QCoreApplication>
@@ -60,11 +68,44 @@ QJsonObject word(const QString& text, double start, double end) {
 // What the captions' feeder hands the recogniser at a time: 100 ms at 16 kHz.
 constexpr size_t kFeed = 1600;
 
+// "openai_whisper-small" (the bench's folder of a model) is openai/whisper-small.
+QString variantOfFolder(const QString& folder) {
+  const QString name = folder.section(u'/', -1, -1, QString::SectionSkipEmpty);
+  const qsizetype cut = name.indexOf(u'_');
+  return cut < 0 ? name : name.left(cut) + u'/' + name.mid(cut + 1);
+}
+
+int choose(const QStringList& folders) {
+  std::vector<std::pair<QString, QString>> models;
+  for (const QString& f : folders) models.emplace_back(variantOfFolder(f), f);
+  const std::shared_ptr<WhisperEngine> engine = OnnxWhisperEngine::studio();
+  for (const auto& [variant, folder] : models)
+    if (auto loaded = engine->load(folder, {}); !loaded) return fail(variant + u": "_s + loaded.failure().userText());
+  const WhisperLiveMeasure measure = WhisperRecognizer::measure(*engine, models, WhisperRecognizer::Config{});
+  const WhisperChoice live = WhisperModel::liveChoiceFrom(measure);
+  QJsonArray runs;
+  for (const WhisperLiveMeasure::Run& r : measure.runs)
+    runs.append(QJsonObject{{"variant", r.variant}, {"cpu", r.cpu}, {"latency", r.latency}});
+  // Files: the largest of the folders up to whisper-small, as the studio picks among ready models.
+  const QStringList order = WhisperModel::candidates();
+  QString file;
+  for (const auto& [variant, folder] : models) {
+    const qsizetype at = order.indexOf(variant);
+    if (at >= 0 && at <= order.indexOf(u"openai/whisper-small"_s) && (file.isEmpty() || at > order.indexOf(file)))
+      file = variant;
+  }
+  const QJsonObject out{{"live", QJsonObject{{"variant", live.variant}, {"reason", live.reason}, {"runs", runs}}},
+                        {"file", QJsonObject{{"variant", file}}}};
+  std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
+  if (args.size() >= 2 && args[0] == u"--choose") return choose(args.mid(1));
   QString use = u"file"_s;
   if (args.size() >= 2 && args[0] == u"--use") {
     use = args[1];

@@ -211,6 +211,18 @@ def main():
             % (language, sum(n for *_, n in list_), len(list_), sum(s for _, _, s, _ in list_), words)
         )
     print("cores %s (%d), %d rounds" % (a.cpus, a.cores, a.rounds), flush=True)
+    if "ours" in sides:
+        # What the studio would pick here among the models run, by its own live measurement on these cores.
+        folders = [os.path.join(a.models, "openai_whisper-" + m) for m in sorted(a.model, key=size_of, reverse=True)]
+        done = subprocess.run(["taskset", "-c", a.cpus, a.ours, "--choose"] + folders, capture_output=True, text=True)
+        try:
+            chosen = json.loads((done.stdout.strip().splitlines() or ["{}"])[-1])
+            runs = ", ".join("%s %.0f %% of a core, p50 %.2f s" % (r["variant"].split("/")[-1], 100 * r["cpu"], r["latency"])
+                             for r in chosen["live"]["runs"])
+            print("chosen on these cores: live %s (%s; measured: %s), file %s"
+                  % (chosen["live"]["variant"], chosen["live"]["reason"], runs, chosen["file"]["variant"]), flush=True)
+        except (json.JSONDecodeError, KeyError):
+            print("the studio's choice could not be measured: %s" % (done.stdout.strip() or done.stderr.strip()), flush=True)
 
     results = {}  # (model, language, use, side) -> [result]
     loads = []
@@ -254,6 +266,8 @@ def main():
                             flush=True,
                         )
 
+    if not loads:
+        return
     print("\nload average (1 min) at the runs' starts: min %.1f, median %.1f, max %.1f on %d cores"
           % (min(loads), statistics.median(loads), max(loads), os.cpu_count()))
     print("\nword errors in %, CPU seconds (median of the rounds) for the whole corpus of the language;")

@@ -3,6 +3,10 @@
 #include "platform/StudioTasks.h"
 #include "support/Localized.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -93,6 +97,25 @@ size_t whisperStateBytes(const WhisperDims& d) {
   return caches + window;
 }
 
+size_t whisperStateBudget(uint64_t memory) {
+  constexpr uint64_t kLeast = uint64_t(384) << 20, kMost = uint64_t(2) << 30;
+  return size_t(std::clamp(memory / 16, kLeast, kMost));
+}
+
+uint64_t whisperUsableMemory() {
+  uint64_t memory = 0;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page > 0) memory = uint64_t(pages) * uint64_t(page);
+  // A container's limit ("max" when there is none).
+  QFile limit(QStringLiteral("/sys/fs/cgroup/memory.max"));
+  if (limit.open(QIODevice::ReadOnly)) {
+    bool ok = false;
+    const uint64_t bytes = limit.readAll().trimmed().toULongLong(&ok);
+    if (ok && bytes > 0 && (memory == 0 || bytes < memory)) memory = bytes;
+  }
+  return memory;
+}
+
 WhisperWorkers whisperWorkers(int cores, size_t chunks, size_t stateBytes, size_t budget) {
   cores = std::max(cores, 1);
   const size_t byMemory = std::max<size_t>(1, stateBytes > 0 ? budget / stateBytes : size_t(cores));
@@ -119,10 +142,11 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   const bool tellsLanguage =
       tok.multilingual && !tok.languages.empty() && (options.detectLanguage || !tok.languages.count(options.language));
   const int cores = whisperThreads(options);
-  // Decoding states beside one another stay within this, whatever the cores.
-  constexpr size_t kStateBudget = size_t(384) << 20;
+  // Decoding states beside one another stay within a share of the
+  // computer's memory, whatever the cores: a larger model's chunks are heard
+  // side by side where there is room for them, one after another where not.
   const WhisperWorkers plan = whisperWorkers(workerCount > 0 ? std::min(workerCount, cores) : cores, starts.size(),
-                                             whisperStateBytes(pack.dims()), kStateBudget);
+                                             whisperStateBytes(pack.dims()), whisperStateBudget(whisperUsableMemory()));
   const WhisperPlacedSound whole = [&](const WhisperPlacedBlock& block) {
     size_t at = 0;
     return sound.read([&](const float* s, size_t n) {

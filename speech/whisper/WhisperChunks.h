@@ -44,6 +44,12 @@ struct WhisperWorkers {
 WhisperWorkers whisperWorkers(int cores, size_t chunks, size_t stateBytes, size_t budget);
 // What one decoding state of `pack`'s model holds: its caches and a window's scratch.
 size_t whisperStateBytes(const WhisperDims& dims);
+// The memory decoding states side by side may take on a computer with
+// `memory` bytes for the process (its RAM, or its control group's limit when
+// lower): a sixteenth of it, 384 MB at least and 2 GB at most.
+size_t whisperStateBudget(uint64_t memory);
+// The memory this process may use: the RAM, or the control group's limit when lower; 0 when unknown.
+uint64_t whisperUsableMemory();
 
 // The words of `sound`, read twice in blocks (once for its voice, once for
 // the words), its chunks decoded by up to `workers` at once (0: as many as

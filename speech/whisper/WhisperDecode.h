@@ -99,10 +99,13 @@ struct WhisperVoice {
   size_t windowsBefore = std::numeric_limits<size_t>::max();
   // The sound's level (root mean square) in frames of 20 ms, as found.
   std::vector<float> levels;
+  // The recording's loudest log10 mel value (WhisperMelPeak), which every
+  // window's features are floored below; NaN: each window's own.
+  float melPeak = std::numeric_limits<float>::quiet_NaN();
 };
-// Reads `sound` once in blocks for its stretches of voice; with
-// `chunkByVoice` off, the whole recording is one stretch.
-Result<WhisperVoice> whisperFindVoice(const WhisperSound& sound, const WhisperOptions& options);
+// Reads `sound` once in blocks for its stretches of voice and its mel peak;
+// with `chunkByVoice` off, the whole recording is one stretch.
+Result<WhisperVoice> whisperFindVoice(const WhisperPack& pack, const WhisperSound& sound, const WhisperOptions& options);
 
 // Samples of a recording handed over in order, each block with the recording
 // sample it begins at; blocks may leave out what lies outside the stretches.

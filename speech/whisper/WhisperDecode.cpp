@@ -610,12 +610,17 @@ float quietLevel(const std::vector<float>& level) {
 }
 
 std::vector<std::pair<size_t, size_t>> voiceStretches(const std::vector<float>& level, size_t count) {
-  constexpr size_t longPause = 2 * kRate;    // frames quiet this long are left out
-  // Kept on either side of speech for soft onsets and tails; between two
-  // stretches in one window it keeps a pause of over a second, which the
-  // decoder needs to end one sentence before the next (with less it skips
-  // whole sentences).
-  constexpr size_t margin = 6 * kRate / 10;
+  // A pause a speaker makes between sentences stays whole, as the model
+  // hears it in a recording's own windows: shortened to just over a second,
+  // whisper-small ended a window's last segment inside the next sentence's
+  // first word, and a window that began a second before a sentence skipped
+  // it. A longer pause is shortened to this much quiet (half of it kept on
+  // either side of the voice, for soft onsets and tails too): left whole,
+  // pauses of seven seconds made the model skip the sentence after one, in
+  // the reference decoder's windows too.
+  constexpr size_t keptPause = 4 * kRate;
+  constexpr size_t longPause = keptPause;  // frames quiet this long are left out
+  constexpr size_t margin = keptPause / 2;
   std::vector<std::pair<size_t, size_t>> out;
   if (level.empty()) return out;
   const float quiet = quietLevel(level);
@@ -748,8 +753,10 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
     if (!read) return read.failure();
     decodeReady(true);
   }
-  // Quiet after the last stretch of voice is done without a window of its own.
-  if (progress && (stretches.empty() || stretches.back().second < count)) progress(1.0, transcriber.heard());
+  // Quiet after the last stretch of voice is done without a window of its
+  // own, and the last window's end falls on a whole frame, short of a
+  // recording's last samples: either way the whole is done.
+  if (progress) progress(1.0, transcriber.heard());
   auto sampleOf = [](float seconds) { return size_t(std::lround(std::max(0.0, double(seconds) * kRate))); };
   for (WhisperWord& w : transcriber.words) {
     const auto [from, to] = joined.originalWord(sampleOf(w.start), sampleOf(w.end));

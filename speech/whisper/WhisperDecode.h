@@ -82,8 +82,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
 
 // The same over a sound read twice in blocks: first for where its voice is,
 // then for the words, so that only a window's samples are kept. Stretches of
-// voice follow one another in the windows; only pauses of two seconds and
-// more are left out.
+// voice follow one another in the windows; pauses longer than four seconds
+// are shortened to four.
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
@@ -128,10 +128,11 @@ Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector
 // The matrix products' thread count for a transcription with `options`.
 int whisperThreads(const WhisperOptions& options);
 
-// The stretches of a recording that hold a voice: pauses of two seconds and
-// more (and quiet at either end) are left out, shorter ones stay inside, so
-// that the windows follow the decoder's own segment ends and never cut a
-// sentence at a guessed pause.
+// The stretches of a recording that hold a voice: pauses of four seconds
+// and more (and quiet at either end) are left out but for two seconds on
+// either side of the voice, shorter ones stay inside, so that the windows
+// follow the decoder's own segment ends and never cut a sentence at a
+// guessed pause.
 std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples);
 
 // The cheapest monotone path through `cost` (rows × columns), as pairs of

@@ -70,25 +70,27 @@ TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
   EXPECT_TRUE(whisperLoops(attempt, options));
 }
 
-// A recording is cut only where its voice pauses long: short pauses stay
-// inside a stretch, long ones and the quiet at either end are left out, a
-// little kept around the voice; a noise floor counts as quiet.
+// A recording is cut only where its voice pauses long: a breath and the
+// pause between two sentences stay inside a stretch, a long pause and the
+// quiet at either end are left out but for two seconds around the voice; a
+// noise floor counts as quiet.
 TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
   constexpr double rate = 16000;
-  std::vector<float> audio(80 * 16000);
+  std::vector<float> audio(90 * 16000);
   std::mt19937 random(3);
   std::uniform_real_distribution<float> floor(-1e-3f, 1e-3f);
   for (size_t i = 0; i < audio.size(); ++i) audio[i] = 0.3f * float(std::sin(double(i) * 0.05));
   auto quiet = [&](double from, double to) {
     for (size_t i = size_t(from * rate); i < size_t(to * rate); ++i) audio[i] = floor(random);
   };
-  quiet(0, 1);     // before the talk
-  quiet(22, 22.5); // a breath: stays inside
-  quiet(40, 43);   // a long pause: cut out
-  quiet(78, 80);   // after the talk
+  quiet(0, 3);        // before the talk
+  quiet(22, 22.5);    // a breath: stays inside
+  quiet(30, 33.5);    // between two sentences: stays inside
+  quiet(50, 56);      // a long pause: four seconds of it kept
+  quiet(84, 90);      // after the talk
   const auto chunks = whisperVoiceChunks(audio);
   ASSERT_EQ(chunks.size(), 2u);
-  const std::pair<double, double> expected[] = {{0.4, 40.6}, {42.4, 78.6}};
+  const std::pair<double, double> expected[] = {{1, 52}, {54, 86}};
   for (size_t c = 0; c < chunks.size(); ++c) {
     EXPECT_NEAR(double(chunks[c].first) / rate, expected[c].first, 0.03) << c;
     EXPECT_NEAR(double(chunks[c].second) / rate, expected[c].second, 0.03) << c;

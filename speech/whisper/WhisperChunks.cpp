@@ -130,7 +130,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
                                                          const WhisperOptions& options,
                                                          const std::function<void(double, const QString&)>& progress,
                                                          int workerCount, double chunkSeconds) {
-  auto found = whisperFindVoice(sound, options);
+  auto found = whisperFindVoice(pack, sound, options);
   if (!found) return found.failure();
   const WhisperVoice voice = std::move(*found);
   // The chunks' stretches: continuous speech cut where it is quietest.
@@ -184,6 +184,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
     Chunk& chunk = list[c];
     const size_t to = c + 1 < chunks ? starts[c + 1] : cutAt.size();
     chunk.voice.samples = voice.samples;
+    chunk.voice.melPeak = voice.melPeak;
     // Pieces of one stretch join again, so that a word on a seam keeps its times.
     const auto add = [&](size_t from, size_t until) {
       auto& list = chunk.voice.stretches;

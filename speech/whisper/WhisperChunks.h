@@ -28,7 +28,7 @@ std::vector<size_t> whisperChunkStarts(const std::vector<std::pair<size_t, size_
 // `stretches` with each one longer than five quarters of `seconds` of voice
 // cut into pieces of about `seconds`, each cut in the quietest 0.3 s within
 // a quarter of that of the even cut, by `levels` (20 ms frames): continuous
-// speech has no pause of two seconds to cut at, and its chunks must not
+// speech has no pause of four seconds to cut at, and its chunks must not
 // grow with the recording.
 std::vector<std::pair<size_t, size_t>> whisperSplitLongStretches(const std::vector<std::pair<size_t, size_t>>& stretches,
                                                                  const std::vector<float>& levels, double seconds);

@@ -141,7 +141,7 @@ class Transcriber {
     const size_t lead = std::min<size_t>(start, 2 * kHop);
     const size_t first = start - lead;
     const size_t last = std::min(sound.end(), needed);
-    const std::vector<float> mel = whisperLogMel(pack_, sound.at(first), last - first);
+    const std::vector<float> mel = whisperLogMel(pack_, sound.at(first), last - first, melPeak_);
     // A short context knows no time past its end.
     latestTimestamp_ = context > 0 ? windowLimit / 2 : -1;
     net_.encode(mel.data() + lead / kHop * size_t(pack_.dims().mels), context);
@@ -173,12 +173,14 @@ class Transcriber {
   size_t seekSample() const { return size_t(seek_) * kHop; }
   // The recording's level below which a 20 ms step counts as quiet.
   void setQuiet(float quiet) { quiet_ = quiet; }
+  // The recording's mel peak, which the windows' features are floored below.
+  void setMelPeak(float peak) { melPeak_ = peak; }
   // The first joined sample a window still to come may read.
   size_t keptFrom() const { return size_t(seek_) * kHop - std::min<size_t>(size_t(seek_) * kHop, 2 * kHop); }
 
   // The language of the first window from `from`: the one named, or the decoder's choice.
   int languageOf(const std::vector<float>& samples, size_t from, size_t to) {
-    const std::vector<float> mel = whisperLogMel(pack_, samples.data() + from, to - from);
+    const std::vector<float> mel = whisperLogMel(pack_, samples.data() + from, to - from, melPeak_);
     net_.encode(mel.data(), 0);
     language_ = chooseLanguage();
     return *language_;
@@ -562,6 +564,7 @@ class Transcriber {
   std::optional<int> language_;
   QString heard_;
   float quiet_ = 3e-4f;
+  float melPeak_ = std::numeric_limits<float>::quiet_NaN();
   int latestTimestamp_ = -1;  // in timestamp steps; -1: the whole window's
   int seek_ = 0;              // the frame of the joined sound the next window starts at
 };
@@ -607,12 +610,17 @@ float quietLevel(const std::vector<float>& level) {
 }
 
 std::vector<std::pair<size_t, size_t>> voiceStretches(const std::vector<float>& level, size_t count) {
-  constexpr size_t longPause = 2 * kRate;    // frames quiet this long are left out
-  // Kept on either side of speech for soft onsets and tails; between two
-  // stretches in one window it keeps a pause of over a second, which the
-  // decoder needs to end one sentence before the next (with less it skips
-  // whole sentences).
-  constexpr size_t margin = 6 * kRate / 10;
+  // A pause a speaker makes between sentences stays whole, as the model
+  // hears it in a recording's own windows: shortened to just over a second,
+  // whisper-small ended a window's last segment inside the next sentence's
+  // first word, and a window that began a second before a sentence skipped
+  // it. A longer pause is shortened to this much quiet (half of it kept on
+  // either side of the voice, for soft onsets and tails too): left whole,
+  // pauses of seven seconds made the model skip the sentence after one, in
+  // the reference decoder's windows too.
+  constexpr size_t keptPause = 4 * kRate;
+  constexpr size_t longPause = keptPause;  // frames quiet this long are left out
+  constexpr size_t margin = keptPause / 2;
   std::vector<std::pair<size_t, size_t>> out;
   if (level.empty()) return out;
   const float quiet = quietLevel(level);
@@ -686,6 +694,9 @@ Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector
   WhisperOptions o = options;
   o.detectLanguage = true;
   Transcriber transcriber(pack, o, {});
+  WhisperMelPeak peak(pack);
+  peak.push(samples.data(), samples.size());
+  transcriber.setMelPeak(peak.finish());
   const auto [from, to] = chunks.front();
   const int id = transcriber.languageOf(samples, from, std::min(to, from + size_t(kWhisperWindowFrames) * kHop));
   for (const auto& [code, token] : tok.languages)
@@ -700,11 +711,17 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
   return whisperTranscribe(pack, WhisperSound::of(samples), options, progress, attempts);
 }
 
-Result<WhisperVoice> whisperFindVoice(const WhisperSound& sound, const WhisperOptions& options) {
+Result<WhisperVoice> whisperFindVoice(const WhisperPack& pack, const WhisperSound& sound, const WhisperOptions& options) {
   VoiceLevels levels;
-  if (auto read = sound.read([&](const float* s, size_t n) { levels.push(s, n); }); !read) return read.failure();
+  WhisperMelPeak peak(pack);
+  auto read = sound.read([&](const float* s, size_t n) {
+    levels.push(s, n);
+    peak.push(s, n);
+  });
+  if (!read) return read.failure();
   levels.finish();
   WhisperVoice voice;
+  voice.melPeak = peak.finish();
   voice.samples = levels.count;
   if (options.chunkByVoice) voice.stretches = voiceStretches(levels.level, levels.count);
   else if (levels.count > 0) voice.stretches.emplace_back(0, levels.count);
@@ -723,6 +740,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
   JoinedSound joined(stretches, count);
   Transcriber transcriber(pack, options, attempts);
   transcriber.setQuiet(quiet);
+  transcriber.setMelPeak(voice.melPeak);
   auto decodeReady = [&](bool ended) {
     while (transcriber.seekSample() < voice.windowsBefore && transcriber.step(joined, ended, progress))
       joined.dropBefore(transcriber.keptFrom());
@@ -735,8 +753,10 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
     if (!read) return read.failure();
     decodeReady(true);
   }
-  // Quiet after the last stretch of voice is done without a window of its own.
-  if (progress && (stretches.empty() || stretches.back().second < count)) progress(1.0, transcriber.heard());
+  // Quiet after the last stretch of voice is done without a window of its
+  // own, and the last window's end falls on a whole frame, short of a
+  // recording's last samples: either way the whole is done.
+  if (progress) progress(1.0, transcriber.heard());
   auto sampleOf = [](float seconds) { return size_t(std::lround(std::max(0.0, double(seconds) * kRate))); };
   for (WhisperWord& w : transcriber.words) {
     const auto [from, to] = joined.originalWord(sampleOf(w.start), sampleOf(w.end));
@@ -752,7 +772,7 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
                                                    const WhisperAttemptLog& attempts) {
   if (auto failure = unknownLanguage(pack, options)) return *failure;
   // Once for the levels that tell voice from pauses, once for the words.
-  auto voice = whisperFindVoice(sound, options);
+  auto voice = whisperFindVoice(pack, sound, options);
   if (!voice) return voice.failure();
   const WhisperPlacedSound placed = [&](const WhisperPlacedBlock& block) {
     size_t at = 0;

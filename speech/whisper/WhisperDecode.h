@@ -82,8 +82,8 @@ Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, cons
 
 // The same over a sound read twice in blocks: first for where its voice is,
 // then for the words, so that only a window's samples are kept. Stretches of
-// voice follow one another in the windows; only pauses of two seconds and
-// more are left out.
+// voice follow one another in the windows; pauses longer than four seconds
+// are shortened to four.
 Result<std::vector<WhisperWord>> whisperTranscribe(const WhisperPack& pack, const WhisperSound& sound,
                                                    const WhisperOptions& options,
                                                    const std::function<void(double, const QString&)>& progress,
@@ -99,10 +99,13 @@ struct WhisperVoice {
   size_t windowsBefore = std::numeric_limits<size_t>::max();
   // The sound's level (root mean square) in frames of 20 ms, as found.
   std::vector<float> levels;
+  // The recording's loudest log10 mel value (WhisperMelPeak), which every
+  // window's features are floored below; NaN: each window's own.
+  float melPeak = std::numeric_limits<float>::quiet_NaN();
 };
-// Reads `sound` once in blocks for its stretches of voice; with
-// `chunkByVoice` off, the whole recording is one stretch.
-Result<WhisperVoice> whisperFindVoice(const WhisperSound& sound, const WhisperOptions& options);
+// Reads `sound` once in blocks for its stretches of voice and its mel peak;
+// with `chunkByVoice` off, the whole recording is one stretch.
+Result<WhisperVoice> whisperFindVoice(const WhisperPack& pack, const WhisperSound& sound, const WhisperOptions& options);
 
 // Samples of a recording handed over in order, each block with the recording
 // sample it begins at; blocks may leave out what lies outside the stretches.
@@ -125,10 +128,11 @@ Result<QString> whisperDetectLanguage(const WhisperPack& pack, const std::vector
 // The matrix products' thread count for a transcription with `options`.
 int whisperThreads(const WhisperOptions& options);
 
-// The stretches of a recording that hold a voice: pauses of two seconds and
-// more (and quiet at either end) are left out, shorter ones stay inside, so
-// that the windows follow the decoder's own segment ends and never cut a
-// sentence at a guessed pause.
+// The stretches of a recording that hold a voice: pauses of four seconds
+// and more (and quiet at either end) are left out but for two seconds on
+// either side of the voice, shorter ones stay inside, so that the windows
+// follow the decoder's own segment ends and never cut a sentence at a
+// guessed pause.
 std::vector<std::pair<size_t, size_t>> whisperVoiceChunks(const std::vector<float>& samples);
 
 // The cheapest monotone path through `cost` (rows × columns), as pairs of

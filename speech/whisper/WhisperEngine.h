@@ -158,7 +158,7 @@ class OnnxWhisperEngine final : public WhisperEngine {
 
 // Grows with every change of the engine that changes the words it gives, so
 // that words stored by an older engine are transcribed again.
-inline constexpr int kWhisperEngineVersion = 6;
+inline constexpr int kWhisperEngineVersion = 7;
 
 // The user text of a missing on-device transcription.
 QString whisperUnavailableText();

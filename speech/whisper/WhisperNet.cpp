@@ -86,42 +86,97 @@ struct Fourier {
 
 }  // namespace
 
-std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count) {
+namespace {
+
+// Frames centred on their hop, the start reflected as the training features were.
+constexpr size_t kMelPad = kFft / 2;
+// A window's frames at a time, so that the framed copy stays small.
+constexpr size_t kMelBlock = kWhisperWindowFrames;
+constexpr float kMelLeast = 1e-10f;
+
+// The mel power of `count` frames of `padded`, frame t from sample t × hop
+// on, into `mel` (count × mels).
+void melPowers(const WhisperPack& pack, const float* padded, size_t count, float* mel) {
   static const Fourier fourier;
   const int mels = pack.dims().mels;
-  // Frames centred on their hop, the start reflected as the training
-  // features were; silence follows the end, a window's worth, so that the
-  // last window's frames at the end of speech see what a padded window sees.
-  constexpr size_t pad = kFft / 2;
-  const size_t frames = count / kHop + kWhisperWindowFrames;
-  std::vector<float> padded(pad + frames * kHop + pad, 0.0f);
-  std::copy(samples, samples + count, padded.begin() + ptrdiff_t(pad));
-  for (size_t i = 1; i <= pad && i < count; ++i) padded[pad - i] = samples[i];
-  std::vector<float> mel(frames * size_t(mels));
-  // A window's frames at a time, so that the framed copy stays small.
-  constexpr size_t block = kWhisperWindowFrames;
-  std::vector<float> framed(block * kFft), spectrum(block * 2 * kBins), power(block * kBins);
-  for (size_t first = 0; first < frames; first += block) {
-    const int n = int(std::min(block, frames - first));
+  std::vector<float> framed(kMelBlock * kFft), spectrum(kMelBlock * 2 * kBins), power(kMelBlock * kBins);
+  for (size_t first = 0; first < count; first += kMelBlock) {
+    const int n = int(std::min(kMelBlock, count - first));
     for (int t = 0; t < n; ++t)
-      std::copy_n(padded.data() + (first + size_t(t)) * kHop, kFft, framed.data() + size_t(t) * kFft);
+      std::copy_n(padded + (first + size_t(t)) * kHop, kFft, framed.data() + size_t(t) * kFft);
     matmulT(framed.data(), fourier.basis.data(), spectrum.data(), n, 2 * kBins, kFft);
     for (int t = 0; t < n; ++t) {
       const float* sp = spectrum.data() + size_t(t) * 2 * kBins;
       float* p = power.data() + size_t(t) * kBins;
       for (int f = 0; f < kBins; ++f) p[f] = sp[f] * sp[f] + sp[kBins + f] * sp[kBins + f];
     }
-    matmulT(power.data(), pack.melFilters(), mel.data() + first * size_t(mels), n, mels, kBins);
+    matmulT(power.data(), pack.melFilters(), mel + first * size_t(mels), n, mels, kBins);
   }
-  // The floor lies 8 below the peak of the whole range, as the reference
-  // features of a long recording are scaled, not of each window apart.
-  float peak = -1e30f;
+}
+
+}  // namespace
+
+std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count, float peak) {
+  const int mels = pack.dims().mels;
+  // Silence follows the end, a window's worth, so that the last window's
+  // frames at the end of speech see what a padded window sees.
+  const size_t frames = count / kHop + kWhisperWindowFrames;
+  std::vector<float> padded(kMelPad + frames * kHop + kMelPad, 0.0f);
+  std::copy(samples, samples + count, padded.begin() + ptrdiff_t(kMelPad));
+  for (size_t i = 1; i <= kMelPad && i < count; ++i) padded[kMelPad - i] = samples[i];
+  std::vector<float> mel(frames * size_t(mels));
+  melPowers(pack, padded.data(), frames, mel.data());
+  float own = -1e30f;
   for (float& v : mel) {
-    v = std::log10(std::max(v, 1e-10f));
-    peak = std::max(peak, v);
+    v = std::log10(std::max(v, kMelLeast));
+    own = std::max(own, v);
   }
-  for (float& v : mel) v = (std::max(v, peak - 8.0f) + 4.0f) / 4.0f;
+  const float floor = (std::isnan(peak) ? own : std::max(peak, std::log10(kMelLeast))) - 8.0f;
+  for (float& v : mel) v = (std::max(v, floor) + 4.0f) / 4.0f;
   return mel;
+}
+
+WhisperMelPeak::WhisperMelPeak(const WhisperPack& pack) : pack_(pack), peak_(std::log10(kMelLeast)) {}
+
+void WhisperMelPeak::push(const float* samples, size_t count) {
+  if (!started_) {
+    first_.insert(first_.end(), samples, samples + count);
+    if (first_.size() <= kMelPad) return;
+    started_ = true;
+    padded_.assign(kMelPad, 0.0f);
+    for (size_t i = 1; i <= kMelPad; ++i) padded_[kMelPad - i] = first_[i];
+    padded_.insert(padded_.end(), first_.begin(), first_.end());
+    first_ = {};
+  } else {
+    padded_.insert(padded_.end(), samples, samples + count);
+  }
+  if (padded_.size() >= (kMelBlock - 1) * kHop + kFft) frames(kMelBlock);
+}
+
+void WhisperMelPeak::frames(size_t count) {
+  std::vector<float> mel(count * size_t(pack_.dims().mels));
+  while (padded_.size() >= (count - 1) * kHop + kFft) {
+    melPowers(pack_, padded_.data(), count, mel.data());
+    for (float v : mel) peak_ = std::max(peak_, std::log10(std::max(v, kMelLeast)));
+    padded_.erase(padded_.begin(), padded_.begin() + ptrdiff_t(count * kHop));
+  }
+}
+
+float WhisperMelPeak::finish() {
+  if (!started_) {
+    // Too short to reflect a whole frame's half: framed as whisperLogMel frames it.
+    const std::vector<float> mel = whisperLogMel(pack_, first_.data(), first_.size());
+    started_ = true;
+    float own = -1e30f;
+    for (float v : mel) own = std::max(own, v);
+    // Back from the scaled form: the peak itself is never floored.
+    return std::max(peak_, own * 4.0f - 4.0f);
+  }
+  // The frames the end's half-frame and the silence after it reach.
+  padded_.insert(padded_.end(), kMelPad + kHop, 0.0f);
+  if (padded_.size() >= kFft) frames((padded_.size() - kFft) / kHop + 1);
+  padded_ = {};
+  return peak_;
 }
 
 WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)

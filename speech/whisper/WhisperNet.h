@@ -7,6 +7,7 @@
 
 #include "speech/whisper/WhisperPack.h"
 
+#include <limits>
 #include <vector>
 
 namespace pellavo {
@@ -18,7 +19,33 @@ inline constexpr int kWhisperWindowFrames = 3000;     // 10 ms mel frames
 // after frame, one frame a hop of `count` and then a window's worth of
 // silence (so that a window from any frame of the stretch is whole),
 // scaled as the model was trained (log10, floor 8 below the peak, (x + 4) / 4).
-std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count);
+// `peak` is the log10 peak the floor lies below: that of the whole
+// recording the stretch is taken from (WhisperMelPeak); NaN takes the
+// stretch's own.
+std::vector<float> whisperLogMel(const WhisperPack& pack, const float* samples, size_t count,
+                                 float peak = std::numeric_limits<float>::quiet_NaN());
+
+// The loudest log10 mel value of a recording's frames, framed as
+// whisperLogMel frames it, found as its samples are handed over in order.
+// A recording's features are scaled by their own peak, not each window's:
+// the floor of a window without the recording's loudest sound would lie
+// higher, and the quiet in it (the digital silence between clips, above
+// all) would read as louder than the model was trained to hear it.
+class WhisperMelPeak {
+ public:
+  explicit WhisperMelPeak(const WhisperPack& pack);
+  void push(const float* samples, size_t count);
+  // The peak, once every sample is in; the floor's own for no sound.
+  float finish();
+
+ private:
+  void frames(size_t count);
+  const WhisperPack& pack_;
+  std::vector<float> padded_;  // the reflected start, then the samples not yet framed
+  std::vector<float> first_;   // samples held until the start can be reflected
+  bool started_ = false;
+  float peak_;
+};
 
 class WhisperNet {
  public:

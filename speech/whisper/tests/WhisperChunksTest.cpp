@@ -55,7 +55,7 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
   }
   ASSERT_GE(clips.size(), size_t(9));
 
-  // Pauses of 2.5 to 6 s, all long enough to be left out of the windows.
+  // Pauses of 4.5 to 8 s, all long enough to be shortened in the windows.
   std::vector<float> audio;
   struct Placed {
     double from, to;
@@ -63,7 +63,7 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
   };
   std::vector<Placed> placed;
   for (size_t i = 0; i < 2 * clips.size(); ++i) {
-    audio.resize(audio.size() + size_t((2.5 + double(i * 7 % 8) * 0.5) * 16000), 0.0f);
+    audio.resize(audio.size() + size_t((4.5 + double(i * 7 % 8) * 0.5) * 16000), 0.0f);
     const Clip& clip = clips[i < clips.size() ? i : (i * 4) % clips.size()];
     placed.push_back({double(audio.size()) / 16000, double(audio.size() + clip.sound.size()) / 16000, &clip});
     audio.insert(audio.end(), clip.sound.begin(), clip.sound.end());
@@ -119,7 +119,7 @@ TEST(WhisperChunksOnAModel, OneWorkerAndSeveralHearTheSameWordsInOrderAndInPlace
     EXPECT_GE(w.start + 1e-3, last) << w.text->toStdString();
     last = w.start;
     const auto in = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) {
-      return w.start >= p.from - 0.65 && w.end <= p.to + 0.65;
+      return w.start >= p.from - 2.05 && w.end <= p.to + 2.05;
     });
     ASSERT_NE(in, placed.end()) << w.text->toStdString() << " at " << w.start << "–" << w.end;
     heard[size_t(in - placed.begin())] << normalizedWord(w.text.value_or(QString()));

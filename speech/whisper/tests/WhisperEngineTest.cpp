@@ -489,7 +489,7 @@ TEST_F(WhisperEngineTest, TheSelfTestPassesOnTheRealModel) {
   EXPECT_TRUE(words->empty()) << words->front().text.toStdString();
 }
 
-// Stretches of voice between pauses of a few seconds share a window up to
+// Stretches of voice between long pauses share a window up to
 // its length, as the reference decoder packs them, instead of each being
 // padded to a window of its own; every word keeps its place in the
 // recording, inside the stretch it was said in.
@@ -508,7 +508,7 @@ TEST_F(WhisperEngineTest, StretchesBetweenLongPausesShareAWindow) {
       QStringLiteral("Peter wrote the results on a large board."),
       QStringLiteral("Tomorrow we will paint the cabinet green."),
   };
-  constexpr double kPause = 3;
+  constexpr double kPause = 5;
   std::vector<float> audio;
   std::vector<std::pair<double, double>> said;
   QStringList expected;
@@ -537,7 +537,7 @@ TEST_F(WhisperEngineTest, StretchesBetweenLongPausesShareAWindow) {
     EXPECT_GE(w.start + 1e-3, last) << w.text->toStdString();
     last = w.start;
     const auto in = std::find_if(said.begin(), said.end(), [&](const auto& s) {
-      return w.start >= s.first - 0.65 && w.end <= s.second + 0.65;  // the quiet kept around a stretch
+      return w.start >= s.first - 2.05 && w.end <= s.second + 2.05;  // the quiet kept around a stretch
     });
     ASSERT_NE(in, said.end()) << w.text->toStdString() << " at " << w.start << "–" << w.end;
     ++perStretch[size_t(in - said.begin())];

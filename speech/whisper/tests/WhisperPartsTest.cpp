@@ -9,12 +9,14 @@
 #include "speech/whisper/WhisperEngine.h"
 #include "speech/whisper/WhisperKernels.h"
 #include "speech/whisper/WhisperModel.h"
+#include "speech/whisper/WhisperNet.h"
 #include "speech/whisper/testing/TestModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -68,25 +70,27 @@ TEST(WhisperLoops, RepeatsAndCompressionMakeALoop) {
   EXPECT_TRUE(whisperLoops(attempt, options));
 }
 
-// A recording is cut only where its voice pauses long: short pauses stay
-// inside a stretch, long ones and the quiet at either end are left out, a
-// little kept around the voice; a noise floor counts as quiet.
+// A recording is cut only where its voice pauses long: a breath and the
+// pause between two sentences stay inside a stretch, a long pause and the
+// quiet at either end are left out but for two seconds around the voice; a
+// noise floor counts as quiet.
 TEST(WhisperVoiceChunks, CutWhereTheVoicePausesLong) {
   constexpr double rate = 16000;
-  std::vector<float> audio(80 * 16000);
+  std::vector<float> audio(90 * 16000);
   std::mt19937 random(3);
   std::uniform_real_distribution<float> floor(-1e-3f, 1e-3f);
   for (size_t i = 0; i < audio.size(); ++i) audio[i] = 0.3f * float(std::sin(double(i) * 0.05));
   auto quiet = [&](double from, double to) {
     for (size_t i = size_t(from * rate); i < size_t(to * rate); ++i) audio[i] = floor(random);
   };
-  quiet(0, 1);     // before the talk
-  quiet(22, 22.5); // a breath: stays inside
-  quiet(40, 43);   // a long pause: cut out
-  quiet(78, 80);   // after the talk
+  quiet(0, 3);        // before the talk
+  quiet(22, 22.5);    // a breath: stays inside
+  quiet(30, 33.5);    // between two sentences: stays inside
+  quiet(50, 56);      // a long pause: four seconds of it kept
+  quiet(84, 90);      // after the talk
   const auto chunks = whisperVoiceChunks(audio);
   ASSERT_EQ(chunks.size(), 2u);
-  const std::pair<double, double> expected[] = {{0.4, 40.6}, {42.4, 78.6}};
+  const std::pair<double, double> expected[] = {{1, 52}, {54, 86}};
   for (size_t c = 0; c < chunks.size(); ++c) {
     EXPECT_NEAR(double(chunks[c].first) / rate, expected[c].first, 0.03) << c;
     EXPECT_NEAR(double(chunks[c].second) / rate, expected[c].second, 0.03) << c;
@@ -359,6 +363,67 @@ TEST(WhisperMelFilters, MadeFromTheSizesWhereTheFileHasNone) {
     // Every band covers some of the spectrum: none is all zeros.
     for (int m = 0; m < c.mels; ++m)
       EXPECT_GT(*std::max_element(filters->begin() + m * 201, filters->begin() + (m + 1) * 201), 0.0f) << m;
+  }
+}
+
+// A window's features are floored 8 below the loudest of the whole
+// recording, as the reference computes a long recording's features once and
+// then takes its windows from them: a window without the loud part would
+// otherwise floor its digital silence 4 higher (0.005 against 0.5 of
+// amplitude), and the model hear that silence as a sound. The peak is the
+// same however the samples are handed over, and for a recording too short
+// for a frame it is that frame's.
+TEST(WhisperMelFloor, AWindowIsScaledByTheWholeRecordingsPeak) {
+  NEED_TINY_MODEL(cache);
+  QTemporaryDir dir;
+  const QString model = hubtest::linkedModel(cache, dir.path());
+  ASSERT_TRUE(prepareWhisperPack(model, {}, {}));
+  auto pack = WhisperPack::open(model);
+  ASSERT_TRUE(pack) << pack.failure().detail.toStdString();
+  constexpr size_t rate = 16000, hop = 160;
+  // Loud for 5 s, then 35 s of a quiet voice with a second of digital
+  // silence after every four.
+  std::vector<float> recording(40 * rate);
+  for (size_t i = 0; i < recording.size(); ++i) {
+    const double t = double(i) / rate;
+    const double level = t < 5 ? 0.5 : (std::fmod(t - 5, 5.0) < 4 ? 0.005 : 0.0);
+    recording[i] = float(level * std::sin(2 * M_PI * 300 * t) * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)));
+  }
+  const int mels = (*pack)->dims().mels;
+  const std::vector<float> whole = whisperLogMel(**pack, recording.data(), recording.size());
+  const float wholeTop = *std::max_element(whole.begin(), whole.end());
+
+  WhisperMelPeak streamed(**pack);
+  for (size_t at = 0, block = 1; at < recording.size(); at += block, block = block * 7 + 13) {
+    block = std::min(block, recording.size() - at);
+    streamed.push(recording.data() + at, block);
+  }
+  const float peak = streamed.finish();
+  EXPECT_NEAR(peak, wholeTop * 4 - 4, 1e-4);
+  auto found = whisperFindVoice(**pack, WhisperSound::of(recording), WhisperOptions::forCutting(QStringLiteral("en")));
+  ASSERT_TRUE(found);
+  EXPECT_NEAR(found->melPeak, peak, 1e-4);
+
+  // A window from 20 s on: its frames are the whole recording's (past the
+  // two the decoder reads before a window), its silence on the recording's floor.
+  const size_t start = 20 * rate;
+  const std::vector<float> window = whisperLogMel(**pack, recording.data() + start, recording.size() - start, peak);
+  const size_t frames = (recording.size() - start) / hop;
+  size_t silent = 0;
+  for (size_t f = 2; f + 2 < frames; ++f)
+    for (int m = 0; m < mels; ++m) {
+      const float expected = whole[(start / hop + f) * size_t(mels) + size_t(m)];
+      ASSERT_NEAR(window[f * size_t(mels) + size_t(m)], expected, 2e-3) << "frame " << f << " band " << m;
+      silent += std::abs(expected - (peak - 4) / 4) < 1e-6 ? 1 : 0;
+    }
+  EXPECT_GT(silent, size_t(4 * 90 * mels));  // the four seconds of silence, each frame at the floor
+
+  // Too short for a whole frame, or nothing at all: the peak of what there is.
+  for (const size_t count : {size_t(0), size_t(100), size_t(201)}) {
+    WhisperMelPeak tiny(**pack);
+    tiny.push(recording.data(), count);
+    const std::vector<float> own = whisperLogMel(**pack, recording.data(), count);
+    EXPECT_NEAR(tiny.finish(), *std::max_element(own.begin(), own.end()) * 4 - 4, 1e-4) << count;
   }
 }
 

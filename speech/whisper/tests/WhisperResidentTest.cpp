@@ -25,6 +25,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -35,11 +36,16 @@ namespace {
 // What the kernel maps in around a page read from a file, at most.
 constexpr size_t kAround = 64 * 1024;
 
+// The pages [from, from + bytes) lies on.
+std::pair<uintptr_t, uintptr_t> pagesOf(const void* from, size_t bytes) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  return {reinterpret_cast<uintptr_t>(from) / page, (reinterpret_cast<uintptr_t>(from) + bytes - 1) / page};
+}
+
 // How many of the pages of [from, from + bytes) this process has mapped in,
 // by the present bit of its page map.
 size_t mappedPages(const void* from, size_t bytes) {
-  const size_t page = size_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = reinterpret_cast<uintptr_t>(from) / page, last = (reinterpret_cast<uintptr_t>(from) + bytes - 1) / page;
+  const auto [first, last] = pagesOf(from, bytes);
   QFile map(QStringLiteral("/proc/self/pagemap"));
   if (!map.open(QIODevice::ReadOnly) || !map.seek(qint64(first * 8))) return size_t(-1);
   std::vector<uint64_t> entries(last - first + 1);
@@ -152,7 +158,8 @@ TEST(WhisperResident, DecodingMapsNoFloatCopyOfTheDecodersLayers) {
       ASSERT_GT(bytes, 2 * kAround);
       const size_t in = mappedPages(inside, bytes - 2 * kAround);
       ASSERT_NE(in, size_t(-1)) << "the page map cannot be read";
-      pages += (bytes - 2 * kAround) / size_t(sysconf(_SC_PAGESIZE));
+      const auto [first, last] = pagesOf(inside, bytes - 2 * kAround);
+      pages += last - first + 1;
       mapped += in;
     }
   }

@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperChunks.h"
 
+#include "platform/HeapPolicy.h"
 #include "platform/StudioTasks.h"
 #include "support/Localized.h"
 
@@ -328,6 +329,8 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   }
   reader.join();
   for (std::thread& t : threads) t.join();
+  // The workers' decoding states and windows are freed: their pages go back now.
+  returnFreedMemory();
   if (readFailure) return *readFailure;
   if (task && task->cancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
 

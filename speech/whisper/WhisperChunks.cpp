@@ -120,8 +120,9 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   const bool tellsLanguage =
       tok.multilingual && !tok.languages.empty() && (options.detectLanguage || !tok.languages.count(options.language));
   const int cores = whisperThreads(options);
-  // Decoding states beside one another stay within this, whatever the cores.
-  constexpr size_t kStateBudget = size_t(384) << 20;
+  // Decoding states beside one another stay within this, whatever the cores:
+  // five of whisper-tiny, three of whisper-base, one of whisper-small.
+  constexpr size_t kStateBudget = size_t(300) << 20;
   const WhisperWorkers plan = whisperWorkers(workerCount > 0 ? std::min(workerCount, cores) : cores, starts.size(),
                                              whisperStateBytes(pack.dims()), kStateBudget);
   const WhisperPlacedSound whole = [&](const WhisperPlacedBlock& block) {

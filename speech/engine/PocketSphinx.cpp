@@ -5,14 +5,23 @@
 #include "speech/engine/SpeechRecognizer.h"
 #include "support/Localized.h"
 
+#include "support/Paths.h"
+
 #include <pocketsphinx.h>
 #include <sphinxbase/cmn.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/logmath.h>
+#include <sphinxbase/ngram_model.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +44,45 @@ bool isEnglishUS(const QString& locale) {
 // "<s>", "</s>", "<sil>", "[NOISE]", "++NOISE++" are not words.
 bool isFiller(const char* word) {
   return !word || !*word || word[0] == '<' || word[0] == '[' || (word[0] == '+' && word[1] == '+');
+}
+
+// The dictionary's entries for the words the language model knows, written
+// once into the caches folder: the search only ever takes those, and the
+// package's dictionary has some 55,000 more, which cost every session some
+// 16 MB. Named by both files' places, sizes and times, so that a changed
+// package makes a new one. The whole dictionary when it cannot be made.
+QByteArray languageModelDictionary(const QByteArray& dict, const QByteArray& lm) {
+  QCryptographicHash stamp(QCryptographicHash::Sha256);
+  for (const QByteArray& path : {dict, lm}) {
+    const QFileInfo info(QString::fromLocal8Bit(path));
+    if (!info.isFile()) return dict;
+    stamp.addData(path + '\n' + QByteArray::number(info.size()) + '\n' +
+                  QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n');
+  }
+  const QString folder = QDir(Paths::cachesDir()).filePath(QStringLiteral("pocketsphinx"));
+  const QString path = QDir(folder).filePath(QStringLiteral("sozluk-%1.dict").arg(QString::fromLatin1(stamp.result().toHex().left(16))));
+  if (QFileInfo(path).size() > 0) return path.toLocal8Bit();
+  QFile in(QString::fromLocal8Bit(dict));
+  if (!QDir().mkpath(folder) || !in.open(QIODevice::ReadOnly)) return dict;
+  logmath_t* math = logmath_init(1.0001, 0, 0);
+  ngram_model_t* model = math ? ngram_model_read(nullptr, lm.constData(), NGRAM_AUTO, math) : nullptr;
+  if (!model) {
+    if (math) logmath_free(math);
+    return dict;
+  }
+  const int32 unknown = ngram_unknown_wid(model);
+  QSaveFile out(path);
+  bool written = out.open(QIODevice::WriteOnly);
+  while (written && !in.atEnd()) {
+    const QByteArray line = in.readLine();
+    // "word(2) …" is the word's second pronunciation.
+    QByteArray word = line.left(line.indexOf(' ')).trimmed();
+    if (const qsizetype alternative = word.indexOf('('); alternative > 0) word.truncate(alternative);
+    if (!word.isEmpty() && ngram_wid(model, word.constData()) != unknown) written = out.write(line) == line.size();
+  }
+  ngram_model_free(model);
+  logmath_free(math);
+  return written && out.commit() ? path.toLocal8Bit() : dict;
 }
 
 class SphinxSession final : public SpeechRecognizer::Session {
@@ -158,10 +206,14 @@ class PocketSphinx final : public SpeechRecognizer {
     const QByteArray dir = modelDir().toLocal8Bit();
     const QByteArray hmm = dir + "/en-us";
     const QByteArray lm = dir + "/en-us.lm.bin";
-    const QByteArray dict = dir + "/cmudict-en-us.dict";
     // Sessions may be opened from several threads at once; the library's set-up is not known to be safe for that.
     static std::mutex setUp;
     std::lock_guard<std::mutex> hold(setUp);
+    static std::map<QByteArray, QByteArray> dictionaries;  // of each model folder, made once a run
+    auto known = dictionaries.find(dir);
+    if (known == dictionaries.end())
+      known = dictionaries.emplace(dir, languageModelDictionary(dir + "/cmudict-en-us.dict", lm)).first;
+    const QByteArray& dict = known->second;
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                                    dict.constData(), "-samprate", "16000", nullptr);
     if (!config) return recognizerFailure(QStringLiteral("pocketsphinx configuration failed"));

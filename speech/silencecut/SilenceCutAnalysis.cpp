@@ -1,6 +1,7 @@
 // The analysis run over one audio file and the upgrade of older stored analyses.
 
 #include "audio/events/AudioEvents.h"
+#include "platform/HeapPolicy.h"
 #include "platform/StudioTasks.h"
 #include "speech/silencecut/SilenceCut.h"
 #include "support/Localized.h"
@@ -61,6 +62,10 @@ Result<SilenceCut::Analysis> SilenceCut::analyze(const QString& path, const std:
   std::optional<std::vector<Span>> heard;
   if (locale) {
     if (auto found = transcribe(path, *locale, progress)) heard = std::move(*found);
+    // The recogniser's sessions are gone, their many small blocks freed in
+    // the arenas: the pages go back before the rest of the analysis and
+    // what follows it (a find's pictures, an export) build on top.
+    returnFreedMemory();
   }
   Signal measured = signal.get();
   // A cancelled run keeps nothing: a transcription cut short is no analysis to cache.

@@ -60,6 +60,16 @@ class FeatureScan {
     plan_.reset(fftwf_plan_dft_r2c_1d(kFft, in_.get(), out_.get(), FFTW_ESTIMATE));
   }
 
+  // Room for `frames` frames' measures at once: grown a frame at a time, the
+  // lists of a long recording were copied at each doubling, and old and new
+  // copies together came to twice their size (some 110 MB over ten hours).
+  void reserve(size_t frames) {
+    f_.level.reserve(frames);
+    f_.regularity.reserve(frames);
+    f_.pitch.reserve(frames);
+    f_.change.reserve(frames);
+  }
+
   void push(const float* samples, size_t count) {
     pending_.insert(pending_.end(), samples, samples + count);
     received_ += count;
@@ -166,6 +176,7 @@ SilenceCut::Features SilenceCut::frameFeatures(const std::vector<float>& s, doub
 
 Result<SilenceCut::Features> SilenceCut::frameFeatures(const QString& path, double threshold) {
   FeatureScan scan(threshold);
+  if (const std::optional<double> seconds = soundSeconds(path)) scan.reserve(size_t(*seconds * kRate / kHop) + 100);
   auto read = readMono16k(path, [&](const float* samples, size_t count) { scan.push(samples, count); });
   if (!read) return read.failure();
   return scan.finish();

@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperChunks.h"
 
+#include "platform/HeapPolicy.h"
 #include "platform/StudioTasks.h"
 #include "support/Localized.h"
 
@@ -89,8 +90,8 @@ std::vector<std::pair<size_t, size_t>> whisperSplitLongStretches(const std::vect
 
 size_t whisperStateBytes(const WhisperDims& d) {
   const size_t layers = size_t(d.textLayers), state = size_t(d.textState), audio = size_t(d.audioCtx);
-  // The self and cross caches in floats, the cross ones again in halves.
-  const size_t caches = 4 * layers * 2 * (size_t(d.textCtx) + audio) * state + 2 * layers * 2 * audio * state;
+  // The self caches in floats, the cross ones in halves.
+  const size_t caches = 4 * layers * 2 * size_t(d.textCtx) * state + 2 * layers * 2 * audio * state;
   // An encoding's planes (the unfolded input, the doubled first convolution,
   // seven of the state's width), its scores and its feed-forward rows.
   const size_t window = 4 * (audio * size_t(d.audioState) * 12 + audio * audio + audio * size_t(d.ffn));
@@ -98,7 +99,7 @@ size_t whisperStateBytes(const WhisperDims& d) {
 }
 
 size_t whisperStateBudget(uint64_t memory) {
-  constexpr uint64_t kLeast = uint64_t(384) << 20, kMost = uint64_t(2) << 30;
+  constexpr uint64_t kLeast = uint64_t(300) << 20, kMost = uint64_t(2) << 30;
   return size_t(std::clamp(memory / 16, kLeast, kMost));
 }
 
@@ -280,9 +281,10 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   for (int w = 0; w < plan.workers; ++w) threads.emplace_back(work, plan.threads[size_t(w)]);
 
   std::thread reader([&] {
-    // A chunk longer than a few windows' voice waits for its worker instead
-    // of being held whole.
-    const size_t most = std::max(size_t(std::max(1.0, chunkSeconds) * kVoiceRate * 3 / 2), 2 * kReach);
+    // What waits for a worker is two windows' voice at most: a window and
+    // its reach are all a worker needs to go on, and the next chunk can
+    // then take in the voice the chunk before still waits for.
+    const size_t most = 2 * kReach;
     size_t lowest = 0, pos = 0;  // the first chunk not read to its end; the block's first sample
     bool stopped = false;
     auto read = sound.read([&](const float* s, size_t n) {
@@ -352,6 +354,8 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   }
   reader.join();
   for (std::thread& t : threads) t.join();
+  // The workers' decoding states and windows are freed: their pages go back now.
+  returnFreedMemory();
   if (readFailure) return *readFailure;
   if (task && task->cancelled()) return makeFailure(localized("Durduruldu."), QStringLiteral("cancelled"));
 

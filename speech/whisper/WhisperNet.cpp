@@ -62,6 +62,11 @@ void onThreads(int count, int threads, const F& work) {
   for (std::thread& t : pool) t.join();
 }
 
+void unpackHalves(const uint16_t* from, size_t count, std::vector<float>& to) {
+  to.resize(count);
+  for (size_t i = 0; i < count; ++i) to[i] = whisperFloat(from[i]);
+}
+
 void addBias(float* y, const float* b, int rows, int n) {
   for (int r = 0; r < rows; ++r) {
     float* row = y + size_t(r) * size_t(n);
@@ -213,8 +218,6 @@ WhisperNet::WhisperNet(const WhisperPack& pack, int threads, bool eightBit)
   const size_t state = size_t(d_.textState);
   selfK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.textCtx) * state));
   selfV_ = selfK_;
-  crossK_.assign(size_t(d_.textLayers), std::vector<float>(size_t(d_.audioCtx) * state));
-  crossV_ = crossK_;
   crossKh_.resize(size_t(d_.textLayers));
   crossVh_.resize(size_t(d_.textLayers));
   alignmentHeadsOf_.assign(size_t(d_.textLayers), std::vector<int>(size_t(d_.textHeads), -1));
@@ -240,6 +243,19 @@ void WhisperNet::sharedT(const float* x, const float* w, float* y, int rows, int
   onThreads((rows + stretch - 1) / stretch, threads, [&](int item, int) {
     const int r0 = item * stretch;
     matmulT(x + size_t(r0) * size_t(k), w, y + size_t(r0) * size_t(n), std::min(stretch, rows - r0), n, k);
+  });
+}
+
+void WhisperNet::halfProductT(const float* x, const uint16_t* w, float* y, int rows, int n, int k, int threads) const {
+  // Panels of 64 outputs: each unpacked once for every row, small enough to stay in the cache.
+  constexpr int panel = 64;
+  const int panels = (n + panel - 1) / panel;
+  std::vector<std::vector<float>> scratch(size_t(std::max(1, std::min(threads, panels))));
+  onThreads(panels, threads, [&](int item, int worker) {
+    const int o0 = item * panel, outputs = std::min(panel, n - o0);
+    std::vector<float>& unpacked = scratch[size_t(worker)];
+    unpackHalves(w + size_t(o0) * size_t(k), size_t(outputs) * size_t(k), unpacked);
+    productT(x, k, unpacked.data(), k, y + o0, n, rows, outputs, k);
   });
 }
 
@@ -329,20 +345,25 @@ void WhisperNet::encode(const float* mel, int context) {
     for (size_t i = 0; i < plane; ++i) x[i] += y[i];
   }
   layerNorm(x.data(), h.data(), t("model.encoder.layer_norm.weight"), t("model.encoder.layer_norm.bias"), T2, A);
+  // The decoder reads the cross caches in half precision only: each key and
+  // value plane is made in floats in one scratch plane, then kept as halves.
+  x = {};
+  f = {};
+  const int D = d_.textState, textHd = D / d_.textHeads;
+  std::vector<float>& plane32 = q;
+  plane32.resize(size_t(T2) * size_t(D));
   for (int l = 0; l < d_.textLayers; ++l) {
     const Layer& c = layers_[size_t(l)].cross;
-    linear(h.data(), c.kw, c.k8, crossK_[size_t(l)].data(), T2, d_.textState, A, threads_);
-    linear(h.data(), c.vw, c.v8, crossV_[size_t(l)].data(), T2, d_.textState, A, threads_);
-    addBias(crossV_[size_t(l)].data(), c.vb, T2, d_.textState);
-    const int D = d_.textState, hd = D / d_.textHeads;
-    for (auto [from, to] : {std::pair{&crossK_[size_t(l)], &crossKh_[size_t(l)]},
-                            std::pair{&crossV_[size_t(l)], &crossVh_[size_t(l)]}}) {
-      to->resize(size_t(T2) * size_t(D));
+    for (const bool values : {false, true}) {
+      linear(h.data(), values ? c.vw : c.kw, values ? c.v8 : c.k8, plane32.data(), T2, D, A, threads_);
+      if (values) addBias(plane32.data(), c.vb, T2, D);
+      std::vector<uint16_t>& to = values ? crossVh_[size_t(l)] : crossKh_[size_t(l)];
+      to.resize(size_t(T2) * size_t(D));
       for (int head = 0; head < d_.textHeads; ++head)
         for (int j = 0; j < T2; ++j) {
-          const float* in = from->data() + size_t(j) * size_t(D) + size_t(head * hd);
-          uint16_t* out = to->data() + (size_t(head) * size_t(T2) + size_t(j)) * size_t(hd);
-          for (int i = 0; i < hd; ++i) out[i] = whisperHalf(in[i]);
+          const float* in = plane32.data() + size_t(j) * size_t(D) + size_t(head * textHd);
+          uint16_t* out = to.data() + (size_t(head) * size_t(T2) + size_t(j)) * size_t(textHd);
+          for (int i = 0; i < textHd; ++i) out[i] = whisperHalf(in[i]);
         }
     }
   }
@@ -382,10 +403,16 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
   // out (n × outputs) = in (n × k) · wᵀ; through the 8-bit copy when the
   // products take it, else a single row through the weights' half copy,
   // which holds half the bytes to read.
+  // The half copy serves every count of rows, so that the weights' float
+  // copy is never read (nor kept resident): a prompt's few rows one at a
+  // time, as single tokens go; many rows as products of float panels
+  // unpacked from it.
   auto project = [&](const float* in, const float* w, const uint16_t* half, const quant::Int8Matrix& q, float* out,
                      int outputs, int k) {
     if (q.values) quant::int8ProductT(in, k, q, out, outputs, n, n >= manyRows ? threads_ : 1);
-    else if (n == 1 && half) whisper::halfMatvec(half, in, out, outputs, k);
+    else if (half && n < manyRows)
+      for (size_t r = 0; r < rows; ++r) whisper::halfMatvec(half, in + r * size_t(k), out + r * size_t(outputs), outputs, k);
+    else if (half) halfProductT(in, half, out, n, outputs, k, threads_);
     else sharedT(in, w, out, n, outputs, k, n >= manyRows ? threads_ : 1);
   };
   // x += in · wᵀ + b, row by row.
@@ -434,16 +461,23 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
     layerNorm(x_.data(), h_.data(), layer.cross.lnw, layer.cross.lnb, n, D);
     project(h_.data(), layer.cross.qw, layer.cross.qh, layer.cross.q8, q_.data(), D, D);
     addBias(q_.data(), layer.cross.qb, n, D);
-    const float* CK = crossK_[size_t(l)].data();
-    const float* CV = crossV_[size_t(l)].data();
     for (int head = 0; head < heads; ++head) {
       float* s = scores_.data();
       const size_t headAt = size_t(head) * size_t(T2) * size_t(hd);
-      if (n == 1) {
-        whisper::halfMatvec(crossKh_[size_t(l)].data() + headAt, q_.data() + head * hd, s, T2, hd);
-        for (int j = 0; j < T2; ++j) s[j] *= scale;
+      const uint16_t* keys = crossKh_[size_t(l)].data() + headAt;
+      const uint16_t* values = crossVh_[size_t(l)].data() + headAt;
+      // A few rows as single tokens go; many through the head's planes in floats.
+      const bool unpack = n >= manyRows;
+      if (unpack) {
+        unpackHalves(keys, size_t(T2) * size_t(hd), headK_);
+        unpackHalves(values, size_t(T2) * size_t(hd), headV_);
+        productT(q_.data() + head * hd, D, headK_.data(), hd, s, T2, n, T2, hd, scale);
       } else {
-        productT(q_.data() + head * hd, D, CK + head * hd, D, s, T2, n, T2, hd, scale);
+        for (size_t r = 0; r < rows; ++r) {
+          float* row = s + r * size_t(T2);
+          whisper::halfMatvec(keys, q_.data() + r * width + size_t(head * hd), row, T2, hd);
+          for (int j = 0; j < T2; ++j) row[j] *= scale;
+        }
       }
       const int slot = alignmentHeadsOf_[size_t(l)][size_t(head)];
       for (size_t r = 0; r < rows; ++r) {
@@ -452,8 +486,10 @@ void WhisperNet::step(const std::vector<int>& tokens, std::vector<float>* logits
           std::copy_n(row, T2, alignment_.data() + keptFrom + (r * alignmentHeads + size_t(slot)) * size_t(T2));
         softmax(row, T2);
       }
-      if (n == 1) whisper::halfRowSum(s, crossVh_[size_t(l)].data() + headAt, o_.data() + head * hd, T2, hd);
-      else product(s, CV + head * hd, D, o_.data() + head * hd, D, n, hd, T2);
+      if (unpack) product(s, headV_.data(), hd, o_.data() + head * hd, D, n, hd, T2);
+      else
+        for (size_t r = 0; r < rows; ++r)
+          whisper::halfRowSum(s + r * size_t(T2), values, o_.data() + r * width + size_t(head * hd), T2, hd);
     }
     residual(layer.cross.ow, layer.cross.oh, layer.cross.o8, layer.cross.ob, o_.data(), D);
 

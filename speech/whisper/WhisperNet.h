@@ -106,15 +106,18 @@ class WhisperNet {
   // y (rows × n) = x (rows × k) · wᵀ through the 8-bit copy when there is one.
   void linear(const float* x, const float* w, const quant::Int8Matrix& q, float* y, int rows, int n, int k,
               int threads) const;
+  // y (rows × n) = x (rows × k) · wᵀ, w in half precision.
+  void halfProductT(const float* x, const uint16_t* w, float* y, int rows, int n, int k, int threads) const;
 
   const WhisperPack& pack_;
   const WhisperDims& d_;
   std::vector<DecoderLayer> layers_;
   std::vector<std::vector<float>> selfK_, selfV_;    // per layer: textCtx × state
-  std::vector<std::vector<float>> crossK_, crossV_;  // per layer: audioCtx × state
-  // The same in half precision, head after head (audioCtx × head width
-  // each), for the single-token steps that read them whole every token.
+  // Per layer, the cross-attention keys and values of the window in half
+  // precision, head after head (audioCtx × head width each): every token
+  // reads them whole, and a float copy beside them would double the state.
   std::vector<std::vector<uint16_t>> crossKh_, crossVh_;
+  std::vector<float> headK_, headV_;  // one head's planes in floats, for steps of many rows
   std::vector<std::vector<int>> alignmentHeadsOf_;   // per layer: its heads in the alignment list
   int threads_ = 1;
   bool eightBit_ = false;

@@ -5,6 +5,7 @@
 #include "vision/visualtrack/VisualTrack.h"
 #include "vision/visualtrack/VisualTrackText.h"
 
+#include "platform/HeapPolicy.h"
 #include "platform/SerialQueue.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/FrameReader.h"
@@ -410,6 +411,8 @@ std::optional<VisualTrack> VisualTrack::scan(const QString& path, std::optional<
     joined.texts.insert(joined.texts.end(), part->texts.begin(), part->texts.end());
   }
   queues.clear();
+  // The analysers' networks and readers are freed: their pages go back now.
+  returnFreedMemory();
   if (cancelled && cancelled->load()) return std::nullopt;
   joined.v = 2;
   return joined;

@@ -328,7 +328,7 @@ TEST(WhisperChunks, WorkersShareTheCoresWithinTheMemory) {
   // The states' share of the computer's memory: a sixteenth, within its floor and ceiling.
   constexpr uint64_t MB = uint64_t(1) << 20;
   const std::pair<uint64_t, uint64_t> budgets[] = {
-      {0, 384 * MB}, {4096 * MB, 384 * MB}, {16384 * MB, 1024 * MB}, {24576 * MB, 1536 * MB}, {262144 * MB, 2048 * MB}};
+      {0, 300 * MB}, {4096 * MB, 300 * MB}, {16384 * MB, 1024 * MB}, {24576 * MB, 1536 * MB}, {262144 * MB, 2048 * MB}};
   for (const auto& [memory, budget] : budgets) EXPECT_EQ(whisperStateBudget(memory), budget) << memory / MB << " MB";
   EXPECT_GT(whisperUsableMemory(), 0u);
 }

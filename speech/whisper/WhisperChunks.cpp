@@ -186,6 +186,9 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
     const size_t to = c + 1 < chunks ? starts[c + 1] : cutAt.size();
     chunk.voice.samples = voice.samples;
     chunk.voice.melPeak = voice.melPeak;
+    // The recording's quiet level: a chunk holds no levels of its own, and
+    // the default one would take a room's noise for voice.
+    chunk.voice.quiet = voice.quiet;
     // Pieces of one stretch join again, so that a word on a seam keeps its times.
     const auto add = [&](size_t from, size_t until) {
       auto& list = chunk.voice.stretches;

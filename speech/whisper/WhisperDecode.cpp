@@ -726,6 +726,7 @@ Result<WhisperVoice> whisperFindVoice(const WhisperPack& pack, const WhisperSoun
   if (options.chunkByVoice) voice.stretches = voiceStretches(levels.level, levels.count);
   else if (levels.count > 0) voice.stretches.emplace_back(0, levels.count);
   voice.levels = std::move(levels.level);
+  voice.quiet = quietLevel(voice.levels);
   return voice;
 }
 
@@ -736,7 +737,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeVoice(const WhisperPack& pack,
   if (auto failure = unknownLanguage(pack, options)) return *failure;
   const std::vector<std::pair<size_t, size_t>>& stretches = voice.stretches;
   const size_t count = voice.samples;
-  const float quiet = quietLevel(voice.levels);
+  const float quiet = std::isnan(voice.quiet) ? quietLevel(voice.levels) : voice.quiet;
   JoinedSound joined(stretches, count);
   Transcriber transcriber(pack, options, attempts);
   transcriber.setQuiet(quiet);

@@ -99,6 +99,10 @@ struct WhisperVoice {
   size_t windowsBefore = std::numeric_limits<size_t>::max();
   // The sound's level (root mean square) in frames of 20 ms, as found.
   std::vector<float> levels;
+  // The level below which a frame is quiet, from the whole recording's
+  // levels; NaN: from `levels`. A chunk of a recording carries its
+  // recording's, as its own few levels would tell another.
+  float quiet = std::numeric_limits<float>::quiet_NaN();
   // The recording's loudest log10 mel value (WhisperMelPeak), which every
   // window's features are floored below; NaN: each window's own.
   float melPeak = std::numeric_limits<float>::quiet_NaN();

@@ -403,6 +403,9 @@ TEST(WhisperMelFloor, AWindowIsScaledByTheWholeRecordingsPeak) {
   auto found = whisperFindVoice(**pack, WhisperSound::of(recording), WhisperOptions::forCutting(QStringLiteral("en")));
   ASSERT_TRUE(found);
   EXPECT_NEAR(found->melPeak, peak, 1e-4);
+  // Its quiet level is the recording's own, which the chunks of a long one
+  // carry: speech's 30 dB below its loud end, far above the default floor.
+  EXPECT_GT(found->quiet, 1e-3f);
 
   // A window from 20 s on: its frames are the whole recording's (past the
   // two the decoder reads before a window), its silence on the recording's floor.

@@ -284,10 +284,11 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   for (int w = 0; w < plan.workers; ++w) threads.emplace_back(work, plan.threads[size_t(w)]);
 
   std::thread reader([&] {
-    // What waits for a worker is two windows' voice at most: a window and
-    // its reach are all a worker needs to go on, and the next chunk can
-    // then take in the voice the chunk before still waits for.
-    const size_t most = 2 * kReach;
+    // A chunk's voice waits for its worker whole (a long one up to one and a
+    // half chunks): the sound is read once, in order, so a later chunk gets
+    // its voice only once every chunk before it has taken in its own, and
+    // holding less than that would leave the later workers without sound.
+    const size_t most = std::max(size_t(std::max(1.0, chunkSeconds) * kVoiceRate * 3 / 2), 2 * kReach);
     size_t lowest = 0, pos = 0;  // the first chunk not read to its end; the block's first sample
     bool stopped = false;
     auto read = sound.read([&](const float* s, size_t n) {

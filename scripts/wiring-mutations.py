@@ -29,6 +29,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -261,13 +262,17 @@ class Unit:
             here = os.path.join(self.dir, tag, 'run', name)
             shutil.rmtree(here, ignore_errors=True)
             # A mutant that crashes or is killed never cleans its temporary
-            # folders: they go under its own folder, which goes with it.
-            scratch = os.path.join(here, 'tmp')
-            os.makedirs(scratch)
-            status = run(f'{shlex.quote(binary)} --gtest_brief=1', here,
-                         os.path.join(self.dir, tag, f'test-{name}.log'), timeout=TIMEOUT,
-                         env=dict(env, TMPDIR=scratch))
-            shutil.rmtree(scratch, ignore_errors=True)
+            # folders: they go into one of its own, removed after it. A short
+            # one in the system's temporary folder: the desktop tests' sockets
+            # live there, and a socket's path has room for 107 bytes.
+            os.makedirs(here)
+            scratch = tempfile.mkdtemp(prefix='pellavo-mutant-')
+            try:
+                status = run(f'{shlex.quote(binary)} --gtest_brief=1', here,
+                             os.path.join(self.dir, tag, f'test-{name}.log'), timeout=TIMEOUT,
+                             env=dict(env, TMPDIR=scratch))
+            finally:
+                shutil.rmtree(scratch, ignore_errors=True)
             if status != 0:
                 return False
         return True

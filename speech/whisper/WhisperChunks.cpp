@@ -284,11 +284,15 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
   for (int w = 0; w < plan.workers; ++w) threads.emplace_back(work, plan.threads[size_t(w)]);
 
   std::thread reader([&] {
-    // A chunk's voice waits for its worker whole (a long one up to one and a
-    // half chunks): the sound is read once, in order, so a later chunk gets
-    // its voice only once every chunk before it has taken in its own, and
-    // holding less than that would leave the later workers without sound.
+    // A chunk a worker has taken holds its voice whole (a long one up to one
+    // and a half chunks): the sound is read once, in order, so a later
+    // chunk gets its voice only once every chunk before it has taken in its
+    // own, and holding less would leave the later workers without sound. A
+    // chunk no worker has taken yet holds two windows' voice at most, enough
+    // for the reach of the chunk before it: the reader waits there for a
+    // worker, so what is held follows the workers, not the recording.
     const size_t most = std::max(size_t(std::max(1.0, chunkSeconds) * kVoiceRate * 3 / 2), 2 * kReach);
+    const size_t waiting = 2 * kReach;
     size_t lowest = 0, pos = 0;  // the first chunk not read to its end; the block's first sample
     bool stopped = false;
     auto read = sound.read([&](const float* s, size_t n) {
@@ -312,7 +316,7 @@ Result<std::vector<WhisperWord>> whisperTranscribeChunks(const WhisperPack& pack
             changed.wait(hold, [&] {
               size_t held = 0;
               for (const Piece& p : chunk.pieces) held += p.samples.size();
-              return held < most || running == 0;
+              return held < (c < taken ? most : waiting) || running == 0;
             });
             chunk.pieces.push_back({a, std::vector<float>(s + (a - pos), s + (b - pos))});
             hold.unlock();

@@ -8,7 +8,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 
 #include <map>
 
@@ -83,6 +88,30 @@ QString linkedModel(const QString& cache, const QString& parent) {
     if (name != QLatin1String(kWhisperPackName))
       QFile::link(QDir(cache).filePath(name), QDir(folder).filePath(name));
   return folder;
+}
+
+std::optional<double> childPeakMiB(const std::string& filter, const std::string& prefix,
+                                   const std::vector<std::string>& vars) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+  env.insert(env.end(), vars.begin(), vars.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toStdString();
+  std::string only = "--gtest_filter=" + filter;
+  char* argv[] = {self.data(), only.data(), nullptr};
+  const pid_t child = fork();
+  if (child == 0) {
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return double(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace pellavo::hubtest

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pellavo::hubtest {
@@ -23,6 +25,14 @@ QString speechSamples(QString* why);
 // A 440 Hz tone switched on and off every tenth of a second, at 16 kHz: told
 // the sound is Turkish, whisper-tiny writes one word for it over and over.
 std::vector<float> beepingTone(double seconds);
+
+// Runs this test program again as a child with only the test `filter`, its
+// environment without the variables starting with `prefix` and with `vars`
+// ("NAME=value") added, and gives the child's peak resident memory in MiB
+// from the kernel's own accounting: a child's peak is its own, whatever the
+// parent held. None when it could not run or did not end well.
+std::optional<double> childPeakMiB(const std::string& filter, const std::string& prefix,
+                                   const std::vector<std::string>& vars);
 
 // Whether a caption or transcript text holds a loop: a word or a phrase of
 // up to three words four times in a row, or a piece of two to four letters

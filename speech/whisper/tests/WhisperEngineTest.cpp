@@ -622,28 +622,12 @@ TEST_F(WhisperEngineTest, SpeechAnalysesMemoryFollowsTheWindowNotTheFile) {
   ASSERT_TRUE(writeQuietWave(longFile, 60));
   // The child's peak resident memory in MiB, from the kernel's own accounting.
   auto peakOf = [&](const char* which, const QString& file) -> double {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "PELLAVO_MEMORY_", 15) != 0) env.emplace_back(*e);
-    env.push_back(std::string("PELLAVO_MEMORY_CASE=") + which);
-    env.push_back("PELLAVO_MEMORY_FILE=" + file.toStdString());
-    env.push_back("PELLAVO_MEMORY_MODEL=" + model.toStdString());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toStdString();
-    std::string filter = "--gtest_filter=WhisperMemory.ChildAnalysis";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-      execve(argv[0], argv, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which << " on " << file.toStdString();
-    return double(usage.ru_maxrss) / 1024.0;
+    const auto peak = hubtest::childPeakMiB("WhisperMemory.ChildAnalysis", "PELLAVO_MEMORY_",
+                                            {std::string("PELLAVO_MEMORY_CASE=") + which,
+                                             "PELLAVO_MEMORY_FILE=" + file.toStdString(),
+                                             "PELLAVO_MEMORY_MODEL=" + model.toStdString()});
+    EXPECT_TRUE(peak) << which << " on " << file.toStdString();
+    return peak.value_or(-1);
   };
   std::vector<const char*> analyses{"features", "language", "whisper"};
   if (SpeechRecognizer::system().hasModel(QStringLiteral("en_US"))) analyses.push_back("stand-in");

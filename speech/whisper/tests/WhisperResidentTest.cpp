@@ -182,27 +182,11 @@ TEST(WhisperResident, ALongVoicedRecordingCostsNoMoreThanAShorterOne) {
   ASSERT_TRUE(writeVoicedWave(shortFile, 10));
   ASSERT_TRUE(writeVoicedWave(longFile, 30));
   auto peakOf = [&](const QString& file) -> double {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "PELLAVO_RESIDENT_", 17) != 0) env.emplace_back(*e);
-    env.push_back("PELLAVO_RESIDENT_FILE=" + file.toStdString());
-    env.push_back("PELLAVO_RESIDENT_MODEL=" + model.toStdString());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().toStdString();
-    std::string filter = "--gtest_filter=WhisperResident.ChildDecoding";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-      execve(argv[0], argv, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file.toStdString();
-    return double(usage.ru_maxrss) / 1024.0;
+    const auto peak = hubtest::childPeakMiB("WhisperResident.ChildDecoding", "PELLAVO_RESIDENT_",
+                                            {"PELLAVO_RESIDENT_FILE=" + file.toStdString(),
+                                             "PELLAVO_RESIDENT_MODEL=" + model.toStdString()});
+    EXPECT_TRUE(peak) << file.toStdString();
+    return peak.value_or(-1);
   };
   const double ten = peakOf(shortFile);
   const double thirty = peakOf(longFile);

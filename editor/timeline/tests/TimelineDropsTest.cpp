@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -224,7 +225,12 @@ class DropRecording : public ::testing::Test {
     ASSERT_EQ(kinds, (std::vector<K>{K::titles, K::overlays, K::scenes, K::audio, K::music}));
     ASSERT_EQ(canvas().visibleMinX(), 0);
   }
-  void TearDown() override { panel.reset(); }
+  // A closed panel's reading of a sound's peaks may still run on the pool and
+  // write its cache into the project folder: it ends before the folder goes.
+  void TearDown() override {
+    panel.reset();
+    QThreadPool::globalInstance()->waitForDone();
+  }
 
   TimelineCanvas& canvas() { return panel->canvas(); }
   TimelineDrops& drops() { return canvas().drops(); }

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,9 @@ constexpr double kZoom = 60;
 
 class Editing : public ::testing::Test {
  protected:
+  // A closed panel's reading of a sound's peaks may still run on the pool and
+  // write its cache into the project folder: it ends before the folder goes.
+  void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
   void SetUp() override {
     const QString t = dir.path();
     ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=10",

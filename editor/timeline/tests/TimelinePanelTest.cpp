@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -46,6 +47,9 @@ struct EmptyCatalogue {
 // 10 s of recording in two scenes, a microphone and a system track, one fired and one held moment.
 class Recording : public ::testing::Test {
  protected:
+  // A closed panel's reading of a sound's peaks may still run on the pool and
+  // write its cache into the project folder: it ends before the folder goes.
+  void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
   void SetUp() override {
     const QString t = dir.path();
     ASSERT_TRUE(runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=10",

@@ -90,6 +90,23 @@ QString linkedModel(const QString& cache, const QString& parent) {
   return folder;
 }
 
+void writeWaveHeader(QIODevice& out, uint32_t samples) {
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + samples * 2);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // integer PCM
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(samples * 2);
+}
+
 std::optional<double> childPeakMiB(const std::string& filter, const std::string& prefix,
                                    const std::vector<std::string>& vars) {
   std::vector<std::string> env;

@@ -3,6 +3,7 @@
 // scripts/fetch-test-model.sh; tests skip outside CI when the hub is out of
 // reach, and fail in CI.
 
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -25,6 +26,10 @@ QString speechSamples(QString* why);
 // A 440 Hz tone switched on and off every tenth of a second, at 16 kHz: told
 // the sound is Turkish, whisper-tiny writes one word for it over and over.
 std::vector<float> beepingTone(double seconds);
+
+// Writes the 44-byte header of a 16 kHz mono 16-bit WAV file of `samples`
+// samples into `out`, for tests that write a long recording in pieces.
+void writeWaveHeader(QIODevice& out, uint32_t samples);
 
 // Runs this test program again as a child with only the test `filter`, its
 // environment without the variables starting with `prefix` and with `vars`

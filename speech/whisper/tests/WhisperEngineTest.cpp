@@ -553,21 +553,7 @@ TEST_F(WhisperEngineTest, StretchesBetweenLongPausesShareAWindow) {
 bool writeQuietWave(const QString& path, int minutes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  const uint32_t bytes = uint32_t(minutes) * 60u * 16000u * 2u;
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF");
-  u32(36 + bytes);
-  f.write("WAVEfmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(16000);
-  u32(32000);
-  u16(2);
-  u16(16);
-  f.write("data");
-  u32(bytes);
+  hubtest::writeWaveHeader(f, uint32_t(minutes) * 60u * 16000u);
   std::mt19937 random(11);
   std::uniform_int_distribution<int> floor(-3, 3);  // a noise floor, 80 dB down
   std::vector<int16_t> second(16000);

@@ -75,20 +75,7 @@ bool writeVoicedWave(const QString& path, int minutes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
   const uint32_t samples = uint32_t(minutes) * 60 * 16000;
-  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-  f.write("RIFF", 4);
-  u32(36 + samples * 2);
-  f.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(16000);
-  u32(32000);
-  u16(2);
-  u16(16);
-  f.write("data", 4);
-  u32(samples * 2);
+  hubtest::writeWaveHeader(f, samples);
   std::vector<int16_t> second(16000);
   for (uint32_t s = 0; s < samples / 16000; ++s) {
     const bool voiced = s % 11 < 8;

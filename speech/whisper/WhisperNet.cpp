@@ -1,5 +1,6 @@
 #include "speech/whisper/WhisperNet.h"
 
+#include "platform/quant/FloatProduct.h"
 #include "speech/whisper/WhisperKernels.h"
 
 #include <cblas.h>
@@ -26,9 +27,12 @@ constexpr int kBins = kFft / 2 + 1;
 // y (rows × n) = alpha · x (rows × k) · wᵀ, w being n × k as the checkpoints
 // store it, each with its own row stride. One row goes through the
 // matrix-vector product: the matrix product would copy all of w first.
+// Several go through our AVX-512 tiles where the processor has them, since
+// the BLAS may have been told to take its AVX2 kernels.
 void productT(const float* x, int ldx, const float* w, int ldw, float* y, int ldy, int rows, int n, int k,
               float alpha = 1.0f) {
   if (rows == 1) cblas_sgemv(CblasRowMajor, CblasNoTrans, n, k, alpha, w, ldw, x, 1, 0.0f, y, 1);
+  else if (quant::floatProductRuns()) quant::floatProduct(x, ldx, w, ldw, true, y, ldy, rows, n, k, alpha);
   else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, n, k, alpha, x, ldx, w, ldw, 0.0f, y, ldy);
 }
 
@@ -38,7 +42,8 @@ void matmulT(const float* x, const float* w, float* y, int rows, int n, int k) {
 
 // y (rows × n) = x (rows × k) · v, v being k × n with row stride ldv.
 void product(const float* x, const float* v, int ldv, float* y, int ldy, int rows, int n, int k) {
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
+  if (rows > 1 && quant::floatProductRuns()) quant::floatProduct(x, k, v, ldv, false, y, ldy, rows, n, k);
+  else cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, n, k, 1.0f, x, k, v, ldv, 0.0f, y, ldy);
 }
 
 
@@ -327,11 +332,11 @@ void WhisperNet::encode(const float* mel, int context) {
       const int head = item / stretches, r0 = item % stretches * stretch, rows = std::min(stretch, T2 - r0);
       std::vector<float>& s = scratch[size_t(worker)];
       s.resize(size_t(stretch) * size_t(T2));
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, T2, hd, scale,
-                  q.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, 0.0f, s.data(), T2);
+      productT(q.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, k.data() + head * hd, A, s.data(), T2, rows,
+               T2, hd, scale);
       for (int r = 0; r < rows; ++r) softmax(s.data() + size_t(r) * size_t(T2), T2);
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, hd, T2, 1.0f, s.data(), T2, v.data() + head * hd,
-                  A, 0.0f, o.data() + size_t(r0) * size_t(A) + size_t(head * hd), A);
+      product(s.data(), v.data() + head * hd, A, o.data() + size_t(r0) * size_t(A) + size_t(head * hd), A, rows, hd,
+              T2);
     });
     linear(o.data(), a.ow, a.o8, y.data(), T2, A, A, threads_);
     addBias(y.data(), a.ob, T2, A);

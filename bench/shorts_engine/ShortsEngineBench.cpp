@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
                   why.toUtf8().constData());
       return 1;
     }
-    std::printf("whole heuristic find run, %.0f min English take, %s: %.1f s (target for 30 min: under 120 s on 8 cores), "
+    std::printf("whole heuristic find run, %.0f min English take, %s: %.1f s (target for 30 min: under 120 s on 6 cores, 90 s on 8), "
                 "%zu candidates\n", kLength / 60, pass, seconds, found);
   }
   return 0;

@@ -56,7 +56,7 @@ struct WhisperOptions {
   // The most tokens one window's text may take; live windows of a few
   // seconds hold far fewer, and a window caught in a loop stops there.
   int sampleLength = 224;
-  // The linear layers' products through the model's 8-bit weights (made
+  // The encoder's products through the model's 8-bit weights (made
   // when it was prepared), for the user who chose the model's 8-bit form.
   bool eightBit = false;
   bool operator==(const WhisperOptions&) const = default;

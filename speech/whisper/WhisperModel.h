@@ -69,7 +69,7 @@ class WhisperModel : public QObject {
   // "whisper-small" of "openai/whisper-small", "whisper-small · 8-bit" of its 8-bit form.
   static QString shortName(const QString& variant);
   // A model's 8-bit form ("openai/whisper-small+8bit"): the same download,
-  // its linear layers' weights quantised to 8 bits when it is prepared and
+  // its encoder's linear layers' weights quantised to 8 bits when it is prepared and
   // kept beside the float ones; ready when the model is.
   static QString eightBitForm(const QString& variant);
   static bool isEightBit(const QString& variant);

@@ -1,8 +1,9 @@
 #pragma once
 // The Whisper network over a mapped pack: the log-mel front end, the encoder
 // of one 30-second window and the decoder, one token at a time, with its
-// key-value caches. Matrix products go through BLAS, or the linear layers'
-// through 8-bit weights when asked; the small loops
+// key-value caches. Matrix products go through BLAS, or those of many rows
+// (the encoder's linear layers, the cross keys and values) through 8-bit
+// weights when asked; the small loops
 // (normalisation, softmax, activation, the decoder's attention) are ours.
 
 #include "speech/whisper/WhisperPack.h"
@@ -52,8 +53,9 @@ class WhisperNet {
   // `threads` for the matrix products of many rows; a few rows' products
   // run on the calling thread alone, as waking helpers costs more than
   // they give there.
-  // With `eightBit`, the linear layers' products take the pack's 8-bit
-  // weights, each row of their inputs quantised as it comes.
+  // With `eightBit`, the encoder's linear layers and the decoder's cross
+  // keys and values take the pack's 8-bit weights, each row of their inputs
+  // quantised as it comes; a decoded token's products stay in half precision.
   WhisperNet(const WhisperPack& pack, int threads, bool eightBit = false);
   const WhisperPack& pack() const { return pack_; }
 
@@ -94,7 +96,6 @@ class WhisperNet {
     Layer self, cross;
     const float *ln3w, *ln3b, *fc1w, *fc1b, *fc2w, *fc2b;
     const uint16_t *fc1h, *fc2h;
-    quant::Int8Matrix fc1q{}, fc2q{};
   };
   const float* t(const std::string& name) const;
   Layer attention(const std::string& prefix, const std::string& norm) const;

@@ -100,7 +100,7 @@ QJsonValue settingJson(const T& value) {
 // A key made at run time from a family's prefix, an id and its suffix.
 template <typename T>
 struct MadeKey {
-  using Value = T;
+  using ValueType = T;
   QString name;
   typename SettingTraits<T>::Fallback fallback;
   QString key() const { return name; }
@@ -109,7 +109,7 @@ struct MadeKey {
 
 template <typename T>
 struct Key {
-  using Value = T;
+  using ValueType = T;
   const char* name;  // Latin-1, as stored in the file
   typename SettingTraits<T>::Fallback fallback;
   const char* meaning;
@@ -122,7 +122,7 @@ struct Key {
 // Keys of one kind made per platform, per kit, per item: prefix + id + suffix.
 template <typename T>
 struct KeyFamily {
-  using Value = T;
+  using ValueType = T;
   const char* prefix;
   const char* suffix;
   typename SettingTraits<T>::Fallback fallback;
@@ -141,15 +141,15 @@ struct KeyFamily {
 
 template <typename K>
 concept SettingKeyOf = requires(const K& k) {
-  typename K::Value;
+  typename K::ValueType;
   { k.key() } -> std::convertible_to<QString>;
-  { k.fallbackValue() } -> std::same_as<typename K::Value>;
+  { k.fallbackValue() } -> std::same_as<typename K::ValueType>;
 };
 
 // None when unset or stored with another type.
 template <SettingKeyOf K>
-std::optional<typename K::Value> findSetting(const Defaults& defaults, const K& key) {
-  using T = typename K::Value;
+std::optional<typename K::ValueType> findSetting(const Defaults& defaults, const K& key) {
+  using T = typename K::ValueType;
   const QString name = key.key();
   if constexpr (std::is_same_v<T, QString>) return defaults.string(name);
   else if constexpr (std::is_same_v<T, bool>) return defaults.boolean(name);
@@ -167,14 +167,14 @@ std::optional<typename K::Value> findSetting(const Defaults& defaults, const K& 
 
 // The key's default when unset or stored with another type.
 template <SettingKeyOf K>
-typename K::Value readSetting(const Defaults& defaults, const K& key) {
+typename K::ValueType readSetting(const Defaults& defaults, const K& key) {
   return findSetting(defaults, key).value_or(key.fallbackValue());
 }
 
 template <SettingKeyOf K, typename V>
-  requires SettingValueFor<typename K::Value, V>
+  requires SettingValueFor<typename K::ValueType, V>
 Result<void> writeSetting(Defaults& defaults, const K& key, const V& value) {
-  return defaults.set(key.key(), settingJson<typename K::Value>(value));
+  return defaults.set(key.key(), settingJson<typename K::ValueType>(value));
 }
 
 template <SettingKeyOf K>

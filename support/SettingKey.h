@@ -25,48 +25,22 @@ enum class SettingType { text, flag, number, whole, texts, record, list, any };
 // Lists and records start empty; a stored value of any shape has no default.
 struct NoFallback {};
 
+// What a key of value type T falls back to, and the type's name in the table.
+template <typename F, SettingType t>
+struct SettingTraitsOf {
+  using Fallback = F;
+  static constexpr SettingType type = t;
+};
 template <typename T>
 struct SettingTraits;
-template <>
-struct SettingTraits<QString> {
-  using Fallback = const char*;  // UTF-8
-  static constexpr SettingType type = SettingType::text;
-};
-template <>
-struct SettingTraits<bool> {
-  using Fallback = bool;
-  static constexpr SettingType type = SettingType::flag;
-};
-template <>
-struct SettingTraits<double> {
-  using Fallback = double;
-  static constexpr SettingType type = SettingType::number;
-};
-template <>
-struct SettingTraits<int64_t> {
-  using Fallback = int64_t;
-  static constexpr SettingType type = SettingType::whole;
-};
-template <>
-struct SettingTraits<QStringList> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::texts;
-};
-template <>
-struct SettingTraits<QJsonObject> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::record;
-};
-template <>
-struct SettingTraits<QJsonArray> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::list;
-};
-template <>
-struct SettingTraits<QJsonValue> {
-  using Fallback = NoFallback;
-  static constexpr SettingType type = SettingType::any;
-};
+template <> struct SettingTraits<QString> : SettingTraitsOf<const char*, SettingType::text> {};  // UTF-8
+template <> struct SettingTraits<bool> : SettingTraitsOf<bool, SettingType::flag> {};
+template <> struct SettingTraits<double> : SettingTraitsOf<double, SettingType::number> {};
+template <> struct SettingTraits<int64_t> : SettingTraitsOf<int64_t, SettingType::whole> {};
+template <> struct SettingTraits<QStringList> : SettingTraitsOf<NoFallback, SettingType::texts> {};
+template <> struct SettingTraits<QJsonObject> : SettingTraitsOf<NoFallback, SettingType::record> {};
+template <> struct SettingTraits<QJsonArray> : SettingTraitsOf<NoFallback, SettingType::list> {};
+template <> struct SettingTraits<QJsonValue> : SettingTraitsOf<NoFallback, SettingType::any> {};
 
 template <typename T>
 T settingFallback(const typename SettingTraits<T>::Fallback& fallback) {

@@ -22,18 +22,18 @@ class Fields {
   explicit Fields(const QJsonValue& value) : ok_(value.isObject()), o_(value.toObject()) {}
   bool ok() const { return ok_; }
 
-  QString text(const char* key) { return required(key, &Fields::asText, QString()); }
-  std::optional<QString> optText(const char* key) { return optional(key, &Fields::asText, QString()); }
-  double number(const char* key) { return required(key, &Fields::asNumber, 0.0); }
-  std::optional<double> optNumber(const char* key) { return optional(key, &Fields::asNumber, 0.0); }
+  QString text(const char* key) { return required(key, asText, QString()); }
+  std::optional<QString> optText(const char* key) { return optional(key, asText, QString()); }
+  double number(const char* key) { return required(key, asNumber, 0.0); }
+  std::optional<double> optNumber(const char* key) { return optional(key, asNumber, 0.0); }
   int64_t integer(const char* key) { return required(key, &Fields::asInteger, int64_t{0}); }
   std::optional<int64_t> optInteger(const char* key) { return optional(key, &Fields::asInteger, int64_t{0}); }
-  bool boolean(const char* key) { return required(key, &Fields::asBool, false); }
-  std::optional<bool> optBool(const char* key) { return optional(key, &Fields::asBool, false); }
-  QJsonArray array(const char* key) { return required(key, &Fields::asArray, QJsonArray()); }
-  std::optional<QJsonArray> optArray(const char* key) { return optional(key, &Fields::asArray, QJsonArray()); }
-  QJsonObject object(const char* key) { return required(key, &Fields::asObject, QJsonObject()); }
-  std::optional<QJsonObject> optObject(const char* key) { return optional(key, &Fields::asObject, QJsonObject()); }
+  bool boolean(const char* key) { return required(key, asBool, false); }
+  std::optional<bool> optBool(const char* key) { return optional(key, asBool, false); }
+  QJsonArray array(const char* key) { return required(key, asArray, QJsonArray()); }
+  std::optional<QJsonArray> optArray(const char* key) { return optional(key, asArray, QJsonArray()); }
+  QJsonObject object(const char* key) { return required(key, asObject, QJsonObject()); }
+  std::optional<QJsonObject> optObject(const char* key) { return optional(key, asObject, QJsonObject()); }
 
   QDateTime date(const char* key) {
     const QString s = text(key);
@@ -47,16 +47,19 @@ class Fields {
   }
   void fail() { ok_ = false; }
 
-  static bool asText(const QJsonValue& v, QString& out) {
-    if (!v.isString()) return false;
-    out = v.toString();
+  // A field of one JSON type: the type's test, then its value.
+  template <class T, bool (QJsonValue::*is)() const, T (*to)(const QJsonValue&)>
+  static bool as(const QJsonValue& v, T& out) {
+    if (!(v.*is)()) return false;
+    out = to(v);
     return true;
   }
-  static bool asNumber(const QJsonValue& v, double& out) {
-    if (!v.isDouble()) return false;
-    out = v.toDouble();
-    return true;
-  }
+  static constexpr auto asText = as<QString, &QJsonValue::isString, +[](const QJsonValue& v) { return v.toString(); }>;
+  static constexpr auto asNumber = as<double, &QJsonValue::isDouble, +[](const QJsonValue& v) { return v.toDouble(); }>;
+  static constexpr auto asBool = as<bool, &QJsonValue::isBool, +[](const QJsonValue& v) { return v.toBool(); }>;
+  static constexpr auto asArray = as<QJsonArray, &QJsonValue::isArray, +[](const QJsonValue& v) { return v.toArray(); }>;
+  static constexpr auto asObject =
+      as<QJsonObject, &QJsonValue::isObject, +[](const QJsonValue& v) { return v.toObject(); }>;
   static bool asInteger(const QJsonValue& v, int64_t& out) {
     if (!v.isDouble()) return false;
     // Qt keeps a written integer exact and gives the default for a fraction or
@@ -65,21 +68,6 @@ class Fields {
     const qint64 a = v.toInteger(0), b = v.toInteger(1);
     if (a != b) return false;
     out = a;
-    return true;
-  }
-  static bool asBool(const QJsonValue& v, bool& out) {
-    if (!v.isBool()) return false;
-    out = v.toBool();
-    return true;
-  }
-  static bool asArray(const QJsonValue& v, QJsonArray& out) {
-    if (!v.isArray()) return false;
-    out = v.toArray();
-    return true;
-  }
-  static bool asObject(const QJsonValue& v, QJsonObject& out) {
-    if (!v.isObject()) return false;
-    out = v.toObject();
     return true;
   }
 

@@ -116,41 +116,12 @@ void drawMaskedSpan(const Prepared& q, float sy, int first, int last, int16_t* a
   quadblend::overFloats(colors + first, acc + 4 * first, last - first + 1, isa());
 }
 
-// Pixels [x0, x1] outside a quad's simple span: for a masked quad, those
-// inside its clip and image by the straight loops and the mask, and the rest
-// pixel by pixel.
-void drawEdges(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
-  if (x0 > x1) return;
-  int first = 0, last = -1;
-  if (q.masked && quaddraw::simpleSpan(q, sy, first, last, false)) {
-    first = std::max(first, x0);
-    last = std::min(last, x1);
-  }
-  if (first > last) {
-    drawGeneric(q, sy, x0, x1, acc);
-    return;
-  }
-  drawGeneric(q, sy, x0, first - 1, acc);
-  drawMaskedSpan(q, sy, first, last, acc);
-  drawGeneric(q, sy, last + 1, x1, acc);
-}
-
-// Pixels [x0, x1] of a row for one quad: the plain part by straight loops,
-// the rest by drawEdges.
+// Pixels [x0, x1] of a row for one quad.
 void drawRange(const Prepared& q, float sy, int x0, int x1, int16_t* acc) {
-  if (x0 > x1) return;
-  int first = 0, last = -1;
-  if (quaddraw::simpleSpan(q, sy, first, last)) {
-    first = std::max(first, x0);
-    last = std::min(last, x1);
-  }
-  if (first > last) {
-    drawEdges(q, sy, x0, x1, acc);
-    return;
-  }
-  drawEdges(q, sy, x0, first - 1, acc);
-  drawSpan(q, sy, first, last, acc);
-  drawEdges(q, sy, last + 1, x1, acc);
+  quaddraw::drawRowParts(
+      q, sy, x0, x1, [&](int first, int last) { drawSpan(q, sy, first, last, acc); },
+      [&](int first, int last) { drawMaskedSpan(q, sy, first, last, acc); },
+      [&](int first, int last) { drawGeneric(q, sy, first, last, acc); });
 }
 
 // Whether the occluder's hidden part can go out as a copy of its texels:

@@ -10,6 +10,7 @@
 #include "engine/compositor/QuadRenderer.h"
 #include "engine/compositor/QuadSpans.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -95,5 +96,37 @@ Occluder occluder(const std::vector<Prepared>& quads, float sy, int width);
 
 // The columns [x0, x1] of a row that a quad's bounds reach; empty when the row misses them.
 bool rowReach(const Prepared& q, float pixY, int width, int& x0, int& x1);
+
+// Pixels [x0, x1] of a row for one quad, split as both loops draw it: the
+// plain part by `span`; beside it, for a masked quad, the part inside its
+// clip and image (the simple span without the mask) by `masked`; the rest
+// pixel by pixel by `generic`. Each is called with a column range, first to last.
+template <class Span, class Masked, class Generic>
+void drawRowParts(const Prepared& q, float sy, int x0, int x1, Span&& span, Masked&& masked, Generic&& generic) {
+  // [a, b] around the simple span (with or without the mask): `inside` for
+  // the span's part in it, `outside` for the pixels beside that, or for all.
+  const auto around = [&q, sy](int a, int b, bool withMask, auto&& inside, auto&& outside) {
+    if (a > b) return;
+    int first = 0, last = -1;
+    if (simpleSpan(q, sy, first, last, withMask)) {
+      first = std::max(first, a);
+      last = std::min(last, b);
+    }
+    if (first > last) {
+      outside(a, b);
+      return;
+    }
+    outside(a, first - 1);
+    inside(first, last);
+    outside(last + 1, b);
+  };
+  const auto edges = [&](int a, int b) {
+    if (q.masked)
+      around(a, b, false, masked, generic);
+    else if (a <= b)
+      generic(a, b);
+  };
+  around(x0, x1, true, span, edges);
+}
 
 }  // namespace pellavo::quaddraw

@@ -134,7 +134,7 @@ void InspectorSections::clipSpeed(QVBoxLayout* column, const QString& key, std::
         [title, chosen](QPainter& painter, const QRectF& box, const PaintedButton& self) {
           const Appearance a = appearanceOf(&self);
           if (chosen)
-            look::fillRounded(painter, box, 6, Palette::segmentSelected.in(a));
+            look::fillRounded(painter, box, 6, Palette::rowTintStrong.in(a));
           else
             paintControlFace(painter, box, a, self.hoverAmount());
           painter.setFont(gfx::uiFont(11, gfx::UiWeight::medium));

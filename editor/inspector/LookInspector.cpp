@@ -183,15 +183,7 @@ void InspectorSections::lookList(QVBoxLayout* column, const LookHost& host) {
     title->setObjectName(QStringLiteral("lookTitle"));
     head->addWidget(title, 1);
     head->addSpacing(6);
-    auto* remove = new PaintedButton(
-        [](QPainter& painter, const QRectF& box, const PaintedButton& self) {
-          const Appearance a = appearanceOf(&self);
-          paintControlFace(painter, box, a, self.hoverAmount(), box.height() / 2);
-          gfx::drawSymbol(painter, QRectF(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9), gfx::symbol("xmark"),
-                          Palette::secondary(a), gfx::UiWeight::bold);
-        },
-        QSize(20, 20));
-    remove->setFixedSize(20, 20);
+    auto* remove = removeButton();
     remove->setObjectName(QStringLiteral("removeLook"));
     remove->setToolTip(localized("Kaldır"));
     connect(remove, &QAbstractButton::clicked, this, [this, id] { doc_.operations().removeLook(id); });

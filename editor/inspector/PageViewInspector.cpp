@@ -106,16 +106,7 @@ void InspectorSections::pageSection(QVBoxLayout* column, const QUuid& id) {
       h->addWidget(label);
       h->addStretch(1);
       h->addSpacing(6);
-      auto* remove = new PaintedButton(
-          [](QPainter& painter, const QRectF& box, const PaintedButton& self) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            const Appearance a = appearanceOf(&self);
-            paintControlFace(painter, box, a, self.hoverAmount(), box.height() / 2);
-            gfx::drawSymbol(painter, QRectF(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9), gfx::symbol("xmark"),
-                            Palette::secondary(a), gfx::UiWeight::bold);
-          },
-          QSize(20, 20));
-      remove->setFixedSize(20, 20);
+      auto* remove = removeButton();
       remove->setObjectName(QStringLiteral("removeAct"));
       remove->setToolTip(localized("Kaldır"));
       const int64_t index = int64_t(i);

@@ -1,5 +1,6 @@
 #include "studio/widgets/PaintedButton.h"
 
+#include "platform/gfx/Symbols.h"
 #include "platform/gfx/UiFont.h"
 #include "studio/widgets/Contrast.h"
 #include "studio/widgets/LookPainting.h"
@@ -47,6 +48,20 @@ PaintedButton* tileButton(const QString& title, bool destructive) {
   b->setText(title);
   b->setObjectName(title);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return b;
+}
+
+PaintedButton* removeButton() {
+  auto* b = new PaintedButton(
+      [](QPainter& painter, const QRectF& box, const PaintedButton& self) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance a = appearanceOf(&self);
+        paintControlFace(painter, box, a, self.hoverAmount(), box.height() / 2);
+        gfx::drawSymbol(painter, QRectF(box.center().x() - 4.5, box.center().y() - 4.5, 9, 9), gfx::symbol("xmark"),
+                        Palette::secondary(a), gfx::UiWeight::bold);
+      },
+      QSize(20, 20));
+  b->setFixedSize(20, 20);
   return b;
 }
 

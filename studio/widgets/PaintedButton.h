@@ -43,4 +43,7 @@ void paintControlFace(QPainter& painter, const QRectF& box, Appearance a, double
 // red (as far as the ground needs to read) when it removes or ends something.
 PaintedButton* tileButton(const QString& title, bool destructive);
 
+// A round button, 20 across, with a cross: takes away the row it ends.
+PaintedButton* removeButton();
+
 }  // namespace pellavo

@@ -63,20 +63,12 @@ void drawSpan(const Prepared& q, float sy, int first, int last, int16_t* acc, Bl
   const quaddraw::Plane& p = q.p0;
   const float fy = nv * p.height - 0.5f;
   if (q.exactTexels) {
-    const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
-    const int offset = static_cast<int>(std::lround(u.inv1[0]));  // source column of output column x is x + offset
-    quadblend::overTexels(row + 4 * (first + offset), opacity, at, n, isa(), blend);  // inside the image: no clamp
+    quadblend::overTexels(quaddraw::exactTexels(q, fy, first), opacity, at, n, isa(), blend);
     return;
   }
-  const float y0f = std::floor(fy);
-  const float ay = fy - y0f;
-  const int y0 = static_cast<int>(y0f);
-  const uint8_t* ra = p.row(std::clamp(y0, 0, p.height - 1));
-  const uint8_t* rb = p.row(std::clamp(y0 + 1, 0, p.height - 1));
-  // Blend the two source rows once over the columns this span reads (one
-  // more on the right for the last sample's neighbour), then each output
-  // pixel is one lerp.
-  const int c0 = q.columns[first], c1 = std::min(q.columns[last] + 1, p.width - 1);
+  // Blend the two source rows once over the columns this span reads, then
+  // each output pixel is one lerp.
+  const auto [ra, rb, ay, c0, c1] = quaddraw::spanRows(q, fy, first, last);
   thread_local std::vector<int16_t> blended;
   if (blended.size() < 4 * (static_cast<size_t>(p.width) + 1)) blended.resize(4 * (static_cast<size_t>(p.width) + 1));
   int16_t* row = blended.data();
@@ -90,14 +82,7 @@ void drawGeneric(const Prepared& q, float sy, int first, int last, int16_t* acc)
   if (first > last) return;
   Px* colors = floatRow(last + 1);
   for (int x = first; x <= last; ++x) {
-    float px = x + 0.5f, py = sy;
-    if (q.moves) {
-      const auto& m = q.u.motion0;
-      const float mx = m[0] * px + m[2] * py + q.u.motion1[0];
-      const float my = m[1] * px + m[3] * py + q.u.motion1[1];
-      px = mx;
-      py = my;
-    }
+    const auto [px, py] = quaddraw::samplePoint(q, x, sy);
     colors[x] = quaddraw::colorAt(q, px, py);
   }
   quadblend::overFloats(colors + first, acc + 4 * first, last - first + 1, isa());

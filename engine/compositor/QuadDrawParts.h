@@ -11,7 +11,9 @@
 #include "engine/compositor/QuadSpans.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pellavo::quaddraw {
@@ -84,6 +86,41 @@ void drawYuvSpan(const Prepared& q, float nv, int first, int last, Px* acc, quad
 
 // The normalised source row a quad's straight loops read at scene y `sy`.
 inline float sourceRow(const Prepared& q, float sy) { return 1 - (q.u.inv0[3] * sy + q.u.inv1[1]) / q.u.inv1[3]; }
+
+// The scene point pixel `x` of the row at scene y `sy` samples: its centre,
+// carried by the quad's motion when it moves.
+inline std::pair<float, float> samplePoint(const Prepared& q, int x, float sy) {
+  const float px = x + 0.5f;
+  if (!q.moves) return {px, sy};
+  const auto& m = q.u.motion0;
+  return {m[0] * px + m[2] * sy + q.u.motion1[0], m[1] * px + m[3] * sy + q.u.motion1[1]};
+}
+
+// For a quad whose texels land one to one: the texel under output column
+// `first` at plane row `fy` (inside the image: no clamp).
+inline const uint8_t* exactTexels(const Prepared& q, float fy, int first) {
+  const Plane& p = q.p0;
+  const uint8_t* row = p.row(std::clamp(static_cast<int>(std::lround(fy)), 0, p.height - 1));
+  const int offset = static_cast<int>(std::lround(q.u.inv1[0]));  // source column of output column x is x + offset
+  return row + 4 * (first + offset);
+}
+
+// What a bilinear span [first, last] reads at plane row `fy`: the two rows
+// around it, the weight of the lower one, and the source columns [c0, c1]
+// (one more on the right for the last sample's neighbour, within the plane).
+struct SpanRows {
+  const uint8_t* above;
+  const uint8_t* below;
+  float weight;
+  int c0, c1;
+};
+inline SpanRows spanRows(const Prepared& q, float fy, int first, int last) {
+  const Plane& p = q.p0;
+  const float y0f = std::floor(fy);
+  const int y0 = static_cast<int>(y0f);
+  return {p.row(std::clamp(y0, 0, p.height - 1)), p.row(std::clamp(y0 + 1, 0, p.height - 1)), fy - y0f,
+          q.columns[first], std::min(q.columns[last] + 1, p.width - 1)};
+}
 
 // The topmost opaque quad whose plain part spans at least half the row, and
 // that part clipped to the row: what lies below it there need not be drawn.
